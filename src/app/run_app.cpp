@@ -1,0 +1,66 @@
+#include "app/run_app.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <unistd.h>
+
+#include "app/exit_rule.h"
+#include "app/panic_hook.h"
+#include "app/setup.h"
+#include "app/shared_states.h"
+#include "app/single_instance.h"
+#include "app/switches.h"
+#include "manifest/context.h"
+#include "platform/linux/single_instance_linux.h"
+#include "shell/app_handle.h"
+#include "shell/engine_environment.h"
+#include "shell/page_scheme.h"
+#include "util/log.h"
+#include "util/thread.h"
+
+namespace pawvella {
+namespace {
+
+[[noreturn]] void relaunch_self(char** argv) {
+  ::execv("/proc/self/exe", argv);
+  log_line(std::string("restart failed: ") + std::strerror(errno));
+  std::_Exit(1);
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv) {
+  name_current_thread("main");
+  const Environment environment = Environment::from_process();
+  const std::span<const char* const> args(argv, static_cast<size_t>(argc));
+
+  auto instance_platform = make_linux_single_instance(app_runtime_dir(environment));
+  std::unique_ptr<SingleInstanceGuard> guard =
+      acquire_single_instance(has_relaunch_elevated_switch(args), *instance_platform, SystemClock::instance());
+  if (!guard) return 0;
+
+  SharedStates states = build_shared_states();
+  install_cursor_restore_panic_hook(states.cursor_skin);
+  states.tray_menu = std::make_shared<TrayMenuState>();
+
+  ManifestContext context = build_manifest_context_or_exit(app_identity().version);
+  AppHandle app = AppHandle::create(std::move(context), environment);
+  register_shared_states(app, states);
+
+  prepare_engine_environment(environment);
+  register_page_scheme();
+  app.start_gui(argc, argv);
+  if (auto error = setup_app(app, SetupEnvironment{std::move(guard), instance_platform.get()})) {
+    log_line("building the application failed: " + *error);
+    std::abort();
+  }
+
+  const int code = app.run(on_run_event);
+  if (app.restart_requested()) relaunch_self(argv);
+  // Worker threads may still run; end without running static destructors under them.
+  std::_Exit(code);
+}
+
+}  // namespace pawvella

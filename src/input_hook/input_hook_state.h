@@ -1,0 +1,19 @@
+// Shared state of global input: the hotkey switch and table, guarded by the hotkey lock.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "input_hook/hotkeys.h"
+
+namespace pawvella {
+
+struct InputHookState {
+  std::atomic<bool> enabled{true};
+  std::mutex hotkey_mutex;
+  bool hotkeys_enabled = true;                 // guarded by hotkey_mutex
+  std::vector<HotkeyBinding> hotkey_bindings;  // guarded by hotkey_mutex
+};
+
+}  // namespace pawvella

@@ -1,0 +1,257 @@
+#include "shell/shell_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QWindow>
+#include <cmath>
+
+#include "shell/page_scheme.h"
+#include "shell/x11_window_hints.h"
+
+namespace pawvella {
+namespace {
+
+// Pages may only navigate inside our own origin and may not open windows.
+class ShellPage final : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override { return is_own_page_url(url); }
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+int logical(double value) { return static_cast<int>(std::lround(value)); }
+
+}  // namespace
+
+ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* profile, const WebviewOptions& options)
+    : QWidget(nullptr), definition_(definition) {
+  const WindowDefinition& d = definition_;
+  Qt::WindowFlags flags = Qt::Window;
+  if (!d.decorations) flags |= Qt::FramelessWindowHint;
+  if (d.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (!d.focusable) flags |= Qt::WindowDoesNotAcceptFocus;
+  if (d.decorations) {
+    flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    if (d.minimizable) flags |= Qt::WindowMinimizeButtonHint;
+    if (d.maximizable && d.resizable) flags |= Qt::WindowMaximizeButtonHint;
+    if (d.closable) flags |= Qt::WindowCloseButtonHint;
+  }
+  setWindowFlags(flags);
+  setWindowTitle(QString::fromStdString(d.title));
+  setObjectName(QString::fromStdString(d.label));
+  if (!d.focus) setAttribute(Qt::WA_ShowWithoutActivating);
+  if (d.transparent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+  view_ = new QWebEngineView(this);
+  auto* page = new ShellPage(profile, view_);
+  if (d.transparent) page->setBackgroundColor(Qt::transparent);
+  view_->setPage(page);
+  view_->setAcceptDrops(d.drag_drop_enabled);
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+
+  const QSize size(logical(d.width), logical(d.height));
+  if (d.resizable) {
+    setMinimumSize(d.min_width ? logical(*d.min_width) : 0, d.min_height ? logical(*d.min_height) : 0);
+    setMaximumSize(d.max_width ? logical(*d.max_width) : QWIDGETSIZE_MAX,
+                   d.max_height ? logical(*d.max_height) : QWIDGETSIZE_MAX);
+    resize(size);
+  } else {
+    setFixedSize(size);
+  }
+  view_->resize(size);
+
+  if (d.center) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+  }
+
+  skip_taskbar_ = d.skip_taskbar;
+  all_workspaces_ = d.visible_on_all_workspaces;
+  winId();  // creates the native window; its hints follow in event() whenever Qt re-creates it
+  apply_x11_hints();
+  if (windowHandle()) {
+    last_scale_ = windowHandle()->devicePixelRatio();
+    connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen*) {
+      const double scale = scale_factor();
+      if (scale != last_scale_) {
+        last_scale_ = scale;
+        WindowEvent event{WindowEventKind::kScaleChanged};
+        event.scale = scale;
+        report(event);
+      }
+    });
+  }
+
+  if (!options.url.empty()) view_->load(QUrl(QString::fromStdString(options.url)));
+  if (d.visible) show_window();
+}
+
+ShellWindow::~ShellWindow() = default;
+
+void ShellWindow::apply_x11_hints() {
+  // Until the window manager has seen the map request the property is what counts.
+  const bool mapped = isVisible() && testAttribute(Qt::WA_Mapped);
+  if (skip_taskbar_) x11::set_net_wm_state(native_id(), mapped, true, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+  if (all_workspaces_) {
+    x11::set_net_wm_state(native_id(), mapped, true, {"_NET_WM_STATE_STICKY"});
+    x11::set_all_workspaces(native_id(), mapped, true);
+  }
+}
+
+void ShellWindow::show_window() {
+  const bool was_hidden = !isVisible();
+  if (was_hidden && definition_.focus) {
+    show();
+    raise();
+    activateWindow();
+  } else {
+    show();
+  }
+}
+
+void ShellWindow::hide_window() { hide(); }
+
+void ShellWindow::unminimize() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
+void ShellWindow::set_focus() {
+  raise();
+  activateWindow();
+}
+
+void ShellWindow::request_close() { close(); }
+
+void ShellWindow::destroy_window() {
+  if (destroying_) return;
+  destroying_ = true;
+  hide();
+  report(WindowEvent{WindowEventKind::kDestroyed});
+  if (on_destroyed) on_destroyed(definition_.label);
+  deleteLater();
+}
+
+bool ShellWindow::is_visible() const { return isVisible(); }
+bool ShellWindow::is_minimized() const { return isMinimized(); }
+bool ShellWindow::is_focused() const { return isActiveWindow(); }
+
+double ShellWindow::scale_factor() const { return windowHandle() ? windowHandle()->devicePixelRatio() : devicePixelRatioF(); }
+
+QPoint ShellWindow::outer_position_physical() const {
+  const double scale = scale_factor();
+  const QPoint p = frameGeometry().topLeft();
+  return {logical(p.x() * scale), logical(p.y() * scale)};
+}
+
+QSize ShellWindow::inner_size_physical() const {
+  const double scale = scale_factor();
+  return {logical(width() * scale), logical(height() * scale)};
+}
+
+void ShellWindow::set_position_logical(QPoint position) { move(position); }
+
+void ShellWindow::set_size_logical(QSize size) {
+  if (definition_.resizable)
+    resize(size);
+  else
+    setFixedSize(size);  // the user still cannot resize it; the code can
+}
+
+void ShellWindow::set_always_on_top(bool on) {
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);  // re-creates the native window state
+  apply_x11_hints();
+  if (visible) show();
+}
+
+void ShellWindow::set_skip_taskbar(bool on) {
+  skip_taskbar_ = on;
+  x11::set_net_wm_state(native_id(), isVisible(), on, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+}
+
+void ShellWindow::set_visible_on_all_workspaces(bool on) {
+  all_workspaces_ = on;
+  x11::set_net_wm_state(native_id(), isVisible(), on, {"_NET_WM_STATE_STICKY"});
+  x11::set_all_workspaces(native_id(), isVisible(), on);
+}
+
+void ShellWindow::set_ignore_cursor_events(bool ignore) {
+  if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowTransparentForInput, ignore);
+}
+
+uint32_t ShellWindow::native_id() const { return static_cast<uint32_t>(winId()); }
+
+void ShellWindow::on_event(EventHandler handler) { handlers_.push_back(std::move(handler)); }
+
+void ShellWindow::set_page_event_sink(PageEventSink sink) { page_sink_ = std::move(sink); }
+
+void ShellWindow::deliver_page_event(const ShellEvent& event) const {
+  if (page_sink_) page_sink_(event);
+}
+
+void ShellWindow::report(const WindowEvent& event) {
+  // Copy, in case a handler adds another while we iterate.
+  const auto handlers = handlers_;
+  for (const auto& handler : handlers) handler(*this, event);
+}
+
+bool ShellWindow::event(QEvent* event) {
+  // Adding the web view's GL surface makes Qt re-create the native window before it first maps;
+  // the hints must then be set again on the new one.
+  if (event->type() == QEvent::WinIdChange) apply_x11_hints();
+  return QWidget::event(event);
+}
+
+void ShellWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  apply_x11_hints();
+}
+
+void ShellWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (destroying_) return;
+  WindowEvent request{WindowEventKind::kCloseRequested};
+  report(request);
+  if (!request.close_prevented) destroy_window();
+}
+
+void ShellWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  const QPoint p = outer_position_physical();
+  WindowEvent moved{WindowEventKind::kMoved};
+  moved.x = p.x();
+  moved.y = p.y();
+  report(moved);
+}
+
+void ShellWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  view_->resize(size());
+  const QSize s = inner_size_physical();
+  WindowEvent resized{WindowEventKind::kResized};
+  resized.width = s.width();
+  resized.height = s.height();
+  report(resized);
+}
+
+void ShellWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) {
+    WindowEvent focused{WindowEventKind::kFocused};
+    focused.focused = isActiveWindow();
+    report(focused);
+  }
+}
+
+}  // namespace pawvella

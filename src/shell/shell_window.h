@@ -1,0 +1,90 @@
+// One top-level window of the app: a frameless or framed Qt window holding one web view.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "manifest/window_definitions.h"
+#include "shell/shell_event.h"
+#include "shell/window_event.h"
+
+class QWebEngineView;
+class QWebEngineProfile;
+
+namespace pawvella {
+
+struct WebviewOptions {
+  std::string url;  // full page address to load; empty loads nothing
+};
+
+class ShellWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  using EventHandler = std::function<void(ShellWindow&, const WindowEvent&)>;
+  using PageEventSink = std::function<void(const ShellEvent&)>;
+
+  ShellWindow(const WindowDefinition& definition, QWebEngineProfile* profile, const WebviewOptions& options);
+  ~ShellWindow() override;
+
+  const std::string& label() const { return definition_.label; }
+  const WindowDefinition& definition() const { return definition_; }
+  QWebEngineView* view() const { return view_; }
+
+  void show_window();
+  void hide_window();
+  void unminimize();
+  void set_focus();
+  // Asks to close: CloseRequested handlers may refuse; otherwise the window is destroyed.
+  void request_close();
+  // Destroys without asking.
+  void destroy_window();
+
+  bool is_visible() const;
+  bool is_minimized() const;
+  bool is_focused() const;
+  double scale_factor() const;
+  QPoint outer_position_physical() const;
+  QSize inner_size_physical() const;
+  void set_position_logical(QPoint position);
+  void set_size_logical(QSize size);
+  void set_always_on_top(bool on);
+  void set_skip_taskbar(bool on);
+  void set_visible_on_all_workspaces(bool on);
+  void set_ignore_cursor_events(bool ignore);
+  uint32_t native_id() const;
+
+  void on_event(EventHandler handler);
+  // The page interface installs the sink through which events reach this window's page.
+  void set_page_event_sink(PageEventSink sink);
+  void deliver_page_event(const ShellEvent& event) const;
+
+  // Called once when the window is gone; the registry removes it.
+  std::function<void(const std::string& label)> on_destroyed;
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void apply_x11_hints();
+  void report(const WindowEvent& event);
+
+  WindowDefinition definition_;
+  QWebEngineView* view_ = nullptr;
+  std::vector<EventHandler> handlers_;
+  PageEventSink page_sink_;
+  double last_scale_ = 1.0;
+  bool skip_taskbar_ = false;
+  bool all_workspaces_ = false;
+  bool destroying_ = false;
+};
+
+}  // namespace pawvella
