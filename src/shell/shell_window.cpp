@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWindow>
 #include <cmath>
+#include <xcb/xcb.h>
 
 #include "shell/page_scheme.h"
 #include "shell/x11_window_hints.h"
@@ -100,12 +102,10 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* 
 ShellWindow::~ShellWindow() = default;
 
 void ShellWindow::apply_x11_hints() {
-  // Until the window manager has seen the map request the property is what counts.
-  const bool mapped = isVisible() && testAttribute(Qt::WA_Mapped);
-  if (skip_taskbar_) x11::set_net_wm_state(native_id(), mapped, true, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+  if (skip_taskbar_) x11::set_net_wm_state(native_id(), true, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
   if (all_workspaces_) {
-    x11::set_net_wm_state(native_id(), mapped, true, {"_NET_WM_STATE_STICKY"});
-    x11::set_all_workspaces(native_id(), mapped, true);
+    x11::set_net_wm_state(native_id(), true, {"_NET_WM_STATE_STICKY"});
+    x11::set_all_workspaces(native_id(), true);
   }
 }
 
@@ -177,13 +177,13 @@ void ShellWindow::set_always_on_top(bool on) {
 
 void ShellWindow::set_skip_taskbar(bool on) {
   skip_taskbar_ = on;
-  x11::set_net_wm_state(native_id(), isVisible(), on, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+  x11::set_net_wm_state(native_id(), on, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
 }
 
 void ShellWindow::set_visible_on_all_workspaces(bool on) {
   all_workspaces_ = on;
-  x11::set_net_wm_state(native_id(), isVisible(), on, {"_NET_WM_STATE_STICKY"});
-  x11::set_all_workspaces(native_id(), isVisible(), on);
+  x11::set_net_wm_state(native_id(), on, {"_NET_WM_STATE_STICKY"});
+  x11::set_all_workspaces(native_id(), on);
 }
 
 void ShellWindow::set_ignore_cursor_events(bool ignore) {
@@ -216,6 +216,16 @@ bool ShellWindow::event(QEvent* event) {
 void ShellWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   apply_x11_hints();
+}
+
+bool ShellWindow::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+  // Once the window manager has taken the window (it reparents it into its frame, then maps it), the
+  // hints must reach it as client messages: what it read from the property before may be stale.
+  if (type == "xcb_generic_event_t") {
+    const auto kind = static_cast<const xcb_generic_event_t*>(message)->response_type & ~0x80;
+    if (kind == XCB_REPARENT_NOTIFY || kind == XCB_MAP_NOTIFY) QTimer::singleShot(0, this, [this] { apply_x11_hints(); });
+  }
+  return QWidget::nativeEvent(type, message, result);
 }
 
 void ShellWindow::closeEvent(QCloseEvent* event) {

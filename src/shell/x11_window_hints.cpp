@@ -71,44 +71,62 @@ xcb_connection_t* qt_connection() {
   return native ? native->connection() : nullptr;
 }
 
-void set_net_wm_state(uint32_t window, bool mapped, bool on, std::initializer_list<std::string_view> states) {
+bool is_viewable(xcb_connection_t* connection, uint32_t window) {
+  xcb_get_window_attributes_reply_t* reply =
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+  const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(reply);
+  return viewable;
+}
+
+void set_net_wm_state(uint32_t window, bool on, std::initializer_list<std::string_view> states) {
   xcb_connection_t* connection = qt_connection();
   if (!connection || window == 0) return;
   const xcb_atom_t net_wm_state = atom(connection, "_NET_WM_STATE");
   std::vector<xcb_atom_t> wanted;
   for (std::string_view name : states) wanted.push_back(atom(connection, name));
-  if (mapped) {
+  std::vector<xcb_atom_t> atoms = read_atoms(connection, window, net_wm_state);
+  for (xcb_atom_t value : wanted) {
+    const auto found = std::find(atoms.begin(), atoms.end(), value);
+    if (on && found == atoms.end()) atoms.push_back(value);
+    if (!on && found != atoms.end()) atoms.erase(found);
+  }
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, net_wm_state, XCB_ATOM_ATOM, 32,
+                      static_cast<uint32_t>(atoms.size()), atoms.data());
+  if (is_viewable(connection, window)) {
     // One message carries at most two atoms.
     for (size_t i = 0; i < wanted.size(); i += 2) {
       const uint32_t second = i + 1 < wanted.size() ? wanted[i + 1] : 0;
       send_to_root(connection, window, net_wm_state, {on ? kNetWmStateAdd : kNetWmStateRemove, wanted[i], second, 1, 0});
     }
-  } else {
-    std::vector<xcb_atom_t> atoms = read_atoms(connection, window, net_wm_state);
-    for (xcb_atom_t value : wanted) {
-      const auto found = std::find(atoms.begin(), atoms.end(), value);
-      if (on && found == atoms.end()) atoms.push_back(value);
-      if (!on && found != atoms.end()) atoms.erase(found);
-    }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, net_wm_state, XCB_ATOM_ATOM, 32,
-                        static_cast<uint32_t>(atoms.size()), atoms.data());
   }
   xcb_flush(connection);
 }
 
-void set_all_workspaces(uint32_t window, bool mapped, bool on) {
+void set_all_workspaces(uint32_t window, bool on) {
   xcb_connection_t* connection = qt_connection();
   if (!connection || window == 0) return;
   const xcb_atom_t desktop = atom(connection, "_NET_WM_DESKTOP");
-  if (mapped) {
-    send_to_root(connection, window, desktop, {on ? kAllDesktops : 0u, 1, 0, 0, 0});
-  } else if (on) {
+  if (on) {
     const uint32_t value = kAllDesktops;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &value);
   } else {
     xcb_delete_property(connection, window, desktop);
   }
+  if (is_viewable(connection, window)) send_to_root(connection, window, desktop, {on ? kAllDesktops : 0u, 1, 0, 0, 0});
   xcb_flush(connection);
+}
+
+std::optional<uint32_t> wm_desktop(uint32_t window) {
+  xcb_connection_t* connection = qt_connection();
+  if (!connection) return std::nullopt;
+  auto cookie = xcb_get_property(connection, 0, window, atom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+  std::optional<uint32_t> value;
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+    value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+  std::free(reply);
+  return value;
 }
 
 std::vector<std::string> net_wm_state_names(uint32_t window) {

@@ -104,9 +104,11 @@ TEST_F(Shell, EveryDefinitionBuildsAndOnlyThePetShows) {
 TEST_F(Shell, PetIsFramelessOnTopEverywhereAndDoesNotTakeFocus) {
   ShellWindow* pet = app_->window("pet");
   ASSERT_NE(pet, nullptr);
+  ASSERT_TRUE(pump_until([&] { return x11::wm_desktop(pet->native_id()) == 0xFFFFFFFFu; }))
+      << "the pet is on every workspace";
   ASSERT_TRUE(pump_until([&] {
     const auto names = x11::net_wm_state_names(pet->native_id());
-    return std::find(names.begin(), names.end(), "_NET_WM_STATE_STICKY") != names.end();
+    return std::find(names.begin(), names.end(), "_NET_WM_STATE_SKIP_TASKBAR") != names.end();
   }));
   const auto names = x11::net_wm_state_names(pet->native_id());
   for (const char* wanted : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {

@@ -1,0 +1,140 @@
+// Reads windows on the test display from outside, with xprop, xwininfo and xdotool.
+import { execFile, spawn } from 'node:child_process';
+import { promisify } from 'node:util';
+import { waitUntil } from './wait.mjs';
+
+const run = promisify(execFile);
+
+function requireDisplay() {
+  if (!process.env.DISPLAY) throw new Error('DISPLAY is not set: run these tests under scripts/with-xvfb');
+}
+
+async function tool(cmd, args) {
+  requireDisplay();
+  // The C locale makes xprop escape every non-ASCII byte, which parseString turns back into UTF-8.
+  const { stdout } = await run(cmd, args, { timeout: 5000, env: { ...process.env, LC_ALL: 'C' } });
+  return stdout;
+}
+
+// Turns one quoted xprop string value into text.
+function parseString(quoted) {
+  const body = quoted.trim().replace(/^"/, '').replace(/"$/, '');
+  const bytes = [];
+  for (let i = 0; i < body.length; i++) {
+    const c = body[i];
+    if (c === '\\' && /^[0-7]{3}$/.test(body.slice(i + 1, i + 4))) {
+      bytes.push(parseInt(body.slice(i + 1, i + 4), 8));
+      i += 3;
+    } else if (c === '\\' && i + 1 < body.length) {
+      bytes.push(body.charCodeAt(++i));
+    } else {
+      bytes.push(...Buffer.from(c, 'utf8'));
+    }
+  }
+  return Buffer.from(bytes).toString('utf8');
+}
+
+// Reads properties of a window ('root' for the root window): name -> raw value text, or null when unset.
+async function readProps(id, names) {
+  const target = id === 'root' ? ['-root'] : ['-id', String(id)];
+  const out = await tool('xprop', [...target, '-notype', ...names]);
+  const props = Object.fromEntries(names.map((n) => [n, null]));
+  for (const line of out.split('\n')) {
+    // "NAME = value", "NAME: window id # 0x..", or "NAME:  not found." for an unset property.
+    const m = /^(\w+)(?:\([^)]*\))?(?: = |: +)(.*)$/.exec(line);
+    if (m && m[1] in props && m[2] !== 'not found.' && m[2] !== 'no such atom on any window.') props[m[1]] = m[2];
+  }
+  return props;
+}
+
+const numbers = (raw) => (raw === null ? null : raw.split(',').map((v) => Number(v.trim())));
+const words = (raw) => (raw === null ? [] : raw.split(',').map((v) => v.trim()).filter(Boolean));
+
+// Client windows the window manager manages, in mapping order.
+async function clientWindows() {
+  const { _NET_CLIENT_LIST: raw } = await readProps('root', ['_NET_CLIENT_LIST']);
+  if (raw === null) return [];
+  return raw.replace(/window id #/g, '').split(',').map((v) => Number(v.trim())).filter(Number.isFinite);
+}
+
+async function windowInfo(id) {
+  const p = await readProps(id, ['_NET_WM_NAME', 'WM_NAME', '_NET_WM_PID']);
+  const rawTitle = p._NET_WM_NAME ?? p.WM_NAME;
+  return { id, title: rawTitle === null ? null : parseString(rawTitle), pid: p._NET_WM_PID === null ? null : Number(p._NET_WM_PID) };
+}
+
+// Managed windows whose title is exactly `title` (and, when given, that belong to `pid`).
+async function findWindows({ title, pid }) {
+  const found = [];
+  for (const id of await clientWindows()) {
+    let info;
+    try {
+      info = await windowInfo(id);
+    } catch {
+      continue; // destroyed between listing and reading
+    }
+    if (info.title === title && (pid === undefined || info.pid === pid)) found.push(info);
+  }
+  return found;
+}
+
+async function waitForWindow({ title, pid, timeoutMs, describe }) {
+  const windows = await waitUntil(async () => {
+    const list = await findWindows({ title, pid });
+    return list.length > 0 && list;
+  }, { timeoutMs, intervalMs: 150, what: `a window titled ${JSON.stringify(title)}${pid ? ` of pid ${pid}` : ''}`, describe });
+  return windows[0].id;
+}
+
+async function geometry(id) {
+  const out = await tool('xwininfo', ['-id', String(id)]);
+  const field = (name) => Number(new RegExp(`^\\s*${name}:\\s*(-?\\d+)`, 'm').exec(out)?.[1]);
+  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height'), mapState: /Map State:\s*(\w+)/.exec(out)?.[1] };
+}
+
+// What the window asks for and what the window manager did with it.
+async function decorations(id) {
+  const p = await readProps(id, ['_MOTIF_WM_HINTS', '_NET_FRAME_EXTENTS']);
+  const motif = numbers(p._MOTIF_WM_HINTS);
+  return {
+    // MWM_HINTS_DECORATIONS is bit 1 of the flags; the decorations field is the third value.
+    motifDecorations: motif && (motif[0] & 2) ? motif[2] : null,
+    frameExtents: numbers(p._NET_FRAME_EXTENTS),
+  };
+}
+
+async function netWmState(id) {
+  return words((await readProps(id, ['_NET_WM_STATE']))._NET_WM_STATE);
+}
+
+async function wmDesktop(id) {
+  const raw = (await readProps(id, ['_NET_WM_DESKTOP']))._NET_WM_DESKTOP;
+  return raw === null ? null : Number(raw);
+}
+
+// The EWMH features the running window manager advertises.
+async function wmSupported() {
+  return words((await readProps('root', ['_NET_SUPPORTED']))._NET_SUPPORTED);
+}
+
+async function focusedWindow() {
+  return Number((await tool('xdotool', ['getwindowfocus'])).trim());
+}
+
+// An ordinary decorated window that holds the keyboard focus, for checking that others don't take it.
+async function startFocusKeeper(title = 'pawvella-focus-keeper') {
+  requireDisplay();
+  const child = spawn('xmessage', ['-title', title, '-name', title, 'focus keeper'], { stdio: 'ignore' });
+  const stop = () => { if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM'); };
+  try {
+    const id = await waitForWindow({ title, pid: undefined, timeoutMs: 5000 });
+    await tool('xdotool', ['windowactivate', '--sync', String(id)]);
+    await waitUntil(async () => (await focusedWindow()) === id, { timeoutMs: 3000, what: `focus on ${title}` });
+    return { id, stop };
+  } catch (err) {
+    stop();
+    throw err;
+  }
+}
+
+export { parseString, readProps, clientWindows, windowInfo, findWindows, waitForWindow, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper };
