@@ -1,10 +1,13 @@
 // The pet window as the window manager sees it: size, no frame, layering, and no focus taken.
 import { test } from 'node:test';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import assert from 'node:assert/strict';
 import { AppSandbox } from '../lib/app.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, findWindows, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper } from '../lib/x11.mjs';
 
+const run = promisify(execFile);
 const PET_TITLE = '帕维';
 const STARTUP_MS = 20000;
 
@@ -51,6 +54,14 @@ test('the pet window', { timeout: 60000 }, async (t) => {
       states = await netWmState(win);
       return wanted.every((s) => states.includes(s));
     }, { timeoutMs: 5000, what: `${wanted.join(', ')} in _NET_WM_STATE`, describe: () => `it holds: ${states.join(', ') || 'nothing'}` });
+  });
+
+  await t.test('carries the app icon', async () => {
+    // _NET_WM_ICON starts with the width and height of the first image.
+    const { stdout } = await run('xprop', ['-id', String(win), '-f', '_NET_WM_ICON', '32c', ' = $0, $1', '_NET_WM_ICON'], { timeout: 5000 });
+    const m = /_NET_WM_ICON\S* = (\d+), (\d+)/.exec(stdout);
+    assert.ok(m, `no _NET_WM_ICON on the pet window: ${stdout.trim()}`);
+    assert.ok(Number(m[1]) >= 16 && Number(m[1]) === Number(m[2]), `a square icon image, got ${m[1]} x ${m[2]}`);
   });
 
   await t.test('leaves the keyboard focus where it was', async () => {
