@@ -42,3 +42,13 @@ function(pawvella_add_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300
     ENVIRONMENT "PAWVELLA_SOURCE_DIR=${PROJECT_SOURCE_DIR};PAWVELLA_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# pawvella_add_subdirectories(DIR): every folder of DIR that has a CMakeLists.txt, in name order.
+function(pawvella_add_subdirectories dir)
+  file(GLOB lists LIST_DIRECTORIES false CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(sub ${list_file} DIRECTORY)
+    add_subdirectory(${sub})
+  endforeach()
+endfunction()

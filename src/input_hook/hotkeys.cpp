@@ -94,7 +94,7 @@ std::vector<HotkeyBinding> default_hotkey_bindings() {
   bindings.reserve(kActions.size());
   for (const HotkeyActionDef& action : kActions) {
     if (auto parts = parse_hotkey_combo(action.default_combo))
-      bindings.push_back({std::string(action.id), parts->trigger, parts->mod, parts->ctrl, parts->alt, parts->shift});
+      bindings.push_back({std::string(action.id), std::move(*parts)});
   }
   return bindings;
 }

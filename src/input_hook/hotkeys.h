@@ -9,23 +9,19 @@
 
 namespace pawvella {
 
-struct HotkeyBinding {
-  std::string action;
+struct HotkeyParts {
   std::string trigger;  // key code such as "KeyS"
   bool mod = false;
   bool ctrl = false;
   bool alt = false;
   bool shift = false;
-  bool operator==(const HotkeyBinding&) const = default;
+  bool operator==(const HotkeyParts&) const = default;
 };
 
-struct HotkeyParts {
-  std::string trigger;
-  bool mod = false;
-  bool ctrl = false;
-  bool alt = false;
-  bool shift = false;
-  bool operator==(const HotkeyParts&) const = default;
+struct HotkeyBinding {
+  std::string action;
+  HotkeyParts combo;
+  bool operator==(const HotkeyBinding&) const = default;
 };
 
 struct HotkeyActionDef {

@@ -49,7 +49,7 @@ TEST(HotkeyCombo, DefaultTableHasThirteenBindingsInOrder) {
   ASSERT_EQ(bindings.size(), std::size(expected));
   for (size_t i = 0; i < bindings.size(); ++i) {
     SCOPED_TRACE(expected[i][0]);
-    EXPECT_EQ(bindings[i], (HotkeyBinding{expected[i][0], expected[i][1], true, false, true, false}));
+    EXPECT_EQ(bindings[i], (HotkeyBinding{expected[i][0], HotkeyParts{expected[i][1], true, false, true, false}}));
   }
 }
 
