@@ -77,6 +77,7 @@ TEST(MenuStateSnapshot, RefusesValuesOfAnotherKind) {
       {"negative stars", R"({"stars":-1})", "invalid value: integer `-1`, expected u64"},
       {"fractional stars", R"({"stars":2.5})", "invalid type: floating point `2.5`, expected u64"},
       {"whole fraction for u32", R"({"pomoFocusMin":25.0})", "invalid type: floating point `25.0`, expected u32"},
+      {"exponent for u32", R"({"pomoFocusMin":2.5e1})", "invalid type: floating point `25.0`, expected u32"},
       {"u32 above range", R"({"fileShelfCount":4294967296})", "invalid value: integer `4294967296`, expected u32"},
       {"null boolean", R"({"pomoPaused":null})", "invalid type: null, expected a boolean"},
       {"number for text", R"({"skin":5})", "invalid type: integer `5`, expected a string"},
