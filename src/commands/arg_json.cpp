@@ -1,8 +1,8 @@
 #include "commands/arg_json.h"
 
 #include <charconv>
-#include <deque>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 namespace pawvella {

@@ -25,8 +25,8 @@ enum class ArgKind : uint8_t {
 
 struct ArgType {
   ArgKind kind = ArgKind::kAny;
-  bool array = false;           // a JSON array whose items all read as `kind`
-  std::string_view record;      // the record's name for kRecord
+  bool array = false;       // a JSON array whose items all read as `kind`
+  std::string_view record;  // the record's name for kRecord
 };
 
 struct ArgSpec {

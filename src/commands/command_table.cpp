@@ -235,7 +235,7 @@ ArgType parse_type(std::string_view text, std::string_view command) {
     return type;
   }
   static constexpr std::pair<std::string_view, ArgKind> kScalars[] = {
-      {"bool", ArgKind::kBool}, {"f64", ArgKind::kF64},    {"u8", ArgKind::kU8},     {"u32", ArgKind::kU32},
+      {"bool", ArgKind::kBool}, {"f64", ArgKind::kF64},    {"u8", ArgKind::kU8},   {"u32", ArgKind::kU32},
       {"u64", ArgKind::kU64},   {"str", ArgKind::kString}, {"any", ArgKind::kAny}, {"{str}", ArgKind::kStringMap}};
   for (const auto& [word, kind] : kScalars) {
     if (text == word) {

@@ -175,7 +175,11 @@ InvokeHandler make_invoke_handler(AppHandle app, std::shared_ptr<const CommandRe
   return [app = std::move(app), registry = std::move(registry)](Invocation& invocation) {
     const CommandSpec* spec = find_command(invocation.command);
     if (!spec) return false;
-    Call call{app, registry, spec, std::move(invocation.args_json), invocation.bytes_payload,
+    Call call{app,
+              registry,
+              spec,
+              std::move(invocation.args_json),
+              invocation.bytes_payload,
               std::move(invocation.window_label)};
     const InvokeReply reply = invocation.reply;
     if (spec->route == Route::kSync) {
@@ -183,8 +187,8 @@ InvokeHandler make_invoke_handler(AppHandle app, std::shared_ptr<const CommandRe
       return true;
     }
     auto task = [call = std::move(call), reply] { run_and_reply(call, reply); };
-    const bool started = spec->route == Route::kAsync ? app.spawn_async(std::move(task))
-                                                      : app.spawn_blocking(std::move(task));
+    const bool started =
+        spec->route == Route::kAsync ? app.spawn_async(std::move(task)) : app.spawn_blocking(std::move(task));
     if (!started) reply.reject(failure_text(*spec, "the task could not start"));
     return true;
   };

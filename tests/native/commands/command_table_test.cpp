@@ -39,17 +39,27 @@ std::vector<ListedCommand> listed_commands() {
 }
 
 std::string listed_type(const ArgType& type) {
-  if (type.array) return type.kind == ArgKind::kString ? "array of strings" : "array of `" + std::string(type.record) + "`";
+  if (type.array)
+    return type.kind == ArgKind::kString ? "array of strings" : "array of `" + std::string(type.record) + "`";
   switch (type.kind) {
-    case ArgKind::kBool: return "boolean";
-    case ArgKind::kF64: return "number";
-    case ArgKind::kU8: return "integer 0..255";
-    case ArgKind::kU32: return "integer 0..4294967295";
-    case ArgKind::kU64: return "integer ≥ 0";
-    case ArgKind::kString: return "string";
-    case ArgKind::kAny: return "any JSON value";
-    case ArgKind::kStringMap: return "object of strings";
-    case ArgKind::kRecord: return "`" + std::string(type.record) + "`";
+    case ArgKind::kBool:
+      return "boolean";
+    case ArgKind::kF64:
+      return "number";
+    case ArgKind::kU8:
+      return "integer 0..255";
+    case ArgKind::kU32:
+      return "integer 0..4294967295";
+    case ArgKind::kU64:
+      return "integer ≥ 0";
+    case ArgKind::kString:
+      return "string";
+    case ArgKind::kAny:
+      return "any JSON value";
+    case ArgKind::kStringMap:
+      return "object of strings";
+    case ArgKind::kRecord:
+      return "`" + std::string(type.record) + "`";
   }
   return "?";
 }
@@ -115,15 +125,29 @@ TEST(CommandTable, OnlyTheDispatcherBodiesAreBoundHere) {
 nlohmann::ordered_json sample(const ArgType& type) {
   nlohmann::ordered_json item;
   switch (type.kind) {
-    case ArgKind::kBool: item = true; break;
-    case ArgKind::kF64: item = 1.5; break;
+    case ArgKind::kBool:
+      item = true;
+      break;
+    case ArgKind::kF64:
+      item = 1.5;
+      break;
     case ArgKind::kU8:
     case ArgKind::kU32:
-    case ArgKind::kU64: item = 7; break;
-    case ArgKind::kString: item = "x"; break;
-    case ArgKind::kAny: item = {{"k", 1}}; break;
-    case ArgKind::kStringMap: item = {{"a", "b"}}; break;
-    case ArgKind::kRecord: item = nlohmann::ordered_json::object(); break;
+    case ArgKind::kU64:
+      item = 7;
+      break;
+    case ArgKind::kString:
+      item = "x";
+      break;
+    case ArgKind::kAny:
+      item = {{"k", 1}};
+      break;
+    case ArgKind::kStringMap:
+      item = {{"a", "b"}};
+      break;
+    case ArgKind::kRecord:
+      item = nlohmann::ordered_json::object();
+      break;
   }
   return type.array ? nlohmann::ordered_json::array({item}) : item;
 }
@@ -141,14 +165,15 @@ TEST(CommandTable, EveryCommandTakesItsInputsAndReachesItsBody) {
   auto runs = std::make_shared<std::vector<ProbeRun>>();
   auto runs_mutex = std::make_shared<std::mutex>();
   for (const CommandSpec& spec : command_table()) {
-    registry->bind_raw(spec.name, slots_for(spec), [&spec, runs, runs_mutex](const CommandInput& in, const StateList& states) {
-      ProbeRun run{std::string(in.command()), 0, 0, std::this_thread::get_id()};
-      for (const auto& state : states) run.states += state != nullptr;
-      for (const ArgSpec& arg : spec.args) run.present_args += in.has(arg.key);
-      std::lock_guard lock(*runs_mutex);
-      runs->push_back(run);
-      return CommandOutcome::ok(std::string(in.command()));
-    });
+    registry->bind_raw(spec.name, slots_for(spec),
+                       [&spec, runs, runs_mutex](const CommandInput& in, const StateList& states) {
+                         ProbeRun run{std::string(in.command()), 0, 0, std::this_thread::get_id()};
+                         for (const auto& state : states) run.states += state != nullptr;
+                         for (const ArgSpec& arg : spec.args) run.present_args += in.has(arg.key);
+                         std::lock_guard lock(*runs_mutex);
+                         runs->push_back(run);
+                         return CommandOutcome::ok(std::string(in.command()));
+                       });
   }
   EXPECT_TRUE(registry->unbound().empty());
   const InvokeHandler handler = make_invoke_handler(app, registry);
@@ -167,8 +192,8 @@ TEST(CommandTable, EveryCommandTakesItsInputsAndReachesItsBody) {
     if (first_required) {
       const std::string key(first_required->key), name(spec.name);
       EXPECT_FALSE(empty.ok);
-      EXPECT_EQ(empty.payload,
-                "invalid args `" + key + "` for command `" + name + "`: command " + name + " missing required key " + key);
+      EXPECT_EQ(empty.payload, "invalid args `" + key + "` for command `" + name + "`: command " + name +
+                                   " missing required key " + key);
       EXPECT_TRUE(runs->empty());
     } else {
       EXPECT_TRUE(empty.ok) << empty.payload;

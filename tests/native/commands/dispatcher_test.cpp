@@ -28,11 +28,21 @@ Json echo_args(const CommandInput& in, const CommandSpec& spec) {
       continue;
     }
     switch (arg.type.kind) {
-      case ArgKind::kBool: out[key] = in.get<bool>(arg.key); break;
-      case ArgKind::kF64: out[key] = in.get<double>(arg.key); break;
-      case ArgKind::kU8: out[key] = in.get<uint8_t>(arg.key); break;
-      case ArgKind::kU32: out[key] = in.get<uint32_t>(arg.key); break;
-      case ArgKind::kU64: out[key] = in.get<uint64_t>(arg.key); break;
+      case ArgKind::kBool:
+        out[key] = in.get<bool>(arg.key);
+        break;
+      case ArgKind::kF64:
+        out[key] = in.get<double>(arg.key);
+        break;
+      case ArgKind::kU8:
+        out[key] = in.get<uint8_t>(arg.key);
+        break;
+      case ArgKind::kU32:
+        out[key] = in.get<uint32_t>(arg.key);
+        break;
+      case ArgKind::kU64:
+        out[key] = in.get<uint64_t>(arg.key);
+        break;
       case ArgKind::kString:
         if (arg.type.array) {
           out[key] = in.get<std::vector<std::string>>(arg.key);
@@ -40,8 +50,12 @@ Json echo_args(const CommandInput& in, const CommandSpec& spec) {
           out[key] = in.get<std::string>(arg.key);
         }
         break;
-      case ArgKind::kAny: out[key] = in.get<ArgJson>(arg.key); break;
-      case ArgKind::kStringMap: out[key] = in.get<StringMap>(arg.key); break;
+      case ArgKind::kAny:
+        out[key] = in.get<ArgJson>(arg.key);
+        break;
+      case ArgKind::kStringMap:
+        out[key] = in.get<StringMap>(arg.key);
+        break;
       case ArgKind::kRecord:
         if (arg.type.record == "MenuStateSnapshot") {
           out[key] = write_menu_state_snapshot(in.record<MenuStateSnapshot>(arg.key));
@@ -83,9 +97,14 @@ TEST_F(Dispatcher, DeclinesNamesNoCommandHasWithTheNameAsSent) {
     std::string command;
   };
   const Row rows[] = {
-      {"case", "Set_pet_scale"},         {"trailing blank", "set_pet_scale "}, {"prefix", "set_pet_sca"},
-      {"leading blank", " set_pet_scale"}, {"empty", ""},                   {"too long", std::string(40, 'a')},
-      {"shell name", "plugin:window|show"}, {"embedded nul", std::string("set_pet_scale\0", 14)},
+      {"case", "Set_pet_scale"},
+      {"trailing blank", "set_pet_scale "},
+      {"prefix", "set_pet_sca"},
+      {"leading blank", " set_pet_scale"},
+      {"empty", ""},
+      {"too long", std::string(40, 'a')},
+      {"shell name", "plugin:window|show"},
+      {"embedded nul", std::string("set_pet_scale\0", 14)},
   };
   bool handler_declined_all = true;
   app_.set_invoke_handler([inner = handler(), &handler_declined_all](Invocation& call) {
@@ -264,8 +283,9 @@ TEST_F(Dispatcher, OwnBodiesStoreTheDockFlagAndAnswerNull) {
 
 TEST_F(Dispatcher, BodyErrorsAndAnswersReachThePage) {
   registry_->bind("quick_menu_ready", [](const CommandInput&) { return CommandOutcome::error("菜单未就绪"); });
-  registry_->bind("get_secondary_windows_state",
-                  [](const CommandInput&) { return CommandOutcome::ok({{"text", std::string("bad \xff byte")}}); });
+  registry_->bind("get_secondary_windows_state", [](const CommandInput&) {
+    return CommandOutcome::ok({{"text", std::string("bad \xff byte")}});
+  });
   const InvokeHandler dispatch = handler();
   const Reply refused = call(dispatch, "quick_menu_ready");
   EXPECT_FALSE(refused.ok);
@@ -285,7 +305,8 @@ TEST_F(Dispatcher, BodyThatThrowsGivesItsInterruptedText) {
   const Row rows[] = {
       {"own text", "load_shop_state", "{}", "读取商店状态任务中断"},
       {"own text with cause", "open_external_url", R"({"url":"https://a.example"})", "打开外部链接任务中断：disk gone"},
-      {"blocking without a text", "get_quick_menu_state", "{}", "task of command `get_quick_menu_state` failed: disk gone"},
+      {"blocking without a text", "get_quick_menu_state", "{}",
+       "task of command `get_quick_menu_state` failed: disk gone"},
       {"async", "pick_screen_color", "{}", "task of command `pick_screen_color` failed: disk gone"},
       {"sync", "get_dock_state", "{}", "command `get_dock_state` failed: disk gone"},
   };
@@ -309,15 +330,14 @@ TEST_F(Dispatcher, OverlappingAsyncCallsEachReplyToTheirOwnCall) {
   std::mutex mutex;
   std::condition_variable both_inside;
   int inside = 0;
-  registry_->bind_raw("account_send_otp", slots_for(*find_command("account_send_otp")),
-                      [&](const CommandInput& in, const StateList&) {
-                        std::unique_lock lock(mutex);
-                        ++inside;
-                        both_inside.notify_all();
-                        const bool overlapped =
-                            both_inside.wait_for(lock, std::chrono::seconds(5), [&] { return inside >= 2; });
-                        return CommandOutcome::ok({{"email", in.get<std::string>("email")}, {"overlapped", overlapped}});
-                      });
+  registry_->bind_raw(
+      "account_send_otp", slots_for(*find_command("account_send_otp")), [&](const CommandInput& in, const StateList&) {
+        std::unique_lock lock(mutex);
+        ++inside;
+        both_inside.notify_all();
+        const bool overlapped = both_inside.wait_for(lock, std::chrono::seconds(5), [&] { return inside >= 2; });
+        return CommandOutcome::ok({{"email", in.get<std::string>("email")}, {"overlapped", overlapped}});
+      });
   const InvokeHandler dispatch = handler();
   Sent first = send(dispatch, "account_send_otp", R"({"email":"a@x"})");
   Sent second = send(dispatch, "account_send_otp", R"({"email":"b@x"})");
@@ -332,11 +352,11 @@ TEST(CommandRegistry, RefusesBindingsThatDoNotFitTheTable) {
   auto body = [](const CommandInput&) { return CommandOutcome::ok(); };
   EXPECT_THROW(registry.bind("set_pet_scal", body), std::logic_error);
   EXPECT_THROW(registry.bind("set_pet_scale", body), std::logic_error);  // takes WindowCtlState
-  EXPECT_THROW(registry.bind<InputHookState>("set_pet_scale", [](const CommandInput&, InputHookState&) {
-    return CommandOutcome::ok();
-  }),
+  EXPECT_THROW(registry.bind<InputHookState>("set_pet_scale",
+                                             [](const CommandInput&, InputHookState&) { return CommandOutcome::ok(); }),
                std::logic_error);
-  registry.bind<WindowCtlState>("set_pet_scale", [](const CommandInput&, WindowCtlState&) { return CommandOutcome::ok(); });
+  registry.bind<WindowCtlState>("set_pet_scale",
+                                [](const CommandInput&, WindowCtlState&) { return CommandOutcome::ok(); });
   EXPECT_THROW(registry.bind<WindowCtlState>("set_pet_scale",
                                              [](const CommandInput&, WindowCtlState&) { return CommandOutcome::ok(); }),
                std::logic_error);

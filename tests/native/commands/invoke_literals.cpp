@@ -13,8 +13,8 @@ namespace {
 bool is_ident(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
 struct Code {
-  std::string text;               // comments blanked, line breaks kept, so offsets and lines stay the same
-  std::vector<bool> in_string;    // per byte: inside a string literal
+  std::string text;             // comments blanked, line breaks kept, so offsets and lines stay the same
+  std::vector<bool> in_string;  // per byte: inside a string literal
 };
 
 Code without_comments(std::string_view source) {
