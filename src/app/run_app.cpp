@@ -1,10 +1,10 @@
 #include "app/run_app.h"
 
-#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <unistd.h>
 
 #include "app/exit_rule.h"
 #include "app/panic_hook.h"
