@@ -168,7 +168,9 @@ TEST(CommandTable, EveryCommandTakesItsInputsAndReachesItsBody) {
     registry->bind_raw(spec.name, slots_for(spec),
                        [&spec, runs, runs_mutex](const CommandInput& in, const StateList& states) {
                          ProbeRun run{std::string(in.command()), 0, 0, std::this_thread::get_id()};
-                         for (const auto& state : states) run.states += state != nullptr;
+                         // Count the states that are the very instances the app registered.
+                         for (size_t i = 0; i < states.size(); ++i)
+                           run.states += states[i] && states[i] == slot_for(spec.states[i]).resolve(in.app());
                          for (const ArgSpec& arg : spec.args) run.present_args += in.has(arg.key);
                          std::lock_guard lock(*runs_mutex);
                          runs->push_back(run);
