@@ -94,9 +94,11 @@ double read_scroll_speed(const Json& record) {
   if (!value || !value->is_number()) return 1;
   const double d = value->get<double>();
   if (!std::isfinite(d)) return 1;
+  // Distances within rounding noise count as equal, and equal distance keeps the smaller speed.
+  constexpr double kSameDistance = 1e-9;
   double best = kScrollSpeeds.front();
   for (const double speed : kScrollSpeeds)
-    if (std::fabs(d - speed) < std::fabs(d - best)) best = speed;  // strict: equal distance keeps the smaller
+    if (std::fabs(d - speed) < std::fabs(d - best) - kSameDistance) best = speed;
   return best;
 }
 
