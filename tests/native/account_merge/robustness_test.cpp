@@ -1,6 +1,7 @@
 // Malformed and extreme input for every merge: nothing throws, and the answers stay well-formed.
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -163,6 +164,65 @@ TEST(MergeRobustness, MangledTextsNeverThrow) {
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(parsed_count, 200) << "the mangling should leave many texts readable";
+}
+
+TEST(MergeInvariants, MergedRecordsNeverLoseProgress) {
+  // Totals never go down, flags never go back to false, day counters stay within their caps, and the
+  // newer time stamp wins, whatever the two copies hold.
+  struct Check {
+    const char* record;
+    std::vector<const char*> totals;
+    uint64_t daily_cap;
+    std::function<Json(const Json&, const Json&)> merge;
+  };
+  const std::vector<Check> checks = {
+      {"fishing", {"totalEscapes", "totalStarsFromFishing", "totalCatches"}, 100,
+       [](const Json& l, const Json& c) { return merge_fishing_state_objects(c, l); }},
+      {"restaurant", {"totalDishesServed", "endlessRuns", "bestStageCombo"}, 60,
+       [](const Json& l, const Json& c) { return merge_restaurant_state_objects(l, c); }},
+      {"rhythm", {"totalPlays", "maxComboEver", "totalStarsFromRhythm"}, 60,
+       [](const Json& l, const Json& c) { return merge_rhythm_game_state_objects(l, c, true); }},
+  };
+  RandomJson gen(99);
+  for (const Check& check : checks) {
+    SCOPED_TRACE(check.record);
+    for (int round = 0; round < 500; ++round) {
+      Json local = gen.object(4);
+      Json cloud = gen.object(4);
+      for (const char* key : check.totals) {
+        if (gen.pick(0, 1) == 1) local[key] = static_cast<uint64_t>(gen.pick(0, 20));
+        if (gen.pick(0, 1) == 1) cloud[key] = static_cast<uint64_t>(gen.pick(0, 20));
+      }
+      const Json merged = check.merge(local, cloud);
+      for (const char* key : check.totals) {
+        EXPECT_GE(read_counter_field(merged, key), read_counter_field(local, key)) << key;
+        EXPECT_GE(read_counter_field(merged, key), read_counter_field(cloud, key)) << key;
+      }
+      EXPECT_EQ(read_counter_field(merged, "updatedAt"),
+                std::max(read_counter_field(local, "updatedAt"), read_counter_field(cloud, "updatedAt")));
+      EXPECT_LE(read_counter_field(merged, "dailyStarsEarned"), check.daily_cap);
+      if (read_date_key(merged, "dailyStarDate").empty()) {
+        EXPECT_EQ(read_counter_field(merged, "dailyStarsEarned"), 0u);
+      }
+    }
+  }
+}
+
+TEST(MergeInvariants, DailyCounterIgnoresArgumentOrder) {
+  RandomJson gen(5);
+  for (int round = 0; round < 2000; ++round) {
+    Json a = Json::object();
+    Json b = Json::object();
+    a["d"] = gen.value(0);
+    b["d"] = gen.value(0);
+    a["c"] = gen.value(0);
+    b["c"] = gen.value(0);
+    const DailyCounter ab = merge_daily_counter(a, b, "d", "c", 60);
+    const DailyCounter ba = merge_daily_counter(b, a, "d", "c", 60);
+    EXPECT_EQ(ab.date, ba.date) << a.dump() << " " << b.dump();
+    EXPECT_EQ(ab.count, ba.count) << a.dump() << " " << b.dump();
+    EXPECT_LE(ab.count, 60u);
+  }
 }
 
 Json nested_objects(size_t depth) {
