@@ -20,8 +20,8 @@ constexpr uint64_t kMilestoneMax = 1000;
 constexpr double kDefaultWeightKg = 0.1;
 constexpr std::string_view kDefaultRod = "rod_bamboo";
 
-constexpr std::array<std::string_view, 8> kStatKeys = {"manualCatches",    "idleCatches",     "goldenCatches",
-                                                       "giantCatches",     "shinyCatches",    "legendaryCatches",
+constexpr std::array<std::string_view, 8> kStatKeys = {"manualCatches",     "idleCatches",  "goldenCatches",
+                                                       "giantCatches",      "shinyCatches", "legendaryCatches",
                                                        "shinyGiantCatches", "nightCatches"};
 
 struct Preference {
@@ -51,18 +51,21 @@ Json merge_species_record(const std::string& id, const Json& c, const Json& l, b
   const double c_max = read_merge_weight(c, "maxWeightKg", kDefaultWeightKg);
   const double l_max = read_merge_weight(l, "maxWeightKg", kDefaultWeightKg);
   const double max_weight = std::max(c_max, l_max);
-  const double min_weight = std::min({read_merge_weight(c, "minWeightKg", c_max), read_merge_weight(l, "minWeightKg", l_max), max_weight});
-  const double last_weight = local_not_older ? read_merge_weight(l, "lastWeightKg", l_max)
-                                             : read_merge_weight(c, "lastWeightKg", c_max);
+  const double min_weight =
+      std::min({read_merge_weight(c, "minWeightKg", c_max), read_merge_weight(l, "minWeightKg", l_max), max_weight});
+  const double last_weight =
+      local_not_older ? read_merge_weight(l, "lastWeightKg", l_max) : read_merge_weight(c, "lastWeightKg", c_max);
   const uint64_t c_best = read_counter_field(c, "bestCaughtAt");
   const uint64_t l_best = read_counter_field(l, "bestCaughtAt");
   Json record = Json::object();
   record["speciesId"] = id;
-  record["catchCount"] = std::max<uint64_t>({read_counter_field(c, "catchCount"), read_counter_field(l, "catchCount"), 1});
+  record["catchCount"] =
+      std::max<uint64_t>({read_counter_field(c, "catchCount"), read_counter_field(l, "catchCount"), 1});
   record["maxWeightKg"] = max_weight;
   record["minWeightKg"] = min_weight;
   record["lastWeightKg"] = last_weight;
-  record["firstCaughtAt"] = earliest_nonzero(read_counter_field(c, "firstCaughtAt"), read_counter_field(l, "firstCaughtAt"));
+  record["firstCaughtAt"] =
+      earliest_nonzero(read_counter_field(c, "firstCaughtAt"), read_counter_field(l, "firstCaughtAt"));
   record["bestCaughtAt"] = c_max > l_max ? c_best : l_max > c_max ? l_best : std::max(c_best, l_best);
   return record;
 }
@@ -133,7 +136,9 @@ std::vector<std::string> normalise_tank_keys(const Json* value) {
   return keys;
 }
 
-bool is_non_empty_text(const Json* value) { return value && value->is_string() && !value->get_ref<const std::string&>().empty(); }
+bool is_non_empty_text(const Json* value) {
+  return value && value->is_string() && !value->get_ref<const std::string&>().empty();
+}
 
 Json merge_rod(const Json& newer, const Json& older, uint64_t newer_version) {
   const Json* n = find_member(newer, "equippedRodId");
@@ -196,15 +201,14 @@ Json merge_fishing_state_objects(const Json& cloud, const Json& local) {
                                                             find_member(local, "shinyRecords"), !cloud_newer);
   put_daily_counter(out, merge_daily_counter(cloud, local, "dailyStarDate", "dailyStarsEarned", kDailyStarCap),
                     "dailyStarDate", "dailyStarsEarned");
-  Json achievements = merge_achievements(find_member(cloud, "achievementsUnlocked"), find_member(local, "achievementsUnlocked"));
+  Json achievements =
+      merge_achievements(find_member(cloud, "achievementsUnlocked"), find_member(local, "achievementsUnlocked"));
   Json milestones = merge_milestones(find_member(cloud, "claimedMilestones"), find_member(local, "claimedMilestones"));
 
   Json stats = Json::object();
   const Json* c_stats = find_member(cloud, "stats");
   const Json* l_stats = find_member(local, "stats");
-  for (const std::string_view key : kStatKeys)
-    stats[std::string(key)] = std::max(c_stats ? read_counter_field(*c_stats, key) : 0,
-                                       l_stats ? read_counter_field(*l_stats, key) : 0);
+  put_larger_counts(stats, c_stats ? *c_stats : Json(), l_stats ? *l_stats : Json(), kStatKeys);
 
   std::vector<std::string> tank = normalise_tank_keys(find_member(newer, "tankSpecimenKeys"));
   if (tank.empty() && newer_version <= 2) tank = normalise_tank_keys(find_member(older, "tankSpecimenKeys"));
@@ -217,8 +221,8 @@ Json merge_fishing_state_objects(const Json& cloud, const Json& local) {
   uint64_t floor = 2;
   if (has_non_empty_workshop(cloud) || has_non_empty_workshop(local))
     floor = 5;
-  else if (!achievements.empty() || !shiny.empty() || !milestones.empty() || !(rod.is_string() && rod.get_ref<const std::string&>() == kDefaultRod) || !tank.empty() ||
-           title.is_string())
+  else if (!achievements.empty() || !shiny.empty() || !milestones.empty() ||
+           !(rod.is_string() && rod.get_ref<const std::string&>() == kDefaultRod) || !tank.empty() || title.is_string())
     floor = 3;
   version = std::max(version, floor);
 
@@ -233,7 +237,8 @@ Json merge_fishing_state_objects(const Json& cloud, const Json& local) {
   if (auto workshop = merge_fishing_workshops(cloud, local, cloud_newer)) out["workshop"] = std::move(*workshop);
 
   const uint64_t record_total = saturating_add(species_total, shiny_total);
-  out["totalCatches"] = std::max({read_counter_field(cloud, "totalCatches"), read_counter_field(local, "totalCatches"), record_total});
+  out["totalCatches"] =
+      std::max({read_counter_field(cloud, "totalCatches"), read_counter_field(local, "totalCatches"), record_total});
   out["totalEscapes"] = std::max(read_counter_field(cloud, "totalEscapes"), read_counter_field(local, "totalEscapes"));
   out["totalStarsFromFishing"] =
       std::max(read_counter_field(cloud, "totalStarsFromFishing"), read_counter_field(local, "totalStarsFromFishing"));
@@ -250,14 +255,10 @@ Json merge_fishing_state_objects(const Json& cloud, const Json& local) {
 }
 
 std::optional<Json> merge_fishing_state(const std::optional<Json>& local, const Json& cloud) {
-  const bool local_ok = local && within_progress_depth(*local);
-  const bool cloud_object = cloud.is_object() && within_progress_depth(cloud);
-  if (cloud_object) {
-    if (local_ok && local->is_object()) return merge_fishing_state_objects(cloud, *local);
-    return cloud;
-  }
-  if (local_ok) return *local;
-  return std::nullopt;
+  const Json* l = usable_copy(local);
+  if (!is_usable_object(cloud)) return l ? std::optional<Json>(*l) : std::nullopt;
+  if (l && l->is_object()) return merge_fishing_state_objects(cloud, *l);
+  return cloud;
 }
 
 uint64_t count_fishing_discovered(const Json& record) {

@@ -13,10 +13,9 @@ constexpr uint64_t kBaitStockCap = 1000000;
 constexpr uint64_t kPityCap = 1000;
 constexpr uint64_t kIdleBasketCap = 60;
 
-const std::initializer_list<std::string_view> kBasketKeys = {"common", "rare",     "epic",
-                                                                 "legendary", "shinyDup", "giantBonus"};
-const std::initializer_list<std::string_view> kUpgradeIds = {"shiny_charm", "deep_lure", "steady_grip",
-                                                                 "giant_hook"};
+const std::initializer_list<std::string_view> kBasketKeys = {"common",    "rare",     "epic",
+                                                             "legendary", "shinyDup", "giantBonus"};
+const std::initializer_list<std::string_view> kUpgradeIds = {"shiny_charm", "deep_lure", "steady_grip", "giant_hook"};
 const std::initializer_list<std::string_view> kBaitIds = {"bait_prism", "bait_abyss", "bait_giant"};
 
 const Json kEmptyObject = Json::object();
@@ -62,7 +61,8 @@ Json sanitize_fishing_workshop(const Json& value) {
   ws["baits"] = std::move(baits);
   ws["shinyPityCount"] = std::min(read_counter_field(value, "shinyPityCount"), kPityCap);
   const std::string date = read_date_key(value, "dailyIdleBasketDate");
-  ws["dailyIdleBasketCount"] = date.empty() ? 0 : std::min(read_counter_field(value, "dailyIdleBasketCount"), kIdleBasketCap);
+  ws["dailyIdleBasketCount"] =
+      date.empty() ? 0 : std::min(read_counter_field(value, "dailyIdleBasketCount"), kIdleBasketCap);
   ws["dailyIdleBasketDate"] = date;
   return ws;
 }
@@ -117,8 +117,8 @@ std::optional<Json> merge_fishing_workshops(const Json& cloud, const Json& local
   Json ws = Json::object();
   const uint64_t scales = std::min(read_counter_field(s, "scales"), kScalesCap);
   ws["scales"] = scales;
-  ws["totalScalesEarned"] = std::min(
-      kScalesCap, std::max({read_counter_field(a, "totalScalesEarned"), read_counter_field(b, "totalScalesEarned"), scales}));
+  ws["totalScalesEarned"] = std::min(kScalesCap, std::max({read_counter_field(a, "totalScalesEarned"),
+                                                           read_counter_field(b, "totalScalesEarned"), scales}));
   ws["totalFishExchanged"] = std::min(
       kScalesCap, std::max(read_counter_field(a, "totalFishExchanged"), read_counter_field(b, "totalFishExchanged")));
   ws["backfillDone"] = read_flag(a, "backfillDone") || read_flag(b, "backfillDone");

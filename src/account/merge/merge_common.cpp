@@ -114,7 +114,8 @@ bool is_forbidden_key(std::string_view key) {
 
 bool is_shaped_id(std::string_view text, size_t max_bytes) {
   if (text.empty() || text.size() > max_bytes || is_forbidden_key(text)) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) { return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z'); });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z'); });
 }
 
 std::optional<std::string> read_shaped_id(const Json* value, size_t max_bytes) {
@@ -134,12 +135,37 @@ std::optional<ChartRecordKey> parse_chart_record_key(std::string_view key) {
   return ChartRecordKey{std::string(track), std::string(difficulty)};
 }
 
+Json merge_equipped_title(const Json& local, const Json& cloud, bool tied, bool cloud_newer) {
+  constexpr size_t kTitleMaxBytes = 48;
+  const auto l = read_shaped_id(find_member(local, "equippedTitleId"), kTitleMaxBytes);
+  const auto c = read_shaped_id(find_member(cloud, "equippedTitleId"), kTitleMaxBytes);
+  if (!tied) {
+    const auto& newer = cloud_newer ? c : l;
+    return newer ? Json(*newer) : Json(nullptr);
+  }
+  if (l && c) return std::min(*l, *c);
+  if (l || c) return l ? *l : *c;
+  return nullptr;
+}
+
 uint64_t earliest_nonzero(uint64_t a, uint64_t b) {
   if (a != 0 && b != 0) return std::min(a, b);
   return a != 0 ? a : b;
 }
 
 uint64_t saturating_add(uint64_t a, uint64_t b) { return a > kCountMax - b ? kCountMax : a + b; }
+
+void put_larger_counts(Json& out, const Json& first, const Json& second, std::span<const std::string_view> keys) {
+  for (const std::string_view key : keys)
+    out[std::string(key)] = std::max(read_counter_field(first, key), read_counter_field(second, key));
+}
+
+std::optional<double> read_finite_number(const Json& object, std::string_view key) {
+  const Json* value = find_member(object, key);
+  if (!value || !value->is_number()) return std::nullopt;
+  const double d = value->get<double>();
+  return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
 
 double read_non_negative_number(const Json* value) {
   if (!value || !value->is_number()) return 0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,9 +65,17 @@ struct ChartRecordKey {
 [[nodiscard]] std::optional<std::string> read_shaped_id(const Json* value, size_t max_bytes);
 [[nodiscard]] std::string_view trim_space(std::string_view text);
 
+// The equipped title of two copies, each a shaped id of at most 48 bytes (trimmed) or none: the newer
+// side's, or on a tie the smaller of two ids, else the one present, else null.
+[[nodiscard]] Json merge_equipped_title(const Json& local, const Json& cloud, bool tied, bool cloud_newer);
+
 // The earlier of two times, where 0 means unknown.
 [[nodiscard]] uint64_t earliest_nonzero(uint64_t a, uint64_t b);
 [[nodiscard]] uint64_t saturating_add(uint64_t a, uint64_t b);
+// Each listed key set to the larger of the two counts.
+void put_larger_counts(Json& out, const Json& first, const Json& second, std::span<const std::string_view> keys);
+// The number under a key when it is finite; none otherwise.
+[[nodiscard]] std::optional<double> read_finite_number(const Json& object, std::string_view key);
 // A value as a finite, non-negative number (integers converted); 0 otherwise.
 [[nodiscard]] double read_non_negative_number(const Json* value);
 // Rounds to the given number of decimals, halves away from zero; values too large to carry decimals stay.

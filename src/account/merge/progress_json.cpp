@@ -34,8 +34,12 @@ bool within_progress_depth(const Json& value, size_t max_depth) {
   return true;
 }
 
-std::string dump_progress_json(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+const Json* usable_copy(const std::optional<Json>& copy) {
+  return copy && within_progress_depth(*copy) ? &*copy : nullptr;
 }
+
+bool is_usable_object(const Json& cloud) { return cloud.is_object() && within_progress_depth(cloud); }
+
+std::string dump_progress_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace pawvella::merge

@@ -25,6 +25,11 @@ inline constexpr size_t kProgressMaxBytes = 4 * 1024 * 1024;
 // True when the value nests no deeper than the limit (walked without recursion).
 [[nodiscard]] bool within_progress_depth(const Json& value, size_t max_depth = kProgressMaxDepth);
 
+// A copy that a merge may read: present and within the depth limit; null otherwise.
+[[nodiscard]] const Json* usable_copy(const std::optional<Json>& copy);
+// A cloud value that the merges take as an object: an object within the depth limit.
+[[nodiscard]] bool is_usable_object(const Json& cloud);
+
 // Compact JSON text; text that is not valid UTF-8 is replaced rather than refused.
 [[nodiscard]] std::string dump_progress_json(const Json& value);
 

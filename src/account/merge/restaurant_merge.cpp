@@ -28,10 +28,9 @@ constexpr std::string_view kDefaultTheme = "izakaya";
 
 constexpr std::array<std::string_view, 3> kThemes = {"izakaya", "sakura_teahouse", "imperial_palace"};
 constexpr std::array<std::string_view, 4> kGradeKeys = {"perfect", "tasty", "pass", "burnt"};
-constexpr std::array<std::string_view, 9> kCounters = {"endlessBestServed", "endlessBestCombo", "endlessRuns",
-                                                       "bestStageCombo",    "zeroMistakeClears", "totalVipCleared",
-                                                       "totalDishesServed", "totalPerfectFires",
-                                                       "totalStarsFromRestaurant"};
+constexpr std::array<std::string_view, 9> kCounters = {
+    "endlessBestServed", "endlessBestCombo",  "endlessRuns",       "bestStageCombo",          "zeroMistakeClears",
+    "totalVipCleared",   "totalDishesServed", "totalPerfectFires", "totalStarsFromRestaurant"};
 
 const Json kEmpty = Json::object();
 
@@ -99,9 +98,11 @@ Json merge_stage(uint64_t id, const Json& l, const Json& c, StageFigures& figure
   stage["bestRemainingSec"] = round_decimals(std::min(remaining, kMaxRemainingSec), 1);
   stage["bestScore"] = std::max(read_counter_field(l, "bestScore"), read_counter_field(c, "bestScore"));
   stage["bestAt"] = std::max(read_counter_field(l, "bestAt"), read_counter_field(c, "bestAt"));
-  stage["firstClearedAt"] = earliest_nonzero(read_counter_field(l, "firstClearedAt"), read_counter_field(c, "firstClearedAt"));
+  stage["firstClearedAt"] =
+      earliest_nonzero(read_counter_field(l, "firstClearedAt"), read_counter_field(c, "firstClearedAt"));
   stage["firstClearClaimed"] = read_flag(l, "firstClearClaimed") || read_flag(c, "firstClearClaimed") || clears > 0;
-  stage["threeStarClaimed"] = read_flag(l, "threeStarClaimed") || read_flag(c, "threeStarClaimed") || top_stars >= kMaxStars;
+  stage["threeStarClaimed"] =
+      read_flag(l, "threeStarClaimed") || read_flag(c, "threeStarClaimed") || top_stars >= kMaxStars;
   figures.total_stars += stars;
   if (clears > 0) {
     figures.highest_cleared = id;
@@ -133,11 +134,15 @@ Json merge_dish(const std::string& id, const Json& l, const Json& c) {
   Json dish = Json::object();
   dish["dishId"] = id;
   dish["gradeCounts"] = std::move(counts);
-  dish["totalServed"] = std::max<uint64_t>({served, read_counter_field(l, "totalServed"), read_counter_field(c, "totalServed"), 1});
-  dish["firstUnlockedAt"] = earliest_nonzero(read_counter_field(l, "firstUnlockedAt"), read_counter_field(c, "firstUnlockedAt"));
-  dish["firstPerfectAt"] = earliest_nonzero(read_counter_field(l, "firstPerfectAt"), read_counter_field(c, "firstPerfectAt"));
+  dish["totalServed"] =
+      std::max<uint64_t>({served, read_counter_field(l, "totalServed"), read_counter_field(c, "totalServed"), 1});
+  dish["firstUnlockedAt"] =
+      earliest_nonzero(read_counter_field(l, "firstUnlockedAt"), read_counter_field(c, "firstUnlockedAt"));
+  dish["firstPerfectAt"] =
+      earliest_nonzero(read_counter_field(l, "firstPerfectAt"), read_counter_field(c, "firstPerfectAt"));
   dish["unlockRewardClaimed"] = true;
-  dish["perfectRewardClaimed"] = read_flag(l, "perfectRewardClaimed") || read_flag(c, "perfectRewardClaimed") || best == "perfect";
+  dish["perfectRewardClaimed"] =
+      read_flag(l, "perfectRewardClaimed") || read_flag(c, "perfectRewardClaimed") || best == "perfect";
   dish["bestGrade"] = std::move(best);
   return dish;
 }
@@ -177,19 +182,6 @@ Json merge_achievements(const Json& local, const Json& cloud) {
   return merged;
 }
 
-Json merge_title(const Json& local, const Json& cloud, bool tied, bool local_newer) {
-  const auto l = read_shaped_id(find_member(local, "equippedTitleId"), kShapedIdMaxBytes);
-  const auto c = read_shaped_id(find_member(cloud, "equippedTitleId"), kShapedIdMaxBytes);
-  if (!tied) {
-    const auto& newer = local_newer ? l : c;
-    return newer ? Json(*newer) : Json(nullptr);
-  }
-  if (l && c) return std::min(*l, *c);
-  if (l) return *l;
-  if (c) return *c;
-  return nullptr;
-}
-
 }  // namespace
 
 std::string best_dish_grade(const std::vector<std::string>& grades) {
@@ -222,17 +214,17 @@ Json merge_restaurant_state_objects(const Json& local, const Json& cloud) {
   for (const uint64_t id : stage_ids) {
     const auto l = l_stages.find(id);
     const auto c = c_stages.find(id);
-    stages[std::to_string(id)] = merge_stage(id, l == l_stages.end() ? kEmpty : *l->second,
-                                             c == c_stages.end() ? kEmpty : *c->second, figures);
+    stages[std::to_string(id)] =
+        merge_stage(id, l == l_stages.end() ? kEmpty : *l->second, c == c_stages.end() ? kEmpty : *c->second, figures);
   }
   out["stageRecords"] = std::move(stages);
   Json dishes = merge_dishes(local, cloud);
   const size_t dish_count = dishes.size();
   out["dishRecords"] = std::move(dishes);
 
-  const uint64_t highest = std::min(
-      kStageCount, std::max({read_counter_field(local, "highestUnlockedStage"), read_counter_field(cloud, "highestUnlockedStage"),
-                             std::min(kStageCount, figures.highest_cleared + 1)}));
+  const uint64_t highest = std::min(kStageCount, std::max({read_counter_field(local, "highestUnlockedStage"),
+                                                           read_counter_field(cloud, "highestUnlockedStage"),
+                                                           std::min(kStageCount, figures.highest_cleared + 1)}));
   out["highestUnlockedStage"] = highest;
   out["endlessUnlocked"] = read_flag(local, "endlessUnlocked") || read_flag(cloud, "endlessUnlocked") ||
                            figures.highest_cleared >= kChapterOneStages;
@@ -241,7 +233,8 @@ Json merge_restaurant_state_objects(const Json& local, const Json& cloud) {
   for (const Json* side : {&local, &cloud})
     for (const std::string& item : text_items(find_member(*side, "unlockedKitchenThemes")))
       if (std::find(kThemes.begin(), kThemes.end(), item) != kThemes.end()) themes.insert(item);
-  if (dish_count >= kTeahouseDishes || figures.chapter_one_clears == kChapterOneStages) themes.insert("sakura_teahouse");
+  if (dish_count >= kTeahouseDishes || figures.chapter_one_clears == kChapterOneStages)
+    themes.insert("sakura_teahouse");
   if (figures.total_stars >= kPalaceStars || figures.last_stage_cleared) themes.insert("imperial_palace");
   out["unlockedKitchenThemes"] = themes;
   out["unlockedAchievements"] = merge_achievements(local, cloud);
@@ -261,25 +254,23 @@ Json merge_restaurant_state_objects(const Json& local, const Json& cloud) {
   };
   const std::string l_theme = theme_choice(local);
   const std::string c_theme = theme_choice(cloud);
-  out["selectedKitchenTheme"] = tied ? pick_tied_preference(l_theme, c_theme, kDefaultTheme) : (local_newer ? l_theme : c_theme);
-  out["equippedTitleId"] = merge_title(local, cloud, tied, local_newer);
+  out["selectedKitchenTheme"] =
+      tied ? pick_tied_preference(l_theme, c_theme, kDefaultTheme) : (local_newer ? l_theme : c_theme);
+  out["equippedTitleId"] = merge_equipped_title(local, cloud, tied, !local_newer);
 
-  for (const std::string_view key : kCounters)
-    out[std::string(key)] = std::max(read_counter_field(local, key), read_counter_field(cloud, key));
+  put_larger_counts(out, local, cloud, kCounters);
   put_daily_counter(out, merge_daily_counter(local, cloud, "dailyStarDate", "dailyStarsEarned", kDailyStarCap),
                     "dailyStarDate", "dailyStarsEarned");
-  out["version"] = std::min(kMaxVersion, std::max({kMinVersion, read_counter_field(local, "version"), read_counter_field(cloud, "version")}));
+  out["version"] = std::min(
+      kMaxVersion, std::max({kMinVersion, read_counter_field(local, "version"), read_counter_field(cloud, "version")}));
   out["updatedAt"] = std::max(l_u, c_u);
   return out;
 }
 
 std::optional<Json> merge_restaurant_state(const std::optional<Json>& local, const Json& cloud) {
-  const bool local_ok = local && within_progress_depth(*local);
-  if (!cloud.is_object() || !within_progress_depth(cloud)) {
-    if (local_ok) return *local;
-    return std::nullopt;
-  }
-  if (local_ok && local->is_object()) return merge_restaurant_state_objects(*local, cloud);
+  const Json* l = usable_copy(local);
+  if (!is_usable_object(cloud)) return l ? std::optional<Json>(*l) : std::nullopt;
+  if (l && l->is_object()) return merge_restaurant_state_objects(*l, cloud);
   return merge_restaurant_state_objects(cloud, cloud);
 }
 

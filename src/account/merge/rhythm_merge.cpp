@@ -33,14 +33,13 @@ constexpr std::string_view kDefaultNoteStyle = "auto";
 constexpr std::array<std::string_view, 3> kStages = {"vinyl_club", "sunny_rooftop", "cyber_neon"};
 constexpr std::array<std::string_view, 3> kDifficulties = {"chill", "groove", "fever"};
 constexpr std::array<std::string_view, 3> kNoteStyles = {"auto", "bars", "arrows"};
-constexpr std::array<std::string_view, 8> kSpecies = {"cat", "spider", "frog", "capybara",
+constexpr std::array<std::string_view, 8> kSpecies = {"cat",   "spider",  "frog",       "capybara",
                                                       "corgi", "hamster", "chinchilla", "sheep"};
 constexpr std::array<double, 6> kScrollSpeeds = {0.8, 1, 1.25, 1.5, 1.75, 2};
 constexpr std::array<std::string_view, 4> kDefaultKeybinds = {"KeyD", "KeyF", "KeyJ", "KeyK"};
-constexpr std::array<std::string_view, 15> kPunctuationKeys = {"Minus", "Equal", "BracketLeft", "BracketRight",
-                                                               "Backslash", "Semicolon", "Quote", "Comma",
-                                                               "Period", "Slash", "Backquote", "ArrowLeft",
-                                                               "ArrowDown", "ArrowUp", "ArrowRight"};
+constexpr std::array<std::string_view, 15> kPunctuationKeys = {
+    "Minus",  "Equal", "BracketLeft", "BracketRight", "Backslash", "Semicolon", "Quote",     "Comma",
+    "Period", "Slash", "Backquote",   "ArrowLeft",    "ArrowDown", "ArrowUp",   "ArrowRight"};
 constexpr std::array<std::string_view, 6> kCounters = {"totalPlays",  "totalNotesHit", "totalPerfects",
                                                        "totalFevers", "maxComboEver",  "totalStarsFromRhythm"};
 
@@ -61,7 +60,8 @@ int rank_value(std::string_view rank) {
 }
 
 bool is_lane_key(std::string_view key) {
-  if (key.size() == 4 && key.substr(0, 3) == "Key") return key[3] >= 'A' && key[3] <= 'Z' && key[3] != 'B' && key[3] != 'M';
+  if (key.size() == 4 && key.substr(0, 3) == "Key")
+    return key[3] >= 'A' && key[3] <= 'Z' && key[3] != 'B' && key[3] != 'M';
   for (const std::string_view prefix : {"Digit", "Numpad"})
     if (key.size() == prefix.size() + 1 && key.substr(0, prefix.size()) == prefix)
       return key.back() >= '0' && key.back() <= '9';
@@ -90,10 +90,9 @@ std::string joined(const std::vector<std::string>& keys) {
 }
 
 double read_scroll_speed(const Json& record) {
-  const Json* value = find_member(record, "scrollSpeedMult");
-  if (!value || !value->is_number()) return 1;
-  const double d = value->get<double>();
-  if (!std::isfinite(d)) return 1;
+  const auto number = read_finite_number(record, "scrollSpeedMult");
+  if (!number) return 1;
+  const double d = *number;
   // Distances within rounding noise count as equal, and equal distance keeps the smaller speed.
   constexpr double kSameDistance = 1e-9;
   double best = kScrollSpeeds.front();
@@ -103,11 +102,9 @@ double read_scroll_speed(const Json& record) {
 }
 
 int64_t read_audio_offset(const Json& record) {
-  const Json* value = find_member(record, "audioOffsetMs");
-  if (!value || !value->is_number()) return 0;
-  const double d = value->get<double>();
-  if (!std::isfinite(d)) return 0;
-  const double snapped = std::round(std::clamp(d, -1e6, 1e6) / 5) * 5;
+  const auto number = read_finite_number(record, "audioOffsetMs");
+  if (!number) return 0;
+  const double snapped = std::round(std::clamp(*number, -1e6, 1e6) / 5) * 5;
   return std::clamp(static_cast<int64_t>(snapped), -kMaxAudioOffsetMs, kMaxAudioOffsetMs);
 }
 
@@ -235,9 +232,9 @@ Json merge_rhythm_game_state_objects(const Json& local, const Json& cloud, bool 
   };
   out["lastTrackId"] = tied_or_newer(read_track(local), read_track(cloud), kDefaultTrack);
   const auto difficulties = as_set(kDifficulties);
-  out["lastDifficulty"] = tied_or_newer(read_choice(local, "lastDifficulty", difficulties, kDefaultDifficulty),
-                                        read_choice(cloud, "lastDifficulty", difficulties, kDefaultDifficulty),
-                                        kDefaultDifficulty);
+  out["lastDifficulty"] =
+      tied_or_newer(read_choice(local, "lastDifficulty", difficulties, kDefaultDifficulty),
+                    read_choice(cloud, "lastDifficulty", difficulties, kDefaultDifficulty), kDefaultDifficulty);
   out["selectedStageId"] = tied_or_newer(read_choice(local, "selectedStageId", stages, kDefaultStage),
                                          read_choice(cloud, "selectedStageId", stages, kDefaultStage), kDefaultStage);
   const auto styles = as_set(kNoteStyles);
@@ -267,38 +264,25 @@ Json merge_rhythm_game_state_objects(const Json& local, const Json& cloud, bool 
 
   const int64_t l_offset = read_audio_offset(local);
   const int64_t c_offset = read_audio_offset(cloud);
-  out["audioOffsetMs"] = keep_local_audio_offset ? l_offset : tied ? std::max(l_offset, c_offset) : pick(l_offset, c_offset);
+  out["audioOffsetMs"] = keep_local_audio_offset ? l_offset
+                         : tied                  ? std::max(l_offset, c_offset)
+                                                 : pick(l_offset, c_offset);
 
-  const auto l_title = read_shaped_id(find_member(local, "equippedTitleId"), kShapedIdMaxBytes);
-  const auto c_title = read_shaped_id(find_member(cloud, "equippedTitleId"), kShapedIdMaxBytes);
-  Json title = nullptr;
-  if (!tied) {
-    const auto& newer = pick(l_title, c_title);
-    if (newer) title = *newer;
-  } else if (l_title && c_title) {
-    title = *c_title < *l_title ? *c_title : *l_title;
-  } else if (l_title || c_title) {
-    title = l_title ? *l_title : *c_title;
-  }
-  out["equippedTitleId"] = std::move(title);
+  out["equippedTitleId"] = merge_equipped_title(local, cloud, tied, cloud_newer);
 
   put_daily_counter(out, merge_daily_counter(local, cloud, "dailyStarDate", "dailyStarsEarned", kDailyStarCap),
                     "dailyStarDate", "dailyStarsEarned");
   out["version"] = std::clamp(std::max(read_counter_field(local, "version"), read_counter_field(cloud, "version")),
                               kMinVersion, kMaxVersion);
-  for (const std::string_view key : kCounters)
-    out[std::string(key)] = std::max(read_counter_field(local, key), read_counter_field(cloud, key));
+  put_larger_counts(out, local, cloud, kCounters);
   out["updatedAt"] = std::max(l_u, c_u);
   return out;
 }
 
 std::optional<Json> merge_rhythm_game_state(const std::optional<Json>& local, const Json& cloud) {
-  const bool local_ok = local && within_progress_depth(*local);
-  if (!cloud.is_object() || !within_progress_depth(cloud)) {
-    if (local_ok) return *local;
-    return std::nullopt;
-  }
-  if (local_ok && local->is_object()) return merge_rhythm_game_state_objects(*local, cloud, true);
+  const Json* l = usable_copy(local);
+  if (!is_usable_object(cloud)) return l ? std::optional<Json>(*l) : std::nullopt;
+  if (l && l->is_object()) return merge_rhythm_game_state_objects(*l, cloud, true);
   Json merged = merge_rhythm_game_state_objects(cloud, cloud, false);
   merged["audioOffsetMs"] = 0;
   return merged;

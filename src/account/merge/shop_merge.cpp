@@ -19,17 +19,18 @@ constexpr double kTwoTo64 = 18446744073709551616.0;
 constexpr std::array<std::string_view, 5> kEconomyKeys = {"stars", "lifetimeStars", "lifetimeKeystrokes",
                                                           "actionProgress", "unlockedIds"};
 constexpr std::array<std::string_view, 9> kCosmeticKeys = {
-    "equippedBySpecies", "sceneOutfitsBySpecies", "equippedKeyboardId", "equippedBubbleId", "bubbleScales",
+    "equippedBySpecies", "sceneOutfitsBySpecies", "equippedKeyboardId", "equippedBubbleId",  "bubbleScales",
     "accessoryColors",   "accessoryScales",       "accessoryMaterials", "recentCustomColors"};
-constexpr std::array<std::string_view, 5> kPerSpeciesKeys = {"equippedBySpecies", "sceneOutfitsBySpecies",
-                                                             "accessoryColors", "accessoryScales",
-                                                             "accessoryMaterials"};
+constexpr std::array<std::string_view, 5> kPerSpeciesKeys = {
+    "equippedBySpecies", "sceneOutfitsBySpecies", "accessoryColors", "accessoryScales", "accessoryMaterials"};
 
 uint64_t int_field(const Json& record, std::string_view key) {
   return read_shop_integer(find_member(record, key)).value_or(0);
 }
 
-uint64_t lifetime(const Json& record) { return std::max(int_field(record, "stars"), int_field(record, "lifetimeStars")); }
+uint64_t lifetime(const Json& record) {
+  return std::max(int_field(record, "stars"), int_field(record, "lifetimeStars"));
+}
 uint64_t spent(const Json& record) { return lifetime(record) - int_field(record, "stars"); }
 uint64_t floored_difference(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
@@ -54,10 +55,6 @@ void take_cosmetics(Json& result, uint64_t local_version, const Json& cloud) {
   if (version > 1 || find_member(cloud, "version")) result["version"] = version;
   for (const std::string_view key : kCosmeticKeys)
     if (const Json* value = find_member(cloud, key)) result[std::string(key)] = *value;
-}
-
-const Json* usable(const std::optional<Json>& value) {
-  return value && within_progress_depth(*value) ? &*value : nullptr;
 }
 
 }  // namespace
@@ -85,10 +82,10 @@ uint64_t shop_state_version(uint64_t local_version, const Json& cloud) {
 
 Json merge_shop_state_at(const std::optional<Json>& pushed_in, const std::optional<Json>& current_in,
                          const Json& cloud_in, bool include_cosmetics, uint64_t now_ms) {
-  const Json* pushed = usable(pushed_in);
-  const Json* current = usable(current_in);
+  const Json* pushed = usable_copy(pushed_in);
+  const Json* current = usable_copy(current_in);
   static const Json kEmpty = Json::object();
-  const Json& cloud = cloud_in.is_object() && within_progress_depth(cloud_in) ? cloud_in : kEmpty;
+  const Json& cloud = is_usable_object(cloud_in) ? cloud_in : kEmpty;
 
   const Json* base = current ? current : pushed;
   Json result = base && base->is_object() ? *base : Json::object();
@@ -104,13 +101,15 @@ Json merge_shop_state_at(const std::optional<Json>& pushed_in, const std::option
   if (pushed && current) {
     gained = floored_difference(lifetime(*current), lifetime(*pushed));
     spent_gain = floored_difference(spent(*current), spent(*pushed));
-    keystrokes = floored_difference(int_field(*current, "lifetimeKeystrokes"), int_field(*pushed, "lifetimeKeystrokes"));
+    keystrokes =
+        floored_difference(int_field(*current, "lifetimeKeystrokes"), int_field(*pushed, "lifetimeKeystrokes"));
     if (gained > 0 || keystrokes > 0) action_progress = read_shop_integer(find_member(*current, "actionProgress"));
     const Json* pushed_list = find_member(*pushed, "unlockedIds");
     const bool pushed_is_list = pushed_list && pushed_list->is_array();
     const std::vector<std::string> pushed_ids = text_items(pushed_list);
     for (const std::string& id : text_items(find_member(*current, "unlockedIds")))
-      if (!pushed_is_list || std::find(pushed_ids.begin(), pushed_ids.end(), id) == pushed_ids.end()) new_ids.push_back(id);
+      if (!pushed_is_list || std::find(pushed_ids.begin(), pushed_ids.end(), id) == pushed_ids.end())
+        new_ids.push_back(id);
   }
 
   for (const std::string_view key : kEconomyKeys)
@@ -146,9 +145,9 @@ Json merge_shop_state(const std::optional<Json>& pushed, const std::optional<Jso
 }
 
 Json apply_pulled_cosmetics_at(const std::optional<Json>& local_in, const Json& pulled_in, uint64_t now_ms) {
-  const Json* local = usable(local_in);
+  const Json* local = usable_copy(local_in);
   static const Json kEmpty = Json::object();
-  const Json& pulled = pulled_in.is_object() && within_progress_depth(pulled_in) ? pulled_in : kEmpty;
+  const Json& pulled = is_usable_object(pulled_in) ? pulled_in : kEmpty;
   Json result = local && local->is_object() ? *local : Json::object();
   const uint64_t local_updated = int_field(result, "updatedAt");
 

@@ -21,18 +21,86 @@ namespace pawvella::merge {
 namespace {
 
 // Keys the merges read, so random records reach their branches, plus hostile ones.
-const std::vector<std::string> kKeys = {
-    "version", "updatedAt", "speciesRecords", "shinyRecords", "catchCount", "maxWeightKg", "minWeightKg", "lastWeightKg",
-    "firstCaughtAt", "bestCaughtAt", "achievementsUnlocked", "unlockedAt", "claimedMilestones", "stats", "tankSpecimenKeys",
-    "equippedRodId", "equippedTitleId", "workshop", "scales", "fishBasket", "upgrades", "upgradeFails", "baits",
-    "equippedBaitId", "backfillDone", "dailyIdleBasketDate", "dailyIdleBasketCount", "dailyStarDate", "dailyStarsEarned",
-    "stageRecords", "dishRecords", "gradeCounts", "bestGrade", "bestStars", "clears", "bestRemainingSec", "lastSelectedStage",
-    "highestUnlockedStage", "unlockedKitchenThemes", "selectedKitchenTheme", "unlockedAchievements", "chartRecords",
-    "bestRank", "bestScore", "bestAccuracy", "ap", "fc", "bestAt", "keybinds", "scrollSpeedMult", "audioOffsetMs",
-    "hitSfxEnabled", "unlockedStageIds", "selectedStageId", "lastTrackId", "stars", "lifetimeStars", "lifetimeKeystrokes",
-    "actionProgress", "unlockedIds", "equippedBySpecies", "totalCatches", "1", "01", "+20", "21", "vinyl_morning:chill",
-    "a:fever", "Neon:chill", "carp", "bait_prism", "deep_lure", "perfect", "__proto__", "constructor", "prototype", "",
-    "\xE4\xB8\xAD", "shiny_charm", "common"};
+const std::vector<std::string> kKeys = {"version",
+                                        "updatedAt",
+                                        "speciesRecords",
+                                        "shinyRecords",
+                                        "catchCount",
+                                        "maxWeightKg",
+                                        "minWeightKg",
+                                        "lastWeightKg",
+                                        "firstCaughtAt",
+                                        "bestCaughtAt",
+                                        "achievementsUnlocked",
+                                        "unlockedAt",
+                                        "claimedMilestones",
+                                        "stats",
+                                        "tankSpecimenKeys",
+                                        "equippedRodId",
+                                        "equippedTitleId",
+                                        "workshop",
+                                        "scales",
+                                        "fishBasket",
+                                        "upgrades",
+                                        "upgradeFails",
+                                        "baits",
+                                        "equippedBaitId",
+                                        "backfillDone",
+                                        "dailyIdleBasketDate",
+                                        "dailyIdleBasketCount",
+                                        "dailyStarDate",
+                                        "dailyStarsEarned",
+                                        "stageRecords",
+                                        "dishRecords",
+                                        "gradeCounts",
+                                        "bestGrade",
+                                        "bestStars",
+                                        "clears",
+                                        "bestRemainingSec",
+                                        "lastSelectedStage",
+                                        "highestUnlockedStage",
+                                        "unlockedKitchenThemes",
+                                        "selectedKitchenTheme",
+                                        "unlockedAchievements",
+                                        "chartRecords",
+                                        "bestRank",
+                                        "bestScore",
+                                        "bestAccuracy",
+                                        "ap",
+                                        "fc",
+                                        "bestAt",
+                                        "keybinds",
+                                        "scrollSpeedMult",
+                                        "audioOffsetMs",
+                                        "hitSfxEnabled",
+                                        "unlockedStageIds",
+                                        "selectedStageId",
+                                        "lastTrackId",
+                                        "stars",
+                                        "lifetimeStars",
+                                        "lifetimeKeystrokes",
+                                        "actionProgress",
+                                        "unlockedIds",
+                                        "equippedBySpecies",
+                                        "totalCatches",
+                                        "1",
+                                        "01",
+                                        "+20",
+                                        "21",
+                                        "vinyl_morning:chill",
+                                        "a:fever",
+                                        "Neon:chill",
+                                        "carp",
+                                        "bait_prism",
+                                        "deep_lure",
+                                        "perfect",
+                                        "__proto__",
+                                        "constructor",
+                                        "prototype",
+                                        "",
+                                        "\xE4\xB8\xAD",
+                                        "shiny_charm",
+                                        "common"};
 
 class RandomJson {
  public:
@@ -41,25 +109,37 @@ class RandomJson {
   Json value(int depth) {
     const int kind = pick(0, depth > 0 ? 11 : 8);
     switch (kind) {
-      case 0: return nullptr;
-      case 1: return pick(0, 1) == 1;
-      case 2: return static_cast<uint64_t>(rng_()) * static_cast<uint64_t>(rng_());
-      case 3: return -static_cast<int64_t>(pick(0, 1 << 30));
-      case 4: return extreme_number();
-      case 5: return kKeys[static_cast<size_t>(pick(0, static_cast<int>(kKeys.size()) - 1))];
-      case 6: return std::string(" 2025-0") + std::to_string(pick(1, 9)) + "-1" + std::to_string(pick(0, 9)) + " ";
-      case 7: return static_cast<uint64_t>(pick(0, 30));
-      case 8: return std::string("KeyD");
+      case 0:
+        return nullptr;
+      case 1:
+        return pick(0, 1) == 1;
+      case 2:
+        return static_cast<uint64_t>(rng_()) * static_cast<uint64_t>(rng_());
+      case 3:
+        return -static_cast<int64_t>(pick(0, 1 << 30));
+      case 4:
+        return extreme_number();
+      case 5:
+        return kKeys[static_cast<size_t>(pick(0, static_cast<int>(kKeys.size()) - 1))];
+      case 6:
+        return std::string(" 2025-0") + std::to_string(pick(1, 9)) + "-1" + std::to_string(pick(0, 9)) + " ";
+      case 7:
+        return static_cast<uint64_t>(pick(0, 30));
+      case 8:
+        return std::string("KeyD");
       case 9:
-      case 10: return object(depth - 1);
-      default: return array(depth - 1);
+      case 10:
+        return object(depth - 1);
+      default:
+        return array(depth - 1);
     }
   }
 
   Json object(int depth) {
     Json obj = Json::object();
     const int n = pick(0, 8);
-    for (int i = 0; i < n; ++i) obj[kKeys[static_cast<size_t>(pick(0, static_cast<int>(kKeys.size()) - 1))]] = value(depth);
+    for (int i = 0; i < n; ++i)
+      obj[kKeys[static_cast<size_t>(pick(0, static_cast<int>(kKeys.size()) - 1))]] = value(depth);
     return obj;
   }
 
@@ -74,9 +154,18 @@ class RandomJson {
   }
 
   Json extreme_number() {
-    static const std::vector<double> kValues = {1e30, -1e30, 0.5, -0.0, 1e308, 5e-324, 18446744073709551616.0,
+    static const std::vector<double> kValues = {1e30,
+                                                -1e30,
+                                                0.5,
+                                                -0.0,
+                                                1e308,
+                                                5e-324,
+                                                18446744073709551616.0,
                                                 std::numeric_limits<double>::quiet_NaN(),
-                                                std::numeric_limits<double>::infinity(), 120.0, 12.9, -2.5};
+                                                std::numeric_limits<double>::infinity(),
+                                                120.0,
+                                                12.9,
+                                                -2.5};
     return kValues[static_cast<size_t>(pick(0, static_cast<int>(kValues.size()) - 1))];
   }
 
@@ -176,11 +265,17 @@ TEST(MergeInvariants, MergedRecordsNeverLoseProgress) {
     std::function<Json(const Json&, const Json&)> merge;
   };
   const std::vector<Check> checks = {
-      {"fishing", {"totalEscapes", "totalStarsFromFishing", "totalCatches"}, 100,
+      {"fishing",
+       {"totalEscapes", "totalStarsFromFishing", "totalCatches"},
+       100,
        [](const Json& l, const Json& c) { return merge_fishing_state_objects(c, l); }},
-      {"restaurant", {"totalDishesServed", "endlessRuns", "bestStageCombo"}, 60,
+      {"restaurant",
+       {"totalDishesServed", "endlessRuns", "bestStageCombo"},
+       60,
        [](const Json& l, const Json& c) { return merge_restaurant_state_objects(l, c); }},
-      {"rhythm", {"totalPlays", "maxComboEver", "totalStarsFromRhythm"}, 60,
+      {"rhythm",
+       {"totalPlays", "maxComboEver", "totalStarsFromRhythm"},
+       60,
        [](const Json& l, const Json& c) { return merge_rhythm_game_state_objects(l, c, true); }},
   };
   RandomJson gen(99);

@@ -35,12 +35,15 @@ std::vector<std::string> string_list(const Json& value) { return value.get<std::
 
 const std::map<std::string, Runner>& runners() {
   static const std::map<std::string, Runner> table = {
-      {"read_counter_field", [](const Json& a) { return Json(read_counter_field(arg(a, "object"), arg(a, "key").get<std::string>())); }},
-      {"read_date_key", [](const Json& a) { return Json(read_date_key(arg(a, "object"), arg(a, "key").get<std::string>())); }},
+      {"read_counter_field",
+       [](const Json& a) { return Json(read_counter_field(arg(a, "object"), arg(a, "key").get<std::string>())); }},
+      {"read_date_key",
+       [](const Json& a) { return Json(read_date_key(arg(a, "object"), arg(a, "key").get<std::string>())); }},
       {"merge_daily_counter",
        [](const Json& a) {
-         const DailyCounter c = merge_daily_counter(arg(a, "first"), arg(a, "second"), arg(a, "dateKey").get<std::string>(),
-                                                    arg(a, "countKey").get<std::string>(), arg(a, "cap").get<uint64_t>());
+         const DailyCounter c =
+             merge_daily_counter(arg(a, "first"), arg(a, "second"), arg(a, "dateKey").get<std::string>(),
+                                 arg(a, "countKey").get<std::string>(), arg(a, "cap").get<uint64_t>());
          return Json{{"date", c.date}, {"count", c.count}};
        }},
       {"pick_tied_preference",
@@ -56,13 +59,19 @@ const std::map<std::string, Runner>& runners() {
        }},
       {"best_dish_grade", [](const Json& a) { return Json(best_dish_grade(string_list(arg(a, "grades")))); }},
       {"count_fishing_discovered", [](const Json& a) { return Json(count_fishing_discovered(arg(a, "record"))); }},
-      {"count_fishing_workshop_levels", [](const Json& a) { return Json(count_fishing_workshop_levels(arg(a, "record"))); }},
-      {"count_restaurant_cleared_stages", [](const Json& a) { return Json(count_restaurant_cleared_stages(arg(a, "record"))); }},
-      {"count_rhythm_cleared_charts", [](const Json& a) { return Json(count_rhythm_cleared_charts(arg(a, "record"))); }},
+      {"count_fishing_workshop_levels",
+       [](const Json& a) { return Json(count_fishing_workshop_levels(arg(a, "record"))); }},
+      {"count_restaurant_cleared_stages",
+       [](const Json& a) { return Json(count_restaurant_cleared_stages(arg(a, "record"))); }},
+      {"count_rhythm_cleared_charts",
+       [](const Json& a) { return Json(count_rhythm_cleared_charts(arg(a, "record"))); }},
       {"sanitize_fishing_workshop", [](const Json& a) { return sanitize_fishing_workshop(arg(a, "workshop")); }},
-      {"merge_fishing_state", [](const Json& a) { return merge_fishing_state(optional_arg(a, "local"), arg(a, "cloud")); }},
-      {"merge_restaurant_state", [](const Json& a) { return merge_restaurant_state(optional_arg(a, "local"), arg(a, "cloud")); }},
-      {"merge_rhythm_game_state", [](const Json& a) { return merge_rhythm_game_state(optional_arg(a, "local"), arg(a, "cloud")); }},
+      {"merge_fishing_state",
+       [](const Json& a) { return merge_fishing_state(optional_arg(a, "local"), arg(a, "cloud")); }},
+      {"merge_restaurant_state",
+       [](const Json& a) { return merge_restaurant_state(optional_arg(a, "local"), arg(a, "cloud")); }},
+      {"merge_rhythm_game_state",
+       [](const Json& a) { return merge_rhythm_game_state(optional_arg(a, "local"), arg(a, "cloud")); }},
       {"merge_shop_state",
        [](const Json& a) {
          return Json(merge_shop_state_at(optional_arg(a, "pushed"), optional_arg(a, "current"), arg(a, "cloud"),
@@ -70,7 +79,8 @@ const std::map<std::string, Runner>& runners() {
        }},
       {"apply_pulled_cosmetics",
        [](const Json& a) {
-         return Json(apply_pulled_cosmetics_at(optional_arg(a, "local"), arg(a, "pulled"), arg(a, "nowMs").get<uint64_t>()));
+         return Json(
+             apply_pulled_cosmetics_at(optional_arg(a, "local"), arg(a, "pulled"), arg(a, "nowMs").get<uint64_t>()));
        }},
       {"shop_state_version",
        [](const Json& a) { return Json(shop_state_version(arg(a, "localVersion").get<uint64_t>(), arg(a, "cloud"))); }},
