@@ -1,0 +1,7 @@
+# The account core: API client, records, session file, manager and status command.
+pkg_check_modules(ACCOUNT_DEPS REQUIRED IMPORTED_TARGET libcurl libsodium openssl)
+
+pawvella_add_area(account
+  SOURCES record_reader.cpp account_records.cpp account_status.cpp token_protector.cpp session_file.cpp
+          account_manager.cpp status_cmds.cpp api_client.cpp
+  LIBS pawvella_util pawvella_platform pawvella_commands nlohmann_json::nlohmann_json PkgConfig::ACCOUNT_DEPS)
