@@ -88,6 +88,19 @@ nlohmann::ordered_json sync_cursor_to_json(const SyncCursor& cursor) {
   return out;
 }
 
+void append_cloud_progress(nlohmann::ordered_json& out, const CloudProgress& cloud) {
+  out["cloudStars"] = cloud.stars;
+  out["cloudUnlockedCount"] = cloud.unlocked_count;
+  out["cloudFishingDiscovered"] = cloud.fishing_discovered;
+  out["cloudFishingWorkshopLevel"] = cloud.fishing_workshop_level;
+  out["cloudRestaurantClearedStages"] = cloud.restaurant_cleared_stages;
+  out["cloudRhythmClearedTracks"] = cloud.rhythm_cleared_tracks;
+  out["cloudHasCosmetics"] = cloud.has_cosmetics;
+  out["cloudCosmeticsUpdatedAt"] = cloud.cosmetics_updated_at;
+  out["cloudHasSettings"] = cloud.has_settings;
+  out["cloudSettingsUpdatedAt"] = cloud.settings_updated_at;
+}
+
 nlohmann::ordered_json cloud_market_skin_author_to_json(const CloudMarketSkinAuthor& author) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["displayName"] = author.display_name;

@@ -73,5 +73,7 @@ std::optional<PersistedAccountSession> read_session_members(const nlohmann::json
 nlohmann::ordered_json account_user_to_json(const AccountUser& user);
 nlohmann::ordered_json sync_cursor_to_json(const SyncCursor& cursor);
 nlohmann::ordered_json cloud_market_skin_author_to_json(const CloudMarketSkinAuthor& author);
+// Appends the ten cloud members ("cloudStars" … "cloudSettingsUpdatedAt") in their fixed order.
+void append_cloud_progress(nlohmann::ordered_json& out, const CloudProgress& cloud);
 
 }  // namespace pawvella

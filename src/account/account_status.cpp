@@ -23,17 +23,7 @@ nlohmann::ordered_json account_status_json(const AccountStatus& status) {
   out["user"] = status.user ? account_user_to_json(*status.user) : nlohmann::ordered_json(nullptr);
   out["lastSyncAt"] = status.last_sync_at;
   out["lastRevision"] = status.last_revision;
-  const auto& cloud = status.cloud;
-  out["cloudStars"] = cloud.stars;
-  out["cloudUnlockedCount"] = cloud.unlocked_count;
-  out["cloudFishingDiscovered"] = cloud.fishing_discovered;
-  out["cloudFishingWorkshopLevel"] = cloud.fishing_workshop_level;
-  out["cloudRestaurantClearedStages"] = cloud.restaurant_cleared_stages;
-  out["cloudRhythmClearedTracks"] = cloud.rhythm_cleared_tracks;
-  out["cloudHasCosmetics"] = cloud.has_cosmetics;
-  out["cloudCosmeticsUpdatedAt"] = cloud.cosmetics_updated_at;
-  out["cloudHasSettings"] = cloud.has_settings;
-  out["cloudSettingsUpdatedAt"] = cloud.settings_updated_at;
+  append_cloud_progress(out, status.cloud);
   out["lastNotice"] = status.last_notice ? nlohmann::ordered_json(*status.last_notice) : nlohmann::ordered_json(nullptr);
   return out;
 }

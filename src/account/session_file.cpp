@@ -97,17 +97,7 @@ FormattedSession format_session_file(const PersistedAccountSession& session,
   out["user"] = account_user_to_json(session.user);
   out["lastSyncAt"] = session.last_sync_at;
   out["syncCursor"] = sync_cursor_to_json(session.sync_cursor);
-  const auto& cloud = session.cloud;
-  out["cloudStars"] = cloud.stars;
-  out["cloudUnlockedCount"] = cloud.unlocked_count;
-  out["cloudFishingDiscovered"] = cloud.fishing_discovered;
-  out["cloudFishingWorkshopLevel"] = cloud.fishing_workshop_level;
-  out["cloudRestaurantClearedStages"] = cloud.restaurant_cleared_stages;
-  out["cloudRhythmClearedTracks"] = cloud.rhythm_cleared_tracks;
-  out["cloudHasCosmetics"] = cloud.has_cosmetics;
-  out["cloudCosmeticsUpdatedAt"] = cloud.cosmetics_updated_at;
-  out["cloudHasSettings"] = cloud.has_settings;
-  out["cloudSettingsUpdatedAt"] = cloud.settings_updated_at;
+  append_cloud_progress(out, session.cloud);
   try {
     return {out.dump(2), {}};
   } catch (const nlohmann::json::exception& error) {
