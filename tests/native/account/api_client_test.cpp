@@ -1,7 +1,9 @@
 // The API client against real HTTPS servers on loopback: attempt order, failure texts, headers, caps.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <deque>
 #include <mutex>
 
@@ -256,6 +258,50 @@ TEST_F(ApiClientTest, RecordsRefuseRepeatedKeysAndOtherShapes) {
   auto result = client.request(request);
   ASSERT_TRUE(std::holds_alternative<ApiResponse>(result));
   EXPECT_EQ(arrivals().size(), 3u);
+}
+
+TEST_F(ApiClientTest, ReusesConnectionsAndServesThreadsAtOnce) {
+  ApiClient client(config());
+  ASSERT_TRUE(std::holds_alternative<ApiResponse>(client.request({})));
+  ASSERT_TRUE(std::holds_alternative<ApiResponse>(client.request({})));
+  auto seen = first_->requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].remote_port, seen[1].remote_port);
+
+  std::atomic<int> answered{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 8; ++i) {
+    callers.emplace_back([&] {
+      for (int k = 0; k < 5; ++k) answered += std::holds_alternative<ApiResponse>(client.request({})) ? 1 : 0;
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(answered.load(), 40);
+}
+
+TEST(ApiConfigTest, DeploymentSettingsAcceptOnlyHttps) {
+  struct Row {
+    const char* name;
+    const char* primary;
+    const char* secondary;
+    std::string expected_primary;
+    std::string expected_secondary;
+  };
+  const Row rows[] = {
+      {"unset", nullptr, nullptr, kDefaultPrimaryApiBase, kDefaultSecondaryApiBase},
+      {"both https", "https://a.example/api", "https://b.example", "https://a.example/api", "https://b.example"},
+      {"plain http refused", "http://a.example", "", kDefaultPrimaryApiBase, kDefaultSecondaryApiBase},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.primary ? setenv("PAWVELLA_API_BASE_PRIMARY", row.primary, 1) : unsetenv("PAWVELLA_API_BASE_PRIMARY");
+    row.secondary ? setenv("PAWVELLA_API_BASE_SECONDARY", row.secondary, 1) : unsetenv("PAWVELLA_API_BASE_SECONDARY");
+    const auto config = ApiConfig::from_environment();
+    EXPECT_EQ(config.primary_base, row.expected_primary);
+    EXPECT_EQ(config.secondary_base, row.expected_secondary);
+  }
+  unsetenv("PAWVELLA_API_BASE_PRIMARY");
+  unsetenv("PAWVELLA_API_BASE_SECONDARY");
 }
 
 TEST_F(ApiClientTest, AuthedRequestsCarryTheStoredToken) {

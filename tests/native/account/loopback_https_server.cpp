@@ -97,7 +97,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(const TestCertificate& certificate)
   if (!impl_->server.is_valid()) throw std::runtime_error("the test server cannot use its certificate");
   // Routed handlers (not the pre-routing hook), so request bodies are read before the answer.
   auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-    SeenRequest seen{request.method, request.target, {}, request.body};
+    SeenRequest seen{request.method, request.target, {}, request.body, request.remote_port};
     for (const auto& [name, value] : request.headers) seen.headers[lower(name)] = value;
     Script script;
     {

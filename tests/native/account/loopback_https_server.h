@@ -18,6 +18,7 @@ struct SeenRequest {
   std::string path;  // with the query
   std::map<std::string, std::string> headers;  // lower-case names
   std::string body;
+  int remote_port = 0;  // the client's side of the connection, to see reuse
   bool has_header(const std::string& name) const { return headers.count(name) != 0; }
 };
 
