@@ -7,8 +7,8 @@
 
 namespace pawvella {
 
-AccountManager::AccountManager(std::optional<std::filesystem::path> session_path,
-                               std::shared_ptr<SecretStore> secrets, std::optional<PersistedAccountSession> session)
+AccountManager::AccountManager(std::optional<std::filesystem::path> session_path, std::shared_ptr<SecretStore> secrets,
+                               std::optional<PersistedAccountSession> session)
     : session_path_(std::move(session_path)),
       secrets_(std::move(secrets)),
       protector_(*secrets_),
@@ -118,8 +118,8 @@ std::shared_ptr<AccountManager> init_account_manager(std::optional<std::filesyst
   auto path = *data_dir / kSessionFileName;
   std::optional<LoadedSession> loaded;
   if (auto text = read_file(path, kMaxSessionFileBytes)) loaded = read_session_file(*text, TokenProtector(*secrets));
-  auto manager = std::make_shared<AccountManager>(
-      path, std::move(secrets), loaded ? std::optional(loaded->session) : std::nullopt);
+  auto manager = std::make_shared<AccountManager>(path, std::move(secrets),
+                                                  loaded ? std::optional(loaded->session) : std::nullopt);
   // A failure here is ignored: the session stays loaded and the old file waits for the next save.
   if (loaded && loaded->token_was_clear) (void)manager->save_account_session(loaded->session);
   return manager;

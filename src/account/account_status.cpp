@@ -24,7 +24,8 @@ nlohmann::ordered_json account_status_json(const AccountStatus& status) {
   out["lastSyncAt"] = status.last_sync_at;
   out["lastRevision"] = status.last_revision;
   append_cloud_progress(out, status.cloud);
-  out["lastNotice"] = status.last_notice ? nlohmann::ordered_json(*status.last_notice) : nlohmann::ordered_json(nullptr);
+  out["lastNotice"] =
+      status.last_notice ? nlohmann::ordered_json(*status.last_notice) : nlohmann::ordered_json(nullptr);
   return out;
 }
 

@@ -22,11 +22,16 @@ constexpr size_t kMaxCaFileBytes = 4 * 1024 * 1024;
 
 const char* method_name(HttpMethod method) {
   switch (method) {
-    case HttpMethod::kGet: return "GET";
-    case HttpMethod::kPost: return "POST";
-    case HttpMethod::kPut: return "PUT";
-    case HttpMethod::kDelete: return "DELETE";
-    case HttpMethod::kPatch: return "PATCH";
+    case HttpMethod::kGet:
+      return "GET";
+    case HttpMethod::kPost:
+      return "POST";
+    case HttpMethod::kPut:
+      return "PUT";
+    case HttpMethod::kDelete:
+      return "DELETE";
+    case HttpMethod::kPatch:
+      return "PATCH";
   }
   return "GET";
 }
@@ -252,7 +257,8 @@ std::optional<std::string> ApiClient::build_error(ClientSetup setup) const { ret
 
 ApiResult ApiClient::request(const ApiRequest& request) const {
   std::string failure = kApiConnectFailedText;
-  const std::string body_text = request.body ? request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::strict) : std::string();
+  const std::string body_text =
+      request.body ? request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::strict) : std::string();
   for (ClientSetup setup : {ClientSetup::kSystemProxy, ClientSetup::kDirect}) {
     const Cell& client = cell(setup);
     if (client.build_error) continue;  // never reported: the next set-up is tried
@@ -261,10 +267,18 @@ ApiResult ApiClient::request(const ApiRequest& request) const {
       switch (attempt.outcome) {
         case AttemptOutcome::kAnswered:
           return ApiResponse{static_cast<uint16_t>(attempt.status), std::move(attempt.reply)};
-        case AttemptOutcome::kNoAnswer: failure = kApiConnectFailedText; break;
-        case AttemptOutcome::kTimedOut: failure = kApiTimeoutText; break;
-        case AttemptOutcome::kBusy: failure = api_busy_text(static_cast<unsigned>(attempt.status)); break;
-        case AttemptOutcome::kUnreadable: failure = kApiUnexpectedText; break;
+        case AttemptOutcome::kNoAnswer:
+          failure = kApiConnectFailedText;
+          break;
+        case AttemptOutcome::kTimedOut:
+          failure = kApiTimeoutText;
+          break;
+        case AttemptOutcome::kBusy:
+          failure = api_busy_text(static_cast<unsigned>(attempt.status));
+          break;
+        case AttemptOutcome::kUnreadable:
+          failure = kApiUnexpectedText;
+          break;
       }
     }
   }
@@ -278,8 +292,8 @@ const ApiClient& shared_api_client() {
 
 ApiResult account_api_request(const ApiRequest& request) { return shared_api_client().request(request); }
 
-std::variant<AuthedResponse, std::string> account_authed_request(const ApiClient& client,
-                                                                 const AccountManager& manager, ApiRequest request,
+std::variant<AuthedResponse, std::string> account_authed_request(const ApiClient& client, const AccountManager& manager,
+                                                                 ApiRequest request,
                                                                  const std::string& signed_out_text) {
   auto copy = manager.current_session_token(signed_out_text);
   if (auto* text = std::get_if<std::string>(&copy)) return *text;

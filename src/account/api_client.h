@@ -106,8 +106,8 @@ struct AuthedResponse {
 };
 
 // The request for the signed-in user: fails with `signed_out_text` (sending nothing) when signed out.
-std::variant<AuthedResponse, std::string> account_authed_request(const ApiClient& client,
-                                                                 const AccountManager& manager, ApiRequest request,
+std::variant<AuthedResponse, std::string> account_authed_request(const ApiClient& client, const AccountManager& manager,
+                                                                 ApiRequest request,
                                                                  const std::string& signed_out_text);
 
 }  // namespace pawvella

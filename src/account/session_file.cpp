@@ -48,7 +48,8 @@ bool has_visible_character(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (size_t k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (size_t k = 1; k < length && i + k < text.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     if (!is_unicode_space(c)) return true;
     i += length;
   }
@@ -88,8 +89,7 @@ std::optional<LoadedSession> read_session_file(std::string_view text, const Toke
   return loaded;
 }
 
-FormattedSession format_session_file(const PersistedAccountSession& session,
-                                                           const TokenProtector& protector) {
+FormattedSession format_session_file(const PersistedAccountSession& session, const TokenProtector& protector) {
   auto sealed = protector.protect(session.session_token);
   if (!sealed.bytes) return {std::nullopt, sealed.error};
   nlohmann::ordered_json out = nlohmann::ordered_json::object();

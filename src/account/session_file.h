@@ -26,8 +26,7 @@ struct FormattedSession {
   std::string error;                // else the failure's own text
 };
 
-FormattedSession format_session_file(const PersistedAccountSession& session,
-                                                           const TokenProtector& protector);
+FormattedSession format_session_file(const PersistedAccountSession& session, const TokenProtector& protector);
 
 // True when the UTF-8 text holds a character that is not Unicode white space.
 bool has_visible_character(std::string_view text);

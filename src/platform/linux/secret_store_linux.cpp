@@ -1,15 +1,15 @@
 // The session key on Linux: an item of the Secret Service, else a private key file bound to machine and user.
 #include "platform/secret_store.h"
 
-#include <condition_variable>
-#include <cstring>
 #include <fcntl.h>
-#include <mutex>
-#include <optional>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <libsecret/secret.h>
 
@@ -25,11 +25,19 @@ constexpr const char* kItemLabel = "Pawvella session key";
 constexpr auto kSecretServiceDeadline = std::chrono::seconds(1);
 
 const SecretSchema& session_key_schema() {
-  static const SecretSchema schema = {
-      kSchemaName,
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"v", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {kSchemaName,
+                                      SECRET_SCHEMA_DONT_MATCH_NAME,
+                                      {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"v", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return schema;
 }
 
@@ -65,9 +73,12 @@ std::optional<std::array<unsigned char, kSecretKeyBytes>> from_hex(std::string_v
     int value = 0;
     for (char c : text.substr(i * 2, 2)) {
       value <<= 4;
-      if (c >= '0' && c <= '9') value |= c - '0';
-      else if (c >= 'a' && c <= 'f') value |= c - 'a' + 10;
-      else return std::nullopt;
+      if (c >= '0' && c <= '9')
+        value |= c - '0';
+      else if (c >= 'a' && c <= 'f')
+        value |= c - 'a' + 10;
+      else
+        return std::nullopt;
     }
     out[i] = static_cast<unsigned char>(value);
   }
@@ -113,7 +124,7 @@ GHashTable* key_attributes() {
 
 // Finds the stored key without unlocking anything: a locked item reads as absent.
 std::optional<std::array<unsigned char, kSecretKeyBytes>> secret_service_find(SecretService* service,
-                                                                             GCancellable* cancellable) {
+                                                                              GCancellable* cancellable) {
   GHashTable* attributes = key_attributes();
   GError* error = nullptr;
   GList* items = secret_service_search_sync(service, &session_key_schema(), attributes, SECRET_SEARCH_LOAD_SECRETS,
@@ -137,8 +148,8 @@ std::optional<std::array<unsigned char, kSecretKeyBytes>> secret_service_find(Se
 bool secret_service_create(SecretService* service, const std::array<unsigned char, kSecretKeyBytes>& key,
                            GCancellable* cancellable) {
   GError* error = nullptr;
-  SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                                  SECRET_COLLECTION_NONE, cancellable, &error);
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
   if (error) g_error_free(error);
   if (!collection) return false;
   bool stored = false;
@@ -220,10 +231,12 @@ class LinuxSecretStore final : public SecretStore {
     struct stat info {};
     SecretKey key{SecretKeyScheme::kKeyFile, {}};
     std::string problem;
-    if (fstat(fd, &info) != 0) problem = errno_text("cannot inspect the key file");
+    if (fstat(fd, &info) != 0)
+      problem = errno_text("cannot inspect the key file");
     else if (!S_ISREG(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0)
       problem = "the key file is not a private file of this user";
-    else if (info.st_size != static_cast<off_t>(kSecretKeyBytes)) problem = "the key file has the wrong size";
+    else if (info.st_size != static_cast<off_t>(kSecretKeyBytes))
+      problem = "the key file has the wrong size";
     else if (read(fd, key.bytes.data(), key.bytes.size()) != static_cast<ssize_t>(key.bytes.size()))
       problem = "cannot read the key file";
     close(fd);
@@ -243,8 +256,8 @@ class LinuxSecretStore final : public SecretStore {
     const auto temp = options_.data_dir / (std::string(kKeyFileName) + "." + std::to_string(getpid()) + ".tmp");
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errno_text("cannot create the key file");
-    const bool written = write(fd, key.bytes.data(), key.bytes.size()) == static_cast<ssize_t>(key.bytes.size()) &&
-                         fsync(fd) == 0;
+    const bool written =
+        write(fd, key.bytes.data(), key.bytes.size()) == static_cast<ssize_t>(key.bytes.size()) && fsync(fd) == 0;
     close(fd);
     const bool linked = written && link(temp.c_str(), path.c_str()) == 0;
     const int link_errno = errno;

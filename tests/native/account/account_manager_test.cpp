@@ -36,9 +36,8 @@ PersistedAccountSession make_session(std::string token, std::string id = "u1") {
 class AccountManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pawvella-account-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("pawvella-account-" + std::to_string(getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     store_ = std::make_shared<FakeSecretStore>();
@@ -67,7 +66,8 @@ TEST_F(AccountManagerTest, FreshFolderIsSignedOutAndCreatesNoFile) {
 }
 
 TEST_F(AccountManagerTest, ClearTokenIsSavedAgainProtected) {
-  write(R"({"sessionToken":"clear-token-value","user":{"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"N"},"old":1})");
+  write(
+      R"({"sessionToken":"clear-token-value","user":{"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"N"},"old":1})");
   auto manager = load();
   ASSERT_TRUE(manager->signed_in());
   EXPECT_TRUE(manager->is_session_current("clear-token-value"));
@@ -84,7 +84,7 @@ TEST_F(AccountManagerTest, ClearTokenIsSavedAgainProtected) {
 
 TEST_F(AccountManagerTest, UnreadableFilesStayUntouched) {
   for (const std::string& text : {std::string("{}"), std::string("{\"sessionToken\":\"t\"}"), std::string("not json"),
-                                 std::string("{\"sessionTokenProtected\":\"AAAA\",\"user\":{}}")}) {
+                                  std::string("{\"sessionTokenProtected\":\"AAAA\",\"user\":{}}")}) {
     SCOPED_TRACE(text);
     write(text);
     EXPECT_FALSE(load()->signed_in());
@@ -157,7 +157,8 @@ TEST_F(AccountManagerTest, ChangesForAReplacedSessionAreDropped) {
   ASSERT_FALSE(manager->save_account_session(make_session("old")));
   ASSERT_FALSE(manager->save_account_session(make_session("new", "u2")));
   const std::string saved = file_text();
-  auto update = manager->update_session_if_current("old", [](PersistedAccountSession& s) { s.user.display_name = "X"; });
+  auto update =
+      manager->update_session_if_current("old", [](PersistedAccountSession& s) { s.user.display_name = "X"; });
   EXPECT_EQ(update.kind, SessionUpdateKind::kSessionChanged);
   EXPECT_EQ(file_text(), saved);
 
@@ -202,7 +203,8 @@ TEST_F(AccountManagerTest, AnnouncesTheStatusThenSkinsThenTray) {
   RecordingPublisher publisher;
   manager->emit_account_updated(publisher);
   ASSERT_EQ(publisher.calls.size(), 3u);
-  EXPECT_EQ(publisher.calls[0], std::string("account-updated ") + account_status_to_json(manager->account_get_status()));
+  EXPECT_EQ(publisher.calls[0],
+            std::string("account-updated ") + account_status_to_json(manager->account_get_status()));
   EXPECT_EQ(publisher.calls[1], "skins");
   EXPECT_EQ(publisher.calls[2], "tray");
 

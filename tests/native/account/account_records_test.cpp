@@ -20,19 +20,45 @@ TEST(AccountRecords, ReadsUsersByTheRecordRules) {
   const AccountUser full{"u1", "S1", "a@b.c", "Nick", "cat:#112233", true, 17};
   const AccountUser defaults{"u1", "S1", "a@b.c", "Nick", "#c97b3e", false, 0};
   const Row rows[] = {
-      {"camel case", R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","avatarColor":"cat:#112233","hasPassword":true,"createdAt":17})", true, full},
-      {"snake case, reordered", R"({"created_at":17,"has_password":true,"avatar_color":"cat:#112233","display_name":"Nick","email":"a@b.c","short_uid":"S1","id":"u1"})", true, full},
-      {"unknown keys skipped", R"({"id":"u1","x":[null],"shortUid":"S1","email":"a@b.c","displayName":"Nick","y":{"z":1}})", true, defaults},
+      {"camel case",
+       R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","avatarColor":"cat:#112233","hasPassword":true,"createdAt":17})",
+       true, full},
+      {"snake case, reordered",
+       R"({"created_at":17,"has_password":true,"avatar_color":"cat:#112233","display_name":"Nick","email":"a@b.c","short_uid":"S1","id":"u1"})",
+       true, full},
+      {"unknown keys skipped",
+       R"({"id":"u1","x":[null],"shortUid":"S1","email":"a@b.c","displayName":"Nick","y":{"z":1}})", true, defaults},
       {"defaults", R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick"})", true, defaults},
-      {"both spellings", R"({"id":"u1","shortUid":"S1","short_uid":"S1","email":"a@b.c","displayName":"Nick"})", false, {}},
+      {"both spellings",
+       R"({"id":"u1","shortUid":"S1","short_uid":"S1","email":"a@b.c","displayName":"Nick"})",
+       false,
+       {}},
       {"no email", R"({"id":"u1","shortUid":"S1","displayName":"Nick"})", false, {}},
-      {"null avatar", R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","avatarColor":null})", false, {}},
+      {"null avatar",
+       R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","avatarColor":null})",
+       false,
+       {}},
       {"number as id", R"({"id":1,"shortUid":"S1","email":"a@b.c","displayName":"Nick"})", false, {}},
-      {"string flag", R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","hasPassword":"true"})", false, {}},
-      {"negative time", R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","createdAt":-1})", false, {}},
-      {"fraction time", R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","createdAt":1.5})", false, {}},
-      {"exponent time", R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","createdAt":1e3})", false, {}},
-      {"beyond 64 bits", R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","createdAt":18446744073709551616})", false, {}},
+      {"string flag",
+       R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","hasPassword":"true"})",
+       false,
+       {}},
+      {"negative time",
+       R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","createdAt":-1})",
+       false,
+       {}},
+      {"fraction time",
+       R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","createdAt":1.5})",
+       false,
+       {}},
+      {"exponent time",
+       R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","createdAt":1e3})",
+       false,
+       {}},
+      {"beyond 64 bits",
+       R"({"id":"u1","shortUid":"S1","email":"a@b.c","displayName":"Nick","createdAt":18446744073709551616})",
+       false,
+       {}},
       {"an array", R"(["u1","S1","a@b.c","Nick"])", false, {}},
   };
   for (const auto& row : rows) {
@@ -49,7 +75,8 @@ TEST(AccountRecords, CursorKnowsOnlyCamelCase) {
   auto snake = read_sync_cursor(parse(R"({"last_lifetime_stars":5,"last_revision":2})"));
   ASSERT_TRUE(snake);
   EXPECT_EQ(*snake, SyncCursor{});
-  auto camel = read_sync_cursor(parse(R"({"lastRevision":2,"lastLifetimeStars":5,"lastSpentStars":1,"lastLifetimeKeystrokes":9})"));
+  auto camel = read_sync_cursor(
+      parse(R"({"lastRevision":2,"lastLifetimeStars":5,"lastSpentStars":1,"lastLifetimeKeystrokes":9})"));
   ASSERT_TRUE(camel);
   EXPECT_EQ(*camel, (SyncCursor{5, 1, 9, 2}));
   EXPECT_FALSE(read_sync_cursor(parse(R"({"lastRevision":null})")));
@@ -99,7 +126,8 @@ TEST(AuthMeReply, ReadsOkAuthenticatedUserAndSummary) {
       {"null authenticated", R"({"ok":true,"authenticated":null})", false, false, false, std::nullopt},
       {"empty summary", R"({"ok":true,"authenticated":true,"cloud_summary":{}})", true, true, false, CloudProgress{}},
       {"null summary", R"({"ok":true,"cloud_summary":null})", true, false, false, std::nullopt},
-      {"summary values", R"({"ok":true,"authenticated":true,"user":{"id":"u","short_uid":"s","email":"e","display_name":"d"},"cloud_summary":{"stars":9,"has_settings":true,"settings_updated_at":3}})",
+      {"summary values",
+       R"({"ok":true,"authenticated":true,"user":{"id":"u","short_uid":"s","email":"e","display_name":"d"},"cloud_summary":{"stars":9,"has_settings":true,"settings_updated_at":3}})",
        true, true, true, CloudProgress{9, 0, 0, 0, 0, 0, false, 0, true, 3}},
       {"negative stars", R"({"ok":true,"cloud_summary":{"stars":-1}})", false, false, false, std::nullopt},
       {"fraction stars", R"({"ok":true,"cloud_summary":{"stars":1.5}})", false, false, false, std::nullopt},

@@ -3,9 +3,9 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "account/account_manager.h"
 #include "account/api_client.h"
@@ -15,17 +15,17 @@
 namespace pawvella {
 namespace {
 
+using std::chrono::milliseconds;
 using testing::ConnectProxy;
 using testing::LoopbackHttpsServer;
 using testing::ScriptedReply;
-using std::chrono::milliseconds;
 
 constexpr milliseconds kShortTimeout{400};
 constexpr milliseconds kStall{1200};
 
 void clear_proxy_environment() {
-  for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY",
-                           "no_proxy", "NO_PROXY"})
+  for (const char* name :
+       {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
     unsetenv(name);
 }
 
@@ -120,7 +120,10 @@ TEST_F(ApiClientTest, AttemptsAndFailureTexts) {
   const Row rows[] = {
       {"busy, then an answer", {reply(503), reply(200, R"({"ok":true,"n":1})")}, 2, 200, ""},
       {"four time-outs", {stalled_start()}, 4, std::nullopt, kApiTimeoutText},
-      {"three time-outs, then 502", {stalled_start(), stalled_start(), stalled_start(), reply(502)}, 4, std::nullopt,
+      {"three time-outs, then 502",
+       {stalled_start(), stalled_start(), stalled_start(), reply(502)},
+       4,
+       std::nullopt,
        "服务器暂时繁忙（HTTP 502），请稍后重试"},
       {"401 is an answer", {reply(401, R"({"ok":false,"message":"m"})")}, 1, 401, ""},
       {"403 is an answer", {reply(403, R"({"ok":false})")}, 1, 403, ""},
@@ -132,7 +135,10 @@ TEST_F(ApiClientTest, AttemptsAndFailureTexts) {
       {"body stalls past the time-out", {stalled_body}, 4, std::nullopt, kApiUnexpectedText},
       {"empty 204 is unreadable", {reply(204, "")}, 4, std::nullopt, kApiUnexpectedText},
       {"3xx is not followed", {redirect}, 1, 302, ""},
-      {"busy, then unreadable last", {reply(503), reply(503), reply(503), reply(200, "{")}, 4, std::nullopt,
+      {"busy, then unreadable last",
+       {reply(503), reply(503), reply(503), reply(200, "{")},
+       4,
+       std::nullopt,
        kApiUnexpectedText},
   };
   ApiClient client(config());
@@ -167,10 +173,9 @@ TEST_F(ApiClientTest, OrderIsProxyFirstThenDirectOverBothBases) {
   auto result = client.request(request);
   ASSERT_TRUE(std::holds_alternative<ApiResponse>(result));
   EXPECT_EQ(std::get<ApiResponse>(result).reply["last"], true);
-  EXPECT_EQ(arrivals(), (std::vector<std::string>{at_first("POST /api/v1/sync/push?x=1"),
-                                                  at_second("POST /v1/sync/push?x=1"),
-                                                  at_first("POST /api/v1/sync/push?x=1"),
-                                                  at_second("POST /v1/sync/push?x=1")}));
+  EXPECT_EQ(arrivals(),
+            (std::vector<std::string>{at_first("POST /api/v1/sync/push?x=1"), at_second("POST /v1/sync/push?x=1"),
+                                      at_first("POST /api/v1/sync/push?x=1"), at_second("POST /v1/sync/push?x=1")}));
   const auto port = [](int p) { return "127.0.0.1:" + std::to_string(p); };
   EXPECT_EQ(proxy.tunnels(), (std::vector<std::string>{port(first_->port()), port(second_->port())}));
 }
@@ -241,8 +246,8 @@ TEST_F(ApiClientTest, SendsOnlyTheHeadersItShould) {
 TEST_F(ApiClientTest, RepliesOverTheCapAreUnreadable) {
   ApiConfig capped = config();
   capped.max_reply_bytes = 1024;
-  queue_.set({reply(200, R"({"ok":true,"pad":")" + std::string(2000, 'x') + "\"}"),
-              reply(200, R"({"ok":true,"small":1})")});
+  queue_.set(
+      {reply(200, R"({"ok":true,"pad":")" + std::string(2000, 'x') + "\"}"), reply(200, R"({"ok":true,"small":1})")});
   auto result = ApiClient(capped).request({});
   ASSERT_TRUE(std::holds_alternative<ApiResponse>(result));
   EXPECT_EQ(std::get<ApiResponse>(result).reply["small"], 1);

@@ -15,7 +15,7 @@ namespace pawvella::testing {
 
 struct SeenRequest {
   std::string method;
-  std::string path;  // with the query
+  std::string path;                            // with the query
   std::map<std::string, std::string> headers;  // lower-case names
   std::string body;
   int remote_port = 0;  // the client's side of the connection, to see reuse
@@ -26,7 +26,7 @@ struct ScriptedReply {
   int status = 200;
   std::string body = R"({"ok":true})";
   std::string content_type = "application/json";
-  std::chrono::milliseconds delay_before{0};  // before the status line
+  std::chrono::milliseconds delay_before{0};   // before the status line
   std::chrono::milliseconds stall_in_body{0};  // after the first half of the body
   std::map<std::string, std::string> headers;
 };

@@ -14,18 +14,15 @@ namespace {
 class KeyFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("pawvella-keys-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = std::filesystem::temp_directory_path() / ("pawvella-keys-" + std::to_string(getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     machine_id_ = root_ / "machine-id";
     std::ofstream(machine_id_) << "0123456789abcdef\n";
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
-  std::unique_ptr<SecretStore> store() const {
-    return make_linux_secret_store({root_ / "data", false, machine_id_});
-  }
+  std::unique_ptr<SecretStore> store() const { return make_linux_secret_store({root_ / "data", false, machine_id_}); }
   std::filesystem::path root_;
   std::filesystem::path machine_id_;
 };
