@@ -16,37 +16,16 @@ const nlohmann::json* RecordReader::find(std::string_view name, std::string_view
 }
 
 void RecordReader::text(std::string& out, std::string_view name, std::string_view alias, bool required) {
-  const auto* member = find(name, alias);
-  if (!member) {
-    if (required) ok_ = false;
-    return;
-  }
-  if (!member->is_string()) {
-    ok_ = false;
-    return;
-  }
-  out = member->get<std::string>();
+  take(out, name, alias, required, &nlohmann::json::is_string);
 }
 
 void RecordReader::flag(bool& out, std::string_view name, std::string_view alias) {
-  const auto* member = find(name, alias);
-  if (!member) return;
-  if (!member->is_boolean()) {
-    ok_ = false;
-    return;
-  }
-  out = member->get<bool>();
+  take(out, name, alias, false, &nlohmann::json::is_boolean);
 }
 
 void RecordReader::count(uint64_t& out, std::string_view name, std::string_view alias) {
-  const auto* member = find(name, alias);
-  if (!member) return;
   // The parser keeps whole numbers apart from fractions and exponents; negatives are signed integers.
-  if (!member->is_number_unsigned()) {
-    ok_ = false;
-    return;
-  }
-  out = member->get<uint64_t>();
+  take(out, name, alias, false, &nlohmann::json::is_number_unsigned);
 }
 
 }  // namespace pawvella

@@ -27,6 +27,21 @@ class RecordReader {
   bool ok() const { return ok_; }
 
  private:
+  template <class T>
+  void take(T& out, std::string_view name, std::string_view alias, bool required,
+            bool (nlohmann::json::*is_kind)() const noexcept) {
+    const auto* member = find(name, alias);
+    if (!member) {
+      if (required) ok_ = false;
+      return;
+    }
+    if (!(member->*is_kind)()) {
+      ok_ = false;
+      return;
+    }
+    out = member->get<T>();
+  }
+
   const nlohmann::json& object_;
   bool ok_;
 };
