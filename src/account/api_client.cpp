@@ -258,7 +258,7 @@ std::optional<std::string> ApiClient::build_error(ClientSetup setup) const { ret
 ApiResult ApiClient::request(const ApiRequest& request) const {
   std::string failure = kApiConnectFailedText;
   const std::string body_text =
-      request.body ? request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::strict) : std::string();
+      request.body ? request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : std::string();
   for (ClientSetup setup : {ClientSetup::kSystemProxy, ClientSetup::kDirect}) {
     const Cell& client = cell(setup);
     if (client.build_error) continue;  // never reported: the next set-up is tried
