@@ -12,6 +12,8 @@
 #include "app/shared_states.h"
 #include "app/single_instance.h"
 #include "app/switches.h"
+#include "account/api_client.h"
+#include "account/status_cmds.h"
 #include "commands/dispatcher.h"
 #include "commands/dispatcher_cmds.h"
 #include "manifest/context.h"
@@ -35,6 +37,7 @@ namespace {
 
 int run_app(int argc, char** argv) {
   name_current_thread("main");
+  install_tls_crypto_provider();
   const Environment environment = Environment::from_process();
   const std::span<const char* const> args(argv, static_cast<size_t>(argc));
 
@@ -52,6 +55,7 @@ int run_app(int argc, char** argv) {
   register_shared_states(app, states);
   auto commands = std::make_shared<CommandRegistry>();
   bind_dispatcher_commands(*commands);
+  bind_account_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);

@@ -4,12 +4,14 @@
 #include <QIcon>
 #include <cstdlib>
 
+#include "account/account_manager.h"
 #include "app/bring_forward.h"
 #include "app/single_instance.h"
 #include "shell/app_handle.h"
 #include "shell/page_scheme.h"
 #include "tray/minigame_flags.h"
 #include "util/clock.h"
+#include "platform/secret_store.h"
 #include "util/log.h"
 
 namespace pawvella {
@@ -47,6 +49,13 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   auto guard_state = std::make_shared<SingleInstanceGuardState>();
   guard_state->guard = std::move(environment.guard);
   app.manage(guard_state);
+
+  // The account manager never fails: a missing or unreadable session means starting signed out.
+  const std::filesystem::path data_dir = app.data_dir();
+  LinuxSecretStoreOptions secrets;
+  secrets.data_dir = data_dir;
+  secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+  app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
 
   set_window_icon();
 

@@ -12,19 +12,35 @@ namespace pawvella {
 class CommandOutcome {
  public:
   static CommandOutcome ok(nlohmann::json value = nullptr) { return CommandOutcome(std::move(value)); }
+  // For records whose key order is part of their form.
+  static CommandOutcome ok_ordered(nlohmann::ordered_json value) { return CommandOutcome(Ordered{std::move(value)}); }
   static CommandOutcome error(std::string text) { return CommandOutcome(Error{std::move(text)}); }
 
-  bool is_ok() const { return std::holds_alternative<nlohmann::json>(value_); }
-  const nlohmann::json& value() const { return std::get<nlohmann::json>(value_); }
+  bool is_ok() const { return !std::holds_alternative<Error>(value_); }
+  // The answer as a plain value (keys sorted); `to_json_text` keeps an ordered answer's order.
+  nlohmann::json value() const {
+    if (const auto* ordered = std::get_if<Ordered>(&value_)) return nlohmann::json(ordered->value);
+    return std::get<nlohmann::json>(value_);
+  }
+  // The answer as JSON text; broken UTF-8 in strings is replaced, never thrown on.
+  std::string to_json_text() const {
+    constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+    if (const auto* ordered = std::get_if<Ordered>(&value_)) return ordered->value.dump(-1, ' ', false, kReplace);
+    return std::get<nlohmann::json>(value_).dump(-1, ' ', false, kReplace);
+  }
   const std::string& error_text() const { return std::get<Error>(value_).text; }
 
  private:
   struct Error {
     std::string text;
   };
+  struct Ordered {
+    nlohmann::ordered_json value;
+  };
   explicit CommandOutcome(nlohmann::json value) : value_(std::move(value)) {}
+  explicit CommandOutcome(Ordered value) : value_(std::move(value)) {}
   explicit CommandOutcome(Error error) : value_(std::move(error)) {}
-  std::variant<nlohmann::json, Error> value_;
+  std::variant<nlohmann::json, Ordered, Error> value_;
 };
 
 }  // namespace pawvella

@@ -150,7 +150,7 @@ void run_and_reply(const Call& call, const InvokeReply& reply) {
   try {
     const CommandOutcome outcome = take_inputs_and_run(call);
     if (outcome.is_ok()) {
-      reply.resolve_json(outcome.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      reply.resolve_json(outcome.to_json_text());
     } else {
       reply.reject(outcome.error_text());
     }
