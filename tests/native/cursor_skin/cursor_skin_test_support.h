@@ -19,9 +19,9 @@
 
 namespace pawvella::testing {
 
-inline std::string png_of(uint32_t w, uint32_t h, uint8_t alpha = 255) {
+inline std::string png_of(uint32_t w, uint32_t h, uint8_t alpha = 255, uint8_t red = 200) {
   std::vector<uint8_t> rgba;
-  for (uint32_t i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {200, 100, 50, alpha});
+  for (uint32_t i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {red, 100, 50, alpha});
   spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
   spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
   spng_ihdr ihdr{};
@@ -48,12 +48,12 @@ inline std::string base64_of(const std::string& bytes) {
   return text;
 }
 
-inline CursorRolePayload role_of(std::string id, size_t frames = 1, uint32_t side = 8) {
+inline CursorRolePayload role_of(std::string id, size_t frames = 1, uint32_t side = 8, uint8_t red = 200) {
   CursorRolePayload role;
   role.id = std::move(id);
   role.hotspot_x = 2;
   role.hotspot_y = 3;
-  for (size_t i = 0; i < frames; ++i) role.frames_png_b64.push_back(base64_of(png_of(side, side)));
+  for (size_t i = 0; i < frames; ++i) role.frames_png_b64.push_back(base64_of(png_of(side, side, 255, red)));
   return role;
 }
 
