@@ -76,7 +76,8 @@ CommandOutcome build_cursor_skin(const ApplyCursorSkinPayload& payload, CursorSk
     return CommandOutcome::ok(cursor_skin_status(state));
   }
   SystemCursorSet* cursors = state.cursors.load();
-  if (!cursors || cursors->cursor_dir().empty()) {
+  if (!cursors) return CommandOutcome::error("system cursors are not available on this display");
+  if (cursors->cursor_dir().empty()) {
     return CommandOutcome::error("resolve cursor data dir failed: no application data folder is known");
   }
   if (auto error = cursors->apply(generation, normal, click, size, payload.mac_click_bounce)) {

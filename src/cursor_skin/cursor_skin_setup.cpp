@@ -7,15 +7,16 @@
 
 namespace pawvella {
 
-bool install_cursor_skin(CursorSkinState& state, SystemCursors& platform, const std::filesystem::path& data_dir) {
-  const std::filesystem::path cursor_dir = data_dir.empty() ? data_dir : data_dir / "cursor_active";
-  // Kept for the life of the process: the crash path may reach it at any moment.
-  auto* cursors = new SystemCursorSet(platform, cursor_dir);
-  if (SystemCursorSet* previous = state.cursors.exchange(cursors)) {
-    state.cursors.store(previous);
-    delete cursors;
+bool install_cursor_skin(CursorSkinState& state, std::unique_ptr<SystemCursors> platform,
+                         const std::filesystem::path& data_dir) {
+  if (!platform) {
+    log_line("no display for the system cursors; cursor skins are unavailable");
     return false;
   }
+  if (state.cursors.load()) return false;
+  const std::filesystem::path cursor_dir = data_dir.empty() ? data_dir : data_dir / "cursor_active";
+  // Both kept for the life of the process: the crash path may reach them at any moment.
+  state.cursors.store(new SystemCursorSet(*platform.release(), cursor_dir));
   install_cursor_restorers({restore_system_cursors, restore_system_cursors_nonblocking});
 
   std::error_code ec;

@@ -7,6 +7,7 @@
 #include "cursor_ani/ani_reader.h"
 #include "cursor_skin/cursor_roles.h"
 #include "util/atomic_file.h"
+#include "util/log.h"
 #include "util/paths.h"
 #include "util/thread.h"
 
@@ -155,7 +156,7 @@ std::optional<std::string> SystemCursorSet::apply(uint64_t generation, const Cur
   // The marker lets the next start give the user's cursors back after a crash.
   if (auto error = write_file_atomically(cursor_dir_ / kAppliedMarkerName,
                                          std::to_string(::getpid()) + " " + std::to_string(generation) + "\n")) {
-    (void)error;  // the pack is installed; only the crash recovery is weaker
+    log_line("the cursor skin is on, but a crash could leave it on screen: " + *error);
   }
   const std::string keep = folder.filename().string();
   std::error_code list_error;

@@ -220,12 +220,22 @@ TEST(CursorSkinApply, SupersededApplyInstallsNothing) {
   EXPECT_FALSE(skin.state.applied.load());
 }
 
+// A fake that the app-wide set owns; the test keeps a pointer to read its records.
+FakeSystemCursors* install_fake(CursorSkinState& state, const std::filesystem::path& dir, bool* recovered = nullptr) {
+  auto fake = std::make_unique<FakeSystemCursors>();
+  FakeSystemCursors* records = fake.get();
+  const bool ran = install_cursor_skin(state, std::move(fake), dir);
+  if (recovered) *recovered = ran;
+  return records;
+}
+
 TEST(CursorSkinRestore, ExitAndCrashPathsUseTheInstalledRestorers) {
-  FakeSystemCursors& platform = *new FakeSystemCursors;  // kept for the process, as in the app
-  CursorSkinState& state = *new CursorSkinState;
+  CursorSkinState& state = *new CursorSkinState;  // kept for the process, as in the app
   char pattern[] = "/tmp/pawvella-cursor-exit.XXXXXX";
   const std::filesystem::path dir = ::mkdtemp(pattern);
-  EXPECT_FALSE(install_cursor_skin(state, platform, dir));
+  bool recovered = true;
+  FakeSystemCursors& platform = *install_fake(state, dir, &recovered);
+  EXPECT_FALSE(recovered);
   ASSERT_TRUE(apply_cursor_skin_frames(pack_of({role_of("pointer")}), state).is_ok());
 
   restore_cursors_if_active_nonblocking(state);
@@ -242,22 +252,29 @@ TEST(CursorSkinRestore, ExitAndCrashPathsUseTheInstalledRestorers) {
 TEST(CursorSkinRestore, NextStartAfterACrashGivesTheCursorsBack) {
   char pattern[] = "/tmp/pawvella-cursor-crash.XXXXXX";
   const std::filesystem::path dir = ::mkdtemp(pattern);
-  {
-    FakeSystemCursors& crashed_platform = *new FakeSystemCursors;
-    CursorSkinState& crashed = *new CursorSkinState;
-    install_cursor_skin(crashed, crashed_platform, dir);
-    ASSERT_TRUE(apply_cursor_skin_frames(pack_of({role_of("pointer")}), crashed).is_ok());
-    // The process dies here without restoring.
-  }
-  FakeSystemCursors& platform = *new FakeSystemCursors;
+  CursorSkinState& crashed = *new CursorSkinState;
+  install_fake(crashed, dir);
+  ASSERT_TRUE(apply_cursor_skin_frames(pack_of({role_of("pointer")}), crashed).is_ok());
+  // The process dies here without restoring.
+
   CursorSkinState& state = *new CursorSkinState;
-  EXPECT_TRUE(install_cursor_skin(state, platform, dir));
+  bool recovered = false;
+  FakeSystemCursors& platform = *install_fake(state, dir, &recovered);
+  EXPECT_TRUE(recovered);
   EXPECT_EQ(platform.scheme_reloads(), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "cursor_active" / kAppliedMarkerName));
-  FakeSystemCursors& later = *new FakeSystemCursors;
   CursorSkinState& third = *new CursorSkinState;
-  EXPECT_FALSE(install_cursor_skin(third, later, dir)) << "a clean exit leaves no marker";
+  install_fake(third, dir, &recovered);
+  EXPECT_FALSE(recovered) << "a clean start leaves no marker";
   std::filesystem::remove_all(dir);
+}
+
+TEST(CursorSkinRestore, WithoutADisplayTheCommandsSayWhy) {
+  CursorSkinState state;
+  EXPECT_FALSE(install_cursor_skin(state, nullptr, "/tmp"));
+  EXPECT_EQ(error_of(apply_cursor_skin_frames(pack_of({role_of("pointer")}), state)),
+            "system cursors are not available on this display");
+  EXPECT_EQ(status_of(disable_cursor_skin(state))["active"], false);
 }
 
 }  // namespace

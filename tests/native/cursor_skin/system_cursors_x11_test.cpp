@@ -10,6 +10,7 @@
 
 #include "cursor_skin/cursor_restore.h"
 #include "cursor_skin/cursor_skin_cmds.h"
+#include "cursor_skin/cursor_skin_setup.h"
 #include "cursor_skin/system_cursor_set.h"
 #include "cursor_skin_test_support.h"
 #include "platform/linux/system_cursors_linux.h"
@@ -120,6 +121,33 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   restored = probe.seen();
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(restored->width, theme->width);
+  EXPECT_EQ(restored->centre, theme->centre);
+}
+
+TEST(SystemCursorsX11, NextStartAfterACrashGivesTheThemeBack) {
+  ProbeClient probe;
+  ASSERT_TRUE(probe.ok());
+  const auto theme = probe.seen();
+  ASSERT_TRUE(theme.has_value());
+  testing::SkinFixture files;
+  {
+    // A run that dies with its pack on screen: its connection goes away without a restore.
+    auto platform = make_linux_system_cursors("");
+    ASSERT_NE(platform, nullptr);
+    SystemCursorSet cursors(*platform, files.cursor_dir());
+    CursorSkinState state;
+    state.cursors.store(&cursors);
+    ASSERT_TRUE(apply_cursor_skin_frames(pack_of({role_of("pointer", 1, 8, 255)}), state).is_ok());
+  }
+  auto left = probe.seen();
+  ASSERT_TRUE(left.has_value());
+  EXPECT_EQ(left->centre, 0xFFFF6432UL) << "the pack outlives the run that applied it";
+
+  CursorSkinState& next = *new CursorSkinState;  // kept for the process, as in the app
+  EXPECT_TRUE(install_cursor_skin(next, make_linux_system_cursors(""), files.data_dir));
+  auto restored = probe.seen();
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_EQ(restored->name, "left_ptr");
   EXPECT_EQ(restored->centre, theme->centre);
 }
 
