@@ -34,8 +34,7 @@ class FakeSystemCursors : public SystemCursors {
   void show(DisplayedCursor displayed);
 
   // Records.
-  // The cursor installed for a role: empty when it shows the user's own, else the first image's width.
-  std::map<std::string, Cursor> installed() const;
+  std::map<std::string, Cursor> installed() const;  // the cursor each role now shows
   bool shows_user_cursor(const std::string& role) const;
   int scheme_reloads() const;
   int nonblocking_reloads() const;

@@ -5,11 +5,20 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrender.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
+
+#include "util/thread.h"
 
 namespace pawvella {
 namespace {
@@ -119,13 +128,34 @@ CursorImage from_xcursor(const XcursorImage& image) {
 
 class LinuxSystemCursors final : public SystemCursors {
  public:
-  explicit LinuxSystemCursors(Display* display) : display_(display) {
+  // `watcher` is a second connection on which cursors that applications load later are noticed; it may
+  // be null.
+  LinuxSystemCursors(Display* display, Display* watcher, int fixes_event_base)
+      : display_(display), watcher_(watcher), fixes_event_base_(fixes_event_base) {
     // What this connection makes stays in the server after the process ends; restored cursors stay
     // valid, and a pack left by a crash can still be replaced by name at the next start.
     XSetCloseDownMode(display_, RetainPermanent);
+    if (watcher_ && ::pipe2(stop_pipe_, O_CLOEXEC) == 0) {
+      XFixesSelectCursorInput(watcher_, DefaultRootWindow(watcher_), XFixesDisplayCursorNotifyMask);
+      XFlush(watcher_);
+      try {
+        watch_thread_ = spawn_named("pawvella-cursor-watch", [this] { watch(); });
+      } catch (const std::system_error&) {
+        // Without it only the cursors that exist at apply time change.
+      }
+    }
   }
 
   ~LinuxSystemCursors() override {
+    if (watch_thread_.joinable()) {
+      const char stop = 1;
+      (void)!::write(stop_pipe_[1], &stop, 1);
+      watch_thread_.join();
+    }
+    for (int fd : stop_pipe_) {
+      if (fd >= 0) ::close(fd);
+    }
+    if (watcher_) XCloseDisplay(watcher_);
     std::lock_guard lock(mutex_);
     XCloseDisplay(display_);
   }
@@ -229,6 +259,43 @@ class LinuxSystemCursors final : public SystemCursors {
     return animated;
   }
 
+  // An application loaded a cursor after the apply (a new window, a fresh theme load): X11 replaces only
+  // cursors that exist, so the pack's cursor of that name is put over it again.
+  void watch() {
+    const int x_fd = ConnectionNumber(watcher_);
+    while (true) {
+      while (XPending(watcher_) > 0) {
+        XEvent event;
+        XNextEvent(watcher_, &event);
+        if (event.type != fixes_event_base_ + XFixesCursorNotify) continue;
+        const Atom name_atom = reinterpret_cast<const XFixesCursorNotifyEvent&>(event).cursor_name;
+        if (name_atom == None) continue;
+        if (char* name = XGetAtomName(watcher_, name_atom)) {
+          reassert(name);
+          XFree(name);
+        }
+      }
+      pollfd fds[2] = {{x_fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      if (fds[1].revents != 0 || (fds[0].revents & (POLLHUP | POLLERR)) != 0) return;
+    }
+  }
+
+  void reassert(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    for (const RoleNames& entry : role_names()) {
+      for (size_t i = 0; i < entry.names.size(); ++i) {
+        if (entry.names[i] != name) continue;
+        auto found = installed_.find(std::string(entry.role));
+        if (found == installed_.end() || user_roles_.count(found->first) || i >= found->second.size()) return;
+        // Cursors already ours are skipped by the server, so this settles after one round.
+        XFixesChangeCursorByName(display_, found->second[i], entry.names[i]);
+        XFlush(display_);
+        return;
+      }
+    }
+  }
+
   bool install(std::string_view role, CursorHandle cursor) {
     const RoleNames* entry = find_role(role);
     auto found = images_.find(cursor);
@@ -250,6 +317,7 @@ class LinuxSystemCursors final : public SystemCursors {
     previous = std::move(made);
     XSync(display_, False);
     images_.erase(found);
+    user_roles_.erase(std::string(role));
     return true;
   }
 
@@ -271,11 +339,22 @@ class LinuxSystemCursors final : public SystemCursors {
 
   void reload_theme() {
     for (const RoleNames& entry : role_names()) {
-      if (CursorHandle cursor = load_theme(entry.role); cursor && !install(entry.role, cursor)) images_.erase(cursor);
+      CursorHandle cursor = load_theme(entry.role);
+      if (!cursor) continue;
+      if (install(entry.role, cursor)) {
+        user_roles_.insert(std::string(entry.role));  // the theme's own; later loads need no help
+      } else {
+        images_.erase(cursor);
+      }
     }
   }
 
   Display* const display_;
+  Display* const watcher_;
+  const int fixes_event_base_;
+  int stop_pipe_[2] = {-1, -1};
+  std::thread watch_thread_;
+  std::set<std::string> user_roles_;
   std::mutex mutex_;
   CursorHandle next_ = 1;
   std::map<CursorHandle, std::vector<CursorImage>> images_;
@@ -293,7 +372,8 @@ std::unique_ptr<SystemCursors> make_linux_system_cursors(const std::string& disp
     XCloseDisplay(display);
     return nullptr;
   }
-  return std::make_unique<LinuxSystemCursors>(display);
+  Display* watcher = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+  return std::make_unique<LinuxSystemCursors>(display, watcher, event_base);
 }
 
 }  // namespace pawvella

@@ -124,6 +124,26 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   EXPECT_EQ(restored->centre, theme->centre);
 }
 
+TEST(SystemCursorsX11, CursorsLoadedAfterTheApplyShowThePackToo) {
+  testing::SkinFixture files;
+  auto platform = make_linux_system_cursors("");
+  ASSERT_NE(platform, nullptr);
+  auto cursors = std::make_unique<SystemCursorSet>(*platform, files.cursor_dir());
+  CursorSkinState state;
+  state.cursors.store(cursors.get());
+  ASSERT_TRUE(apply_cursor_skin_frames(pack_of({role_of("pointer", 1, 8, 255)}), state).is_ok());
+
+  ProbeClient late;  // a window opened afterwards, with a fresh theme cursor
+  ASSERT_TRUE(late.ok());
+  std::optional<Seen> seen;
+  for (int i = 0; i < 100 && (!(seen = late.seen()) || seen->centre != 0xFFFF6432UL); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->centre, 0xFFFF6432UL);
+  ASSERT_TRUE(disable_cursor_skin(state).is_ok());
+}
+
 TEST(SystemCursorsX11, NextStartAfterACrashGivesTheThemeBack) {
   ProbeClient probe;
   ASSERT_TRUE(probe.ok());
