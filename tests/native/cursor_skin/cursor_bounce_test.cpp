@@ -78,7 +78,35 @@ TEST(CursorBounceThread, ShowsTheClickCursorThenTheNormalOne) {
   notify_cursor_click(skin.state);
   EXPECT_TRUE(eventually([&] { return text_frames() == 4; })) << "the click cursor has four frames";
   EXPECT_TRUE(eventually([&] { return text_frames() == 2; })) << "the normal cursor comes back";
-  EXPECT_EQ(skin.platform.installed()["pointer"].images.size(), 1U) << "only the displayed role bounces";
+}
+
+TEST(CursorBounceThread, BouncesTheRolesOnScreen) {
+  struct Row {
+    const char* name;
+    DisplayedCursor shown;
+    Roles installs;  // after the pack's own installs: the click cursors, then the normal ones again
+  };
+  const Row rows[] = {
+      {"text cursor", {true, "text"}, {"text", "text"}},
+      {"an application's own cursor", {true, std::nullopt}, {"pointer", "link", "pointer", "link"}},
+      {"no cursor", {false, std::nullopt}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::SkinFixture skin;
+    skin.platform.show(row.shown);
+    auto payload = testing::pack_of({testing::role_of("pointer"), testing::role_of("text"), testing::role_of("link")});
+    ASSERT_TRUE(apply_cursor_skin_frames(payload, skin.state).is_ok());
+    const size_t before = skin.platform.install_log().size();
+    notify_cursor_click(skin.state);
+    auto after = [&] {
+      const auto log = skin.platform.install_log();
+      return Roles(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
+    };
+    if (!row.installs.empty()) eventually([&] { return after().size() >= row.installs.size(); });
+    std::this_thread::sleep_for(2 * kBounceRestoreDelay);  // nothing more follows
+    EXPECT_EQ(after(), row.installs);
+  }
 }
 
 TEST(CursorBounceThread, StartsOnlyForPacksWithClickCursors) {

@@ -192,6 +192,7 @@ TEST(CursorSkinApply, WriteFailuresChangeNoCursor) {
     const std::string error = error_of(apply_cursor_skin_frames(pack_of({role_of("pointer")}), skin.state));
     EXPECT_EQ(error.substr(0, row.error.size()), row.error);
     EXPECT_TRUE(skin.platform.install_log().empty());
+    EXPECT_TRUE(skin.generation_folders().empty());
     EXPECT_FALSE(status_of(get_cursor_skin_status(skin.state))["active"]);
   }
 }

@@ -29,17 +29,17 @@ struct Seen {
   unsigned long centre = 0;  // premultiplied ARGB
 };
 
-// Another application: a window whose cursor is the theme's "left_ptr", with the pointer over it.
+// Another application: a window whose cursor is the theme's `cursor_name`, with the pointer over it.
 class ProbeClient {
  public:
-  ProbeClient() : display_(XOpenDisplay(nullptr)) {
+  explicit ProbeClient(const char* cursor_name = "left_ptr") : display_(XOpenDisplay(nullptr)) {
     if (!display_) return;
     const int screen = DefaultScreen(display_);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;  // placed exactly where asked, without the window manager
     window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, 200, 200, 0, CopyFromParent, InputOutput,
                             CopyFromParent, CWOverrideRedirect, &attributes);
-    XDefineCursor(display_, window_, XcursorLibraryLoadCursor(display_, "left_ptr"));
+    XDefineCursor(display_, window_, XcursorLibraryLoadCursor(display_, cursor_name));
     XMapRaised(display_, window_);
     XSync(display_, False);
     XWarpPointer(display_, None, RootWindow(display_, screen), 0, 0, 0, 0, 100, 100);
@@ -122,6 +122,24 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(restored->width, theme->width);
   EXPECT_EQ(restored->centre, theme->centre);
+}
+
+TEST(SystemCursorsX11, TellsWhichRoleIsOnScreen) {
+  auto platform = make_linux_system_cursors("");
+  ASSERT_NE(platform, nullptr);
+  struct Row {
+    const char* cursor_name;
+    std::optional<std::string> role;
+  };
+  const Row rows[] = {{"xterm", "text"}, {"hand2", "link"}, {"watch", "busy"}, {"X_cursor", std::nullopt}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cursor_name);
+    ProbeClient probe(row.cursor_name);
+    ASSERT_TRUE(probe.seen().has_value());
+    const DisplayedCursor shown = platform->displayed_cursor();
+    EXPECT_TRUE(shown.showing);
+    EXPECT_EQ(shown.role, row.role);
+  }
 }
 
 TEST(SystemCursorsX11, CursorsLoadedAfterTheApplyShowThePackToo) {
