@@ -14,6 +14,7 @@ bool FakeSystemCursors::set_system_cursor(std::string_view role, CursorHandle cu
   std::lock_guard lock(mutex_);
   auto found = live_.find(cursor);
   if (found == live_.end() || failing_roles_.count(std::string(role))) return false;
+  install_frames_.push_back(found->second.images.size());
   installed_[std::string(role)] = std::move(found->second);
   live_.erase(found);
   install_log_.emplace_back(role);
@@ -104,6 +105,11 @@ int FakeSystemCursors::user_copies() const {
 std::vector<std::string> FakeSystemCursors::install_log() const {
   std::lock_guard lock(mutex_);
   return install_log_;
+}
+
+std::vector<size_t> FakeSystemCursors::install_frames() const {
+  std::lock_guard lock(mutex_);
+  return install_frames_;
 }
 
 size_t FakeSystemCursors::live_cursors() const {

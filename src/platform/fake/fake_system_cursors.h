@@ -40,6 +40,7 @@ class FakeSystemCursors : public SystemCursors {
   int nonblocking_reloads() const;
   int user_copies() const;
   std::vector<std::string> install_log() const;  // "role" per successful install, in order
+  std::vector<size_t> install_frames() const;   // the image count of each of those installs
   size_t live_cursors() const;                  // made or copied and neither installed nor destroyed
 
  private:
@@ -54,6 +55,7 @@ class FakeSystemCursors : public SystemCursors {
   int nonblocking_reloads_ = 0;
   int user_copies_ = 0;
   std::vector<std::string> install_log_;
+  std::vector<size_t> install_frames_;
 };
 
 }  // namespace pawvella

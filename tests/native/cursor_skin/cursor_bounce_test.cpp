@@ -72,12 +72,13 @@ TEST(CursorBounceThread, ShowsTheClickCursorThenTheNormalOne) {
   auto payload = testing::pack_of({testing::role_of("pointer"), testing::role_of("text", 2)});
   ASSERT_TRUE(apply_cursor_skin_frames(payload, skin.state).is_ok());
   ASSERT_TRUE(skin.cursors->bounce_thread_started());
-  auto text_frames = [&] { return skin.platform.installed()["text"].images.size(); };
-  ASSERT_EQ(text_frames(), 2U);
+  const size_t before = skin.platform.install_frames().size();
 
   notify_cursor_click(skin.state);
-  EXPECT_TRUE(eventually([&] { return text_frames() == 4; })) << "the click cursor has four frames";
-  EXPECT_TRUE(eventually([&] { return text_frames() == 2; })) << "the normal cursor comes back";
+  ASSERT_TRUE(eventually([&] { return skin.platform.install_frames().size() == before + 2; }));
+  const auto frames = skin.platform.install_frames();
+  EXPECT_EQ(frames[before], 4U) << "the click cursor's squash frames";
+  EXPECT_EQ(frames[before + 1], 2U) << "then the role's own frames";
 }
 
 TEST(CursorBounceThread, BouncesTheRolesOnScreen) {
