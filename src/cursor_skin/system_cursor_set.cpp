@@ -1,8 +1,12 @@
 #include "cursor_skin/system_cursor_set.h"
 
-#include <algorithm>
-#include <cmath>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 
 #include "cursor_ani/ani_reader.h"
 #include "cursor_skin/cursor_roles.h"
@@ -29,8 +33,24 @@ std::vector<CursorImage> cursor_images(std::string_view bytes) {
   return images;
 }
 
+// Cursor files go into a folder made for this apply and are a fallback for bytes kept in memory, so they
+// are written in place and not flushed to disk; a crash leaves at most a folder the next apply removes.
 std::optional<std::string> write_cursor_file(const std::filesystem::path& path, const std::string& bytes) {
-  return write_file_atomically(path, bytes, AtomicWriteOptions{0600, false});
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return std::string(std::strerror(errno));
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string error = n < 0 ? std::strerror(errno) : "short write";
+      ::close(fd);
+      return error;
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) return std::string(std::strerror(errno));
+  return std::nullopt;
 }
 
 }  // namespace
