@@ -12,6 +12,8 @@
 #include "app/shared_states.h"
 #include "app/single_instance.h"
 #include "app/switches.h"
+#include "commands/dispatcher.h"
+#include "commands/dispatcher_cmds.h"
 #include "manifest/context.h"
 #include "platform/linux/single_instance_linux.h"
 #include "shell/app_handle.h"
@@ -48,6 +50,9 @@ int run_app(int argc, char** argv) {
   ManifestContext context = build_manifest_context_or_exit(app_identity().version);
   AppHandle app = AppHandle::create(std::move(context), environment);
   register_shared_states(app, states);
+  auto commands = std::make_shared<CommandRegistry>();
+  bind_dispatcher_commands(*commands);
+  app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);
   register_page_scheme();

@@ -1,8 +1,13 @@
 // Shared state of pet-window control; its fields arrive with the pet window control code.
 #pragma once
 
+#include <atomic>
+
 namespace pawvella {
 
-struct WindowCtlState {};
+struct WindowCtlState {
+  // Whether a drag may end docked to a screen edge (the pet page's setting; on by default).
+  std::atomic<bool> edge_dock_enabled{true};
+};
 
 }  // namespace pawvella
