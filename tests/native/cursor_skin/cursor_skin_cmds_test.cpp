@@ -232,8 +232,7 @@ FakeSystemCursors* install_fake(CursorSkinState& state, const std::filesystem::p
 
 TEST(CursorSkinRestore, ExitAndCrashPathsUseTheInstalledRestorers) {
   CursorSkinState& state = *new CursorSkinState;  // kept for the process, as in the app
-  char pattern[] = "/tmp/pawvella-cursor-exit.XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::filesystem::path dir = testing::make_temp_dir();
   bool recovered = true;
   FakeSystemCursors& platform = *install_fake(state, dir, &recovered);
   EXPECT_FALSE(recovered);
@@ -251,8 +250,7 @@ TEST(CursorSkinRestore, ExitAndCrashPathsUseTheInstalledRestorers) {
 }
 
 TEST(CursorSkinRestore, NextStartAfterACrashGivesTheCursorsBack) {
-  char pattern[] = "/tmp/pawvella-cursor-crash.XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::filesystem::path dir = testing::make_temp_dir();
   CursorSkinState& crashed = *new CursorSkinState;
   install_fake(crashed, dir);
   ASSERT_TRUE(apply_cursor_skin_frames(pack_of({role_of("pointer")}), crashed).is_ok());

@@ -64,6 +64,13 @@ inline ApplyCursorSkinPayload pack_of(std::vector<CursorRolePayload> roles, std:
   return payload;
 }
 
+// A fresh private folder under /tmp.
+inline std::filesystem::path make_temp_dir() {
+  char pattern[] = "/tmp/pawvella-cursor-skin.XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  return made ? std::filesystem::path(made) : std::filesystem::path();
+}
+
 // A cursor skin over the fake in a fresh data folder.
 struct SkinFixture {
   std::filesystem::path data_dir;
@@ -72,8 +79,7 @@ struct SkinFixture {
   std::unique_ptr<SystemCursorSet> cursors;
 
   SkinFixture() {
-    char pattern[] = "/tmp/pawvella-cursor-skin.XXXXXX";
-    data_dir = ::mkdtemp(pattern);
+    data_dir = make_temp_dir();
     cursors = std::make_unique<SystemCursorSet>(platform, data_dir / "cursor_active");
     state.cursors.store(cursors.get());
   }
