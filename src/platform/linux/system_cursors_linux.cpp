@@ -191,7 +191,10 @@ class LinuxSystemCursors final : public SystemCursors {
   CursorHandle copy_cursor(CursorHandle cursor) override {
     std::lock_guard lock(mutex_);
     auto found = images_.find(cursor);
-    return found == images_.end() ? 0 : keep(found->second);
+    if (found == images_.end()) return 0;
+    const CursorHandle copy = keep(found->second.images);
+    images_[copy].by_name = found->second.by_name;
+    return copy;
   }
 
   void reload_user_scheme() override {
@@ -224,7 +227,7 @@ class LinuxSystemCursors final : public SystemCursors {
  private:
   CursorHandle keep(std::vector<CursorImage> images) {
     const CursorHandle handle = next_++;
-    images_[handle] = std::move(images);
+    images_[handle].images = std::move(images);
     return handle;
   }
 
@@ -302,7 +305,8 @@ class LinuxSystemCursors final : public SystemCursors {
     if (!entry || found == images_.end()) return false;
     std::vector<Cursor> made;
     for (const char* name : entry->names) {
-      const Cursor named = make_named_cursor(found->second, name);
+      const auto own = found->second.by_name.find(name);
+      const Cursor named = make_named_cursor(own == found->second.by_name.end() ? found->second.images : own->second, name);
       if (!named) {
         for (Cursor c : made) XFreeCursor(display_, c);
         XSync(display_, False);
@@ -321,20 +325,27 @@ class LinuxSystemCursors final : public SystemCursors {
     return true;
   }
 
+  // The theme's cursor for each name of the role; names the theme lacks get the role's first one.
   CursorHandle load_theme(std::string_view role) {
     const RoleNames* entry = find_role(role);
     if (!entry) return 0;
     const char* theme = XcursorGetTheme(display_);
     const int size = XcursorGetDefaultSize(display_);
+    Stored stored;
     for (const char* name : entry->names) {
       XcursorImages* loaded = XcursorLibraryLoadImages(name, theme, size);
       if (!loaded) continue;
       std::vector<CursorImage> images;
       for (int i = 0; i < loaded->nimage; ++i) images.push_back(from_xcursor(*loaded->images[i]));
       XcursorImagesDestroy(loaded);
-      if (!images.empty()) return keep(std::move(images));
+      if (images.empty()) continue;
+      if (stored.images.empty()) stored.images = images;
+      stored.by_name.emplace(name, std::move(images));
     }
-    return 0;
+    if (stored.images.empty()) return 0;
+    const CursorHandle handle = next_++;
+    images_[handle] = std::move(stored);
+    return handle;
   }
 
   void reload_theme() {
@@ -357,7 +368,13 @@ class LinuxSystemCursors final : public SystemCursors {
   std::set<std::string> user_roles_;
   std::mutex mutex_;
   CursorHandle next_ = 1;
-  std::map<CursorHandle, std::vector<CursorImage>> images_;
+  // A cursor kept on the client side until it is installed: the same images for every name of a role,
+  // or each name's own (the theme's).
+  struct Stored {
+    std::vector<CursorImage> images;
+    std::map<std::string, std::vector<CursorImage>, std::less<>> by_name;
+  };
+  std::map<CursorHandle, Stored> images_;
   std::map<std::string, std::vector<Cursor>> installed_;  // per role, one server cursor per name
 };
 

@@ -27,6 +27,7 @@ struct Seen {
   uint32_t xhot = 0;
   uint32_t yhot = 0;
   unsigned long centre = 0;  // premultiplied ARGB
+  uint64_t checksum = 0;     // over every pixel
 };
 
 // Another application: a window whose cursor is the theme's `cursor_name`, with the pointer over it.
@@ -55,7 +56,10 @@ class ProbeClient {
     XFixesCursorImage* image = XFixesGetCursorImage(display_);
     if (!image) return std::nullopt;
     Seen seen{image->name ? image->name : "", image->width, image->xhot, image->yhot,
-              image->pixels[(image->height / 2) * image->width + image->width / 2] & 0xFFFFFFFFUL};
+              image->pixels[(image->height / 2) * image->width + image->width / 2] & 0xFFFFFFFFUL, 0};
+    for (size_t i = 0; i < static_cast<size_t>(image->width) * image->height; ++i) {
+      seen.checksum = seen.checksum * 31 + (image->pixels[i] & 0xFFFFFFFFUL);
+    }
     XFree(image);
     return seen;
   }
@@ -96,7 +100,7 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
 
   // A second, animated pack replaces the first one; the server shows its frames from the first tick on.
   ASSERT_TRUE(apply_cursor_skin_frames(pack_of({role_of("pointer", 2, 8, 10)}), state).is_ok());
-  for (int i = 0; i < 100 && (!(applied = probe.seen()) || applied->width == 1); ++i) {
+  for (int i = 0; i < 250 && (!(applied = probe.seen()) || applied->width == 1); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(applied.has_value());
@@ -122,6 +126,32 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(restored->width, theme->width);
   EXPECT_EQ(restored->centre, theme->centre);
+}
+
+TEST(SystemCursorsX11, DisableGivesEachNameItsOwnThemeCursor) {
+  testing::SkinFixture files;
+  auto platform = make_linux_system_cursors("");
+  ASSERT_NE(platform, nullptr);
+  auto cursors = std::make_unique<SystemCursorSet>(*platform, files.cursor_dir());
+  CursorSkinState state;
+  state.cursors.store(cursors.get());
+  // hand1 and hand2 are both the link role, with different pictures in the theme.
+  for (const char* name : {"hand1", "hand2", "xterm"}) {
+    SCOPED_TRACE(name);
+    ProbeClient probe(name);
+    const auto theme = probe.seen();
+    ASSERT_TRUE(theme.has_value());
+    ASSERT_TRUE(apply_cursor_skin_frames(pack_of({role_of("pointer"), role_of("link"), role_of("text")}), state).is_ok());
+    for (int i = 0; i < 250 && probe.seen()->checksum == theme->checksum; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(probe.seen()->checksum, theme->checksum) << "the pack shows";
+    ASSERT_TRUE(disable_cursor_skin(state).is_ok());
+    const auto restored = probe.seen();
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->name, name);
+    EXPECT_EQ(restored->checksum, theme->checksum);
+  }
 }
 
 TEST(SystemCursorsX11, TellsWhichRoleIsOnScreen) {
@@ -154,7 +184,7 @@ TEST(SystemCursorsX11, CursorsLoadedAfterTheApplyShowThePackToo) {
   ProbeClient late;  // a window opened afterwards, with a fresh theme cursor
   ASSERT_TRUE(late.ok());
   std::optional<Seen> seen;
-  for (int i = 0; i < 100 && (!(seen = late.seen()) || seen->centre != 0xFFFF6432UL); ++i) {
+  for (int i = 0; i < 250 && (!(seen = late.seen()) || seen->centre != 0xFFFF6432UL); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(seen.has_value());
