@@ -9,27 +9,15 @@
 #include <thread>
 
 #include "manifest/embedded_assets.h"
-#include "shell/app_handle.h"
-#include "shell/engine_environment.h"
 #include "shell/page_interface.h"
-#include "shell/page_scheme.h"
+#include "test_app.h"
 
 namespace pawvella {
 namespace {
 
 using namespace std::chrono_literals;
 using json = nlohmann::json;
-
-template <class Pred>
-bool pump_until(Pred pred, std::chrono::milliseconds limit = 10000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(2ms);
-  }
-  return pred();
-}
+using testing_support::pump_until;
 
 // Runs `expression` (which may give a promise) in the page and answers its settled value as JSON:
 // {"ok": value} or {"error": rejection}.
@@ -56,20 +44,7 @@ json run_in_page(ShellWindow& window, const std::string& expression) {
 class PageInterface : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string home = std::filesystem::temp_directory_path() / ("pawvella-pages-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    Environment env = Environment::from_process();
-    env.home = home;
-    env.xdg_data_home = home + "/data";
-    env.xdg_cache_home = home + "/cache";
-    auto context = build_manifest_context(app_identity().version);
-    app_ = new AppHandle(AppHandle::create(std::get<ManifestContext>(context), env));
-    prepare_engine_environment(env);
-    register_page_scheme();
-    static int argc = 1;
-    static char name[] = "page_interface_x11_test";
-    static char* argv[] = {name, nullptr};
-    app_->start_gui(argc, argv);
+    app_ = testing_support::start_test_app("pawvella-pages");
     install_page_scheme(app_->profile(), asset_page_source(AssetStore(fixture_assets()), security_policy()));
     app_->set_invoke_handler([](Invocation& call) {
       if (call.command == "echo") {
@@ -90,7 +65,7 @@ class PageInterface : public testing::Test {
       ASSERT_TRUE(std::holds_alternative<ShellWindow*>(built));
     }
     for (const char* label : {"pet", "settings"})
-      ASSERT_TRUE(pump_until([&] { return run_in_page(*app_->window(label), "window.__probeReady === true")["ok"] == true; }))
+      ASSERT_TRUE(pump_until([&] { return run_in_page(*app_->window(label), "window.__probeReady === true")["ok"] == true; }, 10000ms))
           << label;
   }
   static AppHandle* app_;
