@@ -39,10 +39,10 @@ const AssetTable& served_assets(const AppHandle& app) {
 }
 
 #ifdef PAWVELLA_TEST_HOOKS
-// Test builds only: two commands that let tests drive a page-to-native round trip before the command
-// table exists ("test_echo" answers its arguments, "test_fail" rejects with its "message").
+// Test builds only: two commands that let tests drive a page-to-native round trip ("test_echo" answers
+// its arguments, "test_fail" rejects with its "message"); every other name goes to the command handler.
 void install_test_commands(const AppHandle& app) {
-  app.set_invoke_handler([](Invocation& call) {
+  app.set_invoke_handler([next = app.invoke_handler()](Invocation& call) {
     if (call.command == "test_echo") {
       call.reply.resolve_json("{\"echo\":" + call.args_json + ",\"window\":" +
                               nlohmann::json(call.window_label).dump() + "}");
@@ -53,7 +53,7 @@ void install_test_commands(const AppHandle& app) {
       call.reply.reject(args.is_object() ? args.value("message", std::string("failed")) : std::string("failed"));
       return true;
     }
-    return false;
+    return next && next(call);
   });
 }
 
@@ -94,14 +94,12 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   const WindowDefinition* pet = find_window_definition("pet");
   if (!pet) return std::string("the window definition pet is missing");
   install_page_scheme(app.profile(), asset_page_source(AssetStore(served_assets(app)), *app.context().policy));
-#ifdef PAWVELLA_TEST_HOOKS
-  install_test_commands(app);
-#endif
   WebviewOptions options;
   options.url = page_url(pet->url);
   auto built = app.build_window(*pet, options);
   if (auto* error = std::get_if<std::string>(&built)) return "failed to build the start-up windows: " + *error;
 #ifdef PAWVELLA_TEST_HOOKS
+  install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);
 #endif
   return std::nullopt;

@@ -230,6 +230,11 @@ void AppHandle::set_invoke_handler(InvokeHandler handler) const {
   core_->invoke_handler = std::move(handler);
 }
 
+InvokeHandler AppHandle::invoke_handler() const {
+  std::lock_guard lock(core_->handler_mutex);
+  return core_->invoke_handler;
+}
+
 void AppHandle::invoke(Invocation call) const {
   InvokeHandler handler;
   {

@@ -1,31 +1,16 @@
 // The page bridge in a plain Chromium, with no shell: harmless defaults and real local storage.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fileURLToPath } from 'node:url';
-import { startStaticServer } from '../lib/static-server.mjs';
-import { launchChromium } from '../lib/chromium.mjs';
+import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 
-const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
-
-let server;
-let browser;
-
-before(async () => {
-  server = await startStaticServer([fromRepo('tests/fixtures/pages'), fromRepo('frontend-dist')]);
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useFixtureBrowser();
 
 test('the bridge answers its defaults outside the shell', async () => {
-  const page = await browser.newPage();
+  const page = await env.browser.newPage();
   const errors = [];
   page.on('pageerror', (err) => errors.push(err.message));
   try {
-    await page.goto(`${server.url}/bridge-probe.html`);
+    await page.goto(`${env.server.url}/bridge-probe.html`);
     const result = await page.evaluate(async () => {
       const b = await import('./src/ui/shellBridge.js?v=16');
       const again = await import('./src/ui/shellBridge.js?v=16');
