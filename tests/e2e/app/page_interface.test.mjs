@@ -77,6 +77,34 @@ test('pages in the real app', { timeout: 90000 }, async (t) => {
     assert.deepEqual(seen, { module: true, inlineScript: false, inlineHandler: false, styledWidth: '37px' });
   });
 
+  await t.test('images and fetches reach only the page origin, data URLs and the product hosts', async () => {
+    const foreign = await startStaticServer([fileURLToPath(new URL('../../fixtures/pages', import.meta.url))]);
+    try {
+      const seen = await pet.evaluate(async (base) => {
+        const blocked = [];
+        document.addEventListener('securitypolicyviolation', (e) => blocked.push(e.violatedDirective));
+        const load = (src) => new Promise((resolve) => {
+          const img = new Image();
+          img.onload = () => resolve('loaded');
+          img.onerror = () => resolve('failed');
+          img.src = src;
+        });
+        const dot = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+        const blob = URL.createObjectURL(await (await fetch(dot)).blob());
+        return {
+          data: await load(dot),
+          blob: await load(blob),
+          foreignImage: await load(`${base}/x.png`),
+          foreignFetch: await fetch(`${base}/desktop.html`).then(() => 'fetched', () => 'refused'),
+          blocked: await new Promise((resolve) => setTimeout(() => resolve(blocked.sort()), 200)),
+        };
+      }, foreign.url);
+      assert.deepEqual(seen, { data: 'loaded', blob: 'loaded', foreignImage: 'failed', foreignFetch: 'refused', blocked: ['connect-src', 'img-src'] });
+    } finally {
+      await foreign.close();
+    }
+  });
+
   await t.test('invoke answers JSON and rejects unknown names with a bare string', async () => {
     const echo = await pet.evaluate(() => window.__PAWVELLA_SHELL__.invoke('test_echo', { n: 9007199254740991, s: '帕', f: 2.5 }));
     assert.deepEqual(echo, { echo: { n: 9007199254740991, s: '帕', f: 2.5 }, window: 'pet' });
