@@ -129,8 +129,15 @@ AssetResponse resolve_asset_request(const AssetStore& store, const SecurityPolic
 
   AssetResponse response;
   response.allow_origin = std::string(origin);
-  const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html",
-                                    "/" + std::string(kIndexPage)};
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on chained operator+ here.
+  const auto key_for = [&](std::string_view stem, std::string_view suffix) {
+    std::string key;
+    key.reserve(1 + stem.size() + suffix.size());
+    key.append("/").append(stem).append(suffix);
+    return key;
+  };
+  const std::string candidates[] = {key_for(path, ""), key_for(path, ".html"), key_for(path, "/index.html"),
+                                    key_for(kIndexPage, "")};
   std::optional<std::string> bytes;
   for (const std::string& key : candidates) {
     if ((bytes = store.get(key))) {
