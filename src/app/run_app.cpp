@@ -59,6 +59,9 @@ int run_app(int argc, char** argv) {
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);
+#ifdef PAWVELLA_TEST_HOOKS
+  if (const int port = enable_test_remote_debugging()) log_line("test build: remote debugging on 127.0.0.1:" + std::to_string(port));
+#endif
   register_page_scheme();
   app.start_gui(argc, argv);
   if (auto error = setup_app(app, SetupEnvironment{std::move(guard), instance_platform.get()})) {

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "account/account_manager.h"
 #include "app/bring_forward.h"
 #include "app/single_instance.h"
+#include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
 #include "shell/page_scheme.h"
 #include "tray/minigame_flags.h"
@@ -28,13 +31,51 @@ void set_window_icon() {
   QApplication::setWindowIcon(icon);
 }
 
-// Where the pages come from in this build; none leaves the windows empty.
-std::optional<PageSource> page_source() {
+// The embedded pages; test builds may serve the fixture pages instead.
+const AssetTable& served_assets(const AppHandle& app) {
 #ifdef PAWVELLA_TEST_HOOKS
-  if (const char* dir = std::getenv("PAWVELLA_TEST_PAGES_DIR"); dir && *dir) return directory_page_source(dir);
+  if (const char* set = std::getenv("PAWVELLA_TEST_ASSETS"); set && std::string_view(set) == "fixtures")
+    return fixture_assets();
 #endif
-  return std::nullopt;
+  return *app.context().assets;
 }
+
+#ifdef PAWVELLA_TEST_HOOKS
+// Test builds only: two commands that let tests drive a page-to-native round trip ("test_echo" answers
+// its arguments, "test_fail" rejects with its "message"); every other name goes to the command handler.
+void install_test_commands(const AppHandle& app) {
+  app.set_invoke_handler([next = app.invoke_handler()](Invocation& call) {
+    if (call.command == "test_echo") {
+      call.reply.resolve_json("{\"echo\":" + call.args_json + ",\"window\":" +
+                              nlohmann::json(call.window_label).dump() + "}");
+      return true;
+    }
+    if (call.command == "test_fail") {
+      const auto args = nlohmann::json::parse(call.args_json, nullptr, false);
+      call.reply.reject(args.is_object() ? args.value("message", std::string("failed")) : std::string("failed"));
+      return true;
+    }
+    return next && next(call);
+  });
+}
+
+// Test builds only: more windows at start, named in PAWVELLA_TEST_START_WINDOWS ("settings,sticky-1").
+void build_test_windows(const AppHandle& app) {
+  const char* list = std::getenv("PAWVELLA_TEST_START_WINDOWS");
+  if (!list) return;
+  std::string_view rest(list);
+  while (!rest.empty()) {
+    const std::string label(rest.substr(0, rest.find(',')));
+    rest.remove_prefix(std::min(rest.size(), label.size() + 1));
+    const WindowDefinition* definition = find_window_definition(label);
+    if (!definition) continue;
+    WebviewOptions options;
+    options.url = page_url(definition->url);
+    auto built = app.build_window(*definition, options);
+    if (auto* error = std::get_if<std::string>(&built)) log_line("test window " + label + ": " + *error);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -61,13 +102,15 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
 
   const WindowDefinition* pet = find_window_definition("pet");
   if (!pet) return std::string("the window definition pet is missing");
+  install_page_scheme(app.profile(), asset_page_source(AssetStore(served_assets(app)), *app.context().policy));
   WebviewOptions options;
-  if (auto source = page_source()) {
-    install_page_scheme(app.profile(), std::move(*source));
-    options.url = page_url(pet->url);
-  }
+  options.url = page_url(pet->url);
   auto built = app.build_window(*pet, options);
   if (auto* error = std::get_if<std::string>(&built)) return "failed to build the start-up windows: " + *error;
+#ifdef PAWVELLA_TEST_HOOKS
+  install_test_commands(app);  // last, so that it wraps the command handler set before it
+  build_test_windows(app);
+#endif
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <pthread.h>
 
+#include "manifest/embedded_assets.h"
 #include "util/log.h"
 
 namespace pawvella {
@@ -21,7 +22,7 @@ struct ContextJob {
 void* build_on_thread(void* arg) {
   auto* job = static_cast<ContextJob*>(arg);
   try {
-    auto built = build_manifest_context(job->version_text);
+    auto built = build_manifest_context(job->version_text, ManifestSettings::from_process());
     if (auto* context = std::get_if<ManifestContext>(&built))
       job->context = *context;
     else
@@ -36,14 +37,31 @@ void* build_on_thread(void* arg) {
 
 }  // namespace
 
-std::variant<ManifestContext, std::string> build_manifest_context(std::string_view version_text) {
+ManifestSettings ManifestSettings::from_process() {
+  ManifestSettings settings;
+  if (const char* key = std::getenv("PAWVELLA_UPDATER_PUBKEY"); key && *key) settings.updater_pubkey = key;
+  return settings;
+}
+
+std::variant<ManifestContext, std::string> build_manifest_context(std::string_view version_text,
+                                                                  const ManifestSettings& settings) {
   auto version = parse_semver(version_text);
   if (!version) return "the version \"" + std::string(version_text) + "\" is not a semantic version";
+  auto updater = updater_config(settings.updater_pubkey);
+  if (auto* error = std::get_if<std::string>(&updater)) {
+    // A broken setting keeps the shipped key rather than leaving the updater without one.
+    log_line("PAWVELLA_UPDATER_PUBKEY is ignored: " + *error);
+    updater = updater_config(std::nullopt);
+  }
   const PackageInfoTexts& texts = package_info_texts();
   ManifestContext context{app_identity(),
                           PackageInfo{std::string(texts.name), *version, texts.authors, texts.description,
                                       texts.package_name},
-                          window_definitions()};
+                          window_definitions(),
+                          &security_policy(),
+                          &page_permissions(),
+                          std::get<UpdaterConfig>(std::move(updater)),
+                          &page_assets()};
   return context;
 }
 

@@ -1,12 +1,16 @@
 // The application context built once at start from the manifest and handed to the shell.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "manifest/asset_store.h"
 #include "manifest/identity.h"
+#include "manifest/page_permissions.h"
+#include "manifest/security_policy.h"
 #include "manifest/semver.h"
 #include "manifest/window_definitions.h"
 
@@ -24,11 +28,23 @@ struct ManifestContext {
   AppIdentity identity;
   PackageInfo package;
   std::span<const WindowDefinition> windows;
+  const SecurityPolicy* policy = nullptr;
+  const PermissionTable* permissions = nullptr;
+  UpdaterConfig updater;
+  const AssetTable* assets = nullptr;
+};
+
+// Settings a deployment may give in place of the built-in values.
+struct ManifestSettings {
+  std::optional<std::string> updater_pubkey;  // PAWVELLA_UPDATER_PUBKEY
+
+  static ManifestSettings from_process();
 };
 
 // Builds the context; the answer is an error text when the manifest is unusable (a version that is not
 // a semantic version).
-std::variant<ManifestContext, std::string> build_manifest_context(std::string_view version_text);
+std::variant<ManifestContext, std::string> build_manifest_context(std::string_view version_text,
+                                                                  const ManifestSettings& settings = {});
 
 // The exit code of a process whose context could not be built.
 inline constexpr int kContextFailureExitCode = 101;

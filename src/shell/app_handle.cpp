@@ -11,6 +11,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "shell/page_interface.h"
 #include "shell/web_profile.h"
 #include "util/log.h"
 #include "util/task_pool.h"
@@ -145,12 +146,16 @@ std::variant<ShellWindow*, std::string> AppHandle::build_window(const WindowDefi
                                                                 const WebviewOptions& options) const {
   if (!core_->profile) return std::string("the window shell is not running");
   if (window(definition.label)) return "a window with the label " + definition.label + " already exists";
-  auto* built = new ShellWindow(definition, core_->profile, options);
+  auto* built = new ShellWindow(definition, core_->profile);
   core_->windows[definition.label] = built;
   {
     std::lock_guard lock(core_->labels_mutex);
     core_->labels.insert(definition.label);
   }
+  const PermissionTable& permissions =
+      core_->context.permissions ? *core_->context.permissions : page_permissions();
+  attach_page_interface(*this, *built, permissions);
+  if (!options.url.empty()) built->load_page(options.url);
   auto core = core_;
   built->on_destroyed = [core, built](const std::string& label) {
     if (auto it = core->windows.find(label); it != core->windows.end() && it->second == built) {
@@ -223,6 +228,11 @@ void AppHandle::cancel_timer(uint64_t id) const {
 void AppHandle::set_invoke_handler(InvokeHandler handler) const {
   std::lock_guard lock(core_->handler_mutex);
   core_->invoke_handler = std::move(handler);
+}
+
+InvokeHandler AppHandle::invoke_handler() const {
+  std::lock_guard lock(core_->handler_mutex);
+  return core_->invoke_handler;
 }
 
 void AppHandle::invoke(Invocation call) const {

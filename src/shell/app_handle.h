@@ -97,6 +97,8 @@ class AppHandle {
   void cancel_timer(uint64_t id) const;
 
   void set_invoke_handler(InvokeHandler handler) const;
+  // The handler set last, or an empty one; lets a wrapper hand on the names it does not answer.
+  InvokeHandler invoke_handler() const;
   // Hands a call to the command handler; a declined name is rejected with "Command {name} not found".
   void invoke(Invocation call) const;
 

@@ -18,4 +18,14 @@ void prepare_engine_environment(const Environment& env) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+#ifdef PAWVELLA_TEST_HOOKS
+int enable_test_remote_debugging() {
+  bool ok = false;
+  const int port = qEnvironmentVariable("PAWVELLA_REMOTE_DEBUG_PORT").toInt(&ok);
+  if (!ok || port <= 0 || port > 65535) return 0;
+  qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray("127.0.0.1:") + QByteArray::number(port));
+  return port;
+}
+#endif
+
 }  // namespace pawvella

@@ -5,11 +5,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#ifdef PAWVELLA_TEST_HOOKS
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#endif
+#include "manifest/asset_resolver.h"
+#include "util/log.h"
 
 namespace pawvella {
 
@@ -58,35 +55,20 @@ void install_page_scheme(QWebEngineProfile* profile, PageSource source) {
   profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(std::move(source), profile));
 }
 
-#ifdef PAWVELLA_TEST_HOOKS
-namespace {
-
-QByteArray content_type_for(const std::filesystem::path& path) {
-  const std::string ext = path.extension().string();
-  if (ext == ".html") return "text/html";
-  if (ext == ".js" || ext == ".mjs") return "text/javascript";
-  if (ext == ".css") return "text/css";
-  if (ext == ".png") return "image/png";
-  if (ext == ".svg") return "image/svg+xml";
-  return "application/octet-stream";
-}
-
-}  // namespace
-
-PageSource directory_page_source(std::string root) {
-  return [base = std::filesystem::weakly_canonical(root)](const QUrl& url) -> std::optional<PageResponse> {
-    const std::string path = url.path(QUrl::FullyDecoded).toStdString();
-    std::error_code error;
-    const auto file = std::filesystem::weakly_canonical(base / std::filesystem::path(path).relative_path(), error);
-    if (error) return std::nullopt;
-    const auto [root_end, file_it] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-    if (root_end != base.end() || !std::filesystem::is_regular_file(file)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    QByteArray body;
-    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) body.append(*it);
-    return PageResponse{body, content_type_for(file)};
+PageSource asset_page_source(AssetStore store, const SecurityPolicy& policy) {
+  return [store, &policy](const QUrl& url) -> std::optional<PageResponse> {
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    AssetResponse response = resolve_asset_request(store, policy, address, kPageOrigin,
+                                                   [](ResolverLog level, std::string_view text) {
+                                                     if (level == ResolverLog::kError) log_line(text);
+                                                   });
+    // Our scheme cannot send a status: a failed job is what the page sees for the 500.
+    if (response.status != 200) return std::nullopt;
+    QByteArray type = QByteArray::fromStdString(response.content_type);
+    // The policy comes first in <head>, which can push a page's own <meta charset> out of reach.
+    if (response.policy) type += "; charset=utf-8";
+    return PageResponse{QByteArray::fromStdString(response.body), type};
   };
 }
-#endif
 
 }  // namespace pawvella

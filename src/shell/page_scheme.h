@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "manifest/asset_store.h"
+#include "manifest/security_policy.h"
+
 class QWebEngineProfile;
 
 namespace pawvella {
@@ -47,9 +50,7 @@ class PageSchemeHandler final : public QWebEngineUrlSchemeHandler {
 // Serves the profile's page scheme from `source`.
 void install_page_scheme(QWebEngineProfile* profile, PageSource source);
 
-#ifdef PAWVELLA_TEST_HOOKS
-// Test builds only: serves the files of one folder (paths that leave it are not found).
-PageSource directory_page_source(std::string root);
-#endif
+// Serves every request from the embedded asset store; a missing asset fails the request and is logged.
+PageSource asset_page_source(AssetStore store, const SecurityPolicy& policy);
 
 }  // namespace pawvella

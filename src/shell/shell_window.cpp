@@ -31,7 +31,7 @@ int logical(double value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
 
-ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* profile, const WebviewOptions& options)
+ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* profile)
     : QWidget(nullptr), definition_(definition) {
   const WindowDefinition& d = definition_;
   Qt::WindowFlags flags = Qt::Window;
@@ -95,9 +95,10 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* 
     });
   }
 
-  if (!options.url.empty()) view_->load(QUrl(QString::fromStdString(options.url)));
   if (d.visible) show_window();
 }
+
+void ShellWindow::load_page(const std::string& url) { view_->load(QUrl(QString::fromStdString(url))); }
 
 ShellWindow::~ShellWindow() = default;
 

@@ -27,11 +27,13 @@ class ShellWindow final : public QWidget {
   using EventHandler = std::function<void(ShellWindow&, const WindowEvent&)>;
   using PageEventSink = std::function<void(const ShellEvent&)>;
 
-  ShellWindow(const WindowDefinition& definition, QWebEngineProfile* profile, const WebviewOptions& options);
+  ShellWindow(const WindowDefinition& definition, QWebEngineProfile* profile);
   ~ShellWindow() override;
 
   const std::string& label() const { return definition_.label; }
   const WindowDefinition& definition() const { return definition_; }
+  // Loads a page address (only our own origin is ever navigated to).
+  void load_page(const std::string& url);
   QWebEngineView* view() const { return view_; }
 
   void show_window();

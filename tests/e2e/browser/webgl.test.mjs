@@ -1,32 +1,17 @@
 // three.js r128 from frontend-dist/vendor draws in Debian's Chromium with software WebGL.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fileURLToPath } from 'node:url';
-import { startStaticServer } from '../lib/static-server.mjs';
-import { launchChromium } from '../lib/chromium.mjs';
+import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 
-const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
-
-let server;
-let browser;
-
-before(async () => {
-  server = await startStaticServer([fromRepo('tests/fixtures/pages'), fromRepo('frontend-dist')]);
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useFixtureBrowser();
 
 async function probe(query) {
-  const page = await browser.newPage();
+  const page = await env.browser.newPage();
   const errors = [];
   page.on('pageerror', (err) => errors.push(err.message));
   page.on('console', (msg) => { if (msg.type() === 'error') errors.push(msg.text()); });
   try {
-    const res = await page.goto(`${server.url}/webgl-probe.html${query}`);
+    const res = await page.goto(`${env.server.url}/webgl-probe.html${query}`);
     assert.equal(res.status(), 200, 'probe page status');
     await page.waitForFunction(() => window.probe !== undefined || document.readyState === 'complete', null, { timeout: 10000 });
     const result = await page.evaluate(() => window.probe ?? null);

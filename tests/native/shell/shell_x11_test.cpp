@@ -10,11 +10,13 @@
 #include "shell/engine_environment.h"
 #include "shell/page_scheme.h"
 #include "shell/x11_window_hints.h"
+#include "test_app.h"
 
 namespace pawvella {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::pump_until;
 
 void pump_for(std::chrono::milliseconds duration) {
   const auto end = std::chrono::steady_clock::now() + duration;
@@ -22,17 +24,6 @@ void pump_for(std::chrono::milliseconds duration) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
     std::this_thread::sleep_for(5ms);
   }
-}
-
-template <class Pred>
-bool pump_until(Pred pred, std::chrono::milliseconds limit = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(5ms);
-  }
-  return pred();
 }
 
 struct SizeHints {
@@ -62,20 +53,7 @@ SizeHints size_hints(uint32_t window) {
 class Shell : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string home = std::filesystem::temp_directory_path() / ("pawvella-shell-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    Environment env = Environment::from_process();
-    env.home = home;
-    env.xdg_data_home = home + "/data";
-    env.xdg_cache_home = home + "/cache";
-    auto context = build_manifest_context(app_identity().version);
-    app_ = new AppHandle(AppHandle::create(std::get<ManifestContext>(context), env));
-    prepare_engine_environment(env);
-    register_page_scheme();
-    static int argc = 1;
-    static char name[] = "shell_x11_test";
-    static char* argv[] = {name, nullptr};
-    app_->start_gui(argc, argv);
+    app_ = testing_support::start_test_app("pawvella-shell");
   }
   static AppHandle* app_;
 };

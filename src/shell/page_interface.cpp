@@ -1,0 +1,185 @@
+#include "shell/page_interface.h"
+
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include "shell/permission_gate.h"
+#include "shell/shell_operations.h"
+#include "shell/shell_window.h"
+#include "util/log.h"
+
+namespace pawvella {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kInterfaceResource = ":/pawvella/page_interface.js";
+constexpr const char* kWebChannelResource = ":/qtwebchannel/qwebchannel.js";
+constexpr const char* kChannelObjectName = "pawvella";
+
+QString read_resource(const char* name) {
+  QFile file(QString::fromLatin1(name));
+  if (!file.open(QIODevice::ReadOnly)) {
+    log_line(std::string("the page interface resource ") + name + " is missing");
+    return {};
+  }
+  return QString::fromUtf8(file.readAll());
+}
+
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// A text argument, or none.
+std::optional<std::string> text_arg(const json& args, const char* key) {
+  const auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+QString page_interface_script(const std::string& label) {
+  static const QString interface_text = read_resource(kInterfaceResource);
+  static const QString channel_text = read_resource(kWebChannelResource);
+  QString script = interface_text;
+  script.replace(QStringLiteral("/*@PAWVELLA_LABEL@*/ ''"), QString::fromStdString(dump(json(label))));
+  script.replace(QStringLiteral("/*@PAWVELLA_WEBCHANNEL@*/"), channel_text);
+  return script;
+}
+
+PageChannel::PageChannel(const AppHandle& app, ShellWindow& window, const PermissionTable& permissions)
+    : QObject(&window), app_(app), window_(&window), permissions_(permissions) {
+  connect(window.view()->page(), &QWebEnginePage::loadStarted, this, &PageChannel::reset_document);
+}
+
+PageChannel::~PageChannel() = default;
+
+void PageChannel::reset_document() {
+  ++generation_;
+  listeners_.clear();
+}
+
+void PageChannel::answer(int id, bool ok, const std::string& payload) {
+  Q_EMIT settled(id, ok, QString::fromStdString(payload));
+}
+
+bool PageChannel::listens_to(const std::string& event) const {
+  for (const auto& [id, name] : listeners_)
+    if (name == event) return true;
+  return false;
+}
+
+void PageChannel::deliver(const ShellEvent& event) {
+  if (!listens_to(event.name)) return;
+  const json message = {{"event", event.name}, {"id", event.id}, {"payload", event.payload},
+                        {"source", event.source_label.empty() ? json(nullptr) : json(event.source_label)}};
+  Q_EMIT delivered(QString::fromStdString(dump(message)));
+}
+
+void PageChannel::call(int id, const QString& command_text, const QString& args_text) {
+  if (!window_) return;
+  ShellWindow& window = *window_;
+  const std::string command = command_text.toStdString();
+  const std::string label = window.label();
+  if (auto refused = gate_page_call(permissions_, command, label, window.view()->page()->url())) {
+    answer(id, false, *refused);
+    return;
+  }
+
+  const auto key = shell_operation_key(command);
+  if (!key) {
+    // Own commands go to the command handler with their arguments as the page sent them.
+    const uint64_t generation = generation_;
+    QPointer<PageChannel> self(this);
+    AppHandle app = app_;
+    InvokeReply reply([app, self, generation, id](bool ok, std::string payload) {
+      app.run_on_main([self, generation, id, ok, payload = std::move(payload)] {
+        if (PageChannel* target = self.data(); target != nullptr && target->generation_ == generation)
+          target->answer(id, ok, payload);
+      });
+    });
+    app_.invoke(Invocation{command, args_text.toStdString(), false, label, std::move(reply)});
+    return;
+  }
+
+  json args = json::parse(args_text.toStdString(), nullptr, false);
+  if (args.is_discarded() || !args.is_object()) {
+    answer(id, false, "the arguments of " + command + " are not a JSON object");
+    return;
+  }
+  ShellOperationResult result = std::string();
+  if (*key == "event:listen") {
+    const auto event = text_arg(args, "event");
+    const auto handler = args.find("handler");
+    if (!event || handler == args.end() || !handler->is_number_integer()) {
+      result = std::string("expected an event name and a handler id");
+    } else {
+      listeners_[handler->get<int64_t>()] = *event;
+      result = json(handler->get<int64_t>());
+    }
+  } else if (*key == "event:unlisten") {
+    const auto handler = args.find("eventId");
+    if (handler != args.end() && handler->is_number_integer()) listeners_.erase(handler->get<int64_t>());
+    result = json(nullptr);
+  } else if (*key == "event:emit" || *key == "event:emit_to") {
+    const auto event = text_arg(args, "event");
+    const auto target = text_arg(args, "target");
+    const json payload = args.contains("payload") ? args["payload"] : json(nullptr);
+    if (!event || event->empty()) {
+      result = std::string("expected an event name");
+    } else if (*key == "event:emit") {
+      app_.emit(*event, payload, label);
+      result = json(nullptr);
+    } else if (!target) {
+      result = std::string("expected a target window label");
+    } else {
+      app_.emit_to(*target, *event, payload, label);
+      result = json(nullptr);
+    }
+  } else if (*key == "process:exit") {
+    const auto code = args.find("code");
+    if (code != args.end() && !code->is_number_integer()) {
+      result = std::string("expected an integer exit code");
+    } else {
+      app_.request_exit(code == args.end() ? 0 : code->get<int>());
+      result = json(nullptr);
+    }
+  } else if (*key == "process:restart") {
+    app_.restart();
+    result = json(nullptr);
+  } else if (key->rfind("window:", 0) == 0) {
+    result = run_window_operation(app_, window, *key, args);
+  } else {
+    result = not_supported_text(*key);
+  }
+  if (auto* error = std::get_if<std::string>(&result))
+    answer(id, false, *error);
+  else
+    answer(id, true, dump(std::get<json>(result)));
+}
+
+void attach_page_interface(const AppHandle& app, ShellWindow& window, const PermissionTable& permissions) {
+  QWebEnginePage* page = window.view()->page();
+  auto* channel = new QWebChannel(page);
+  auto* endpoint = new PageChannel(app, window, permissions);
+  channel->registerObject(QString::fromLatin1(kChannelObjectName), endpoint);
+  page->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+  QWebEngineScript script;
+  script.setName(QStringLiteral("pawvella-page-interface"));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(page_interface_script(window.label()));
+  page->scripts().insert(script);
+
+  QPointer<PageChannel> target(endpoint);
+  window.set_page_event_sink([target](const ShellEvent& event) {
+    if (target) target->deliver(event);
+  });
+}
+
+}  // namespace pawvella

@@ -1,0 +1,89 @@
+// A small DevTools-protocol client for the pages of the real app (Qt's web engine offers per-page
+// targets only, which Playwright's browser-level connection cannot drive).
+import { get } from 'node:http';
+import { ws as WebSocket } from 'playwright-core/lib/utilsBundle';
+
+function getJson(url) {
+  return new Promise((resolve, reject) => {
+    get(url, (res) => {
+      let body = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk) => { body += chunk; });
+      res.on('end', () => {
+        try {
+          resolve(JSON.parse(body));
+        } catch (err) {
+          reject(new Error(`${url} answered no JSON: ${body.slice(0, 200)}`));
+        }
+      });
+    }).on('error', reject);
+  });
+}
+
+// The page targets: [{ url, title, webSocketDebuggerUrl }], or an empty list while the port is closed.
+async function listPages(port) {
+  try {
+    return (await getJson(`http://127.0.0.1:${port}/json/list`)).filter((t) => t.type === 'page');
+  } catch {
+    return [];
+  }
+}
+
+class PageSession {
+  constructor(target, socket) {
+    this.url = target.url;
+    this.title = target.title;
+    this._socket = socket;
+    this._next = 1;
+    this._pending = new Map();
+    socket.on('message', (data) => {
+      const message = JSON.parse(String(data));
+      const waiter = message.id && this._pending.get(message.id);
+      if (!waiter) return;
+      this._pending.delete(message.id);
+      if (message.error) waiter.reject(new Error(`${message.error.message} (${message.error.code})`));
+      else waiter.resolve(message.result);
+    });
+    socket.on('close', () => {
+      for (const waiter of this._pending.values()) waiter.reject(new Error('the page session closed'));
+      this._pending.clear();
+    });
+  }
+
+  static async open(target) {
+    const socket = new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false });
+    await new Promise((resolve, reject) => {
+      socket.once('open', resolve);
+      socket.once('error', reject);
+    });
+    return new PageSession(target, socket);
+  }
+
+  send(method, params = {}) {
+    return new Promise((resolve, reject) => {
+      const id = this._next++;
+      this._pending.set(id, { resolve, reject });
+      this._socket.send(JSON.stringify({ id, method, params }));
+    });
+  }
+
+  // Runs `fn(arg)` in the page, awaits its promise, and answers its JSON value; a page exception
+  // (or rejection) becomes an Error carrying the thrown value's description.
+  async evaluate(fn, arg) {
+    const expression = `(${fn.toString()})(${arg === undefined ? '' : JSON.stringify(arg)})`;
+    const result = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+    if (result.exceptionDetails) {
+      const thrown = result.exceptionDetails.exception;
+      const error = new Error(`page threw: ${thrown?.description ?? thrown?.value ?? result.exceptionDetails.text}`);
+      error.value = thrown?.value;
+      throw error;
+    }
+    return result.result.value;
+  }
+
+  close() {
+    this._socket.close();
+  }
+}
+
+export { listPages, PageSession };

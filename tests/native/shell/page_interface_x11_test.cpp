@@ -1,0 +1,163 @@
+// The injected page interface for real: fixture pages served from an embedded store, calls over the
+// web channel to a test command handler, events between pages, and the origin check.
+#include <QApplication>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "manifest/embedded_assets.h"
+#include "shell/page_interface.h"
+#include "test_app.h"
+
+namespace pawvella {
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+using testing_support::pump_until;
+
+// Runs `expression` (which may give a promise) in the page and answers its settled value as JSON:
+// {"ok": value} or {"error": rejection}.
+json run_in_page(ShellWindow& window, const std::string& expression) {
+  QWebEnginePage* page = window.view()->page();
+  const QString start = QString::fromStdString(
+      "window.__probe = undefined; Promise.resolve().then(() => (" + expression +
+      ")).then((v) => { window.__probe = JSON.stringify({ok: v === undefined ? null : v}); },"
+      " (e) => { window.__probe = JSON.stringify({error: String(e)}); }); 0");
+  page->runJavaScript(start);
+  std::string answer;
+  pump_until([&] {
+    bool done = false;
+    page->runJavaScript(QStringLiteral("window.__probe ?? null"), [&](const QVariant& v) {
+      if (v.isValid() && !v.isNull()) answer = v.toString().toStdString();
+      done = true;
+    });
+    pump_until([&] { return done; }, 2000ms);
+    return !answer.empty();
+  });
+  return answer.empty() ? json{{"error", "no answer from the page"}} : json::parse(answer);
+}
+
+class PageInterface : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    app_ = testing_support::start_test_app("pawvella-pages");
+    install_page_scheme(app_->profile(), asset_page_source(AssetStore(fixture_assets()), security_policy()));
+    app_->set_invoke_handler([](Invocation& call) {
+      if (call.command == "echo") {
+        call.reply.resolve_json("{\"args\":" + call.args_json + ",\"window\":" + json(call.window_label).dump() + "}");
+        return true;
+      }
+      if (call.command == "later") {  // answered from another thread
+        std::thread([reply = call.reply] { reply.resolve_json("\"from a worker\""); }).detach();
+        return true;
+      }
+      if (call.command == "dropped") return true;  // the reply dies unanswered
+      return false;
+    });
+    for (const char* label : {"pet", "settings"}) {
+      WebviewOptions options;
+      options.url = page_url(find_window_definition(label)->url);
+      auto built = app_->build_window(*find_window_definition(label), options);
+      ASSERT_TRUE(std::holds_alternative<ShellWindow*>(built));
+    }
+    for (const char* label : {"pet", "settings"})
+      ASSERT_TRUE(pump_until([&] { return run_in_page(*app_->window(label), "window.__probeReady === true")["ok"] == true; }, 10000ms))
+          << label;
+  }
+  static AppHandle* app_;
+};
+AppHandle* PageInterface::app_ = nullptr;
+
+TEST_F(PageInterface, CommandsRoundTripAsJsonText) {
+  ShellWindow& pet = *app_->window("pet");
+  struct Row {
+    const char* name;
+    const char* expression;
+    json expected;
+  };
+  const Row rows[] = {
+      {"echo keeps integers and text", "__PAWVELLA_SHELL__.invoke('echo', {n: 9007199254740991, f: 0.5, s: '帕维', a: [null]})",
+       {{"ok", {{"args", {{"n", 9007199254740991LL}, {"f", 0.5}, {"s", "帕维"}, {"a", {nullptr}}}}, {"window", "pet"}}}}},
+      {"missing arguments are an empty object", "__PAWVELLA_SHELL__.invoke('echo')",
+       {{"ok", {{"args", json::object()}, {"window", "pet"}}}}},
+      {"an answer from another thread", "__PAWVELLA_SHELL__.invoke('later', {})", {{"ok", "from a worker"}}},
+      {"a dropped reply still settles", "__PAWVELLA_SHELL__.invoke('dropped', {})", {{"error", kDroppedReplyText}}},
+      {"an unknown name", "__PAWVELLA_SHELL__.invoke('foo', {})", {{"error", "Command foo not found"}}},
+      {"a refused shell operation", "__PAWVELLA_SHELL__.getCurrentWindow().close()",
+       {{"error", "shell operation window:close is not allowed for this page"}}},
+      {"a malformed shell name", "__PAWVELLA_SHELL__.invoke('plugin:window', {})",
+       {{"error", "shell operation plugin:window is not known"}}},
+      {"a granted query", "__PAWVELLA_SHELL__.getCurrentWindow().innerSize()", {{"ok", {{"width", 420}, {"height", 330}}}}},
+      {"bad operation arguments", "__PAWVELLA_SHELL__.getCurrentWindow().setIgnoreCursorEvents === undefined ? 0 : "
+       "__PAWVELLA_SHELL__.invoke('plugin:window|set_ignore_cursor_events', {ignore: 'yes'})",
+       {{"error", "expected a boolean ignore"}}},
+      {"the label is baked in", "__PAWVELLA_SHELL__.getCurrentWindow().label", {{"ok", "pet"}}},
+      {"the global cannot be replaced", "(() => { try { window.__PAWVELLA_SHELL__ = 1; } catch (e) {} "
+       "return typeof window.__PAWVELLA_SHELL__.invoke; })()", {{"ok", "function"}}},
+      {"no channel global leaks", "typeof QWebChannel", {{"ok", "undefined"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(run_in_page(pet, row.expression), row.expected);
+  }
+}
+
+TEST_F(PageInterface, WindowOperationsActOnTheCallingWindow) {
+  ShellWindow& settings = *app_->window("settings");
+  EXPECT_EQ(run_in_page(settings, "__PAWVELLA_SHELL__.getCurrentWindow().show()"), json({{"ok", nullptr}}));
+  EXPECT_TRUE(pump_until([&] { return settings.is_visible(); }));
+  EXPECT_EQ(run_in_page(settings, "__PAWVELLA_SHELL__.getCurrentWindow().setSize({width: 610, height: 630})"),
+            json({{"ok", nullptr}}));
+  EXPECT_TRUE(pump_until([&] { return settings.size() == QSize(610, 630); }));
+  EXPECT_EQ(run_in_page(settings, "__PAWVELLA_SHELL__.getCurrentWindow().hide()"), json({{"ok", nullptr}}));
+  EXPECT_TRUE(pump_until([&] { return !settings.is_visible(); }));
+  EXPECT_EQ(run_in_page(settings, "__PAWVELLA_SHELL__.getCurrentWindow().setSize({width: 0, height: 5})"),
+            json({{"error", "the size must be positive"}}));
+}
+
+TEST_F(PageInterface, EventsReachListeningPagesAndNativeListenersWithTheirSender) {
+  ShellWindow& pet = *app_->window("pet");
+  ShellWindow& settings = *app_->window("settings");
+  std::vector<std::string> native;
+  const uint64_t id = app_->listen("hello", [&](const ShellEvent& e) { native.push_back(e.source_label + ">" + e.target); });
+  run_in_page(pet, "__PAWVELLA_SHELL__.listen('hello', (e) => window.__received.push([e.payload, e.source]))");
+  run_in_page(settings, "__PAWVELLA_SHELL__.emit('hello', {n: 1}).then(() => __PAWVELLA_SHELL__.emitTo('settings', 'hello', 2))");
+  EXPECT_TRUE(pump_until([&] { return native.size() == 2; }));
+  EXPECT_EQ(native, (std::vector<std::string>{"settings>", "settings>settings"}));
+  EXPECT_EQ(run_in_page(pet, "window.__received"), json({{"ok", {{{{"n", 1}}, "settings"}}}}))
+      << "the pet heard the broadcast, not the event sent to settings";
+  app_->emit("hello", "from native");
+  EXPECT_TRUE(pump_until([&] { return run_in_page(pet, "window.__received.length")["ok"] == 2; }));
+  EXPECT_EQ(run_in_page(pet, "window.__received[1]"), json({{"ok", {"from native", nullptr}}}));
+  app_->unlisten(id);
+}
+
+TEST_F(PageInterface, PagesOfOtherOriginsCanCallNothing) {
+  // A window whose page is not ours (nothing loaded: about:blank) gets every call refused.
+  WindowDefinition stranger = *find_window_definition("shop");
+  auto built = app_->build_window(stranger, {});
+  ASSERT_TRUE(std::holds_alternative<ShellWindow*>(built));
+  ShellWindow& shop = *std::get<ShellWindow*>(built);
+  auto* channel = shop.findChild<PageChannel*>();
+  ASSERT_NE(channel, nullptr);
+  std::vector<std::pair<bool, std::string>> answers;
+  QObject::connect(channel, &PageChannel::settled,
+                   [&](int, bool ok, const QString& payload) { answers.emplace_back(ok, payload.toStdString()); });
+  channel->call(1, "echo", "{}");
+  channel->call(2, "plugin:window|show", "{}");
+  channel->call(3, "plugin:event|listen", "{\"event\":\"hello\",\"handler\":1}");
+  ASSERT_TRUE(pump_until([&] { return answers.size() == 3; }));
+  EXPECT_EQ(answers[0], std::make_pair(false, std::string("command echo is not allowed from this page")));
+  EXPECT_EQ(answers[1], std::make_pair(false, std::string("shell operation window:show is not allowed for this page")));
+  EXPECT_EQ(answers[2], std::make_pair(false, std::string("shell operation event:listen is not allowed for this page")));
+  EXPECT_FALSE(channel->listens_to("hello"));
+  EXPECT_FALSE(shop.is_visible());
+  shop.destroy_window();
+}
+
+}  // namespace
+}  // namespace pawvella
