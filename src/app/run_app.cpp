@@ -15,9 +15,12 @@
 #include "account/api_client.h"
 #include "account/status_cmds.h"
 #include "commands/dispatcher.h"
+#include "cursor_skin/cursor_skin_bindings.h"
+#include "cursor_skin/cursor_skin_setup.h"
 #include "commands/dispatcher_cmds.h"
 #include "manifest/context.h"
 #include "platform/linux/single_instance_linux.h"
+#include "platform/linux/system_cursors_linux.h"
 #include "shell/app_handle.h"
 #include "shell/engine_environment.h"
 #include "shell/page_scheme.h"
@@ -48,6 +51,8 @@ int run_app(int argc, char** argv) {
 
   SharedStates states = build_shared_states();
   install_cursor_restore_panic_hook(states.cursor_skin);
+  // Before any page can apply a pack; gives the user's cursors back when the last run died with one on.
+  install_cursor_skin(*states.cursor_skin, make_linux_system_cursors(environment.display), app_data_dir(environment));
   states.tray_menu = std::make_shared<TrayMenuState>();
 
   ManifestContext context = build_manifest_context_or_exit(app_identity().version);
@@ -56,6 +61,7 @@ int run_app(int argc, char** argv) {
   auto commands = std::make_shared<CommandRegistry>();
   bind_dispatcher_commands(*commands);
   bind_account_commands(*commands);
+  bind_cursor_skin_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);
