@@ -46,8 +46,8 @@ CustomKeyboardStore::CustomKeyboardStore(std::optional<std::filesystem::path> di
 
 std::optional<std::filesystem::path> keyboards_dir(const Environment& env) {
   const std::filesystem::path data = app_data_dir(env);
-  // With no home folder the data folder would land in the shared /tmp; keyboards go to a private one.
-  if (data.string().rfind("/tmp/", 0) != 0) return data / "keyboards";
+  // With no home folder the data folder falls back to the shared /tmp; keyboards go to a private one.
+  if (data != std::filesystem::path("/tmp/.local/share") / kAppIdentifier) return data / "keyboards";
   const std::filesystem::path fallback = app_runtime_dir(env);
   if (auto problem = ensure_private_dir(fallback)) {
     log_line("no private folder for keyboards: " + *problem);
