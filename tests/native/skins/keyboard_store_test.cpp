@@ -101,6 +101,7 @@ TEST_F(KeyboardStoreTest, ConcurrentImportsKeepTheLimitAndWholeFiles) {
   auto store = open();
   for (size_t i = 0; i + 4 < kMaxCustomKeyboards; ++i)
     ASSERT_TRUE(std::holds_alternative<ordered_json>(store_custom_keyboard(*store, keyboard("k" + std::to_string(i)))));
+  ASSERT_TRUE(std::holds_alternative<ordered_json>(store_custom_keyboard(*store, keyboard("shared"))));
   std::vector<std::string> fresh, same;
   for (int i = 0; i < 12; ++i) {
     fresh.push_back(keyboard("new-" + std::to_string(i)));
@@ -115,7 +116,7 @@ TEST_F(KeyboardStoreTest, ConcurrentImportsKeepTheLimitAndWholeFiles) {
     });
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(snapshot_custom_keyboards(*store).size(), kMaxCustomKeyboards);
-  EXPECT_EQ(accepted.load(), 3) << "four free places: three new ids and the shared one";
+  EXPECT_EQ(accepted.load(), 3) << "three free places for twelve new ids";
   // The file on disk is one whole package, the same one the map holds.
   auto reloaded = open();
   const auto& in_memory = store->keyboards_.at("shared").payload.name;
