@@ -4,7 +4,6 @@
 
 #include "skins/json_fields.h"
 #include "skins/package_codec.h"
-#include "skins/skin_package.h"
 #include "util/json_strict.h"
 
 namespace pawvella {
@@ -13,30 +12,6 @@ namespace {
 using packages::FieldReader;
 
 constexpr std::string_view kDataUrlPrefix = "data:image/png;base64,";
-
-struct KeyboardEnvelope {
-  std::string format;
-  uint32_t schema_version = 0;
-  std::string payload_b64;
-  std::string sig_b64;
-  std::optional<std::string> owner_account_id;
-};
-
-std::optional<KeyboardEnvelope> read_envelope(std::string_view file) {
-  auto parsed = parse_json_strict(file, {.max_bytes = kMaxKeyboardFileBytes});
-  if (!std::holds_alternative<nlohmann::json>(parsed)) return std::nullopt;
-  const auto& json = std::get<nlohmann::json>(parsed);
-  FieldReader reader(json);
-  KeyboardEnvelope envelope;
-  envelope.format = reader.text("format");
-  envelope.schema_version = reader.u32("schemaVersion");
-  envelope.payload_b64 = reader.text("payloadB64");
-  envelope.sig_b64 = reader.text("sigB64", "");
-  if (!reader.ok()) return std::nullopt;
-  if (auto it = json.find(kOwnerAccountKey); it != json.end() && it->is_string())
-    envelope.owner_account_id = it->get<std::string>();
-  return envelope;
-}
 
 std::optional<KeyboardPayload> read_payload(std::string_view bytes) {
   auto parsed = parse_json_strict(bytes, {.max_bytes = kMaxKeyboardFileBytes});
@@ -75,14 +50,9 @@ bool is_valid_keyboard_id(std::string_view text) {
 
 std::optional<std::string> verify_keyboard_signature(std::string_view public_key_hex, std::string_view payload_b64,
                                                      std::string_view sig_b64) {
-  auto key = packages::parse_public_key_hex(public_key_hex);
-  if (auto* problem = std::get_if<packages::KeyProblem>(&key)) {
-    switch (*problem) {
-      case packages::KeyProblem::kNotHex: return "键盘验签公钥格式无效";
-      case packages::KeyProblem::kLength: return "键盘验签公钥长度无效";
-      case packages::KeyProblem::kNotAPoint: return "键盘验签公钥无法解析";
-    }
-  }
+  auto key = packages::public_key_or_message(public_key_hex,
+                                             {"键盘验签公钥格式无效", "键盘验签公钥长度无效", "键盘验签公钥无法解析"});
+  if (auto* problem = std::get_if<std::string>(&key)) return *problem;
   auto signature = packages::decode_base64_url(packages::trim_unicode(sig_b64));
   if (!signature) return "键盘签名编码无效";
   if (signature->size() != 64) return "键盘签名长度无效";
@@ -115,7 +85,7 @@ std::optional<std::string> check_acrylic_png(std::string_view text, std::string_
 std::variant<ParsedKeyboardPackage, std::string> parse_keyboard_package(std::string_view file,
                                                                         std::string_view public_key_hex) {
   if (file.empty() || file.size() > kMaxKeyboardFileBytes) return std::string("键盘文件体积无效（最大 2 MB）");
-  auto envelope = read_envelope(file);
+  auto envelope = packages::read_package_envelope(file, kMaxKeyboardFileBytes);
   if (!envelope) return std::string("不是有效的 .pavokb 键盘包");
   if (envelope->format != kKeyboardFormatTag) return "不支持的文件格式：" + envelope->format;
   if (envelope->schema_version != 2 && envelope->schema_version != 3)

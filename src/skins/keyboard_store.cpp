@@ -25,9 +25,9 @@ std::string with_owner(std::string_view bytes, const std::optional<std::string>&
   auto parsed = parse_ordered_json_strict(bytes);
   auto& envelope = std::get<nlohmann::ordered_json>(parsed);
   if (owner)
-    envelope[kOwnerAccountKey] = *owner;
+    envelope[packages::kOwnerAccountKey] = *owner;
   else
-    envelope.erase(kOwnerAccountKey);
+    envelope.erase(packages::kOwnerAccountKey);
   return envelope.dump(2);
 }
 

@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include "skins/json_fields.h"
+#include "util/json_strict.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -181,6 +184,34 @@ PngHeader read_png_header(std::string_view data) {
   header.width = read_be32(data, 16);
   header.height = read_be32(data, 20);
   return header;
+}
+
+std::optional<PackageEnvelope> read_package_envelope(std::string_view file, size_t max_bytes) {
+  auto parsed = parse_json_strict(file, {.max_bytes = max_bytes});
+  if (!std::holds_alternative<nlohmann::json>(parsed)) return std::nullopt;
+  const auto& json = std::get<nlohmann::json>(parsed);
+  FieldReader reader(json);
+  PackageEnvelope envelope;
+  envelope.format = reader.text("format");
+  envelope.schema_version = reader.u32("schemaVersion");
+  envelope.payload_b64 = reader.text("payloadB64");
+  envelope.sig_b64 = reader.text("sigB64", "");
+  if (!reader.ok()) return std::nullopt;
+  if (auto it = json.find(kOwnerAccountKey); it != json.end() && it->is_string())
+    envelope.owner_account_id = it->get<std::string>();
+  return envelope;
+}
+
+std::variant<PublicKey, std::string> public_key_or_message(std::string_view text, const KeyMessages& messages) {
+  auto key = parse_public_key_hex(text);
+  if (auto* problem = std::get_if<KeyProblem>(&key)) {
+    switch (*problem) {
+      case KeyProblem::kNotHex: return std::string(messages.not_hex);
+      case KeyProblem::kLength: return std::string(messages.length);
+      case KeyProblem::kNotAPoint: return std::string(messages.not_a_point);
+    }
+  }
+  return std::get<PublicKey>(key);
 }
 
 std::string sha256_hex(std::string_view bytes) {

@@ -46,6 +46,28 @@ struct PngHeader {
 };
 PngHeader read_png_header(std::string_view data);
 
+// The envelope both package kinds share; other members are ignored, except the owner record that
+// the stores add to market copies (never signed).
+struct PackageEnvelope {
+  std::string format;
+  uint32_t schema_version = 0;
+  std::string payload_b64;
+  std::string sig_b64;
+  std::optional<std::string> owner_account_id;
+};
+inline constexpr const char* kOwnerAccountKey = "ownerAccountId";
+// None when the text is not JSON by the strict rules, or a member is missing or of the wrong type.
+std::optional<PackageEnvelope> read_package_envelope(std::string_view file, size_t max_bytes);
+
+// The three ways a key setting can be wrong, named as one package kind reports them.
+struct KeyMessages {
+  const char* not_hex;
+  const char* length;
+  const char* not_a_point;
+};
+// The usable key, or the message of its problem.
+std::variant<PublicKey, std::string> public_key_or_message(std::string_view text, const KeyMessages& messages);
+
 // Lower-case hexadecimal SHA-256 of the bytes.
 std::string sha256_hex(std::string_view bytes);
 

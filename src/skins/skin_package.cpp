@@ -27,22 +27,6 @@ constexpr std::array<VersionRow, 4> kVersions = {{
     {4, true, true, false},
 }};
 
-std::optional<SignedSkinEnvelope> read_envelope(std::string_view file) {
-  auto parsed = parse_json_strict(file, {.max_bytes = kMaxSkinFileBytes});
-  if (!std::holds_alternative<nlohmann::json>(parsed)) return std::nullopt;
-  const auto& json = std::get<nlohmann::json>(parsed);
-  FieldReader reader(json);
-  SignedSkinEnvelope envelope;
-  envelope.format = reader.text("format");
-  envelope.schema_version = reader.u32("schemaVersion");
-  envelope.payload_b64 = reader.text("payloadB64");
-  envelope.sig_b64 = reader.text("sigB64", "");
-  if (!reader.ok()) return std::nullopt;
-  if (auto it = json.find(kOwnerAccountKey); it != json.end() && it->is_string())
-    envelope.owner_account_id = it->get<std::string>();
-  return envelope;
-}
-
 std::optional<SkinPayload> read_payload(std::string_view bytes) {
   auto parsed = parse_json_strict(bytes, {.max_bytes = kMaxSkinFileBytes});
   if (!std::holds_alternative<nlohmann::json>(parsed)) return std::nullopt;
@@ -76,14 +60,9 @@ std::string signature_failure(uint32_t version) {
 }
 
 std::optional<std::string> check_signature(const SignedSkinEnvelope& envelope, std::string_view public_key_hex) {
-  auto key = packages::parse_public_key_hex(public_key_hex);
-  if (auto* problem = std::get_if<packages::KeyProblem>(&key)) {
-    switch (*problem) {
-      case packages::KeyProblem::kNotHex: return "客户端签名公钥配置异常";
-      case packages::KeyProblem::kLength: return "客户端签名公钥长度异常";
-      case packages::KeyProblem::kNotAPoint: return "客户端签名公钥无效";
-    }
-  }
+  auto key = packages::public_key_or_message(
+      public_key_hex, {"客户端签名公钥配置异常", "客户端签名公钥长度异常", "客户端签名公钥无效"});
+  if (auto* problem = std::get_if<std::string>(&key)) return *problem;
   auto signature = packages::decode_base64_url(packages::trim_unicode(envelope.sig_b64));
   if (!signature) return "皮肤包签名格式损坏";
   if (signature->size() != 64) return "皮肤包签名长度无效";
@@ -160,7 +139,7 @@ std::variant<VerifiedSkinPackage, std::string> parse_skin_package(std::string_vi
                                                                   std::string_view public_key_hex) {
   if (file.empty()) return std::string("皮肤文件为空");
   if (file.size() > kMaxSkinFileBytes) return std::string("皮肤包体积超过上限（最大 4 MB）");
-  auto envelope = read_envelope(file);
+  auto envelope = packages::read_package_envelope(file, kMaxSkinFileBytes);
   if (!envelope) return std::string("不是有效的 .pavoskin 皮肤包文件");
   if (envelope->format != kSkinFormatTag) return std::string("皮肤包格式标识不匹配，请确认选择的是帕维定制皮肤文件");
   const auto row = std::find_if(kVersions.begin(), kVersions.end(),
@@ -186,7 +165,7 @@ std::string serialize_skin_envelope(const SignedSkinEnvelope& envelope) {
   json["schemaVersion"] = envelope.schema_version;
   json["payloadB64"] = envelope.payload_b64;
   json["sigB64"] = envelope.sig_b64;
-  if (envelope.owner_account_id) json[kOwnerAccountKey] = *envelope.owner_account_id;
+  if (envelope.owner_account_id) json[packages::kOwnerAccountKey] = *envelope.owner_account_id;
   return json.dump(2);
 }
 

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "skins/package_codec.h"
+
 namespace pawvella {
 
 inline constexpr size_t kMaxSkinFileBytes = 4'194'304;
@@ -17,8 +19,6 @@ inline constexpr size_t kMaxSkinTextureTextBytes = 2'097'184;
 inline constexpr size_t kMaxSkinTextureBytes = 1'572'864;
 inline constexpr uint32_t kMaxSkinTexturePixels = 1024;
 inline constexpr const char* kSkinFormatTag = "pawvella-skin";
-// Envelope member that records which account a market copy on disk belongs to; not signed.
-inline constexpr const char* kOwnerAccountKey = "ownerAccountId";
 
 struct SkinTexture {
   const char* key;    // member of `assets`
@@ -50,13 +50,7 @@ struct SkinPayload {
   std::array<std::optional<std::string>, 6> textures;  // in the order of kSkinTextures
 };
 
-struct SignedSkinEnvelope {
-  std::string format;
-  uint32_t schema_version = 0;
-  std::string payload_b64;
-  std::string sig_b64;
-  std::optional<std::string> owner_account_id;  // market copies only
-};
+using SignedSkinEnvelope = packages::PackageEnvelope;
 
 struct VerifiedSkinPackage {
   SignedSkinEnvelope envelope;

@@ -202,6 +202,19 @@ std::string build_package(const ordered_json& row) {
   return text;
 }
 
+std::string package_file(const std::string& kind, const std::string& id, uint32_t schema_version, ordered_json extra) {
+  extra["id"] = id;
+  return build_package(package_row(kind, schema_version, std::move(extra)));
+}
+
+std::string b64(const std::string& bytes) { return codec::encode_base64_standard(bytes); }
+
+std::vector<std::string> raw_ids(const ordered_json& list) {
+  std::vector<std::string> ids;
+  for (const auto& info : list) ids.push_back(info["rawId"].get<std::string>());
+  return ids;
+}
+
 std::string case_key(const ordered_json& row) {
   const ordered_json tamper = row.value("tamper", ordered_json::object());
   if (tamper.contains("key")) return tamper["key"].get<std::string>();

@@ -20,6 +20,7 @@ namespace {
 using nlohmann::ordered_json;
 using testing::build_package;
 using testing::package_row;
+using testing::b64;
 using testing::test_public_key_hex;
 
 class FakeGateway final : public SkinCloudGateway {
@@ -39,10 +40,8 @@ class FakeGateway final : public SkinCloudGateway {
   void start_library_unpin(const std::string& item_id) override { requests.push_back("UNPIN " + item_id); }
 };
 
-std::string b64(const std::string& bytes) { return packages::encode_base64_standard(bytes); }
-
 std::string package(const char* kind, const std::string& id, uint32_t version) {
-  return build_package(package_row(kind, version, {{"id", id}}));
+  return testing::package_file(kind, id, version);
 }
 
 class CommandTest : public ::testing::Test {

@@ -17,19 +17,12 @@ namespace {
 using nlohmann::ordered_json;
 using testing::build_package;
 using testing::package_row;
+using testing::b64;
+using testing::raw_ids;
 using testing::test_public_key_hex;
 
 std::string skin(const std::string& id, uint32_t version = 2, ordered_json extra = ordered_json::object()) {
-  extra["id"] = id;
-  return build_package(package_row("skin", version, extra));
-}
-
-std::string b64(const std::string& bytes) { return packages::encode_base64_standard(bytes); }
-
-std::vector<std::string> raw_ids(const ordered_json& list) {
-  std::vector<std::string> ids;
-  for (const auto& info : list) ids.push_back(info["rawId"].get<std::string>());
-  return ids;
+  return testing::package_file("skin", id, version, std::move(extra));
 }
 
 class SkinStoreTest : public ::testing::Test {

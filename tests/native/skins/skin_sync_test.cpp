@@ -14,11 +14,12 @@ namespace {
 using nlohmann::ordered_json;
 using testing::build_package;
 using testing::package_row;
+using testing::b64;
+using testing::raw_ids;
 using testing::test_public_key_hex;
 
 std::string skin(const std::string& id, uint32_t version, ordered_json extra = ordered_json::object()) {
-  extra["id"] = id;
-  return build_package(package_row("skin", version, extra));
+  return testing::package_file("skin", id, version, std::move(extra));
 }
 
 class SkinSyncTest : public ::testing::Test {
