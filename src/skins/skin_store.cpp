@@ -162,15 +162,19 @@ void write_skin_tombstones(const CustomSkinStore& store) {
       log_line("cannot write skin tombstones: " + *failure);
 }
 
-nlohmann::ordered_json build_custom_skin_list(CustomSkinStore& store) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  auto held = store.skins_lock().read();
-  if (!held) return list;
+std::vector<const std::pair<const std::string, StoredSkin>*> skins_in_list_order(const CustomSkinStore& store) {
   std::vector<const std::pair<const std::string, StoredSkin>*> order;
   for (const auto& entry : store.skins_) order.push_back(&entry);
   std::stable_sort(order.begin(), order.end(),
                    [](const auto* a, const auto* b) { return a->second.imported_at < b->second.imported_at; });
-  for (const auto* entry : order) {
+  return order;
+}
+
+nlohmann::ordered_json build_custom_skin_list(CustomSkinStore& store) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  auto held = store.skins_lock().read();
+  if (!held) return list;
+  for (const auto* entry : skins_in_list_order(store)) {
     const StoredSkin& skin = entry->second;
     list.push_back(build_custom_skin_info(skin.payload, skin.is_official, skin.is_marketplace, skin.imported_at));
   }

@@ -74,6 +74,8 @@ std::map<std::string, uint64_t> parse_skin_tombstones(std::string_view text);
 // Writes ".tombstones.json" into each present folder; the caller holds the tombstone write lock.
 void write_skin_tombstones(const CustomSkinStore& store);
 
+// The stored skins in list order (oldest import first, ties by id); the caller holds the skins lock.
+std::vector<const std::pair<const std::string, StoredSkin>*> skins_in_list_order(const CustomSkinStore& store);
 nlohmann::ordered_json build_custom_skin_list(CustomSkinStore& store);
 void emit_custom_skins_updated(CustomSkinStore& store, const StoreEvents& events);
 

@@ -201,9 +201,12 @@ std::optional<std::string> reveal_custom_skins_dir(const CustomSkinStore& store,
 }
 
 std::vector<CustomSkinMenuItem> list_custom_skins_for_menu(CustomSkinStore& store) {
+  // Names and ids only: the menus are built on the main thread and need no textures.
   std::vector<CustomSkinMenuItem> items;
-  for (const auto& info : build_custom_skin_list(store))
-    items.push_back({info["id"].get<std::string>(), info["rawId"].get<std::string>(), info["name"].get<std::string>()});
+  auto held = store.skins_lock().read();
+  if (!held) return items;
+  for (const auto* entry : skins_in_list_order(store))
+    items.push_back({std::string(kPagePrefix) + entry->first, entry->first, entry->second.payload.name});
   return items;
 }
 

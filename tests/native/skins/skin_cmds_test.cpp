@@ -18,8 +18,6 @@ namespace pawvella {
 namespace {
 
 using nlohmann::ordered_json;
-using testing::build_package;
-using testing::package_row;
 using testing::b64;
 using testing::test_public_key_hex;
 

@@ -15,8 +15,6 @@ namespace pawvella {
 namespace {
 
 using nlohmann::ordered_json;
-using testing::build_package;
-using testing::package_row;
 using testing::b64;
 using testing::raw_ids;
 using testing::test_public_key_hex;
@@ -359,6 +357,19 @@ TEST_F(SkinStoreTest, UnusableLocks) {
   EXPECT_EQ(std::get<std::string>(delete_skin_file(*store, "mint")), "皮肤状态锁定失败，请重试");
   EXPECT_TRUE(build_custom_skin_list(*store).empty());
   EXPECT_TRUE(list_custom_skins_for_menu(*store).empty());
+}
+
+TEST_F(SkinStoreTest, InitUsesTheAppDataAndLegacyFolders) {
+  Environment env;
+  env.home = folder_.path().string();
+  env.xdg_data_home = (folder_.path() / "data").string();
+  put(folder_.path() / ".pawvella" / "skins", "mint.pavoskin", skin("mint"));
+  auto store = init_custom_skin_store(env, "  " + test_public_key_hex() + "\n");
+  EXPECT_EQ(store->skins_dir(), folder_.path() / "data" / kAppIdentifier / "skins");
+  EXPECT_EQ(store->legacy_skins_dir(), folder_.path() / ".pawvella" / "skins");
+  EXPECT_EQ(store->public_key_hex(), test_public_key_hex()) << "the key text is trimmed";
+  EXPECT_EQ(raw_ids(build_custom_skin_list(*store)), (std::vector<std::string>{"mint"}));
+  EXPECT_TRUE(std::filesystem::exists(skin_file_path(*store->skins_dir(), "mint"))) << "mirrored into app data";
 }
 
 TEST_F(SkinStoreTest, LockBecomesUnusableWhenAHolderThrows) {
