@@ -12,8 +12,6 @@ namespace pawvella {
 namespace {
 
 using nlohmann::ordered_json;
-using testing::b64;
-using testing::raw_ids;
 using testing::test_public_key_hex;
 
 std::string skin(const std::string& id, uint32_t version, ordered_json extra = ordered_json::object()) {
