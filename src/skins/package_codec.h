@@ -1,0 +1,74 @@
+// The byte-level rules shared by skin and keyboard packages: trimming, Base64, the key, Ed25519, PNG headers.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace pawvella::packages {
+
+using PublicKey = std::array<unsigned char, 32>;
+
+// Removes leading and trailing Unicode white space (the 25 White_Space code points) from UTF-8 text.
+std::string_view trim_unicode(std::string_view text);
+// Unicode scalar values in UTF-8 text.
+size_t count_scalars(std::string_view text);
+bool is_valid_utf8(std::string_view bytes);
+
+// URL-safe alphabet, no padding; "=" and non-zero spare bits fail.
+std::optional<std::string> decode_base64_url(std::string_view text);
+// Standard alphabet with the padding it requires; no white space inside.
+std::optional<std::string> decode_base64_standard(std::string_view text);
+std::string encode_base64_standard(std::string_view bytes);
+std::string encode_base64_url(std::string_view bytes);
+
+enum class KeyProblem {
+  kNotHex,     // odd length or a character that is not a hexadecimal digit
+  kLength,     // not 32 bytes
+  kNotAPoint,  // the bytes are not a usable Ed25519 public key
+};
+// Trims the text, then decodes 64 hexadecimal digits (either case) into a usable Ed25519 key.
+std::variant<PublicKey, KeyProblem> parse_public_key_hex(std::string_view text);
+
+// One buffer holding header + payload text, sized exactly, then an Ed25519 check of the 64-byte signature.
+bool verify_package_signature(const PublicKey& key, std::string_view signature, std::string_view header,
+                              std::string_view payload_b64);
+
+struct PngHeader {
+  bool has_signature = false;  // at least 24 bytes that start with the PNG signature
+  bool has_ihdr = false;       // chunk type "IHDR" at bytes 12 to 15
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+PngHeader read_png_header(std::string_view data);
+
+// The envelope both package kinds share; other members are ignored, except the owner record that
+// the stores add to market copies (never signed).
+struct PackageEnvelope {
+  std::string format;
+  uint32_t schema_version = 0;
+  std::string payload_b64;
+  std::string sig_b64;
+  std::optional<std::string> owner_account_id;
+};
+inline constexpr const char* kOwnerAccountKey = "ownerAccountId";
+// None when the text is not JSON by the strict rules, or a member is missing or of the wrong type.
+std::optional<PackageEnvelope> read_package_envelope(std::string_view file, size_t max_bytes);
+
+// The three ways a key setting can be wrong, named as one package kind reports them.
+struct KeyMessages {
+  const char* not_hex;
+  const char* length;
+  const char* not_a_point;
+};
+// The usable key, or the message of its problem.
+std::variant<PublicKey, std::string> public_key_or_message(std::string_view text, const KeyMessages& messages);
+
+// Lower-case hexadecimal SHA-256 of the bytes.
+std::string sha256_hex(std::string_view bytes);
+
+}  // namespace pawvella::packages

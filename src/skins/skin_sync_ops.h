@@ -1,0 +1,47 @@
+// Store operations of the cloud skin sync and the market library sync; none of them emits an event.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "skins/skin_store.h"
+
+namespace pawvella {
+
+struct UploadableSkin {
+  std::string id;
+  std::string sha256;
+  std::string package_bytes;
+  uint64_t imported_at = 0;
+  uint32_t skin_version = 0;
+};
+
+struct MarketSkinEntry {
+  std::string id;
+  uint32_t skin_version = 0;
+};
+
+// True when stored, false when the identical package is already stored.
+std::variant<bool, std::string> install_synced_skin(CustomSkinStore& store, std::string_view bytes);
+// The stored skin's record; the copy records `owner_account_id` as its owner.
+std::variant<nlohmann::ordered_json, std::string> install_market_skin(CustomSkinStore& store, std::string_view bytes,
+                                                                      const std::optional<std::string>& owner_account_id);
+bool remove_custom_skin_by_id(CustomSkinStore& store, std::string_view id, uint64_t deleted_at);
+// Removes every market skin except the ones in `pinned` that belong to `user_id`; the number removed.
+size_t remove_unpinned_market_skins(CustomSkinStore& store, const std::optional<std::string>& user_id,
+                                    const std::set<std::string>& pinned);
+// Market id -> stored skin, for the market skins that belong to `user_id`.
+std::map<std::string, MarketSkinEntry> list_market_skin_entries(CustomSkinStore& store,
+                                                               const std::optional<std::string>& user_id);
+std::vector<UploadableSkin> collect_uploadable_skins(CustomSkinStore& store);
+std::map<std::string, uint64_t> skin_tombstones_snapshot(CustomSkinStore& store);
+
+}  // namespace pawvella
