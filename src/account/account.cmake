@@ -8,3 +8,7 @@ pawvella_add_area(account
 
 # The bridge from the account manager's notices to the app's events (the only part that needs the shell).
 pawvella_add_area(account_app SOURCES app_publisher.cpp LIBS pawvella_account pawvella_shell)
+
+# The skin and keyboard stores' account gateway and their command bindings.
+pawvella_add_area(account_skins SOURCES skin_cloud_account.cpp
+  LIBS pawvella_account pawvella_skins pawvella_platform_linux pawvella_shell pawvella_commands)

@@ -13,6 +13,7 @@
 #include "app/single_instance.h"
 #include "app/switches.h"
 #include "account/api_client.h"
+#include "account/skin_cloud_account.h"
 #include "account/status_cmds.h"
 #include "commands/dispatcher.h"
 #include "cursor_skin/cursor_skin_bindings.h"
@@ -62,6 +63,7 @@ int run_app(int argc, char** argv) {
   bind_dispatcher_commands(*commands);
   bind_account_commands(*commands);
   bind_cursor_skin_commands(*commands);
+  bind_skin_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);

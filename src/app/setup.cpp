@@ -15,6 +15,9 @@
 #include "tray/minigame_flags.h"
 #include "util/clock.h"
 #include "platform/secret_store.h"
+#include "skins/keyboard_store.h"
+#include "skins/package_key.h"
+#include "skins/skin_store.h"
 #include "util/log.h"
 
 namespace pawvella {
@@ -97,6 +100,10 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   secrets.data_dir = data_dir;
   secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
   app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
+
+  // The stores load what is on disk; neither fails the start.
+  app.manage(init_custom_skin_store(app.environment(), kPackagePublicKeyHex));
+  app.manage(init_custom_keyboard_store(app.environment(), kPackagePublicKeyHex));
 
   set_window_icon();
 
