@@ -2,6 +2,7 @@
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { FakeAudioContext, FakeParam } from './fakeAudio.mjs';
+import { SOUND_RECIPE_CASES } from './soundRecipeCases.mjs';
 import { setRandomSource } from '../../../frontend-dist/src/engine/random.js?v=1';
 import * as S from '../../../frontend-dist/src/engine/soundEngine.js';
 import { resolveAudioGainScale, resolveClickGainScale } from '../../../frontend-dist/src/engine/liquidCatConfig.js';
@@ -169,76 +170,10 @@ test('switch cues play at 0.48 of the pet scale', () => {
   assert.equal(hiss.filter((n) => n.kind === 'bufferSource').length, 1, 'a hiss is one snap');
 });
 
-const RECIPES = [
-  ['playKeyThock thock', () => S.playKeyThock(true)],
-  ...['brown', 'blue', 'crisp', 'red', 'mahjong', 'silent', 'meow', 'bubble', 'woodfish', 'piano'].map((p) => [`playKeyThock ${p}`, () => S.playKeyThock(true, 1, 0.7, p, 1, 'KeyJ')]),
-  ['playTailTapThock', () => S.playTailTapThock(true, 0.7, 1, 'blue')],
-  ['playHeavyTailSlam', () => S.playHeavyTailSlam(true, false, 0.7, 1, 'crisp')],
-  ['playHeavyTailSlam space silent', () => S.playHeavyTailSlam(true, true, 0.7, 1, 'silent')],
-  ['playTailDeskThump', () => S.playTailDeskThump(true, 0.7)],
-  ['playPianoPreviewArpeggio', () => S.playPianoPreviewArpeggio(true, 0.7, 1)],
-  ['playMouseTick', () => S.playMouseTick(true)],
-  ['playGamepadClick', () => S.playGamepadClick(true, 'LB', 1.1)],
-  ['playGamepadClick dpad', () => S.playGamepadClick(true, 'DPadUp')],
-  ['playGamepadTrigger', () => S.playGamepadTrigger(true)],
-  ...['kbm', 'gamepad', 'tablet'].map((k) => [`playPeripheralSwitchSfx ${k}`, () => S.playPeripheralSwitchSfx(true, k)]),
-  ['playKeyboardFlip', () => S.playKeyboardFlip(true)],
-  ['playKeyboardReassemble', () => S.playKeyboardReassemble(true)],
-  ['playTailPokeBoop', () => S.playTailPokeBoop(true)],
-  ['playLiftPop', () => S.playLiftPop(true)],
-  ['playLandPlop', () => S.playLandPlop(true)],
-  ...['chime', 'musicbox', 'marimba', 'dingdong', 'alarm'].map((p) => [`playPomodoroChime ${p}`, () => S.playPomodoroChime(true, 'focus', 0.75, p)]),
-  ['playNotesReminderChime', () => S.playNotesReminderChime(true)],
-  ...['entry', 'poke', 'bat'].map((k) => [`playYarnBounce ${k}`, () => S.playYarnBounce(true, k)]),
-  ['playWebPluck', () => S.playWebPluck(true)],
-  ...['poke', 'entry'].map((k) => [`playDuckQuack ${k}`, () => S.playDuckQuack(true, k)]),
-  ...['poke', 'entry'].map((k) => [`playCorgiButtBoing ${k}`, () => S.playCorgiButtBoing(true, k)]),
-  ...['cat', 'spider', 'hamster', 'chinchilla', 'sheep'].map((s) => [`playPetBoop ${s}`, () => S.playPetBoop(true, s)]),
-  ['playStarUnlockChime', () => S.playStarUnlockChime(true)],
-  ['playDizzyWhoosh', () => S.playDizzyWhoosh(true)],
-  ['playHamsterCheekPop', () => S.playHamsterCheekPop(true)],
-  ...['feed', 'celebrate'].map((k) => [`playHamsterNibble ${k}`, () => S.playHamsterNibble(true, k)]),
-  ['playChinchillaBellyDrum upgraded', () => S.playChinchillaBellyDrum(true, true)],
-  ['playChinchillaRainDropShake', () => S.playChinchillaRainDropShake(true)],
-  ['playPetSnowShakeSfx', () => S.playPetSnowShakeSfx(true, 2)],
-  ['playSheepWoolBoing big', () => S.playSheepWoolBoing(true, false, true)],
-  ['playSheepCloudChime', () => S.playSheepCloudChime(true)],
-  ...['boost', 'entry', 'flip'].map((k) => [`playHamsterWheelSpin ${k}`, () => S.playHamsterWheelSpin(true, k)]),
-  ...[['cat', 'x'], ['spider', 'silk_dangle'], ['frog', 'frog_happy_chorus'], ['capybara', 'capy_ear_wiggle'], ['corgi', 'ear_flop'], ['hamster', 'hamster_happy_munch'], ['chinchilla', 'belly_drum'], ['sheep', 'sheep_hoof_hi'], ['sheep', 'unknown']]
-    .map(([s, a]) => [`playSpeciesInteractSound ${s} ${a}`, () => S.playSpeciesInteractSound(true, s, a)]),
-  ...['cat', 'frog'].map((s) => [`playOffWorkFanfare ${s}`, () => S.playOffWorkFanfare(true, s)]),
-  ...['hiss', 'box_fold', 'box_pop', 'step_soft', 'duang', 'silk_zip', 'croak_soft', 'squeak_soft', 'other'].map((k) => [`playSwitchSfx ${k}`, () => S.playSwitchSfx(true, k)]),
-  ...['cat', 'corgi', 'hamster', 'frog', 'spider', 'capybara', 'chinchilla', 'sheep'].map((s) => [`playDaydreamBubblePop ${s}`, () => S.playDaydreamBubblePop(true, s)]),
-  ['playFishingCastWhoosh', () => S.playFishingCastWhoosh(true)],
-  ['playFishingSplash', () => S.playFishingSplash(true, 1.3)],
-  ['playFishingNibble', () => S.playFishingNibble(true)],
-  ['playFishingBiteAlert', () => S.playFishingBiteAlert(true)],
-  ['playFishingReelTick', () => S.playFishingReelTick(true, 1)],
-  ['playFishingCatchFanfare legendary shiny giant', () => S.playFishingCatchFanfare(true, 'legendary', { isShiny: true, isGiant: true })],
-  ['playFishingCatchFanfare common', () => S.playFishingCatchFanfare(true, 'common')],
-  ['playFishingEscapePlop', () => S.playFishingEscapePlop(true)],
-  ['playAquariumFeedPlop', () => S.playAquariumFeedPlop(true)],
-  ['playRestaurantIngredientPop', () => S.playRestaurantIngredientPop(true, 9)],
-  ['playRestaurantWrongBuzz', () => S.playRestaurantWrongBuzz(true)],
-  ['playRestaurantFireIgnite', () => S.playRestaurantFireIgnite(true)],
-  ...['good', 'perfect', 'miss'].map((k) => [`playRestaurantFireLock ${k}`, () => S.playRestaurantFireLock(true, k)]),
-  ...['pass', 'perfect', 'burnt'].map((k) => [`playRestaurantServeBell ${k}`, () => S.playRestaurantServeBell(true, 5, k)]),
-  ['playRestaurantDexUnlock rare', () => S.playRestaurantDexUnlock(true, true)],
-  ['playRestaurantStageResult 3 stars', () => S.playRestaurantStageResult(true, true, 3)],
-  ['playRestaurantStageResult failure', () => S.playRestaurantStageResult(true, false, 0)],
-  ['playRecycleHoverRustle', () => S.playRecycleHoverRustle(true)],
-  ...['cat', 'frog', 'hamster', 'spider', 'capybara', 'corgi', 'chinchilla', 'sheep'].map((s) => [`playRecycleConsumeSfx ${s}`, () => S.playRecycleConsumeSfx(true, s, s === 'hamster')]),
-  ['playRecycleRejectShakeSfx', () => S.playRecycleRejectShakeSfx(true)],
-  ['playWorkshopScaleCollectSfx', () => S.playWorkshopScaleCollectSfx(true, 3)],
-  ...[1, 5, 8, 10].map((l) => [`playWorkshopForgeChimeSfx ${l}`, () => S.playWorkshopForgeChimeSfx(true, l)]),
-  ['playWorkshopForgeChargeSfx', () => S.playWorkshopForgeChargeSfx(true)],
-  ['playWorkshopForgeFailSfx', () => S.playWorkshopForgeFailSfx(true)],
-  ...['equip', 'buy', 'unequip'].map((k) => [`playWorkshopBaitEquipSfx ${k}`, () => S.playWorkshopBaitEquipSfx(true, k)]),
-];
 
 test('every recipe schedules well-formed, bounded, self-ending nodes', () => {
-  for (const [name, play] of RECIPES) {
-    const nodes = run(play);
+  for (const [name, fn, args] of SOUND_RECIPE_CASES) {
+    const nodes = run(() => S[fn](...args));
     const sources = nodes.filter((n) => n.startTime !== undefined);
     assert.ok(sources.length > 0, `${name}: starts something`);
     for (const src of sources) {
