@@ -151,6 +151,16 @@ test('meow notes and voice shape', () => {
   assert.equal(space.length, 0.235);
   assert.ok(Math.abs(space.base - Math.max(460, 880 * 0.87 * 1.04)) < 1e-9);
   assert.equal(S.resolveMeowKeySpec('KeyA', { cursor: 10 }).jitter, 0, '((10 mod 7) - 3) x 0.011');
+  const nodes = run(() => S.playKeyThock(true, 0, 0.7, 'meow', 1, 'KeyA'));
+  const saw = nodes.find((n) => n.kind === 'oscillator' && n.type === 'sawtooth');
+  const sine = nodes.find((n) => n.kind === 'oscillator' && n.type === 'sine' && n.outputs[0].kind === 'gain');
+  const lp = saw.outputs[0];
+  assert.equal(lp.type, 'lowpass', 'sawtooth into its low-pass');
+  const bands = lp.outputs[0].outputs.map((b) => [b.type, Math.round(b.frequency.events[0].value)]);
+  assert.deepEqual(bands, [['bandpass', 430], ['bandpass', 2520]], 'then both formants');
+  const after = lp.outputs[0].outputs[0].outputs[0].outputs[0];
+  assert.equal(sine.outputs[0].outputs[0], after, 'the sine joins after the formants');
+  assert.equal(after.type, 'lowpass');
 });
 
 test('pomodoro chime profiles; an unknown profile plays the chime', () => {

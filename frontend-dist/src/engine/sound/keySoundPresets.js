@@ -193,19 +193,25 @@ function playMeowSpec(graph, t0, scale, spec) {
   const A = spec.attack * 1000;
   const x = 0.88 + 0.12 * spec.pitch;
   const path = [[spec.start, 0], [spec.peakHz, 0.34 * L], [spec.endHz, L]];
-  const bank = formantBank(graph, t0, [
-    [[[430 * x, 0], [920 * x, 0.44 * L], [560 * x, L]], 3, 0.76],
-    [[[2520 * x, 0], [1660 * x, 0.44 * L], [1120 * x, L]], 3.8, 0.95],
-  ]);
-  const lowpass = makeFilter(ctx, t0, { type: 'lowpass', f: Math.min(4400, 3600 * spec.pitch), q: 0.7 });
-  lowpass.connect(bank.input);
+  // The sawtooth goes through a low-pass into both formants; the sine joins it after them.
+  const routed = [];
+  const mainRoute = (head) => {
+    const bank = formantBank(graph, t0, [
+      [[[430 * x, 0], [920 * x, 0.44 * L], [560 * x, L]], 3, 0.76],
+      [[[2520 * x, 0], [1660 * x, 0.44 * L], [1120 * x, L]], 3.8, 0.95],
+    ], head);
+    const lowpass = makeFilter(ctx, t0, { type: 'lowpass', f: Math.min(4400, 3600 * spec.pitch), q: 0.7 });
+    lowpass.connect(bank.input);
+    routed.push(lowpass, ...bank.nodes);
+    return lowpass;
+  };
   const voice = playVoice(graph, t0, scale, {
     wave: 'sawtooth', f: path, pk: spec.heavy ? 0.165 : 0.145, cap: 0.42, a: A, aLevel: 0.55,
     env: [[1, 0.34 * L], [0.68, 0.68 * L]], e: L, stop: 10,
     filters: [{ type: 'lowpass', f: Math.min(4600, 3800 * spec.pitch), q: 0.7 }],
     partials: [{ ratio: 1, wave: 'sine', level: 0.28 }],
     vib: { hz: spec.vibratoHz, depth: [[0.0001, 0], [0.013 * spec.base, 0.44 * L], [0.013 * spec.base * 0.65, L]] },
-    output: lowpass, extraNodes: [lowpass, ...bank.nodes],
+    mainRoute, extraNodes: routed,
   });
   if (!voice) return;
   // Breath: the noise through a band-pass, fading by 72 % of the length.

@@ -30,7 +30,7 @@ function makeFilter(ctx, t0, { type = 'lowpass', f, q = 0.7, gainDb }) {
  * e (end), startGain, stop (ms after e),
  * env (extra [fraction of peak, ms] points before the end), filters (chain), partials ([{ratio, wave, level, end}]),
  * vib ({hz, depth: [[Hz, ms], ...]}), cents (detune of the main oscillator), output (node instead of the
- * graph's output), extraNodes (disconnected with the voice).
+ * graph's output), extraNodes (disconnected with the voice), mainRoute (head => the node the main oscillator feeds).
  * Returns {env, sources, end} or null when the voice is silent.
  */
 function playVoice(graph, t0, scale, spec) {
@@ -63,7 +63,7 @@ function playVoice(graph, t0, scale, spec) {
     sources.push(osc);
     return osc;
   };
-  const main = addOsc(spec.wave || 'sine', 1, spec.cents, head);
+  const main = addOsc(spec.wave || 'sine', 1, spec.cents, spec.mainRoute ? spec.mainRoute(head) : head);
   for (const p of spec.partials || []) {
     const g = ctx.createGain();
     setPath(g.gain, start, Array.isArray(p.level) ? p.level : [[p.level, 0]]);
@@ -91,8 +91,8 @@ function playVoice(graph, t0, scale, spec) {
 }
 
 // Parallel band-pass formants: returns {input, nodes}; each band is [path, Q, gain].
-function formantBank(graph, t0, bands) {
-  const { ctx, out } = graph;
+function formantBank(graph, t0, bands, out = graph.out) {
+  const { ctx } = graph;
   const input = ctx.createGain();
   const nodes = [input];
   for (const [path, q, level] of bands) {
