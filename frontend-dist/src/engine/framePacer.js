@@ -20,6 +20,7 @@ const PROBE_ROWS = Object.freeze([0.46, 0.62, 0.32, 0.76, 0.18, 0.88, 0.1]);
 const PROBE_COLUMNS = Object.freeze([0.5, 0.38, 0.62, 0.25, 0.75, 0.14, 0.86]);
 
 const _pixel = new Uint8Array(4);
+// Reported by the pet page; no pacing rule depends on it.
 let gamePassthroughActive = false;
 
 const pageNow = () => (globalThis.performance && typeof globalThis.performance.now === 'function' ? globalThis.performance.now() : Date.now());
@@ -468,9 +469,6 @@ function disposeSceneResources(root, { protectedGeometries, protectedTextures } 
 
 function setGamePassthroughActive(on) {
   gamePassthroughActive = !!on;
-}
-
-function isGamePassthroughActive() {
   return gamePassthroughActive;
 }
 
@@ -480,5 +478,5 @@ export {
   createPetWebGLRenderer, isTransientBootLoadError, isWebGLContextLost, resolveTargetFrameMs, shouldSkipRenderFrame,
   createFrameScheduler, attachWebGLContextGuards, probeWebGLCanvasHasVisiblePixels, createCachedRectReader,
   shouldSkipFacePatchUpdate, markSceneTexturesNeedsUpdate, disposeSceneResources, disposeWebGLRendererSafely,
-  setGamePassthroughActive, isGamePassthroughActive,
+  setGamePassthroughActive,
 };

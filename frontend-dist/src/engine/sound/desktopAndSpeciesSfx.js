@@ -458,6 +458,6 @@ export {
   playTailPokeBoop, playLiftPop, playLandPlop, playPomodoroChime, playNotesReminderChime, playYarnBounce, playWebPluck,
   playDuckQuack, playCorgiButtBoing, playPetBoop, playStarUnlockChime, playDizzyWhoosh, playHamsterCheekPop,
   playHamsterNibble, playChinchillaBellyDrum, playChinchillaRainDropShake, playPetSnowShakeSfx, playSheepWoolBoing,
-  playSheepCloudChime, playHamsterWheelSpin, playSpeciesInteractSound, resolveSpeciesInteractSound, playOffWorkFanfare,
+  playSheepCloudChime, playHamsterWheelSpin, playSpeciesInteractSound, playOffWorkFanfare,
   playSwitchSfx, playDaydreamBubblePop,
 };

@@ -356,5 +356,5 @@ export {
   playRestaurantWrongBuzz, playRestaurantFireIgnite, playRestaurantFireLock, playRestaurantServeBell,
   playRestaurantDexUnlock, playRestaurantStageResult, playRecycleHoverRustle, playRecycleConsumeSfx,
   playRecycleRejectShakeSfx, playWorkshopScaleCollectSfx, playWorkshopForgeChimeSfx, playWorkshopForgeChargeSfx,
-  playWorkshopForgeFailSfx, playWorkshopBaitEquipSfx, resolveRecycleConsumeScore,
+  playWorkshopForgeFailSfx, playWorkshopBaitEquipSfx,
 };
