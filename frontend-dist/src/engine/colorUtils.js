@@ -81,7 +81,7 @@ function mixRgb(a, b, t) {
 function mixHexColors(a, b, t, fallback = null) {
   const ra = hexToRgb(a);
   const rb = hexToRgb(b);
-  if (!ra || !rb) return fallback ?? (typeof a === 'string' ? a : null) ?? (typeof b === 'string' ? b : null) ?? '#888888';
+  if (!ra || !rb) return fallback ?? normalizeHexColor(a) ?? normalizeHexColor(b) ?? '#888888';
   const m = mixRgb(ra, rb, clamp(Number.isFinite(t) ? t : 0, 0, 1));
   return rgbToHex(m.r, m.g, m.b);
 }

@@ -185,8 +185,9 @@ const DEFAULT_CONFIG = deepFreeze({
   cursorSkinMacOffset: 14,
 });
 
+// A volume that is no number (null, a word, NaN) counts as 0.7; numeric text is read as a number.
 const clampVolume = (volume) => {
-  const v = Number(volume);
+  const v = typeof volume === 'number' || typeof volume === 'string' ? Number(volume) : NaN;
   return Math.min(1, Math.max(0, Number.isFinite(v) ? v : 0.7));
 };
 

@@ -78,6 +78,8 @@ test('gain scales', () => {
     ['audio default volume', C.resolveAudioGainScale(true), 1.28],
     ['audio non-number', C.resolveAudioGainScale(true, 'loud'), 1.28],
     ['click non-number', C.resolveClickGainScale(true, NaN), 2.05],
+    ['audio null volume', C.resolveAudioGainScale(true, null), 1.28],
+    ['audio numeric text', C.resolveAudioGainScale(true, '1'), 2.15],
     ['audio full', C.resolveAudioGainScale(true, 3), 2.15],
     ['click full', C.resolveClickGainScale(true, 1), 3.92],
     ['audio disabled', C.resolveAudioGainScale(false, 0.7, 0.25), 0],

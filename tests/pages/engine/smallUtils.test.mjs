@@ -39,6 +39,8 @@ test('mixing and luminance', () => {
   assert.equal(C.mixHexColors('#000000', '#ffffff', 7), '#ffffff', 't clamped');
   assert.equal(C.mixHexColors('nope', '#ffffff', 0.5, '#123456'), '#123456', 'fallback');
   assert.equal(C.mixHexColors(null, null, 0.5), '#888888', 'nothing readable');
+  assert.equal(C.mixHexColors('nope', 'ABC', 0.5), '#aabbcc', 'the readable colour');
+  assert.equal(C.mixHexColors('#FF0000', 'nope', 0.5), '#ff0000');
   assert.ok(Math.abs(C.hexLuminance('#ffffff') - 1) < 1e-9);
   assert.equal(C.hexLuminance('nope', 0.3), 0.3);
   assert.equal(C.isLightColor('#9f9f9f'), true, 'luminance just above 0.62');
