@@ -7,7 +7,7 @@ const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url))
 
 async function startEngineHarness() {
   const server = await startStaticServer([fromRepo('tests/fixtures/pages'), fromRepo('frontend-dist')]);
-  const browser = await launchChromium({ args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required'] });
+  const browser = await launchChromium();
   return {
     async open() {
       const page = await browser.newPage();
