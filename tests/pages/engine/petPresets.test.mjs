@@ -13,6 +13,11 @@ const cfg = (over = {}) => ({ ...C.DEFAULT_CONFIG, ...over });
 test('species and skins, with custom providers', () => {
   assert.deepEqual(C.ANIMAL_SERIES.map((s) => s.id), ['cat', 'spider', 'frog', 'capybara', 'corgi', 'hamster', 'chinchilla', 'sheep']);
   assert.equal(C.CAT_SKINS.length, 14);
+  for (const skin of C.CAT_SKINS) {
+    for (const key of ['id', 'species', 'name', 'swatch', 'swatchRing', 'line', 'halo', 'hitColor']) assert.ok(skin[key], `${skin.id}: ${key}`);
+    assert.ok(/^#[0-9a-f]{6}$/.test(skin.deskTheme.keyAccent), `${skin.id}: desk theme`);
+    assert.ok(Object.isFrozen(skin.deskTheme), `${skin.id}: frozen`);
+  }
   assert.equal(C.getSkinById('nope').id, 'liquid_black', 'unknown id');
   assert.equal(C.getSeriesForSkin('nope'), 'cat');
   assert.equal(C.getSeriesForSkin('pudding_hamster'), 'hamster');
@@ -85,6 +90,9 @@ test('desk, gamepad and tablet themes', () => {
   const black = C.getSkinById('liquid_black');
   const auto = C.resolveDeskTheme(black, cfg());
   assert.deepEqual(auto, { ...black.deskTheme, keyboardStyle: 'classic', keyboardTheme: 'kb_default' });
+  const spider = C.resolveDeskTheme(C.getSkinById('ink_spider'), cfg());
+  assert.deepEqual([spider.mouseBody, spider.mouseRim, spider.mouseLine, spider.mouseWheel], ['#fffdf9', '#1e1d1b', '#1e1d1b', '#f39c2b'], 'mouse colours fall back to the keys');
+  assert.equal(C.resolveDeskTheme(C.getSkinById('cloud_sheep'), cfg()).mouseBody, '#efe5d6');
   const noir = C.resolveDeskTheme(black, cfg({ deskThemePreset: 'noir_stealth' }));
   assert.deepEqual([noir.base, noir.mouseBody, noir.mouseRim, noir.mouseLine, noir.mouseWheel], ['#141518', '#25272c', '#d2d8e2', '#d2d8e2', '#ff7a45']);
   const custom = C.resolveDeskTheme(black, cfg({ deskThemePreset: 'custom', deskBaseColor: '#000000', deskKeyColor: '#ffffff', deskAccentColor: 'x', deskMouseColor: '#f0f0f0' }));
