@@ -17,14 +17,14 @@ std::string stale_text(std::string_view label, uint64_t incoming, uint64_t highe
 }
 
 SaveGuard blank_default_guard(std::string kind) {
-  return [kind = std::move(kind)](const json& incoming, const std::vector<JsonObjectFile>& stored) {
+  return [kind = std::move(kind)](const json& incoming, const StoredCopies& stored) {
     return guard_blank_default(incoming, stored, kind);
   };
 }
 
 SaveGuard revision_guard(std::string list_key, std::string label) {
   return [list_key = std::move(list_key), label = std::move(label)](const json& incoming,
-                                                                    const std::vector<JsonObjectFile>& stored) {
+                                                                    const StoredCopies& stored) {
     return guard_revision(incoming, stored, list_key, label);
   };
 }
@@ -36,6 +36,11 @@ ProgressPredicate progress_predicate(std::string_view kind) {
 }
 
 }  // namespace
+
+const std::vector<JsonObjectFile>& StoredCopies::get() const {
+  if (!copies_) copies_ = read_stored_copies(files_, paths_);
+  return *copies_;
+}
 
 SaveResult write_both_folders_locked(const StateStore& store, const StatePaths& paths, std::string_view text) {
   bool written = false;
@@ -61,7 +66,7 @@ SaveResult save_guarded(const StateStore& store, const StatePaths& paths, std::s
   if (!incoming.is_object()) return std::string("payload must be a JSON object");
   std::lock_guard lock(persistence_lock());
   if (guard) {
-    if (auto refusal = guard(incoming, read_stored_copies(store.files(), paths))) return refusal;
+    if (auto refusal = guard(incoming, StoredCopies(store.files(), paths))) return refusal;
   }
   if (rewrite) {
     if (std::optional<std::string> replaced = rewrite(incoming, text)) return write_both_folders_locked(store, paths, *replaced);
@@ -69,12 +74,12 @@ SaveResult save_guarded(const StateStore& store, const StatePaths& paths, std::s
   return write_both_folders_locked(store, paths, text);
 }
 
-std::optional<std::string> guard_revision(const json& incoming, const std::vector<JsonObjectFile>& stored,
+std::optional<std::string> guard_revision(const json& incoming, const StoredCopies& stored,
                                           std::string_view list_key, std::string_view label) {
   const uint64_t revision = json_count_or_zero(incoming, "revision");
   uint64_t highest = 0;
   bool stored_has_items = false;
-  for (const auto& copy : stored) {
+  for (const auto& copy : stored.get()) {
     highest = std::max(highest, json_count_or_zero(copy.value, "revision"));
     stored_has_items = stored_has_items || !list_is_empty(copy.value, list_key);
   }
@@ -85,11 +90,11 @@ std::optional<std::string> guard_revision(const json& incoming, const std::vecto
   return std::nullopt;
 }
 
-std::optional<std::string> guard_blank_default(const json& incoming, const std::vector<JsonObjectFile>& stored,
+std::optional<std::string> guard_blank_default(const json& incoming, const StoredCopies& stored,
                                                std::string_view kind) {
   const ProgressPredicate progressed = progress_predicate(kind);
   if (progressed(incoming)) return std::nullopt;
-  for (const auto& copy : stored) {
+  for (const auto& copy : stored.get()) {
     if (progressed(copy.value)) {
       return "refused to overwrite progressed " + std::string(kind) + " state with empty default";
     }
@@ -97,10 +102,10 @@ std::optional<std::string> guard_blank_default(const json& incoming, const std::
   return std::nullopt;
 }
 
-std::optional<std::string> guard_shop(const json& incoming, const std::vector<JsonObjectFile>& stored) {
+std::optional<std::string> guard_shop(const json& incoming, const StoredCopies& stored) {
   if (shop_state_is_progressed(incoming) || shop_state_is_customized(incoming)) return std::nullopt;
   const uint64_t updated = json_count_or_zero(incoming, "updatedAt");
-  for (const auto& copy : stored) {
+  for (const auto& copy : stored.get()) {
     if (shop_state_is_progressed(copy.value)) return std::string("refused to overwrite progressed shop state with empty default");
     if (shop_state_is_customized(copy.value) &&
         (updated == 0 || json_count_or_zero(copy.value, "updatedAt") >= updated)) {
@@ -165,7 +170,7 @@ SaveResult save_notes_window_pos_file(const StateStore& store, const StatePaths&
 SaveResult save_shelf_state_file(const StateStore& store, const StatePaths& paths, std::string_view text,
                                  size_t limit) {
   return save_guarded(store, paths, text, limit,
-                      [&](const json& incoming, const std::vector<JsonObjectFile>&) {
+                      [&](const json& incoming, const StoredCopies&) {
                         return guard_shelf_state_overwrite(store.files(), incoming, paths);
                       });
 }

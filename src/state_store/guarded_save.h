@@ -27,9 +27,22 @@ inline constexpr size_t kNotesWindowPosLimit = 4'096;
 inline constexpr size_t kShelfLimit = 2'097'152;
 
 using SaveResult = std::optional<std::string>;  // none on success, else the error text
-// Decides over the stored copies (in their fixed order); a refusal text stops the save.
-using SaveGuard = std::function<std::optional<std::string>(const nlohmann::json& incoming,
-                                                           const std::vector<JsonObjectFile>& stored)>;
+
+// The stored copies a guard compares with, in their fixed order, read on first use (a guard that
+// accepts on the incoming state alone reads nothing).
+class StoredCopies {
+ public:
+  StoredCopies(FileOps& files, const StatePaths& paths) : files_(files), paths_(paths) {}
+  const std::vector<JsonObjectFile>& get() const;
+
+ private:
+  FileOps& files_;
+  const StatePaths& paths_;
+  mutable std::optional<std::vector<JsonObjectFile>> copies_;
+};
+
+// Decides over the stored copies; a refusal text stops the save.
+using SaveGuard = std::function<std::optional<std::string>(const nlohmann::json& incoming, const StoredCopies& stored)>;
 // Runs under the lock after the guard; answers the text to write in place of the received one.
 using SaveRewrite = std::function<std::optional<std::string>(const nlohmann::json& incoming, std::string_view text)>;
 
@@ -40,11 +53,11 @@ using SaveRewrite = std::function<std::optional<std::string>(const nlohmann::jso
 [[nodiscard]] SaveResult write_both_folders_locked(const StateStore& store, const StatePaths& paths,
                                                    std::string_view text);
 
-std::optional<std::string> guard_revision(const nlohmann::json& incoming, const std::vector<JsonObjectFile>& stored,
+std::optional<std::string> guard_revision(const nlohmann::json& incoming, const StoredCopies& stored,
                                           std::string_view list_key, std::string_view label);
-std::optional<std::string> guard_blank_default(const nlohmann::json& incoming,
-                                               const std::vector<JsonObjectFile>& stored, std::string_view kind);
-std::optional<std::string> guard_shop(const nlohmann::json& incoming, const std::vector<JsonObjectFile>& stored);
+std::optional<std::string> guard_blank_default(const nlohmann::json& incoming, const StoredCopies& stored,
+                                               std::string_view kind);
+std::optional<std::string> guard_shop(const nlohmann::json& incoming, const StoredCopies& stored);
 // The file shelf's revision guard: reads the four copies of the two main paths itself.
 std::optional<std::string> guard_shelf_state_overwrite(FileOps& files, const nlohmann::json& incoming,
                                                        const StatePaths& paths);

@@ -5,7 +5,8 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "util/json_strict.h"
+#include <set>
+#include <vector>
 
 namespace pawvella {
 namespace {
@@ -38,11 +39,47 @@ std::filesystem::path temp_path_of(const std::filesystem::path& path, uint64_t c
   return temp.replace_extension("json." + std::to_string(::getpid()) + "." + std::to_string(counter) + ".tmp");
 }
 
+// One pass (the strict reader of util parses twice, which doubles the cost of every save): a parser
+// callback tracks the keys of each open object and the depth.
 std::variant<nlohmann::json, std::string> parse_state_json(std::string_view text) {
-  StrictJsonLimits limits;
-  limits.max_bytes = kMaxStateFileBytes;
-  limits.max_depth = kMaxStateDepth;
-  return parse_json_strict(text, limits);
+  using nlohmann::json;
+  if (text.size() > kMaxStateFileBytes) return "larger than " + std::to_string(kMaxStateFileBytes) + " bytes";
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
+      static_cast<unsigned char>(text[2]) == 0xBF) {
+    return std::string("byte-order mark");
+  }
+  std::vector<std::set<std::string>> open_keys;
+  std::string error;
+  const json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        open_keys.emplace_back();
+        if (static_cast<size_t>(depth) >= kMaxStateDepth && error.empty()) {
+          error = "nesting deeper than " + std::to_string(kMaxStateDepth);
+        }
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        if (!open_keys.empty()) open_keys.pop_back();
+        break;
+      case json::parse_event_t::key:
+        if (!open_keys.empty() && !open_keys.back().insert(parsed.get<std::string>()).second && error.empty()) {
+          error = "duplicate key \"" + parsed.get<std::string>() + "\"";
+        }
+        break;
+      case json::parse_event_t::value:
+        break;
+    }
+    return true;
+  };
+  try {
+    json value = json::parse(text.begin(), text.end(), check, true, false);
+    if (!error.empty()) return error;
+    return value;
+  } catch (const json::parse_error& failure) {
+    return std::string(failure.what());
+  }
 }
 
 std::optional<JsonObjectFile> read_json_object_file(FileOps& files, const std::filesystem::path& path) {
@@ -104,9 +141,10 @@ std::optional<std::string> write_file_locked(const std::filesystem::path& path, 
 std::optional<std::string> write_state_with_backup(const StateStore& store, const std::filesystem::path& path,
                                                    std::string_view bytes) {
   FileOps& files = store.files();
-  const std::optional<JsonObjectFile> current = read_json_object_file(files, path);
+  const std::optional<std::string> current = files.read_file(path, kMaxStateFileBytes);
   if (current) {
-    if (current->text == bytes) return std::nullopt;
+    // Equal bytes mean a valid object: every caller checked the new bytes are one.
+    if (*current == bytes) return std::nullopt;
     const std::filesystem::path backup = backup_path_of(path);
     const Clock::time_point now = store.monotonic().now();
     bool due = !files.exists(backup);
@@ -115,8 +153,15 @@ std::optional<std::string> write_state_with_backup(const StateStore& store, cons
       due = !last || (now > *last && std::chrono::duration_cast<std::chrono::seconds>(now - *last).count() >
                                          kBackupRefreshSeconds);
     }
-    // The backup takes the old content; a failed refresh never fails the write itself.
-    if (due && !write_file_atomic(files, backup, current->text)) store.record_backup_refresh(backup, now);
+    // Only a valid object is worth keeping; the old content goes to the backup, and a failed refresh
+    // never fails the write itself. The parse is skipped when no refresh is due (the common case).
+    if (due) {
+      auto parsed = parse_state_json(*current);
+      const auto* value = std::get_if<nlohmann::json>(&parsed);
+      if (value && value->is_object() && !write_file_atomic(files, backup, *current)) {
+        store.record_backup_refresh(backup, now);
+      }
+    }
   }
   return write_file_atomic(files, path, bytes);
 }
