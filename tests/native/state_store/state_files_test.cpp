@@ -188,7 +188,10 @@ TEST(ReadJsonObjectFile, AcceptsOnlyObjects) {
   const std::vector<Row> rows = {{"object", "{\"a\":1}", true},  {"missing", std::nullopt, false},
                                  {"array", "[1]", false},        {"blank", " \n ", false},
                                  {"truncated", "{\"a\":", false}, {"not utf-8", "{\"a\":\"\xff\"}", false},
-                                 {"byte-order mark", "\xEF\xBB\xBF{}", false}};
+                                 {"byte-order mark", "\xEF\xBB\xBF{}", false},
+                                 {"duplicate key", "{\"a\":1,\"a\":2}", false},
+                                 {"nested too deep", "{\"a\":" + std::string(200, '[') + std::string(200, ']') + "}", false},
+                                 {"nested within the limit", "{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}", true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto path = dir.path() / (std::string(row.name) + ".json");
