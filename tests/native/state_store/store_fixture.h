@@ -29,11 +29,12 @@ class FaultyFileOps final : public FileOps {
   void fail_write(PathRule rule, FsStep step, int code) { write_rule_ = {std::move(rule), code, step}; }
   void fail_rename(PathRule rule, int code) { rename_rule_ = {std::move(rule), code}; }
   void fail_link(int code) { link_code_ = code; }
-  // Throws from every read, as a broken worker would.
-  void throw_on_read(bool on) { throw_on_read_ = on; }
+  // Throws from every read and folder creation, as a broken worker would.
+  void throw_on_use(bool on) { throw_on_use_ = on; }
   int writes() const { return writes_; }
 
   FsResult create_dirs(const std::filesystem::path& dir) override {
+    if (throw_on_use_) throw std::runtime_error("disk on fire");
     if (create_dirs_rule_.matches(dir)) return create_dirs_rule_.error();
     return real_.create_dirs(dir);
   }
@@ -59,7 +60,7 @@ class FaultyFileOps final : public FileOps {
   void sync_dir(const std::filesystem::path& dir) override { real_.sync_dir(dir); }
   bool exists(const std::filesystem::path& path) override { return real_.exists(path); }
   std::optional<std::string> read_file(const std::filesystem::path& path, size_t max_bytes) override {
-    if (throw_on_read_) throw std::runtime_error("disk on fire");
+    if (throw_on_use_) throw std::runtime_error("disk on fire");
     return real_.read_file(path, max_bytes);
   }
 
@@ -74,7 +75,7 @@ class FaultyFileOps final : public FileOps {
   PosixFileOps real_;
   Rule create_dirs_rule_, write_rule_, rename_rule_;
   int link_code_ = 0;
-  bool throw_on_read_ = false;
+  bool throw_on_use_ = false;
   int writes_ = 0;
 };
 
