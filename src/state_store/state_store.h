@@ -58,6 +58,14 @@ class StateStore {
   mutable std::map<std::filesystem::path, Clock::time_point> backup_refresh_times_;
 };
 
+// The application-data path and the legacy path of one state file.
+inline StatePaths state_file_paths(const StateStore& store, std::string_view file_name) {
+  return store.paths(file_name);
+}
+inline const std::optional<std::filesystem::path>& legacy_data_dir(const StateStore& store) {
+  return store.folders().legacy;
+}
+
 // The folders on this system. `profile_dir` is the account's home from the user database, used when
 // HOME is empty; `user_dirs` is the text of user-dirs.dirs, when there is one.
 StoreFolders resolve_store_folders(const Environment& env, const std::optional<std::filesystem::path>& profile_dir,

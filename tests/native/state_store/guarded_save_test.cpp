@@ -1,6 +1,9 @@
 // The save pipeline: limits, the object check, every guard and its text, and both folders.
 #include "state_store/guarded_save.h"
 
+#include <atomic>
+#include <thread>
+
 #include "state_store/best_copy.h"
 #include "store_fixture.h"
 
@@ -106,6 +109,23 @@ TEST_F(GuardedSave, AcceptsWhatTheGuardsLetThrough) {
     EXPECT_EQ(row.write(store(), row.text), std::nullopt);
   }
   EXPECT_EQ(read_text(app(state_file::kSettings)).size(), kSettingsLimit);
+}
+
+TEST_F(GuardedSave, GuardAndWriteRunUnderThePersistenceLock) {
+  std::unique_lock held(persistence_lock());
+  std::atomic<bool> done{false};
+  std::thread saver([&] {
+    EXPECT_EQ(write_notes_state(store(), R"({"revision":2,"notes":[]})"),
+              "refusing stale notes overwrite (incoming revision 2 < existing 7)");
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load());
+  // Stored while the save waited: its guard must see it.
+  write_text(app(state_file::kNotes), fixture("notes_rev7.json"));
+  held.unlock();
+  saver.join();
+  EXPECT_EQ(read_text(app(state_file::kNotes)), fixture("notes_rev7.json"));
 }
 
 TEST_F(GuardedSave, OneWritableFolderIsEnough) {

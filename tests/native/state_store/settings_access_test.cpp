@@ -1,6 +1,8 @@
 // Native settings readers, the elevated-launch writer, and the page-save rule for that preference.
 #include "state_store/settings_access.h"
 
+#include <thread>
+
 #include "state_store/best_copy.h"
 #include "store_fixture.h"
 
@@ -62,6 +64,19 @@ TEST_F(SettingsAccess, StorePreferenceKeepsOtherMembersInByteOrder) {
   ASSERT_EQ(store_prefer_admin_launch(store(), true), std::nullopt);
   EXPECT_EQ(read_text(app(state_file::kSettings)),
             R"({"Alpha":{"a":1,"b":2},"preferAdminLaunch":true,"updatedAt":1740812709000,"zeta":1})");
+}
+
+TEST_F(SettingsAccess, StorePreferenceReadsTheSettingsUnderTheLock) {
+  store_settings(R"({"theme":"old","updatedAt":5})");
+  std::unique_lock held(persistence_lock());
+  std::thread writer([this] { ASSERT_EQ(store_prefer_admin_launch(store(), true), std::nullopt); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A page save that finished while the writer waited must not be overwritten by a stale read.
+  store_settings(R"({"theme":"new","updatedAt":6})");
+  held.unlock();
+  writer.join();
+  EXPECT_EQ(stored()["theme"], "new");
+  EXPECT_EQ(stored()["preferAdminLaunch"], true);
 }
 
 TEST_F(SettingsAccess, PageSaveCannotSwitchTheElevatedLaunchOn) {
