@@ -1,13 +1,13 @@
 // Reports the median time of a guarded save of a 256 KiB state (both folders, the guard reading all four
 // copies) as a ratio against a plain write, flush and rename of the same bytes, measured in the same run.
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "state_store/guarded_save.h"

@@ -77,9 +77,13 @@ std::optional<std::string> load_notes_window_pos_file(const StateStore& store, c
   return load_best_copy(store, paths, KeyKind::kUpdatedAt);
 }
 
-std::optional<std::string> read_settings_json(const StateStore& store) { return load_file(store, state_file::kSettings); }
+std::optional<std::string> read_settings_json(const StateStore& store) {
+  return load_file(store, state_file::kSettings);
+}
 std::optional<std::string> read_shop_state(const StateStore& store) { return load_file(store, state_file::kShop); }
-std::optional<std::string> read_fishing_state(const StateStore& store) { return load_file(store, state_file::kFishing); }
+std::optional<std::string> read_fishing_state(const StateStore& store) {
+  return load_file(store, state_file::kFishing);
+}
 std::optional<std::string> read_restaurant_state(const StateStore& store) {
   return load_file(store, state_file::kRestaurant);
 }

@@ -1,10 +1,10 @@
 #include "state_store/file_ops.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "util/atomic_file.h"
 
@@ -18,9 +18,7 @@ FsError last_error(FsStep step = FsStep::kOther) {
 
 }  // namespace
 
-std::string describe(const FsError& error) {
-  return error.text + " (os error " + std::to_string(error.code) + ")";
-}
+std::string describe(const FsError& error) { return error.text + " (os error " + std::to_string(error.code) + ")"; }
 
 FsResult PosixFileOps::create_dirs(const std::filesystem::path& dir) {
   if (dir.empty()) return std::nullopt;

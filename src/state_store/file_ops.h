@@ -50,8 +50,7 @@ class FileOps {
 class PosixFileOps : public FileOps {
  public:
   FsResult create_dirs(const std::filesystem::path& dir) override;
-  FsResult write_file(const std::filesystem::path& path, std::string_view bytes, CreateMode mode,
-                      bool flush) override;
+  FsResult write_file(const std::filesystem::path& path, std::string_view bytes, CreateMode mode, bool flush) override;
   FsResult rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FsResult link(const std::filesystem::path& target, const std::filesystem::path& name) override;
   void remove(const std::filesystem::path& path) override;

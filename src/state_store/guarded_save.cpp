@@ -23,8 +23,7 @@ SaveGuard blank_default_guard(std::string kind) {
 }
 
 SaveGuard revision_guard(std::string list_key, std::string label) {
-  return [list_key = std::move(list_key), label = std::move(label)](const json& incoming,
-                                                                    const StoredCopies& stored) {
+  return [list_key = std::move(list_key), label = std::move(label)](const json& incoming, const StoredCopies& stored) {
     return guard_revision(incoming, stored, list_key, label);
   };
 }
@@ -69,13 +68,14 @@ SaveResult save_guarded(const StateStore& store, const StatePaths& paths, std::s
     if (auto refusal = guard(incoming, StoredCopies(store.files(), paths))) return refusal;
   }
   if (rewrite) {
-    if (std::optional<std::string> replaced = rewrite(incoming, text)) return write_both_folders_locked(store, paths, *replaced);
+    if (std::optional<std::string> replaced = rewrite(incoming, text))
+      return write_both_folders_locked(store, paths, *replaced);
   }
   return write_both_folders_locked(store, paths, text);
 }
 
-std::optional<std::string> guard_revision(const json& incoming, const StoredCopies& stored,
-                                          std::string_view list_key, std::string_view label) {
+std::optional<std::string> guard_revision(const json& incoming, const StoredCopies& stored, std::string_view list_key,
+                                          std::string_view label) {
   const uint64_t revision = json_count_or_zero(incoming, "revision");
   uint64_t highest = 0;
   bool stored_has_items = false;
@@ -106,7 +106,8 @@ std::optional<std::string> guard_shop(const json& incoming, const StoredCopies& 
   if (shop_state_is_progressed(incoming) || shop_state_is_customized(incoming)) return std::nullopt;
   const uint64_t updated = json_count_or_zero(incoming, "updatedAt");
   for (const auto& copy : stored.get()) {
-    if (shop_state_is_progressed(copy.value)) return std::string("refused to overwrite progressed shop state with empty default");
+    if (shop_state_is_progressed(copy.value))
+      return std::string("refused to overwrite progressed shop state with empty default");
     if (shop_state_is_customized(copy.value) &&
         (updated == 0 || json_count_or_zero(copy.value, "updatedAt") >= updated)) {
       return std::string("refused to overwrite customized shop state with blank default");
@@ -139,8 +140,7 @@ std::optional<std::string> guard_shelf_state_overwrite(FileOps& files, const jso
 SaveResult save_json_state(const StateStore& store, const StatePaths& paths, std::string_view text, size_t limit) {
   return save_guarded(store, paths, text, limit, {});
 }
-SaveResult save_shop_state_file(const StateStore& store, const StatePaths& paths, std::string_view text,
-                                size_t limit) {
+SaveResult save_shop_state_file(const StateStore& store, const StatePaths& paths, std::string_view text, size_t limit) {
   return save_guarded(store, paths, text, limit, guard_shop);
 }
 SaveResult save_fishing_state_file(const StateStore& store, const StatePaths& paths, std::string_view text,
@@ -169,10 +169,9 @@ SaveResult save_notes_window_pos_file(const StateStore& store, const StatePaths&
 }
 SaveResult save_shelf_state_file(const StateStore& store, const StatePaths& paths, std::string_view text,
                                  size_t limit) {
-  return save_guarded(store, paths, text, limit,
-                      [&](const json& incoming, const StoredCopies&) {
-                        return guard_shelf_state_overwrite(store.files(), incoming, paths);
-                      });
+  return save_guarded(store, paths, text, limit, [&](const json& incoming, const StoredCopies&) {
+    return guard_shelf_state_overwrite(store.files(), incoming, paths);
+  });
 }
 
 SaveResult write_settings_json(const StateStore& store, std::string_view text) {

@@ -71,16 +71,16 @@ std::optional<std::string> guard_shelf_state_overwrite(FileOps& files, const nlo
                                                  std::string_view text, size_t limit);
 [[nodiscard]] SaveResult save_restaurant_state_file(const StateStore& store, const StatePaths& paths,
                                                     std::string_view text, size_t limit);
-[[nodiscard]] SaveResult save_rhythm_state_file(const StateStore& store, const StatePaths& paths,
-                                                std::string_view text, size_t limit);
-[[nodiscard]] SaveResult save_notes_state_file(const StateStore& store, const StatePaths& paths,
-                                               std::string_view text, size_t limit);
+[[nodiscard]] SaveResult save_rhythm_state_file(const StateStore& store, const StatePaths& paths, std::string_view text,
+                                                size_t limit);
+[[nodiscard]] SaveResult save_notes_state_file(const StateStore& store, const StatePaths& paths, std::string_view text,
+                                               size_t limit);
 [[nodiscard]] SaveResult save_activity_state_file(const StateStore& store, const StatePaths& paths,
                                                   std::string_view text, size_t limit);
 [[nodiscard]] SaveResult save_notes_window_pos_file(const StateStore& store, const StatePaths& paths,
                                                     std::string_view text, size_t limit);
-[[nodiscard]] SaveResult save_shelf_state_file(const StateStore& store, const StatePaths& paths,
-                                               std::string_view text, size_t limit);
+[[nodiscard]] SaveResult save_shelf_state_file(const StateStore& store, const StatePaths& paths, std::string_view text,
+                                               size_t limit);
 
 // The state wrappers: the store's own file with the limit of its table row.
 [[nodiscard]] SaveResult write_settings_json(const StateStore& store, std::string_view text);

@@ -241,19 +241,18 @@ FishingWorkshop fishing_workshop_progress(const json& state) {
   FishingWorkshop out;
   const json* workshop = member(state, "workshop");
   if (!workshop || !workshop->is_object()) return out;
-  out.upgrade_levels = capped_sum(member(*workshop, "upgrades"),
-                                  {kUpgradeKeys[0], kUpgradeKeys[1], kUpgradeKeys[2], kUpgradeKeys[3]},
-                                  kWorkshopFigureCap);
-  out.upgrade_failures = capped_sum(member(*workshop, "upgradeFails"),
-                                    {kUpgradeKeys[0], kUpgradeKeys[1], kUpgradeKeys[2], kUpgradeKeys[3]},
-                                    kWorkshopFigureCap);
+  out.upgrade_levels =
+      capped_sum(member(*workshop, "upgrades"), {kUpgradeKeys[0], kUpgradeKeys[1], kUpgradeKeys[2], kUpgradeKeys[3]},
+                 kWorkshopFigureCap);
+  out.upgrade_failures =
+      capped_sum(member(*workshop, "upgradeFails"),
+                 {kUpgradeKeys[0], kUpgradeKeys[1], kUpgradeKeys[2], kUpgradeKeys[3]}, kWorkshopFigureCap);
   out.scales = json_count_or_zero(*workshop, "scales");
   out.scales_earned = json_count_or_zero(*workshop, "totalScalesEarned");
   out.fish_exchanged = json_count_or_zero(*workshop, "totalFishExchanged");
-  out.basket_total = capped_sum(member(*workshop, "fishBasket"),
-                                {kBasketKeys[0], kBasketKeys[1], kBasketKeys[2], kBasketKeys[3], kBasketKeys[4],
-                                 kBasketKeys[5]},
-                                0);
+  out.basket_total =
+      capped_sum(member(*workshop, "fishBasket"),
+                 {kBasketKeys[0], kBasketKeys[1], kBasketKeys[2], kBasketKeys[3], kBasketKeys[4], kBasketKeys[5]}, 0);
   return out;
 }
 

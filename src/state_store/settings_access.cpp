@@ -64,8 +64,8 @@ SaveResult store_prefer_admin_launch(const StateStore& store, bool value) {
 
 SaveResult write_settings_json_from_page(const StateStore& store, std::string_view text) {
   const StatePaths paths = store.paths(state_file::kSettings);
-  const SaveRewrite keep_stored_preference = [&](const json& incoming, std::string_view received)
-      -> std::optional<std::string> {
+  const SaveRewrite keep_stored_preference = [&](const json& incoming,
+                                                 std::string_view received) -> std::optional<std::string> {
     const auto asked = incoming.find(kPreferAdminLaunch);
     if (asked == incoming.end() || !asked->is_boolean() || !asked->get<bool>()) return std::nullopt;
     std::optional<BestCopy> best = choose_best_copy(store.files(), paths, KeyKind::kUpdatedAt);

@@ -1,9 +1,9 @@
 #include "state_store/state_files.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <system_error>
-#include <unistd.h>
 
 #include <set>
 #include <vector>
@@ -15,7 +15,6 @@ namespace {
 constexpr size_t kMaxStateFileBytes = 8 * 1024 * 1024;
 constexpr size_t kMaxStateDepth = 128;
 constexpr int kBackupRefreshSeconds = 299;
-
 
 }  // namespace
 
@@ -150,8 +149,8 @@ std::optional<std::string> write_state_with_backup(const StateStore& store, cons
     bool due = !files.exists(backup);
     if (!due) {
       const std::optional<Clock::time_point> last = store.backup_refreshed_at(backup);
-      due = !last || (now > *last && std::chrono::duration_cast<std::chrono::seconds>(now - *last).count() >
-                                         kBackupRefreshSeconds);
+      due = !last || (now > *last &&
+                      std::chrono::duration_cast<std::chrono::seconds>(now - *last).count() > kBackupRefreshSeconds);
     }
     // Only a valid object is worth keeping; the old content goes to the backup, and a failed refresh
     // never fails the write itself. The parse is skipped when no refresh is due (the common case).

@@ -1,8 +1,8 @@
 #include "state_store/state_store.h"
 
 #include <pwd.h>
-#include <sstream>
 #include <unistd.h>
+#include <sstream>
 
 #include "util/time.h"
 
@@ -96,10 +96,10 @@ StoreFolders resolve_store_folders(const Environment& env, const std::optional<s
   }
   if (!home.empty()) {
     folders.legacy = home / kLegacyFolderName;
-    folders.downloads = user_dirs.empty() ? std::optional(home / "Downloads")
-                                          : user_dir_entry(user_dirs, "XDG_DOWNLOAD_DIR", home);
-    folders.desktop = user_dirs.empty() ? std::optional(home / "Desktop")
-                                        : user_dir_entry(user_dirs, "XDG_DESKTOP_DIR", home);
+    folders.downloads =
+        user_dirs.empty() ? std::optional(home / "Downloads") : user_dir_entry(user_dirs, "XDG_DOWNLOAD_DIR", home);
+    folders.desktop =
+        user_dirs.empty() ? std::optional(home / "Desktop") : user_dir_entry(user_dirs, "XDG_DESKTOP_DIR", home);
   }
   return folders;
 }

@@ -18,8 +18,8 @@ namespace pawvella {
 
 // The two folders every state file lives in; either may be absent.
 struct StoreFolders {
-  std::optional<std::filesystem::path> app_data;  // $XDG_DATA_HOME/com.pawvella.desktop
-  std::optional<std::filesystem::path> legacy;    // ~/.pawvella
+  std::optional<std::filesystem::path> app_data;   // $XDG_DATA_HOME/com.pawvella.desktop
+  std::optional<std::filesystem::path> legacy;     // ~/.pawvella
   std::optional<std::filesystem::path> downloads;  // user backup targets, in order of preference
   std::optional<std::filesystem::path> desktop;
 };

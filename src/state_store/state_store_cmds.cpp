@@ -54,7 +54,9 @@ std::string append_error_detail(std::string_view message, std::string_view detai
 CommandOutcome load_user_settings(const StateStore& store) {
   return load_with("读取设置任务中断", store, read_settings_json);
 }
-CommandOutcome load_shop_state(const StateStore& store) { return load_with("读取商店状态任务中断", store, read_shop_state); }
+CommandOutcome load_shop_state(const StateStore& store) {
+  return load_with("读取商店状态任务中断", store, read_shop_state);
+}
 CommandOutcome load_fishing_state(const StateStore& store) {
   return load_with("读取钓鱼状态任务中断", store, read_fishing_state);
 }

@@ -1,9 +1,9 @@
 #include "state_store/user_export.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 
 #include "state_store/state_files.h"
 

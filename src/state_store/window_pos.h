@@ -13,7 +13,7 @@ namespace pawvella {
 struct SavedWindowPos {
   int32_t x = 0;  // outer frame, physical screen pixels
   int32_t y = 0;
-  double dpi = 1.0;  // display scale factor when the position was taken
+  double dpi = 1.0;        // display scale factor when the position was taken
   uint64_t updatedAt = 0;  // Unix milliseconds at saving
 };
 

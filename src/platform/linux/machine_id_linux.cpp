@@ -16,8 +16,7 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-LinuxMachineIdSource::LinuxMachineIdSource()
-    : LinuxMachineIdSource({"/etc/machine-id", "/var/lib/dbus/machine-id"}) {}
+LinuxMachineIdSource::LinuxMachineIdSource() : LinuxMachineIdSource({"/etc/machine-id", "/var/lib/dbus/machine-id"}) {}
 
 LinuxMachineIdSource::LinuxMachineIdSource(std::vector<std::filesystem::path> files) : files_(std::move(files)) {}
 

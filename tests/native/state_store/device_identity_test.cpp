@@ -50,7 +50,8 @@ TEST_F(DeviceIdentityTest, BlankFilesGetANewFallbackIdentifierKeptAcrossStarts) 
 TEST_F(DeviceIdentityTest, NoFolderGivesAnEphemeralIdentifier) {
   FakeMachineIdSource machine;
   StateStore nowhere(StoreFolders{}, files_, clock_);
-  EXPECT_EQ(derive_device_hash(nowhere, machine)->deviceHash, device_hash_of("ephemeral-" + std::to_string(::getpid())));
+  EXPECT_EQ(derive_device_hash(nowhere, machine)->deviceHash,
+            device_hash_of("ephemeral-" + std::to_string(::getpid())));
 }
 
 TEST(LinuxMachineId, ReadsTheFirstFileWithAnIdentifier) {

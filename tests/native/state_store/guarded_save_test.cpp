@@ -36,15 +36,16 @@ TEST_F(GuardedSave, RefusalsHaveTheirTextsAndChangeNoFile) {
   put_copies(state_file::kActivity, R"({"days":[{"d":"2025-03-01"}]})", std::nullopt, std::nullopt, std::nullopt);
   put_copies(state_file::kRestaurant, std::nullopt, std::nullopt, std::nullopt, R"({"dishRecords":{"ramen":{}}})");
   put_copies(state_file::kRhythm, std::nullopt, R"({"unlockedAchievements":["first"]})", std::nullopt, std::nullopt);
-  put_copies(state_file::kShelf, R"({"revision":3,"items":[{"path":"/a"}]})", std::nullopt, std::nullopt,
-             std::nullopt);
+  put_copies(state_file::kShelf, R"({"revision":3,"items":[{"path":"/a"}]})", std::nullopt, std::nullopt, std::nullopt);
   using Write = SaveResult (*)(const StateStore&, std::string_view);
   struct Row {
     const char* name;
     std::function<SaveResult()> save;
     std::string expected;
   };
-  const auto with = [this](Write write, std::string text) { return [this, write, text] { return write(store(), text); }; };
+  const auto with = [this](Write write, std::string text) {
+    return [this, write, text] { return write(store(), text); };
+  };
   const std::vector<Row> rows = {
       {"too large", with(write_shop_state, "{\"a\":\"" + std::string(kShopLimit, 'x') + "\"}"),
        "payload exceeds maximum allowed size"},
@@ -137,8 +138,7 @@ TEST_F(GuardedSave, OneWritableFolderIsEnough) {
 
 TEST_F(GuardedSave, NoFolderAnswersTheLastErrorOrNoDirectory) {
   files_.fail_create_dirs(under(home_.path()), EACCES);
-  EXPECT_EQ(write_settings_json(store(), "{}"),
-            "failed to create data directory: Permission denied (os error 13)");
+  EXPECT_EQ(write_settings_json(store(), "{}"), "failed to create data directory: Permission denied (os error 13)");
   StateStore nowhere(StoreFolders{}, files_, clock_);
   EXPECT_EQ(write_settings_json(nowhere, "{}"), "no writable persistence directory available");
 }

@@ -88,7 +88,8 @@ TEST_F(SettingsAccess, PageSaveCannotSwitchTheElevatedLaunchOn) {
   };
   const std::vector<Row> rows = {
       {"imported true over a stored false", R"({"preferAdminLaunch":false,"updatedAt":1})",
-       R"({"theme":"x","preferAdminLaunch":true,"updatedAt":2})", R"({"theme":"x","preferAdminLaunch":false,"updatedAt":2})"},
+       R"({"theme":"x","preferAdminLaunch":true,"updatedAt":2})",
+       R"({"theme":"x","preferAdminLaunch":false,"updatedAt":2})"},
       {"imported true without settings", std::nullopt, R"({"preferAdminLaunch":true,"b":1})", R"({"b":1})"},
       {"true over a stored true is kept", R"({"preferAdminLaunch":true,"updatedAt":1})",
        R"({"preferAdminLaunch":true,"updatedAt":2})", R"({"preferAdminLaunch":true,"updatedAt":2})"},

@@ -1,10 +1,10 @@
 // Atomic writes, their fall-backs and failure texts, the backup refresh rule and the folder rules.
 #include "state_store/state_files.h"
 
-#include <atomic>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+#include <atomic>
+#include <thread>
 
 #include "store_fixture.h"
 
@@ -30,8 +30,7 @@ TEST(StateFileNames, BackupAndTemporaryNamesReplaceTheExtension) {
   EXPECT_EQ(backup_path_of("/d/settings.json"), "/d/settings.json.bak");
   const uint64_t counter = next_temp_counter();
   EXPECT_GE(counter, 1u);
-  EXPECT_EQ(temp_path_of("/d/settings.json", 7),
-            "/d/settings.json." + std::to_string(::getpid()) + ".7.tmp");
+  EXPECT_EQ(temp_path_of("/d/settings.json", 7), "/d/settings.json." + std::to_string(::getpid()) + ".7.tmp");
   EXPECT_GT(next_temp_counter(), counter);
 }
 
@@ -185,13 +184,17 @@ TEST(ReadJsonObjectFile, AcceptsOnlyObjects) {
     std::optional<std::string> content;
     bool accepted;
   };
-  const std::vector<Row> rows = {{"object", "{\"a\":1}", true},  {"missing", std::nullopt, false},
-                                 {"array", "[1]", false},        {"blank", " \n ", false},
-                                 {"truncated", "{\"a\":", false}, {"not utf-8", "{\"a\":\"\xff\"}", false},
-                                 {"byte-order mark", "\xEF\xBB\xBF{}", false},
-                                 {"duplicate key", "{\"a\":1,\"a\":2}", false},
-                                 {"nested too deep", "{\"a\":" + std::string(200, '[') + std::string(200, ']') + "}", false},
-                                 {"nested within the limit", "{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}", true}};
+  const std::vector<Row> rows = {
+      {"object", "{\"a\":1}", true},
+      {"missing", std::nullopt, false},
+      {"array", "[1]", false},
+      {"blank", " \n ", false},
+      {"truncated", "{\"a\":", false},
+      {"not utf-8", "{\"a\":\"\xff\"}", false},
+      {"byte-order mark", "\xEF\xBB\xBF{}", false},
+      {"duplicate key", "{\"a\":1,\"a\":2}", false},
+      {"nested too deep", "{\"a\":" + std::string(200, '[') + std::string(200, ']') + "}", false},
+      {"nested within the limit", "{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}", true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto path = dir.path() / (std::string(row.name) + ".json");
@@ -223,8 +226,8 @@ TEST(StoreFolderRules, LegacyFolderComesFromHomeElseTheProfile) {
 TEST(StoreFolderRules, BackupFoldersFollowUserDirs) {
   Environment env;
   env.home = "/home/ann";
-  const auto folders = resolve_store_folders(env, std::nullopt,
-                                             "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+  const auto folders = resolve_store_folders(
+      env, std::nullopt, "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
   EXPECT_FALSE(folders.downloads.has_value());  // set to the home folder: switched off
   EXPECT_EQ(folders.desktop, std::filesystem::path("/home/ann/Schreibtisch"));
   EXPECT_EQ(resolve_store_folders(env, std::nullopt, "").downloads, std::filesystem::path("/home/ann/Downloads"));

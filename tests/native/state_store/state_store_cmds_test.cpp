@@ -70,18 +70,20 @@ TEST_F(StateCommands, ExportAnswersThePath) {
 
 TEST_F(StateCommands, AFailedTaskAnswersTheCommandsText) {
   files_.throw_on_use(true);
-  const auto load = [this](CommandOutcome (*body)(const StateStore&)) { return [this, body] { return body(store()); }; };
+  const auto load = [this](CommandOutcome (*body)(const StateStore&)) {
+    return [this, body] { return body(store()); };
+  };
   const auto save = [this](CommandOutcome (*body)(const StateStore&, const std::string&)) {
     return [this, body] { return body(store(), "{}"); };
   };
   const std::vector<std::pair<std::function<CommandOutcome()>, std::string>> rows = {
-      {load(load_user_settings), "读取设置任务中断"},      {save(save_user_settings), "保存设置任务中断"},
-      {load(load_shop_state), "读取商店状态任务中断"},     {save(save_shop_state), "保存商店状态任务中断"},
-      {load(load_fishing_state), "读取钓鱼状态任务中断"},  {save(save_fishing_state), "保存钓鱼状态任务中断"},
+      {load(load_user_settings), "读取设置任务中断"},        {save(save_user_settings), "保存设置任务中断"},
+      {load(load_shop_state), "读取商店状态任务中断"},       {save(save_shop_state), "保存商店状态任务中断"},
+      {load(load_fishing_state), "读取钓鱼状态任务中断"},    {save(save_fishing_state), "保存钓鱼状态任务中断"},
       {load(load_restaurant_state), "读取小馆状态任务中断"}, {save(save_restaurant_state), "保存小馆状态任务中断"},
-      {load(load_rhythm_state), "读取音游状态任务中断"},   {save(save_rhythm_state), "保存音游状态任务中断"},
-      {load(load_notes_state), "读取便签状态任务中断"},    {save(save_notes_state), "保存便签状态任务中断"},
-      {load(load_activity_state), "读取活动记录任务中断"}, {save(save_activity_state), "保存活动记录任务中断"},
+      {load(load_rhythm_state), "读取音游状态任务中断"},     {save(save_rhythm_state), "保存音游状态任务中断"},
+      {load(load_notes_state), "读取便签状态任务中断"},      {save(save_notes_state), "保存便签状态任务中断"},
+      {load(load_activity_state), "读取活动记录任务中断"},   {save(save_activity_state), "保存活动记录任务中断"},
       {save(export_user_backup), "导出备份任务中断"},
   };
   for (const auto& [call, text] : rows) {

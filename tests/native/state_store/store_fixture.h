@@ -38,8 +38,7 @@ class FaultyFileOps final : public FileOps {
     if (create_dirs_rule_.matches(dir)) return create_dirs_rule_.error();
     return real_.create_dirs(dir);
   }
-  FsResult write_file(const std::filesystem::path& path, std::string_view bytes, CreateMode mode,
-                      bool flush) override {
+  FsResult write_file(const std::filesystem::path& path, std::string_view bytes, CreateMode mode, bool flush) override {
     ++writes_;
     if (write_rule_.matches(path)) {
       // A failure after the open leaves the file behind, as the real call would.

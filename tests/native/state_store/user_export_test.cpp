@@ -64,8 +64,7 @@ TEST_F(UserBackup, RefusalsWriteNothing) {
   EXPECT_EQ(answer_text(write_user_backup_export(store(), "{")).rfind("备份 JSON 格式异常：", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "Downloads"));
   files_.fail_create_dirs(under(home_.path() / "Downloads"), EACCES);
-  EXPECT_EQ(answer_text(write_user_backup_export(store(), "{}")),
-            "创建备份目录失败：Permission denied (os error 13)");
+  EXPECT_EQ(answer_text(write_user_backup_export(store(), "{}")), "创建备份目录失败：Permission denied (os error 13)");
   FaultyFileOps working;
   StateStore healthy(store().folders(), working, clock_);
   EXPECT_TRUE(std::holds_alternative<std::filesystem::path>(write_user_backup_export(healthy, at_limit)));

@@ -80,8 +80,7 @@ TEST_F(WindowPosStore, LoadedDpiMustBeAboveOneTenth) {
 }
 
 TEST_F(WindowPosStore, NewestCopyWinsAndMissingTimeRanksAsZero) {
-  put_copies(state_file::kWindowPos, R"({"x":1,"y":1})", R"({"x":2,"y":2,"updatedAt":3})", std::nullopt,
-             std::nullopt);
+  put_copies(state_file::kWindowPos, R"({"x":1,"y":1})", R"({"x":2,"y":2,"updatedAt":3})", std::nullopt, std::nullopt);
   ASSERT_TRUE(load_window_pos(store()).has_value());
   EXPECT_EQ(load_window_pos(store())->x, 2);
 }
