@@ -25,6 +25,8 @@
 #include "shell/app_handle.h"
 #include "shell/engine_environment.h"
 #include "shell/page_scheme.h"
+#include "state_store/startup.h"
+#include "state_store/state_store_bindings.h"
 #include "util/log.h"
 #include "util/thread.h"
 
@@ -59,11 +61,13 @@ int run_app(int argc, char** argv) {
   ManifestContext context = build_manifest_context_or_exit(app_identity().version);
   AppHandle app = AppHandle::create(std::move(context), environment);
   register_shared_states(app, states);
+  app.manage(make_state_store(environment));
   auto commands = std::make_shared<CommandRegistry>();
   bind_dispatcher_commands(*commands);
   bind_account_commands(*commands);
   bind_cursor_skin_commands(*commands);
   bind_skin_commands(*commands);
+  bind_state_store_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);

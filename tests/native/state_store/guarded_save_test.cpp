@@ -1,0 +1,147 @@
+// The save pipeline: limits, the object check, every guard and its text, and both folders.
+#include "state_store/guarded_save.h"
+
+#include <atomic>
+#include <thread>
+
+#include "state_store/best_copy.h"
+#include "store_fixture.h"
+
+namespace pawvella::testing {
+namespace {
+
+class GuardedSave : public StoreTest {
+ protected:
+  // The whole home, so a refused save can be shown to change nothing at all.
+  std::map<std::string, std::string> everything() const { return snapshot(home_.path()); }
+};
+
+TEST_F(GuardedSave, ReplacesAllFourCopiesOfBothFolders) {
+  put_copies(state_file::kFishing, fixture("fishing_progressed.json"), fixture("fishing_progressed.json"), std::nullopt,
+             std::nullopt);
+  const std::string next = R"({"totalCatches":4,"updatedAt":1700000000001})";
+  ASSERT_EQ(write_fishing_state(store(), next), std::nullopt);
+  EXPECT_EQ(read_text(app(state_file::kFishing)), next);
+  EXPECT_EQ(read_text(legacy(state_file::kFishing)), next);
+  // The backups take the content before this save.
+  EXPECT_EQ(read_text(backup_path_of(app(state_file::kFishing))), fixture("fishing_progressed.json"));
+  EXPECT_EQ(read_text(backup_path_of(legacy(state_file::kFishing))), fixture("fishing_progressed.json"));
+}
+
+TEST_F(GuardedSave, RefusalsHaveTheirTextsAndChangeNoFile) {
+  put_copies(state_file::kFishing, fixture("fishing_progressed.json"), std::nullopt, std::nullopt, std::nullopt);
+  put_copies(state_file::kNotes, R"({"revision":5,"notes":[]})", R"({"revision":5,"notes":[]})",
+             fixture("notes_rev7.json"), std::nullopt);
+  put_copies(state_file::kShop, fixture("shop_customized.json"), std::nullopt, std::nullopt, std::nullopt);
+  put_copies(state_file::kActivity, R"({"days":[{"d":"2025-03-01"}]})", std::nullopt, std::nullopt, std::nullopt);
+  put_copies(state_file::kRestaurant, std::nullopt, std::nullopt, std::nullopt, R"({"dishRecords":{"ramen":{}}})");
+  put_copies(state_file::kRhythm, std::nullopt, R"({"unlockedAchievements":["first"]})", std::nullopt, std::nullopt);
+  put_copies(state_file::kShelf, R"({"revision":3,"items":[{"path":"/a"}]})", std::nullopt, std::nullopt, std::nullopt);
+  using Write = SaveResult (*)(const StateStore&, std::string_view);
+  struct Row {
+    const char* name;
+    std::function<SaveResult()> save;
+    std::string expected;
+  };
+  const auto with = [this](Write write, std::string text) {
+    return [this, write, text] { return write(store(), text); };
+  };
+  const std::vector<Row> rows = {
+      {"too large", with(write_shop_state, "{\"a\":\"" + std::string(kShopLimit, 'x') + "\"}"),
+       "payload exceeds maximum allowed size"},
+      {"array", with(write_settings_json, "[1,2]"), "payload must be a JSON object"},
+      {"stale notes", with(write_notes_state, R"({"revision":5,"notes":[{"id":"x"}]})"),
+       "refusing stale notes overwrite (incoming revision 5 < existing 7)"},
+      {"notes wipe at the same revision", with(write_notes_state, R"({"revision":7,"notes":[]})"),
+       "refusing same-revision wipe of non-empty notes"},
+      {"activity wipe without revisions", with(write_activity_state, R"({"days":[]})"),
+       "refusing same-revision wipe of non-empty activity archive"},
+      {"blank fishing over a catch", with(write_fishing_state, fixture("fishing_blank_default.json")),
+       "refused to overwrite progressed fishing state with empty default"},
+      {"blank restaurant over a backup's dish", with(write_restaurant_state, R"({"totalDishesServed":0})"),
+       "refused to overwrite progressed restaurant state with empty default"},
+      {"blank rhythm", with(write_rhythm_state, R"({"totalPlays":0})"),
+       "refused to overwrite progressed rhythm state with empty default"},
+      {"blank shop not newer", with(write_shop_state, R"({"stars":0,"updatedAt":1000})"),
+       "refused to overwrite customized shop state with blank default"},
+      {"blank shop without a time", with(write_shop_state, R"({"stars":0})"),
+       "refused to overwrite customized shop state with blank default"},
+      {"stale shelf",
+       [this] {
+         return save_shelf_state_file(store(), store().paths(state_file::kShelf), R"({"revision":2,"items":[]})",
+                                      kShelfLimit);
+       },
+       "refusing stale file shelf overwrite (incoming revision 2 < existing 3)"},
+      {"shelf wipe",
+       [this] {
+         return save_shelf_state_file(store(), store().paths(state_file::kShelf), R"({"revision":3})", kShelfLimit);
+       },
+       "refusing same-revision wipe of non-empty file shelf"},
+  };
+  const auto before = everything();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.save(), row.expected);
+    EXPECT_EQ(everything(), before);
+  }
+  const auto broken = write_settings_json(store(), "{");
+  ASSERT_TRUE(broken.has_value());
+  EXPECT_EQ(broken->rfind("invalid JSON payload: ", 0), 0u);
+  EXPECT_EQ(everything(), before);
+}
+
+TEST_F(GuardedSave, AcceptsWhatTheGuardsLetThrough) {
+  put_copies(state_file::kShop, fixture("shop_customized.json"), std::nullopt, std::nullopt, std::nullopt);
+  put_copies(state_file::kNotes, fixture("notes_rev7.json"), std::nullopt, std::nullopt, std::nullopt);
+  struct Row {
+    const char* name;
+    SaveResult (*write)(const StateStore&, std::string_view);
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"blank shop newer than the customised copy", write_shop_state, R"({"stars":0,"updatedAt":2000})"},
+      {"notes wipe at a newer revision", write_notes_state, R"({"revision":8,"notes":[]})"},
+      {"blank fishing on a fresh install", write_fishing_state, fixture("fishing_blank_default.json")},
+      {"settings of exactly the limit", write_settings_json,
+       "{\"a\":\"" + std::string(kSettingsLimit - 8, 'x') + "\"}"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.write(store(), row.text), std::nullopt);
+  }
+  EXPECT_EQ(read_text(app(state_file::kSettings)).size(), kSettingsLimit);
+}
+
+TEST_F(GuardedSave, GuardAndWriteRunUnderThePersistenceLock) {
+  std::unique_lock held(persistence_lock());
+  std::atomic<bool> done{false};
+  std::thread saver([&] {
+    EXPECT_EQ(write_notes_state(store(), R"({"revision":2,"notes":[]})"),
+              "refusing stale notes overwrite (incoming revision 2 < existing 7)");
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load());
+  // Stored while the save waited: its guard must see it.
+  write_text(app(state_file::kNotes), fixture("notes_rev7.json"));
+  held.unlock();
+  saver.join();
+  EXPECT_EQ(read_text(app(state_file::kNotes)), fixture("notes_rev7.json"));
+}
+
+TEST_F(GuardedSave, OneWritableFolderIsEnough) {
+  files_.fail_create_dirs(under(app_dir_), EACCES);
+  ASSERT_EQ(write_settings_json(store(), R"({"updatedAt":1})"), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(app(state_file::kSettings)));
+  EXPECT_EQ(read_text(legacy(state_file::kSettings)), R"({"updatedAt":1})");
+}
+
+TEST_F(GuardedSave, NoFolderAnswersTheLastErrorOrNoDirectory) {
+  files_.fail_create_dirs(under(home_.path()), EACCES);
+  EXPECT_EQ(write_settings_json(store(), "{}"), "failed to create data directory: Permission denied (os error 13)");
+  StateStore nowhere(StoreFolders{}, files_, clock_);
+  EXPECT_EQ(write_settings_json(nowhere, "{}"), "no writable persistence directory available");
+}
+
+}  // namespace
+}  // namespace pawvella::testing
