@@ -14,7 +14,12 @@
 #include "shell/page_scheme.h"
 #include "tray/minigame_flags.h"
 #include "util/clock.h"
+#include "input_hook/input_hook_state.h"
+#include "platform/linux/machine_id_linux.h"
 #include "platform/secret_store.h"
+#include "state_store/device_identity.h"
+#include "state_store/startup.h"
+#include "window_ctl/window_ctl_state.h"
 #include "skins/keyboard_store.h"
 #include "skins/package_key.h"
 #include "skins/skin_store.h"
@@ -93,6 +98,19 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   auto guard_state = std::make_shared<SingleInstanceGuardState>();
   guard_state->guard = std::move(environment.guard);
   app.manage(guard_state);
+
+  // The device identity, then every state file once (which heals lagging copies), then the settings
+  // the shared states start from.
+  if (auto store = app.try_state<StateStore>()) {
+    LinuxMachineIdSource machine_id;
+    app.manage(derive_device_hash(*store, machine_id));
+    const StartupSettings saved = load_states_at_startup(*store);
+    if (auto input = app.try_state<InputHookState>()) input->prefer_admin_launch.store(saved.prefer_admin_launch);
+    if (auto window_ctl = app.try_state<WindowCtlState>()) {
+      window_ctl->always_on_top.store(saved.always_on_top);
+      window_ctl->stream_capture_mode.store(saved.stream_capture_mode);
+    }
+  }
 
   // The account manager never fails: a missing or unreadable session means starting signed out.
   const std::filesystem::path data_dir = app.data_dir();

@@ -11,6 +11,8 @@ namespace pawvella {
 
 struct InputHookState {
   std::atomic<bool> enabled{true};
+  // The saved elevated-launch preference, reported in the input-privilege status.
+  std::atomic<bool> prefer_admin_launch{false};
   std::mutex hotkey_mutex;
   bool hotkeys_enabled = true;                 // guarded by hotkey_mutex
   std::vector<HotkeyBinding> hotkey_bindings;  // guarded by hotkey_mutex
