@@ -4,6 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { fileURLToPath } from 'node:url';
+import { readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
 import { AppSandbox } from '../lib/app.mjs';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { startStaticServer } from '../lib/static-server.mjs';
@@ -112,6 +114,26 @@ test('pages in the real app', { timeout: 90000 }, async (t) => {
     assert.deepEqual(rejected, ['string', 'Command foo not found']);
     const failed = await pet.evaluate(() => window.__PAWVELLA_SHELL__.invoke('test_fail', { message: '读取失败' }).catch((e) => e));
     assert.equal(failed, '读取失败');
+  });
+
+  await t.test('a page saves and loads its state through the real commands, onto disk', async () => {
+    const saved = { version: 1, updatedAt: 1766300000000, revision: 3, stars: 120 };
+    const answers = await pet.evaluate(async (text) => {
+      const shell = window.__PAWVELLA_SHELL__;
+      const save = await shell.invoke('save_shop_state', { payload: text });
+      const load = await shell.invoke('load_shop_state', {});
+      const refused = await shell.invoke('save_shop_state', { payload: '[1,2]' }).then(() => 'saved', (e) => e);
+      const status = await shell.invoke('account_get_status', {});
+      return { save, load, refused, authenticated: status.authenticated };
+    }, JSON.stringify(saved));
+    assert.equal(answers.save, null);
+    assert.deepEqual(JSON.parse(answers.load), saved);
+    assert.equal(typeof answers.refused, 'string', 'a save that is not an object is refused with a text');
+    assert.notEqual(answers.refused, 'saved');
+    assert.equal(answers.authenticated, false, 'a fresh data folder is signed out');
+    const file = join(box.env.XDG_DATA_HOME, 'com.pawvella.desktop', 'shop_state.json');
+    assert.deepEqual(JSON.parse(readFileSync(file, 'utf8')), saved);
+    assert.equal(statSync(file).mode & 0o777, 0o600);
   });
 
   await t.test('calls made as the page starts are answered, in order, after a reload too', async () => {
