@@ -127,9 +127,14 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
 
   const WindowDefinition* pet = find_window_definition("pet");
   if (!pet) return std::string("the window definition pet is missing");
-  install_page_scheme(app.profile(), asset_page_source(AssetStore(served_assets(app)), *app.context().policy));
+  const AssetStore assets(served_assets(app));
+  install_page_scheme(app.profile(), asset_page_source(assets, *app.context().policy));
   WebviewOptions options;
-  options.url = page_url(pet->url);
+  // A build without the pet page keeps the window empty rather than showing the web view's error page.
+  if (assets.find("/" + pet->url))
+    options.url = page_url(pet->url);
+  else
+    log_line("the pet page " + pet->url + " is not in this build; the pet window stays empty");
   auto built = app.build_window(*pet, options);
   if (auto* error = std::get_if<std::string>(&built)) return "failed to build the start-up windows: " + *error;
 #ifdef PAWVELLA_TEST_HOOKS

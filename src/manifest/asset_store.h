@@ -22,9 +22,10 @@ class AssetStore {
   std::vector<std::string_view> page_hashes(std::string_view page) const;
   std::span<const AssetEntry> entries() const { return {table_->entries, table_->entry_count}; }
   std::span<const std::string_view> script_hashes() const { return {table_->script_hashes, table_->script_hash_count}; }
+  // The entry with exactly this path, without decompressing it; null when there is none.
+  const AssetEntry* find(std::string_view path) const;
 
  private:
-  const AssetEntry* find(std::string_view path) const;
   const AssetTable* table_;
 };
 
