@@ -2,6 +2,7 @@
 import { hexLuminance, mixHexColors } from './colorUtils.js?v=5';
 import { DEFAULT_CONFIG, SPECIES_DEFAULT_EYE_STYLE, SPECIES_DEFAULT_TEMPERAMENT } from './defaultPetConfig.js?v=1';
 import { CAT_SKINS, getSeriesForSkin, getSkinById, resolveCustomKeyboard } from './petSkins.js?v=1';
+import { getShopAccessoryById } from './shopCatalog.js?v=1';
 
 const rows = (keys, list) => Object.freeze(list.map((r) => Object.freeze(Object.fromEntries(keys.map((k, i) => [k, r[i]])))));
 const ids = (list) => list.map((r) => r.id);
@@ -244,6 +245,8 @@ const normalizePomoSoundProfile = normalizerFor(POMO_SOUND_PROFILES, 'chime');
 function getHeadphoneStyleLabel(id, skinOrSpecies) {
   if (id === 'round_glasses') return '复古圆框眼镜';
   if (id === 'corgi_scarf') return '飞行员红围脖';
+  const shopName = getShopAccessoryById(id)?.name;
+  if (shopName) return shopName;
   if (id === 'glasses') {
     const species = Object.prototype.hasOwnProperty.call(SPECIES_SIGNATURE_ACCESSORY, skinOrSpecies)
       ? skinOrSpecies : getSeriesForSkin(skinOrSpecies);
