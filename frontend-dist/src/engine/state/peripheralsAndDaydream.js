@@ -1,0 +1,5 @@
+// Placeholder until its owner lands it: helper C (gamepad, tablet and daydream).
+
+const peripheralsAndDaydreamMethods = {};
+
+export { peripheralsAndDaydreamMethods };
