@@ -19,6 +19,7 @@ import {
 const Q = QUILO_TIMING;
 const C = CAT_INTERACTION_TUNING;
 const TWO_HUNDRED_PI = 200 * Math.PI;
+const SIDES = Object.freeze(['L', 'R']);
 // Longest frame step the animation decays and random particles take (a stalled page must not burst).
 const MAX_ANIM_DT = 0.25;
 
@@ -374,7 +375,7 @@ function stepMusicGroove(m, f, dt, now) {
 
 function stepPaws(m, f, now) {
   const manualLick = m.act === 'lick' && now < m.manualActUntil;
-  for (const side of ['L', 'R']) {
+  for (const side of SIDES) {
     const paw = m.paws[side];
     if (!paw.landed && now - paw.tapAt >= Q.STRIKE_MS) m.land(paw, now);
     const sinceTap = now - paw.tapAt;
@@ -438,7 +439,7 @@ const tickAndFlagsMethods = {
     this.sweepHeld(t);
     if (this.down.size > 0 || (this.gamepad.active && gamepadEngaged(this.gamepad, 0, t))) this.lastInput = t;
     if (this.activeSwipe && !(this.swipeDetector && this.swipeDetector.isActive(t))) this.activeSwipe = null;
-    for (const side of ['L', 'R']) {
+    for (const side of SIDES) {
       const paw = this.paws[side];
       if (paw.gliding && t > paw.glideUntil) paw.gliding = false;
     }
