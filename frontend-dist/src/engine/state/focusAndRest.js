@@ -2,6 +2,7 @@
 
 import { QUILO_TIMING, CAT_INTERACTION_TUNING } from '../petTimingTables.js?v=1';
 import { NEVER, clamp, rnd, timeOr, todayKey, saveTodayPomodoros } from './stateTables.js?v=1';
+import { endAct, endTailAct, clearAllAnger, endPetting } from './moodHelpers.js?v=1';
 
 const T = CAT_INTERACTION_TUNING;
 const DOCK_EDGES = Object.freeze(new Set(['left', 'right', 'top']));
@@ -30,37 +31,8 @@ function phaseSeconds(arg, setting, fallback, max) {
   return clamp(isNum(v) && v !== 0 ? v : fallback, 1, max) * 60;
 }
 
-// Ends the current body act (and a belly rub with it).
-function endAct(m) {
-  m.act = null;
-  m.actMeta = null;
-  m.actOrigin = null;
-  m.manualActUntil = 0;
-  m.bellyRubUntil = 0;
-}
-
 function endActUnlessBellyUp(m) {
   if (m.act && m.act !== 'belly_up') endAct(m);
-}
-
-// Forgets all anger: level, angry state, its times and source, fast typing and post-flip tail typing.
-function clearAnger(m) {
-  m.anger = 0;
-  m.isAngry = false;
-  m.angrySince = 0;
-  m.angryUntil = 0;
-  m.angerSource = null;
-  m.fastTypingSince = 0;
-  m.lastFastTypingAt = 0;
-  m.postFlipTailTyping = false;
-  m.postFlipKeyCounter = 0;
-}
-
-function endPetting(m) {
-  m.pet = false;
-  m.petStartAt = 0;
-  m.petStrokeEnergy = 0;
-  m.petStreakTimes = [];
 }
 
 function endHappiness(m) {
@@ -73,12 +45,6 @@ function endOffWork(m) {
   m.offWorkUntil = 0;
   m.offWorkWaveOutUntil = 0;
   m.offWorkIsPreview = false;
-}
-
-function endTailAct(m) {
-  m.tailAct = null;
-  m.tailActUntil = 0;
-  m.tailTapKey = null;
 }
 
 function endMusicGroove(m) {
@@ -98,7 +64,7 @@ function emitTimerTick(m) {
   }
 }
 
-function call(m, name, ...args) {
+function notify(m, name, ...args) {
   const cb = m.callbacks[name];
   if (typeof cb === 'function') cb(...args);
 }
@@ -111,9 +77,8 @@ function takeElapsedSec(m, now) {
   return clamp((now - last) / 1000, 0, MAX_COUNT_STEP_SEC);
 }
 
-function restartWaterTimer(m, now) {
+function restartWaterTimer(m) {
   m.waterElapsedSec = 0;
-  m._timerCountedAt = now;
 }
 
 // Counts a running, unpaused phase down by `sec` seconds of real time.
@@ -126,7 +91,7 @@ function countPomodoro(m, sec, now) {
   if (m.pomoPhase === 'focus') {
     m._enterPomodoroBreak(now, true);
   } else {
-    call(m, 'onPhaseComplete', 'break', m.todayPomodoros);
+    notify(m, 'onPhaseComplete', 'break', m.todayPomodoros);
     finishBreak(m, now);
   }
 }
@@ -159,6 +124,14 @@ function maybeFallAsleep(m, now) {
   m._emitState();
 }
 
+// Back from a dock or a minigame: input clocks restart and a running focus phase takes the mode again.
+function resumeFromHold(m, now) {
+  m.lastInput = now;
+  m.calmSince = now;
+  restartWaterTimer(m);
+  if (m.pomoPhase === 'focus' && !m.pomoPaused) m.mode = 'focus';
+}
+
 const focusAndRestMethods = {
   setDragging(on, now) {
     const t = timeOr(now);
@@ -173,7 +146,7 @@ const focusAndRestMethods = {
       endHappiness(this);
       endAct(this);
       endTailAct(this);
-      if (!this.personality.canAnger) clearAnger(this);
+      if (!this.personality.canAnger) clearAllAnger(this);
       this.keyboardShock = 0;
       this.tailPokeUntil = 0;
       this.burstPeakRate = 0;
@@ -214,7 +187,7 @@ const focusAndRestMethods = {
       endOffWork(this);
       endMusicGroove(this);
       endTailAct(this);
-      clearAnger(this);
+      clearAllAnger(this);
       this.lastAngerEventAt = NEVER;
       this.pendingDropFlip = false;
       this.keyboardShock = 0;
@@ -224,7 +197,7 @@ const focusAndRestMethods = {
       this.pendingParticles.length = 0;
       this.pendingLandEvents.length = 0;
     } else if (wasDocked) {
-      this._resumeFromHold(t);
+      resumeFromHold(this, t);
     }
     this._emitState();
   },
@@ -235,7 +208,7 @@ const focusAndRestMethods = {
     if (next === this.fishingSuspended) return;
     this.fishingSuspended = next;
     if (next) {
-      restartWaterTimer(this, t);
+      restartWaterTimer(this);
       if (this.mode === 'break_reminder') this.mode = this.restoredMode();
       endPetting(this);
       endHappiness(this);
@@ -249,17 +222,9 @@ const focusAndRestMethods = {
       this.pendingParticles.length = 0;
       this.pendingLandEvents.length = 0;
     } else {
-      this._resumeFromHold(t);
+      resumeFromHold(this, t);
     }
     this._emitState();
-  },
-
-  // Back from a dock or a minigame: input clocks restart and a running focus phase takes the mode again.
-  _resumeFromHold(now) {
-    this.lastInput = now;
-    this.calmSince = now;
-    restartWaterTimer(this, now);
-    if (this.pomoPhase === 'focus' && !this.pomoPaused && this.mode !== 'sleepy') this.mode = 'focus';
   },
 
   wake(now, { fromInput = false, fromKey = false, fromClick = false, gentle } = {}) {
@@ -302,7 +267,7 @@ const focusAndRestMethods = {
     endPetting(this);
     endHappiness(this);
     endAct(this);
-    clearAnger(this);
+    clearAllAnger(this);
     this.pendingDropFlip = false;
     this.keyboardShock = 0;
     this.burstPeakRate = 0;
@@ -337,8 +302,9 @@ const focusAndRestMethods = {
     this.focusTotalSec = this.pomoFocusSec;
     this.focusRemainingSec = this.pomoFocusSec;
     this.focusElapsedSec = 0;
-    restartWaterTimer(this, t);
+    restartWaterTimer(this);
     this._lastEmittedSec = -1;
+    this._timerCountedAt = t;
     if (this.mode === 'sleepy') {
       this.wake(t, { gentle: true });
     } else {
@@ -385,7 +351,7 @@ const focusAndRestMethods = {
     this.focusTotalSec = this.pomoFocusSec;
     this.focusRemainingSec = this.pomoFocusSec;
     this.focusElapsedSec = 0;
-    restartWaterTimer(this, t);
+    restartWaterTimer(this);
     this._lastEmittedSec = -1;
     if (this.mode === 'focus' || this.mode === 'break_reminder') this.mode = 'awake';
     this._emitState();
@@ -428,8 +394,9 @@ const focusAndRestMethods = {
     this.focusTotalSec = this.pomoBreakSec;
     this.focusRemainingSec = this.pomoBreakSec;
     this.focusElapsedSec = 0;
-    restartWaterTimer(this, t);
+    restartWaterTimer(this);
     this._lastEmittedSec = -1;
+    this._timerCountedAt = t;
     endAct(this);
     this.clearDizzy(t, false);
     this.manualSleep = false;
@@ -438,11 +405,11 @@ const focusAndRestMethods = {
       this.mode = 'break_reminder';
       this.breakEnteredAt = t;
       this.lastInput = t;
-      call(this, 'onBreakStart');
+      notify(this, 'onBreakStart');
     } else {
       this.mode = 'awake';
     }
-    call(this, 'onPhaseComplete', 'focus', this.todayPomodoros,
+    notify(this, 'onPhaseComplete', 'focus', this.todayPomodoros,
       { completed, focusSec, plannedSec, silentDnd: this.edgeDocked });
     this._emitState();
     emitTimerTick(this);
@@ -467,7 +434,7 @@ const focusAndRestMethods = {
     this.sleepReason = null;
     this.breakEnteredAt = t;
     this.lastInput = t;
-    call(this, 'onBreakStart');
+    notify(this, 'onBreakStart');
     this._emitState();
   },
 
@@ -482,7 +449,7 @@ const focusAndRestMethods = {
   acknowledgeBreak(now) {
     if (this.mode !== 'break_reminder') return;
     const t = timeOr(now);
-    restartWaterTimer(this, t);
+    restartWaterTimer(this);
     this.mode = this.restoredMode();
     this.lastInput = t;
     this._queueParticle('heart');
@@ -490,13 +457,15 @@ const focusAndRestMethods = {
     this._emitState();
   },
 
-  // Tick step: the focus timer, the water reminder and automatic sleep, all on real elapsed time.
+  // Tick step: the focus timer, the water reminder and automatic sleep, all on real elapsed time; also ends
+  // held petting whose pointer release was lost.
   _tickFocusAndSleep(dt, now) {
     const t = timeOr(now);
+    this._expireStalePetting(t);
     const sec = takeElapsedSec(this, t);
-    const running = this.pomoPhase !== 'idle' && !this.pomoPaused;
-    if (running) countPomodoro(this, sec, t);
-    if (this.pomoPhase === 'idle') countWater(this, sec, t);
+    const idle = this.pomoPhase === 'idle';
+    if (!idle && !this.pomoPaused) countPomodoro(this, sec, t);
+    else if (idle) countWater(this, sec, t);
     if (this.pomoPhase === 'idle' || this.pomoPaused) maybeFallAsleep(this, t);
   },
 };
@@ -514,11 +483,8 @@ function startWakeStretch(m, now) {
   m.actStartAt = startAt;
   m.actUntil = startAt + duration;
   m.manualActUntil = 0;
-  m.nextAct = m.actUntil + rnd(QUILO_TIMING.WAKE_STRETCH_NEXT_MIN_GAP_MS, QUILO_TIMING.WAKE_STRETCH_NEXT_MAX_GAP_MS);
+  m.nextAct = Math.max(m.nextAct, m.actUntil + rnd(QUILO_TIMING.WAKE_STRETCH_NEXT_MIN_GAP_MS, QUILO_TIMING.WAKE_STRETCH_NEXT_MAX_GAP_MS));
   return true;
 }
 
-export {
-  focusAndRestMethods, SPECIES_WAKE_STRETCH_ACT,
-  endAct, endActUnlessBellyUp, clearAnger, endPetting, endHappiness, endOffWork, endTailAct, isHeld,
-};
+export { focusAndRestMethods, SPECIES_WAKE_STRETCH_ACT, endActUnlessBellyUp, endHappiness, endOffWork, isHeld };
