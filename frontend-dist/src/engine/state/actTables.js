@@ -55,7 +55,6 @@ const CAT_DEEP_IDLE_THRESHOLD_MS = 45000;
 const SPECIES_DEEP_ACT_COOLDOWN_MS = 75000;
 const CAT_BELLY_IDLE_COOLDOWN_MS = 90000;
 const LATE_NIGHT_YAWN_COOLDOWN_MS = 90000;
-const CAT_PET_BELLY_HOLD_MS = 1600;
 
 // The acts of the species head combos.
 const SPECIES_DEEP_SPECIAL_ACTS = Object.freeze(new Set([
@@ -85,12 +84,6 @@ function isProtectedExpressiveAct(act) {
 const PROTECTED_EXPRESSIVE_ACTS = Object.freeze(new Set(
   [...PROTECTED_LISTED, ...Object.keys(IDLE_ACT_DURATION).filter(isProtectedExpressiveAct)],
 ));
-
-// Acts that do not shake snow off the head.
-const SNOW_SAFE_IDLE_ACTS = Object.freeze(new Set([
-  'lookL', 'lookR', 'tilt', 'ear', 'spider_eye_blink', 'frog_cheek_alt', 'capy_ear_wiggle', 'corgi_ear_perk_scan',
-  'hamster_ear_twitch', 'chinchilla_nose_sniff', 'sheep_tail_flutter',
-]));
 
 const TAIL_ACT_DURATION = Object.freeze({
   sweep: 2400, flick: 1100, tap_key: 280, slam_key: T.POST_FLIP_TAIL_SLAM_MS,
@@ -154,6 +147,6 @@ export {
   CORGI_IDLE_ACT_POOL, CORGI_DEEP_IDLE_ACT_POOL, HAMSTER_IDLE_ACT_POOL, HAMSTER_DEEP_IDLE_ACT_POOL,
   CHINCHILLA_IDLE_ACT_POOL, CHINCHILLA_DEEP_IDLE_ACT_POOL, SHEEP_IDLE_ACT_POOL, SHEEP_DEEP_IDLE_ACT_POOL,
   CAT_DEEP_IDLE_THRESHOLD_MS, SPECIES_DEEP_ACT_COOLDOWN_MS, CAT_BELLY_IDLE_COOLDOWN_MS, LATE_NIGHT_YAWN_COOLDOWN_MS,
-  CAT_PET_BELLY_HOLD_MS, SPECIES_DEEP_SPECIAL_ACTS, PROTECTED_EXPRESSIVE_ACTS, isProtectedExpressiveAct,
-  SNOW_SAFE_IDLE_ACTS, TAIL_ACT_DURATION, TAIL_TAP_KEYS, USER_ACT_PARTICLES, IDLE_ACT_PARTICLES, DAYDREAM_BLOCKING_BODY_ACTS,
+  SPECIES_DEEP_SPECIAL_ACTS, PROTECTED_EXPRESSIVE_ACTS, isProtectedExpressiveAct,
+  TAIL_ACT_DURATION, TAIL_TAP_KEYS, USER_ACT_PARTICLES, IDLE_ACT_PARTICLES, DAYDREAM_BLOCKING_BODY_ACTS,
 };
