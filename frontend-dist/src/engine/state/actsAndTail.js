@@ -80,8 +80,7 @@ function actShouldEnd(m, f, now) {
   if (m.act === 'belly_up') {
     return upset || m.pet || m.reduceMotion || (f.musicGrooving && m.actOrigin !== 'user');
   }
-  // Acts the user asked for outlast a mouse movement; only the stronger interruptions end them.
-  if (now < m.manualActUntil || m.actOrigin === 'user') return upset || m.pet || f.passwordShield;
+  if (now < m.manualActUntil) return upset || m.pet || f.passwordShield;
   if (m.actOrigin === 'wake') {
     return upset || f.passwordShield || m.reduceMotion || (m.mouseDown && now - m.actStartAt > WAKE_ACT_CLICK_GRACE_MS);
   }

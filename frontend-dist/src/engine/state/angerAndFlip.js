@@ -128,8 +128,9 @@ function tickFlipPhases(m, now) {
     m.pendingDropFlip = false;
     if (p.allowKeyboardFlip && m.anger >= DROP_FLIP_MIN_ANGER && m._isSustainedAngerReadyForFlip(now)) m._triggerKeyboardFlip(now);
   }
+  // A flip waiting for the drop keeps its delay; the fury flip does not jump ahead of it.
   const flipping = now < m.keyboardFlipUntil;
-  if (p.allowKeyboardFlip && !m.dragging && !m.pet && !(now < m.sootheUntil) && !flipping && m.anger >= FURY_LEVEL
+  if (p.allowKeyboardFlip && !m.pendingDropFlip && !m.dragging && !m.pet && !(now < m.sootheUntil) && !flipping && m.anger >= FURY_LEVEL
     && m._isSustainedAngerReadyForFlip(now) && now - Math.max(m.lastAngerEventAt, m.lastKey) < SELF_FLIP_RECENT_MS) {
     m._triggerKeyboardFlip(now);
   }
