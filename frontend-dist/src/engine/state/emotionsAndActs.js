@@ -56,6 +56,15 @@ function enterDropPhase(m, phase, now, lengthMs) {
   r.until = lengthMs > 0 ? now + lengthMs / r.timeScale : 0;
 }
 
+// A phase with its own length: the drop info, the phase, whether it is blocked, and the state.
+function timedDropPhase(m, phase, info, now, lengthMs, blocked) {
+  applyDropInfo(m.fileRecycle, info);
+  enterDropPhase(m, phase, now, lengthMs);
+  m.fileRecycle.blocked = blocked;
+  m._emitState();
+  return true;
+}
+
 function hoverLike(m, phase, info, now) {
   const r = m.fileRecycle;
   if (!r || m.edgeDocked || m.dragging || m.switchAnimating) return false;
@@ -92,37 +101,22 @@ const fileDropMethods = {
     if (!r) return false;
     const t = timeOr(now);
     if (this.mode === 'sleepy') this.wake(t, { gentle: true, fromInput: true });
-    applyDropInfo(r, info);
     if (info && typeof info.enhanced === 'boolean') r.enhanced = info.enhanced;
     r.actionVariant = (r.actionVariant || 0) + 1;
     const action = resolveSpeciesRecycleAction(this.species, r.actionVariant);
-    enterDropPhase(this, 'consume', t, getRecycleConsumeDurationMs(action, r.enhanced));
-    r.blocked = false;
-    this._emitState();
-    return true;
+    return timedDropPhase(this, 'consume', info, t, getRecycleConsumeDurationMs(action, r.enhanced), false);
   },
 
   triggerFileRecycleReject(info, now) {
-    const r = this.fileRecycle;
-    if (!r) return false;
+    if (!this.fileRecycle) return false;
     const t = timeOr(now);
     wakeForDrop(this, t);
-    applyDropInfo(r, info);
-    enterDropPhase(this, 'reject', t, RECYCLE_PHASE_DURATIONS_MS.reject);
-    r.blocked = true;
-    this._emitState();
-    return true;
+    return timedDropPhase(this, 'reject', info, t, RECYCLE_PHASE_DURATIONS_MS.reject, true);
   },
 
   triggerFileRecycleLeave(info, now) {
-    const r = this.fileRecycle;
-    if (!r) return false;
-    const t = timeOr(now);
-    applyDropInfo(r, info);
-    enterDropPhase(this, 'leave_sad', t, RECYCLE_PHASE_DURATIONS_MS.leaveSad);
-    r.blocked = false;
-    this._emitState();
-    return true;
+    if (!this.fileRecycle) return false;
+    return timedDropPhase(this, 'leave_sad', info, timeOr(now), RECYCLE_PHASE_DURATIONS_MS.leaveSad, false);
   },
 
   triggerFileShelfAccept(info, now) {
@@ -130,13 +124,9 @@ const fileDropMethods = {
     if (!r || this.edgeDocked || this.dragging || this.switchAnimating) return false;
     const t = timeOr(now);
     wakeForDrop(this, t);
-    applyDropInfo(r, info);
-    enterDropPhase(this, 'shelf_accept', t, RECYCLE_PHASE_DURATIONS_MS.shelfAccept);
-    r.dropZone = 'shelf';
     r.enhanced = false;
-    r.blocked = false;
-    this._emitState();
-    return true;
+    r.dropZone = 'shelf';
+    return timedDropPhase(this, 'shelf_accept', info, t, RECYCLE_PHASE_DURATIONS_MS.shelfAccept, false);
   },
 
   clearFileRecycle() {
@@ -435,11 +425,4 @@ const emotionsAndActsMethods = {
 };
 
 export { emotionsAndActsMethods };
-export {
-  IDLE_ACT_DURATION, IDLE_ACT_POOL, CAT_IDLE_ACT_POOL, CAT_DEEP_IDLE_ACT_POOL, CAT_DEEP_IDLE_NO_BELLY_POOL,
-  SPIDER_IDLE_ACT_POOL, SPIDER_DEEP_IDLE_ACT_POOL, CAPYBARA_IDLE_ACT_POOL, CAPYBARA_DEEP_IDLE_ACT_POOL,
-  CORGI_IDLE_ACT_POOL, CORGI_DEEP_IDLE_ACT_POOL, HAMSTER_IDLE_ACT_POOL, HAMSTER_DEEP_IDLE_ACT_POOL,
-  CHINCHILLA_IDLE_ACT_POOL, CHINCHILLA_DEEP_IDLE_ACT_POOL, SHEEP_IDLE_ACT_POOL, SHEEP_DEEP_IDLE_ACT_POOL,
-  CAT_DEEP_IDLE_THRESHOLD_MS, SPECIES_DEEP_ACT_COOLDOWN_MS, CAT_BELLY_IDLE_COOLDOWN_MS, LATE_NIGHT_YAWN_COOLDOWN_MS,
-  SPECIES_DEEP_SPECIAL_ACTS, PROTECTED_EXPRESSIVE_ACTS, isProtectedExpressiveAct, TAIL_ACT_DURATION, TAIL_TAP_KEYS,
-} from './actTables.js?v=1';
+export * from './actTables.js?v=1';
