@@ -130,6 +130,92 @@ test('the order of the high-level states', () => {
   }
 });
 
+test('the mood, act and peripheral flags and what hides them', () => {
+  const gentle = { petTemperaments: { cat: 'gentle' } };
+  const feisty = { petTemperaments: { cat: 'feisty' } };
+  const rows = [
+    ['soothing while petted angry', {}, (m) => { m.pet = true; m.anger = 0.3; }, 'soothing', true],
+    ['no soothing without anger', {}, (m) => { m.pet = true; }, 'soothing', false],
+    ['soothing glow after a tap', {}, (m, t) => { m.sootheUntil = t + 100; m.anger = 0.1; }, 'soothing', true],
+    ['star celebration', {}, (m, t) => { m.starCelebrateAt = t - 380; m.starCelebrateUntil = t + 380; }, 'starCelebrateProg', 0.5],
+    ['no star while angry', {}, (m, t) => { m.starCelebrateUntil = t + 380; m.isAngry = true; }, 'starCelebrate', false],
+    ['yawn progress', {}, (m, t) => { m.act = 'yawn'; m.actStartAt = t - 750; m.actUntil = t + 2250; }, 'yawnProg', 0.25],
+    ['belly rub', {}, (m, t) => { m.act = 'belly_up'; m.bellyRubUntil = t + 100; }, 'bellyRub', true],
+    ['no belly rub without the act', {}, (m, t) => { m.bellyRubUntil = t + 100; }, 'bellyRub', false],
+    ['typing happiness for a gentle cat', gentle, (m, t) => { m.typingHappyUntil = t + 100; }, 'typingHappy', true],
+    ['no typing happiness for a standard cat', {}, (m, t) => { m.typingHappyUntil = t + 100; }, 'typingHappy', false],
+    ['snow shake', {}, (m, t) => { m.snowHead.shakeAt = t - 759; }, 'snowShake', true],
+    ['snow shake over', {}, (m, t) => { m.snowHead.shakeAt = t - 760; }, 'snowShake', false],
+    ['dizzy shake-off', {}, (m, t) => { m.dizzyClearShakeAt = t - 100; }, 'dizzyShake', true],
+    ['snow shake wins over dizzy shake', {}, (m, t) => { m.dizzyClearShakeAt = t - 100; m.snowHead.shakeAt = t; }, 'dizzyShake', false],
+    ['flip makes angry', feisty, (m, t) => { m.keyboardFlipUntil = t + 100; }, 'angry', true],
+    ['a locked capybara never flips', { skin: 'zen_capybara' }, (m, t) => { m.keyboardFlipUntil = t + 100; }, 'keyboardFlipping', false],
+    ['gamepad owns the paws', {}, (m) => { m.gamepad.active = true; m.tablet.active = true; }, 'tabletOwned', false],
+    ['stick at 0.16 is not busy', {}, (m) => { m.gamepad.active = true; m.gamepad.lx = 0.16; }, 'gamepadBusy', false],
+    ['stick past 0.16 is busy', {}, (m) => { m.gamepad.active = true; m.gamepad.lx = -0.17; }, 'gamepadBusy', true],
+    ['trigger past 0.25 is busy', {}, (m) => { m.gamepad.active = true; m.gamepad.rt = 0.26; }, 'gamepadBusy', true],
+    ['pad input 899 ms ago is busy', {}, (m, t) => { m.gamepad.active = true; m.gamepad.lastInputAt = t - 899; }, 'gamepadBusy', true],
+    ['pen 1799 ms ago is busy', {}, (m, t) => { m.tablet.active = true; m.tablet.lastPenAt = t - 1799; }, 'tabletBusy', true],
+    ['pen 1800 ms ago is not', {}, (m, t) => { m.tablet.active = true; m.tablet.lastPenAt = t - 1800; }, 'tabletBusy', false],
+    ['enter nod', {}, (m, t) => { m.enterNodAt = t - 259; }, 'enterNod', true],
+    ['post-burst sigh for the cat', {}, (m, t) => { m.postBurstSighAt = t - 1000; }, 'postBurstSigh', true],
+    ['no sigh for the spider', { skin: 'ink_spider' }, (m, t) => { m.postBurstSighAt = t - 1000; }, 'postBurstSigh', false],
+    ['curious on a break', {}, (m) => { m.mode = 'break_reminder'; }, 'curious', true],
+    ['curious while carried calmly', {}, (m) => { m.dragging = true; }, 'curious', true],
+    ['mouse focus from clicking', {}, (m, t) => { m.lastMouse = t - 10; m.clickRate = 3.2; }, 'mouseFocus', true],
+    ['poke warning, cat only', { skin: 'golden_corgi' }, (m, t) => { m.pokeWarnUntil = t + 100; }, 'pokeWarn', false],
+    ['poke play for a corgi', { skin: 'golden_corgi' }, (m, t) => { m.pokePlayUntil = t + 100; }, 'pokePlay', true],
+    ['tail typing for an angry feisty cat', feisty, (m) => { m.postFlipTailTyping = true; m.isAngry = true; }, 'postFlipTailTyping', true],
+    ['no tail typing for a standard cat', {}, (m) => { m.postFlipTailTyping = true; m.isAngry = true; }, 'postFlipTailTyping', false],
+    ['off-work reminds first', {}, (m, t) => { m.offWorkStartedAt = t - 2499; m.offWorkUntil = t + 100; }, 'offWorkPhase', 'remind'],
+    ['then celebrates', {}, (m, t) => { m.offWorkStartedAt = t - 2500; m.offWorkUntil = t + 100; }, 'offWorkPhase', 'celebrate'],
+    ['music damped by typing', {}, (m, t) => { m.lastKey = t - 10; }, 'musicDamp', 0.25],
+    ['sleep reason only while asleep', {}, (m) => { m.sleepReason = 'manual'; }, 'sleepReason', null],
+  ];
+  for (const [name, config, setup, flag, want] of rows) {
+    const { m } = makeMachine(config);
+    const now = 100000;
+    setup(m, now);
+    assert.equal(m.computeFlags(now)[flag], want, name);
+  }
+});
+
+test('a typing burst ends in a sigh for the cat, corgi and hamster', () => {
+  const rows = [
+    ['cat at 5.5', 'liquid_black', 5.5, 1000, true],
+    ['cat at 5', 'liquid_black', 5, 1000, false],
+    ['corgi at 4.2', 'golden_corgi', 4.2, 1000, true],
+    ['hamster after 2 s: no sigh, peak forgotten', 'golden_hamster', 6, 2000, false],
+    ['spider never', 'ink_spider', 9, 1000, false],
+  ];
+  for (const [name, skin, peak, since, sighs] of rows) {
+    const { m } = makeMachine({ skin });
+    m.burstPeakRate = peak;
+    m.lastKey = 50000 - since;
+    m.tick(0.016, 50000);
+    assert.equal(m.postBurstSighAt === 50000, sighs, `${name}: sigh`);
+    if (sighs || since >= 2000) assert.equal(m.burstPeakRate, 0, `${name}: peak reset`);
+  }
+  const { m } = makeMachine();
+  m.burstPeakRate = 6;
+  m.lastKey = 49600;
+  m.tick(0.016, 50000);
+  assert.equal(m.burstPeakRate, 6, 'waits 480 ms after the last key');
+});
+
+test('the off-work celebration throws confetti at 4.5 per second', () => {
+  setRandomSource(() => 0.05);
+  const rows = [['celebrate, 20 ms', 2600, 0.02, true], ['celebrate, 10 ms', 2600, 0.01, false], ['remind', 1000, 0.05, false]];
+  for (const [name, since, dt, want] of rows) {
+    const { m } = makeMachine({ skin: 'golden_corgi' });
+    setRandomSource(() => 0.05);
+    m.offWorkStartedAt = 100000 - since;
+    m.offWorkUntil = 110000;
+    m.tick(dt, 100000);
+    assert.equal(m.consumeParticles().some((p) => p.kind === 'confetti'), want, name);
+  }
+});
+
 test('a held key keeps typing, hover and looking; after release they end 3000, 900 and 1000 ms later', () => {
   const { m } = makeMachine();
   m.down.set('KeyA', 'L');
