@@ -162,7 +162,8 @@ function tickCalming(m, dt, now) {
     for (let i = 0; i < hearts; i += 1) m._queueParticle('heart');
     m._emitAnger(now, true);
   } else {
-    m._emitAnger(now, false);
+    // Reaching 0 is always reported: later ticks have nothing to report, so a skipped one would stay stale.
+    m._emitAnger(now, m.anger === 0);
   }
 }
 
@@ -175,7 +176,7 @@ const angerAndFlipMethods = {
     if (typing ? !p.angerOnTyping : !p.angerOnOtherSources) return false;
     const ceiling = p.allowKeyboardFlip ? 1 : T.STANDARD_MAX_ANGER;
     const wasAngry = this.isAngry;
-    this.anger = Math.min(ceiling, this.anger + amount);
+    this.anger = Math.max(this.anger, Math.min(ceiling, this.anger + amount));
     this.lastAngerEventAt = t;
     this.angerSource = source;
     if (!this.isAngry && this.anger >= T.ANGER_ENTER_LEVEL) {

@@ -212,6 +212,11 @@ test('anger calms with time and pats, with hearts only for the pat', () => {
   runFrames(patted, 1000, 2500);
   assert.equal(patted.isAngry, false, 'held pat soothes within 1.5 s');
   assert.ok(patted.pendingParticles.filter((p) => p.kind === 'heart').length >= 2, 'hearts');
+  const { m: mild, calls: mildCalls } = feisty();
+  mild._addAnger(0.4, 'mash', 1000);
+  runFrames(mild, 1000, 9000);
+  assert.equal(mild.anger, 0, 'mild anger fades away');
+  assert.equal(mildCalls.onAngerChange.at(-1).anger, 0, 'the fade to 0 is reported, never left stale');
   const { m: calmed, calls: c2 } = feisty();
   calmed._addAnger(0.8, 'mash', 1000);
   calmed.calmDown(1100);
