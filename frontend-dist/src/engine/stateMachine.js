@@ -14,7 +14,8 @@
 // The core (tickAndFlags) offers the others: _emitState(), _queueParticle(kind, extra), _queueLandEvent(event),
 // _queueChipRelease(code, now), _trimPendingQueues(), _refreshPersonality(), restoredMode(),
 // _deferBehindSnowShake(kind, execute(now), now, {cancelOnInput}) (true when the act now waits for the shake),
-// _dropPendingSnowAction(onlyCancelOnInput), _brushHeadSnowByPat(now), _flingHeadSnowOff(now, reason).
+// _dropPendingSnowAction(onlyCancelOnInput), _brushHeadSnowByPat(now), _flingHeadSnowOff(now, reason),
+// _publishSnowHead().
 
 import { QUILO_TIMING, DAYDREAM_TIMING } from './petTimingTables.js?v=1';
 import { getSeriesForSkin } from './petSkins.js?v=1';

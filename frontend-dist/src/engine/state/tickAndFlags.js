@@ -7,7 +7,7 @@ import { random } from '../random.js?v=1';
 import {
   HEAD_SNOW_PRE_ACTION_DELAY_MS, HEAD_SNOW_PRE_ACTION_MIN_LEVEL, HEAD_SNOW_SHAKE_ANIM_MS,
   stepPetSnowHead, triggerPetSnowShake, clearPetSnowHead, resetPetSnowHeadForSpeciesSwitch, snapshotPetSnowHead,
-  publishActiveSnowHead, shouldPauseHeadSnowAccumulation,
+  publishActiveSnowHead, readActiveSnowHead, shouldPauseHeadSnowAccumulation,
 } from '../petSnowHead.js?v=1';
 import {
   NEVER, clamp, rnd, timeOr, IDLE_RECYCLE_SNAPSHOT, PASSWORD_PEEK_DELAY_MS, PASSWORD_PEEK_DURATION_MS,
@@ -507,6 +507,8 @@ const tickAndFlagsMethods = {
       clearTimeout(this._holdTimer);
       this._holdTimer = null;
     }
+    // Outside snow must not land on a machine that is gone.
+    if (readActiveSnowHead() === this._snowSnapshot) publishActiveSnowHead(null, null);
   },
 
   // Read-only helpers
@@ -611,6 +613,11 @@ const tickAndFlagsMethods = {
 
   resetHeadSnowForSpeciesSwitch() {
     resetPetSnowHeadForSpeciesSwitch(this.snowHead);
+    publishSnow(this);
+  },
+
+  // Takes a new snapshot of the head snow and makes it the one the renderers and the overlay read.
+  _publishSnowHead() {
     publishSnow(this);
   },
 

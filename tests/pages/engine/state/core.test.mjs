@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { makeMachine, missingOtherSteps } from './coreFixture.mjs';
 import { setRandomSource } from '../../../../frontend-dist/src/engine/random.js?v=1';
 import * as T from '../../../../frontend-dist/src/engine/state/stateTables.js?v=1';
-import { HEAD_SNOW_PRE_ACTION_DELAY_MS } from '../../../../frontend-dist/src/engine/petSnowHead.js?v=1';
+import { HEAD_SNOW_PRE_ACTION_DELAY_MS, readActiveSnowHead } from '../../../../frontend-dist/src/engine/petSnowHead.js?v=1';
 
 if (missingOtherSteps.length) console.log(`# core tests stand in for: ${missingOtherSteps.join(', ')}`);
 
@@ -594,8 +594,11 @@ test('dispose stops the hold timer', () => {
   const { m } = makeMachine();
   let fired = false;
   m._holdTimer = setTimeout(() => { fired = true; }, 5);
+  m.tick(0.016, 100);
+  assert.equal(readActiveSnowHead(), m._snowSnapshot, 'the tick publishes the head snow');
   m.dispose();
   assert.equal(m._holdTimer, null, 'cleared');
+  assert.equal(readActiveSnowHead(), null, 'no longer published');
   return new Promise((resolve) => setTimeout(() => { assert.equal(fired, false, 'never fired'); resolve(); }, 20));
 });
 
