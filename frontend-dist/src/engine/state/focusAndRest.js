@@ -52,6 +52,20 @@ function endMusicGroove(m) {
   m.musicBeatPulse = 0;
 }
 
+// Ends what the pet is doing and feeling: petting, happiness, the act, all anger (with a pending drop flip),
+// keyboard shock, the typing burst, the off-work celebration, the music groove and dizziness.
+function settle(m, now) {
+  endPetting(m);
+  endHappiness(m);
+  endAct(m);
+  clearAllAnger(m);
+  m.keyboardShock = 0;
+  m.burstPeakRate = 0;
+  endOffWork(m);
+  endMusicGroove(m);
+  m.clearDizzy(now, false);
+}
+
 function isHeld(m) {
   return m.edgeDocked || m.fishingSuspended;
 }
@@ -79,6 +93,19 @@ function takeElapsedSec(m, now) {
 
 function restartWaterTimer(m) {
   m.waterElapsedSec = 0;
+}
+
+// Enters a timer phase of `lengthSec` from its start; "idle" stops the timer.
+function setPhase(m, phase, lengthSec, now) {
+  m.pomoPhase = phase;
+  m.pomoPaused = false;
+  m.focusRunning = phase !== 'idle';
+  m.focusTotalSec = lengthSec;
+  m.focusRemainingSec = lengthSec;
+  m.focusElapsedSec = 0;
+  restartWaterTimer(m);
+  m._lastEmittedSec = -1;
+  m._timerCountedAt = now;
 }
 
 // Counts a running, unpaused phase down by `sec` seconds of real time.
@@ -179,20 +206,11 @@ const focusAndRestMethods = {
     this.dockEdge = nextEdge;
     if (docked) {
       if (this.mode === 'sleepy' || this.mode === 'break_reminder') this.mode = this.restoredMode();
-      endPetting(this);
-      endHappiness(this);
-      endAct(this);
+      settle(this, t);
       this.manualSleep = false;
       this.sleepReason = null;
-      endOffWork(this);
-      endMusicGroove(this);
       endTailAct(this);
-      clearAllAnger(this);
       this.lastAngerEventAt = NEVER;
-      this.pendingDropFlip = false;
-      this.keyboardShock = 0;
-      this.burstPeakRate = 0;
-      this.clearDizzy(t, false);
       this.clearInputs(t);
       this.pendingParticles.length = 0;
       this.pendingLandEvents.length = 0;
@@ -264,16 +282,7 @@ const focusAndRestMethods = {
       this.pomoPaused = true;
       this.focusRunning = false;
     }
-    endPetting(this);
-    endHappiness(this);
-    endAct(this);
-    clearAllAnger(this);
-    this.pendingDropFlip = false;
-    this.keyboardShock = 0;
-    this.burstPeakRate = 0;
-    endOffWork(this);
-    endMusicGroove(this);
-    this.clearDizzy(t, false);
+    settle(this, t);
     this.mode = 'sleepy';
     this.manualSleep = Boolean(manual);
     this.sleepReason = manual ? 'manual' : 'auto';
@@ -295,16 +304,8 @@ const focusAndRestMethods = {
     const t = timeOr(now);
     this.pomoFocusSec = phaseSeconds(focusMin, this.config.pomoFocusMin, 25, 120);
     this.pomoBreakSec = phaseSeconds(breakMin, this.config.pomoBreakMin, 5, 60);
-    this.pomoPhase = 'focus';
-    this.pomoPaused = false;
+    setPhase(this, 'focus', this.pomoFocusSec, t);
     if (this.daydream.phase === 'showing') this.dismissDaydreamBubble(t, true);
-    this.focusRunning = true;
-    this.focusTotalSec = this.pomoFocusSec;
-    this.focusRemainingSec = this.pomoFocusSec;
-    this.focusElapsedSec = 0;
-    restartWaterTimer(this);
-    this._lastEmittedSec = -1;
-    this._timerCountedAt = t;
     if (this.mode === 'sleepy') {
       this.wake(t, { gentle: true });
     } else {
@@ -345,14 +346,7 @@ const focusAndRestMethods = {
 
   resetPomodoro(now) {
     const t = timeOr(now);
-    this.pomoPhase = 'idle';
-    this.pomoPaused = false;
-    this.focusRunning = false;
-    this.focusTotalSec = this.pomoFocusSec;
-    this.focusRemainingSec = this.pomoFocusSec;
-    this.focusElapsedSec = 0;
-    restartWaterTimer(this);
-    this._lastEmittedSec = -1;
+    setPhase(this, 'idle', this.pomoFocusSec, t);
     if (this.mode === 'focus' || this.mode === 'break_reminder') this.mode = 'awake';
     this._emitState();
     emitTimerTick(this);
@@ -388,15 +382,7 @@ const focusAndRestMethods = {
       this.todayPomodoros += 1;
       saveTodayPomodoros(this.todayPomodoros);
     }
-    this.pomoPhase = 'break';
-    this.pomoPaused = false;
-    this.focusRunning = true;
-    this.focusTotalSec = this.pomoBreakSec;
-    this.focusRemainingSec = this.pomoBreakSec;
-    this.focusElapsedSec = 0;
-    restartWaterTimer(this);
-    this._lastEmittedSec = -1;
-    this._timerCountedAt = t;
+    setPhase(this, 'break', this.pomoBreakSec, t);
     endAct(this);
     this.clearDizzy(t, false);
     this.manualSleep = false;

@@ -177,11 +177,7 @@ function publishSnow(m) {
 
 function forgetMouse(m) {
   m.lastMouse = NEVER;
-  m.mouseButtonsDown.clear();
-  m.mouseButtonsAt.clear();
-  m.buttonsDown = 0;
-  m.buttonsAt = 0;
-  m.mouseDown = false;
+  clearButtons(m);
   m.wigX = 0;
   m.wigY = 0;
   m.lastPointerMoveAt = NEVER;
