@@ -511,3 +511,49 @@ test('settings updates: temperaments, species, daydream resets and the chip swit
   show.updateConfig({ showcaseMode: true });
   assert.deepEqual([show.mode, show.anger, show.pointerNorm.x], ['awake', 0, 0.5], 'showcase clears and wakes');
 });
+
+test('the cat tail: angry thumps alternate and hit the desk once each; a calm cat sweeps or flicks', () => {
+  const { m, calls } = feisty();
+  m._addAnger(0.8, 'mash', 1000);
+  let t = runFrames(m, 1000, 1100);
+  assert.equal(m.tailAct, 'angry_thump', 'first thump 80 ms after the anger');
+  assert.equal(m.tailThumpSide, 1);
+  assert.equal(m.notifyTailDeskThump(), true);
+  assert.equal(m.notifyTailDeskThump(), false, 'once per thump');
+  assert.deepEqual(calls.onTailDeskThump, [{ side: 1, anger: 80 }]);
+  assert.ok(m.thump >= 0.42);
+  t = runFrames(m, t, m.tailActUntil + 300);
+  assert.equal(m.tailAct, 'angry_thump', 'the next thump 120..260 ms later');
+  assert.equal(m.tailThumpSide, -1, 'the other side');
+  m.notifyTailDeskThump();
+  assert.equal(calls.onTailDeskThump.at(-1).side, -1);
+
+  const { m: calm } = standard();
+  setRandomSource(() => 0.3);
+  calm.nextAct = 1e12;
+  runFrames(calm, 1000, 11100);
+  assert.equal(calm.tailAct, 'sweep', 'probability 0.62 picks the sweep');
+  assert.ok(calm.nextTailAct >= calm.tailActUntil + 12000, 'next tail act 12..24 s after');
+  calm.setDragging(true, 11200);
+  runFrames(calm, 11200, 11300);
+  assert.equal(calm.tailAct, null, 'no tail act while dragged');
+  const { m: dog } = makeMachine({ skin: 'golden_corgi' }, 1000);
+  dog.nextAct = 1e12;
+  runFrames(dog, 1000, 11100);
+  assert.equal(dog.tailAct, null, 'only the cat has tail acts');
+  assert.equal(calm.triggerTailAct('wag', 12000), false, 'unknown tail act');
+  assert.equal(calm.triggerTailAct('tap_key', 12000), true);
+  assert.ok(A.TAIL_TAP_KEYS.some((k) => k.code === calm.tailTapKey.code), 'a tail key');
+});
+
+test('fast typing makes a gentle pet happy, with hearts at most every 880 ms', () => {
+  const { m } = makeMachine(temper('gentle'), 1000);
+  for (let t = 1000; t < 3000; t += 100) {
+    m.keyDown('KeyA', 'a', t);
+    m.keyUp('KeyA', t + 20);
+  }
+  assert.ok(m.typingHappyUntil > 2900, 'happy while typing fast');
+  assert.equal(m.anger, 0);
+  const hearts = m.pendingParticles.filter((p) => p.kind === 'heart').length;
+  assert.ok(hearts >= 2 && hearts <= 3, `${hearts} hearts in 1.4 s of fast typing`);
+});
