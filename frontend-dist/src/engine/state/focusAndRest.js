@@ -329,8 +329,15 @@ const focusAndRestMethods = {
     } else {
       this.lastInput = t;
       this._timerCountedAt = t;
-      if (this.pomoPhase === 'focus') this.mode = 'focus';
-      else this.mode = isHeld(this) ? 'awake' : 'break_reminder';
+      if (this.pomoPhase === 'focus') {
+        this.mode = 'focus';
+      } else if (isHeld(this)) {
+        this.mode = 'awake';
+      } else {
+        // The reminder shows afresh: its 120 s start now, not at the break's start before the pause.
+        this.mode = 'break_reminder';
+        this.breakEnteredAt = t;
+      }
       this.manualSleep = false;
       this.sleepReason = null;
     }

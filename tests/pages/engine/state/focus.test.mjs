@@ -162,6 +162,15 @@ test('pause and resume move the mode; a paused timer counts nothing and lets the
   assert.deepEqual([m.mode, m.sleepReason], ['sleepy', 'auto'], 'paused: the pet falls asleep after 60 s');
   m.togglePausePomodoro(152000);
   assert.deepEqual([m.mode, m.manualSleep], ['focus', false], 'resuming takes the focus mode again');
+
+  const { m: b } = makeMachine();
+  b.startPomodoro(25, 5, 0);
+  b.skipPomodoroPhase(0);
+  b.togglePausePomodoro(1000);
+  assert.equal(b.mode, 'awake', 'pausing a break drops the reminder');
+  b.togglePausePomodoro(300000);
+  b.tick(0.016, 300016);
+  assert.equal(b.mode, 'break_reminder', 'a break resumed after 5 minutes shows its reminder again');
 });
 
 test('the water reminder counts real time while the timer is idle and starts a break reminder', () => {
