@@ -1,15 +1,5 @@
-// A machine for the input and focus tests, an in-memory local storage, and a frame loop.
-import { makeMachine, TestMachine } from './coreFixture.mjs';
-
-// Peripheral steps these tests reach through the holds and input clearing; stood in for until their module lands.
-const PERIPHERAL_STEPS = {
-  clearGamepadInputs() {},
-  resetDaydream() {},
-  dismissDaydreamBubble() { this.daydream.phase = 'idle'; },
-};
-for (const [name, fn] of Object.entries(PERIPHERAL_STEPS)) {
-  if (typeof TestMachine.prototype[name] !== 'function') TestMachine.prototype[name] = fn;
-}
+// The input and focus tests' machine, an in-memory local storage, and a frame loop.
+import { makeMachine } from './coreFixture.mjs';
 
 // Installs a fresh local storage on globalThis; `failWrites` makes setItem throw as a full store does.
 function installStorage(initial = {}, { failWrites = false } = {}) {
