@@ -240,6 +240,14 @@ test('pointer movement sways the pet and feeds the gaze; the dead zone changes n
   assert.equal(m.getActivePointerClient(1200 + 5000), null, 'the gaze forgets a still pointer after 5 s');
   m.onPointerLeaveWindow(1400);
   assert.equal(m.getActivePointerClient(1400), null, 'the pointer left');
+  m.onPointerMove(300, 80, 2000);
+  m.keyDown('KeyJ', 'j', 2100);
+  m.act = 'tilt';
+  m.setSwitchAnimating(true, 2200);
+  assert.deepEqual([m.lastMouse, m.wigX, m.act, m.lastKey], [-1e9, 0, null, 2200 - 900 - 100],
+    'a species switch forgets the mouse, ends the act and lifts the paws off the keys');
+  m.onPointerMove(400, 80, 2300);
+  assert.deepEqual([m.lastMouse, m.getActivePointerClient(2300)], [-1e9, null], 'no mouse or gaze during the switch');
   const { m: fixed } = makeMachine({ gazeFollowMouse: false });
   fixed.onPointerMove(10, 10, 0);
   assert.equal(fixed.getActivePointerClient(10), null, 'gaze following off');
