@@ -1,12 +1,10 @@
 // The state machine core: record, flags, high-level state, tick steps, queues and snow hooks.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeMachine, missingOtherSteps } from './coreFixture.mjs';
+import { makeMachine } from './coreFixture.mjs';
 import { setRandomSource } from '../../../../frontend-dist/src/engine/random.js?v=1';
 import * as T from '../../../../frontend-dist/src/engine/state/stateTables.js?v=1';
 import { HEAD_SNOW_PRE_ACTION_DELAY_MS, readActiveSnowHead } from '../../../../frontend-dist/src/engine/petSnowHead.js?v=1';
-
-if (missingOtherSteps.length) console.log(`# core tests stand in for: ${missingOtherSteps.join(', ')}`);
 
 const NEVER = -1e9;
 

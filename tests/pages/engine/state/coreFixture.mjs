@@ -2,30 +2,6 @@
 import { PetStateMachine } from '../../../../frontend-dist/src/engine/stateMachine.js?v=1';
 import { setRandomSource } from '../../../../frontend-dist/src/engine/random.js?v=1';
 
-// Steps that other modules of the machine provide; until a module lands, the test machine answers for it
-// with the least that keeps the core running (nothing happens, nothing is blocked).
-const OTHER_MODULE_STEPS = {
-  _createInputDetectors() {},
-  getActivePointerClient() { return null; },
-  _isDaydreamHardBlocked() { return false; },
-  _tickAnger() {},
-  _tickActs() {},
-  _tickDaydream() {},
-  _tickFocusAndSleep() {},
-  clearDizzy(now) { this.dizzyUntil = 0; this.dizzyClearShakeAt = now; return true; },
-  land(paw, now) { paw.landed = true; paw.landedAt = now; },
-  triggerIdleAct(act, now) { this.act = act; this.actOrigin = 'idle'; this.actStartAt = now; this.actUntil = now + 7200; return true; },
-};
-
-class TestMachine extends PetStateMachine {}
-const missing = [];
-for (const [name, fn] of Object.entries(OTHER_MODULE_STEPS)) {
-  if (typeof PetStateMachine.prototype[name] !== 'function') {
-    TestMachine.prototype[name] = fn;
-    missing.push(name);
-  }
-}
-
 // A small linear congruential generator, so runs repeat exactly.
 function seededRandom(seed = 12345) {
   let s = seed >>> 0;
@@ -50,8 +26,8 @@ function makeMachine(config = {}, now = 0, seed = 7) {
     'onTailDeskThump', 'onTailPoke', 'onDizzyStart', 'onOffWorkStart', 'onDaydreamPop']) {
     callbacks[name] = record(name);
   }
-  const m = new TestMachine({ ...QUIET, ...config }, callbacks, now);
+  const m = new PetStateMachine({ ...QUIET, ...config }, callbacks, now);
   return { m, calls };
 }
 
-export { makeMachine, seededRandom, missing as missingOtherSteps, TestMachine };
+export { makeMachine, seededRandom };

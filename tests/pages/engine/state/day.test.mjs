@@ -62,24 +62,19 @@ function kindProblem(key, kind, value) {
   return typeof value === kind ? null : `${key} = ${value} is no ${kind}`;
 }
 
-// The machine's operations the script drives; the test waits for every module that has them.
-const NEEDED = ['keyDown', 'keyUp', 'onPointerMove', 'setPetting', 'petHeadTap', 'wake', '_tickAnger', '_tickActs',
-  '_tickDaydream', '_tickFocusAndSleep', '_createInputDetectors', 'getActivePointerClient', '_isDaydreamHardBlocked'];
-const missing = NEEDED.filter((name) => typeof PetStateMachine.prototype[name] !== 'function');
-
 const FRAME_MS = 1000 / 60;
 const s = (sec) => sec * 1000;
 
 // Scripted input, by time in ms.
 function buildScript() {
   const events = [];
-  const at = (t, run) => events.push({ t, run });
+  const at = (t, run, key = false) => events.push({ t, run, key });
   const codes = ['KeyH', 'KeyE', 'KeyL', 'KeyL', 'KeyO', 'Space', 'KeyW', 'KeyO', 'KeyR', 'KeyD'];
   // 20 s to 50 s: steady typing, four keys a second, each held 70 ms.
   let i = 0;
   for (let t = s(20); t <= s(50); t += 250, i += 1) {
     const code = codes[i % codes.length];
-    at(t, (m, now) => m.keyDown(code, code === 'Space' ? ' ' : code.slice(3), now));
+    at(t, (m, now) => m.keyDown(code, code === 'Space' ? ' ' : code.slice(3), now), true);
     at(t + 70, (m, now) => m.keyUp(code, now));
   }
   // 55 s to 80 s: the pointer wanders slowly back and forth.
@@ -93,7 +88,7 @@ function buildScript() {
   at(s(90), (m, now) => m.petHeadTap(-1, now));
   at(s(91), (m, now) => m.petHeadTap(1, now));
   // 540 s: a key wakes the sleeping pet.
-  at(s(540), (m, now) => m.keyDown('Enter', 'Enter', now));
+  at(s(540), (m, now) => m.keyDown('Enter', 'Enter', now), true);
   at(s(540) + 90, (m, now) => m.keyUp('Enter', now));
   return events.sort((a, b) => a.t - b.t);
 }
@@ -105,9 +100,12 @@ function runDay() {
     // Keys interrupt every act, so the script's keys always type.
     protectActsFromKeys: false,
   };
-  const m = new PetStateMachine(config, {}, 0);
+  const modes = [];
+  const callbacks = { onStateChange: (st) => { if (modes[modes.length - 1] !== st.mode) modes.push(st.mode); } };
+  const m = new PetStateMachine(config, callbacks, 0);
   const events = buildScript();
   const frames = [];
+  const particles = [];
   let next = 0;
   let last = 0;
   for (let n = 1; n * FRAME_MS <= s(600); n += 1) {
@@ -119,16 +117,16 @@ function runDay() {
     const flags = m.tick(Math.min(0.05, (now - last) / 1000), now);
     last = now;
     frames.push({ now, flags, state: m.getHighLevelState(now), lastInput: m.lastInput });
-    m.consumeParticles();
+    for (const p of m.consumeParticles()) particles.push({ now, kind: p.kind });
     m.consumeLandEvents();
     m.consumeChipReleases();
   }
   m.dispose();
-  return frames;
+  return { frames, particles, modes, keystrokes: m.todayKeystrokes, keys: events.filter((e) => e.key).length };
 }
 
-test('a scripted day keeps the flags record whole and the states in step with the script', { skip: missing.length ? `waiting for ${missing.join(', ')}` : false }, () => {
-  const frames = runDay();
+test('a scripted day keeps the flags record whole and the states in step with the script', () => {
+  const { frames, particles, modes, keystrokes, keys } = runDay();
 
   for (const { now, flags } of frames) {
     assert.deepEqual(Object.keys(flags), FLAG_KEYS, `flag keys in order at ${now.toFixed(0)} ms`);
@@ -164,4 +162,11 @@ test('a scripted day keeps the flags record whole and the states in step with th
   const asleepFrames = frames.filter((f) => f.now > sleep.from && f.now <= sleep.to);
   assert.equal(before.flags.asleep, false, 'the falling-asleep frame still shows the awake flags');
   assert.ok(asleepFrames.every((f) => f.flags.asleep && f.flags.sleepReason === 'auto'), 'asleep by itself');
+
+  // What the page heard: the modes, the counted keys and the particles of each stretch of the day.
+  assert.deepEqual(modes, ['awake', 'sleepy', 'awake'], 'modes reported');
+  assert.equal(keystrokes, keys, 'every scripted key counted once');
+  const zzz = particles.filter((p) => p.kind === 'zzz');
+  assert.ok(zzz.length > 0 && zzz.every((p) => p.now > sleep.from && p.now <= sleep.to), 'zzz only while asleep');
+  assert.ok(particles.some((p) => p.kind === 'heart' && p.now >= s(85) && p.now < s(92)), 'hearts for the pats');
 });
