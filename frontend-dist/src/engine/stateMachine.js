@@ -18,7 +18,6 @@
 // _publishSnowHead().
 
 import { QUILO_TIMING, DAYDREAM_TIMING } from './petTimingTables.js?v=1';
-import { getSeriesForSkin } from './petSkins.js?v=1';
 import { createPetSnowHeadState, snapshotPetSnowHead } from './petSnowHead.js?v=1';
 import { NEVER, clamp, rnd, timeOr, todayKey, loadTodayPomodoros } from './state/stateTables.js?v=1';
 import { inputAndTypingMethods } from './state/inputAndTyping.js?v=1';
