@@ -618,3 +618,51 @@ test('bad times and steps read the clock and do nothing wild', () => {
   m.tick(-1, 500);
   assert.equal(m.wigX, 0.1, 'no step for a negative dt');
 });
+
+function withStorage(items, run, { failWrites = false } = {}) {
+  const store = new Map(Object.entries(items));
+  const fake = {
+    getItem: (k) => (store.has(k) ? store.get(k) : null),
+    setItem: (k, v) => {
+      if (failWrites) throw new Error('QuotaExceededError');
+      store.set(k, String(v));
+    },
+  };
+  const had = Object.getOwnPropertyDescriptor(globalThis, 'localStorage');
+  Object.defineProperty(globalThis, 'localStorage', { value: fake, configurable: true, writable: true });
+  try {
+    return run(store);
+  } finally {
+    if (had) Object.defineProperty(globalThis, 'localStorage', had);
+    else delete globalThis.localStorage;
+  }
+}
+
+test('the day\'s focus count is read from storage, the legacy key as a fall-back', () => {
+  const day = new Date(2026, 11, 21, 9, 30);
+  const today = T.todayKey(day);
+  assert.equal(today, '2026-12-21', 'date key');
+  const rec = (date, count) => JSON.stringify({ date, count });
+  const rows = [
+    ['current key', { pawvella_pomo_stats_v1: rec(today, 3) }, 3],
+    ['legacy key', { tovalynx_pomo_stats_v1: rec(today, 2) }, 2],
+    ['current key wins', { pawvella_pomo_stats_v1: rec(today, 4), tovalynx_pomo_stats_v1: rec(today, 9) }, 4],
+    ['another day', { pawvella_pomo_stats_v1: rec('2026-12-20', 5) }, 0],
+    ['negative count', { pawvella_pomo_stats_v1: rec(today, -2) }, 0],
+    ['not JSON', { pawvella_pomo_stats_v1: '{count' }, 0],
+    ['not a record', { pawvella_pomo_stats_v1: '7' }, 0],
+    ['nothing stored', {}, 0],
+  ];
+  for (const [name, items, want] of rows) assert.equal(withStorage(items, () => T.loadTodayPomodoros(day)), want, name);
+  assert.equal(T.loadTodayPomodoros(day), 0, 'no storage at all');
+
+  withStorage({}, (store) => {
+    T.saveTodayPomodoros(6, day);
+    assert.deepEqual(JSON.parse(store.get(T.POMO_STATS_KEY)), { date: today, count: 6 }, 'saved under the current key');
+    assert.equal(T.loadTodayPomodoros(day), 6, 'read back');
+  });
+  withStorage({}, () => assert.doesNotThrow(() => T.saveTodayPomodoros(1, day), 'a full store is ignored'), { failWrites: true });
+  const now = new Date();
+  const count = withStorage({ pawvella_pomo_stats_v1: rec(T.todayKey(now), 5) }, () => makeMachine().m.todayPomodoros);
+  assert.equal(count, 5, 'a new machine starts from the stored count');
+});
