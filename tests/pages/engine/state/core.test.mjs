@@ -260,6 +260,36 @@ test('the password peek shows 850 ms of every 4500 ms from 3200 ms after the shi
   assert.equal(m.computeFlags(4200).passwordShield, false, 'a break lowers the shown shield');
 });
 
+test('held input keeps the pet awake; swipes and glides end with their time', () => {
+  const rows = [
+    ['a key held', (m) => { m.down.set('KeyA', 'DND'); }, true],
+    ['a pad button pressed', (m) => { m.gamepad.active = true; m.gamepad.pressed.add('South'); }, true],
+    ['a stick past 0.16', (m) => { m.gamepad.active = true; m.gamepad.ry = 0.2; }, true],
+    ['a stick at 0.1', (m) => { m.gamepad.active = true; m.gamepad.ry = 0.1; }, false],
+    ['a trigger of an inactive pad', (m) => { m.gamepad.rt = 1; }, false],
+  ];
+  for (const [name, setup, refreshed] of rows) {
+    const { m } = makeMachine();
+    setup(m);
+    m.tick(0.016, 5000);
+    assert.equal(m.lastInput === 5000, refreshed, name);
+  }
+  const { m } = makeMachine();
+  for (const [i, code] of ['KeyQ', 'KeyW', 'KeyE'].entries()) m.swipeDetector.onKeyDown(code, 1000 + 100 * i, 'R');
+  m.activeSwipe = { dir: 1, at: 1200 };
+  assert.equal(m.computeFlags(1300).swipeDir, 1, 'swiping to the right');
+  m.tick(0.016, 1399);
+  assert.notEqual(m.activeSwipe, null, 'the swipe lingers 200 ms');
+  m.tick(0.016, 1400);
+  assert.equal(m.activeSwipe, null, 'then goes');
+  m.paws.R.gliding = true;
+  m.paws.R.glideUntil = 1500;
+  m.tick(0.016, 1500);
+  assert.equal(m.paws.R.gliding, true, 'gliding until its time');
+  m.tick(0.016, 1501);
+  assert.equal(m.paws.R.gliding, false, 'then not');
+});
+
 test('the tick decays the impulses at their rates', () => {
   const { m } = makeMachine();
   const rows = [['wigX', 5], ['wigY', 5], ['rate', 1.2], ['thump', 13], ['keyboardShock', 14], ['clickRate', 1.6],
