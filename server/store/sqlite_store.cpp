@@ -230,8 +230,8 @@ bool SqliteStore::insert_session(const Session& n, uint64_t client_limit) {
     // The least recently seen sessions above the limit go; the new one is the most recent.
     Statement evict(db_,
                     "DELETE FROM sessions WHERE session_id IN (SELECT session_id FROM sessions WHERE account_id = ? "
-                    "AND client_type = ? AND session_id <> ? ORDER BY last_seen_at DESC, created_at DESC "
-                    "LIMIT -1 OFFSET ?)");
+                    "AND client_type = ? AND session_id <> ? ORDER BY last_seen_at DESC, created_at DESC, "
+                    "rowid DESC LIMIT -1 OFFSET ?)");
     return evict.text(1, n.account_id).text(2, n.client_type).text(3, n.session_id).number(4, client_limit - 1).run();
   });
 }
@@ -252,7 +252,7 @@ bool SqliteStore::touch_session(const std::string& session_id, uint64_t now) {
 
 std::vector<Session> SqliteStore::account_sessions(const std::string& account_id) {
   std::lock_guard lock(mutex_);
-  Statement s(db_, (std::string(kSessionColumns) + "WHERE account_id = ? ORDER BY last_seen_at DESC, created_at DESC")
+  Statement s(db_, (std::string(kSessionColumns) + "WHERE account_id = ? ORDER BY last_seen_at DESC, created_at DESC, rowid DESC")
                        .c_str());
   s.text(1, account_id);
   std::vector<Session> out;
