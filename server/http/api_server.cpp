@@ -96,6 +96,9 @@ std::string ApiServer::bind() {
   server_->set_payload_max_length(c.body_limit);
   server_->set_read_timeout(15);
   server_->set_write_timeout(30);
+  server_->set_keep_alive_max_count(100);
+  // Replies go out in more than one write; without this, delayed ACKs stall each exchange by ~40 ms.
+  server_->set_tcp_nodelay(true);
   server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     res.set_content(Json{{"ok", false}, {"message", error_message(res.status)}}.dump(-1, ' ', false), kJsonType);

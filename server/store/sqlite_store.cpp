@@ -29,6 +29,7 @@ CREATE TABLE device_totals(account_id TEXT NOT NULL, device_hash TEXT NOT NULL, 
   abs_spent INTEGER NOT NULL, abs_keys INTEGER NOT NULL, PRIMARY KEY(account_id, device_hash));
 CREATE TABLE push_nonces(account_id TEXT NOT NULL, nonce TEXT NOT NULL, reply_json TEXT NOT NULL,
   created_at INTEGER NOT NULL, PRIMARY KEY(account_id, nonce));
+CREATE INDEX push_nonces_by_age ON push_nonces(created_at);
 CREATE TABLE pref_backup(account_id TEXT PRIMARY KEY, cosmetics_json TEXT, cosmetics_updated_at INTEGER NOT NULL,
   settings_json TEXT, settings_updated_at INTEGER NOT NULL);
 CREATE TABLE skin_backups(account_id TEXT NOT NULL, skin_id TEXT NOT NULL, source TEXT NOT NULL,
