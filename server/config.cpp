@@ -1,8 +1,10 @@
 // Options by table: each has a file key, a command-line flag derived from it and a help line.
 #include "config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
+#include <optional>
 
 #include "util/atomic_file.h"
 #include "util/json_strict.h"
@@ -215,6 +217,10 @@ std::string check_config(const ServerConfig& c) {
   }
   if (c.threads == 0 || c.threads > 1024) return "--threads must be between 1 and 1024";
   if (c.body_limit < 1024) return "--body-limit must be at least 1024";
+  for (const RateLimit* limit :
+       {&c.codes_per_email, &c.codes_per_ip, &c.logins_per_email, &c.logins_per_ip, &c.verifies_per_ip}) {
+    if (limit->window == 0) return "rate-limit windows must be at least 1 second";
+  }
   return {};
 }
 

@@ -1,4 +1,6 @@
 // pawvella-server: reads the configuration, opens the store and serves until SIGINT or SIGTERM.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
                                      .count());
   };
 
+  // The database, its WAL files and outbox mails hold user data: private to the server's user.
+  umask(0077);
   auto opened = SqliteStore::open(ctx.config.database);
   if (auto* error = std::get_if<std::string>(&opened)) return fail(*error);
   auto store = std::move(std::get<std::unique_ptr<SqliteStore>>(opened));

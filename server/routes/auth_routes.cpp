@@ -60,10 +60,6 @@ std::optional<Account> find_or_create_account(Call& call, const std::string& ema
   return std::nullopt;
 }
 
-bool over_limit(Call& call, const std::string& key, const RateLimit& limit) {
-  return !call.ctx.store->rate_hit(key, call.now_s(), limit.window, limit.limit);
-}
-
 Reply signed_in_reply(const std::string& token, const Account& account) {
   return Reply{200, Json{{"ok", true}, {"session_token", token}, {"user", user_json(account)}}};
 }
@@ -90,9 +86,7 @@ Reply verify_code_route(Call& call) {
   if (auto* refusal = std::get_if<Reply>(&device)) return *refusal;
   const auto& claim = std::get<DeviceClaim>(device);
   const ServerConfig& c = call.ctx.config;
-  if (over_limit(call, "verify-ip:" + call.remote, c.verifies_per_ip)) {
-    return too_many(c.verifies_per_ip.window - call.now_s() % c.verifies_per_ip.window);
-  }
+  if (auto refusal = throttle(call, "verify-ip:" + call.remote, c.verifies_per_ip)) return *refusal;
   Store& store = *call.ctx.store;
   const uint64_t now = call.now_s();
   const auto row = store.latest_code(*email);
@@ -121,12 +115,8 @@ Reply login_password_route(Call& call) {
   const auto& claim = std::get<DeviceClaim>(device);
   if (!email || !std::get<0>(password) || std::get<0>(password)->empty()) return refuse(401, kBadLogin);
   const ServerConfig& c = call.ctx.config;
-  if (over_limit(call, "login-ip:" + call.remote, c.logins_per_ip)) {
-    return too_many(c.logins_per_ip.window - call.now_s() % c.logins_per_ip.window);
-  }
-  if (over_limit(call, "login-email:" + *email, c.logins_per_email)) {
-    return too_many(c.logins_per_email.window - call.now_s() % c.logins_per_email.window);
-  }
+  if (auto refusal = throttle(call, "login-ip:" + call.remote, c.logins_per_ip)) return *refusal;
+  if (auto refusal = throttle(call, "login-email:" + *email, c.logins_per_email)) return *refusal;
   const auto account = call.ctx.store->account_by_email(*email);
   const bool has_password = account && account->password_hash;
   const std::string& stored = has_password ? *account->password_hash : call.ctx.dummy_password_hash;
@@ -164,7 +154,9 @@ Reply set_password_route(Call& call) {
   if (account->password_hash) {
     const auto& typed = std::get<0>(current);
     if (typed && !typed->empty()) {
-      if (over_limit(call, "login-email:" + account->email, call.ctx.config.logins_per_email)) return too_many(60);
+      if (auto refusal = throttle(call, "login-email:" + account->email, call.ctx.config.logins_per_email)) {
+        return *refusal;
+      }
       if (!verify_gated(call.ctx, *account->password_hash, *typed)) return refuse(403, kWrongPassword);
     } else {
       // The forgotten-password reset: a session just opened with an e-mail code may set a new one.

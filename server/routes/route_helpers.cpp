@@ -76,9 +76,11 @@ std::optional<std::string> open_session(Call& call, const Account& account, cons
   return token;
 }
 
-Reply too_many(uint64_t retry_after) {
+std::optional<Reply> throttle(Call& call, const std::string& key, const RateLimit& limit) {
+  const uint64_t now = call.now_s();
+  if (call.ctx.store->rate_hit(key, now, limit.window, limit.limit)) return std::nullopt;
   Reply r = refuse(429, "操作过于频繁，请稍后再试");
-  r.body["cooldown_seconds"] = retry_after;
+  r.body["cooldown_seconds"] = limit.window - now % limit.window;
   return r;
 }
 
@@ -91,13 +93,8 @@ std::variant<CodeSent, Reply> send_code(Call& call, const std::string& email) {
                                                   live->attempts < kCodeAttempts && now - live->sent_at < c.code_cooldown) {
     return CodeSent{live->expires_at - now, c.code_cooldown - (now - live->sent_at), {}};
   }
-  const auto over = [&](const char* kind, const std::string& who, const RateLimit& limit) {
-    return !store.rate_hit(std::string(kind) + who, now, limit.window, limit.limit);
-  };
-  if (over("code-ip:", call.remote, c.codes_per_ip)) return too_many(c.codes_per_ip.window - now % c.codes_per_ip.window);
-  if (over("code-email:", email, c.codes_per_email)) {
-    return too_many(c.codes_per_email.window - now % c.codes_per_email.window);
-  }
+  if (auto refusal = throttle(call, "code-ip:" + call.remote, c.codes_per_ip)) return *refusal;
+  if (auto refusal = throttle(call, "code-email:" + email, c.codes_per_email)) return *refusal;
   const std::string code = random_code();
   EmailCode row;
   row.email = email;

@@ -40,6 +40,7 @@ struct CodeSent {
 // the client is over its quota or the mail cannot be delivered.
 [[nodiscard]] std::variant<CodeSent, Reply> send_code(Call& call, const std::string& email);
 
-[[nodiscard]] Reply too_many(uint64_t retry_after);
+// Counts one hit of the key; the 429 refusal, with the seconds left in the window, when it is over the limit.
+[[nodiscard]] std::optional<Reply> throttle(Call& call, const std::string& key, const RateLimit& limit);
 
 }  // namespace pawvella::server

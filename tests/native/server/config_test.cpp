@@ -45,6 +45,7 @@ TEST(ServerConfig, RefusesWhatItCannotRunWith) {
       {"port too big", minimal_with({"--listen-port", "70000"}), "--listen-port must be at most 65535"},
       {"unknown option", minimal_with({"--password", "x"}), "unknown option --password (see --help)"},
       {"missing value", minimal_with({"--database"}), "--database needs a value"},
+      {"empty rate window", minimal_with({"--logins-per-ip-window", "0"}), "rate-limit windows must be at least 1 second"},
       {"prefix without slash", minimal_with({"--route-prefix", "pv-api"}), "--route-prefix must start with / and not end with it"},
   };
   for (const Row& row : rows) {
