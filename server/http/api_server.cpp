@@ -104,6 +104,15 @@ std::string ApiServer::bind() {
     res.set_content(Json{{"ok", false}, {"message", error_message(res.status)}}.dump(-1, ' ', false), kJsonType);
     return httplib::Server::HandlerResponse::Handled;
   }));
+  // A request with neither Content-Length nor Transfer-Encoding has an empty body (RFC 9112 6.3), but
+  // cpp-httplib 0.11 reads such a POST or DELETE until the client closes, which never comes. The header
+  // is filled in before the body is read; the request object itself is not const.
+  server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+      const_cast<httplib::Request&>(req).headers.emplace("Content-Length", "0");
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   add_routes();
   port_ = c.listen_port == 0 ? server_->bind_to_any_port(c.listen_host)
                              : (server_->bind_to_port(c.listen_host, static_cast<int>(c.listen_port))

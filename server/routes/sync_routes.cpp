@@ -31,9 +31,8 @@ Reply push_route(Call& call) {
   PushRequest request{body, std::get<bool>(force), std::get<bool>(cosmetics), std::get<bool>(settings)};
   if (request.force_preferences) {
     if (!request.sync_cosmetics && !request.sync_settings) return refuse(422, "没有可上传的内容");
-    if (request.sync_cosmetics && !(body.contains("shop") && body["shop"].is_object())) {
-      return refuse(422, kBadRequest);
-    }
+    // A shop that is not an object is backed up as it came; its star totals read as zero.
+    if (request.sync_cosmetics && !body.contains("shop")) return refuse(422, kBadRequest);
     if (request.sync_settings && !(body.contains("settings") && body["settings"].is_object())) {
       return refuse(422, kBadRequest);
     }

@@ -162,6 +162,15 @@ TEST_F(Sync, PreferenceUploadIsWhatThePullReturns) {
   EXPECT_EQ(full.body["snapshot"]["has_settings"], true);
 }
 
+TEST_F(Sync, ShopThatIsNotAnObjectIsBackedUpAsItCame) {
+  Json body = push_body(1, "a-1", Json::array({1, 2}), 0, 0, 0);
+  body.update({{"force_preferences", true}, {"sync_cosmetics", true}});
+  const HttpReply reply = push(body);
+  ASSERT_EQ(reply.status, 200) << reply.raw;
+  EXPECT_EQ(reply.body["snapshot"]["shop"]["stars"], 0);
+  EXPECT_EQ(server_.send("POST", "/v1/sync/pull", {}, token_).body["snapshot"]["shop"], Json::array({1, 2}));
+}
+
 TEST_F(Sync, BadPushesAreRefusedAndChangeNothing) {
   struct Row {
     const char* name;
