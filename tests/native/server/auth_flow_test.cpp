@@ -12,6 +12,14 @@ namespace {
 const char* const kWrongCode = "验证码不正确或已过期";
 const char* const kBadLogin = "邮箱或密码不正确";
 
+// A request body and the refusal it must get.
+struct RefusalRow {
+  const char* name;
+  Json body;
+  int status;
+  const char* message;
+};
+
 class AuthFlow : public ::testing::Test {
  protected:
   ScratchDir dir_;
@@ -88,13 +96,7 @@ TEST_F(AuthFlow, FiveMissesEndTheCode) {
 }
 
 TEST_F(AuthFlow, BadAddressesAndCodesAreRefused) {
-  struct Row {
-    const char* name;
-    Json body;
-    int status;
-    const char* message;
-  };
-  const Row rows[] = {
+  const RefusalRow rows[] = {
       {"no at sign", {{"email", "nobody.example.com"}}, 422, "请输入有效的邮箱地址"},
       {"too short", {{"email", "a@b"}}, 422, "请输入有效的邮箱地址"},
       {"two at signs", {{"email", "a@b@example.com"}}, 422, "请输入有效的邮箱地址"},
@@ -102,7 +104,7 @@ TEST_F(AuthFlow, BadAddressesAndCodesAreRefused) {
       {"not a string", {{"email", 42}}, 422, "请输入有效的邮箱地址"},
       {"missing", Json::object(), 422, "请输入有效的邮箱地址"},
   };
-  for (const Row& row : rows) {
+  for (const RefusalRow& row : rows) {
     SCOPED_TRACE(row.name);
     const HttpReply reply = server_.send_json("POST", "/v1/auth/send-code", row.body);
     EXPECT_EQ(reply.status, row.status);
@@ -229,20 +231,14 @@ TEST_F(PasswordFlow, ChangingThePasswordNeedsTheCurrentOne) {
   const std::string by_password =
       server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1))
           .body["session_token"];
-  struct Row {
-    const char* name;
-    Json body;
-    int status;
-    const char* message;
-  };
-  const Row rows[] = {
+  const RefusalRow rows[] = {
       {"too short", {{"new_password", "short"}, {"current_password", "first-secret"}}, 422, "密码长度需在 8–72 位之间"},
       {"too long", {{"new_password", std::string(73, 'x')}, {"current_password", "first-secret"}}, 422,
        "密码长度需在 8–72 位之间"},
       {"wrong current", {{"new_password", "second-secret"}, {"current_password", "wrong"}}, 403, "当前密码不正确"},
       {"no current on a password session", {{"new_password", "second-secret"}}, 403, "当前密码不正确"},
   };
-  for (const Row& row : rows) {
+  for (const RefusalRow& row : rows) {
     SCOPED_TRACE(row.name);
     const HttpReply reply = server_.send_json("POST", "/v1/auth/set-password", row.body, by_password);
     EXPECT_EQ(reply.status, row.status);
