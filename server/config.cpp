@@ -217,6 +217,11 @@ std::string check_config(const ServerConfig& c) {
   }
   if (c.threads == 0 || c.threads > 1024) return "--threads must be between 1 and 1024";
   if (c.body_limit < 1024) return "--body-limit must be at least 1024";
+  if (!c.skin_public_key.empty() &&
+      (c.skin_public_key.size() != 64 ||
+       c.skin_public_key.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)) {
+    return "--skin-public-key must be 64 hexadecimal digits";
+  }
   for (const RateLimit* limit :
        {&c.codes_per_email, &c.codes_per_ip, &c.logins_per_email, &c.logins_per_ip, &c.verifies_per_ip}) {
     if (limit->window == 0) return "rate-limit windows must be at least 1 second";

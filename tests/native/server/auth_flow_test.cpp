@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "api_helpers.h"
+#include "loopback_https_server.h"
 
 namespace pawvella::testing {
 namespace {
@@ -159,6 +160,18 @@ TEST(AuthCodes, QuotasPerAddressAndPerClient) {
   EXPECT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "cat@example.com"}}).status, 200);
   EXPECT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "dan@example.com"}}).status, 429);
   EXPECT_EQ(server.mails_to("dan@example.com"), 0u);
+}
+
+TEST(AuthCodes, UndeliveredMailIsAFailureAndHoldsNothingBack) {
+  ScratchDir dir;
+  const std::string smtp = "smtp://127.0.0.1:" + std::to_string(closed_loopback_port());
+  ServerProcess server(dir.path(), {"--outbox-dir=", "--smtp-url", smtp, "--smtp-from", "pawvella@example.com"});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const HttpReply sent = server.send_json("POST", "/v1/auth/send-code", {{"email", "lost@example.com"}});
+    EXPECT_EQ(sent.status, 502);
+    EXPECT_EQ(sent.body, (Json{{"ok", false}, {"message", "验证码邮件发送失败，请稍后重试"}}));
+  }
 }
 
 TEST(AuthCodes, OnlyDevelopmentModeRepliesWithTheCode) {

@@ -46,6 +46,7 @@ TEST(ServerConfig, RefusesWhatItCannotRunWith) {
       {"unknown option", minimal_with({"--password", "x"}), "unknown option --password (see --help)"},
       {"missing value", minimal_with({"--database"}), "--database needs a value"},
       {"empty rate window", minimal_with({"--logins-per-ip-window", "0"}), "rate-limit windows must be at least 1 second"},
+      {"skin key too short", minimal_with({"--skin-public-key", "abcd"}), "--skin-public-key must be 64 hexadecimal digits"},
       {"prefix without slash", minimal_with({"--route-prefix", "pv-api"}), "--route-prefix must start with / and not end with it"},
   };
   for (const Row& row : rows) {
