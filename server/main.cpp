@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
   if (!dummy) return fail("cannot hash passwords (out of memory)");
   ctx.dummy_password_hash = std::move(*dummy);
   ctx.now_ms = [] {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
   };
 
   // The database, its WAL files and outbox mails hold user data: private to the server's user.

@@ -51,7 +51,8 @@ size_t count_chars(std::string_view utf8) {
 std::string cut_chars(std::string_view utf8, size_t max) {
   size_t count = 0;
   for (size_t pos = 0; pos < utf8.size(); ++pos) {
-    if ((static_cast<unsigned char>(utf8[pos]) & 0xc0) != 0x80 && count++ == max) return std::string(utf8.substr(0, pos));
+    if ((static_cast<unsigned char>(utf8[pos]) & 0xc0) != 0x80 && count++ == max)
+      return std::string(utf8.substr(0, pos));
   }
   return std::string(utf8);
 }

@@ -42,14 +42,26 @@ std::vector<double> push_rounds(const ServerProcess& server, const std::string& 
   const httplib::Headers headers{{"Authorization", "Bearer " + token}};
   std::vector<double> out;
   for (int i = 1; i <= rounds; ++i) {
-    const Json shop{{"version", 3}, {"stars", i}, {"lifetimeStars", i}, {"lifetimeKeystrokes", 10 * i},
-                    {"unlockedIds", {"hat", "bow"}}, {"updatedAt", i}};
-    const Json fishing{{"version", 1}, {"updatedAt", i}, {"totalCatches", i},
+    const Json shop{{"version", 3},
+                    {"stars", i},
+                    {"lifetimeStars", i},
+                    {"lifetimeKeystrokes", 10 * i},
+                    {"unlockedIds", {"hat", "bow"}},
+                    {"updatedAt", i}};
+    const Json fishing{{"version", 1},
+                       {"updatedAt", i},
+                       {"totalCatches", i},
                        {"speciesRecords", {{"carp", {{"catchCount", i}, {"maxWeightKg", 2}}}}}};
-    const Json body{{"device_hash", device(client)}, {"device_label", "Windows"},
+    const Json body{{"device_hash", device(client)},
+                    {"device_label", "Windows"},
                     {"sync_nonce", "b-" + std::to_string(client) + "-" + std::to_string(i)},
-                    {"sync_cosmetics", false}, {"sync_settings", false}, {"shop", shop}, {"fishing", fishing},
-                    {"delta_lifetime_stars", 1}, {"delta_spent_stars", 0}, {"delta_keystrokes", 10}};
+                    {"sync_cosmetics", false},
+                    {"sync_settings", false},
+                    {"shop", shop},
+                    {"fishing", fishing},
+                    {"delta_lifetime_stars", 1},
+                    {"delta_spent_stars", 0},
+                    {"delta_keystrokes", 10}};
     const auto start = Clock::now();
     const auto result = http.Post("/v1/sync/push", headers, body.dump(), "application/json");
     if (!result || result->status != 200) return {};

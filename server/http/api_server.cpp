@@ -43,9 +43,7 @@ std::string bearer_token(const httplib::Request& req) {
   return token.size() <= kMaxTokenBytes ? token : std::string();
 }
 
-Reply signed_out() {
-  return Reply{401, Json{{"ok", false}, {"authenticated", false}, {"message", kSessionExpired}}};
-}
+Reply signed_out() { return Reply{401, Json{{"ok", false}, {"authenticated", false}, {"message", kSessionExpired}}}; }
 
 std::string error_message(int status) {
   switch (status) {
@@ -114,10 +112,10 @@ std::string ApiServer::bind() {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   add_routes();
-  port_ = c.listen_port == 0 ? server_->bind_to_any_port(c.listen_host)
-                             : (server_->bind_to_port(c.listen_host, static_cast<int>(c.listen_port))
-                                    ? static_cast<int>(c.listen_port)
-                                    : -1);
+  port_ = c.listen_port == 0
+              ? server_->bind_to_any_port(c.listen_host)
+              : (server_->bind_to_port(c.listen_host, static_cast<int>(c.listen_port)) ? static_cast<int>(c.listen_port)
+                                                                                       : -1);
   if (port_ <= 0) return "cannot listen on " + c.listen_host + " port " + std::to_string(c.listen_port);
   return {};
 }

@@ -91,8 +91,9 @@ Reply verify_code_route(Call& call) {
   const uint64_t now = call.now_s();
   const auto row = store.latest_code(*email);
   // A used code may be redeemed again only by the same device shortly after, as a retried request.
-  const bool live = row && row->expires_at > now && row->attempts < kCodeAttempts &&
-                    (!row->used_at || (row->used_by_device == claim.device_hash && now - *row->used_at <= kRedeemAgainSeconds));
+  const bool live =
+      row && row->expires_at > now && row->attempts < kCodeAttempts &&
+      (!row->used_at || (row->used_by_device == claim.device_hash && now - *row->used_at <= kRedeemAgainSeconds));
   if (!live) return refuse(400, kWrongCode);
   if (!equal_secret(row->code_hash, code_hash(call.ctx.pepper, *email, *std::get<0>(code)))) {
     (void)store.record_code_miss(row->id);

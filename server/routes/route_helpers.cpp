@@ -90,7 +90,8 @@ std::variant<CodeSent, Reply> send_code(Call& call, const std::string& email) {
   const uint64_t now = call.now_s();
   // A retry within the cooldown (the client tries a second address after a time-out) is answered, not refused.
   if (const auto live = store.latest_code(email); live && !live->used_at && live->expires_at > now &&
-                                                  live->attempts < kCodeAttempts && now - live->sent_at < c.code_cooldown) {
+                                                  live->attempts < kCodeAttempts &&
+                                                  now - live->sent_at < c.code_cooldown) {
     return CodeSent{live->expires_at - now, c.code_cooldown - (now - live->sent_at), {}};
   }
   if (auto refusal = throttle(call, "code-ip:" + call.remote, c.codes_per_ip)) return *refusal;

@@ -18,13 +18,13 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   Statement& text(int index, std::string_view value) {
-    ok_ = ok_ && sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) ==
-                     SQLITE_OK;
+    ok_ = ok_ &&
+          sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     return *this;
   }
   Statement& blob(int index, std::string_view value) {
-    ok_ = ok_ && sqlite3_bind_blob(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) ==
-                     SQLITE_OK;
+    ok_ = ok_ &&
+          sqlite3_bind_blob(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     return *this;
   }
   Statement& number(int index, uint64_t value) {

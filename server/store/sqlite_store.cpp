@@ -44,7 +44,7 @@ CREATE TABLE rate_limits(key TEXT PRIMARY KEY, window_start INTEGER NOT NULL, co
 constexpr uint64_t kNonceLifetime = 24 * 3600;
 
 Account read_account(const Statement& s) {
-  return Account{s.column_text(0), s.column_text(1), s.column_text(2), s.column_text(3),
+  return Account{s.column_text(0), s.column_text(1),          s.column_text(2),  s.column_text(3),
                  s.column_text(4), s.column_optional_text(5), s.column_number(6)};
 }
 constexpr const char* kAccountColumns =
@@ -96,7 +96,8 @@ std::variant<std::unique_ptr<SqliteStore>, std::string> SqliteStore::open(const 
   if (applied > known) return "database " + path.string() + " has a newer schema than this server";
   for (uint64_t i = applied; i < known; ++i) {
     const std::string set_version = "PRAGMA user_version=" + std::to_string(i + 1);
-    const bool done = in_transaction(db, [&] { return store->exec(kMigrations[i]) && store->exec(set_version.c_str()); });
+    const bool done =
+        in_transaction(db, [&] { return store->exec(kMigrations[i]) && store->exec(set_version.c_str()); });
     if (!done) return "cannot migrate database " + path.string() + ": " + sqlite3_errmsg(db);
   }
   return store;
@@ -158,9 +159,14 @@ std::optional<EmailCode> SqliteStore::latest_code(const std::string& email) {
               "WHERE email = ? ORDER BY id DESC LIMIT 1");
   s.text(1, email);
   if (!s.row()) return std::nullopt;
-  return EmailCode{static_cast<int64_t>(s.column_number(0)), s.column_text(1), s.column_text(2),
-                   s.column_number(3), s.column_number(4), static_cast<uint32_t>(s.column_number(5)),
-                   s.column_optional_number(6), s.column_text(7)};
+  return EmailCode{static_cast<int64_t>(s.column_number(0)),
+                   s.column_text(1),
+                   s.column_text(2),
+                   s.column_number(3),
+                   s.column_number(4),
+                   static_cast<uint32_t>(s.column_number(5)),
+                   s.column_optional_number(6),
+                   s.column_text(7)};
 }
 
 std::optional<int64_t> SqliteStore::insert_code(const EmailCode& c) {
@@ -253,7 +259,8 @@ bool SqliteStore::touch_session(const std::string& session_id, uint64_t now) {
 
 std::vector<Session> SqliteStore::account_sessions(const std::string& account_id) {
   std::lock_guard lock(mutex_);
-  Statement s(db_, (std::string(kSessionColumns) + "WHERE account_id = ? ORDER BY last_seen_at DESC, created_at DESC, rowid DESC")
+  Statement s(db_, (std::string(kSessionColumns) +
+                    "WHERE account_id = ? ORDER BY last_seen_at DESC, created_at DESC, rowid DESC")
                        .c_str());
   s.text(1, account_id);
   std::vector<Session> out;
@@ -296,20 +303,20 @@ bool SqliteStore::delete_session(const std::string& session_id) {
   return s.text(1, session_id).run();
 }
 
-std::optional<SyncRecord> SqliteStore::read_sync_record(const std::string& account_id,
-                                                        const std::string& device_hash) {
+std::optional<SyncRecord> SqliteStore::read_sync_record(const std::string& account_id, const std::string& device_hash) {
   SyncRecord record;
   Statement p(db_,
               "SELECT revision, lifetime_stars, spent_stars, keystrokes, shop_json, fishing_json, restaurant_json, "
               "rhythm_json, updated_at FROM progress WHERE account_id = ?");
   p.text(1, account_id);
   if (p.row()) {
-    record.progress = Progress{p.column_number(0), p.column_number(1), p.column_number(2),
-                               p.column_number(3), p.column_text(4),   p.column_text(5),
-                               p.column_text(6),   p.column_text(7),   p.column_number(8)};
+    record.progress =
+        Progress{p.column_number(0), p.column_number(1), p.column_number(2), p.column_number(3), p.column_text(4),
+                 p.column_text(5),   p.column_text(6),   p.column_text(7),   p.column_number(8)};
   }
   if (p.failed()) return std::nullopt;
-  Statement d(db_, "SELECT abs_lifetime, abs_spent, abs_keys FROM device_totals WHERE account_id = ? AND device_hash = ?");
+  Statement d(db_,
+              "SELECT abs_lifetime, abs_spent, abs_keys FROM device_totals WHERE account_id = ? AND device_hash = ?");
   d.text(1, account_id).text(2, device_hash);
   if (d.row()) record.device = DeviceTotals{true, d.column_number(0), d.column_number(1), d.column_number(2)};
   if (d.failed()) return std::nullopt;
@@ -318,8 +325,8 @@ std::optional<SyncRecord> SqliteStore::read_sync_record(const std::string& accou
               "WHERE account_id = ?");
   b.text(1, account_id);
   if (b.row()) {
-    record.prefs = PrefBackup{b.column_optional_text(0), b.column_number(1), b.column_optional_text(2),
-                              b.column_number(3)};
+    record.prefs =
+        PrefBackup{b.column_optional_text(0), b.column_number(1), b.column_optional_text(2), b.column_number(3)};
   }
   if (b.failed()) return std::nullopt;
   return record;
@@ -327,9 +334,10 @@ std::optional<SyncRecord> SqliteStore::read_sync_record(const std::string& accou
 
 bool SqliteStore::write_sync_record(const std::string& account_id, const std::string& device_hash,
                                     const SyncRecord& r) {
-  Statement p(db_,
-              "INSERT OR REPLACE INTO progress(account_id, revision, lifetime_stars, spent_stars, keystrokes, "
-              "shop_json, fishing_json, restaurant_json, rhythm_json, updated_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  Statement p(
+      db_,
+      "INSERT OR REPLACE INTO progress(account_id, revision, lifetime_stars, spent_stars, keystrokes, "
+      "shop_json, fishing_json, restaurant_json, rhythm_json, updated_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   const Progress& g = r.progress;
   p.text(1, account_id).number(2, g.revision).number(3, g.lifetime_stars).number(4, g.spent_stars);
   p.number(5, g.keystrokes).text(6, g.shop_json).text(7, g.fishing_json).text(8, g.restaurant_json);
@@ -348,9 +356,8 @@ bool SqliteStore::write_sync_record(const std::string& account_id, const std::st
   return b.optional_text(4, r.prefs.settings_json).number(5, r.prefs.settings_updated_at).run();
 }
 
-std::optional<std::string> SqliteStore::sync_transaction(const std::string& account_id,
-                                                         const std::string& device_hash, const std::string& nonce,
-                                                         uint64_t now,
+std::optional<std::string> SqliteStore::sync_transaction(const std::string& account_id, const std::string& device_hash,
+                                                         const std::string& nonce, uint64_t now,
                                                          const std::function<SyncWrite(const SyncRecord&)>& decide) {
   std::lock_guard lock(mutex_);
   std::optional<std::string> reply;
@@ -414,8 +421,12 @@ std::optional<SkinBackup> SqliteStore::skin(const std::string& account_id, const
               "WHERE account_id = ? AND skin_id = ?");
   s.text(1, account_id).text(2, skin_id);
   if (!s.row()) return std::nullopt;
-  return SkinBackup{s.column_text(0), s.column_text(1), s.column_text(2), s.column_text(3),
-                    static_cast<uint32_t>(s.column_number(4)), s.column_number(5)};
+  return SkinBackup{s.column_text(0),
+                    s.column_text(1),
+                    s.column_text(2),
+                    s.column_text(3),
+                    static_cast<uint32_t>(s.column_number(4)),
+                    s.column_number(5)};
 }
 
 Store::PutSkinResult SqliteStore::put_skin(const std::string& account_id, const SkinBackup& skin,
@@ -429,7 +440,8 @@ Store::PutSkinResult SqliteStore::put_skin(const std::string& account_id, const 
                     "AND skin_id <> ?");
     usage.text(1, account_id).text(2, skin.skin_id);
     if (!usage.row()) return false;
-    if (usage.column_number(0) + 1 > quota.max_skins || usage.column_number(1) + skin.package.size() > quota.max_bytes) {
+    if (usage.column_number(0) + 1 > quota.max_skins ||
+        usage.column_number(1) + skin.package.size() > quota.max_bytes) {
       over = true;
       return false;
     }
@@ -450,9 +462,10 @@ bool SqliteStore::delete_skin(const std::string& account_id, const std::string& 
   return in_transaction(db_, [&] {
     Statement drop(db_, "DELETE FROM skin_backups WHERE account_id = ? AND skin_id = ?");
     if (!drop.text(1, account_id).text(2, skin_id).run()) return false;
-    Statement tomb(db_,
-                   "INSERT INTO skin_tombstones(account_id, skin_id, deleted_at) VALUES(?, ?, ?) ON CONFLICT(account_id, "
-                   "skin_id) DO UPDATE SET deleted_at = MAX(deleted_at, excluded.deleted_at)");
+    Statement tomb(
+        db_,
+        "INSERT INTO skin_tombstones(account_id, skin_id, deleted_at) VALUES(?, ?, ?) ON CONFLICT(account_id, "
+        "skin_id) DO UPDATE SET deleted_at = MAX(deleted_at, excluded.deleted_at)");
     return tomb.text(1, account_id).text(2, skin_id).number(3, now).run();
   });
 }

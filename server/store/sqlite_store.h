@@ -25,8 +25,7 @@ class SqliteStore final : public Store {
   std::optional<Account> account_by_email(const std::string& email) override;
   std::optional<Account> account_by_id(const std::string& id) override;
   bool create_account(const Account& account) override;
-  bool update_profile(const std::string& id, const std::string& display_name,
-                      const std::string& avatar_color) override;
+  bool update_profile(const std::string& id, const std::string& display_name, const std::string& avatar_color) override;
   bool set_password_hash(const std::string& id, const std::string& hash) override;
 
   std::optional<EmailCode> latest_code(const std::string& email) override;

@@ -52,11 +52,12 @@ TEST_F(AppClient, SignInStatusAndSyncCursorReadAsTheAppReadsThem) {
   EXPECT_FALSE(user->has_password);
   const std::string token = verified.reply["session_token"];
 
-  const Json push{{"device_hash", device(1)},  {"device_label", "Windows"},
-                  {"sync_nonce", "d-00000001-1"}, {"sync_cosmetics", false},
-                  {"sync_settings", false},       {"shop", {{"stars", 6}, {"lifetimeStars", 6}, {"lifetimeKeystrokes", 3}}},
-                  {"delta_lifetime_stars", 6},    {"delta_spent_stars", 0},
-                  {"delta_keystrokes", 3}};
+  const Json push{
+      {"device_hash", device(1)},     {"device_label", "Windows"},
+      {"sync_nonce", "d-00000001-1"}, {"sync_cosmetics", false},
+      {"sync_settings", false},       {"shop", {{"stars", 6}, {"lifetimeStars", 6}, {"lifetimeKeystrokes", 3}}},
+      {"delta_lifetime_stars", 6},    {"delta_spent_stars", 0},
+      {"delta_keystrokes", 3}};
   const ApiResponse pushed = call(HttpMethod::kPost, "/v1/sync/push", push, token);
   ASSERT_EQ(pushed.status, 200);
   const auto cursor = read_sync_cursor(pushed.reply["cursor"]);

@@ -32,7 +32,8 @@ std::string other_code(const std::string& code) { return code == "000000" ? "111
 TEST_F(AuthFlow, EmailCodeSignsInAndCreatesTheAccount) {
   const HttpReply sent = server_.send_json("POST", "/v1/auth/send-code", {{"email", "  Mia@Example.COM "}});
   ASSERT_EQ(sent.status, 200) << sent.raw;
-  EXPECT_EQ(sent.body, (Json{{"ok", true}, {"email", "mia@example.com"}, {"expires_in", 600}, {"cooldown_seconds", 0}}));
+  EXPECT_EQ(sent.body,
+            (Json{{"ok", true}, {"email", "mia@example.com"}, {"expires_in", 600}, {"cooldown_seconds", 0}}));
   const std::string code = server_.take_mailed_code("mia@example.com");
   ASSERT_EQ(code.size(), 6u);
 
@@ -87,9 +88,9 @@ TEST_F(AuthFlow, FiveMissesEndTheCode) {
   ASSERT_EQ(server_.send_json("POST", "/v1/auth/send-code", {{"email", "kim@example.com"}}).status, 200);
   const std::string code = server_.take_mailed_code("kim@example.com");
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(server_.send_json("POST", "/v1/auth/verify-code", verify_body("kim@example.com", other_code(code), 1))
-                  .status,
-              400);
+    EXPECT_EQ(
+        server_.send_json("POST", "/v1/auth/verify-code", verify_body("kim@example.com", other_code(code), 1)).status,
+        400);
   }
   const HttpReply right = server_.send_json("POST", "/v1/auth/verify-code", verify_body("kim@example.com", code, 1));
   EXPECT_EQ(right.status, 400);
@@ -193,7 +194,8 @@ class PasswordFlow : public AuthFlow {
   void SetUp() override {
     token_ = sign_in(server_, "pat@example.com", 1);
     ASSERT_FALSE(token_.empty());
-    const HttpReply set = server_.send_json("POST", "/v1/auth/set-password", {{"new_password", "first-secret"}}, token_);
+    const HttpReply set =
+        server_.send_json("POST", "/v1/auth/set-password", {{"new_password", "first-secret"}}, token_);
     ASSERT_EQ(set.status, 200) << set.raw;
     ASSERT_EQ(set.body["user"]["has_password"], true);
   }
@@ -201,7 +203,8 @@ class PasswordFlow : public AuthFlow {
 };
 
 TEST_F(PasswordFlow, KnownDeviceSignsInAndRefusalsLookAlike) {
-  const HttpReply ok = server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1));
+  const HttpReply ok =
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1));
   ASSERT_EQ(ok.status, 200) << ok.raw;
   EXPECT_EQ(ok.body["user"]["email"], "pat@example.com");
   EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, ok.body["session_token"]).status, 200);
@@ -222,7 +225,8 @@ TEST_F(PasswordFlow, KnownDeviceSignsInAndRefusalsLookAlike) {
 }
 
 TEST_F(PasswordFlow, NewDeviceNeedsAMailedCodeFirst) {
-  const HttpReply asked = server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 7));
+  const HttpReply asked =
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 7));
   ASSERT_EQ(asked.status, 403) << asked.raw;
   EXPECT_EQ(asked.body, (Json{{"ok", false},
                               {"code", "NEW_DEVICE_OTP_REQUIRED"},
@@ -232,8 +236,9 @@ TEST_F(PasswordFlow, NewDeviceNeedsAMailedCodeFirst) {
   const std::string code = server_.take_mailed_code("pat@example.com");
   ASSERT_EQ(code.size(), 6u);
   ASSERT_EQ(server_.send_json("POST", "/v1/auth/verify-code", verify_body("pat@example.com", code, 7)).status, 200);
-  EXPECT_EQ(server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 7)).status,
-            200);
+  EXPECT_EQ(
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 7)).status,
+      200);
   // A wrong password on a new device sends nothing.
   EXPECT_EQ(server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "nope-nope", 8)).status,
             401);
@@ -246,7 +251,9 @@ TEST_F(PasswordFlow, ChangingThePasswordNeedsTheCurrentOne) {
           .body["session_token"];
   const RefusalRow rows[] = {
       {"too short", {{"new_password", "short"}, {"current_password", "first-secret"}}, 422, "密码长度需在 8–72 位之间"},
-      {"too long", {{"new_password", std::string(73, 'x')}, {"current_password", "first-secret"}}, 422,
+      {"too long",
+       {{"new_password", std::string(73, 'x')}, {"current_password", "first-secret"}},
+       422,
        "密码长度需在 8–72 位之间"},
       {"wrong current", {{"new_password", "second-secret"}, {"current_password", "wrong"}}, 403, "当前密码不正确"},
       {"no current on a password session", {{"new_password", "second-secret"}}, 403, "当前密码不正确"},
@@ -264,15 +271,18 @@ TEST_F(PasswordFlow, ChangingThePasswordNeedsTheCurrentOne) {
       "POST", "/v1/auth/set-password", {{"new_password", wide}, {"current_password", "first-secret"}}, by_password);
   ASSERT_EQ(changed.status, 200) << changed.raw;
   EXPECT_EQ(server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", wide, 1)).status, 200);
-  EXPECT_EQ(server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1)).status,
-            401);
+  EXPECT_EQ(
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1)).status,
+      401);
 }
 
 TEST_F(PasswordFlow, FreshCodeSessionResetsAForgottenPassword) {
-  const HttpReply reset = server_.send_json("POST", "/v1/auth/set-password", {{"new_password", "reset-secret"}}, token_);
+  const HttpReply reset =
+      server_.send_json("POST", "/v1/auth/set-password", {{"new_password", "reset-secret"}}, token_);
   ASSERT_EQ(reset.status, 200) << reset.raw;
-  EXPECT_EQ(server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "reset-secret", 1)).status,
-            200);
+  EXPECT_EQ(
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "reset-secret", 1)).status,
+      200);
 }
 
 TEST_F(AuthFlow, ProfileChanges) {
@@ -286,7 +296,12 @@ TEST_F(AuthFlow, ProfileChanges) {
   };
   const Row rows[] = {
       {"name trimmed", {{"display_name", "  小猫咪\t "}}, 200, {{"display_name", "小猫咪"}}},
-      {"controls stripped", {{"display_name", "a\x07" "b"}}, 200, {{"display_name", "ab"}}},
+      {"controls stripped",
+       {{"display_name",
+         "a\x07"
+         "b"}},
+       200,
+       {{"display_name", "ab"}}},
       {"24 characters", {{"display_name", std::string(24, 'n')}}, 200, {{"display_name", std::string(24, 'n')}}},
       {"empty name", {{"display_name", "   "}}, 422, "昵称不能为空"},
       {"25 characters", {{"display_name", std::string(25, 'n')}}, 422, "昵称最多 24 个字"},

@@ -36,7 +36,8 @@ TEST(ServerConfig, RefusesWhatItCannotRunWith) {
       {"fine", kMinimal, ""},
       {"no certificate", {"--outbox-dir", "out"}, "--tls-cert and --tls-key are required"},
       {"no mail", {"--tls-cert", "c", "--tls-key", "k"}, "sign-in mail needs --smtp-url or --outbox-dir"},
-      {"smtp without sender", minimal_with({"--outbox-dir=", "--smtp-url", "smtps://m"}), "--smtp-url needs --smtp-from"},
+      {"smtp without sender", minimal_with({"--outbox-dir=", "--smtp-url", "smtps://m"}),
+       "--smtp-url needs --smtp-from"},
       {"dev mode on every address", minimal_with({"--dev-mode", "--listen-host", "0.0.0.0"}),
        "development mode listens on loopback only, not on 0.0.0.0"},
       {"dev mode on loopback", minimal_with({"--dev-mode", "--listen-host", "127.0.0.1"}), ""},
@@ -45,9 +46,12 @@ TEST(ServerConfig, RefusesWhatItCannotRunWith) {
       {"port too big", minimal_with({"--listen-port", "70000"}), "--listen-port must be at most 65535"},
       {"unknown option", minimal_with({"--password", "x"}), "unknown option --password (see --help)"},
       {"missing value", minimal_with({"--database"}), "--database needs a value"},
-      {"empty rate window", minimal_with({"--logins-per-ip-window", "0"}), "rate-limit windows must be at least 1 second"},
-      {"skin key too short", minimal_with({"--skin-public-key", "abcd"}), "--skin-public-key must be 64 hexadecimal digits"},
-      {"prefix without slash", minimal_with({"--route-prefix", "pv-api"}), "--route-prefix must start with / and not end with it"},
+      {"empty rate window", minimal_with({"--logins-per-ip-window", "0"}),
+       "rate-limit windows must be at least 1 second"},
+      {"skin key too short", minimal_with({"--skin-public-key", "abcd"}),
+       "--skin-public-key must be 64 hexadecimal digits"},
+      {"prefix without slash", minimal_with({"--route-prefix", "pv-api"}),
+       "--route-prefix must start with / and not end with it"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

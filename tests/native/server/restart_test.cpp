@@ -20,9 +20,8 @@ TEST(Restart, KeepsAccountsSessionsAndSyncedState) {
   ASSERT_EQ(server.send_json("POST", "/v1/auth/set-password", {{"new_password", "kept-secret"}}, token).status, 200);
   ASSERT_EQ(server.send_json("PATCH", "/v1/auth/profile", {{"display_name", "Per"}}, token).status, 200);
   const Json shop{{"stars", 8}, {"lifetimeStars", 9}, {"lifetimeKeystrokes", 40}, {"unlockedIds", {"scarf"}}};
-  const Json push{{"device_hash", device(1)}, {"device_label", "Windows"}, {"sync_nonce", "r-1"},
-                  {"shop", shop},             {"delta_lifetime_stars", 9}, {"delta_spent_stars", 1},
-                  {"delta_keystrokes", 40}};
+  const Json push{{"device_hash", device(1)},  {"device_label", "Windows"}, {"sync_nonce", "r-1"},   {"shop", shop},
+                  {"delta_lifetime_stars", 9}, {"delta_spent_stars", 1},    {"delta_keystrokes", 40}};
   const HttpReply pushed = server.send_json("POST", "/v1/sync/push", push, token);
   ASSERT_EQ(pushed.status, 200);
   Json prefs = push;

@@ -55,7 +55,8 @@ TEST(Robustness, EveryRouteIsServedUnderThePrefixToo) {
   const HttpReply sent = server.send_json("POST", "/pv-api/v1/auth/send-code", {{"email", "pre@example.com"}});
   ASSERT_EQ(sent.status, 200) << sent.raw;
   const std::string code = server.take_mailed_code("pre@example.com");
-  const HttpReply verified = server.send_json("POST", "/pv-api/v1/auth/verify-code", verify_body("pre@example.com", code, 1));
+  const HttpReply verified =
+      server.send_json("POST", "/pv-api/v1/auth/verify-code", verify_body("pre@example.com", code, 1));
   ASSERT_EQ(verified.status, 200);
   const std::string token = verified.body["session_token"];
   EXPECT_EQ(server.send("GET", "/pv-api/v1/auth/me", {}, token).status, 200);

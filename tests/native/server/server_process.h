@@ -2,9 +2,9 @@
 // an outbox folder, and a small HTTPS client that trusts that certificate only.
 #pragma once
 
+#include <sys/types.h>
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>

@@ -51,7 +51,8 @@ TEST_F(Sessions, RevokeReachesOnlyTheCallersOwnSessions) {
   const std::string second_id = id_of_other(mine);
   ASSERT_FALSE(second_id.empty());
 
-  const HttpReply foreign = server_.send_json("POST", "/v1/auth/sessions/revoke", {{"session_id", second_id}}, stranger);
+  const HttpReply foreign =
+      server_.send_json("POST", "/v1/auth/sessions/revoke", {{"session_id", second_id}}, stranger);
   EXPECT_EQ(foreign.status, 404);
   EXPECT_EQ(foreign.body, (Json{{"ok", false}, {"message", "设备不存在或已下线"}}));
   EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, second).status, 200);
@@ -77,19 +78,22 @@ TEST_F(Sessions, RevokedDeviceNeedsACodeAgain) {
   ASSERT_EQ(server_.send_json("POST", "/v1/auth/set-password", {{"new_password", "long-enough"}}, mine).status, 200);
   const std::string second = sign_in(server_, "sam@example.com", 2);
   const std::string third = sign_in(server_, "sam@example.com", 3);
-  ASSERT_EQ(server_.send_json("POST", "/v1/auth/login-password", login_body("sam@example.com", "long-enough", 2)).status,
-            200);
+  ASSERT_EQ(
+      server_.send_json("POST", "/v1/auth/login-password", login_body("sam@example.com", "long-enough", 2)).status,
+      200);
 
   const HttpReply others = server_.send_json("POST", "/v1/auth/sessions/revoke", {{"revoke_others", true}}, mine);
   ASSERT_EQ(others.status, 200);
   EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, second).status, 401);
   EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, third).status, 401);
   EXPECT_EQ(list(mine)["sessions"].size(), 1u);
-  EXPECT_EQ(server_.send_json("POST", "/v1/auth/login-password", login_body("sam@example.com", "long-enough", 2)).status,
-            403);
+  EXPECT_EQ(
+      server_.send_json("POST", "/v1/auth/login-password", login_body("sam@example.com", "long-enough", 2)).status,
+      403);
   // The caller's own device stays known.
-  EXPECT_EQ(server_.send_json("POST", "/v1/auth/login-password", login_body("sam@example.com", "long-enough", 1)).status,
-            200);
+  EXPECT_EQ(
+      server_.send_json("POST", "/v1/auth/login-password", login_body("sam@example.com", "long-enough", 1)).status,
+      200);
 }
 
 TEST_F(Sessions, RevokeBodyNamesExactlyOneTarget) {

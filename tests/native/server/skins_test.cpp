@@ -80,8 +80,10 @@ TEST_F(Skins, OnlyVerifiedAccountSkinsOfThatIdAreStored) {
       {"path id too short", "c", {{"package_b64", b64(good)}}, 400},
       {"id differs from the path", "tabby", {{"package_b64", b64(good)}}, 422},
       {"creator skin, not an account skin", "calico", {{"package_b64", b64(package_file("skin", "calico", 2))}}, 422},
-      {"signed by another key", "calico",
-       {{"package_b64", b64(build_package(package_row("skin", 4, {{"id", "calico"}}, {{"signer", "foreign"}})))}}, 422},
+      {"signed by another key",
+       "calico",
+       {{"package_b64", b64(build_package(package_row("skin", 4, {{"id", "calico"}}, {{"signer", "foreign"}})))}},
+       422},
       {"not Base64", "calico", {{"package_b64", "@@@@"}}, 422},
       {"inner white space", "calico", {{"package_b64", "QUJD RA=="}}, 422},
       {"extra member", "calico", {{"package_b64", b64(good)}, {"other", 1}}, 422},
@@ -101,7 +103,8 @@ TEST_F(Skins, OnlyVerifiedAccountSkinsOfThatIdAreStored) {
 
 TEST(SkinQuota, AccountCapIsKept) {
   ScratchDir dir;
-  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--skin-public-key", test_public_key_hex(), "--skin-limit", "1"});
+  ServerProcess server(dir.path(),
+                       {"--code-cooldown", "0", "--skin-public-key", test_public_key_hex(), "--skin-limit", "1"});
   const std::string token = sign_in(server, "cap@example.com");
   const auto put = [&](const std::string& id) {
     return server.send_json("PUT", "/v1/sync/skins/" + id, {{"package_b64", b64(package_file("skin", id, 4))}}, token);

@@ -11,8 +11,13 @@ namespace pawvella::testing {
 namespace {
 
 Json shop_of(uint64_t stars, uint64_t lifetime, uint64_t keys, Json ids = Json::array()) {
-  return Json{{"version", 3},     {"stars", stars},          {"lifetimeStars", lifetime}, {"lifetimeKeystrokes", keys},
-              {"actionProgress", 2}, {"unlockedIds", std::move(ids)}, {"updatedAt", 1}};
+  return Json{{"version", 3},
+              {"stars", stars},
+              {"lifetimeStars", lifetime},
+              {"lifetimeKeystrokes", keys},
+              {"actionProgress", 2},
+              {"unlockedIds", std::move(ids)},
+              {"updatedAt", 1}};
 }
 
 Json push_body(int device_n, const std::string& nonce, const Json& shop, uint64_t dl, uint64_t ds, uint64_t dk) {
@@ -83,8 +88,8 @@ TEST_F(Sync, TwoDevicesPushingAtOnceAddUp) {
     devices.emplace_back([&, d] {
       for (int i = 1; i <= kRounds; ++i) {
         const auto stars = static_cast<uint64_t>(i * d);
-        const HttpReply reply =
-            push(push_body(d, "c-" + std::to_string(d) + "-" + std::to_string(i), shop_of(stars, stars, stars), d, 0, d));
+        const HttpReply reply = push(
+            push_body(d, "c-" + std::to_string(d) + "-" + std::to_string(i), shop_of(stars, stars, stars), d, 0, d));
         EXPECT_EQ(reply.status, 200) << reply.raw;
       }
     });
@@ -131,7 +136,9 @@ TEST_F(Sync, PreferenceUploadIsWhatThePullReturns) {
 
   Json settings = push_body(1, "p-1", nullptr, 0, 0, 0);
   settings.erase("shop");
-  settings.update({{"force_preferences", true}, {"sync_settings", true}, {"settings", {{"petScale", 1.5}}},
+  settings.update({{"force_preferences", true},
+                   {"sync_settings", true},
+                   {"settings", {{"petScale", 1.5}}},
                    {"settings_updated_at", 1700000000123}});
   const HttpReply uploaded = push(settings);
   ASSERT_EQ(uploaded.status, 200) << uploaded.raw;
@@ -178,12 +185,9 @@ TEST_F(Sync, BadPushesAreRefusedAndChangeNothing) {
     Json value;  // null removes the key
   };
   const Row rows[] = {
-      {"no device", "device_hash", nullptr},
-      {"short device", "device_hash", "abc"},
-      {"no nonce", "sync_nonce", nullptr},
-      {"empty nonce", "sync_nonce", ""},
-      {"nonce not text", "sync_nonce", 5},
-      {"flag not boolean", "sync_cosmetics", "no"},
+      {"no device", "device_hash", nullptr}, {"short device", "device_hash", "abc"},
+      {"no nonce", "sync_nonce", nullptr},   {"empty nonce", "sync_nonce", ""},
+      {"nonce not text", "sync_nonce", 5},   {"flag not boolean", "sync_cosmetics", "no"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
