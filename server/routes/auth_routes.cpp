@@ -99,7 +99,14 @@ Reply verify_code_route(Call& call) {
     (void)store.record_code_miss(row->id);
     return refuse(400, kWrongCode);
   }
-  if (!row->used_at && !store.mark_code_used(row->id, now, claim.device_hash)) return refuse(500, kServerFault);
+  // Two requests may pass the checks at once: only the one that claims the code goes on, unless the
+  // other is the same device retrying.
+  if (!row->used_at && !store.mark_code_used(row->id, now, claim.device_hash)) {
+    const auto claimed = store.latest_code(*email);
+    if (!claimed || claimed->id != row->id || claimed->used_by_device != claim.device_hash) {
+      return refuse(400, kWrongCode);
+    }
+  }
   const auto account = find_or_create_account(call, *email);
   if (!account) return refuse(500, kServerFault);
   const auto token = open_session(call, *account, claim, "code");

@@ -185,7 +185,7 @@ bool SqliteStore::record_code_miss(int64_t id) {
 bool SqliteStore::mark_code_used(int64_t id, uint64_t at, const std::string& device_hash) {
   std::lock_guard lock(mutex_);
   Statement s(db_, "UPDATE email_codes SET used_at = ?, used_by_device = ? WHERE id = ? AND used_at IS NULL");
-  return s.number(1, at).text(2, device_hash).number(3, static_cast<uint64_t>(id)).run();
+  return s.number(1, at).text(2, device_hash).number(3, static_cast<uint64_t>(id)).run() && sqlite3_changes(db_) == 1;
 }
 
 bool SqliteStore::delete_code(int64_t id) {

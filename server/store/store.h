@@ -116,6 +116,7 @@ class Store {
   // The new code's id; none on a storage failure.
   [[nodiscard]] virtual std::optional<int64_t> insert_code(const EmailCode& code) = 0;
   [[nodiscard]] virtual bool record_code_miss(int64_t id) = 0;
+  // Claims an unused code for the device; false when it was already used (or on a storage failure).
   [[nodiscard]] virtual bool mark_code_used(int64_t id, uint64_t at, const std::string& device_hash) = 0;
   [[nodiscard]] virtual bool delete_code(int64_t id) = 0;
 
