@@ -17,7 +17,6 @@ constexpr const char* kWrongPassword = "当前密码不正确";
 constexpr const char* kDefaultName = "帕维铲屎官";
 constexpr const char* kDefaultAvatar = "#c97b3e";
 constexpr size_t kNameChars = 24;
-constexpr uint32_t kCodeAttempts = 5;
 constexpr uint64_t kRedeemAgainSeconds = 60;
 constexpr uint64_t kResetWindowSeconds = 600;
 

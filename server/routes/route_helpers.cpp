@@ -10,7 +10,6 @@ namespace pawvella::server {
 namespace {
 
 constexpr size_t kDeviceLabelChars = 64;
-constexpr uint32_t kCodeAttempts = 5;
 
 }  // namespace
 

@@ -10,6 +10,9 @@
 
 namespace pawvella::server {
 
+// Wrong guesses after which a sign-in code is dead.
+inline constexpr uint32_t kCodeAttempts = 5;
+
 // A member that must be a string when present: absent (and null) gives none, another kind an error.
 struct FieldError {};
 [[nodiscard]] std::variant<std::optional<std::string>, FieldError> string_field(const Json& body, const char* key);
