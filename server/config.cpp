@@ -1,0 +1,248 @@
+// Options by table: each has a file key, a command-line flag derived from it and a help line.
+#include "config.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <optional>
+
+#include "util/atomic_file.h"
+#include "util/json_strict.h"
+
+namespace pawvella::server {
+
+namespace {
+
+enum class Kind { kText, kNumber, kFlag };
+
+struct Option {
+  const char* key;
+  Kind kind;
+  const char* help;
+  std::function<void*(ServerConfig&)> field;
+};
+
+template <typename T>
+std::function<void*(ServerConfig&)> member(T ServerConfig::*m) {
+  return [m](ServerConfig& c) -> void* { return &(c.*m); };
+}
+std::function<void*(ServerConfig&)> limit_of(RateLimit ServerConfig::*m, bool window) {
+  return [m, window](ServerConfig& c) -> void* { return window ? &(c.*m).window : &(c.*m).limit; };
+}
+
+// clang-format off
+const std::vector<Option>& options() {
+  static const std::vector<Option> table = {
+    {"listen_host", Kind::kText, "address to listen on (default 127.0.0.1)", member(&ServerConfig::listen_host)},
+    {"listen_port", Kind::kNumber, "TCP port; 0 picks a free one (default 8443)", member(&ServerConfig::listen_port)},
+    {"tls_cert", Kind::kText, "PEM certificate chain (required)", member(&ServerConfig::tls_cert)},
+    {"tls_key", Kind::kText, "PEM private key (required)", member(&ServerConfig::tls_key)},
+    {"database", Kind::kText, "SQLite database file (default pawvella-server.db)", member(&ServerConfig::database)},
+    {"route_prefix", Kind::kText, "second prefix every route is served under (default /pv-api; empty for none)",
+     member(&ServerConfig::route_prefix)},
+    {"dev_mode", Kind::kFlag, "development mode: replies carry dev_code; loopback listeners only",
+     member(&ServerConfig::dev_mode)},
+    {"port_file", Kind::kText, "file that receives the bound port once listening", member(&ServerConfig::port_file)},
+    {"outbox_dir", Kind::kText, "folder that receives sign-in mails as files instead of SMTP",
+     member(&ServerConfig::outbox_dir)},
+    {"smtp_url", Kind::kText, "SMTP server, e.g. smtps://mail.example.com:465", member(&ServerConfig::smtp_url)},
+    {"smtp_user", Kind::kText, "SMTP user name", member(&ServerConfig::smtp_user)},
+    {"smtp_password_file", Kind::kText, "file holding the SMTP password", member(&ServerConfig::smtp_password_file)},
+    {"smtp_from", Kind::kText, "sender address of sign-in mails", member(&ServerConfig::smtp_from)},
+    {"otp_pepper_file", Kind::kText, "file holding the secret that keys stored code hashes (random per run if unset)",
+     member(&ServerConfig::otp_pepper_file)},
+    {"desktop_limit", Kind::kNumber, "signed-in desktop sessions per account (default 3)",
+     member(&ServerConfig::desktop_limit)},
+    {"body_limit", Kind::kNumber, "largest request body in bytes (default 8388608)", member(&ServerConfig::body_limit)},
+    {"threads", Kind::kNumber, "worker threads (default 64)", member(&ServerConfig::threads)},
+    {"code_ttl", Kind::kNumber, "seconds a sign-in code stays valid (default 600)", member(&ServerConfig::code_ttl)},
+    {"code_cooldown", Kind::kNumber, "seconds between two codes to one address (default 60)",
+     member(&ServerConfig::code_cooldown)},
+    {"codes_per_email", Kind::kNumber, "codes per address per window (default 10)",
+     limit_of(&ServerConfig::codes_per_email, false)},
+    {"codes_per_email_window", Kind::kNumber, "window in seconds (default 3600)",
+     limit_of(&ServerConfig::codes_per_email, true)},
+    {"codes_per_ip", Kind::kNumber, "codes per client address per window (default 30)",
+     limit_of(&ServerConfig::codes_per_ip, false)},
+    {"codes_per_ip_window", Kind::kNumber, "window in seconds (default 3600)",
+     limit_of(&ServerConfig::codes_per_ip, true)},
+    {"logins_per_email", Kind::kNumber, "password sign-ins per address per window (default 10)",
+     limit_of(&ServerConfig::logins_per_email, false)},
+    {"logins_per_email_window", Kind::kNumber, "window in seconds (default 900)",
+     limit_of(&ServerConfig::logins_per_email, true)},
+    {"logins_per_ip", Kind::kNumber, "password sign-ins per client address per window (default 60)",
+     limit_of(&ServerConfig::logins_per_ip, false)},
+    {"logins_per_ip_window", Kind::kNumber, "window in seconds (default 900)",
+     limit_of(&ServerConfig::logins_per_ip, true)},
+    {"verifies_per_ip", Kind::kNumber, "code checks per client address per window (default 60)",
+     limit_of(&ServerConfig::verifies_per_ip, false)},
+    {"verifies_per_ip_window", Kind::kNumber, "window in seconds (default 600)",
+     limit_of(&ServerConfig::verifies_per_ip, true)},
+    {"skin_limit", Kind::kNumber, "skin backups per account (default 64)", member(&ServerConfig::skin_limit)},
+    {"skin_bytes_limit", Kind::kNumber, "bytes of skin backups per account (default 268435456)",
+     member(&ServerConfig::skin_bytes_limit)},
+    {"skin_public_key", Kind::kText, "Ed25519 key (hex) that signs official skins (default: the app's key)",
+     member(&ServerConfig::skin_public_key)},
+  };
+  return table;
+}
+// clang-format on
+
+std::string flag_of(const char* key) {
+  std::string flag = std::string("--") + key;
+  for (char& c : flag) {
+    if (c == '_') c = '-';
+  }
+  return flag;
+}
+
+const Option* find_key(std::string_view key) {
+  for (const Option& o : options()) {
+    if (key == o.key) return &o;
+  }
+  return nullptr;
+}
+
+std::optional<uint64_t> parse_number(std::string_view text) {
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::string set_from_text(ServerConfig& c, const Option& o, const std::string& value) {
+  void* field = o.field(c);
+  switch (o.kind) {
+    case Kind::kText:
+      *static_cast<std::string*>(field) = value;
+      return {};
+    case Kind::kNumber:
+      if (auto n = parse_number(value)) {
+        *static_cast<uint64_t*>(field) = *n;
+        return {};
+      }
+      return flag_of(o.key) + " needs a whole number, not \"" + value + "\"";
+    case Kind::kFlag:
+      if (value == "true" || value == "false") {
+        *static_cast<bool*>(field) = value == "true";
+        return {};
+      }
+      return flag_of(o.key) + " takes true or false";
+  }
+  return {};
+}
+
+std::string load_file(ServerConfig& c, const std::string& path) {
+  const auto text = read_file(path, 1024 * 1024);
+  if (!text) return "cannot read the configuration file " + path;
+  auto parsed = parse_json_strict(*text);
+  if (auto* error = std::get_if<std::string>(&parsed)) return "configuration file " + path + ": " + *error;
+  const auto& doc = std::get<nlohmann::json>(parsed);
+  if (!doc.is_object()) return "configuration file " + path + ": the top level must be an object";
+  for (const auto& [key, value] : doc.items()) {
+    const Option* o = find_key(key);
+    if (!o) return "configuration file " + path + ": unknown key \"" + key + "\"";
+    void* field = o->field(c);
+    const bool fits = (o->kind == Kind::kText && value.is_string()) ||
+                      (o->kind == Kind::kNumber && value.is_number_unsigned()) ||
+                      (o->kind == Kind::kFlag && value.is_boolean());
+    if (!fits) return "configuration file " + path + ": \"" + key + "\" has the wrong type";
+    if (o->kind == Kind::kText) *static_cast<std::string*>(field) = value.get<std::string>();
+    if (o->kind == Kind::kNumber) *static_cast<uint64_t*>(field) = value.get<uint64_t>();
+    if (o->kind == Kind::kFlag) *static_cast<bool*>(field) = value.get<bool>();
+  }
+  return {};
+}
+
+}  // namespace
+
+bool is_loopback_host(const std::string& host) {
+  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+std::variant<ParsedArgs, std::string> parse_args(const std::vector<std::string>& args) {
+  ParsedArgs out;
+  // The file first, so the command line overrides it wherever it stands.
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--config") {
+      if (i + 1 >= args.size()) return std::string("--config needs a file");
+      if (auto error = load_file(out.config, args[i + 1]); !error.empty()) return error;
+    }
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      out.help = true;
+      continue;
+    }
+    if (arg == "--config") {
+      ++i;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const auto eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const Option* option = nullptr;
+    for (const Option& o : options()) {
+      if (name == flag_of(o.key)) option = &o;
+    }
+    if (!option) return "unknown option " + name + " (see --help)";
+    if (!value) {
+      if (option->kind == Kind::kFlag) {
+        value = "true";
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return name + " needs a value";
+      }
+    }
+    if (auto error = set_from_text(out.config, *option, *value); !error.empty()) return error;
+  }
+  return out;
+}
+
+std::string check_config(const ServerConfig& c) {
+  if (c.tls_cert.empty() || c.tls_key.empty()) return "--tls-cert and --tls-key are required";
+  if (c.listen_port > 65535) return "--listen-port must be at most 65535";
+  if (c.dev_mode && !is_loopback_host(c.listen_host)) {
+    return "development mode listens on loopback only, not on " + c.listen_host;
+  }
+  if (c.outbox_dir.empty() && c.smtp_url.empty()) return "sign-in mail needs --smtp-url or --outbox-dir";
+  if (!c.smtp_url.empty() && c.smtp_from.empty()) return "--smtp-url needs --smtp-from";
+  if (!c.route_prefix.empty() && (c.route_prefix.front() != '/' || c.route_prefix.back() == '/')) {
+    return "--route-prefix must start with / and not end with it";
+  }
+  if (c.threads == 0 || c.threads > 1024) return "--threads must be between 1 and 1024";
+  if (c.body_limit < 1024) return "--body-limit must be at least 1024";
+  if (!c.skin_public_key.empty() &&
+      (c.skin_public_key.size() != 64 ||
+       c.skin_public_key.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)) {
+    return "--skin-public-key must be 64 hexadecimal digits";
+  }
+  for (const RateLimit* limit :
+       {&c.codes_per_email, &c.codes_per_ip, &c.logins_per_email, &c.logins_per_ip, &c.verifies_per_ip}) {
+    if (limit->window == 0) return "rate-limit windows must be at least 1 second";
+  }
+  return {};
+}
+
+std::string help_text() {
+  std::string out =
+      "Usage: pawvella-server [--config FILE] [OPTIONS]\n"
+      "The Pawvella account and sync service over HTTPS. Every route is served at /v1/... and under the\n"
+      "route prefix. Options may also be given as keys of a JSON object in the configuration file\n"
+      "(\"listen_port\": 8443); the command line overrides the file. Nothing secret is built in.\n\n"
+      "  --config FILE                 JSON configuration file\n";
+  for (const Option& o : options()) {
+    std::string flag = flag_of(o.key) + (o.kind == Kind::kFlag ? "" : o.kind == Kind::kText ? " TEXT" : " N");
+    flag.resize(std::max<size_t>(flag.size() + 1, 30), ' ');
+    out += "  " + flag + o.help + "\n";
+  }
+  out += "  --help                        this text\n";
+  return out;
+}
+
+}  // namespace pawvella::server

@@ -1,0 +1,77 @@
+// One request as the route bodies see it, and the reply they give; free of the HTTP library.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config.h"
+#include "mailer.h"
+#include "store/store.h"
+
+namespace pawvella::server {
+
+using Json = nlohmann::json;
+
+// Argon2id takes 64 MiB per hash: at most this many run at once.
+inline constexpr std::ptrdiff_t kConcurrentHashes = 4;
+
+// What every route shares.
+struct ServerContext {
+  ServerConfig config;
+  Store* store = nullptr;
+  Mailer* mailer = nullptr;
+  std::string pepper;
+  std::string skin_public_key;
+  // Checked when no account or password exists, so every refusal costs the same time.
+  std::string dummy_password_hash;
+  std::function<uint64_t()> now_ms;
+  std::unique_ptr<std::counting_semaphore<kConcurrentHashes>> hash_gate =
+      std::make_unique<std::counting_semaphore<kConcurrentHashes>>(kConcurrentHashes);
+};
+
+struct Call {
+  ServerContext& ctx;
+  Json body;                       // an object, or null for a route without a body
+  std::optional<Session> session;  // set on routes that need a signed-in caller
+  std::string path_id;             // the {id} of a path, when the route has one
+  std::string remote;              // the client's address
+  std::string token_hash;          // SHA-256 of the bearer token sent, empty when none was
+  [[nodiscard]] uint64_t now_s() const { return ctx.now_ms() / 1000; }
+};
+
+struct Reply {
+  int status = 200;
+  Json body;
+};
+
+[[nodiscard]] inline Reply refuse(int status, const std::string& message) {
+  return Reply{status, Json{{"ok", false}, {"message", message}}};
+}
+
+enum class BodyKind { kNone, kObject };
+
+struct Route {
+  const char* method;
+  const char* path;  // from "/v1"; "{id}" marks one path segment
+  bool signed_in;
+  BodyKind body;
+  std::function<Reply(Call&)> handle;
+};
+
+[[nodiscard]] std::vector<Route> auth_routes();
+[[nodiscard]] std::vector<Route> sync_routes();
+[[nodiscard]] std::vector<Route> skin_routes();
+
+inline const char* const kBadRequest = "请求参数不正确";
+inline const char* const kBadBody = "请求内容不是有效的 JSON 对象";
+inline const char* const kSessionExpired = "登录状态已过期，请重新登录";
+inline const char* const kServerFault = "服务器繁忙，请稍后重试";
+
+}  // namespace pawvella::server

@@ -1,0 +1,116 @@
+// pawvella-server: reads the configuration, opens the store and serves until SIGINT or SIGTERM.
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <sodium.h>
+
+#include "config.h"
+#include "crypto.h"
+#include "http/api_server.h"
+#include "mailer.h"
+#include "skins/package_key.h"
+#include "store/sqlite_store.h"
+#include "util/atomic_file.h"
+#include "util/log.h"
+
+namespace {
+
+using namespace pawvella;
+using namespace pawvella::server;
+
+constexpr size_t kMinPepperBytes = 16;
+
+// A secret file's text without the line break at its end.
+std::optional<std::string> read_secret(const std::string& path) {
+  auto text = read_file(path, 64 * 1024);
+  if (!text) return std::nullopt;
+  while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
+  return text;
+}
+
+int fail(const std::string& text) {
+  std::fprintf(stderr, "pawvella-server: %s\n", text.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = parse_args(args);
+  if (auto* error = std::get_if<std::string>(&parsed)) return fail(*error);
+  auto& config = std::get<ParsedArgs>(parsed);
+  if (config.help) {
+    std::fputs(help_text().c_str(), stdout);
+    return 0;
+  }
+  if (const std::string error = check_config(config.config); !error.empty()) return fail(error);
+  if (!init_crypto()) return fail("cannot start libsodium");
+
+  ServerContext ctx;
+  ctx.config = config.config;
+  if (!ctx.config.otp_pepper_file.empty()) {
+    auto pepper = read_secret(ctx.config.otp_pepper_file);
+    if (!pepper || pepper->size() < kMinPepperBytes) {
+      return fail("the pepper file must hold at least 16 bytes: " + ctx.config.otp_pepper_file);
+    }
+    ctx.pepper = std::move(*pepper);
+  } else {
+    ctx.pepper = random_token();
+  }
+  std::string smtp_password;
+  if (!ctx.config.smtp_password_file.empty()) {
+    auto secret = read_secret(ctx.config.smtp_password_file);
+    if (!secret) return fail("cannot read the SMTP password file " + ctx.config.smtp_password_file);
+    smtp_password = std::move(*secret);
+  }
+  ctx.skin_public_key = ctx.config.skin_public_key.empty() ? kPackagePublicKeyHex : ctx.config.skin_public_key;
+  auto dummy = hash_password(random_token());
+  if (!dummy) return fail("cannot hash passwords (out of memory)");
+  ctx.dummy_password_hash = std::move(*dummy);
+  ctx.now_ms = [] {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+  };
+
+  // The database, its WAL files and outbox mails hold user data: private to the server's user.
+  umask(0077);
+  auto opened = SqliteStore::open(ctx.config.database);
+  if (auto* error = std::get_if<std::string>(&opened)) return fail(*error);
+  auto store = std::move(std::get<std::unique_ptr<SqliteStore>>(opened));
+  ctx.store = store.get();
+  auto mailer = make_mailer(ctx.config, std::move(smtp_password));
+  ctx.mailer = mailer.get();
+
+  // Signals are taken by one waiting thread, so stopping never runs inside a signal handler.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  ApiServer server(ctx);
+  if (const std::string error = server.bind(); !error.empty()) return fail(error);
+  if (!ctx.config.port_file.empty()) {
+    if (auto error = write_file_atomically(ctx.config.port_file, std::to_string(server.port()) + "\n")) {
+      return fail(*error);
+    }
+  }
+  log_line("pawvella-server listening on https://" + ctx.config.listen_host + ":" + std::to_string(server.port()) +
+           (ctx.config.dev_mode ? " (development mode)" : ""));
+  std::thread waiter([&] {
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
+  });
+  const bool served = server.run();
+  // The listener may also end on its own; wake the waiter so it can be joined.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return served ? 0 : 1;
+}

@@ -1,0 +1,285 @@
+// The account routes: sign-in by e-mail code or password, password and profile changes, sessions.
+#include <optional>
+
+#include "crypto.h"
+#include "routes/route_helpers.h"
+#include "sync/sync_logic.h"
+#include "validate.h"
+
+namespace pawvella::server {
+
+namespace {
+
+constexpr const char* kBadEmail = "请输入有效的邮箱地址";
+constexpr const char* kWrongCode = "验证码不正确或已过期";
+constexpr const char* kBadLogin = "邮箱或密码不正确";
+constexpr const char* kWrongPassword = "当前密码不正确";
+constexpr const char* kDefaultName = "帕维铲屎官";
+constexpr const char* kDefaultAvatar = "#c97b3e";
+constexpr size_t kNameChars = 24;
+constexpr uint64_t kRedeemAgainSeconds = 60;
+constexpr uint64_t kResetWindowSeconds = 600;
+
+std::optional<std::string> body_email(const Json& body) {
+  const auto field = string_field(body, "email");
+  if (std::holds_alternative<FieldError>(field) || !std::get<0>(field)) return std::nullopt;
+  return normalize_email(*std::get<0>(field));
+}
+
+bool verify_gated(ServerContext& ctx, const std::string& stored, const std::string& password) {
+  ctx.hash_gate->acquire();
+  const bool ok = verify_password(stored, password);
+  ctx.hash_gate->release();
+  return ok;
+}
+
+std::optional<std::string> hash_gated(ServerContext& ctx, const std::string& password) {
+  ctx.hash_gate->acquire();
+  auto hash = hash_password(password);
+  ctx.hash_gate->release();
+  return hash;
+}
+
+std::optional<Account> find_or_create_account(Call& call, const std::string& email) {
+  Store& store = *call.ctx.store;
+  if (auto found = store.account_by_email(email)) return found;
+  Account a;
+  a.email = email;
+  a.display_name = cut_chars(clean_label(email.substr(0, email.find('@'))), kNameChars);
+  if (a.display_name.empty()) a.display_name = kDefaultName;
+  a.avatar_color = kDefaultAvatar;
+  a.created_at = call.now_s();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    a.id = random_id();
+    a.short_uid = random_digits(8);
+    if (store.create_account(a)) return a;
+    // Another sign-in may have created it at the same moment.
+    if (auto found = store.account_by_email(email)) return found;
+  }
+  return std::nullopt;
+}
+
+Reply signed_in_reply(const std::string& token, const Account& account) {
+  return Reply{200, Json{{"ok", true}, {"session_token", token}, {"user", user_json(account)}}};
+}
+
+Reply send_code_route(Call& call) {
+  const auto email = body_email(call.body);
+  if (!email) return refuse(422, kBadEmail);
+  auto sent = send_code(call, *email);
+  if (auto* refusal = std::get_if<Reply>(&sent)) return *refusal;
+  const auto& s = std::get<CodeSent>(sent);
+  Json body{{"ok", true}, {"email", *email}, {"expires_in", s.expires_in}, {"cooldown_seconds", s.cooldown_seconds}};
+  if (!s.dev_code.empty()) body["dev_code"] = s.dev_code;
+  return Reply{200, body};
+}
+
+Reply verify_code_route(Call& call) {
+  const auto email = body_email(call.body);
+  if (!email) return refuse(422, kBadEmail);
+  const auto code = string_field(call.body, "code");
+  if (std::holds_alternative<FieldError>(code) || !std::get<0>(code) || !is_sign_in_code(*std::get<0>(code))) {
+    return refuse(400, kWrongCode);
+  }
+  auto device = read_device(call.body);
+  if (auto* refusal = std::get_if<Reply>(&device)) return *refusal;
+  const auto& claim = std::get<DeviceClaim>(device);
+  const ServerConfig& c = call.ctx.config;
+  if (auto refusal = throttle(call, "verify-ip:" + call.remote, c.verifies_per_ip)) return *refusal;
+  Store& store = *call.ctx.store;
+  const uint64_t now = call.now_s();
+  const auto row = store.latest_code(*email);
+  // A used code may be redeemed again only by the same device shortly after, as a retried request.
+  const bool live =
+      row && row->expires_at > now && row->attempts < kCodeAttempts &&
+      (!row->used_at || (row->used_by_device == claim.device_hash && now - *row->used_at <= kRedeemAgainSeconds));
+  if (!live) return refuse(400, kWrongCode);
+  if (!equal_secret(row->code_hash, code_hash(call.ctx.pepper, *email, *std::get<0>(code)))) {
+    (void)store.record_code_miss(row->id);
+    return refuse(400, kWrongCode);
+  }
+  // Two requests may pass the checks at once: only the one that claims the code goes on, unless the
+  // other is the same device retrying.
+  if (!row->used_at && !store.mark_code_used(row->id, now, claim.device_hash)) {
+    const auto claimed = store.latest_code(*email);
+    if (!claimed || claimed->id != row->id || claimed->used_by_device != claim.device_hash) {
+      return refuse(400, kWrongCode);
+    }
+  }
+  const auto account = find_or_create_account(call, *email);
+  if (!account) return refuse(500, kServerFault);
+  const auto token = open_session(call, *account, claim, "code");
+  if (!token) return refuse(500, kServerFault);
+  return signed_in_reply(*token, *account);
+}
+
+Reply login_password_route(Call& call) {
+  const auto email = body_email(call.body);
+  const auto password = string_field(call.body, "password");
+  if (std::holds_alternative<FieldError>(password)) return refuse(422, kBadRequest);
+  auto device = read_device(call.body);
+  if (auto* refusal = std::get_if<Reply>(&device)) return *refusal;
+  const auto& claim = std::get<DeviceClaim>(device);
+  if (!email || !std::get<0>(password) || std::get<0>(password)->empty()) return refuse(401, kBadLogin);
+  const ServerConfig& c = call.ctx.config;
+  if (auto refusal = throttle(call, "login-ip:" + call.remote, c.logins_per_ip)) return *refusal;
+  if (auto refusal = throttle(call, "login-email:" + *email, c.logins_per_email)) return *refusal;
+  const auto account = call.ctx.store->account_by_email(*email);
+  const bool has_password = account && account->password_hash;
+  const std::string& stored = has_password ? *account->password_hash : call.ctx.dummy_password_hash;
+  // Unknown address, no password and a wrong password are one refusal, after the same work.
+  if (!verify_gated(call.ctx, stored, *std::get<0>(password)) || !has_password) return refuse(401, kBadLogin);
+  if (!call.ctx.store->is_known_device(account->id, claim.device_hash)) {
+    auto sent = send_code(call, *email);
+    if (auto* refusal = std::get_if<Reply>(&sent)) return *refusal;
+    const auto& s = std::get<CodeSent>(sent);
+    Json body{{"ok", false},
+              {"code", "NEW_DEVICE_OTP_REQUIRED"},
+              {"email", *email},
+              {"cooldown_seconds", s.cooldown_seconds},
+              {"message", "检测到新设备登录，已向邮箱发送 6 位安全验证码"}};
+    if (!s.dev_code.empty()) body["dev_code"] = s.dev_code;
+    return Reply{403, body};
+  }
+  const auto token = open_session(call, *account, claim, "password");
+  if (!token) return refuse(500, kServerFault);
+  return signed_in_reply(*token, *account);
+}
+
+Reply set_password_route(Call& call) {
+  const auto fresh = string_field(call.body, "new_password");
+  const auto current = string_field(call.body, "current_password");
+  if (std::holds_alternative<FieldError>(fresh) || std::holds_alternative<FieldError>(current)) {
+    return refuse(422, kBadRequest);
+  }
+  const auto& password = std::get<0>(fresh);
+  if (!password || !is_valid_utf8(*password) || count_chars(*password) < 8 || count_chars(*password) > 72) {
+    return refuse(422, "密码长度需在 8–72 位之间");
+  }
+  auto account = call.ctx.store->account_by_id(call.session->account_id);
+  if (!account) return refuse(401, kSessionExpired);
+  if (account->password_hash) {
+    const auto& typed = std::get<0>(current);
+    if (typed && !typed->empty()) {
+      if (auto refusal = throttle(call, "login-email:" + account->email, call.ctx.config.logins_per_email)) {
+        return *refusal;
+      }
+      if (!verify_gated(call.ctx, *account->password_hash, *typed)) return refuse(403, kWrongPassword);
+    } else {
+      // The forgotten-password reset: a session just opened with an e-mail code may set a new one.
+      const Session& s = *call.session;
+      const bool fresh_code = s.auth_method == "code" && call.now_s() - s.otp_verified_at < kResetWindowSeconds;
+      if (!fresh_code) return refuse(403, kWrongPassword);
+    }
+  }
+  const auto hash = hash_gated(call.ctx, *password);
+  if (!hash || !call.ctx.store->set_password_hash(account->id, *hash)) return refuse(500, kServerFault);
+  account->password_hash = *hash;
+  return Reply{200, Json{{"ok", true}, {"user", user_json(*account)}}};
+}
+
+Reply profile_route(Call& call) {
+  const auto name = string_field(call.body, "display_name");
+  const auto avatar = string_field(call.body, "avatar_color");
+  if (std::holds_alternative<FieldError>(name) || std::holds_alternative<FieldError>(avatar)) {
+    return refuse(422, kBadRequest);
+  }
+  auto account = call.ctx.store->account_by_id(call.session->account_id);
+  if (!account) return refuse(401, kSessionExpired);
+  if (const auto& text = std::get<0>(name)) {
+    if (!is_valid_utf8(*text)) return refuse(422, "昵称不能为空");
+    const std::string cleaned = clean_label(*text);
+    if (cleaned.empty()) return refuse(422, "昵称不能为空");
+    if (count_chars(cleaned) > kNameChars) return refuse(422, "昵称最多 24 个字");
+    account->display_name = cleaned;
+  }
+  if (const auto& text = std::get<0>(avatar)) {
+    const auto color = normalize_avatar_color(trim_white(*text));
+    if (!color) return refuse(422, "头像颜色格式不正确");
+    account->avatar_color = *color;
+  }
+  if (!call.ctx.store->update_profile(account->id, account->display_name, account->avatar_color)) {
+    return refuse(500, kServerFault);
+  }
+  return Reply{200, Json{{"ok", true}, {"user", user_json(*account)}}};
+}
+
+Reply sessions_route(Call& call) {
+  Json list = Json::array();
+  uint64_t desktop = 0;
+  for (const Session& s : call.ctx.store->account_sessions(call.session->account_id)) {
+    desktop += s.client_type == "desktop";
+    list.push_back(Json{{"session_id", s.session_id},
+                        {"device_label", s.device_label},
+                        {"client_type", s.client_type},
+                        {"last_seen_at", s.last_seen_at},
+                        {"created_at", s.created_at},
+                        {"is_current", s.session_id == call.session->session_id}});
+  }
+  return Reply{200, Json{{"ok", true},
+                         {"desktop_active", desktop},
+                         {"desktop_limit", call.ctx.config.desktop_limit},
+                         {"sessions", std::move(list)}}};
+}
+
+Reply revoke_route(Call& call) {
+  const auto others = flag_field(call.body, "revoke_others");
+  const auto id = string_field(call.body, "session_id");
+  if (std::holds_alternative<FieldError>(others) || std::holds_alternative<FieldError>(id)) {
+    return refuse(400, kBadRequest);
+  }
+  const bool all_others = std::get<bool>(others);
+  const auto& session_id = std::get<0>(id);
+  if (all_others == session_id.has_value()) return refuse(400, kBadRequest);
+  Store& store = *call.ctx.store;
+  const Session& me = *call.session;
+  if (all_others) {
+    if (!store.revoke_other_sessions(me.account_id, me.session_id)) return refuse(500, kServerFault);
+    return Reply{200, Json{{"ok", true}}};
+  }
+  if (*session_id == me.session_id) return refuse(400, "请使用退出登录");
+  // Scoped to the caller's account: another account's session reads as missing.
+  if (!store.revoke_session(me.account_id, *session_id)) return refuse(404, "设备不存在或已下线");
+  return Reply{200, Json{{"ok", true}}};
+}
+
+Reply logout_route(Call& call) {
+  // Idempotent: a token that is already gone signs out just as well.
+  if (!call.token_hash.empty()) {
+    if (const auto s = call.ctx.store->session_by_token_hash(call.token_hash)) {
+      if (!call.ctx.store->delete_session(s->session_id)) return refuse(500, kServerFault);
+    }
+  }
+  return Reply{200, Json{{"ok", true}}};
+}
+
+Reply me_route(Call& call) {
+  const auto account = call.ctx.store->account_by_id(call.session->account_id);
+  const auto record = call.ctx.store->sync_record(call.session->account_id);
+  if (!account) return Reply{401, Json{{"ok", false}, {"authenticated", false}, {"message", kSessionExpired}}};
+  if (!record) return refuse(500, kServerFault);
+  return Reply{200, Json{{"ok", true},
+                         {"authenticated", true},
+                         {"user", user_json(*account)},
+                         {"cloud_summary", cloud_summary(*record)}}};
+}
+
+}  // namespace
+
+std::vector<Route> auth_routes() {
+  // clang-format off
+  return {
+    {"POST", "/v1/auth/send-code", false, BodyKind::kObject, send_code_route},
+    {"POST", "/v1/auth/verify-code", false, BodyKind::kObject, verify_code_route},
+    {"POST", "/v1/auth/login-password", false, BodyKind::kObject, login_password_route},
+    {"POST", "/v1/auth/set-password", true, BodyKind::kObject, set_password_route},
+    {"PATCH", "/v1/auth/profile", true, BodyKind::kObject, profile_route},
+    {"GET", "/v1/auth/sessions", true, BodyKind::kNone, sessions_route},
+    {"POST", "/v1/auth/sessions/revoke", true, BodyKind::kObject, revoke_route},
+    {"POST", "/v1/auth/logout", false, BodyKind::kNone, logout_route},
+    {"GET", "/v1/auth/me", true, BodyKind::kNone, me_route},
+  };
+  // clang-format on
+}
+
+}  // namespace pawvella::server

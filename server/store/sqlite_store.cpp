@@ -1,0 +1,473 @@
+// SQLite store: schema migrations, and every query with bound parameters.
+#include "store/sqlite_store.h"
+
+#include "store/sqlite_statement.h"
+
+namespace pawvella::server {
+
+namespace {
+
+// Numbered migrations; the database's user_version records how many have run. Append only.
+constexpr const char* kMigrations[] = {
+    R"sql(
+CREATE TABLE accounts(id TEXT PRIMARY KEY, short_uid TEXT NOT NULL UNIQUE, email TEXT NOT NULL UNIQUE,
+  display_name TEXT NOT NULL, avatar_color TEXT NOT NULL, password_hash TEXT, created_at INTEGER NOT NULL);
+CREATE TABLE email_codes(id INTEGER PRIMARY KEY AUTOINCREMENT, email TEXT NOT NULL, code_hash TEXT NOT NULL,
+  expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, sent_at INTEGER NOT NULL,
+  used_at INTEGER, used_by_device TEXT NOT NULL DEFAULT '');
+CREATE INDEX email_codes_by_email ON email_codes(email, id);
+CREATE TABLE known_devices(account_id TEXT NOT NULL, device_hash TEXT NOT NULL, device_label TEXT NOT NULL,
+  first_seen INTEGER NOT NULL, PRIMARY KEY(account_id, device_hash));
+CREATE TABLE sessions(session_id TEXT PRIMARY KEY, account_id TEXT NOT NULL, token_hash TEXT NOT NULL UNIQUE,
+  client_type TEXT NOT NULL, device_label TEXT NOT NULL, device_hash TEXT NOT NULL, auth_method TEXT NOT NULL,
+  created_at INTEGER NOT NULL, last_seen_at INTEGER NOT NULL, otp_verified_at INTEGER NOT NULL);
+CREATE INDEX sessions_by_account ON sessions(account_id);
+CREATE TABLE progress(account_id TEXT PRIMARY KEY, revision INTEGER NOT NULL, lifetime_stars INTEGER NOT NULL,
+  spent_stars INTEGER NOT NULL, keystrokes INTEGER NOT NULL, shop_json TEXT NOT NULL, fishing_json TEXT NOT NULL,
+  restaurant_json TEXT NOT NULL, rhythm_json TEXT NOT NULL, updated_at INTEGER NOT NULL);
+CREATE TABLE device_totals(account_id TEXT NOT NULL, device_hash TEXT NOT NULL, abs_lifetime INTEGER NOT NULL,
+  abs_spent INTEGER NOT NULL, abs_keys INTEGER NOT NULL, PRIMARY KEY(account_id, device_hash));
+CREATE TABLE push_nonces(account_id TEXT NOT NULL, nonce TEXT NOT NULL, reply_json TEXT NOT NULL,
+  created_at INTEGER NOT NULL, PRIMARY KEY(account_id, nonce));
+CREATE INDEX push_nonces_by_age ON push_nonces(created_at);
+CREATE TABLE pref_backup(account_id TEXT PRIMARY KEY, cosmetics_json TEXT, cosmetics_updated_at INTEGER NOT NULL,
+  settings_json TEXT, settings_updated_at INTEGER NOT NULL);
+CREATE TABLE skin_backups(account_id TEXT NOT NULL, skin_id TEXT NOT NULL, source TEXT NOT NULL,
+  package BLOB NOT NULL, package_sha256 TEXT NOT NULL, skin_version INTEGER NOT NULL, updated_at INTEGER NOT NULL,
+  PRIMARY KEY(account_id, skin_id));
+CREATE TABLE skin_tombstones(account_id TEXT NOT NULL, skin_id TEXT NOT NULL, deleted_at INTEGER NOT NULL,
+  PRIMARY KEY(account_id, skin_id));
+CREATE TABLE rate_limits(key TEXT PRIMARY KEY, window_start INTEGER NOT NULL, count INTEGER NOT NULL);
+)sql",
+};
+
+constexpr uint64_t kNonceLifetime = 24 * 3600;
+
+Account read_account(const Statement& s) {
+  return Account{s.column_text(0), s.column_text(1),          s.column_text(2),  s.column_text(3),
+                 s.column_text(4), s.column_optional_text(5), s.column_number(6)};
+}
+constexpr const char* kAccountColumns =
+    "SELECT id, short_uid, email, display_name, avatar_color, password_hash, created_at FROM accounts ";
+
+Session read_session(const Statement& s) {
+  return Session{s.column_text(0), s.column_text(1), s.column_text(2),   s.column_text(3),   s.column_text(4),
+                 s.column_text(5), s.column_text(6), s.column_number(7), s.column_number(8), s.column_number(9)};
+}
+constexpr const char* kSessionColumns =
+    "SELECT session_id, account_id, token_hash, client_type, device_label, device_hash, auth_method, created_at, "
+    "last_seen_at, otp_verified_at FROM sessions ";
+
+// Runs a body between BEGIN IMMEDIATE and COMMIT, rolling back when it fails.
+template <typename Body>
+bool in_transaction(sqlite3* db, Body&& body) {
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (!body()) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<SqliteStore>, std::string> SqliteStore::open(const std::filesystem::path& path) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return "cannot open database " + path.string() + ": " + reason;
+  }
+  std::unique_ptr<SqliteStore> store(new SqliteStore(db));
+  sqlite3_busy_timeout(db, 5000);
+  if (!store->exec("PRAGMA journal_mode=WAL") || !store->exec("PRAGMA synchronous=NORMAL") ||
+      !store->exec("PRAGMA foreign_keys=ON")) {
+    return "cannot configure database " + path.string() + ": " + sqlite3_errmsg(db);
+  }
+  Statement version(db, "PRAGMA user_version");
+  if (!version.row()) return "cannot read the schema version of " + path.string();
+  const uint64_t applied = version.column_number(0);
+  constexpr uint64_t known = std::size(kMigrations);
+  if (applied > known) return "database " + path.string() + " has a newer schema than this server";
+  for (uint64_t i = applied; i < known; ++i) {
+    const std::string set_version = "PRAGMA user_version=" + std::to_string(i + 1);
+    const bool done =
+        in_transaction(db, [&] { return store->exec(kMigrations[i]) && store->exec(set_version.c_str()); });
+    if (!done) return "cannot migrate database " + path.string() + ": " + sqlite3_errmsg(db);
+  }
+  return store;
+}
+
+SqliteStore::SqliteStore(sqlite3* db) : db_(db) {}
+SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+
+bool SqliteStore::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+std::optional<Account> SqliteStore::account_by_email(const std::string& email) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, (std::string(kAccountColumns) + "WHERE email = ?").c_str());
+  s.text(1, email);
+  if (!s.row()) return std::nullopt;
+  return read_account(s);
+}
+
+std::optional<Account> SqliteStore::account_by_id(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, (std::string(kAccountColumns) + "WHERE id = ?").c_str());
+  s.text(1, id);
+  if (!s.row()) return std::nullopt;
+  return read_account(s);
+}
+
+bool SqliteStore::create_account(const Account& a) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_,
+              "INSERT INTO accounts(id, short_uid, email, display_name, avatar_color, password_hash, created_at) "
+              "VALUES(?, ?, ?, ?, ?, ?, ?)");
+  return s.text(1, a.id)
+      .text(2, a.short_uid)
+      .text(3, a.email)
+      .text(4, a.display_name)
+      .text(5, a.avatar_color)
+      .optional_text(6, a.password_hash)
+      .number(7, a.created_at)
+      .run();
+}
+
+bool SqliteStore::update_profile(const std::string& id, const std::string& display_name,
+                                 const std::string& avatar_color) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "UPDATE accounts SET display_name = ?, avatar_color = ? WHERE id = ?");
+  return s.text(1, display_name).text(2, avatar_color).text(3, id).run() && sqlite3_changes(db_) == 1;
+}
+
+bool SqliteStore::set_password_hash(const std::string& id, const std::string& hash) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "UPDATE accounts SET password_hash = ? WHERE id = ?");
+  return s.text(1, hash).text(2, id).run() && sqlite3_changes(db_) == 1;
+}
+
+std::optional<EmailCode> SqliteStore::latest_code(const std::string& email) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_,
+              "SELECT id, email, code_hash, expires_at, sent_at, attempts, used_at, used_by_device FROM email_codes "
+              "WHERE email = ? ORDER BY id DESC LIMIT 1");
+  s.text(1, email);
+  if (!s.row()) return std::nullopt;
+  return EmailCode{static_cast<int64_t>(s.column_number(0)),
+                   s.column_text(1),
+                   s.column_text(2),
+                   s.column_number(3),
+                   s.column_number(4),
+                   static_cast<uint32_t>(s.column_number(5)),
+                   s.column_optional_number(6),
+                   s.column_text(7)};
+}
+
+std::optional<int64_t> SqliteStore::insert_code(const EmailCode& c) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "INSERT INTO email_codes(email, code_hash, expires_at, attempts, sent_at) VALUES(?, ?, ?, 0, ?)");
+  if (!s.text(1, c.email).text(2, c.code_hash).number(3, c.expires_at).number(4, c.sent_at).run()) return std::nullopt;
+  return static_cast<int64_t>(sqlite3_last_insert_rowid(db_));
+}
+
+bool SqliteStore::record_code_miss(int64_t id) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "UPDATE email_codes SET attempts = attempts + 1 WHERE id = ?");
+  return s.number(1, static_cast<uint64_t>(id)).run();
+}
+
+bool SqliteStore::mark_code_used(int64_t id, uint64_t at, const std::string& device_hash) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "UPDATE email_codes SET used_at = ?, used_by_device = ? WHERE id = ? AND used_at IS NULL");
+  return s.number(1, at).text(2, device_hash).number(3, static_cast<uint64_t>(id)).run() && sqlite3_changes(db_) == 1;
+}
+
+bool SqliteStore::delete_code(int64_t id) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "DELETE FROM email_codes WHERE id = ?");
+  return s.number(1, static_cast<uint64_t>(id)).run();
+}
+
+bool SqliteStore::rate_hit(const std::string& key, uint64_t now, uint64_t window, uint64_t limit) {
+  std::lock_guard lock(mutex_);
+  const uint64_t start = window == 0 ? now : now - now % window;
+  Statement s(db_,
+              "INSERT INTO rate_limits(key, window_start, count) VALUES(?, ?, 1) ON CONFLICT(key) DO UPDATE SET "
+              "count = CASE WHEN window_start = excluded.window_start THEN count + 1 ELSE 1 END, "
+              "window_start = excluded.window_start RETURNING count");
+  s.text(1, key).number(2, start);
+  if (!s.row()) return false;
+  return s.column_number(0) <= limit;
+}
+
+bool SqliteStore::is_known_device(const std::string& account_id, const std::string& device_hash) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "SELECT 1 FROM known_devices WHERE account_id = ? AND device_hash = ?");
+  s.text(1, account_id).text(2, device_hash);
+  return s.row();
+}
+
+bool SqliteStore::add_known_device(const std::string& account_id, const std::string& device_hash,
+                                   const std::string& label, uint64_t now) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_,
+              "INSERT INTO known_devices(account_id, device_hash, device_label, first_seen) VALUES(?, ?, ?, ?) "
+              "ON CONFLICT(account_id, device_hash) DO UPDATE SET device_label = excluded.device_label");
+  return s.text(1, account_id).text(2, device_hash).text(3, label).number(4, now).run();
+}
+
+bool SqliteStore::insert_session(const Session& n, uint64_t client_limit) {
+  std::lock_guard lock(mutex_);
+  return in_transaction(db_, [&] {
+    Statement replace(db_, "DELETE FROM sessions WHERE account_id = ? AND client_type = ? AND device_hash = ?");
+    if (!replace.text(1, n.account_id).text(2, n.client_type).text(3, n.device_hash).run()) return false;
+    Statement insert(db_,
+                     "INSERT INTO sessions(session_id, account_id, token_hash, client_type, device_label, device_hash, "
+                     "auth_method, created_at, last_seen_at, otp_verified_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.text(1, n.session_id).text(2, n.account_id).text(3, n.token_hash).text(4, n.client_type);
+    insert.text(5, n.device_label).text(6, n.device_hash).text(7, n.auth_method).number(8, n.created_at);
+    if (!insert.number(9, n.last_seen_at).number(10, n.otp_verified_at).run()) return false;
+    if (client_limit == 0) return true;
+    // The least recently seen sessions above the limit go; the new one is the most recent.
+    Statement evict(db_,
+                    "DELETE FROM sessions WHERE session_id IN (SELECT session_id FROM sessions WHERE account_id = ? "
+                    "AND client_type = ? AND session_id <> ? ORDER BY last_seen_at DESC, created_at DESC, "
+                    "rowid DESC LIMIT -1 OFFSET ?)");
+    return evict.text(1, n.account_id).text(2, n.client_type).text(3, n.session_id).number(4, client_limit - 1).run();
+  });
+}
+
+std::optional<Session> SqliteStore::session_by_token_hash(const std::string& token_hash) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, (std::string(kSessionColumns) + "WHERE token_hash = ?").c_str());
+  s.text(1, token_hash);
+  if (!s.row()) return std::nullopt;
+  return read_session(s);
+}
+
+bool SqliteStore::touch_session(const std::string& session_id, uint64_t now) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "UPDATE sessions SET last_seen_at = ? WHERE session_id = ? AND last_seen_at < ?");
+  return s.number(1, now).text(2, session_id).number(3, now).run();
+}
+
+std::vector<Session> SqliteStore::account_sessions(const std::string& account_id) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, (std::string(kSessionColumns) +
+                    "WHERE account_id = ? ORDER BY last_seen_at DESC, created_at DESC, rowid DESC")
+                       .c_str());
+  s.text(1, account_id);
+  std::vector<Session> out;
+  while (s.row()) out.push_back(read_session(s));
+  return out;
+}
+
+bool SqliteStore::revoke_session(const std::string& account_id, const std::string& session_id) {
+  std::lock_guard lock(mutex_);
+  bool found = false;
+  const bool done = in_transaction(db_, [&] {
+    Statement forget(db_,
+                     "DELETE FROM known_devices WHERE account_id = ? AND device_hash IN (SELECT device_hash FROM "
+                     "sessions WHERE account_id = ? AND session_id = ?)");
+    if (!forget.text(1, account_id).text(2, account_id).text(3, session_id).run()) return false;
+    Statement drop(db_, "DELETE FROM sessions WHERE account_id = ? AND session_id = ?");
+    if (!drop.text(1, account_id).text(2, session_id).run()) return false;
+    found = sqlite3_changes(db_) > 0;
+    return true;
+  });
+  return done && found;
+}
+
+bool SqliteStore::revoke_other_sessions(const std::string& account_id, const std::string& keep_id) {
+  std::lock_guard lock(mutex_);
+  return in_transaction(db_, [&] {
+    Statement forget(db_,
+                     "DELETE FROM known_devices WHERE account_id = ? AND device_hash IN (SELECT device_hash FROM "
+                     "sessions WHERE account_id = ? AND session_id <> ?) AND device_hash NOT IN (SELECT device_hash "
+                     "FROM sessions WHERE session_id = ?)");
+    if (!forget.text(1, account_id).text(2, account_id).text(3, keep_id).text(4, keep_id).run()) return false;
+    Statement drop(db_, "DELETE FROM sessions WHERE account_id = ? AND session_id <> ?");
+    return drop.text(1, account_id).text(2, keep_id).run();
+  });
+}
+
+bool SqliteStore::delete_session(const std::string& session_id) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "DELETE FROM sessions WHERE session_id = ?");
+  return s.text(1, session_id).run();
+}
+
+std::optional<SyncRecord> SqliteStore::read_sync_record(const std::string& account_id, const std::string& device_hash) {
+  SyncRecord record;
+  Statement p(db_,
+              "SELECT revision, lifetime_stars, spent_stars, keystrokes, shop_json, fishing_json, restaurant_json, "
+              "rhythm_json, updated_at FROM progress WHERE account_id = ?");
+  p.text(1, account_id);
+  if (p.row()) {
+    record.progress =
+        Progress{p.column_number(0), p.column_number(1), p.column_number(2), p.column_number(3), p.column_text(4),
+                 p.column_text(5),   p.column_text(6),   p.column_text(7),   p.column_number(8)};
+  }
+  if (p.failed()) return std::nullopt;
+  Statement d(db_,
+              "SELECT abs_lifetime, abs_spent, abs_keys FROM device_totals WHERE account_id = ? AND device_hash = ?");
+  d.text(1, account_id).text(2, device_hash);
+  if (d.row()) record.device = DeviceTotals{true, d.column_number(0), d.column_number(1), d.column_number(2)};
+  if (d.failed()) return std::nullopt;
+  Statement b(db_,
+              "SELECT cosmetics_json, cosmetics_updated_at, settings_json, settings_updated_at FROM pref_backup "
+              "WHERE account_id = ?");
+  b.text(1, account_id);
+  if (b.row()) {
+    record.prefs =
+        PrefBackup{b.column_optional_text(0), b.column_number(1), b.column_optional_text(2), b.column_number(3)};
+  }
+  if (b.failed()) return std::nullopt;
+  return record;
+}
+
+bool SqliteStore::write_sync_record(const std::string& account_id, const std::string& device_hash,
+                                    const SyncRecord& r) {
+  Statement p(
+      db_,
+      "INSERT OR REPLACE INTO progress(account_id, revision, lifetime_stars, spent_stars, keystrokes, "
+      "shop_json, fishing_json, restaurant_json, rhythm_json, updated_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  const Progress& g = r.progress;
+  p.text(1, account_id).number(2, g.revision).number(3, g.lifetime_stars).number(4, g.spent_stars);
+  p.number(5, g.keystrokes).text(6, g.shop_json).text(7, g.fishing_json).text(8, g.restaurant_json);
+  if (!p.text(9, g.rhythm_json).number(10, g.updated_at).run()) return false;
+  if (r.device.known) {
+    Statement d(db_,
+                "INSERT OR REPLACE INTO device_totals(account_id, device_hash, abs_lifetime, abs_spent, abs_keys) "
+                "VALUES(?, ?, ?, ?, ?)");
+    d.text(1, account_id).text(2, device_hash).number(3, r.device.abs_lifetime).number(4, r.device.abs_spent);
+    if (!d.number(5, r.device.abs_keys).run()) return false;
+  }
+  Statement b(db_,
+              "INSERT OR REPLACE INTO pref_backup(account_id, cosmetics_json, cosmetics_updated_at, settings_json, "
+              "settings_updated_at) VALUES(?, ?, ?, ?, ?)");
+  b.text(1, account_id).optional_text(2, r.prefs.cosmetics_json).number(3, r.prefs.cosmetics_updated_at);
+  return b.optional_text(4, r.prefs.settings_json).number(5, r.prefs.settings_updated_at).run();
+}
+
+std::optional<std::string> SqliteStore::sync_transaction(const std::string& account_id, const std::string& device_hash,
+                                                         const std::string& nonce, uint64_t now,
+                                                         const std::function<SyncWrite(const SyncRecord&)>& decide) {
+  std::lock_guard lock(mutex_);
+  std::optional<std::string> reply;
+  const bool done = in_transaction(db_, [&] {
+    Statement prune(db_, "DELETE FROM push_nonces WHERE created_at < ?");
+    if (!prune.number(1, now > kNonceLifetime ? now - kNonceLifetime : 0).run()) return false;
+    Statement kept(db_, "SELECT reply_json FROM push_nonces WHERE account_id = ? AND nonce = ?");
+    kept.text(1, account_id).text(2, nonce);
+    if (kept.row()) {
+      reply = kept.column_text(0);
+      return true;
+    }
+    if (kept.failed()) return false;
+    const auto record = read_sync_record(account_id, device_hash);
+    if (!record) return false;
+    SyncWrite write = decide(*record);
+    if (write.record && !write_sync_record(account_id, device_hash, *write.record)) return false;
+    if (write.remember_nonce) {
+      Statement remember(db_, "INSERT INTO push_nonces(account_id, nonce, reply_json, created_at) VALUES(?, ?, ?, ?)");
+      if (!remember.text(1, account_id).text(2, nonce).text(3, write.reply_json).number(4, now).run()) return false;
+    }
+    reply = std::move(write.reply_json);
+    return true;
+  });
+  if (!done) return std::nullopt;
+  return reply;
+}
+
+std::optional<SyncRecord> SqliteStore::sync_record(const std::string& account_id) {
+  std::lock_guard lock(mutex_);
+  return read_sync_record(account_id, std::string());
+}
+
+std::vector<SkinBackup> SqliteStore::skin_manifest(const std::string& account_id) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_,
+              "SELECT skin_id, source, package_sha256, skin_version, updated_at FROM skin_backups WHERE account_id = ? "
+              "ORDER BY skin_id");
+  s.text(1, account_id);
+  std::vector<SkinBackup> out;
+  while (s.row()) {
+    out.push_back(SkinBackup{s.column_text(0), s.column_text(1), std::string(), s.column_text(2),
+                             static_cast<uint32_t>(s.column_number(3)), s.column_number(4)});
+  }
+  return out;
+}
+
+std::vector<SkinTombstone> SqliteStore::skin_tombstones(const std::string& account_id) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "SELECT skin_id, deleted_at FROM skin_tombstones WHERE account_id = ? ORDER BY skin_id");
+  s.text(1, account_id);
+  std::vector<SkinTombstone> out;
+  while (s.row()) out.push_back(SkinTombstone{s.column_text(0), s.column_number(1)});
+  return out;
+}
+
+std::optional<SkinBackup> SqliteStore::skin(const std::string& account_id, const std::string& skin_id) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_,
+              "SELECT skin_id, source, package, package_sha256, skin_version, updated_at FROM skin_backups "
+              "WHERE account_id = ? AND skin_id = ?");
+  s.text(1, account_id).text(2, skin_id);
+  if (!s.row()) return std::nullopt;
+  return SkinBackup{s.column_text(0),
+                    s.column_text(1),
+                    s.column_text(2),
+                    s.column_text(3),
+                    static_cast<uint32_t>(s.column_number(4)),
+                    s.column_number(5)};
+}
+
+Store::PutSkinResult SqliteStore::put_skin(const std::string& account_id, const SkinBackup& skin,
+                                           const SkinQuota& quota) {
+  std::lock_guard lock(mutex_);
+  bool over = false;
+  const bool done = in_transaction(db_, [&] {
+    // Totals of the account's other backups; the one replaced does not count.
+    Statement usage(db_,
+                    "SELECT COUNT(*), COALESCE(SUM(LENGTH(package)), 0) FROM skin_backups WHERE account_id = ? "
+                    "AND skin_id <> ?");
+    usage.text(1, account_id).text(2, skin.skin_id);
+    if (!usage.row()) return false;
+    if (usage.column_number(0) + 1 > quota.max_skins ||
+        usage.column_number(1) + skin.package.size() > quota.max_bytes) {
+      over = true;
+      return false;
+    }
+    Statement put(db_,
+                  "INSERT OR REPLACE INTO skin_backups(account_id, skin_id, source, package, package_sha256, "
+                  "skin_version, updated_at) VALUES(?, ?, ?, ?, ?, ?, ?)");
+    put.text(1, account_id).text(2, skin.skin_id).text(3, skin.source).blob(4, skin.package);
+    if (!put.text(5, skin.package_sha256).number(6, skin.skin_version).number(7, skin.updated_at).run()) return false;
+    Statement untomb(db_, "DELETE FROM skin_tombstones WHERE account_id = ? AND skin_id = ?");
+    return untomb.text(1, account_id).text(2, skin.skin_id).run();
+  });
+  if (over) return PutSkinResult::kOverQuota;
+  return done ? PutSkinResult::kStored : PutSkinResult::kFailed;
+}
+
+bool SqliteStore::delete_skin(const std::string& account_id, const std::string& skin_id, uint64_t now) {
+  std::lock_guard lock(mutex_);
+  return in_transaction(db_, [&] {
+    Statement drop(db_, "DELETE FROM skin_backups WHERE account_id = ? AND skin_id = ?");
+    if (!drop.text(1, account_id).text(2, skin_id).run()) return false;
+    Statement tomb(
+        db_,
+        "INSERT INTO skin_tombstones(account_id, skin_id, deleted_at) VALUES(?, ?, ?) ON CONFLICT(account_id, "
+        "skin_id) DO UPDATE SET deleted_at = MAX(deleted_at, excluded.deleted_at)");
+    return tomb.text(1, account_id).text(2, skin_id).number(3, now).run();
+  });
+}
+
+}  // namespace pawvella::server

@@ -1,0 +1,72 @@
+// The SQLite store: one connection in WAL mode, serialised by a mutex, schema applied by numbered
+// migrations at open.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+
+#include "store/store.h"
+
+struct sqlite3;
+
+namespace pawvella::server {
+
+class SqliteStore final : public Store {
+ public:
+  // The open store, or the reason it could not be opened.
+  static std::variant<std::unique_ptr<SqliteStore>, std::string> open(const std::filesystem::path& path);
+  ~SqliteStore() override;
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  std::optional<Account> account_by_email(const std::string& email) override;
+  std::optional<Account> account_by_id(const std::string& id) override;
+  bool create_account(const Account& account) override;
+  bool update_profile(const std::string& id, const std::string& display_name, const std::string& avatar_color) override;
+  bool set_password_hash(const std::string& id, const std::string& hash) override;
+
+  std::optional<EmailCode> latest_code(const std::string& email) override;
+  std::optional<int64_t> insert_code(const EmailCode& code) override;
+  bool record_code_miss(int64_t id) override;
+  bool mark_code_used(int64_t id, uint64_t at, const std::string& device_hash) override;
+  bool delete_code(int64_t id) override;
+
+  bool rate_hit(const std::string& key, uint64_t now, uint64_t window, uint64_t limit) override;
+
+  bool is_known_device(const std::string& account_id, const std::string& device_hash) override;
+  bool add_known_device(const std::string& account_id, const std::string& device_hash, const std::string& label,
+                        uint64_t now) override;
+
+  bool insert_session(const Session& session, uint64_t client_limit) override;
+  std::optional<Session> session_by_token_hash(const std::string& token_hash) override;
+  bool touch_session(const std::string& session_id, uint64_t now) override;
+  std::vector<Session> account_sessions(const std::string& account_id) override;
+  bool revoke_session(const std::string& account_id, const std::string& session_id) override;
+  bool revoke_other_sessions(const std::string& account_id, const std::string& keep_id) override;
+  bool delete_session(const std::string& session_id) override;
+
+  std::optional<std::string> sync_transaction(const std::string& account_id, const std::string& device_hash,
+                                              const std::string& nonce, uint64_t now,
+                                              const std::function<SyncWrite(const SyncRecord&)>& decide) override;
+  std::optional<SyncRecord> sync_record(const std::string& account_id) override;
+
+  std::vector<SkinBackup> skin_manifest(const std::string& account_id) override;
+  std::vector<SkinTombstone> skin_tombstones(const std::string& account_id) override;
+  std::optional<SkinBackup> skin(const std::string& account_id, const std::string& skin_id) override;
+  PutSkinResult put_skin(const std::string& account_id, const SkinBackup& skin, const SkinQuota& quota) override;
+  bool delete_skin(const std::string& account_id, const std::string& skin_id, uint64_t now) override;
+
+ private:
+  explicit SqliteStore(sqlite3* db);
+  std::optional<SyncRecord> read_sync_record(const std::string& account_id, const std::string& device_hash);
+  bool write_sync_record(const std::string& account_id, const std::string& device_hash, const SyncRecord& record);
+  bool exec(const char* sql);
+
+  std::mutex mutex_;
+  sqlite3* db_;
+};
+
+}  // namespace pawvella::server

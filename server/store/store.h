@@ -1,0 +1,163 @@
+// The server's storage interface: accounts, codes, sessions, progress, preference backups and skin
+// backups. SQLite implements it; another database can implement it beside it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pawvella::server {
+
+struct Account {
+  std::string id;
+  std::string short_uid;
+  std::string email;
+  std::string display_name;
+  std::string avatar_color;
+  std::optional<std::string> password_hash;
+  uint64_t created_at = 0;
+};
+
+struct EmailCode {
+  int64_t id = 0;
+  std::string email;
+  std::string code_hash;  // keyed hash, never the code
+  uint64_t expires_at = 0;
+  uint64_t sent_at = 0;
+  uint32_t attempts = 0;
+  std::optional<uint64_t> used_at;
+  std::string used_by_device;
+};
+
+struct Session {
+  std::string session_id;
+  std::string account_id;
+  std::string token_hash;  // SHA-256 of the bearer token, never the token
+  std::string client_type;
+  std::string device_label;
+  std::string device_hash;
+  std::string auth_method;  // "code" or "password"
+  uint64_t created_at = 0;
+  uint64_t last_seen_at = 0;
+  uint64_t otp_verified_at = 0;
+};
+
+struct Progress {
+  uint64_t revision = 0;
+  uint64_t lifetime_stars = 0;
+  uint64_t spent_stars = 0;
+  uint64_t keystrokes = 0;
+  std::string shop_json;  // empty when the account never pushed
+  std::string fishing_json;
+  std::string restaurant_json;
+  std::string rhythm_json;
+  uint64_t updated_at = 0;
+};
+
+struct DeviceTotals {
+  bool known = false;
+  uint64_t abs_lifetime = 0;
+  uint64_t abs_spent = 0;
+  uint64_t abs_keys = 0;
+};
+
+struct PrefBackup {
+  std::optional<std::string> cosmetics_json;
+  uint64_t cosmetics_updated_at = 0;
+  std::optional<std::string> settings_json;
+  uint64_t settings_updated_at = 0;
+};
+
+struct SkinBackup {
+  std::string skin_id;
+  std::string source;
+  std::string package;  // the package file's bytes
+  std::string package_sha256;
+  uint32_t skin_version = 0;
+  uint64_t updated_at = 0;
+};
+
+struct SkinTombstone {
+  std::string skin_id;
+  uint64_t deleted_at = 0;
+};
+
+// The whole sync record of one account, read and written in one transaction.
+struct SyncRecord {
+  Progress progress;
+  DeviceTotals device;
+  PrefBackup prefs;
+};
+
+// What a push decides inside its transaction: the record to store (none keeps it) and the reply kept
+// under the nonce.
+struct SyncWrite {
+  std::optional<SyncRecord> record;
+  std::string reply_json;
+  bool remember_nonce = true;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // Accounts. create_account fails (false) when the e-mail or short id is taken.
+  [[nodiscard]] virtual std::optional<Account> account_by_email(const std::string& email) = 0;
+  [[nodiscard]] virtual std::optional<Account> account_by_id(const std::string& id) = 0;
+  [[nodiscard]] virtual bool create_account(const Account& account) = 0;
+  [[nodiscard]] virtual bool update_profile(const std::string& id, const std::string& display_name,
+                                            const std::string& avatar_color) = 0;
+  [[nodiscard]] virtual bool set_password_hash(const std::string& id, const std::string& hash) = 0;
+
+  // Sign-in codes: the newest code of an address, and its changes.
+  [[nodiscard]] virtual std::optional<EmailCode> latest_code(const std::string& email) = 0;
+  // The new code's id; none on a storage failure.
+  [[nodiscard]] virtual std::optional<int64_t> insert_code(const EmailCode& code) = 0;
+  [[nodiscard]] virtual bool record_code_miss(int64_t id) = 0;
+  // Claims an unused code for the device; false when it was already used (or on a storage failure).
+  [[nodiscard]] virtual bool mark_code_used(int64_t id, uint64_t at, const std::string& device_hash) = 0;
+  [[nodiscard]] virtual bool delete_code(int64_t id) = 0;
+
+  // Counts one hit in the fixed window of the key; false when the hit is above the limit.
+  [[nodiscard]] virtual bool rate_hit(const std::string& key, uint64_t now, uint64_t window, uint64_t limit) = 0;
+
+  [[nodiscard]] virtual bool is_known_device(const std::string& account_id, const std::string& device_hash) = 0;
+  [[nodiscard]] virtual bool add_known_device(const std::string& account_id, const std::string& device_hash,
+                                              const std::string& label, uint64_t now) = 0;
+
+  // Sessions. insert_session replaces the account's earlier session of the same client type and device,
+  // then revokes the least recently seen ones above the limit of that client type.
+  [[nodiscard]] virtual bool insert_session(const Session& session, uint64_t client_limit) = 0;
+  [[nodiscard]] virtual std::optional<Session> session_by_token_hash(const std::string& token_hash) = 0;
+  [[nodiscard]] virtual bool touch_session(const std::string& session_id, uint64_t now) = 0;
+  [[nodiscard]] virtual std::vector<Session> account_sessions(const std::string& account_id) = 0;
+  // Deletes one session of the account and forgets its device; false when the account has no such session.
+  [[nodiscard]] virtual bool revoke_session(const std::string& account_id, const std::string& session_id) = 0;
+  // Deletes every other session of the account and forgets their devices.
+  [[nodiscard]] virtual bool revoke_other_sessions(const std::string& account_id, const std::string& keep_id) = 0;
+  [[nodiscard]] virtual bool delete_session(const std::string& session_id) = 0;
+
+  // Runs the decision on the stored record in one transaction. A nonce already stored for the account
+  // answers its kept reply without calling the decision. None on a storage failure.
+  [[nodiscard]] virtual std::optional<std::string> sync_transaction(
+      const std::string& account_id, const std::string& device_hash, const std::string& nonce, uint64_t now,
+      const std::function<SyncWrite(const SyncRecord&)>& decide) = 0;
+  [[nodiscard]] virtual std::optional<SyncRecord> sync_record(const std::string& account_id) = 0;
+
+  // Skin backups of one account.
+  [[nodiscard]] virtual std::vector<SkinBackup> skin_manifest(const std::string& account_id) = 0;
+  [[nodiscard]] virtual std::vector<SkinTombstone> skin_tombstones(const std::string& account_id) = 0;
+  [[nodiscard]] virtual std::optional<SkinBackup> skin(const std::string& account_id, const std::string& skin_id) = 0;
+  struct SkinQuota {
+    uint64_t max_skins = 0;
+    uint64_t max_bytes = 0;
+  };
+  enum class PutSkinResult { kStored, kOverQuota, kFailed };
+  [[nodiscard]] virtual PutSkinResult put_skin(const std::string& account_id, const SkinBackup& skin,
+                                               const SkinQuota& quota) = 0;
+  [[nodiscard]] virtual bool delete_skin(const std::string& account_id, const std::string& skin_id, uint64_t now) = 0;
+};
+
+}  // namespace pawvella::server

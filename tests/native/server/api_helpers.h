@@ -1,0 +1,51 @@
+// Request bodies and sign-in steps shared by the server's tests.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "server_process.h"
+
+namespace pawvella::testing {
+
+// A device hash: 64 lower-case hex digits, one per device number.
+inline std::string device(int n) {
+  std::string hex = std::to_string(n);
+  return std::string(64 - hex.size(), 'a') + hex;
+}
+
+inline Json device_fields(int n) {
+  return Json{{"client_type", "desktop"}, {"device_hash", device(n)}, {"device_label", "Windows"}};
+}
+
+inline Json verify_body(const std::string& email, const std::string& code, int device_n) {
+  Json body = device_fields(device_n);
+  body["email"] = email;
+  body["code"] = code;
+  return body;
+}
+
+inline Json login_body(const std::string& email, const std::string& password, int device_n) {
+  Json body = device_fields(device_n);
+  body["email"] = email;
+  body["password"] = password;
+  return body;
+}
+
+// Signs in by e-mail code on the device; the session token, empty (with a test failure) when refused.
+inline std::string sign_in(const ServerProcess& server, const std::string& email, int device_n = 1) {
+  const HttpReply sent = server.send_json("POST", "/v1/auth/send-code", {{"email", email}});
+  EXPECT_EQ(sent.status, 200) << sent.raw;
+  const std::string code = server.take_mailed_code(email);
+  EXPECT_EQ(code.size(), 6u) << "no mail to " << email;
+  const HttpReply verified = server.send_json("POST", "/v1/auth/verify-code", verify_body(email, code, device_n));
+  EXPECT_EQ(verified.status, 200) << verified.raw;
+  if (verified.status != 200 || !verified.body.is_object()) return {};
+  return verified.body.value("session_token", "");
+}
+
+// The options of a server that answers every code request at once (no cooldown).
+inline std::vector<std::string> quick_codes() { return {"--code-cooldown", "0"}; }
+
+}  // namespace pawvella::testing

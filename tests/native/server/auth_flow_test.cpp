@@ -1,0 +1,331 @@
+// Sign-in by e-mail code and by password against the running server.
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "api_helpers.h"
+#include "loopback_https_server.h"
+
+namespace pawvella::testing {
+namespace {
+
+const char* const kWrongCode = "验证码不正确或已过期";
+const char* const kBadLogin = "邮箱或密码不正确";
+
+// A request body and the refusal it must get.
+struct RefusalRow {
+  const char* name;
+  Json body;
+  int status;
+  const char* message;
+};
+
+class AuthFlow : public ::testing::Test {
+ protected:
+  ScratchDir dir_;
+  ServerProcess server_{dir_.path(), quick_codes()};
+};
+
+std::string other_code(const std::string& code) { return code == "000000" ? "111111" : "000000"; }
+
+TEST_F(AuthFlow, EmailCodeSignsInAndCreatesTheAccount) {
+  const HttpReply sent = server_.send_json("POST", "/v1/auth/send-code", {{"email", "  Mia@Example.COM "}});
+  ASSERT_EQ(sent.status, 200) << sent.raw;
+  EXPECT_EQ(sent.body,
+            (Json{{"ok", true}, {"email", "mia@example.com"}, {"expires_in", 600}, {"cooldown_seconds", 0}}));
+  const std::string code = server_.take_mailed_code("mia@example.com");
+  ASSERT_EQ(code.size(), 6u);
+
+  const HttpReply wrong =
+      server_.send_json("POST", "/v1/auth/verify-code", verify_body("mia@example.com", other_code(code), 1));
+  EXPECT_EQ(wrong.status, 400);
+  EXPECT_EQ(wrong.body, (Json{{"ok", false}, {"message", kWrongCode}}));
+
+  const HttpReply right = server_.send_json("POST", "/v1/auth/verify-code", verify_body("mia@example.com", code, 1));
+  ASSERT_EQ(right.status, 200) << right.raw;
+  const std::string token = right.body["session_token"];
+  EXPECT_EQ(token.size(), 43u);
+  const Json& user = right.body["user"];
+  EXPECT_EQ(user["email"], "mia@example.com");
+  EXPECT_EQ(user["display_name"], "mia");
+  EXPECT_EQ(user["avatar_color"], "#c97b3e");
+  EXPECT_EQ(user["has_password"], false);
+  EXPECT_FALSE(user["id"].get<std::string>().empty());
+  EXPECT_FALSE(user["short_uid"].get<std::string>().empty());
+
+  const HttpReply me = server_.send("GET", "/v1/auth/me", {}, token);
+  ASSERT_EQ(me.status, 200) << me.raw;
+  EXPECT_EQ(me.body["authenticated"], true);
+  EXPECT_EQ(me.body["user"], user);
+  EXPECT_EQ(me.body["cloud_summary"]["stars"], 0);
+  EXPECT_EQ(me.body["cloud_summary"]["has_cosmetics"], false);
+
+  // A second sign-in to the same address reaches the same account.
+  const std::string again = sign_in(server_, "mia@example.com", 2);
+  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, again).body["user"]["id"], user["id"]);
+}
+
+TEST_F(AuthFlow, UsedCodeServesOnlyARetryOfTheSameDevice) {
+  ASSERT_EQ(server_.send_json("POST", "/v1/auth/send-code", {{"email", "leo@example.com"}}).status, 200);
+  const std::string code = server_.take_mailed_code("leo@example.com");
+  const HttpReply first = server_.send_json("POST", "/v1/auth/verify-code", verify_body("leo@example.com", code, 1));
+  ASSERT_EQ(first.status, 200);
+
+  const HttpReply other = server_.send_json("POST", "/v1/auth/verify-code", verify_body("leo@example.com", code, 2));
+  EXPECT_EQ(other.status, 400);
+  EXPECT_EQ(other.body["message"], kWrongCode);
+
+  // A retried request from the first device gets a fresh session that replaces the first one.
+  const HttpReply retry = server_.send_json("POST", "/v1/auth/verify-code", verify_body("leo@example.com", code, 1));
+  ASSERT_EQ(retry.status, 200);
+  EXPECT_NE(retry.body["session_token"], first.body["session_token"]);
+  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, first.body["session_token"]).status, 401);
+  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, retry.body["session_token"]).status, 200);
+}
+
+TEST_F(AuthFlow, FiveMissesEndTheCode) {
+  ASSERT_EQ(server_.send_json("POST", "/v1/auth/send-code", {{"email", "kim@example.com"}}).status, 200);
+  const std::string code = server_.take_mailed_code("kim@example.com");
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(
+        server_.send_json("POST", "/v1/auth/verify-code", verify_body("kim@example.com", other_code(code), 1)).status,
+        400);
+  }
+  const HttpReply right = server_.send_json("POST", "/v1/auth/verify-code", verify_body("kim@example.com", code, 1));
+  EXPECT_EQ(right.status, 400);
+  EXPECT_EQ(right.body["message"], kWrongCode);
+}
+
+TEST_F(AuthFlow, BadAddressesAndCodesAreRefused) {
+  const RefusalRow rows[] = {
+      {"no at sign", {{"email", "nobody.example.com"}}, 422, "请输入有效的邮箱地址"},
+      {"too short", {{"email", "a@b"}}, 422, "请输入有效的邮箱地址"},
+      {"two at signs", {{"email", "a@b@example.com"}}, 422, "请输入有效的邮箱地址"},
+      {"control character", {{"email", "a\x01@example.com"}}, 422, "请输入有效的邮箱地址"},
+      {"not a string", {{"email", 42}}, 422, "请输入有效的邮箱地址"},
+      {"missing", Json::object(), 422, "请输入有效的邮箱地址"},
+  };
+  for (const RefusalRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const HttpReply reply = server_.send_json("POST", "/v1/auth/send-code", row.body);
+    EXPECT_EQ(reply.status, row.status);
+    EXPECT_EQ(reply.body, (Json{{"ok", false}, {"message", row.message}}));
+  }
+  Json short_code = verify_body("zoe@example.com", "12345", 1);
+  EXPECT_EQ(server_.send_json("POST", "/v1/auth/verify-code", short_code).status, 400);
+  Json bad_device = verify_body("zoe@example.com", "123456", 1);
+  bad_device["device_hash"] = "ABC";
+  EXPECT_EQ(server_.send_json("POST", "/v1/auth/verify-code", bad_device).status, 422);
+  EXPECT_EQ(server_.mails_to("zoe@example.com"), 0u);
+}
+
+TEST(AuthCodes, ExpiredCodeIsRefused) {
+  ScratchDir dir;
+  ServerProcess server(dir.path(), {"--code-ttl", "1", "--code-cooldown", "0"});
+  ASSERT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "old@example.com"}}).status, 200);
+  const std::string code = server.take_mailed_code("old@example.com");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const HttpReply late = server.send_json("POST", "/v1/auth/verify-code", verify_body("old@example.com", code, 1));
+  EXPECT_EQ(late.status, 400);
+  EXPECT_EQ(late.body["message"], kWrongCode);
+}
+
+TEST(AuthCodes, RequestWithinTheCooldownSendsNoSecondMail) {
+  ScratchDir dir;
+  ServerProcess server(dir.path());
+  ASSERT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "amy@example.com"}}).status, 200);
+  const HttpReply again = server.send_json("POST", "/v1/auth/send-code", {{"email", "amy@example.com"}});
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(again.body["ok"], true);
+  EXPECT_LE(again.body["cooldown_seconds"].get<uint64_t>(), 60u);
+  EXPECT_GE(again.body["cooldown_seconds"].get<uint64_t>(), 58u);
+  EXPECT_EQ(server.mails_to("amy@example.com"), 1u);
+  // The first code still signs in.
+  const std::string code = server.take_mailed_code("amy@example.com");
+  EXPECT_EQ(server.send_json("POST", "/v1/auth/verify-code", verify_body("amy@example.com", code, 1)).status, 200);
+}
+
+TEST(AuthCodes, QuotasPerAddressAndPerClient) {
+  ScratchDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--codes-per-email", "2", "--codes-per-ip", "4"});
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "bob@example.com"}}).status, 200);
+  }
+  const HttpReply third = server.send_json("POST", "/v1/auth/send-code", {{"email", "bob@example.com"}});
+  EXPECT_EQ(third.status, 429);
+  EXPECT_EQ(third.body["ok"], false);
+  EXPECT_GT(third.body["cooldown_seconds"].get<uint64_t>(), 0u);
+  EXPECT_EQ(server.mails_to("bob@example.com"), 2u);
+  // The client's own quota (4, of which 3 were used) stops other addresses too.
+  EXPECT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "cat@example.com"}}).status, 200);
+  EXPECT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "dan@example.com"}}).status, 429);
+  EXPECT_EQ(server.mails_to("dan@example.com"), 0u);
+}
+
+TEST(AuthCodes, UndeliveredMailIsAFailureAndHoldsNothingBack) {
+  ScratchDir dir;
+  const std::string smtp = "smtp://127.0.0.1:" + std::to_string(closed_loopback_port());
+  ServerProcess server(dir.path(), {"--outbox-dir=", "--smtp-url", smtp, "--smtp-from", "pawvella@example.com"});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const HttpReply sent = server.send_json("POST", "/v1/auth/send-code", {{"email", "lost@example.com"}});
+    EXPECT_EQ(sent.status, 502);
+    EXPECT_EQ(sent.body, (Json{{"ok", false}, {"message", "验证码邮件发送失败，请稍后重试"}}));
+  }
+}
+
+TEST(AuthCodes, OnlyDevelopmentModeRepliesWithTheCode) {
+  ScratchDir dir;
+  ServerProcess server(dir.path(), {"--dev-mode"});
+  const HttpReply sent = server.send_json("POST", "/v1/auth/send-code", {{"email", "dev@example.com"}});
+  ASSERT_EQ(sent.status, 200);
+  EXPECT_EQ(sent.body["dev_code"], server.take_mailed_code("dev@example.com"));
+
+  const ExitResult refused = run_server_to_exit({"--dev-mode", "--listen-host", "0.0.0.0", "--tls-cert",
+                                                 server.ca_file().string(), "--tls-key", "k", "--outbox-dir", "o"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.error_text.find("development mode listens on loopback only"), std::string::npos)
+      << refused.error_text;
+}
+
+class PasswordFlow : public AuthFlow {
+ protected:
+  void SetUp() override {
+    token_ = sign_in(server_, "pat@example.com", 1);
+    ASSERT_FALSE(token_.empty());
+    const HttpReply set =
+        server_.send_json("POST", "/v1/auth/set-password", {{"new_password", "first-secret"}}, token_);
+    ASSERT_EQ(set.status, 200) << set.raw;
+    ASSERT_EQ(set.body["user"]["has_password"], true);
+  }
+  std::string token_;
+};
+
+TEST_F(PasswordFlow, KnownDeviceSignsInAndRefusalsLookAlike) {
+  const HttpReply ok =
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1));
+  ASSERT_EQ(ok.status, 200) << ok.raw;
+  EXPECT_EQ(ok.body["user"]["email"], "pat@example.com");
+  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, ok.body["session_token"]).status, 200);
+
+  const Json refusal{{"ok", false}, {"message", kBadLogin}};
+  const Json rows[] = {login_body("pat@example.com", "wrong-secret", 1),
+                       login_body("nobody@example.com", "first-secret", 1)};
+  for (const Json& body : rows) {
+    const HttpReply reply = server_.send_json("POST", "/v1/auth/login-password", body);
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(reply.body, refusal);
+  }
+  // An account that never set a password answers the same.
+  ASSERT_FALSE(sign_in(server_, "nopass@example.com", 1).empty());
+  const HttpReply none = server_.send_json("POST", "/v1/auth/login-password", login_body("nopass@example.com", "x", 1));
+  EXPECT_EQ(none.status, 401);
+  EXPECT_EQ(none.body, refusal);
+}
+
+TEST_F(PasswordFlow, NewDeviceNeedsAMailedCodeFirst) {
+  const HttpReply asked =
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 7));
+  ASSERT_EQ(asked.status, 403) << asked.raw;
+  EXPECT_EQ(asked.body, (Json{{"ok", false},
+                              {"code", "NEW_DEVICE_OTP_REQUIRED"},
+                              {"email", "pat@example.com"},
+                              {"cooldown_seconds", 0},
+                              {"message", "检测到新设备登录，已向邮箱发送 6 位安全验证码"}}));
+  const std::string code = server_.take_mailed_code("pat@example.com");
+  ASSERT_EQ(code.size(), 6u);
+  ASSERT_EQ(server_.send_json("POST", "/v1/auth/verify-code", verify_body("pat@example.com", code, 7)).status, 200);
+  EXPECT_EQ(
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 7)).status,
+      200);
+  // A wrong password on a new device sends nothing.
+  EXPECT_EQ(server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "nope-nope", 8)).status,
+            401);
+  EXPECT_EQ(server_.mails_to("pat@example.com"), 0u);
+}
+
+TEST_F(PasswordFlow, ChangingThePasswordNeedsTheCurrentOne) {
+  const std::string by_password =
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1))
+          .body["session_token"];
+  const RefusalRow rows[] = {
+      {"too short", {{"new_password", "short"}, {"current_password", "first-secret"}}, 422, "密码长度需在 8–72 位之间"},
+      {"too long",
+       {{"new_password", std::string(73, 'x')}, {"current_password", "first-secret"}},
+       422,
+       "密码长度需在 8–72 位之间"},
+      {"wrong current", {{"new_password", "second-secret"}, {"current_password", "wrong"}}, 403, "当前密码不正确"},
+      {"no current on a password session", {{"new_password", "second-secret"}}, 403, "当前密码不正确"},
+  };
+  for (const RefusalRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const HttpReply reply = server_.send_json("POST", "/v1/auth/set-password", row.body, by_password);
+    EXPECT_EQ(reply.status, row.status);
+    EXPECT_EQ(reply.body, (Json{{"ok", false}, {"message", row.message}}));
+  }
+  // 72 characters of CJK text are 216 bytes and still allowed.
+  std::string wide;
+  for (int i = 0; i < 72; ++i) wide += "密";
+  const HttpReply changed = server_.send_json(
+      "POST", "/v1/auth/set-password", {{"new_password", wide}, {"current_password", "first-secret"}}, by_password);
+  ASSERT_EQ(changed.status, 200) << changed.raw;
+  EXPECT_EQ(server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", wide, 1)).status, 200);
+  EXPECT_EQ(
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1)).status,
+      401);
+}
+
+TEST_F(PasswordFlow, FreshCodeSessionResetsAForgottenPassword) {
+  const HttpReply reset =
+      server_.send_json("POST", "/v1/auth/set-password", {{"new_password", "reset-secret"}}, token_);
+  ASSERT_EQ(reset.status, 200) << reset.raw;
+  EXPECT_EQ(
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "reset-secret", 1)).status,
+      200);
+}
+
+TEST_F(AuthFlow, ProfileChanges) {
+  const std::string token = sign_in(server_, "ivy@example.com");
+  ASSERT_FALSE(token.empty());
+  struct Row {
+    const char* name;
+    Json body;
+    int status;
+    Json expect;  // the user's changed members, or the refusal's message
+  };
+  const Row rows[] = {
+      {"name trimmed", {{"display_name", "  小猫咪\t "}}, 200, {{"display_name", "小猫咪"}}},
+      {"controls stripped",
+       {{"display_name",
+         "a\x07"
+         "b"}},
+       200,
+       {{"display_name", "ab"}}},
+      {"24 characters", {{"display_name", std::string(24, 'n')}}, 200, {{"display_name", std::string(24, 'n')}}},
+      {"empty name", {{"display_name", "   "}}, 422, "昵称不能为空"},
+      {"25 characters", {{"display_name", std::string(25, 'n')}}, 422, "昵称最多 24 个字"},
+      {"name not text", {{"display_name", 5}}, 422, "请求参数不正确"},
+      {"avatar with species", {{"avatar_color", " CAT:#AABBCC "}}, 200, {{"avatar_color", "cat:#aabbcc"}}},
+      {"plain avatar", {{"avatar_color", "#112233"}}, 200, {{"avatar_color", "#112233"}}},
+      {"unknown species", {{"avatar_color", "dog:#112233"}}, 422, "头像颜色格式不正确"},
+      {"short colour", {{"avatar_color", "#123"}}, 422, "头像颜色格式不正确"},
+      {"empty body", Json::object(), 200, Json::object()},
+  };
+  Json user = server_.send("GET", "/v1/auth/me", {}, token).body["user"];
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const HttpReply reply = server_.send_json("PATCH", "/v1/auth/profile", row.body, token);
+    EXPECT_EQ(reply.status, row.status) << reply.raw;
+    if (row.status == 200) {
+      user.update(row.expect);
+      EXPECT_EQ(reply.body, (Json{{"ok", true}, {"user", user}}));
+    } else {
+      EXPECT_EQ(reply.body, (Json{{"ok", false}, {"message", row.expect}}));
+    }
+  }
+  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, token).body["user"], user);
+}
+
+}  // namespace
+}  // namespace pawvella::testing

@@ -1,0 +1,190 @@
+// Spawns the server binary, waits for the port file it writes once listening, and talks HTTPS to it.
+#include "server_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+
+#include "loopback_https_server.h"
+
+extern char** environ;
+
+namespace pawvella::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Starts the binary with stderr sent to `log`; the child's pid.
+pid_t spawn(const std::vector<std::string>& args, const fs::path& log) {
+  std::vector<std::string> argv_text{server_binary().string()};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv_text[0]);
+  return pid;
+}
+
+}  // namespace
+
+fs::path server_binary() {
+  const char* dir = std::getenv("PAWVELLA_BINARY_DIR");
+  return fs::path(dir ? dir : "build") / "pawvella-server";
+}
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (fs::temp_directory_path() / "pawvella-server-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+ServerProcess::ServerProcess(const fs::path& dir, std::vector<std::string> extra_args)
+    : dir_(dir), extra_args_(std::move(extra_args)) {
+  const TestCertificate certificate = make_test_certificate(dir_);
+  cert_ = certificate.cert_file;
+  key_ = certificate.key_file;
+  start();
+}
+
+ServerProcess::~ServerProcess() { stop(); }
+
+void ServerProcess::start() {
+  const fs::path port_file = dir_ / "port";
+  fs::remove(port_file);
+  std::vector<std::string> args{"--listen-host", "127.0.0.1",
+                                "--listen-port", std::to_string(port_),
+                                "--tls-cert",    cert_.string(),
+                                "--tls-key",     key_.string(),
+                                "--database",    (dir_ / "server.db").string(),
+                                "--outbox-dir",  (dir_ / "outbox").string(),
+                                "--port-file",   port_file.string(),
+                                "--threads",     "16"};
+  args.insert(args.end(), extra_args_.begin(), extra_args_.end());
+  pid_ = spawn(args, dir_ / "server.log");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      throw std::runtime_error("the server exited at start: " + read_text(dir_ / "server.log"));
+    }
+    if (fs::exists(port_file)) {
+      port_ = std::stoi(read_text(port_file));
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error("the server did not start listening");
+}
+
+void ServerProcess::stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+void ServerProcess::restart() {
+  stop();
+  start();
+}
+
+HttpReply ServerProcess::send(const std::string& method, const std::string& path, const std::string& body,
+                              const std::string& token) const {
+  httplib::SSLClient client("127.0.0.1", port_);
+  client.set_ca_cert_path(cert_.c_str());
+  client.enable_server_certificate_verification(true);
+  client.set_read_timeout(30);
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  const char* type = "application/json";
+  httplib::Result result = method == "GET"      ? client.Get(path.c_str(), headers)
+                           : method == "POST"   ? client.Post(path.c_str(), headers, body, type)
+                           : method == "PUT"    ? client.Put(path.c_str(), headers, body, type)
+                           : method == "PATCH"  ? client.Patch(path.c_str(), headers, body, type)
+                           : method == "DELETE" ? client.Delete(path.c_str(), headers, body, type)
+                                                : throw std::invalid_argument("method " + method);
+  HttpReply reply;
+  if (!result) return reply;
+  reply.status = result->status;
+  reply.raw = result->body;
+  reply.body = Json::parse(reply.raw, nullptr, false);
+  if (reply.body.is_discarded()) reply.body = nullptr;
+  return reply;
+}
+
+HttpReply ServerProcess::send_json(const std::string& method, const std::string& path, const Json& body,
+                                   const std::string& token) const {
+  return send(method, path, body.dump(), token);
+}
+
+std::string ServerProcess::take_mailed_code(const std::string& email) const {
+  const fs::path outbox = dir_ / "outbox";
+  if (!fs::exists(outbox)) return {};
+  std::map<std::string, fs::path> mails;  // by name: the names start with the time of sending
+  for (const auto& entry : fs::directory_iterator(outbox)) {
+    if (read_text(entry.path()).find("To: " + email + "\r\n") != std::string::npos) {
+      mails[entry.path().filename().string()] = entry.path();
+    }
+  }
+  if (mails.empty()) return {};
+  const std::string text = read_text(mails.rbegin()->second);
+  for (const auto& [name, path] : mails) fs::remove(path);
+  const std::string marker = "Pawvella code: ";
+  const auto at = text.find(marker);
+  return at == std::string::npos ? std::string() : text.substr(at + marker.size(), 6);
+}
+
+size_t ServerProcess::mails_to(const std::string& email) const {
+  const fs::path outbox = dir_ / "outbox";
+  if (!fs::exists(outbox)) return 0;
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(outbox)) {
+    count += read_text(entry.path()).find("To: " + email + "\r\n") != std::string::npos;
+  }
+  return count;
+}
+
+ExitResult run_server_to_exit(const std::vector<std::string>& args) {
+  ScratchDir scratch;
+  const fs::path log = scratch.path() / "stderr";
+  const pid_t pid = spawn(args, log);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return ExitResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(log)};
+}
+
+}  // namespace pawvella::testing

@@ -1,0 +1,82 @@
+// The real pawvella-server started on a loopback port with a temporary database, a test certificate and
+// an outbox folder, and a small HTTPS client that trusts that certificate only.
+#pragma once
+
+#include <sys/types.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace pawvella::testing {
+
+using Json = nlohmann::json;
+
+struct HttpReply {
+  int status = 0;  // 0 when no reply came
+  std::string raw;
+  Json body;  // the parsed reply; null when it is not JSON
+};
+
+// A fresh scratch folder, removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class ServerProcess {
+ public:
+  // Starts the server with its files in `dir` (kept across restarts) and the extra options given.
+  explicit ServerProcess(const std::filesystem::path& dir, std::vector<std::string> extra_args = {});
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Stops the process (SIGTERM) and starts it again on the same files.
+  void restart();
+  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] std::string base() const { return "https://127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] const std::filesystem::path& ca_file() const { return cert_; }
+
+  // One request; `body` is sent as it is (application/json) unless empty.
+  HttpReply send(const std::string& method, const std::string& path, const std::string& body = {},
+                 const std::string& token = {}) const;
+  HttpReply send_json(const std::string& method, const std::string& path, const Json& body,
+                      const std::string& token = {}) const;
+
+  // The code of the newest sign-in mail to the address in the outbox (empty when none); the mails read are
+  // removed.
+  std::string take_mailed_code(const std::string& email) const;
+  [[nodiscard]] size_t mails_to(const std::string& email) const;
+
+ private:
+  void start();
+  void stop();
+
+  std::filesystem::path dir_;
+  std::filesystem::path cert_;
+  std::filesystem::path key_;
+  std::vector<std::string> extra_args_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// Runs the server binary with the arguments and waits for it to end; its exit status and stderr text.
+struct ExitResult {
+  int status = -1;
+  std::string error_text;
+};
+ExitResult run_server_to_exit(const std::vector<std::string>& args);
+
+// The path of the built server binary.
+std::filesystem::path server_binary();
+
+}  // namespace pawvella::testing
