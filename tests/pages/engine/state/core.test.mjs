@@ -365,6 +365,19 @@ test('the queues deliver the newest entries, in order, and empty', () => {
   assert.deepEqual([m.consumeParticles().length, m.consumeLandEvents().length], [0, 0], 'queues emptied');
 });
 
+test('the queues stay bounded while the pet is not drawn and no tick runs', () => {
+  const { m } = makeMachine({ showMouseChips: true });
+  m.setFishingSuspended(true, 1000);
+  let t = 1000;
+  for (let i = 0; i < 300; i += 1) {
+    m.setInput(['KeyA', 'KeyK'], ['left'], {}, (t += 20));
+    m.setInput([], [], {}, (t += 20));
+  }
+  for (let i = 0; i < 100; i += 1) m.petHeadTap(1, (t += 200));
+  assert.deepEqual([m.pendingParticles.length, m.pendingLandEvents.length, m.pendingChipReleases.length], [32, 64, 64]);
+  assert.equal(m.pendingChipReleases[63].at, t - 20000, 'the newest release kept');
+});
+
 test('timed states expire in the tick', () => {
   const { m, calls } = makeMachine();
   m.offWorkStartedAt = 0;
