@@ -5,7 +5,7 @@ import { normalizePetTemperaments, migrateLegacyTemperamentId } from '../petPres
 import {
   RECYCLE_PHASE_DURATIONS_MS, resolveSpeciesRecycleAction, getRecycleConsumeDurationMs,
 } from '../recycleRuntimeBridge.js?v=1';
-import { MOUSE_BUTTON_CHIPS, STAR_CELEBRATE_DURATION_MS, clamp, timeOr } from './stateTables.js?v=1';
+import { mouseButtonChip, STAR_CELEBRATE_DURATION_MS, clamp, timeOr } from './stateTables.js?v=1';
 import { angerAndFlipMethods, fastDelaySec } from './angerAndFlip.js?v=1';
 import { actsAndTailMethods } from './actsAndTail.js?v=1';
 import {
@@ -18,7 +18,7 @@ const DROP_ZONES = new Set(['shelf', 'neutral']);
 
 function releaseMouseChips(m, now) {
   for (const button of m.mouseButtonsDown) {
-    const chip = MOUSE_BUTTON_CHIPS[button];
+    const chip = mouseButtonChip(button);
     if (chip) m._queueChipRelease(chip.code, now);
   }
 }

@@ -4,7 +4,7 @@
 import { QUILO_TIMING, CAT_INTERACTION_TUNING, OFF_WORK_TIMING } from '../petTimingTables.js?v=1';
 import { recordKeyboardSnowStrike, snapshotPetSnowHead, publishActiveSnowHead } from '../petSnowHead.js?v=1';
 import { classifyTabletKeyPress } from '../tabletController.js?v=1';
-import { NEVER, clamp, rnd, timeOr, MODIFIER_CODES, MOUSE_BUTTON_CHIPS } from './stateTables.js?v=1';
+import { NEVER, clamp, rnd, timeOr, MODIFIER_CODES, mouseButtonChip } from './stateTables.js?v=1';
 import { isProtectedExpressiveAct } from './actTables.js?v=1';
 import { isPrivate, endAct } from './moodHelpers.js?v=1';
 import { RowSwipeDetector, isLongReachSwipeSpecies } from './keySwipeDetector.js?v=1';
@@ -207,7 +207,7 @@ function applyButtons(m, buttons, now) {
   for (const b of released) {
     m.mouseButtonsDown.delete(b);
     m.mouseButtonsAt.delete(b);
-    const chip = MOUSE_BUTTON_CHIPS[b];
+    const chip = mouseButtonChip(b);
     if (chip) m._queueChipRelease(chip.code, now);
   }
   const locked = m.isManualSleepLocked();
@@ -215,7 +215,7 @@ function applyButtons(m, buttons, now) {
   for (const b of pressed) {
     m.mouseButtonsDown.add(b);
     m.mouseButtonsAt.set(b, now);
-    const chip = MOUSE_BUTTON_CHIPS[b];
+    const chip = mouseButtonChip(b);
     if (chip && showChip) {
       m._queueLandEvent({ kind: 'mouse', button: b, code: chip.code, label: chip.label, stillHeld: true, at: now });
     }
@@ -381,7 +381,7 @@ const keyMethods = {
     const t = timeOr(now);
     for (const code of [...this.down.keys()]) this.keyUp(code, t);
     for (const b of this.mouseButtonsDown) {
-      const chip = MOUSE_BUTTON_CHIPS[b];
+      const chip = mouseButtonChip(b);
       if (chip) this._queueChipRelease(chip.code, t);
     }
     for (const side of PAW_SIDES) {

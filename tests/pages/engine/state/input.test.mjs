@@ -217,6 +217,22 @@ test('mouse buttons from global input count clicks, thump the desk and show chip
   assert.deepEqual([show.todayClicks, show.todayKeystrokes], [0, 0], 'showcase ignores input');
 });
 
+test('names that only the object prototype knows are no buttons and no grid keys', () => {
+  for (const name of ['toString', 'constructor', '__proto__', 'hasOwnProperty']) {
+    const { m } = makeMachine({ showMouseChips: true });
+    m.setInput([], [name], {}, 1000);
+    m.setInput([], [name, 'left'], {}, 1100);
+    assert.deepEqual(m.consumeLandEvents().map((e) => e.code), ['MouseLeft'], `${name}: only the left button shows a chip`);
+    m.clearInputs(1200);
+    m.setInput([], [name], {}, 1300);
+    m.setPasswordShield(true, 1400);
+    m.updateConfig({ showMouseChips: false });
+    assert.deepEqual(m.consumeChipReleases().map((e) => e.code), ['MouseLeft'], `${name}: no release without a chip`);
+    const report = new RowSwipeDetector().onKeyDown(name, 1000, 'L');
+    assert.deepEqual([report.active, report.streak, report.row, report.col], [false, 0, null, null], `${name}: off the grid`);
+  }
+});
+
 test('clearing input releases every key and button and rests the paws', () => {
   const { m } = makeMachine();
   m.setInput(['KeyJ', 'KeyA'], ['left'], {}, 1000);
