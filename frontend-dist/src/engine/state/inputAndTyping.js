@@ -205,9 +205,9 @@ function applyButtons(m, buttons, now) {
   }
   const countBefore = m.mouseButtonsDown.size;
   for (const b of released) {
-    m.mouseButtonsDown.delete(b);
     m.mouseButtonsAt.delete(b);
-    const chip = mouseButtonChip(b);
+    // A button that clearing the input already released has no chip left to release.
+    const chip = m.mouseButtonsDown.delete(b) ? mouseButtonChip(b) : null;
     if (chip) m._queueChipRelease(chip.code, now);
   }
   const locked = m.isManualSleepLocked();
@@ -395,8 +395,7 @@ const keyMethods = {
     this.activeSwipe = null;
     this.down.clear();
     this.downAt.clear();
-    this.shownKeys = new Set();
-    this.shownButtons = new Set();
+    // The page's last picture stays: a key or button still held is not pressed again by the next report.
     clearButtons(this);
     this.clearGamepadInputs(t);
   },

@@ -242,6 +242,28 @@ test('clearing input releases every key and button and rests the paws', () => {
   assert.equal(m.paws.L.pending, null, 'pending chips dropped');
 });
 
+test('keys and buttons still held after the input was cleared are not pressed again', () => {
+  const clears = [
+    ['a drag start', (m, t) => m.setDragging(true, t)],
+    ['a keyboard flip', (m, t) => m.triggerKeyboardFlipDemo(t)],
+    ['falling asleep', (m, t) => m.enterSleep(t)],
+    ['privacy turned on', (m) => m.updateConfig({ privacyMode: true })],
+    ['a plain clear', (m, t) => m.clearInputs(t)],
+  ];
+  for (const [name, clear] of clears) {
+    const { m } = makeMachine({ showMouseChips: true });
+    m.setInput(['KeyA', 'KeyS'], ['left'], {}, 1000);
+    clear(m, 1100);
+    m.setInput(['KeyA', 'KeyS'], ['left'], {}, 1116);
+    m.setInput(['KeyA', 'KeyS'], ['left'], {}, 1132);
+    m.setInput([], [], {}, 1200);
+    assert.deepEqual([m.todayKeystrokes, m.todayClicks], [2, 1], `${name}: one count per press`);
+    assert.equal(m.consumeLandEvents().filter((e) => e.kind === 'mouse').length <= 1, true, `${name}: one mouse chip`);
+    assert.deepEqual(m.consumeChipReleases().map((r) => r.code).sort(), ['KeyA', 'KeyS', 'MouseLeft'],
+      `${name}: one release per chip`);
+  }
+});
+
 test('pointer movement sways the pet and feeds the gaze; the dead zone changes nothing', () => {
   const { m } = makeMachine();
   m.onPointerMove(100, 100, 1000, { normX: 2, normY: 0.5 });
