@@ -100,7 +100,8 @@ const fileDropMethods = {
     const r = this.fileRecycle;
     if (!r) return false;
     const t = timeOr(now);
-    if (this.mode === 'sleepy') this.wake(t, { gentle: true, fromInput: true });
+    // A file eaten wakes every sleeper, a manual one too.
+    if (this.mode === 'sleepy') this.wake(t, { gentle: true });
     if (info && typeof info.enhanced === 'boolean') r.enhanced = info.enhanced;
     r.actionVariant = (r.actionVariant || 0) + 1;
     const action = resolveSpeciesRecycleAction(this.species, r.actionVariant);

@@ -441,10 +441,20 @@ test('file drops: phases, lengths, zones and the species action', () => {
   dreamer.setFileRecycleHover({}, 1100);
   assert.equal(dreamer.daydream.phase, 'idle', 'a hover blows the bubble away at once');
 
-  const { m: sleeper } = standard();
-  sleeper.enterSleep(1000, { manual: true });
-  sleeper.setFileRecycleHover({}, 2000);
-  assert.equal(sleeper.mode, 'sleepy', 'a manual sleep goes on');
+  const drops = [
+    ['hover', (s) => s.setFileRecycleHover({}, 9000), 'sleepy', 'awake'],
+    ['reject', (s) => s.triggerFileRecycleReject({}, 9000), 'sleepy', 'awake'],
+    ['shelf accept', (s) => s.triggerFileShelfAccept({}, 9000), 'sleepy', 'awake'],
+    ['consume', (s) => s.triggerFileRecycleConsume({}, 9000), 'awake', 'awake'],
+  ];
+  for (const [name, drop, afterManual, afterAuto] of drops) {
+    for (const [manual, want] of [[true, afterManual], [false, afterAuto]]) {
+      const { m: sleeper } = standard();
+      sleeper.enterSleep(1000, { manual });
+      drop(sleeper);
+      assert.equal(sleeper.mode, want, `${name} with a ${manual ? 'manual' : 'automatic'} sleep`);
+    }
+  }
 });
 
 test('recycle phase table and species actions', () => {
