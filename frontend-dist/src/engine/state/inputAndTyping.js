@@ -7,8 +7,8 @@ import { classifyTabletKeyPress } from '../tabletController.js?v=1';
 import { NEVER, clamp, rnd, timeOr, MODIFIER_CODES, mouseButtonChip } from './stateTables.js?v=1';
 import { isProtectedExpressiveAct } from './actTables.js?v=1';
 import { isPrivate, endAct } from './moodHelpers.js?v=1';
-import { RowSwipeDetector, isLongReachSwipeSpecies } from './keySwipeDetector.js?v=1';
-import { DizzySpinDetector } from './dizzyDetector.js?v=1';
+import { RowSwipeDetector, isLongReachSwipeSpecies } from '../keySwipeDetector.js?v=1';
+import { DizzySpinDetector } from '../dizzyDetector.js?v=1';
 import { pointerAndPettingMethods, endPettingOnGlobalRelease } from './pointerAndPetting.js?v=1';
 
 const Q = QUILO_TIMING;

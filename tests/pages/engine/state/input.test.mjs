@@ -2,8 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeMachine, runFrames } from './restFixture.mjs';
-import { RowSwipeDetector, KEY_GRID } from '../../../../frontend-dist/src/engine/state/keySwipeDetector.js?v=1';
-import { DizzySpinDetector, buildGazeOriginFromRect } from '../../../../frontend-dist/src/engine/state/dizzyDetector.js?v=1';
+import { RowSwipeDetector, KEY_GRID } from '../../../../frontend-dist/src/engine/keySwipeDetector.js?v=1';
+import { DizzySpinDetector, buildGazeOriginFromRect } from '../../../../frontend-dist/src/engine/dizzyDetector.js?v=1';
 import { resolveKeyStrikeXNorm } from '../../../../frontend-dist/src/engine/state/inputAndTyping.js?v=1';
 
 const RECT = { left: 0, top: 0, width: 420, height: 330 };
