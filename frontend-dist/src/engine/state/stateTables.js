@@ -153,3 +153,5 @@ export {
   PAW_HOLDERS, FURRY_SPECIES,
   POMO_STATS_KEY, LEGACY_POMO_STATS_KEY, todayKey, loadTodayPomodoros, saveTodayPomodoros,
 };
+// The act tables belong to the shared tables too.
+export * from './actTables.js?v=1';

@@ -50,6 +50,9 @@ test('the exported tables hold their values', () => {
   });
   assert.deepEqual([T.PASSWORD_PEEK_DELAY_MS, T.PASSWORD_PEEK_DURATION_MS, T.PASSWORD_PEEK_CYCLE_MS,
     T.STAR_CELEBRATE_DURATION_MS], [3200, 850, 4500, 760]);
+  assert.deepEqual([T.IDLE_ACT_DURATION.capy_zen_bliss, T.CAT_DEEP_IDLE_THRESHOLD_MS, T.SPECIES_DEEP_ACT_COOLDOWN_MS,
+    T.CAPYBARA_DEEP_IDLE_ACT_POOL.length, T.SPECIES_HEAD_COMBO_ACT.spider.pats, T.SPECIES_WAKE_STRETCH_ACT.corgi],
+  [3400, 45000, 75000, 14, 3, 'dog_stretch'], 'the act tables are among the shared tables');
   assert.equal(T.clamp(5, 0, 1), 1, 'clamp high');
   assert.equal(T.clamp(-5, 0, 1), 0, 'clamp low');
 });
