@@ -177,7 +177,8 @@ const momentMethods = {
     return wasDizzy;
   },
 
-  triggerOffWorkCelebration(now, { preview = false, slotTime = null, afterSnowShake = false } = {}) {
+  triggerOffWorkCelebration(now, options) {
+    const { preview = false, slotTime = null, afterSnowShake = false } = options || {};
     const t = timeOr(now);
     if (this.edgeDocked || this.fishingSuspended) return false;
     if (!preview && (this.dragging || this.pet || this.isManualSleepLocked())) return false;

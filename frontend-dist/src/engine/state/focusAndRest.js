@@ -235,7 +235,8 @@ const focusAndRestMethods = {
     this._emitState();
   },
 
-  wake(now, { fromInput = false, fromKey = false, fromClick = false, gentle } = {}) {
+  wake(now, options) {
+    const { fromInput = false, fromKey = false, fromClick = false, gentle } = options || {};
     const t = timeOr(now);
     const byUser = fromInput || fromKey || fromClick;
     if (byUser) this._dropPendingSnowAction(true);
@@ -264,7 +265,8 @@ const focusAndRestMethods = {
     return true;
   },
 
-  enterSleep(now, { manual = false } = {}) {
+  enterSleep(now, options) {
+    const { manual = false } = options || {};
     const t = timeOr(now);
     if (isHeld(this)) return;
     this._dropPendingSnowAction(false);

@@ -45,6 +45,8 @@ function resolveKeyStrikeXNorm(target, side) {
 }
 
 const otherPaw = (side) => (side === 'L' ? 'R' : 'L');
+// The paw record of a side, or null for anything but "L" and "R".
+const pawOf = (m, side) => (PAW_SIDES.has(side) ? m.paws[side] : null);
 const toSet = (list) => new Set(list && typeof list[Symbol.iterator] === 'function' ? list : []);
 
 function labelOf(labels, code) {
@@ -337,9 +339,10 @@ const keyMethods = {
     this._queueChipRelease(code, t);
   },
 
-  strike(side, target, now, pendingChip = null, { gliding = false } = {}) {
-    const paw = this.paws[side];
+  strike(side, target, now, pendingChip = null, options) {
+    const paw = pawOf(this, side);
     if (!paw) return;
+    const gliding = Boolean(options && options.gliding);
     const t = timeOr(now);
     if (!paw.landed) this.land(paw, t);
     const early = paw.mode === 'up' || paw.gliding;
@@ -362,8 +365,8 @@ const keyMethods = {
   },
 
   land(paw, now) {
-    const p = typeof paw === 'string' ? this.paws[paw] : paw;
-    if (!p) return;
+    const p = typeof paw === 'string' ? pawOf(this, paw) : paw;
+    if (!p || p !== this.paws[p.side]) return;
     const t = timeOr(now);
     p.landed = true;
     p.landedAt = t;

@@ -665,6 +665,29 @@ test('bad times and steps read the clock and do nothing wild', () => {
   assert.equal(m.wigX, 0.1, 'no step for a negative dt');
 });
 
+test('options given as null count as none, and odd paws strike nothing', () => {
+  const calls = [
+    ['wake', (m) => m.wake(2000, null), (m) => m.mode === 'awake'],
+    ['enterSleep', (m) => m.enterSleep(2000, null), (m) => m.mode === 'sleepy' && !m.manualSleep],
+    ['triggerOffWorkCelebration', (m) => m.triggerOffWorkCelebration(2000, null), (m) => m.offWorkUntil > 2000],
+    ['triggerDaydreamBubble', (m) => m.triggerDaydreamBubble(2000, null), (m) => m.daydream.phase === 'idle'],
+    ['strike', (m) => m.strike('L', { code: 'KeyK' }, 2000, null, null), (m) => m.paws.L.strikeSeq === 1],
+  ];
+  for (const [name, run, holds] of calls) {
+    const { m } = makeMachine({}, 1000);
+    if (name === 'wake') m.enterSleep(1000);
+    assert.doesNotThrow(() => run(m), name);
+    assert.ok(holds(m), `${name} took its defaults`);
+  }
+  const { m } = makeMachine({}, 1000);
+  for (const side of ['toString', 'constructor', 'X', 7, null]) {
+    assert.doesNotThrow(() => m.strike(side, { code: 'KeyK' }, 2000), `strike ${String(side)}`);
+    assert.doesNotThrow(() => m.land(side, 2000), `land ${String(side)}`);
+  }
+  assert.equal(Object.hasOwn(Object.prototype.toString, 'landed'), false, 'no paw made of a prototype function');
+  assert.deepEqual([m.paws.L.strikeSeq, m.paws.R.strikeSeq, m.pendingLandEvents.length], [0, 0, 0]);
+});
+
 function withStorage(items, run, { failWrites = false } = {}) {
   const store = new Map(Object.entries(items));
   const fake = {
