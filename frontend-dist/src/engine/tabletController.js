@@ -41,7 +41,8 @@ function mapShortcutToExpressKey(code) {
 }
 
 // A key while the tablet owns the paws: an express key, or plain typing.
-function classifyTabletKeyPress(code, { hasModifier = false, lastPlainKeyAt = NEVER, now = clock() } = {}) {
+function classifyTabletKeyPress(code, options) {
+  const { hasModifier = false, lastPlainKeyAt = NEVER, now = clock() } = options || {};
   const keyIndex = mapShortcutToExpressKey(code);
   let express = hasModifier === true || MODIFIER_CODES.has(code) || ALWAYS_SHORTCUT_KEYS.has(code);
   if (!express && LETTER_SHORTCUT_KEYS.has(code)) {
@@ -52,7 +53,8 @@ function classifyTabletKeyPress(code, { hasModifier = false, lastPlainKeyAt = NE
 }
 
 class TabletController {
-  constructor({ mode, onActiveChanged, onStatusChanged, onPenMove, onPenDown, onPenUp } = {}) {
+  constructor(options) {
+    const { mode, onActiveChanged, onStatusChanged, onPenMove, onPenDown, onPenUp } = options || {};
     this.mode = normalizeTabletMode(mode);
     this.callbacks = { onActiveChanged, onStatusChanged, onPenMove, onPenDown, onPenUp };
     this.previewOverride = false;
@@ -199,7 +201,8 @@ class TabletController {
     return true;
   }
 
-  handleKeyboardInput(code, { hasModifier = false } = {}, now = clock()) {
+  handleKeyboardInput(code, options, now = clock()) {
+    const hasModifier = Boolean(options && options.hasModifier === true);
     if (!this.active) return { handledAsShortcut: false, exited: false, keyIndex: 0 };
     const keyIndex = mapShortcutToExpressKey(code);
     const modifier = hasModifier === true || MODIFIER_CODES.has(code);

@@ -22,6 +22,14 @@ function recorder(mode = 'auto') {
 const pen = (x = 960, y = 540, extra = {}) => ({ x, y, screenW: 1920, screenH: 1080, pressure: 0.5, isTablet: true, ...extra });
 const mouse = (x = 100, y = 100) => ({ x, y, screenW: 1920, screenH: 1080, isTablet: false });
 
+test('options given as null count as none', () => {
+  const ctl = new TabletController(null);
+  assert.equal(ctl.mode, 'auto');
+  ctl.setMode('force', 0);
+  assert.deepEqual(ctl.handleKeyboardInput('KeyB', null, 10), { handledAsShortcut: true, exited: false, keyIndex: 1 });
+  assert.deepEqual(classifyTabletKeyPress('Tab', null), { triggerExpressKey: true, isPlainTypingKey: false, keyIndex: 3 });
+});
+
 test('modes: normalising and the starting activity', () => {
   for (const [input, want] of [['auto', 'auto'], ['force', 'force'], ['off', 'off'], ['FORCE', 'auto'], [null, 'auto']]) {
     assert.equal(normalizeTabletMode(input), want, `mode ${input}`);

@@ -62,6 +62,29 @@ const SPECIES_DEEP_SPECIAL_ACTS = Object.freeze(new Set([
   'chinchilla_cozy_purr', 'sheep_star_cuddle',
 ]));
 
+// The act a pat combo of each species starts, and the pats it takes.
+const SPECIES_HEAD_COMBO_ACT = Object.freeze({
+  spider: Object.freeze({ act: 'silk_dangle', pats: 3 }),
+  frog: Object.freeze({ act: 'frog_happy_chorus', pats: 4 }),
+  capybara: Object.freeze({ act: 'capy_zen_bliss', pats: 4 }),
+  corgi: Object.freeze({ act: 'corgi_joy_bounce', pats: 4 }),
+  hamster: Object.freeze({ act: 'hamster_happy_munch', pats: 4 }),
+  chinchilla: Object.freeze({ act: 'chinchilla_cozy_purr', pats: 4 }),
+  sheep: Object.freeze({ act: 'sheep_star_cuddle', pats: 4 }),
+});
+
+// The stretch each species does when it wakes gently.
+const SPECIES_WAKE_STRETCH_ACT = Object.freeze({
+  cat: 'stretch',
+  spider: 'spider_tiptoe_bob',
+  frog: 'frog_stretch',
+  capybara: 'capy_stretch',
+  corgi: 'dog_stretch',
+  hamster: 'stretch',
+  chinchilla: 'stretch',
+  sheep: 'stretch',
+});
+
 const PROTECTED_LISTED = new Set([
   'stretch', 'dog_stretch', 'capy_stretch', 'belly_up', 'lick', 'pant', 'paw_shake', 'happy_wiggle', 'ear_flop',
   'tail_pounce', 'tail_wrap', 'wash_face', 'nibble_seed', 'stuff_cheeks', 'big_yawn', 'hold_acorn', 'belly_drum',
@@ -147,6 +170,7 @@ export {
   CORGI_IDLE_ACT_POOL, CORGI_DEEP_IDLE_ACT_POOL, HAMSTER_IDLE_ACT_POOL, HAMSTER_DEEP_IDLE_ACT_POOL,
   CHINCHILLA_IDLE_ACT_POOL, CHINCHILLA_DEEP_IDLE_ACT_POOL, SHEEP_IDLE_ACT_POOL, SHEEP_DEEP_IDLE_ACT_POOL,
   CAT_DEEP_IDLE_THRESHOLD_MS, SPECIES_DEEP_ACT_COOLDOWN_MS, CAT_BELLY_IDLE_COOLDOWN_MS, LATE_NIGHT_YAWN_COOLDOWN_MS,
-  SPECIES_DEEP_SPECIAL_ACTS, PROTECTED_EXPRESSIVE_ACTS, isProtectedExpressiveAct,
+  SPECIES_DEEP_SPECIAL_ACTS, SPECIES_HEAD_COMBO_ACT, SPECIES_WAKE_STRETCH_ACT, PROTECTED_EXPRESSIVE_ACTS,
+  isProtectedExpressiveAct,
   TAIL_ACT_DURATION, TAIL_TAP_KEYS, USER_ACT_PARTICLES, IDLE_ACT_PARTICLES, DAYDREAM_BLOCKING_BODY_ACTS,
 };

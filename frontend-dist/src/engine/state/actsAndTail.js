@@ -284,7 +284,9 @@ const actsAndTailMethods = {
     const t = timeOr(now);
     if (this.act && actShouldEnd(this, f, t)) endAct(this);
     const dreaming = this.daydream.phase === 'showing' || this.daydream.phase === 'popped';
-    if (!this.act && !this.config.studioStillMode && f.calm && !dreaming && !this.reduceMotion && t >= this.nextAct) {
+    // An act waiting behind a snow shake is the next act; nothing else starts before it.
+    const waiting = this._pendingSnowAction !== null;
+    if (!this.act && !waiting && !this.config.studioStillMode && f.calm && !dreaming && !this.reduceMotion && t >= this.nextAct) {
       chooseIdleAct(this, calmMs, t);
     }
     tickCatTail(this, f, t);

@@ -5,7 +5,7 @@ import { normalizePetTemperaments, migrateLegacyTemperamentId } from '../petPres
 import {
   RECYCLE_PHASE_DURATIONS_MS, resolveSpeciesRecycleAction, getRecycleConsumeDurationMs,
 } from '../recycleRuntimeBridge.js?v=1';
-import { MOUSE_BUTTON_CHIPS, STAR_CELEBRATE_DURATION_MS, clamp, timeOr } from './stateTables.js?v=1';
+import { mouseButtonChip, STAR_CELEBRATE_DURATION_MS, clamp, timeOr } from './stateTables.js?v=1';
 import { angerAndFlipMethods, fastDelaySec } from './angerAndFlip.js?v=1';
 import { actsAndTailMethods } from './actsAndTail.js?v=1';
 import {
@@ -18,7 +18,7 @@ const DROP_ZONES = new Set(['shelf', 'neutral']);
 
 function releaseMouseChips(m, now) {
   for (const button of m.mouseButtonsDown) {
-    const chip = MOUSE_BUTTON_CHIPS[button];
+    const chip = mouseButtonChip(button);
     if (chip) m._queueChipRelease(chip.code, now);
   }
 }
@@ -100,7 +100,8 @@ const fileDropMethods = {
     const r = this.fileRecycle;
     if (!r) return false;
     const t = timeOr(now);
-    if (this.mode === 'sleepy') this.wake(t, { gentle: true, fromInput: true });
+    // A file eaten wakes every sleeper, a manual one too.
+    if (this.mode === 'sleepy') this.wake(t, { gentle: true });
     if (info && typeof info.enhanced === 'boolean') r.enhanced = info.enhanced;
     r.actionVariant = (r.actionVariant || 0) + 1;
     const action = resolveSpeciesRecycleAction(this.species, r.actionVariant);
@@ -176,7 +177,8 @@ const momentMethods = {
     return wasDizzy;
   },
 
-  triggerOffWorkCelebration(now, { preview = false, slotTime = null, afterSnowShake = false } = {}) {
+  triggerOffWorkCelebration(now, options) {
+    const { preview = false, slotTime = null, afterSnowShake = false } = options || {};
     const t = timeOr(now);
     if (this.edgeDocked || this.fishingSuspended) return false;
     if (!preview && (this.dragging || this.pet || this.isManualSleepLocked())) return false;

@@ -3,20 +3,10 @@
 import { QUILO_TIMING, CAT_INTERACTION_TUNING } from '../petTimingTables.js?v=1';
 import { NEVER, clamp, rnd, timeOr, todayKey, saveTodayPomodoros } from './stateTables.js?v=1';
 import { endAct, endTailAct, clearAllAnger, endPetting } from './moodHelpers.js?v=1';
+import { SPECIES_WAKE_STRETCH_ACT } from './actTables.js?v=1';
 
 const T = CAT_INTERACTION_TUNING;
 const DOCK_EDGES = Object.freeze(new Set(['left', 'right', 'top']));
-
-const SPECIES_WAKE_STRETCH_ACT = Object.freeze({
-  cat: 'stretch',
-  spider: 'spider_tiptoe_bob',
-  frog: 'frog_stretch',
-  capybara: 'capy_stretch',
-  corgi: 'dog_stretch',
-  hamster: 'stretch',
-  chinchilla: 'stretch',
-  sheep: 'stretch',
-});
 
 const WAKE_STRETCH_DELAY_MS = 520;
 const WAKE_BLINK_NEXT_MS = 620;
@@ -245,7 +235,8 @@ const focusAndRestMethods = {
     this._emitState();
   },
 
-  wake(now, { fromInput = false, fromKey = false, fromClick = false, gentle } = {}) {
+  wake(now, options) {
+    const { fromInput = false, fromKey = false, fromClick = false, gentle } = options || {};
     const t = timeOr(now);
     const byUser = fromInput || fromKey || fromClick;
     if (byUser) this._dropPendingSnowAction(true);
@@ -274,7 +265,8 @@ const focusAndRestMethods = {
     return true;
   },
 
-  enterSleep(now, { manual = false } = {}) {
+  enterSleep(now, options) {
+    const { manual = false } = options || {};
     const t = timeOr(now);
     if (isHeld(this)) return;
     this._dropPendingSnowAction(false);
@@ -466,7 +458,7 @@ const focusAndRestMethods = {
 function startWakeStretch(m, now) {
   const c = m.config;
   if (m.dragging || m.edgeDocked || c.studioStillMode || m.reduceMotion) return false;
-  const act = SPECIES_WAKE_STRETCH_ACT[m.species];
+  const act = Object.hasOwn(SPECIES_WAKE_STRETCH_ACT, m.species) ? SPECIES_WAKE_STRETCH_ACT[m.species] : null;
   if (!act) return false;
   const startAt = now + WAKE_STRETCH_DELAY_MS;
   const duration = m.getIdleActDuration(act);

@@ -4,11 +4,11 @@
 import { QUILO_TIMING, CAT_INTERACTION_TUNING, OFF_WORK_TIMING } from '../petTimingTables.js?v=1';
 import { recordKeyboardSnowStrike, snapshotPetSnowHead, publishActiveSnowHead } from '../petSnowHead.js?v=1';
 import { classifyTabletKeyPress } from '../tabletController.js?v=1';
-import { NEVER, clamp, rnd, timeOr, MODIFIER_CODES, MOUSE_BUTTON_CHIPS } from './stateTables.js?v=1';
+import { NEVER, clamp, rnd, timeOr, MODIFIER_CODES, mouseButtonChip } from './stateTables.js?v=1';
 import { isProtectedExpressiveAct } from './actTables.js?v=1';
 import { isPrivate, endAct } from './moodHelpers.js?v=1';
-import { RowSwipeDetector, isLongReachSwipeSpecies } from './keySwipeDetector.js?v=1';
-import { DizzySpinDetector } from './dizzyDetector.js?v=1';
+import { RowSwipeDetector, isLongReachSwipeSpecies } from '../keySwipeDetector.js?v=1';
+import { DizzySpinDetector } from '../dizzyDetector.js?v=1';
 import { pointerAndPettingMethods, endPettingOnGlobalRelease } from './pointerAndPetting.js?v=1';
 
 const Q = QUILO_TIMING;
@@ -45,6 +45,8 @@ function resolveKeyStrikeXNorm(target, side) {
 }
 
 const otherPaw = (side) => (side === 'L' ? 'R' : 'L');
+// The paw record of a side, or null for anything but "L" and "R".
+const pawOf = (m, side) => (PAW_SIDES.has(side) ? m.paws[side] : null);
 const toSet = (list) => new Set(list && typeof list[Symbol.iterator] === 'function' ? list : []);
 
 function labelOf(labels, code) {
@@ -205,9 +207,9 @@ function applyButtons(m, buttons, now) {
   }
   const countBefore = m.mouseButtonsDown.size;
   for (const b of released) {
-    m.mouseButtonsDown.delete(b);
     m.mouseButtonsAt.delete(b);
-    const chip = MOUSE_BUTTON_CHIPS[b];
+    // A button that clearing the input already released has no chip left to release.
+    const chip = m.mouseButtonsDown.delete(b) ? mouseButtonChip(b) : null;
     if (chip) m._queueChipRelease(chip.code, now);
   }
   const locked = m.isManualSleepLocked();
@@ -215,7 +217,7 @@ function applyButtons(m, buttons, now) {
   for (const b of pressed) {
     m.mouseButtonsDown.add(b);
     m.mouseButtonsAt.set(b, now);
-    const chip = MOUSE_BUTTON_CHIPS[b];
+    const chip = mouseButtonChip(b);
     if (chip && showChip) {
       m._queueLandEvent({ kind: 'mouse', button: b, code: chip.code, label: chip.label, stillHeld: true, at: now });
     }
@@ -337,9 +339,10 @@ const keyMethods = {
     this._queueChipRelease(code, t);
   },
 
-  strike(side, target, now, pendingChip = null, { gliding = false } = {}) {
-    const paw = this.paws[side];
+  strike(side, target, now, pendingChip = null, options) {
+    const paw = pawOf(this, side);
     if (!paw) return;
+    const gliding = Boolean(options && options.gliding);
     const t = timeOr(now);
     if (!paw.landed) this.land(paw, t);
     const early = paw.mode === 'up' || paw.gliding;
@@ -362,8 +365,8 @@ const keyMethods = {
   },
 
   land(paw, now) {
-    const p = typeof paw === 'string' ? this.paws[paw] : paw;
-    if (!p) return;
+    const p = typeof paw === 'string' ? pawOf(this, paw) : paw;
+    if (!p || p !== this.paws[p.side]) return;
     const t = timeOr(now);
     p.landed = true;
     p.landedAt = t;
@@ -381,7 +384,7 @@ const keyMethods = {
     const t = timeOr(now);
     for (const code of [...this.down.keys()]) this.keyUp(code, t);
     for (const b of this.mouseButtonsDown) {
-      const chip = MOUSE_BUTTON_CHIPS[b];
+      const chip = mouseButtonChip(b);
       if (chip) this._queueChipRelease(chip.code, t);
     }
     for (const side of PAW_SIDES) {
@@ -395,8 +398,7 @@ const keyMethods = {
     this.activeSwipe = null;
     this.down.clear();
     this.downAt.clear();
-    this.shownKeys = new Set();
-    this.shownButtons = new Set();
+    // The page's last picture stays: a key or button still held is not pressed again by the next report.
     clearButtons(this);
     this.clearGamepadInputs(t);
   },

@@ -255,7 +255,8 @@ const daydreamMethods = {
       || flags.pokeWarn || flags.tailPoked || this.pet || blockingAct(this);
   },
 
-  triggerDaydreamBubble(now, { force = false, itemId = null } = {}, flags = null) {
+  triggerDaydreamBubble(now, options, flags = null) {
+    const { force = false, itemId = null } = options || {};
     const t = timeOr(now);
     if (this.fishingSuspended) return false;
     if (force) {

@@ -4,19 +4,11 @@ import { QUILO_TIMING, CAT_INTERACTION_TUNING } from '../petTimingTables.js?v=1'
 import { jitter } from '../random.js?v=1';
 import { NEVER, clamp, timeOr } from './stateTables.js?v=1';
 import { angerPct, endAct, calmFromAnger } from './moodHelpers.js?v=1';
+import { SPECIES_HEAD_COMBO_ACT } from './actTables.js?v=1';
 
 const Q = QUILO_TIMING;
 const T = CAT_INTERACTION_TUNING;
 
-const SPECIES_HEAD_COMBO_ACT = Object.freeze({
-  spider: Object.freeze({ act: 'silk_dangle', pats: 3 }),
-  frog: Object.freeze({ act: 'frog_happy_chorus', pats: 4 }),
-  capybara: Object.freeze({ act: 'capy_zen_bliss', pats: 4 }),
-  corgi: Object.freeze({ act: 'corgi_joy_bounce', pats: 4 }),
-  hamster: Object.freeze({ act: 'hamster_happy_munch', pats: 4 }),
-  chinchilla: Object.freeze({ act: 'chinchilla_cozy_purr', pats: 4 }),
-  sheep: Object.freeze({ act: 'sheep_star_cuddle', pats: 4 }),
-});
 const CAT_PET_BELLY_TAP_COUNT = 4;
 const CAT_PET_BELLY_TAP_WINDOW_MS = 4500;
 const CAT_PET_BELLY_TAP_MIN_GAP_MS = 120;
@@ -82,7 +74,7 @@ function catMayRollOver(m) {
 
 // The species' pat combo; returns its act when this pat completed it.
 function tryHeadCombo(m, now, actBefore) {
-  const combo = SPECIES_HEAD_COMBO_ACT[m.species];
+  const combo = Object.hasOwn(SPECIES_HEAD_COMBO_ACT, m.species) ? SPECIES_HEAD_COMBO_ACT[m.species] : null;
   if (!combo || m.species === 'cat') return null;
   if (onBreak(m) || m.dragging || m.edgeDocked || m.passwordShield || m.reduceMotion) return null;
   if (m.isAngry || m.anger > 0.02 || actBefore === combo.act) return null;

@@ -53,6 +53,11 @@ const MOUSE_BUTTON_CHIPS = Object.freeze({
   x2: Object.freeze({ code: 'MouseX2', label: 'MB5' }),
 });
 
+// The chip of a mouse button, or null for a name that is not a button.
+function mouseButtonChip(button) {
+  return typeof button === 'string' && Object.hasOwn(MOUSE_BUTTON_CHIPS, button) ? MOUSE_BUTTON_CHIPS[button] : null;
+}
+
 const IDLE_RECYCLE_SNAPSHOT = Object.freeze({
   active: false,
   phase: null,
@@ -141,10 +146,12 @@ function saveTodayPomodoros(count, date = new Date()) {
 
 export {
   NEVER, clockNow, timeOr, clamp, rnd,
-  ACTION_PRIORITY, MODIFIER_CODES, MOUSE_BUTTON_CHIPS, IDLE_RECYCLE_SNAPSHOT,
+  ACTION_PRIORITY, MODIFIER_CODES, MOUSE_BUTTON_CHIPS, mouseButtonChip, IDLE_RECYCLE_SNAPSHOT,
   PASSWORD_PEEK_DELAY_MS, PASSWORD_PEEK_DURATION_MS, PASSWORD_PEEK_CYCLE_MS, STAR_CELEBRATE_DURATION_MS,
   CAT_PET_BELLY_HOLD_MS, BREAK_REMINDER_SELF_END_MS, MUSIC_STALE_MS, RECYCLE_RAMP_MS,
   MAX_PENDING_PARTICLES, MAX_PENDING_LAND_EVENTS, MAX_PENDING_CHIP_RELEASES,
   PAW_HOLDERS, FURRY_SPECIES,
   POMO_STATS_KEY, LEGACY_POMO_STATS_KEY, todayKey, loadTodayPomodoros, saveTodayPomodoros,
 };
+// The act tables belong to the shared tables too.
+export * from './actTables.js?v=1';

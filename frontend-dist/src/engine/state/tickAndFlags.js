@@ -346,16 +346,20 @@ const tickAndFlagsMethods = {
     });
   },
 
+  // The queues stay bounded between ticks too: input keeps coming while the pet is not drawn.
   _queueParticle(kind, extra) {
     this.pendingParticles.push(extra ? { kind, ...extra } : { kind });
+    trimFront(this.pendingParticles, MAX_PENDING_PARTICLES);
   },
 
   _queueLandEvent(event) {
     this.pendingLandEvents.push(event);
+    trimFront(this.pendingLandEvents, MAX_PENDING_LAND_EVENTS);
   },
 
   _queueChipRelease(code, now) {
     this.pendingChipReleases.push({ code, at: timeOr(now) });
+    trimFront(this.pendingChipReleases, MAX_PENDING_CHIP_RELEASES);
   },
 
   _trimPendingQueues() {

@@ -50,6 +50,9 @@ test('the exported tables hold their values', () => {
   });
   assert.deepEqual([T.PASSWORD_PEEK_DELAY_MS, T.PASSWORD_PEEK_DURATION_MS, T.PASSWORD_PEEK_CYCLE_MS,
     T.STAR_CELEBRATE_DURATION_MS], [3200, 850, 4500, 760]);
+  assert.deepEqual([T.IDLE_ACT_DURATION.capy_zen_bliss, T.CAT_DEEP_IDLE_THRESHOLD_MS, T.SPECIES_DEEP_ACT_COOLDOWN_MS,
+    T.CAPYBARA_DEEP_IDLE_ACT_POOL.length, T.SPECIES_HEAD_COMBO_ACT.spider.pats, T.SPECIES_WAKE_STRETCH_ACT.corgi],
+  [3400, 45000, 75000, 14, 3, 'dog_stretch'], 'the act tables are among the shared tables');
   assert.equal(T.clamp(5, 0, 1), 1, 'clamp high');
   assert.equal(T.clamp(-5, 0, 1), 0, 'clamp low');
 });
@@ -365,6 +368,19 @@ test('the queues deliver the newest entries, in order, and empty', () => {
   assert.deepEqual([m.consumeParticles().length, m.consumeLandEvents().length], [0, 0], 'queues emptied');
 });
 
+test('the queues stay bounded while the pet is not drawn and no tick runs', () => {
+  const { m } = makeMachine({ showMouseChips: true });
+  m.setFishingSuspended(true, 1000);
+  let t = 1000;
+  for (let i = 0; i < 300; i += 1) {
+    m.setInput(['KeyA', 'KeyK'], ['left'], {}, (t += 20));
+    m.setInput([], [], {}, (t += 20));
+  }
+  for (let i = 0; i < 100; i += 1) m.petHeadTap(1, (t += 200));
+  assert.deepEqual([m.pendingParticles.length, m.pendingLandEvents.length, m.pendingChipReleases.length], [32, 64, 64]);
+  assert.equal(m.pendingChipReleases[63].at, t - 20000, 'the newest release kept');
+});
+
 test('timed states expire in the tick', () => {
   const { m, calls } = makeMachine();
   m.offWorkStartedAt = 0;
@@ -647,6 +663,29 @@ test('bad times and steps read the clock and do nothing wild', () => {
   assert.equal(typeof f.calm, 'boolean', 'flags still built');
   m.tick(-1, 500);
   assert.equal(m.wigX, 0.1, 'no step for a negative dt');
+});
+
+test('options given as null count as none, and odd paws strike nothing', () => {
+  const calls = [
+    ['wake', (m) => m.wake(2000, null), (m) => m.mode === 'awake'],
+    ['enterSleep', (m) => m.enterSleep(2000, null), (m) => m.mode === 'sleepy' && !m.manualSleep],
+    ['triggerOffWorkCelebration', (m) => m.triggerOffWorkCelebration(2000, null), (m) => m.offWorkUntil > 2000],
+    ['triggerDaydreamBubble', (m) => m.triggerDaydreamBubble(2000, null), (m) => m.daydream.phase === 'idle'],
+    ['strike', (m) => m.strike('L', { code: 'KeyK' }, 2000, null, null), (m) => m.paws.L.strikeSeq === 1],
+  ];
+  for (const [name, run, holds] of calls) {
+    const { m } = makeMachine({}, 1000);
+    if (name === 'wake') m.enterSleep(1000);
+    assert.doesNotThrow(() => run(m), name);
+    assert.ok(holds(m), `${name} took its defaults`);
+  }
+  const { m } = makeMachine({}, 1000);
+  for (const side of ['toString', 'constructor', 'X', 7, null]) {
+    assert.doesNotThrow(() => m.strike(side, { code: 'KeyK' }, 2000), `strike ${String(side)}`);
+    assert.doesNotThrow(() => m.land(side, 2000), `land ${String(side)}`);
+  }
+  assert.equal(Object.hasOwn(Object.prototype.toString, 'landed'), false, 'no paw made of a prototype function');
+  assert.deepEqual([m.paws.L.strikeSeq, m.paws.R.strikeSeq, m.pendingLandEvents.length], [0, 0, 0]);
 });
 
 function withStorage(items, run, { failWrites = false } = {}) {

@@ -2,8 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeMachine, runFrames } from './restFixture.mjs';
-import { RowSwipeDetector, KEY_GRID } from '../../../../frontend-dist/src/engine/state/keySwipeDetector.js?v=1';
-import { DizzySpinDetector, buildGazeOriginFromRect } from '../../../../frontend-dist/src/engine/state/dizzyDetector.js?v=1';
+import { RowSwipeDetector, KEY_GRID } from '../../../../frontend-dist/src/engine/keySwipeDetector.js?v=1';
+import { DizzySpinDetector, buildGazeOriginFromRect } from '../../../../frontend-dist/src/engine/dizzyDetector.js?v=1';
 import { resolveKeyStrikeXNorm } from '../../../../frontend-dist/src/engine/state/inputAndTyping.js?v=1';
 
 const RECT = { left: 0, top: 0, width: 420, height: 330 };
@@ -217,6 +217,22 @@ test('mouse buttons from global input count clicks, thump the desk and show chip
   assert.deepEqual([show.todayClicks, show.todayKeystrokes], [0, 0], 'showcase ignores input');
 });
 
+test('names that only the object prototype knows are no buttons and no grid keys', () => {
+  for (const name of ['toString', 'constructor', '__proto__', 'hasOwnProperty']) {
+    const { m } = makeMachine({ showMouseChips: true });
+    m.setInput([], [name], {}, 1000);
+    m.setInput([], [name, 'left'], {}, 1100);
+    assert.deepEqual(m.consumeLandEvents().map((e) => e.code), ['MouseLeft'], `${name}: only the left button shows a chip`);
+    m.clearInputs(1200);
+    m.setInput([], [name], {}, 1300);
+    m.setPasswordShield(true, 1400);
+    m.updateConfig({ showMouseChips: false });
+    assert.deepEqual(m.consumeChipReleases().map((e) => e.code), ['MouseLeft'], `${name}: no release without a chip`);
+    const report = new RowSwipeDetector().onKeyDown(name, 1000, 'L');
+    assert.deepEqual([report.active, report.streak, report.row, report.col], [false, 0, null, null], `${name}: off the grid`);
+  }
+});
+
 test('clearing input releases every key and button and rests the paws', () => {
   const { m } = makeMachine();
   m.setInput(['KeyJ', 'KeyA'], ['left'], {}, 1000);
@@ -224,6 +240,28 @@ test('clearing input releases every key and button and rests the paws', () => {
   assert.deepEqual(m.consumeChipReleases().map((r) => r.code).sort(), ['KeyA', 'KeyJ', 'MouseLeft']);
   assert.deepEqual([m.down.size, m.mouseButtonsDown.size, m.mouseDown, m.paws.L.landed, m.paws.R.held], [0, 0, false, true, 0]);
   assert.equal(m.paws.L.pending, null, 'pending chips dropped');
+});
+
+test('keys and buttons still held after the input was cleared are not pressed again', () => {
+  const clears = [
+    ['a drag start', (m, t) => m.setDragging(true, t)],
+    ['a keyboard flip', (m, t) => m.triggerKeyboardFlipDemo(t)],
+    ['falling asleep', (m, t) => m.enterSleep(t)],
+    ['privacy turned on', (m) => m.updateConfig({ privacyMode: true })],
+    ['a plain clear', (m, t) => m.clearInputs(t)],
+  ];
+  for (const [name, clear] of clears) {
+    const { m } = makeMachine({ showMouseChips: true });
+    m.setInput(['KeyA', 'KeyS'], ['left'], {}, 1000);
+    clear(m, 1100);
+    m.setInput(['KeyA', 'KeyS'], ['left'], {}, 1116);
+    m.setInput(['KeyA', 'KeyS'], ['left'], {}, 1132);
+    m.setInput([], [], {}, 1200);
+    assert.deepEqual([m.todayKeystrokes, m.todayClicks], [2, 1], `${name}: one count per press`);
+    assert.equal(m.consumeLandEvents().filter((e) => e.kind === 'mouse').length <= 1, true, `${name}: one mouse chip`);
+    assert.deepEqual(m.consumeChipReleases().map((r) => r.code).sort(), ['KeyA', 'KeyS', 'MouseLeft'],
+      `${name}: one release per chip`);
+  }
 });
 
 test('pointer movement sways the pet and feeds the gaze; the dead zone changes nothing', () => {

@@ -331,6 +331,24 @@ test('the late-night yawn: only from 23:00 to 04:59, at most once per 90 s', (t)
   }
 });
 
+test('a late-night yawn that waits behind a snow shake starts once, 380 ms later', (t) => {
+  t.after(() => mock.timers.reset());
+  mock.timers.enable({ apis: ['Date'], now: new Date(2026, 11, 21, 23, 30).getTime() });
+  const { m } = standard();
+  setRandomSource(() => 0.1);
+  m.setSnowEnvironment({ active: true, accumulate: false });
+  m.nextAct = 8000;
+  runFrames(m, 1000, 7984);
+  m.snowHead.zones.head = 0.5;
+  const starts = [];
+  for (let now = 8000; now <= 9000; now += 16) {
+    m.tick(0.016, now);
+    if (m.act === 'yawn' && starts[starts.length - 1] !== m.actStartAt) starts.push(m.actStartAt);
+  }
+  assert.deepEqual(starts, [8384], 'one start, after the shake');
+  assert.equal(m.consumeParticles().filter((p) => p.kind === 'moon').length, 1, 'one moon');
+});
+
 test('dizziness: refused cases, the shake-off and the cooldown', () => {
   const { m, calls } = standard();
   m._addAnger(0.5, 'typing', 1000);
@@ -423,10 +441,20 @@ test('file drops: phases, lengths, zones and the species action', () => {
   dreamer.setFileRecycleHover({}, 1100);
   assert.equal(dreamer.daydream.phase, 'idle', 'a hover blows the bubble away at once');
 
-  const { m: sleeper } = standard();
-  sleeper.enterSleep(1000, { manual: true });
-  sleeper.setFileRecycleHover({}, 2000);
-  assert.equal(sleeper.mode, 'sleepy', 'a manual sleep goes on');
+  const drops = [
+    ['hover', (s) => s.setFileRecycleHover({}, 9000), 'sleepy', 'awake'],
+    ['reject', (s) => s.triggerFileRecycleReject({}, 9000), 'sleepy', 'awake'],
+    ['shelf accept', (s) => s.triggerFileShelfAccept({}, 9000), 'sleepy', 'awake'],
+    ['consume', (s) => s.triggerFileRecycleConsume({}, 9000), 'awake', 'awake'],
+  ];
+  for (const [name, drop, afterManual, afterAuto] of drops) {
+    for (const [manual, want] of [[true, afterManual], [false, afterAuto]]) {
+      const { m: sleeper } = standard();
+      sleeper.enterSleep(1000, { manual });
+      drop(sleeper);
+      assert.equal(sleeper.mode, want, `${name} with a ${manual ? 'manual' : 'automatic'} sleep`);
+    }
+  }
 });
 
 test('recycle phase table and species actions', () => {

@@ -45,7 +45,7 @@ class RowSwipeDetector {
   }
 
   onKeyDown(code, now, side) {
-    const cell = KEY_GRID[code];
+    const cell = typeof code === 'string' && Object.hasOwn(KEY_GRID, code) ? KEY_GRID[code] : null;
     if (!cell || !Number.isFinite(now)) {
       this.reset();
       return this._report(now);
