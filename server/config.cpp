@@ -41,7 +41,7 @@ const std::vector<Option>& options() {
     {"tls_cert", Kind::kText, "PEM certificate chain (required)", member(&ServerConfig::tls_cert)},
     {"tls_key", Kind::kText, "PEM private key (required)", member(&ServerConfig::tls_key)},
     {"database", Kind::kText, "SQLite database file (default pawvella-server.db)", member(&ServerConfig::database)},
-    {"route_prefix", Kind::kText, "second prefix every route is served under (default /pv-api; empty for none)",
+    {"route_prefix", Kind::kText, "second prefix every route is served under (default /api; empty for none)",
      member(&ServerConfig::route_prefix)},
     {"dev_mode", Kind::kFlag, "development mode: replies carry dev_code; loopback listeners only",
      member(&ServerConfig::dev_mode)},
