@@ -1,6 +1,9 @@
 // Options by table: each has a file key, a command-line flag derived from it and a help line.
 #include "config.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <charconv>
 #include <functional>
@@ -38,7 +41,7 @@ const std::vector<Option>& options() {
     {"tls_cert", Kind::kText, "PEM certificate chain (required)", member(&ServerConfig::tls_cert)},
     {"tls_key", Kind::kText, "PEM private key (required)", member(&ServerConfig::tls_key)},
     {"database", Kind::kText, "SQLite database file (default pawvella-server.db)", member(&ServerConfig::database)},
-    {"route_prefix", Kind::kText, "second prefix every route is served under (default /pv-api; empty for none)",
+    {"route_prefix", Kind::kText, "second prefix every route is served under (default /api; empty for none)",
      member(&ServerConfig::route_prefix)},
     {"dev_mode", Kind::kFlag, "development mode: replies carry dev_code; loopback listeners only",
      member(&ServerConfig::dev_mode)},
@@ -157,7 +160,12 @@ std::string load_file(ServerConfig& c, const std::string& path) {
 }  // namespace
 
 bool is_loopback_host(const std::string& host) {
-  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  // Numeric addresses only (and "localhost"): a name such as "127.example.com" may resolve anywhere.
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  return host == "localhost";
 }
 
 std::variant<ParsedArgs, std::string> parse_args(const std::vector<std::string>& args) {

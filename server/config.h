@@ -19,7 +19,7 @@ struct ServerConfig {
   std::string tls_cert;
   std::string tls_key;
   std::string database = "pawvella-server.db";
-  std::string route_prefix = "/pv-api";
+  std::string route_prefix = "/api";  // the path of the app's first built-in base
   bool dev_mode = false;
   std::string port_file;
 

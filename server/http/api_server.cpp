@@ -3,6 +3,8 @@
 
 #include <httplib.h>
 
+#include <memory>
+
 #include "crypto.h"
 #include "util/json_strict.h"
 #include "util/log.h"
@@ -41,6 +43,33 @@ std::string bearer_token(const httplib::Request& req) {
   std::string token = header.substr(kScheme.size());
   while (!token.empty() && token.back() == ' ') token.pop_back();
   return token.size() <= kMaxTokenBytes ? token : std::string();
+}
+
+// A refusal sent before the request's body is read. The body stays unread, so the connection must not
+// carry another request: the provider writes the whole reply and then reports a failure, which makes the
+// library close the connection.
+void refuse_unread(httplib::Response& res, int status, const std::string& message) {
+  auto text = std::make_shared<std::string>(Json{{"ok", false}, {"message", message}}.dump(-1, ' ', false));
+  res.status = status;
+  res.set_header("Connection", "close");
+  res.set_content_provider(text->size(), kJsonType, [text](size_t, size_t, httplib::DataSink& sink) {
+    sink.write(text->data(), text->size());
+    return false;
+  });
+}
+
+// cpp-httplib 0.11 reads a chunked or compressed body whole, without the payload limit. The app sends
+// neither, so such requests are refused before their body is read.
+bool refuse_unbounded_body(const httplib::Request& req, httplib::Response& res) {
+  if (req.has_header("Transfer-Encoding")) {
+    refuse_unread(res, 411, "请求内容须注明长度");
+    return true;
+  }
+  if (const std::string coding = req.get_header_value("Content-Encoding"); !coding.empty() && coding != "identity") {
+    refuse_unread(res, 415, "不支持压缩的请求内容");
+    return true;
+  }
+  return false;
 }
 
 Reply signed_out() { return Reply{401, Json{{"ok", false}, {"authenticated", false}, {"message", kSessionExpired}}}; }
@@ -98,15 +127,16 @@ std::string ApiServer::bind() {
   // Replies go out in more than one write; without this, delayed ACKs stall each exchange by ~40 ms.
   server_->set_tcp_nodelay(true);
   server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    if (!res.body.empty() || res.content_provider_) return httplib::Server::HandlerResponse::Unhandled;
     res.set_content(Json{{"ok", false}, {"message", error_message(res.status)}}.dump(-1, ' ', false), kJsonType);
     return httplib::Server::HandlerResponse::Handled;
   }));
   // A request with neither Content-Length nor Transfer-Encoding has an empty body (RFC 9112 6.3), but
   // cpp-httplib 0.11 reads such a POST or DELETE until the client closes, which never comes. The header
   // is filled in before the body is read; the request object itself is not const.
-  server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+  server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (refuse_unbounded_body(req, res)) return httplib::Server::HandlerResponse::Handled;
+    if (!req.has_header("Content-Length")) {
       const_cast<httplib::Request&>(req).headers.emplace("Content-Length", "0");
     }
     return httplib::Server::HandlerResponse::Unhandled;

@@ -164,7 +164,11 @@ Reply set_password_route(Call& call) {
       if (auto refusal = throttle(call, "login-email:" + account->email, call.ctx.config.logins_per_email)) {
         return *refusal;
       }
-      if (!verify_gated(call.ctx, *account->password_hash, *typed)) return refuse(403, kWrongPassword);
+      if (!verify_gated(call.ctx, *account->password_hash, *typed)) {
+        // A change resent after its reply was lost finds the new password already set: it succeeded.
+        if (!verify_gated(call.ctx, *account->password_hash, *password)) return refuse(403, kWrongPassword);
+        return Reply{200, Json{{"ok", true}, {"user", user_json(*account)}}};
+      }
     } else {
       // The forgotten-password reset: a session just opened with an e-mail code may set a new one.
       const Session& s = *call.session;

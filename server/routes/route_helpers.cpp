@@ -49,8 +49,8 @@ std::variant<DeviceClaim, Reply> read_device(const Json& body) {
   d.client_type = std::get<0>(type).value_or("desktop");
   d.device_hash = std::get<0>(hash).value_or("");
   if (!is_client_type(d.client_type) || !is_device_hash(d.device_hash)) return refuse(422, kBadRequest);
+  // Left empty when none was sent: the account panel then names the session by its client type.
   d.device_label = cut_chars(clean_label(std::get<0>(label).value_or("")), kDeviceLabelChars);
-  if (d.device_label.empty()) d.device_label = d.client_type;
   return d;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <unordered_set>
 
 #include "account/merge/fishing_merge.h"
 #include "account/merge/progress_json.h"
@@ -69,8 +71,13 @@ void apply_shop(SyncRecord& record, const Json& body, uint64_t now_ms) {
   Json ids = shop["unlockedIds"];
   if (pushed.is_object()) {
     if (const auto it = pushed.find("unlockedIds"); it != pushed.end() && it->is_array()) {
+      // A set keeps a long list linear: the push runs inside the store's transaction.
+      std::unordered_set<std::string> seen;
+      for (const Json& id : ids) {
+        if (id.is_string()) seen.insert(id.get<std::string>());
+      }
       for (const Json& id : *it) {
-        if (id.is_string() && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        if (id.is_string() && seen.insert(id.get<std::string>()).second) ids.push_back(id);
       }
     }
     if (const auto progress = whole(pushed, "actionProgress")) shop["actionProgress"] = *progress;

@@ -1,5 +1,7 @@
 // The app's own API client and record readers against the real server: the records the server sends
 // are the ones the app reads.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "account/account_status.h"
@@ -14,7 +16,9 @@ class AppClient : public ::testing::Test {
   static ApiConfig config_for(const ServerProcess& server) {
     install_tls_crypto_provider();
     ApiConfig config;
-    config.primary_base = server.base() + "/pv-api";
+    // The server's default prefix is the path of the app's first built-in base.
+    const std::string site = kDefaultPrimaryApiBase;
+    config.primary_base = server.base() + site.substr(site.find('/', std::strlen("https://")));
     config.secondary_base = server.base();
     config.extra_ca_file = server.ca_file().string();
     return config;

@@ -276,6 +276,29 @@ TEST_F(PasswordFlow, ChangingThePasswordNeedsTheCurrentOne) {
       401);
 }
 
+TEST_F(PasswordFlow, ResentPasswordChangeSucceedsAgain) {
+  const std::string by_password =
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1))
+          .body["session_token"];
+  // The client sends the same request to its second address when the first reply was lost.
+  const Json change{{"current_password", "first-secret"}, {"new_password", "second-secret"}};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const HttpReply reply = server_.send_json("POST", "/v1/auth/set-password", change, by_password);
+    EXPECT_EQ(reply.status, 200) << reply.raw;
+    EXPECT_EQ(reply.body["user"]["has_password"], true);
+  }
+  // Knowing neither password is still a refusal.
+  const HttpReply guess =
+      server_.send_json("POST", "/v1/auth/set-password",
+                        {{"current_password", "first-secret"}, {"new_password", "third-secret"}}, by_password);
+  EXPECT_EQ(guess.status, 403);
+  EXPECT_EQ(guess.body, (Json{{"ok", false}, {"message", "当前密码不正确"}}));
+  EXPECT_EQ(
+      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "second-secret", 1)).status,
+      200);
+}
+
 TEST_F(PasswordFlow, FreshCodeSessionResetsAForgottenPassword) {
   const HttpReply reset =
       server_.send_json("POST", "/v1/auth/set-password", {{"new_password", "reset-secret"}}, token_);

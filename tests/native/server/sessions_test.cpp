@@ -44,6 +44,36 @@ TEST_F(Sessions, ListShowsTheAccountsDevicesWithoutSecrets) {
   EXPECT_EQ(current, 1);
 }
 
+TEST_F(Sessions, LabelsAreCleanedAndAMissingOneStaysEmpty) {
+  const struct {
+    const char* email;
+    Json label;  // null leaves the member out
+    std::string listed;
+  } rows[] = {
+      {"missing@example.com", nullptr, ""},
+      {"blank@example.com", " \t ", ""},
+      {"controls@example.com", "Lap\u0007top ", "Laptop"},
+      {"long@example.com", std::string(70, 'x'), std::string(64, 'x')},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.email);
+    ASSERT_EQ(server_.send_json("POST", "/v1/auth/send-code", {{"email", row.email}}).status, 200);
+    Json body = verify_body(row.email, server_.take_mailed_code(row.email), 1);
+    if (row.label.is_null()) {
+      body.erase("device_label");
+    } else {
+      body["device_label"] = row.label;
+    }
+    const HttpReply verified = server_.send_json("POST", "/v1/auth/verify-code", body);
+    ASSERT_EQ(verified.status, 200) << verified.raw;
+    const Json listed = list(verified.body["session_token"]);
+    ASSERT_EQ(listed["sessions"].size(), 1u) << listed.dump();
+    // An empty label lets the account panel name the session by its client type.
+    EXPECT_EQ(listed["sessions"][0]["device_label"], row.listed);
+    EXPECT_EQ(listed["sessions"][0]["client_type"], "desktop");
+  }
+}
+
 TEST_F(Sessions, RevokeReachesOnlyTheCallersOwnSessions) {
   const std::string mine = sign_in(server_, "sam@example.com", 1);
   const std::string second = sign_in(server_, "sam@example.com", 2);

@@ -81,6 +81,21 @@ TEST_F(Sync, ResentDeltaCountsOnlyWhatTheDeviceAddedSince) {
   EXPECT_EQ(same.body["cursor"], cursor(15, 0, 60, 2));
 }
 
+TEST_F(Sync, LongUnlockListIsMergedWithoutStallingTheServer) {
+  // 300,000 ids fit the body limit; comparing each with every other would hold the store for minutes.
+  constexpr int kIds = 300000;
+  Json ids = Json::array();
+  for (int i = 0; i < kIds; ++i) ids.push_back("id" + std::to_string(i % (kIds / 2)));
+  ids.push_back(42);
+  const HttpReply reply = push(push_body(1, "long-1", shop_of(1, 1, 1, std::move(ids)), 1, 0, 1));
+  ASSERT_EQ(reply.status, 200) << "no reply within the client's time-out";
+  const Json& unlocked = reply.body["snapshot"]["shop"]["unlockedIds"];
+  ASSERT_EQ(unlocked.size(), static_cast<size_t>(kIds / 2));
+  EXPECT_EQ(unlocked.front(), "id0");
+  EXPECT_EQ(unlocked.back(), "id" + std::to_string(kIds / 2 - 1));
+  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, token_).body["cloud_summary"]["unlocked_count"], kIds / 2);
+}
+
 TEST_F(Sync, TwoDevicesPushingAtOnceAddUp) {
   constexpr int kRounds = 10;
   std::vector<std::thread> devices;
