@@ -99,7 +99,7 @@ void report(const char* name, const Figures& f) {
 }  // namespace
 
 int main() {
-  ScratchDir dir;
+  TempDir dir;
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--codes-per-ip", "100000", "--verifies-per-ip", "100000",
                                     "--threads", "64"});
   std::vector<std::string> tokens;

@@ -15,7 +15,8 @@ using namespace testing_support;
 struct Dispatch {
   AppHandle app = make_app(true);
   FakeSystemCursors platform;
-  std::filesystem::path dir = testing::make_temp_dir();
+  testing::TempDir folder{"pawvella-cursor-skin"};
+  std::filesystem::path dir = folder.path();
   SystemCursorSet cursors{platform, dir / "cursor_active"};
   InvokeHandler handler;
 
@@ -27,8 +28,6 @@ struct Dispatch {
   }
   ~Dispatch() {
     app.try_state<CursorSkinState>()->cursors.store(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 };
 

@@ -232,7 +232,8 @@ FakeSystemCursors* install_fake(CursorSkinState& state, const std::filesystem::p
 
 TEST(CursorSkinRestore, ExitAndCrashPathsUseTheInstalledRestorers) {
   CursorSkinState& state = *new CursorSkinState;  // kept for the process, as in the app
-  const std::filesystem::path dir = testing::make_temp_dir();
+  const testing::TempDir folder("pawvella-cursor-skin");
+  const std::filesystem::path& dir = folder.path();
   bool recovered = true;
   FakeSystemCursors& platform = *install_fake(state, dir, &recovered);
   EXPECT_FALSE(recovered);
@@ -246,11 +247,11 @@ TEST(CursorSkinRestore, ExitAndCrashPathsUseTheInstalledRestorers) {
   EXPECT_TRUE(platform.shows_user_cursor("pointer"));
   restore_cursors_if_active(state);
   EXPECT_EQ(platform.scheme_reloads(), 1) << "nothing to restore the second time";
-  std::filesystem::remove_all(dir);
 }
 
 TEST(CursorSkinRestore, NextStartAfterACrashGivesTheCursorsBack) {
-  const std::filesystem::path dir = testing::make_temp_dir();
+  const testing::TempDir folder("pawvella-cursor-skin");
+  const std::filesystem::path& dir = folder.path();
   CursorSkinState& crashed = *new CursorSkinState;
   install_fake(crashed, dir);
   ASSERT_TRUE(apply_cursor_skin_frames(pack_of({role_of("pointer")}), crashed).is_ok());
@@ -265,7 +266,6 @@ TEST(CursorSkinRestore, NextStartAfterACrashGivesTheCursorsBack) {
   CursorSkinState& third = *new CursorSkinState;
   install_fake(third, dir, &recovered);
   EXPECT_FALSE(recovered) << "a clean start leaves no marker";
-  std::filesystem::remove_all(dir);
 }
 
 TEST(CursorSkinRestore, WithoutADisplayTheCommandsSayWhy) {

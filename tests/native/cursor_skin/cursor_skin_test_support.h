@@ -16,6 +16,7 @@
 #include "cursor_skin/cursor_skin_state.h"
 #include "cursor_skin/system_cursor_set.h"
 #include "platform/fake/fake_system_cursors.h"
+#include "support/temp_dir.h"
 
 namespace pawvella::testing {
 
@@ -64,30 +65,19 @@ inline ApplyCursorSkinPayload pack_of(std::vector<CursorRolePayload> roles, std:
   return payload;
 }
 
-// A fresh private folder under /tmp.
-inline std::filesystem::path make_temp_dir() {
-  char pattern[] = "/tmp/pawvella-cursor-skin.XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  return made ? std::filesystem::path(made) : std::filesystem::path();
-}
-
 // A cursor skin over the fake in a fresh data folder.
 struct SkinFixture {
-  std::filesystem::path data_dir;
+  TempDir folder{"pawvella-cursor-skin"};
+  std::filesystem::path data_dir = folder.path();
   FakeSystemCursors platform;
   CursorSkinState state;
   std::unique_ptr<SystemCursorSet> cursors;
 
   SkinFixture() {
-    data_dir = make_temp_dir();
     cursors = std::make_unique<SystemCursorSet>(platform, data_dir / "cursor_active");
     state.cursors.store(cursors.get());
   }
-  ~SkinFixture() {
-    cursors.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(data_dir, ignored);
-  }
+  ~SkinFixture() { cursors.reset(); }
   std::filesystem::path cursor_dir() const { return data_dir / "cursor_active"; }
   std::vector<std::string> generation_folders() const {
     std::vector<std::string> names;

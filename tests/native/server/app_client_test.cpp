@@ -40,7 +40,7 @@ class AppClient : public ::testing::Test {
     return std::get<ApiResponse>(result);
   }
 
-  ScratchDir dir_;
+  TempDir dir_;
   ServerProcess server_{dir_.path(), quick_codes()};
   ApiClient client_{config_for(server_)};
 };

@@ -23,7 +23,7 @@ struct RefusalRow {
 
 class AuthFlow : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  TempDir dir_;
   ServerProcess server_{dir_.path(), quick_codes()};
 };
 
@@ -121,7 +121,7 @@ TEST_F(AuthFlow, BadAddressesAndCodesAreRefused) {
 }
 
 TEST(AuthCodes, ExpiredCodeIsRefused) {
-  ScratchDir dir;
+  TempDir dir;
   ServerProcess server(dir.path(), {"--code-ttl", "1", "--code-cooldown", "0"});
   ASSERT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "old@example.com"}}).status, 200);
   const std::string code = server.take_mailed_code("old@example.com");
@@ -132,7 +132,7 @@ TEST(AuthCodes, ExpiredCodeIsRefused) {
 }
 
 TEST(AuthCodes, RequestWithinTheCooldownSendsNoSecondMail) {
-  ScratchDir dir;
+  TempDir dir;
   ServerProcess server(dir.path());
   ASSERT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "amy@example.com"}}).status, 200);
   const HttpReply again = server.send_json("POST", "/v1/auth/send-code", {{"email", "amy@example.com"}});
@@ -147,7 +147,7 @@ TEST(AuthCodes, RequestWithinTheCooldownSendsNoSecondMail) {
 }
 
 TEST(AuthCodes, QuotasPerAddressAndPerClient) {
-  ScratchDir dir;
+  TempDir dir;
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--codes-per-email", "2", "--codes-per-ip", "4"});
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "bob@example.com"}}).status, 200);
@@ -164,7 +164,7 @@ TEST(AuthCodes, QuotasPerAddressAndPerClient) {
 }
 
 TEST(AuthCodes, UndeliveredMailIsAFailureAndHoldsNothingBack) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string smtp = "smtp://127.0.0.1:" + std::to_string(closed_loopback_port());
   ServerProcess server(dir.path(), {"--outbox-dir=", "--smtp-url", smtp, "--smtp-from", "pawvella@example.com"});
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -176,7 +176,7 @@ TEST(AuthCodes, UndeliveredMailIsAFailureAndHoldsNothingBack) {
 }
 
 TEST(AuthCodes, OnlyDevelopmentModeRepliesWithTheCode) {
-  ScratchDir dir;
+  TempDir dir;
   ServerProcess server(dir.path(), {"--dev-mode"});
   const HttpReply sent = server.send_json("POST", "/v1/auth/send-code", {{"email", "dev@example.com"}});
   ASSERT_EQ(sent.status, 200);

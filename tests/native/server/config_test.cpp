@@ -10,7 +10,7 @@
 namespace pawvella::server {
 namespace {
 
-using testing::ScratchDir;
+using testing::TempDir;
 
 std::string error_of(const std::vector<std::string>& args) {
   auto parsed = parse_args(args);
@@ -66,7 +66,7 @@ TEST(ServerConfig, RefusesWhatItCannotRunWith) {
 }
 
 TEST(ServerConfig, FileIsReadAndTheCommandLineOverridesIt) {
-  ScratchDir dir;
+  TempDir dir;
   const auto file = (dir.path() / "server.json").string();
   std::ofstream(file) << R"({"listen_port": 9443, "database": "a.db", "dev_mode": true, "desktop_limit": 5})";
   auto parsed = parse_args({"--database", "b.db", "--config", file});

@@ -10,7 +10,7 @@ namespace pawvella::testing {
 namespace {
 
 TEST(Restart, KeepsAccountsSessionsAndSyncedState) {
-  ScratchDir dir;
+  TempDir dir;
   // Codes are hashed with a pepper; one kept in a file outlives the process.
   std::ofstream(dir.path() / "pepper") << "a pepper kept for the test run\n";
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--skin-public-key", test_public_key_hex(),

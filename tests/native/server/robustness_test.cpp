@@ -13,7 +13,7 @@ namespace pawvella::testing {
 namespace {
 
 TEST(Robustness, MalformedRequestsAreRefusedInJson) {
-  ScratchDir dir;
+  TempDir dir;
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--body-limit", "65536"});
   const std::string token = sign_in(server, "rob@example.com");
   ASSERT_FALSE(token.empty());
@@ -84,7 +84,7 @@ std::string head_only_exchange(const ServerProcess& server, const std::string& h
 // A chunked or compressed body would be read whole, past the body limit: both are refused before the
 // body is read, and the connection is closed after the refusal.
 TEST(Robustness, BodiesWithoutABoundedLengthAreRefusedUnread) {
-  ScratchDir dir;
+  TempDir dir;
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--body-limit", "65536"});
   struct Row {
     const char* name;
@@ -113,7 +113,7 @@ TEST(Robustness, BodiesWithoutABoundedLengthAreRefusedUnread) {
 }
 
 TEST(Robustness, EveryRouteIsServedUnderThePrefixToo) {
-  ScratchDir dir;
+  TempDir dir;
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--route-prefix", "/pv-api"});
   const HttpReply sent = server.send_json("POST", "/pv-api/v1/auth/send-code", {{"email", "pre@example.com"}});
   ASSERT_EQ(sent.status, 200) << sent.raw;

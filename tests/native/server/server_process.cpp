@@ -59,17 +59,6 @@ fs::path server_binary() {
   return fs::path(dir ? dir : "build") / "pawvella-server";
 }
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "pawvella-server-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 ServerProcess::ServerProcess(const fs::path& dir, std::vector<std::string> extra_args)
     : dir_(dir), extra_args_(std::move(extra_args)) {
   const TestCertificate certificate = make_test_certificate(dir_);
@@ -179,7 +168,7 @@ size_t ServerProcess::mails_to(const std::string& email) const {
 }
 
 ExitResult run_server_to_exit(const std::vector<std::string>& args) {
-  ScratchDir scratch;
+  TempDir scratch;
   const fs::path log = scratch.path() / "stderr";
   const pid_t pid = spawn(args, log);
   int status = 0;

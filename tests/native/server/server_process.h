@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/temp_dir.h"
+
 namespace pawvella::testing {
 
 using Json = nlohmann::json;
@@ -17,19 +19,6 @@ struct HttpReply {
   int status = 0;  // 0 when no reply came
   std::string raw;
   Json body;  // the parsed reply; null when it is not JSON
-};
-
-// A fresh scratch folder, removed with everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 class ServerProcess {

@@ -8,7 +8,7 @@ namespace {
 
 class Sessions : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  TempDir dir_;
   ServerProcess server_{dir_.path(), quick_codes()};
 
   Json list(const std::string& token) { return server_.send("GET", "/v1/auth/sessions", {}, token).body; }
@@ -156,7 +156,7 @@ TEST_F(Sessions, LogoutEndsTheSessionAndRepeatsHarmlessly) {
 }
 
 TEST(SessionLimit, ExtraDesktopSessionEvictsTheLeastRecentlySeen) {
-  ScratchDir dir;
+  TempDir dir;
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--desktop-limit", "2"});
   const std::string one = sign_in(server, "max@example.com", 1);
   const std::string two = sign_in(server, "max@example.com", 2);

@@ -19,7 +19,7 @@ class Skins : public ::testing::Test {
     return server_.send_json("PUT", "/v1/sync/skins/" + id, {{"package_b64", b64(file)}}, token);
   }
 
-  ScratchDir dir_;
+  TempDir dir_;
   ServerProcess server_{dir_.path(), {"--code-cooldown", "0", "--skin-public-key", test_public_key_hex()}};
   std::string mine_;
   std::string theirs_;
@@ -102,7 +102,7 @@ TEST_F(Skins, OnlyVerifiedAccountSkinsOfThatIdAreStored) {
 }
 
 TEST(SkinQuota, AccountCapIsKept) {
-  ScratchDir dir;
+  TempDir dir;
   ServerProcess server(dir.path(),
                        {"--code-cooldown", "0", "--skin-public-key", test_public_key_hex(), "--skin-limit", "1"});
   const std::string token = sign_in(server, "cap@example.com");

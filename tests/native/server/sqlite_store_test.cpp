@@ -17,7 +17,7 @@ std::unique_ptr<SqliteStore> open_store(const std::filesystem::path& path) {
 }
 
 TEST(SqliteStore, CodeIsClaimedByOneDeviceOnly) {
-  testing::ScratchDir dir;
+  testing::TempDir dir;
   auto store = open_store(dir.path() / "s.db");
   ASSERT_TRUE(store);
   EmailCode code;
@@ -36,7 +36,7 @@ TEST(SqliteStore, CodeIsClaimedByOneDeviceOnly) {
 }
 
 TEST(SqliteStore, DatabaseOfANewerServerIsRefusedUntouched) {
-  testing::ScratchDir dir;
+  testing::TempDir dir;
   const auto path = dir.path() / "s.db";
   ASSERT_TRUE(open_store(path));
   sqlite3* db = nullptr;

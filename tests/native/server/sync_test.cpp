@@ -41,7 +41,7 @@ class Sync : public ::testing::Test {
   }
   HttpReply push(const Json& body) { return server_.send_json("POST", "/v1/sync/push", body, token_); }
 
-  ScratchDir dir_;
+  TempDir dir_;
   ServerProcess server_{dir_.path(), quick_codes()};
   std::string token_;
 };

@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(AppStoreEvents, ImportAnnouncesTheListThroughTheAppHandle) {
-  testing::TempFolder folder;
+  testing::TempDir folder;
   Environment env = Environment::from_process();
   env.home = folder.path().string();
   env.xdg_data_home = (folder.path() / "data").string();

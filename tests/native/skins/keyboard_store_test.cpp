@@ -30,7 +30,7 @@ class KeyboardStoreTest : public ::testing::Test {
     load_keyboard_store(*store);
     return store;
   }
-  testing::TempFolder folder_;
+  testing::TempDir folder_;
   testing::EventRecorder recorder_;
 };
 

@@ -48,7 +48,7 @@ class CommandTest : public ::testing::Test {
     skins_ = load_skin_store(test_public_key_hex(), folder_.path() / "app", folder_.path() / "legacy");
     keyboards_ = std::make_shared<CustomKeyboardStore>(folder_.path() / "keyboards", test_public_key_hex());
   }
-  testing::TempFolder folder_;
+  testing::TempDir folder_;
   testing::EventRecorder recorder_;
   FakeGateway account_;
   std::shared_ptr<CustomSkinStore> skins_;

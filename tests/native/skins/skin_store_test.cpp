@@ -46,7 +46,7 @@ class SkinStoreTest : public ::testing::Test {
     return "ok";
   }
 
-  testing::TempFolder folder_;
+  testing::TempDir folder_;
   testing::EventRecorder recorder_;
   uint64_t now_ = 5000;
 };

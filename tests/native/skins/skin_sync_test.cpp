@@ -29,7 +29,7 @@ class SkinSyncTest : public ::testing::Test {
   void store_local(const std::string& bytes, const std::optional<std::string>& owner = std::nullopt) {
     ASSERT_TRUE(std::holds_alternative<SkinStoreOutcome>(store_skin_package(*store_, bytes, SkinStoreMode::kLocal, owner)));
   }
-  testing::TempFolder folder_;
+  testing::TempDir folder_;
   std::shared_ptr<CustomSkinStore> store_;
   uint64_t now_ = 1000;
 };

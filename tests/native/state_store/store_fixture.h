@@ -16,6 +16,7 @@
 #include "platform/fake/fake_clock.h"
 #include "state_store/file_ops.h"
 #include "state_store/state_store.h"
+#include "support/temp_dir.h"
 
 namespace pawvella::testing {
 
@@ -92,26 +93,6 @@ inline FaultyFileOps::PathRule named(std::string name) {
 inline FaultyFileOps::PathRule named_tmp() {
   return [](const std::filesystem::path& path) { return path.extension() == ".tmp"; };
 }
-
-// A fresh folder per test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pawvella-store-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string read_text(const std::filesystem::path& path);
 void write_text(const std::filesystem::path& path, const std::string& text);
