@@ -47,12 +47,6 @@ std::string random_code() {
   return std::string(6 - out.size(), '0') + out;
 }
 
-std::string sha256_hex(std::string_view bytes) {
-  std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
-  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  return to_hex(digest.data(), digest.size());
-}
-
 std::string code_hash(std::string_view pepper, std::string_view email, std::string_view code) {
   std::array<unsigned char, 32> digest{};
   crypto_generichash_state state;

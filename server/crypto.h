@@ -18,7 +18,6 @@ namespace pawvella::server {
 [[nodiscard]] std::string random_code();
 [[nodiscard]] std::string random_digits(size_t count);
 
-[[nodiscard]] std::string sha256_hex(std::string_view bytes);
 // BLAKE2b-256 of the code, keyed with the pepper; hex.
 [[nodiscard]] std::string code_hash(std::string_view pepper, std::string_view email, std::string_view code);
 // Equal length and equal bytes, compared in constant time.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "crypto.h"
+#include "skins/package_codec.h"
 #include "util/json_strict.h"
 #include "util/log.h"
 
@@ -90,7 +91,7 @@ std::string error_message(int status) {
 Reply dispatch(ServerContext& ctx, const Route& route, const httplib::Request& req) {
   Call call{ctx, Json(nullptr), std::nullopt, {}, req.remote_addr, {}};
   if (req.matches.size() > 1) call.path_id = req.matches[1].str();
-  if (const std::string token = bearer_token(req); !token.empty()) call.token_hash = sha256_hex(token);
+  if (const std::string token = bearer_token(req); !token.empty()) call.token_hash = packages::sha256_hex(token);
   if (route.signed_in) {
     if (call.token_hash.empty()) return signed_out();
     auto session = ctx.store->session_by_token_hash(call.token_hash);

@@ -2,6 +2,7 @@
 #include "routes/route_helpers.h"
 
 #include "crypto.h"
+#include "skins/package_codec.h"
 #include "util/log.h"
 #include "validate.h"
 
@@ -62,7 +63,7 @@ std::optional<std::string> open_session(Call& call, const Account& account, cons
   Session s;
   s.session_id = random_id();
   s.account_id = account.id;
-  s.token_hash = sha256_hex(token);
+  s.token_hash = packages::sha256_hex(token);
   s.client_type = device.client_type;
   s.device_label = device.device_label;
   s.device_hash = device.device_hash;
