@@ -2,7 +2,7 @@
 import { hexLuminance, mixHexColors } from './colorUtils.js?v=5';
 import { DEFAULT_CONFIG, SPECIES_DEFAULT_EYE_STYLE, SPECIES_DEFAULT_TEMPERAMENT } from './defaultPetConfig.js?v=1';
 import { CAT_SKINS, getSeriesForSkin, getSkinById, resolveCustomKeyboard } from './petSkins.js?v=1';
-import { getShopAccessoryById } from './shopCatalog.js?v=1';
+import { BUILTIN_SIGNATURE_META, getShopAccessoryById } from './shopCatalog.js?v=1';
 
 const rows = (keys, list) => Object.freeze(list.map((r) => Object.freeze(Object.fromEntries(keys.map((k, i) => [k, r[i]])))));
 const ids = (list) => list.map((r) => r.id);
@@ -77,10 +77,9 @@ const TABLET_STYLES = rows(['id', 'label'], [['matte', '哑光数位板'], ['scr
 const SCALE_PRESETS = rows(['id', 'label', 'value'], [['sm', '小', 0.75], ['md', '中', 1], ['lg', '大', 1.25], ['xl', '特大', 1.5]]);
 const POMO_PRESETS = rows(['id', 'label', 'focusMin', 'breakMin'], [['25-5', '25 / 5', 25, 5], ['45-10', '45 / 10', 45, 10]]);
 const HEADPHONE_STYLES = rows(['id', 'label'], [['classic', '经典头戴'], ['retro', '复古细梁'], ['glasses', '专属配饰']]);
-const SPECIES_SIGNATURE_ACCESSORY = Object.freeze({
-  cat: '迷你小皇冠', spider: '绅士圆礼帽', frog: '旅行斜挎包', capybara: '复古圆框眼镜', corgi: '飞行员护目镜',
-  hamster: '瓜子小斜挎包', chinchilla: '森林小三叶草', sheep: '天空蓝蝴蝶结',
-});
+// The signature item's name per species, as the shop's catalogue lists it.
+const SPECIES_SIGNATURE_ACCESSORY = Object.freeze(Object.fromEntries(
+  Object.entries(BUILTIN_SIGNATURE_META).map(([species, meta]) => [species, meta.name])));
 const HEADPHONE_COLORS = rows(['id', 'label', 'color'], [
   ['sage', '鼠尾草绿', '#6fa382'], ['noir', '极夜黑', '#232220'], ['cream', '奶油白', '#f3ede0'],
   ['amber', '焦糖橘', '#eb8c34'], ['mist', '雾霾蓝', '#6d8fb3'], ['sakura', '樱花粉', '#e89bb0'],

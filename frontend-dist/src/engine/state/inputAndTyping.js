@@ -2,7 +2,7 @@
 // ./pointerAndPetting.js and are mixed in here.
 
 import { QUILO_TIMING, CAT_INTERACTION_TUNING, OFF_WORK_TIMING } from '../petTimingTables.js?v=1';
-import { recordKeyboardSnowStrike, snapshotPetSnowHead, publishActiveSnowHead } from '../petSnowHead.js?v=1';
+import { recordKeyboardSnowStrike } from '../petSnowHead.js?v=1';
 import { classifyTabletKeyPress } from '../tabletController.js?v=1';
 import { NEVER, clamp, rnd, timeOr, MODIFIER_CODES, mouseButtonChip } from './stateTables.js?v=1';
 import { isProtectedExpressiveAct } from './actTables.js?v=1';
@@ -170,11 +170,6 @@ function pawStrike(m, code, label, side, now) {
   m.strike(side, target, now, pending, { gliding: Boolean(m.activeSwipe) });
   m.paws[side].held = 1;
   m._emitState();
-}
-
-function publishSnow(m) {
-  m._snowSnapshot = snapshotPetSnowHead(m.snowHead);
-  publishActiveSnowHead(m._snowSnapshot, m.snowHead);
 }
 
 function forgetMouse(m) {
@@ -360,7 +355,7 @@ const keyMethods = {
     this.rate = Math.min(MAX_RATE, this.rate + 1);
     if (this.snowEnv.active) {
       recordKeyboardSnowStrike(this.snowHead, resolveKeyStrikeXNorm(target, side), t);
-      publishSnow(this);
+      this._publishSnowHead();
     }
   },
 

@@ -399,3 +399,14 @@ test('key strikes place knocked-off snow along the keyboard', () => {
   ];
   for (const [target, side, x] of rows) assert.equal(resolveKeyStrikeXNorm(target, side), x, `${target.code} ${side}`);
 });
+
+test('a key strike in the snow publishes the head snow with the strike', async () => {
+  const { readActiveSnowHead } = await import('../../../../frontend-dist/src/engine/petSnowHead.js?v=1');
+  const { m } = makeMachine();
+  m.setSnowEnvironment({ active: true });
+  m.snowHead.zones.keyboard = 0.3;
+  m.keyDown('KeyJ', 'j', 1000);
+  const published = readActiveSnowHead();
+  assert.equal(published?.keyStrikeSeq, 1, 'the strike reaches the published snapshot');
+  assert.equal(published, m._snowSnapshot, "the machine's own snapshot is the published one");
+});
