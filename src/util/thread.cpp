@@ -11,9 +11,10 @@ namespace pawvella {
 namespace {
 
 std::mutex g_names_mutex;
+// Never destroyed: detached pool workers may still release their names while the process exits.
 std::set<std::string>& live_os_names() {
-  static std::set<std::string> names;
-  return names;
+  static auto* names = new std::set<std::string>;
+  return *names;
 }
 unsigned g_name_counter = 0;
 
