@@ -19,13 +19,13 @@ class StructureCheck : public nlohmann::json_sax<Json> {
   explicit StructureCheck(const StrictJsonLimits& limits) : limits_(limits) {}
   std::string error;
 
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
+  bool null() override { return count(); }
+  bool boolean(bool) override { return count(); }
+  bool number_integer(number_integer_t) override { return count(); }
+  bool number_unsigned(number_unsigned_t) override { return count(); }
+  bool number_float(number_float_t, const string_t&) override { return count(); }
+  bool string(string_t&) override { return count(); }
+  bool binary(binary_t&) override { return count(); }
   bool start_object(std::size_t) override {
     keys_.emplace_back();
     return enter();
@@ -55,7 +55,16 @@ class StructureCheck : public nlohmann::json_sax<Json> {
   }
 
  private:
+  // Counted before the document is built, so a text of many tiny values costs nothing to refuse.
+  bool count() {
+    if (++values_ > limits_.max_values) {
+      error = "more than " + std::to_string(limits_.max_values) + " values";
+      return false;
+    }
+    return true;
+  }
   bool enter() {
+    if (!count()) return false;
     if (keys_.size() > limits_.max_depth) {
       error = "nesting deeper than " + std::to_string(limits_.max_depth);
       return false;
@@ -64,6 +73,7 @@ class StructureCheck : public nlohmann::json_sax<Json> {
   }
   const StrictJsonLimits& limits_;
   std::vector<std::set<std::string>> keys_;
+  size_t values_ = 0;
 };
 
 template <class Json>

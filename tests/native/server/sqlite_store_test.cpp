@@ -27,8 +27,8 @@ TEST(SqliteStore, CodeIsClaimedByOneDeviceOnly) {
   code.sent_at = 1000;
   const auto id = store->insert_code(code);
   ASSERT_TRUE(id.has_value());
-  EXPECT_TRUE(store->mark_code_used(*id, 1001, "device-a"));
-  EXPECT_FALSE(store->mark_code_used(*id, 1001, "device-b"));
+  EXPECT_EQ(store->redeem_code(code.email, "h", 1001, "device-a", 5, 60), CodeCheck::kAccepted);
+  EXPECT_EQ(store->redeem_code(code.email, "h", 1001, "device-b", 5, 60), CodeCheck::kRefused);
   const auto stored = store->latest_code("a@example.com");
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->used_by_device, "device-a");

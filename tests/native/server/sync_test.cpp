@@ -82,8 +82,9 @@ TEST_F(Sync, ResentDeltaCountsOnlyWhatTheDeviceAddedSince) {
 }
 
 TEST_F(Sync, LongUnlockListIsMergedWithoutStallingTheServer) {
-  // 300,000 ids fit the body limit; comparing each with every other would hold the store for minutes.
-  constexpr int kIds = 300000;
+  // Nearly 100,000 ids fit the body's value budget; comparing each with every other would hold the
+  // server for minutes.
+  constexpr int kIds = 98000;
   Json ids = Json::array();
   for (int i = 0; i < kIds; ++i) ids.push_back("id" + std::to_string(i % (kIds / 2)));
   ids.push_back(42);
