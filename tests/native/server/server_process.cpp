@@ -130,10 +130,13 @@ HttpReply ServerProcess::send(const std::string& method, const std::string& path
   if (!result) return reply;
   reply.status = result->status;
   reply.raw = result->body;
+  for (const auto& [name, value] : result->headers) reply.headers.emplace(name, value);
   reply.body = Json::parse(reply.raw, nullptr, false);
   if (reply.body.is_discarded()) reply.body = nullptr;
   return reply;
 }
+
+std::string ServerProcess::log_text() const { return read_text(dir_ / "server.log"); }
 
 HttpReply ServerProcess::send_json(const std::string& method, const std::string& path, const Json& body,
                                    const std::string& token) const {

@@ -10,22 +10,6 @@
 namespace pawvella::testing {
 namespace {
 
-Json shop_of(uint64_t stars, uint64_t lifetime, uint64_t keys, Json ids = Json::array()) {
-  return Json{{"version", 3},
-              {"stars", stars},
-              {"lifetimeStars", lifetime},
-              {"lifetimeKeystrokes", keys},
-              {"actionProgress", 2},
-              {"unlockedIds", std::move(ids)},
-              {"updatedAt", 1}};
-}
-
-Json push_body(int device_n, const std::string& nonce, const Json& shop, uint64_t dl, uint64_t ds, uint64_t dk) {
-  return Json{{"device_hash", device(device_n)}, {"device_label", "Windows"}, {"sync_nonce", nonce},
-              {"sync_cosmetics", false},         {"sync_settings", false},    {"shop", shop},
-              {"delta_lifetime_stars", dl},      {"delta_spent_stars", ds},   {"delta_keystrokes", dk}};
-}
-
 Json cursor(uint64_t lifetime, uint64_t spent, uint64_t keys, uint64_t revision) {
   return Json{{"lastLifetimeStars", lifetime},
               {"lastSpentStars", spent},

@@ -1,0 +1,306 @@
+// Requests built to cost the server memory or work, or to get more than the rules allow: oversized and
+// value-flooding bodies, sign-in floods, parallel code guesses, and pushes that would lose or inflate data.
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api_helpers.h"
+#include "db_peek.h"
+#include "raw_tls.h"
+
+namespace pawvella::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sends the head of a request declaring `length` body bytes and none of them; the reply, if any came.
+std::string head_only(const ServerProcess& server, const std::string& method, const std::string& path,
+                      uint64_t length, const std::string& token = {}) {
+  RawTls client(server);
+  std::string extra = "Content-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n";
+  if (!token.empty()) extra += "Authorization: Bearer " + token + "\r\n";
+  if (!client.send(request_head(method, path, extra))) return {};
+  return client.read_all(3s);
+}
+
+TEST(Bodies, EachRouteRefusesAnOversizedBodyByItsLengthBeforeReadingIt) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--body-limit", "1048576"});
+  const std::string token = sign_in(server, "big@example.com");
+  struct Row {
+    const char* name;
+    const char* method;
+    const char* path;
+    uint64_t length;
+    const char* status_line;
+  };
+  const Row rows[] = {
+      {"sign-in code, 8 MiB", "POST", "/v1/auth/send-code", 8u << 20, "HTTP/1.1 413 "},
+      {"sign-in code, 9 KiB", "POST", "/v1/auth/verify-code", 9 * 1024, "HTTP/1.1 413 "},
+      {"password sign-in, 64 KiB", "POST", "/v1/auth/login-password", 64 * 1024, "HTTP/1.1 413 "},
+      {"logout, 1 MiB", "POST", "/v1/auth/logout", 1u << 20, "HTTP/1.1 413 "},
+      {"push past its limit", "POST", "/v1/sync/push", (1u << 20) + 1, "HTTP/1.1 413 "},
+      {"skin past a package's size", "PUT", "/v1/sync/skins/abc", 6u << 20, "HTTP/1.1 413 "},
+      {"unknown route with a body", "POST", "/v1/nothing", 1u << 30, "HTTP/1.1 404 "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // No body byte is ever sent: the answer comes from the length alone.
+    const std::string reply = head_only(server, row.method, row.path, row.length, token);
+    EXPECT_EQ(reply.rfind(row.status_line, 0), 0u) << reply;
+    EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("\"ok\":false"), std::string::npos) << reply;
+  }
+  EXPECT_EQ(server.send("GET", "/v1/auth/me", {}, token).status, 200);
+}
+
+TEST(Bodies, ABodyOfTinyValuesIsRefusedBeforeItIsBuilt) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--sync-values", "1000"});
+  const std::string token = sign_in(server, "tiny@example.com");
+  std::string flood = R"({"device_hash":")" + device(1) + R"(","sync_nonce":"f-1","shop":[)";
+  for (int i = 0; i < 5000; ++i) flood += i ? ",{}" : "{}";
+  flood += "]}";
+  const HttpReply refused = server.send("POST", "/v1/sync/push", flood, token);
+  EXPECT_EQ(refused.status, 400) << refused.raw;
+  EXPECT_EQ(refused.body["ok"], false);
+  // The same route takes a body within the budget.
+  EXPECT_EQ(server.send_json("POST", "/v1/sync/push", push_body(1, "f-2", shop_of(1, 1, 1), 1, 0, 1), token).status,
+            200);
+}
+
+TEST(Bodies, LargeBodiesBeyondTheConcurrentLimitAreRefusedUnread) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--large-bodies", "2", "--head-timeout", "2",
+                                    "--request-timeout", "3"});
+  const std::string token = sign_in(server, "many@example.com");
+  const std::string head = request_head("POST", "/v1/sync/push", "Content-Length: 1000000\r\n");
+  // Two large bodies are being read (slowly); a third may not start.
+  std::vector<std::unique_ptr<RawTls>> reading;
+  for (int i = 0; i < 2; ++i) {
+    reading.push_back(std::make_unique<RawTls>(server, TlsOptions{"127.0.2." + std::to_string(i + 1)}));
+    ASSERT_TRUE(reading.back()->send(head + "{"));
+  }
+  std::this_thread::sleep_for(200ms);
+  RawTls third(server);
+  ASSERT_TRUE(third.send(head));
+  const std::string busy = third.read_all(2s);
+  EXPECT_EQ(busy.rfind("HTTP/1.1 503 ", 0), 0u) << busy;
+  EXPECT_NE(busy.find("\r\nRetry-After: "), std::string::npos) << busy;
+  // Small bodies are not held back meanwhile.
+  EXPECT_EQ(server.send_json("POST", "/v1/sync/push", push_body(1, "l-1", shop_of(1, 1, 1), 1, 0, 1), token).status,
+            200);
+  // Once the slow ones are cut, a large push goes through.
+  for (auto& c : reading) EXPECT_TRUE(c->closed_within(5s));
+  Json ids = Json::array();
+  for (int i = 0; i < 8000; ++i) ids.push_back("large-id-" + std::to_string(i));
+  const HttpReply large = server.send_json("POST", "/v1/sync/push", push_body(1, "l-2", shop_of(1, 1, 1, ids), 0, 0, 0),
+                                           token);
+  EXPECT_EQ(large.status, 200) << large.raw.substr(0, 200);
+}
+
+TEST(Logins, AFloodWaitsInItsOwnQueueAndTheRestIsTurnedAwayWithRetryAfter) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--login-queue", "2", "--logins-per-ip", "100000",
+                                    "--logins-per-email", "100000"});
+  // The flood signs in on device 1 again and again; /me is asked on device 2's session.
+  const std::string first = sign_in(server, "flood@example.com", 1);
+  const std::string token = sign_in(server, "flood@example.com", 2);
+  ASSERT_EQ(server.send_json("POST", "/v1/auth/set-password", {{"new_password", "flood-secret"}}, token).status, 200);
+  std::atomic<int> refused{0};
+  std::atomic<int> signed_in{0};
+  std::atomic<int> with_retry_after{0};
+  std::vector<std::thread> flood;
+  for (int i = 0; i < 24; ++i) {
+    flood.emplace_back([&] {
+      const HttpReply r =
+          server.send_json("POST", "/v1/auth/login-password", login_body("flood@example.com", "flood-secret", 1));
+      if (r.status == 200) ++signed_in;
+      if (r.status == 429) {
+        ++refused;
+        const auto it = r.headers.find("Retry-After");
+        if (it != r.headers.end() && std::stoi(it->second) >= 1) ++with_retry_after;
+      }
+    });
+  }
+  // Other routes are served while the logins wait.
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(server.send("GET", "/v1/auth/me", {}, token).status, 200);
+  for (auto& t : flood) t.join();
+  EXPECT_GT(refused.load(), 0);
+  EXPECT_EQ(with_retry_after.load(), refused.load());
+  EXPECT_GE(signed_in.load(), 4);
+  EXPECT_EQ(signed_in + refused, 24);
+}
+
+TEST(Codes, ParallelGuessesCannotPassTheFiveMissLimit) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--verifies-per-ip", "100000", "--threads", "32"});
+  ASSERT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "race@example.com"}}).status, 200);
+  const std::string code = server.take_mailed_code("race@example.com");
+  const std::string wrong = code == "000000" ? "111111" : "000000";
+  std::vector<std::thread> guesses;
+  std::atomic<bool> go{false};
+  for (int i = 0; i < 60; ++i) {
+    guesses.emplace_back([&] {
+      while (!go) std::this_thread::yield();
+      (void)server.send_json("POST", "/v1/auth/verify-code", verify_body("race@example.com", wrong, 1));
+    });
+  }
+  go = true;
+  for (auto& t : guesses) t.join();
+  // Every guess checked was counted, and no more than five were checked.
+  EXPECT_EQ(db_number(server.database(), "SELECT attempts FROM email_codes WHERE email = 'race@example.com'"), 5);
+  EXPECT_EQ(server.send_json("POST", "/v1/auth/verify-code", verify_body("race@example.com", code, 1)).status, 400);
+}
+
+class HostileSync : public ::testing::Test {
+ protected:
+  void start(std::vector<std::string> args) {
+    args.insert(args.end(), {"--code-cooldown", "0"});
+    server_ = std::make_unique<ServerProcess>(dir_.path(), args);
+    token_ = sign_in(*server_, "host@example.com");
+    ASSERT_FALSE(token_.empty());
+  }
+  HttpReply push(const Json& body) { return server_->send_json("POST", "/v1/sync/push", body, token_); }
+  Json stored_ids() {
+    const HttpReply r = push(push_body(9, "peek-" + std::to_string(++peeks_), shop_of(0, 0, 0), 0, 0, 0));
+    return r.body["snapshot"]["shop"]["unlockedIds"];
+  }
+
+  TempDir dir_;
+  std::unique_ptr<ServerProcess> server_;
+  std::string token_;
+  int peeks_ = 0;
+};
+
+// Three devices add long lists until the merged shop passes the record limit: the push that would pass it
+// is refused and changes nothing, and nothing answered 200 is ever lost. At the reader's own limit
+// (4 MiB) a record past it used to read back as empty and be overwritten.
+struct ListCase {
+  const char* name;
+  std::vector<std::string> args;
+  int ids_per_push;
+  size_t id_bytes;
+  int rounds;
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+
+class LongLists : public HostileSync, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(LongLists, ThreeDevicesNeverLoseStoredIds) {
+  const ListCase& c = GetParam();
+  start(c.args);
+  std::set<std::string> accepted;
+  int refused = 0;
+  for (int round = 0; round < c.rounds; ++round) {
+    for (int d = 1; d <= 3; ++d) {
+      Json ids = Json::array();
+      for (int i = 0; i < c.ids_per_push; ++i) {
+        std::string id = "d" + std::to_string(d) + "-r" + std::to_string(round) + "-" + std::to_string(i) + "-";
+        id.resize(c.id_bytes, 'x');
+        ids.push_back(std::move(id));
+      }
+      const std::string nonce = "u-" + std::to_string(round) + "-" + std::to_string(d);
+      const HttpReply r = push(push_body(d, nonce, shop_of(1, 1, 1, ids), 0, 0, 0));
+      if (r.status == 200) {
+        for (const Json& id : ids) accepted.insert(id.get<std::string>());
+      } else {
+        EXPECT_EQ(r.status, 413) << r.raw.substr(0, 300);
+        EXPECT_FALSE(r.body.value("message", "").empty());
+        ++refused;
+      }
+      // Whatever was answered 200 is still stored, and nothing of a refused push is.
+      const Json stored = stored_ids();
+      ASSERT_EQ(stored.size(), accepted.size());
+      for (const Json& id : stored) ASSERT_TRUE(accepted.count(id.get<std::string>())) << id;
+    }
+  }
+  EXPECT_GT(refused, 0) << "the lists never reached the record limit";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileSync, LongLists,
+                         ::testing::Values(ListCase{"SmallLimit", {"--record-limit", "16384"}, 120, 12, 6},
+                                           ListCase{"ReadersOwnLimit", {}, 7000, 200, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostileSync, AStoredRecordThatCannotBeReadIsNeverReplaced) {
+  start({});
+  Json ids = Json::array({"kept-1", "kept-2"});
+  ASSERT_EQ(push(push_body(1, "r-1", shop_of(1, 1, 1, ids), 1, 0, 1)).status, 200);
+  bool ok = false;
+  const std::string damaged = R"({"unlockedIds":["kept-1","kept-2")";
+  db_rows(server_->database(), "UPDATE progress SET shop_json = '" + damaged + "'", &ok);
+  ASSERT_TRUE(ok);
+  const HttpReply r = push(push_body(1, "r-2", shop_of(2, 2, 2, Json::array({"new"})), 1, 0, 1));
+  EXPECT_EQ(r.status, 500) << r.raw;
+  EXPECT_EQ(db_rows(server_->database(), "SELECT shop_json FROM progress")[0][0], damaged);
+  EXPECT_NE(server_->log_text().find("the stored shop record cannot be read"), std::string::npos)
+      << server_->log_text();
+}
+
+TEST_F(HostileSync, PushedDeltasAreBoundedByWhatADeviceCanEarnAndCountersSaturate) {
+  start({"--stars-per-day", "1000", "--keystrokes-per-day", "50000", "--push-credit-days", "2"});
+  constexpr uint64_t kHuge = UINT64_MAX;
+  // A device never seen brings at most two days of earnings, however much it claims.
+  HttpReply r = push(push_body(1, "b-1", shop_of(kHuge, kHuge, kHuge), kHuge, 0, kHuge));
+  ASSERT_EQ(r.status, 200) << r.raw;
+  EXPECT_EQ(r.body["cursor"]["lastLifetimeStars"], 2000);
+  EXPECT_EQ(r.body["cursor"]["lastLifetimeKeystrokes"], 100000);
+  // Its credit is spent: right after, another huge claim adds next to nothing.
+  r = push(push_body(1, "b-2", shop_of(kHuge, kHuge, kHuge), kHuge, 0, kHuge));
+  EXPECT_LE(r.body["cursor"]["lastLifetimeStars"].get<uint64_t>(), 2001u);
+  // Spending is bounded by what was earned; the reported totals are JavaScript-safe numbers.
+  EXPECT_LE(r.body["snapshot"]["shop"]["stars"].get<uint64_t>(), 2001u);
+}
+
+TEST_F(HostileSync, CountersStopAtTheLargestSafeNumberInsteadOfWrapping) {
+  start({"--stars-per-day", "9007199254740991", "--keystrokes-per-day", "9007199254740991"});
+  constexpr uint64_t kMax = (uint64_t{1} << 53) - 1;
+  for (int d = 1; d <= 3; ++d) {
+    const HttpReply r = push(push_body(d, "s-" + std::to_string(d), shop_of(kMax, kMax, kMax), kMax, 0, kMax));
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_EQ(r.body["cursor"]["lastLifetimeStars"], kMax);
+    EXPECT_EQ(r.body["cursor"]["lastLifetimeKeystrokes"], kMax);
+  }
+  EXPECT_EQ(server_->send("GET", "/v1/auth/me", {}, token_).body["cloud_summary"]["stars"], kMax);
+}
+
+TEST_F(HostileSync, KeptRepliesStayShortAndRetriesStillCountOnce) {
+  start({});
+  Json ids = Json::array();
+  for (int i = 0; i < 5000; ++i) ids.push_back("kept-reply-id-" + std::to_string(i));
+  const Json body = push_body(1, "k-1", shop_of(5, 5, 50, ids), 5, 0, 50);
+  const HttpReply first = push(body);
+  ASSERT_EQ(first.status, 200);
+  ASSERT_GT(first.raw.size(), 50'000u);
+  EXPECT_LT(db_number(server_->database(), "SELECT MAX(LENGTH(kept)) FROM push_replies"), 200);
+  const HttpReply retry = push(body);
+  EXPECT_EQ(retry.raw, first.raw);
+  EXPECT_EQ(retry.body["cursor"]["lastLifetimeStars"], 5);
+}
+
+TEST(Pruning, ExpiredCodesAndEndedRateWindowsAreRemovedOnSchedule) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--code-ttl", "1", "--codes-per-ip-window", "1",
+                                    "--codes-per-email-window", "1", "--prune-interval", "1"});
+  ASSERT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "old@example.com"}}).status, 200);
+  EXPECT_EQ(db_number(server.database(), "SELECT COUNT(*) FROM email_codes"), 1);
+  EXPECT_GE(db_number(server.database(), "SELECT COUNT(*) FROM rate_limits"), 2);
+  long long codes = -1;
+  long long windows = -1;
+  for (int i = 0; i < 40 && (codes != 0 || windows != 0); ++i) {
+    std::this_thread::sleep_for(100ms);
+    codes = db_number(server.database(), "SELECT COUNT(*) FROM email_codes");
+    windows = db_number(server.database(), "SELECT COUNT(*) FROM rate_limits");
+  }
+  EXPECT_EQ(codes, 0);
+  EXPECT_EQ(windows, 0);
+}
+
+}  // namespace
+}  // namespace pawvella::testing
