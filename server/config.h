@@ -45,13 +45,16 @@ struct ServerConfig {
   uint64_t sync_values = 100'000;          // JSON values in one sync push
   uint64_t record_limit = 4 * 1024 * 1024;  // of one stored progress or preference record
   uint64_t threads = 64;
+  uint64_t io_threads = 4;  // event loops that run the connections and their TLS
   uint64_t login_queue = 16;  // password sign-ins waiting for a hashing thread before 429
   uint64_t max_connections = 512;
   uint64_t connections_per_address = 64;
+  uint64_t new_connections_per_address = 50;  // per second, in bursts of two seconds' worth
   uint64_t head_timeout = 10;     // seconds to the end of a request's head (TLS included)
   uint64_t request_timeout = 30;  // seconds to the end of its body
   uint64_t idle_timeout = 15;     // seconds a kept-alive connection may wait for its next request
-  uint64_t large_bodies = 4;      // bodies over 64 KiB read or handled at once
+  // Memory for request bodies over 64 KiB being read or handled, each counted as four times its length.
+  uint64_t large_body_memory = 32u << 20;
   uint64_t stars_per_day = kDefaultStarsPerDay;
   uint64_t keystrokes_per_day = kDefaultKeystrokesPerDay;
   uint64_t push_credit_days = 30;  // days of earnings one push may bring at most

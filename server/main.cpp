@@ -1,4 +1,5 @@
 // pawvella-server: reads the configuration, opens the store and serves until SIGINT or SIGTERM.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  // Large request bodies are mapped on their own and unmapped when freed, whichever thread frees them;
+  // glibc would otherwise raise this threshold after the first one and keep later ones in its arenas.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   // Every connection is a descriptor: the soft limit goes as high as the hard one allows.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

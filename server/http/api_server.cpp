@@ -140,11 +140,12 @@ ServeLimits serve_limits(const ServerConfig& c) {
   ServeLimits limits;
   limits.max_connections = c.max_connections;
   limits.per_address = c.connections_per_address;
+  limits.per_address_rate = c.new_connections_per_address;
   limits.reserve = std::max<size_t>(1, c.max_connections / 8);
   limits.head_timeout = std::chrono::seconds(c.head_timeout);
   limits.request_timeout = std::chrono::seconds(c.request_timeout);
   limits.idle_timeout = std::chrono::seconds(c.idle_timeout);
-  limits.large_bodies = c.large_bodies;
+  limits.large_body_memory = c.large_body_memory;
   return limits;
 }
 
@@ -169,7 +170,7 @@ std::string ApiServer::bind() {
   passwords_ = std::make_unique<WorkLane>("api-password", static_cast<size_t>(kConcurrentHashes), c.login_queue);
   events_ = std::make_unique<EventServer>(
       serve_limits(c), [this](const RequestHead& head) { return admit(head); },
-      std::vector<WorkLane*>{general_.get(), passwords_.get()}, error_json);
+      std::vector<WorkLane*>{general_.get(), passwords_.get()}, error_json, c.io_threads);
   auto bound = events_->listen(tls_.get(), c.listen_host, static_cast<uint16_t>(c.listen_port));
   if (auto* error = std::get_if<std::string>(&bound)) return *error;
   port_ = std::get<int>(bound);
@@ -187,7 +188,12 @@ Admission ApiServer::admit(const RequestHead& head) const {
     std::string id;
     if (head.method != route.method || !path_matches(route.path, path, id)) continue;
     Admission a;
-    a.body_limit = body_rules(route.body, ctx_.config).bytes;
+    const BodyRules rules = body_rules(route.body, ctx_.config);
+    a.body_limit = rules.bytes;
+    if (route.body != BodyKind::kNone) {
+      a.max_values = rules.parse.max_values;
+      a.max_depth = rules.parse.max_depth;
+    }
     a.lane = static_cast<size_t>(route.lane);
     a.run = [this, &route, id = std::move(id)](const RequestHead& h, std::string&& body, const std::string& remote) {
       Reply reply;

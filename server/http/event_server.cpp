@@ -1,5 +1,6 @@
-// Connections move through handshake, head, body, work and write; only the loop thread touches them.
-// Workers hand replies back through a queue and an eventfd.
+// Connections move through handshake, head, body, work and write; only their own loop's thread touches
+// them. The first loop accepts and hands each new connection to the loop with the fewest; workers hand
+// replies back to the connection's loop through a queue and an eventfd.
 #include "http/event_server.h"
 
 #include <arpa/inet.h>
@@ -16,8 +17,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
+#include "http/body_scan.h"
 #include "util/log.h"
+#include "util/thread.h"
 
 namespace pawvella::server {
 
@@ -25,12 +29,20 @@ namespace {
 
 constexpr size_t kReadChunk = 16 * 1024;
 // Bytes read from one connection before the loop turns to the others.
-constexpr size_t kReadBudget = 256 * 1024;
+constexpr size_t kReadBudget = 32 * 1024;
 constexpr int kMaxWriteCall = 1 << 20;
 constexpr int kTickMs = 100;
 constexpr auto kStopGrace = std::chrono::seconds(3);
 constexpr uint64_t kWakeId = 0;
 constexpr uint64_t kListenId = UINT64_MAX;
+constexpr double kBurstSeconds = 2;
+// What a large body may cost while it is read and parsed: the text, and a string as long as it growing
+// by doubling inside the JSON reader.
+constexpr uint64_t kLargeBodyCost = 4;
+constexpr size_t kAddressesKept = 4096;
+// After a reply that ends the connection, what the client still sends is read and dropped for this long,
+// so that closing with unread bytes does not reset the connection before the client has read the reply.
+constexpr auto kLingerTime = std::chrono::seconds(2);
 
 const char* reason(int status) {
   switch (status) {
@@ -55,6 +67,8 @@ const char* reason(int status) {
   }
 }
 
+size_t large_cost(uint64_t length) { return static_cast<size_t>(length * kLargeBodyCost); }
+
 std::string peer_address(const sockaddr_storage& address) {
   char text[INET6_ADDRSTRLEN] = {};
   if (address.ss_family == AF_INET) {
@@ -70,10 +84,86 @@ std::string peer_address(const sockaddr_storage& address) {
   return text;
 }
 
+// The reply's bytes: a JSON body with its length, and Retry-After and Connection: close when they apply.
+std::string format(const HttpResponse& r, bool close) {
+  std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) +
+                    "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                    std::to_string(r.body.size()) + "\r\n";
+  if (r.retry_after > 0) out += "Retry-After: " + std::to_string(r.retry_after) + "\r\n";
+  if (close) out += "Connection: close\r\n";
+  out += "\r\n";
+  out += r.body;
+  return out;
+}
+
 }  // namespace
 
-struct EventServer::Connection {
-  enum class Phase { kHandshake, kHead, kBody, kWorking, kWriting };
+
+class EventServer::Loop {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  Loop(EventServer& server, size_t index, size_t share) : server_(server), index_(index), share_(share) {}
+  ~Loop();
+  Loop(const Loop&) = delete;
+  Loop& operator=(const Loop&) = delete;
+
+  [[nodiscard]] std::string open(bool with_listener);
+  void run();
+  // A new connection from the listener (on the accepting loop's thread).
+  void adopt(int fd, std::string address, Clock::time_point now);
+  [[nodiscard]] size_t count() const { return count_.load(); }
+  void wake();
+
+ private:
+  struct Connection;
+
+  // An established connection from the accepting loop, which does the handshakes.
+  void receive(std::unique_ptr<Connection> c);
+  void transfer(Connection& c);
+  void insert(std::unique_ptr<Connection> c, Clock::time_point now);
+  bool make_room(Clock::time_point now);
+  void cut_slow(Clock::time_point now);
+  void on_event(uint64_t id, uint32_t events);
+  void pump_read(Connection& c);
+  void linger(Connection& c);
+  void drain_linger(Connection& c);
+  bool on_head(Connection& c);
+  void dispatch(Connection& c);
+  void pump_write(Connection& c);
+  void finish_reply(Connection& c);
+  void answer(Connection& c, HttpResponse response, bool close);
+  void close_connection(uint64_t id);
+  void watch(Connection& c, uint32_t events);
+  void drain_inbox();
+  void check_deadlines(Clock::time_point now);
+  void offer_slots();
+  bool take_body(Connection& c, std::string_view bytes);
+  [[nodiscard]] bool under_pressure() const { return connections_.size() * 4 >= share_ * 3; }
+
+  EventServer& server_;
+  const size_t index_;
+  const size_t share_;  // of the connection limit
+  int epoll_fd_ = -1;
+  int wake_fd_ = -1;
+  uint64_t next_id_ = 1;
+  std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
+  std::vector<uint64_t> resume_;  // connections with bytes to use before the socket speaks again
+  std::deque<uint64_t> waiting_;  // requests waiting for a large-body slot
+  std::atomic<size_t> count_{0};
+
+  struct Done {
+    uint64_t id;
+    std::string bytes;
+    bool close;
+  };
+  std::mutex inbox_mutex_;
+  std::vector<Done> done_;
+  std::vector<std::unique_ptr<Connection>> arrivals_;
+};
+
+struct EventServer::Loop::Connection {
+  enum class Phase { kHandshake, kHead, kWaitSlot, kBody, kWorking, kWriting, kLinger };
 
   uint64_t id = 0;
   int fd = -1;
@@ -86,29 +176,31 @@ struct EventServer::Connection {
   RequestHead head;
   Admission admission;
   std::string body;
+  std::optional<BodyScan> scan;
   bool holds_large = false;
 
   bool request_started = true;  // false while a kept-alive connection waits for its next request
   Clock::time_point started;    // of the request (or the connection, for the first one)
   Clock::time_point idle_since;
   Clock::time_point write_since;
+  Clock::time_point linger_since;
 
   std::string out;
   size_t out_at = 0;
   bool close_after = false;
 };
 
-EventServer::EventServer(ServeLimits limits, Admit admit, std::vector<WorkLane*> lanes, ErrorReply error_reply)
-    : limits_(limits), admit_(std::move(admit)), lanes_(std::move(lanes)), error_reply_(std::move(error_reply)) {}
+EventServer::EventServer(ServeLimits limits, Admit admit, std::vector<WorkLane*> lanes, ErrorReply error_reply,
+                         size_t loops)
+    : limits_(limits), admit_(std::move(admit)), lanes_(std::move(lanes)), error_reply_(std::move(error_reply)) {
+  loops = std::max<size_t>(loops, 1);
+  const size_t share = (limits_.max_connections + loops - 1) / loops;
+  for (size_t i = 0; i < loops; ++i) loops_.push_back(std::make_unique<Loop>(*this, i, share));
+}
 
 EventServer::~EventServer() {
-  for (auto& [id, c] : connections_) {
-    SSL_free(c->ssl);
-    ::close(c->fd);
-  }
+  loops_.clear();
   if (listen_fd_ >= 0) ::close(listen_fd_);
-  if (epoll_fd_ >= 0) ::close(epoll_fd_);
-  if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
 std::variant<int, std::string> EventServer::listen(SSL_CTX* tls, const std::string& host, uint16_t port) {
@@ -142,36 +234,150 @@ std::variant<int, std::string> EventServer::listen(SSL_CTX* tls, const std::stri
   getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&bound), &size);
   const int bound_port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
                                                            : reinterpret_cast<sockaddr_in&>(bound).sin_port);
+  for (size_t i = 0; i < loops_.size(); ++i) {
+    if (std::string failed = loops_[i]->open(i == 0); !failed.empty()) return failed;
+  }
+  return bound_port;
+}
+
+void EventServer::run() {
+  std::vector<std::thread> others;
+  for (size_t i = 1; i < loops_.size(); ++i) {
+    others.push_back(spawn_named("api-io-" + std::to_string(i), [this, i] { loops_[i]->run(); }));
+  }
+  loops_[0]->run();
+  for (std::thread& t : others) t.join();
+}
+
+void EventServer::stop() {
+  stopping_ = true;
+  for (auto& loop : loops_) loop->wake();
+}
+
+bool EventServer::take_address(const std::string& address) {
+  const auto now = std::chrono::steady_clock::now();
+  const double rate = static_cast<double>(limits_.per_address_rate);
+  const double burst = rate * kBurstSeconds;
+  std::lock_guard lock(address_mutex_);
+  if (per_address_.size() > kAddressesKept) {
+    // Addresses with nothing open and a full allowance again are forgotten.
+    std::erase_if(per_address_, [&](const auto& entry) {
+      const AddressUse& u = entry.second;
+      return u.open == 0 && u.tokens + rate * std::chrono::duration<double>(now - u.at).count() >= burst;
+    });
+  }
+  const auto [it, fresh] = per_address_.try_emplace(address, AddressUse{0, burst, now});
+  AddressUse& use = it->second;
+  use.tokens = std::min(burst, use.tokens + rate * std::chrono::duration<double>(now - use.at).count());
+  use.at = now;
+  if (use.open >= limits_.per_address || use.tokens < 1) return false;
+  use.tokens -= 1;
+  ++use.open;
+  return true;
+}
+
+void EventServer::release_address(const std::string& address) {
+  std::lock_guard lock(address_mutex_);
+  if (const auto it = per_address_.find(address); it != per_address_.end() && it->second.open > 0) --it->second.open;
+}
+
+bool EventServer::take_large_memory(size_t bytes) {
+  size_t now = large_in_use_.load();
+  do {
+    if (now + bytes > limits_.large_body_memory) return false;
+  } while (!large_in_use_.compare_exchange_weak(now, now + bytes));
+  return true;
+}
+
+void EventServer::release_large_memory(size_t bytes) { large_in_use_ -= bytes; }
+
+void EventServer::accept_all(Loop& acceptor) {
+  while (true) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    const int fd = accept4(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) log_line(std::string("accept failed: ") + std::strerror(errno));
+      return;
+    }
+    std::string peer = peer_address(address);
+    if (!take_address(peer)) {
+      ::close(fd);
+      continue;
+    }
+    acceptor.adopt(fd, std::move(peer), std::chrono::steady_clock::now());
+  }
+}
+
+EventServer::Loop::~Loop() {
+  for (auto& [id, c] : connections_) {
+    SSL_free(c->ssl);
+    ::close(c->fd);
+    server_.release_address(c->address);
+  }
+  for (auto& c : arrivals_) {
+    SSL_free(c->ssl);
+    ::close(c->fd);
+    server_.release_address(c->address);
+  }
+  if (epoll_fd_ >= 0) ::close(epoll_fd_);
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+std::string EventServer::Loop::open(bool with_listener) {
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (epoll_fd_ < 0 || wake_fd_ < 0) return std::string("cannot create the event loop: ") + std::strerror(errno);
   epoll_event e{};
   e.events = EPOLLIN;
-  e.data.u64 = kListenId;
-  epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &e);
   e.data.u64 = kWakeId;
   epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &e);
-  return bound_port;
+  if (with_listener) {
+    e.data.u64 = kListenId;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, server_.listen_fd_, &e);
+  }
+  return {};
 }
 
-void EventServer::stop() {
-  stopping_ = true;
+void EventServer::Loop::wake() {
   const uint64_t one = 1;
-  if (wake_fd_ >= 0) (void)!write(wake_fd_, &one, sizeof one);
+  (void)!write(wake_fd_, &one, sizeof one);
 }
 
-EventServer::Counts EventServer::counts() const { return Counts{connection_count_.load(), large_count_.load()}; }
+void EventServer::Loop::receive(std::unique_ptr<Connection> c) {
+  {
+    std::lock_guard lock(inbox_mutex_);
+    arrivals_.push_back(std::move(c));
+  }
+  ++count_;
+  wake();
+}
 
-bool EventServer::under_pressure() const { return connections_.size() * 4 >= limits_.max_connections * 3; }
+// Handshakes run on the accepting loop; an established connection moves to the loop with the fewest, so
+// a flood of new connections never delays the requests of established ones.
+void EventServer::Loop::transfer(Connection& c) {
+  Loop* target = nullptr;
+  for (size_t i = 1; i < server_.loops_.size(); ++i) {
+    Loop* loop = server_.loops_[i].get();
+    if (!target || loop->count() < target->count()) target = loop;
+  }
+  watch(c, 0);
+  const auto it = connections_.find(c.id);
+  std::unique_ptr<Connection> moving = std::move(it->second);
+  connections_.erase(it);
+  --count_;
+  target->receive(std::move(moving));
+}
 
-void EventServer::run() {
+void EventServer::Loop::run() {
   std::vector<epoll_event> events(256);
   auto last_tick = Clock::now();
   std::optional<Clock::time_point> stop_at;
   while (true) {
-    if (stopping_ && !stop_at) {
+    if (server_.stopping_ && !stop_at) {
       stop_at = Clock::now() + kStopGrace;
-      epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr);
+      if (index_ == 0) epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, server_.listen_fd_, nullptr);
     }
     if (stop_at) {
       std::vector<uint64_t> idle;
@@ -190,11 +396,11 @@ void EventServer::run() {
     for (int i = 0; i < n; ++i) {
       const uint64_t id = events[static_cast<size_t>(i)].data.u64;
       if (id == kListenId) {
-        accept_all();
+        server_.accept_all(*this);
       } else if (id == kWakeId) {
         uint64_t value = 0;
         (void)!read(wake_fd_, &value, sizeof value);
-        drain_done();
+        drain_inbox();
       } else {
         on_event(id, events[static_cast<size_t>(i)].events);
       }
@@ -202,71 +408,90 @@ void EventServer::run() {
     std::vector<uint64_t> resume;
     resume.swap(resume_);
     for (uint64_t id : resume) {
-      if (const auto it = connections_.find(id); it != connections_.end()) pump_read(*it->second);
+      const auto it = connections_.find(id);
+      if (it == connections_.end()) continue;
+      if (it->second->phase == Connection::Phase::kLinger) {
+        drain_linger(*it->second);
+      } else {
+        pump_read(*it->second);
+      }
     }
     const auto now = Clock::now();
     if (now - last_tick >= Millis(kTickMs)) {
       last_tick = now;
       check_deadlines(now);
     }
-    connection_count_ = connections_.size();
-    large_count_ = large_in_use_;
   }
-  for (auto& [id, c] : connections_) {
-    SSL_free(c->ssl);
-    ::close(c->fd);
-  }
-  connections_.clear();
-  per_address_.clear();
+  std::vector<uint64_t> all;
+  for (const auto& [id, c] : connections_) all.push_back(id);
+  for (uint64_t id : all) close_connection(id);
 }
 
-void EventServer::accept_all() {
-  while (true) {
-    sockaddr_storage address{};
-    socklen_t size = sizeof address;
-    const int fd = accept4(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) log_line(std::string("accept failed: ") + std::strerror(errno));
-      return;
-    }
-    const auto now = Clock::now();
-    std::string peer = peer_address(address);
-    const auto known = per_address_.find(peer);
-    const size_t from_peer = known == per_address_.end() ? 0 : known->second;
-    if (from_peer >= limits_.per_address || (connections_.size() >= limits_.max_connections && !make_room(now))) {
-      ::close(fd);
-      continue;
-    }
-    SSL* ssl = SSL_new(tls_);
-    if (!ssl || SSL_set_fd(ssl, fd) != 1) {
-      SSL_free(ssl);
-      ::close(fd);
-      continue;
-    }
-    ++per_address_[peer];
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    SSL_set_accept_state(ssl);
-    auto c = std::make_unique<Connection>();
-    c->id = next_id_++;
-    c->fd = fd;
-    c->ssl = ssl;
-    c->address = std::move(peer);
-    c->started = now;
-    Connection& ref = *c;
-    connections_.emplace(c->id, std::move(c));
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.u64 = ref.id;
-    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &e);
-    ref.events = EPOLLIN;
-    cut_slow(now);
+void EventServer::Loop::drain_inbox() {
+  std::vector<Done> done;
+  std::vector<std::unique_ptr<Connection>> arrivals;
+  {
+    std::lock_guard lock(inbox_mutex_);
+    done.swap(done_);
+    arrivals.swap(arrivals_);
   }
+  const auto now = Clock::now();
+  for (auto& c : arrivals) {
+    --count_;
+    insert(std::move(c), now);
+  }
+  for (Done& d : done) {
+    const auto it = connections_.find(d.id);
+    if (it == connections_.end()) continue;
+    Connection& c = *it->second;
+    c.out = std::move(d.bytes);
+    c.out_at = 0;
+    c.close_after = d.close || server_.stopping_;
+    c.phase = Connection::Phase::kWriting;
+    c.write_since = Clock::now();
+    pump_write(c);
+  }
+}
+
+void EventServer::Loop::adopt(int fd, std::string address, Clock::time_point now) {
+  SSL* ssl = SSL_new(server_.tls_);
+  if (!ssl || SSL_set_fd(ssl, fd) != 1) {
+    SSL_free(ssl);
+    ::close(fd);
+    server_.release_address(address);
+    return;
+  }
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  SSL_set_accept_state(ssl);
+  auto c = std::make_unique<Connection>();
+  c->fd = fd;
+  c->ssl = ssl;
+  c->address = std::move(address);
+  c->started = now;
+  insert(std::move(c), now);
+}
+
+void EventServer::Loop::insert(std::unique_ptr<Connection> c, Clock::time_point now) {
+  if (server_.stopping_ || (connections_.size() >= share_ && !make_room(now))) {
+    SSL_free(c->ssl);
+    ::close(c->fd);
+    server_.release_address(c->address);
+    return;
+  }
+  c->id = next_id_++;
+  c->events = 0;
+  Connection& ref = *c;
+  connections_.emplace(c->id, std::move(c));
+  ++count_;
+  watch(ref, EPOLLIN);
+  // A moved connection may hold decrypted bytes already.
+  if (ref.phase != Connection::Phase::kHandshake) resume_.push_back(ref.id);
+  cut_slow(now);
 }
 
 // At the connection limit: the connection waiting longest without a complete request goes.
-bool EventServer::make_room(Clock::time_point now) {
+bool EventServer::Loop::make_room(Clock::time_point now) {
   uint64_t victim = 0;
   Clock::time_point oldest = now;
   for (const auto& [id, c] : connections_) {
@@ -283,15 +508,16 @@ bool EventServer::make_room(Clock::time_point now) {
 }
 
 // Above the reserve line, idle connections and requests arriving slowly are cut, oldest first.
-void EventServer::cut_slow(Clock::time_point now) {
-  const size_t line = limits_.max_connections > limits_.reserve ? limits_.max_connections - limits_.reserve : 0;
+void EventServer::Loop::cut_slow(Clock::time_point now) {
+  const size_t reserve = (server_.limits_.reserve + server_.loops_.size() - 1) / server_.loops_.size();
+  const size_t line = share_ > reserve ? share_ - reserve : 0;
   if (connections_.size() <= line) return;
   std::vector<std::pair<Clock::time_point, uint64_t>> slow;
   for (const auto& [id, c] : connections_) {
     if (c->phase == Connection::Phase::kWorking || c->phase == Connection::Phase::kWriting) continue;
     if (!c->request_started) {
       slow.emplace_back(c->idle_since, id);
-    } else if (now - c->started >= limits_.slow_after) {
+    } else if (now - c->started >= server_.limits_.slow_after) {
       slow.emplace_back(c->started, id);
     }
   }
@@ -303,7 +529,7 @@ void EventServer::cut_slow(Clock::time_point now) {
 }
 
 // events 0 takes the socket out of the loop (a hang-up would otherwise be reported over and over).
-void EventServer::watch(Connection& c, uint32_t events) {
+void EventServer::Loop::watch(Connection& c, uint32_t events) {
   if (c.events == events) return;
   epoll_event e{};
   e.events = events;
@@ -313,11 +539,12 @@ void EventServer::watch(Connection& c, uint32_t events) {
   c.events = events;
 }
 
-void EventServer::on_event(uint64_t id, uint32_t events) {
+void EventServer::Loop::on_event(uint64_t id, uint32_t events) {
   const auto it = connections_.find(id);
   if (it == connections_.end()) return;
   Connection& c = *it->second;
   if (c.phase == Connection::Phase::kWorking) return;
+  if (c.phase == Connection::Phase::kLinger) return drain_linger(c);
   if (c.phase == Connection::Phase::kWriting) {
     if (events & (EPOLLERR | EPOLLHUP)) {
       close_connection(id);
@@ -329,7 +556,7 @@ void EventServer::on_event(uint64_t id, uint32_t events) {
   pump_read(c);
 }
 
-void EventServer::pump_read(Connection& c) {
+void EventServer::Loop::pump_read(Connection& c) {
   const uint64_t id = c.id;
   size_t budget = kReadBudget;
   char chunk[kReadChunk];
@@ -338,6 +565,7 @@ void EventServer::pump_read(Connection& c) {
       const int r = SSL_do_handshake(c.ssl);
       if (r == 1) {
         c.phase = Connection::Phase::kHead;
+        if (index_ == 0 && server_.loops_.size() > 1) return transfer(c);
         continue;
       }
       const int error = SSL_get_error(c.ssl, r);
@@ -351,9 +579,9 @@ void EventServer::pump_read(Connection& c) {
         c.request_started = true;
         c.started = Clock::now();
       }
-      const HeadParse parsed = parse_request_head(c.in, limits_.head, c.head);
+      const HeadParse parsed = parse_request_head(c.in, server_.limits_.head, c.head);
       if (parsed.state == HeadState::kRefused) {
-        return answer(c, HttpResponse{parsed.status, error_reply_(parsed.status)}, true);
+        return answer(c, HttpResponse{parsed.status, server_.error_reply_(parsed.status)}, true);
       }
       if (parsed.state == HeadState::kDone) {
         c.in.erase(0, parsed.consumed);
@@ -363,7 +591,7 @@ void EventServer::pump_read(Connection& c) {
     if (c.phase == Connection::Phase::kBody) {
       const uint64_t missing = c.head.content_length - c.body.size();
       const size_t take = static_cast<size_t>(std::min<uint64_t>(missing, c.in.size()));
-      c.body.append(c.in, 0, take);
+      if (!take_body(c, std::string_view(c.in).substr(0, take))) return;
       c.in.erase(0, take);
       if (c.body.size() == c.head.content_length) return dispatch(c);
     }
@@ -382,11 +610,10 @@ void EventServer::pump_read(Connection& c) {
     }
     budget -= std::min(budget, static_cast<size_t>(n));
     if (c.phase == Connection::Phase::kBody) {
-      c.body.append(chunk, static_cast<size_t>(n));
-      if (c.body.size() > c.head.content_length) {
-        c.in.assign(c.body, c.head.content_length);
-        c.body.resize(c.head.content_length);
-      }
+      const size_t size = static_cast<size_t>(n);
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(c.head.content_length - c.body.size(), size));
+      if (!take_body(c, std::string_view(chunk, take))) return;
+      c.in.append(chunk + take, size - take);
       if (c.body.size() == c.head.content_length) return dispatch(c);
     } else {
       c.in.append(chunk, static_cast<size_t>(n));
@@ -395,23 +622,26 @@ void EventServer::pump_read(Connection& c) {
 }
 
 // Decides on the request from its head alone; false when it was answered without its body.
-bool EventServer::on_head(Connection& c) {
-  c.admission = admit_(c.head);
+bool EventServer::Loop::on_head(Connection& c) {
+  c.admission = server_.admit_(c.head);
   if (c.admission.refusal) {
     answer(c, std::move(*c.admission.refusal), true);
     return false;
   }
   const uint64_t length = c.head.content_length;
   if (length > c.admission.body_limit) {
-    answer(c, HttpResponse{413, error_reply_(413)}, true);
+    answer(c, HttpResponse{413, server_.error_reply_(413)}, true);
     return false;
   }
-  if (length > limits_.large_body_bytes) {
-    if (large_in_use_ >= limits_.large_bodies) {
-      answer(c, HttpResponse{503, error_reply_(503), 1}, true);
+  if (c.admission.max_values > 0) c.scan.emplace(c.admission.max_values, c.admission.max_depth);
+  if (length > server_.limits_.large_body_bytes) {
+    if (!server_.take_large_memory(large_cost(length))) {
+      // Its body stays unread (in the kernel's buffers) until a slot frees or its deadline passes.
+      c.phase = Connection::Phase::kWaitSlot;
+      watch(c, 0);
+      waiting_.push_back(c.id);
       return false;
     }
-    ++large_in_use_;
     c.holds_large = true;
     c.body.reserve(static_cast<size_t>(length));
   }
@@ -419,49 +649,58 @@ bool EventServer::on_head(Connection& c) {
   return true;
 }
 
-void EventServer::dispatch(Connection& c) {
+// Adds body bytes; false (and the request refused unread) once they show the body is past its budget.
+bool EventServer::Loop::take_body(Connection& c, std::string_view bytes) {
+  if (c.scan && !c.scan->feed(bytes)) {
+    answer(c, HttpResponse{400, server_.error_reply_(400)}, true);
+    return false;
+  }
+  c.body.append(bytes);
+  return true;
+}
+
+// Gives free large-body memory to this loop's waiting requests, first come first served.
+void EventServer::Loop::offer_slots() {
+  while (!waiting_.empty()) {
+    const auto it = connections_.find(waiting_.front());
+    if (it == connections_.end() || it->second->phase != Connection::Phase::kWaitSlot) {
+      waiting_.pop_front();
+      continue;
+    }
+    Connection& c = *it->second;
+    if (!server_.take_large_memory(large_cost(c.head.content_length))) return;
+    waiting_.pop_front();
+    c.holds_large = true;
+    c.body.reserve(static_cast<size_t>(c.head.content_length));
+    c.phase = Connection::Phase::kBody;
+    watch(c, EPOLLIN);
+    resume_.push_back(c.id);
+  }
+}
+
+void EventServer::Loop::dispatch(Connection& c) {
   c.phase = Connection::Phase::kWorking;
   watch(c, 0);
-  WorkLane* lane = lanes_.at(c.admission.lane);
+  WorkLane* lane = server_.lanes_.at(c.admission.lane);
   auto run = std::move(c.admission.run);
   const bool posted = lane->post([this, id = c.id, run = std::move(run), head = c.head, body = std::move(c.body),
                                   remote = c.address]() mutable {
     HttpResponse response = run(head, std::move(body), remote);
     Done done{id, format(response, response.close || !head.keep_alive), response.close || !head.keep_alive};
     {
-      std::lock_guard lock(done_mutex_);
+      std::lock_guard lock(inbox_mutex_);
       done_.push_back(std::move(done));
     }
-    const uint64_t one = 1;
-    (void)!write(wake_fd_, &one, sizeof one);
+    wake();
   });
   c.body = std::string();
   if (!posted) {
-    HttpResponse busy{429, error_reply_(429), lane->expected_wait_seconds()};
+    HttpResponse busy{429, server_.error_reply_(429), lane->expected_wait_seconds()};
     answer(c, std::move(busy), !c.head.keep_alive);
   }
 }
 
-void EventServer::drain_done() {
-  std::vector<Done> done;
-  {
-    std::lock_guard lock(done_mutex_);
-    done.swap(done_);
-  }
-  for (Done& d : done) {
-    const auto it = connections_.find(d.id);
-    if (it == connections_.end()) continue;
-    Connection& c = *it->second;
-    c.out = std::move(d.bytes);
-    c.out_at = 0;
-    c.close_after = d.close || stopping_;
-    c.phase = Connection::Phase::kWriting;
-    c.write_since = Clock::now();
-    pump_write(c);
-  }
-}
-
-void EventServer::answer(Connection& c, HttpResponse response, bool close) {
+void EventServer::Loop::answer(Connection& c, HttpResponse response, bool close) {
   close = close || response.close || !c.head.keep_alive;
   c.out = format(response, close);
   c.out_at = 0;
@@ -471,7 +710,7 @@ void EventServer::answer(Connection& c, HttpResponse response, bool close) {
   pump_write(c);
 }
 
-void EventServer::pump_write(Connection& c) {
+void EventServer::Loop::pump_write(Connection& c) {
   while (c.out_at < c.out.size()) {
     const int size = static_cast<int>(std::min<size_t>(c.out.size() - c.out_at, kMaxWriteCall));
     const int n = SSL_write(c.ssl, c.out.data() + c.out_at, size);
@@ -487,20 +726,18 @@ void EventServer::pump_write(Connection& c) {
   finish_reply(c);
 }
 
-void EventServer::finish_reply(Connection& c) {
+void EventServer::Loop::finish_reply(Connection& c) {
   if (c.holds_large) {
     c.holds_large = false;
-    --large_in_use_;
+    server_.release_large_memory(large_cost(c.head.content_length));
+    offer_slots();
   }
-  if (c.close_after) {
-    SSL_shutdown(c.ssl);
-    ERR_clear_error();
-    return close_connection(c.id);
-  }
+  if (c.close_after) return linger(c);
   c.out = std::string();
   c.out_at = 0;
   c.head = RequestHead{};
   c.admission = Admission{};
+  c.scan.reset();
   c.phase = Connection::Phase::kHead;
   c.request_started = false;
   c.idle_since = Clock::now();
@@ -509,63 +746,92 @@ void EventServer::finish_reply(Connection& c) {
   resume_.push_back(c.id);
 }
 
-void EventServer::close_connection(uint64_t id) {
+// The reply is out: the write side closes and the client's remaining bytes are dropped unread until it
+// closes too or the linger time passes.
+void EventServer::Loop::linger(Connection& c) {
+  SSL_shutdown(c.ssl);
+  ERR_clear_error();
+  if (::shutdown(c.fd, SHUT_WR) != 0 || server_.stopping_) return close_connection(c.id);
+  c.phase = Connection::Phase::kLinger;
+  c.linger_since = Clock::now();
+  c.in = std::string();
+  watch(c, EPOLLIN);
+  drain_linger(c);
+}
+
+void EventServer::Loop::drain_linger(Connection& c) {
+  char chunk[kReadChunk];
+  for (size_t budget = kReadBudget; budget > 0;) {
+    const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n <= 0) return close_connection(c.id);
+    budget -= std::min(budget, static_cast<size_t>(n));
+  }
+  resume_.push_back(c.id);
+}
+
+void EventServer::Loop::close_connection(uint64_t id) {
   const auto it = connections_.find(id);
   if (it == connections_.end()) return;
   Connection& c = *it->second;
-  if (c.holds_large) --large_in_use_;
+  if (c.holds_large) {
+    c.holds_large = false;
+    server_.release_large_memory(large_cost(c.head.content_length));
+    offer_slots();
+  }
   if (c.events != 0) epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, c.fd, nullptr);
   SSL_free(c.ssl);
   ::close(c.fd);
-  if (const auto peer = per_address_.find(c.address); peer != per_address_.end() && --peer->second == 0) {
-    per_address_.erase(peer);
-  }
+  server_.release_address(c.address);
   connections_.erase(it);
+  --count_;
 }
 
-void EventServer::check_deadlines(Clock::time_point now) {
-  const Millis idle = under_pressure() ? limits_.pressure_idle_timeout : limits_.idle_timeout;
+void EventServer::Loop::check_deadlines(Clock::time_point now) {
+  const Millis idle = under_pressure() ? server_.limits_.pressure_idle_timeout : server_.limits_.idle_timeout;
   std::vector<uint64_t> expired;
   std::vector<uint64_t> late;
+  std::vector<uint64_t> busy;
   for (const auto& [id, c] : connections_) {
     switch (c->phase) {
       case Connection::Phase::kHandshake:
-        if (now - c->started >= limits_.head_timeout) expired.push_back(id);
+        if (now - c->started >= server_.limits_.head_timeout) expired.push_back(id);
         break;
       case Connection::Phase::kHead:
         if (!c->request_started) {
           if (now - c->idle_since >= idle) expired.push_back(id);
-        } else if (now - c->started >= limits_.head_timeout) {
+        } else if (now - c->started >= server_.limits_.head_timeout) {
           late.push_back(id);
         }
         break;
+      case Connection::Phase::kWaitSlot:
+        if (now - c->started >= server_.limits_.request_timeout) busy.push_back(id);
+        break;
       case Connection::Phase::kBody:
-        if (now - c->started >= limits_.request_timeout) late.push_back(id);
+        if (now - c->started >= server_.limits_.request_timeout) late.push_back(id);
         break;
       case Connection::Phase::kWorking:
         break;
       case Connection::Phase::kWriting:
-        if (now - c->write_since >= limits_.write_timeout) expired.push_back(id);
+        if (now - c->write_since >= server_.limits_.write_timeout) expired.push_back(id);
+        break;
+      case Connection::Phase::kLinger:
+        if (now - c->linger_since >= kLingerTime) expired.push_back(id);
         break;
     }
   }
   for (uint64_t id : expired) close_connection(id);
   for (uint64_t id : late) {
     const auto it = connections_.find(id);
-    if (it != connections_.end()) answer(*it->second, HttpResponse{408, error_reply_(408)}, true);
+    if (it != connections_.end()) answer(*it->second, HttpResponse{408, server_.error_reply_(408)}, true);
   }
+  for (uint64_t id : busy) {
+    const auto it = connections_.find(id);
+    if (it != connections_.end()) answer(*it->second, HttpResponse{503, server_.error_reply_(503), 1}, true);
+  }
+  // A slot freed by another loop reaches this one's waiting requests here.
+  offer_slots();
   cut_slow(now);
-}
-
-std::string EventServer::format(const HttpResponse& r, bool close) const {
-  std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) +
-                    "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                    std::to_string(r.body.size()) + "\r\n";
-  if (r.retry_after > 0) out += "Retry-After: " + std::to_string(r.retry_after) + "\r\n";
-  if (close) out += "Connection: close\r\n";
-  out += "\r\n";
-  out += r.body;
-  return out;
 }
 
 }  // namespace pawvella::server

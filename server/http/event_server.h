@@ -36,6 +36,9 @@ struct HttpResponse {
 struct ServeLimits {
   size_t max_connections = 512;
   size_t per_address = 64;
+  // New connections per second from one address, in bursts of up to twice that: every one costs a
+  // TLS handshake.
+  size_t per_address_rate = 50;
   // Above max_connections - reserve, idle and slow connections are cut, oldest first, so that a new
   // client always finds room.
   size_t reserve = 64;
@@ -45,9 +48,10 @@ struct ServeLimits {
   Millis pressure_idle_timeout{1000};  // the same once three quarters of the connections are taken
   Millis write_timeout{30000};
   Millis slow_after{2000};  // a request still arriving after this is cut first under pressure
-  // Bodies above this many bytes are large: at most `large_bodies` are read or handled at once.
+  // Bodies above this many bytes are large. Each counts four times its length (its text, and what reading
+  // it into a document may take) against this much memory; one that does not fit waits, unread.
   size_t large_body_bytes = 64 * 1024;
-  size_t large_bodies = 4;
+  size_t large_body_memory = 32u << 20;
   HeadLimits head;
 };
 
@@ -55,6 +59,10 @@ struct ServeLimits {
 struct Admission {
   std::optional<HttpResponse> refusal;  // answered at once; the body stays unread and the connection ends
   uint64_t body_limit = 0;              // 413 above this, before the body is read
+  // JSON budget checked on the body as it arrives (0: not checked); past it the request is refused
+  // before the rest is read.
+  size_t max_values = 0;
+  size_t max_depth = 0;
   size_t lane = 0;                      // index into the lanes given to the server
   // Runs in the lane with the whole body; the body is the handler's to keep or free.
   std::function<HttpResponse(const RequestHead&, std::string&& body, const std::string& remote)> run;
@@ -65,7 +73,8 @@ class EventServer {
   using Admit = std::function<Admission(const RequestHead&)>;
   using ErrorReply = std::function<std::string(int status)>;
 
-  EventServer(ServeLimits limits, Admit admit, std::vector<WorkLane*> lanes, ErrorReply error_reply);
+  // `loops` event loops share the connections (the TLS work); the first one also accepts.
+  EventServer(ServeLimits limits, Admit admit, std::vector<WorkLane*> lanes, ErrorReply error_reply, size_t loops);
   ~EventServer();
   EventServer(const EventServer&) = delete;
   EventServer& operator=(const EventServer&) = delete;
@@ -77,32 +86,16 @@ class EventServer {
   // Safe from any thread.
   void stop();
 
-  struct Counts {
-    size_t connections = 0;
-    size_t large_bodies = 0;
-  };
-  [[nodiscard]] Counts counts() const;
-
  private:
-  struct Connection;
-  using Clock = std::chrono::steady_clock;
+  class Loop;
+  friend class Loop;
 
-  void accept_all();
-  bool make_room(Clock::time_point now);
-  void cut_slow(Clock::time_point now);
-  void on_event(uint64_t id, uint32_t events);
-  void pump_read(Connection& c);
-  bool on_head(Connection& c);
-  void dispatch(Connection& c);
-  void pump_write(Connection& c);
-  void finish_reply(Connection& c);
-  void answer(Connection& c, HttpResponse response, bool close);
-  void close_connection(uint64_t id);
-  void watch(Connection& c, uint32_t events);
-  void drain_done();
-  void check_deadlines(Clock::time_point now);
-  [[nodiscard]] bool under_pressure() const;
-  [[nodiscard]] std::string format(const HttpResponse& response, bool close) const;
+  // What the loops share: the per-address counts and the large-body slots.
+  bool take_address(const std::string& address);
+  void release_address(const std::string& address);
+  bool take_large_memory(size_t bytes);
+  void release_large_memory(size_t bytes);
+  void accept_all(Loop& acceptor);
 
   const ServeLimits limits_;
   const Admit admit_;
@@ -110,25 +103,16 @@ class EventServer {
   const ErrorReply error_reply_;
   SSL_CTX* tls_ = nullptr;
   int listen_fd_ = -1;
-  int epoll_fd_ = -1;
-  int wake_fd_ = -1;
   std::atomic<bool> stopping_{false};
-
-  uint64_t next_id_ = 1;
-  std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
-  std::unordered_map<std::string, size_t> per_address_;
-  std::vector<uint64_t> resume_;  // connections with bytes to use before the socket speaks again
-  size_t large_in_use_ = 0;
-  std::atomic<size_t> connection_count_{0};
-  std::atomic<size_t> large_count_{0};
-
-  struct Done {
-    uint64_t id;
-    std::string bytes;
-    bool close;
+  std::mutex address_mutex_;
+  struct AddressUse {
+    size_t open = 0;
+    double tokens = 0;  // new connections it may still open at once
+    std::chrono::steady_clock::time_point at;
   };
-  std::mutex done_mutex_;
-  std::vector<Done> done_;
+  std::unordered_map<std::string, AddressUse> per_address_;
+  std::atomic<size_t> large_in_use_{0};
+  std::vector<std::unique_ptr<Loop>> loops_;
 };
 
 }  // namespace pawvella::server

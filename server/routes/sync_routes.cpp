@@ -28,12 +28,15 @@ Reply push_route(Call& call) {
   if (!sync_nonce || sync_nonce->empty() || sync_nonce->size() > kNonceMaxBytes || !is_valid_utf8(*sync_nonce)) {
     return refuse(422, kBadRequest);
   }
-  PushRequest request{body, std::get<bool>(force), std::get<bool>(cosmetics), std::get<bool>(settings)};
+  // The body moves into the request: a large one is not held twice.
+  PushRequest request{std::move(call.body), std::get<bool>(force), std::get<bool>(cosmetics),
+                      std::get<bool>(settings)};
+  const Json& pushed = request.body;
   if (request.force_preferences) {
     if (!request.sync_cosmetics && !request.sync_settings) return refuse(422, "没有可上传的内容");
     // A shop that is not an object is backed up as it came; its star totals read as zero.
-    if (request.sync_cosmetics && !body.contains("shop")) return refuse(422, kBadRequest);
-    if (request.sync_settings && !(body.contains("settings") && body["settings"].is_object())) {
+    if (request.sync_cosmetics && !pushed.contains("shop")) return refuse(422, kBadRequest);
+    if (request.sync_settings && !(pushed.contains("settings") && pushed["settings"].is_object())) {
       return refuse(422, kBadRequest);
     }
   }
@@ -50,8 +53,8 @@ Reply push_route(Call& call) {
           return SyncWrite{std::nullopt, {}, false};
         }
         refusal.reset();
-        auto& pushed = std::get<PushResult>(result);
-        return SyncWrite{std::move(pushed.record), std::move(pushed.kept)};
+        auto& merged = std::get<PushResult>(result);
+        return SyncWrite{std::move(merged.record), std::move(merged.kept)};
       });
   if (!outcome) return refuse(500, kServerFault);
   if (refusal && !outcome->replayed) {

@@ -63,8 +63,8 @@ TEST(ServerConfig, RefusesWhatItCannotRunWith) {
        "--record-limit must be between 1024 and 4194304"},
       {"request deadline shorter than the head's", minimal_with({"--head-timeout", "10", "--request-timeout", "5"}),
        "--head-timeout and --idle-timeout must be at least 1 and --request-timeout at least the head's"},
-      {"no large bodies", minimal_with({"--large-bodies", "0"}),
-       "--large-bodies, --login-queue and --prune-interval must be at least 1"},
+      {"no room for a largest body", minimal_with({"--body-limit", "1048576", "--large-body-memory", "4000000"}),
+       "--large-body-memory must hold at least 4 times --body-limit"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

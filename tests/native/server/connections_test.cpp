@@ -60,7 +60,7 @@ TEST(SlowClients, SlowConnectionsHoldNoWorkerThread) {
   // Far more unfinished requests than worker threads: a thread per connection would leave none for /me.
   std::vector<std::unique_ptr<RawTls>> slow;
   for (int i = 0; i < 24; ++i) {
-    slow.push_back(std::make_unique<RawTls>(server, TlsOptions{source(i + 1)}));
+    slow.push_back(std::make_unique<RawTls>(server, from_address(source(i + 1))));
     ASSERT_TRUE(slow.back()->connected());
     ASSERT_TRUE(slow.back()->send(
         request_head("POST", "/v1/sync/push", "Content-Length: 50\r\n").substr(0, 30 + static_cast<size_t>(i % 5))));
@@ -78,16 +78,16 @@ TEST(SlowClients, OneAddressGetsOnlyItsShareOfConnections) {
   const std::string token = sign_in(server, "share@example.com");
   std::vector<std::unique_ptr<RawTls>> held;
   for (int i = 0; i < 4; ++i) {
-    held.push_back(std::make_unique<RawTls>(server, TlsOptions{source(9)}));
+    held.push_back(std::make_unique<RawTls>(server, from_address(source(9))));
     EXPECT_TRUE(held.back()->connected());
   }
-  RawTls fifth(server, TlsOptions{source(9)});
+  RawTls fifth(server, from_address(source(9)));
   EXPECT_TRUE(!fifth.connected() || fifth.closed_within(2s)) << "a fifth connection from one address stayed";
   // Other addresses are served as before, and the address gets a place again once it frees one.
   EXPECT_EQ(server.send("GET", "/v1/auth/me", {}, token).status, 200);
   held.front()->close();
   std::this_thread::sleep_for(200ms);
-  RawTls again(server, TlsOptions{source(9)});
+  RawTls again(server, from_address(source(9)));
   ASSERT_TRUE(again.connected());
   ASSERT_TRUE(again.send(request_head("GET", "/v1/auth/me", "Authorization: Bearer " + token + "\r\n")));
   EXPECT_EQ(again.read_reply(2s).rfind("HTTP/1.1 200 ", 0), 0u);
@@ -95,11 +95,12 @@ TEST(SlowClients, OneAddressGetsOnlyItsShareOfConnections) {
 
 TEST(SlowClients, AFullTableOfSlowConnectionsStillLetsANewClientIn) {
   TempDir dir;
-  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--max-connections", "16"});
+  // One event loop, so the whole table is one loop's (each loop has its share of it).
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--max-connections", "16", "--io-threads", "1"});
   const std::string token = sign_in(server, "full@example.com");
   std::vector<std::unique_ptr<RawTls>> slow;
   for (int i = 0; i < 16; ++i) {
-    slow.push_back(std::make_unique<RawTls>(server, TlsOptions{source(20 + i)}));
+    slow.push_back(std::make_unique<RawTls>(server, from_address(source(20 + i))));
     if (slow.back()->connected()) (void)slow.back()->send("GET /v1/auth/me HTTP/1.1\r\n");
   }
   // Once they count as slow, new clients take their places.
@@ -115,10 +116,11 @@ TEST(SlowClients, AFullTableOfSlowConnectionsStillLetsANewClientIn) {
 
 TEST(SlowClients, KeptAliveIdlesEndEarlyUnderPressure) {
   TempDir dir;
-  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--max-connections", "16", "--idle-timeout", "60"});
+  ServerProcess server(dir.path(),
+                       {"--code-cooldown", "0", "--max-connections", "16", "--idle-timeout", "60", "--io-threads", "1"});
   const std::string token = sign_in(server, "idle@example.com");
   const auto open_idle = [&](int n) {
-    auto c = std::make_unique<RawTls>(server, TlsOptions{source(40 + n)});
+    auto c = std::make_unique<RawTls>(server, from_address(source(40 + n)));
     EXPECT_TRUE(c->send(request_head("GET", "/v1/auth/me", "Authorization: Bearer " + token + "\r\n")));
     EXPECT_EQ(c->read_reply(2s).rfind("HTTP/1.1 200 ", 0), 0u);
     return c;

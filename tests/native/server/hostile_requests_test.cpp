@@ -57,6 +57,22 @@ TEST(Bodies, EachRouteRefusesAnOversizedBodyByItsLengthBeforeReadingIt) {
   EXPECT_EQ(server.send("GET", "/v1/auth/me", {}, token).status, 200);
 }
 
+// A client that writes its whole body before it reads, as most do, still reads the refusal: the server
+// drops what follows its reply instead of resetting the connection under the client's writes.
+TEST(Bodies, ARefusedSenderStillReadsTheRefusal) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0"});
+  RawTls client(server);
+  ASSERT_TRUE(client.send(request_head("POST", "/v1/auth/send-code",
+                                       "Content-Type: application/json\r\nContent-Length: 1048576\r\n")));
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_TRUE(client.send(std::string(64 * 1024, ' '))) << "the write of chunk " << i << " failed";
+  }
+  const std::string reply = client.read_all(3s);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 413 ", 0), 0u) << reply.substr(0, 200);
+  EXPECT_NE(reply.find("\"ok\":false"), std::string::npos) << reply.substr(0, 200);
+}
+
 TEST(Bodies, ABodyOfTinyValuesIsRefusedBeforeItIsBuilt) {
   TempDir dir;
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--sync-values", "1000"});
@@ -72,34 +88,34 @@ TEST(Bodies, ABodyOfTinyValuesIsRefusedBeforeItIsBuilt) {
             200);
 }
 
-TEST(Bodies, LargeBodiesBeyondTheConcurrentLimitAreRefusedUnread) {
+TEST(Bodies, LargeBodiesBeyondTheConcurrentLimitWaitUnreadForASlot) {
   TempDir dir;
-  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--large-bodies", "2", "--head-timeout", "2",
-                                    "--request-timeout", "3"});
+  // Room for the holder's body (counted four times over), not for a second large one beside it.
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--body-limit", "1200000", "--large-body-memory",
+                                    "5000000", "--head-timeout", "2", "--request-timeout", "3"});
   const std::string token = sign_in(server, "many@example.com");
-  const std::string head = request_head("POST", "/v1/sync/push", "Content-Length: 1000000\r\n");
-  // Two large bodies are being read (slowly); a third may not start.
-  std::vector<std::unique_ptr<RawTls>> reading;
-  for (int i = 0; i < 2; ++i) {
-    reading.push_back(std::make_unique<RawTls>(server, TlsOptions{"127.0.2." + std::to_string(i + 1)}));
-    ASSERT_TRUE(reading.back()->send(head + "{"));
-  }
+  Json ids = Json::array();
+  for (int i = 0; i < 8000; ++i) ids.push_back("large-id-" + std::to_string(i));
+  const std::string large = push_body(1, "l-2", shop_of(1, 1, 1, ids), 0, 0, 0).dump();
+  ASSERT_GT(large.size(), 64u * 1024);
+  // One large body is being read (slowly) and holds the room.
+  RawTls holder(server, from_address("127.0.2.1"));
+  ASSERT_TRUE(holder.send(request_head("POST", "/v1/sync/push", "Content-Length: 1190000\r\n") + "{"));
   std::this_thread::sleep_for(200ms);
-  RawTls third(server);
-  ASSERT_TRUE(third.send(head));
-  const std::string busy = third.read_all(2s);
-  EXPECT_EQ(busy.rfind("HTTP/1.1 503 ", 0), 0u) << busy;
-  EXPECT_NE(busy.find("\r\nRetry-After: "), std::string::npos) << busy;
+  // A second one is taken up to its head and waits; its body is read only once there is room.
+  RawTls waiter(server, from_address("127.0.2.2"));
+  ASSERT_TRUE(waiter.send(request_head("POST", "/v1/sync/push",
+                                       "Authorization: Bearer " + token + "\r\nContent-Length: " +
+                                           std::to_string(large.size()) + "\r\n") +
+                          large));
+  EXPECT_EQ(waiter.read_reply(500ms), "");
   // Small bodies are not held back meanwhile.
   EXPECT_EQ(server.send_json("POST", "/v1/sync/push", push_body(1, "l-1", shop_of(1, 1, 1), 1, 0, 1), token).status,
             200);
-  // Once the slow ones are cut, a large push goes through.
-  for (auto& c : reading) EXPECT_TRUE(c->closed_within(5s));
-  Json ids = Json::array();
-  for (int i = 0; i < 8000; ++i) ids.push_back("large-id-" + std::to_string(i));
-  const HttpReply large = server.send_json("POST", "/v1/sync/push", push_body(1, "l-2", shop_of(1, 1, 1, ids), 0, 0, 0),
-                                           token);
-  EXPECT_EQ(large.status, 200) << large.raw.substr(0, 200);
+  // The holder is cut at its deadline and the waiting push goes through.
+  EXPECT_EQ(holder.read_all(5s).rfind("HTTP/1.1 408 ", 0), 0u);
+  const std::string reply = waiter.read_reply(5s);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << reply.substr(0, 200);
 }
 
 TEST(Logins, AFloodWaitsInItsOwnQueueAndTheRestIsTurnedAwayWithRetryAfter) {
@@ -226,7 +242,7 @@ TEST_P(LongLists, ThreeDevicesNeverLoseStoredIds) {
 INSTANTIATE_TEST_SUITE_P(HostileSync, LongLists,
                          ::testing::Values(ListCase{"SmallLimit", {"--record-limit", "16384"}, 120, 12, 6},
                                            ListCase{"ReadersOwnLimit", {}, 7000, 200, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(HostileSync, AStoredRecordThatCannotBeReadIsNeverReplaced) {
   start({});

@@ -20,6 +20,13 @@ struct TlsOptions {
   std::string ciphers;      // TLS 1.2 cipher list; empty for the library's defaults
 };
 
+// Options that differ only by the client's address.
+inline TlsOptions from_address(std::string source) {
+  TlsOptions options;
+  options.source = std::move(source);
+  return options;
+}
+
 class RawTls {
  public:
   RawTls(const ServerProcess& server, const TlsOptions& options = {});

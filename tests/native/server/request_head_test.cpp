@@ -1,5 +1,8 @@
-// The request head reader: what it takes, what it refuses before a body byte is read, and when it waits.
+// The request head reader (what it takes, what it refuses before a body byte is read, and when it waits)
+// and the budget scan of a body as it arrives.
 #include "http/request_head.h"
+
+#include "http/body_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,33 @@ TEST(RequestHead, KeepsWhatRoutingAndBodiesNeed) {
 TEST(RequestHead, PathSegmentsDecode) {
   EXPECT_EQ(decode_path_segment("tabby%2d01"), "tabby-01");
   for (const char* bad : {"a%2Fb", "a%00", "a%4", "a%zz"}) EXPECT_FALSE(decode_path_segment(bad)) << bad;
+}
+
+// Fed whole or byte by byte, the scan refuses only what is past the budget; quotes and brackets inside
+// strings (escaped quotes too) do not count.
+TEST(BodyScan, RefusesBodiesPastTheirBudgetWhileTheyArrive) {
+  struct Row {
+    const char* name;
+    std::string text;
+    bool passes;
+  };
+  const Row rows[] = {
+      {"within", R"({"a":[1,2],"b":{"c":null}})", true},  // 6 values, depth 2
+      {"many tiny values", "[{},{},{},{},{},{},{}]", false},
+      {"many commas", "[1,2,3,4,5,6,7,8]", false},
+      {"too deep", "[[[[1]]]]", false},
+      {"brackets and commas in strings", R"({"a":"[[[[,,,,,,,,{{{{","b":"\"[[[[,,,,"})", true},
+      {"escaped backslash ends the string", R"(["\\",[[[[1]]]]])", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    BodyScan whole(6, 3);
+    EXPECT_EQ(whole.feed(row.text), row.passes);
+    BodyScan bytes(6, 3);
+    bool ok = true;
+    for (char c : row.text) ok = ok && bytes.feed(std::string_view(&c, 1));
+    EXPECT_EQ(ok, row.passes);
+  }
 }
 
 }  // namespace

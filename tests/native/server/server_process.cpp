@@ -61,6 +61,8 @@ fs::path server_binary() {
 
 ServerProcess::ServerProcess(const fs::path& dir, std::vector<std::string> extra_args)
     : dir_(dir), extra_args_(std::move(extra_args)) {
+  // A client still writing a body the server has refused must see a failed write, not end the test.
+  signal(SIGPIPE, SIG_IGN);
   const TestCertificate certificate = make_test_certificate(dir_);
   cert_ = certificate.cert_file;
   key_ = certificate.key_file;
