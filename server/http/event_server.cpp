@@ -84,6 +84,19 @@ std::string peer_address(const sockaddr_storage& address) {
   return text;
 }
 
+}  // namespace
+
+std::string address_group(const std::string& address) {
+  in6_addr v6{};
+  if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
+  std::memset(&v6.s6_addr[8], 0, 8);
+  char text[INET6_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET6, &v6, text, sizeof text);
+  return std::string(text) + "/64";
+}
+
+namespace {
+
 // The reply's bytes: a JSON body with its length, and Retry-After and Connection: close when they apply.
 std::string format(const HttpResponse& r, bool close) {
   std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) +
@@ -255,6 +268,7 @@ void EventServer::stop() {
 }
 
 bool EventServer::take_address(const std::string& address) {
+  const std::string group = address_group(address);
   const auto now = std::chrono::steady_clock::now();
   const double rate = static_cast<double>(limits_.per_address_rate);
   const double burst = rate * kBurstSeconds;
@@ -266,7 +280,7 @@ bool EventServer::take_address(const std::string& address) {
       return u.open == 0 && u.tokens + rate * std::chrono::duration<double>(now - u.at).count() >= burst;
     });
   }
-  const auto [it, fresh] = per_address_.try_emplace(address, AddressUse{0, burst, now});
+  const auto [it, fresh] = per_address_.try_emplace(group, AddressUse{0, burst, now});
   AddressUse& use = it->second;
   use.tokens = std::min(burst, use.tokens + rate * std::chrono::duration<double>(now - use.at).count());
   use.at = now;
@@ -278,13 +292,15 @@ bool EventServer::take_address(const std::string& address) {
 
 void EventServer::release_address(const std::string& address) {
   std::lock_guard lock(address_mutex_);
-  if (const auto it = per_address_.find(address); it != per_address_.end() && it->second.open > 0) --it->second.open;
+  const auto it = per_address_.find(address_group(address));
+  if (it != per_address_.end() && it->second.open > 0) --it->second.open;
 }
 
 bool EventServer::take_large_memory(size_t bytes) {
   size_t now = large_in_use_.load();
   do {
-    if (now + bytes > limits_.large_body_memory) return false;
+    // A body larger than the whole budget is taken only alone.
+    if (now > 0 && now + bytes > limits_.large_body_memory) return false;
   } while (!large_in_use_.compare_exchange_weak(now, now + bytes));
   return true;
 }

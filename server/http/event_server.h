@@ -68,6 +68,10 @@ struct Admission {
   std::function<HttpResponse(const RequestHead&, std::string&& body, const std::string& remote)> run;
 };
 
+// What the per-address limits count a client address under: an IPv4 address as it is, an IPv6 one by its
+// /64 network (one subscriber's usual share).
+[[nodiscard]] std::string address_group(const std::string& address);
+
 class EventServer {
  public:
   using Admit = std::function<Admission(const RequestHead&)>;

@@ -118,6 +118,21 @@ TEST(Bodies, LargeBodiesBeyondTheConcurrentLimitWaitUnreadForASlot) {
   EXPECT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << reply.substr(0, 200);
 }
 
+// A skin upload may be larger than the memory set aside for large bodies: it is taken when it is alone,
+// not held until its deadline.
+TEST(Bodies, ABodyLargerThanTheWholeBudgetIsTakenAlone) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--body-limit", "1048576", "--large-body-memory",
+                                    "4194304", "--request-timeout", "20"});
+  const std::string token = sign_in(server, "alone@example.com");
+  const std::string body = R"({"package_b64":")" + std::string(1'200'000, 'A') + "\"}";
+  const auto started = std::chrono::steady_clock::now();
+  const HttpReply reply = server.send("PUT", "/v1/sync/skins/big-one", body, token);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_NE(reply.status, 503) << reply.raw;
+  EXPECT_EQ(reply.status, 422) << reply.raw;  // read, then refused as no package
+}
+
 TEST(Logins, AFloodWaitsInItsOwnQueueAndTheRestIsTurnedAwayWithRetryAfter) {
   TempDir dir;
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--login-queue", "2", "--logins-per-ip", "100000",
@@ -316,6 +331,41 @@ TEST(Pruning, ExpiredCodesAndEndedRateWindowsAreRemovedOnSchedule) {
   }
   EXPECT_EQ(codes, 0);
   EXPECT_EQ(windows, 0);
+}
+
+// Kept push replies older than a day and skin deletions older than the tombstone time go on schedule;
+// younger ones stay.
+TEST(Pruning, OldKeptRepliesAndSkinDeletionsAreRemovedOnSchedule) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--tombstone-days", "2", "--prune-interval", "1"});
+  const std::string token = sign_in(server, "aged@example.com");
+  for (const char* nonce : {"old-push", "new-push"}) {
+    ASSERT_EQ(server.send_json("POST", "/v1/sync/push", push_body(1, nonce, shop_of(1, 1, 1), 0, 0, 0), token).status,
+              200);
+  }
+  const std::string account =
+      db_rows(server.database(), "SELECT account_id FROM push_replies WHERE nonce = 'old-push'").at(0).at(0);
+  const long long now = db_number(server.database(), "SELECT created_at FROM push_replies WHERE nonce = 'new-push'");
+  const auto run = [&](const std::string& sql) {
+    bool ok = false;
+    db_rows(server.database(), sql, &ok);
+    ASSERT_TRUE(ok) << sql;
+  };
+  run("UPDATE push_replies SET created_at = " + std::to_string(now - 25 * 3600) + " WHERE nonce = 'old-push'");
+  run("INSERT INTO skin_tombstones VALUES('" + account + "', 'gone-long-ago', " + std::to_string(now - 3 * 86400) +
+      "), ('" + account + "', 'gone-yesterday', " + std::to_string(now - 86400) + ")");
+  long long replies = -1;
+  long long tombstones = -1;
+  for (int i = 0; i < 40 && (replies != 1 || tombstones != 1); ++i) {
+    std::this_thread::sleep_for(100ms);
+    replies = db_number(server.database(), "SELECT COUNT(*) FROM push_replies");
+    tombstones = db_number(server.database(), "SELECT COUNT(*) FROM skin_tombstones");
+  }
+  EXPECT_EQ(db_rows(server.database(), "SELECT nonce FROM push_replies"),
+            (std::vector<std::vector<std::string>>{{"new-push"}}));
+  EXPECT_EQ(server.send("GET", "/v1/sync/skins", {}, token).body["deleted"].size(), 1u);
+  EXPECT_EQ(db_rows(server.database(), "SELECT skin_id FROM skin_tombstones"),
+            (std::vector<std::vector<std::string>>{{"gone-yesterday"}}));
 }
 
 }  // namespace

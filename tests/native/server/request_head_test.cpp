@@ -3,6 +3,7 @@
 #include "http/request_head.h"
 
 #include "http/body_scan.h"
+#include "http/event_server.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,20 @@ TEST(BodyScan, RefusesBodiesPastTheirBudgetWhileTheyArrive) {
     for (char c : row.text) ok = ok && bytes.feed(std::string_view(&c, 1));
     EXPECT_EQ(ok, row.passes);
   }
+}
+
+// One IPv6 subscriber holds a whole /64: its addresses share one connection allowance; IPv4 addresses
+// and unreadable texts stay apart.
+TEST(AddressGroup, IPv6AddressesCountByTheirNetwork) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"203.0.113.7", "203.0.113.7"},
+      {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"::1", "::/64"},
+      {"not:an:address", "not:an:address"},
+  };
+  for (const auto& [address, group] : rows) EXPECT_EQ(address_group(address), group) << address;
 }
 
 }  // namespace
