@@ -50,8 +50,10 @@ bool FakeAutostartPlatform::same_login_command(std::string_view stored, std::str
 bool FakeAutostartPlatform::query_elevated_task() {
   std::unique_lock lock(mutex_);
   ++task_queries_;
+  // The answer is what the system said when asked, however long the reply takes to come back.
+  const bool present = task_.has_value();
   released_.wait(lock, [&] { return !held_; });
-  return task_.has_value();
+  return present;
 }
 
 TaskChange FakeAutostartPlatform::create_elevated_task(const std::string& path) {
