@@ -176,6 +176,25 @@ void bind_system_commands(CommandRegistry& registry) {
   bind_links_and_diagnostics(registry);
 }
 
+std::optional<std::string> relaunch_elevated_and_exit(const AppHandle& app) {
+  PrivilegeDeps deps = privilege_deps(app, context_of(app), input_state(app));
+  return relaunch_elevated_and_exit(deps);
+}
+
+AutostartResult apply_autostart_setting(const AppHandle& app, bool enabled) {
+  InputHookState& input = input_state(app);
+  PrivilegeDeps deps = privilege_deps(app, context_of(app), input);
+  return apply_autostart_setting(deps, enabled, input.prefer_admin_launch.load());
+}
+
+bool elevated_autostart_active(const AppHandle& app) { return context_of(app).autostart->elevated_autostart_active(); }
+
+std::optional<std::string> update_tray_item_label(const AppHandle& app) {
+  auto updater = app.try_state<UpdaterState>();
+  auto version = updater ? updater_latest_version(*updater) : std::nullopt;
+  return version ? std::optional<std::string>(update_tray_label(*version)) : std::nullopt;
+}
+
 bool start_system_integration(const AppHandle& app, bool stored_admin_preference, bool relaunch_switch,
                               bool persist_switch) {
   SystemContext& context = context_of(app);

@@ -14,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "system/autostart.h"
 #include "system/elevated_task_xml.h"
+#include "util/atomic_file.h"
 
 namespace pawvella {
 namespace {
@@ -133,12 +134,11 @@ TEST_F(AutostartTest, StartUpRepairAndReconcile) {
 }
 
 TEST(ElevatedTaskDocument, MatchesTheGoldenBytes) {
-  std::ifstream golden(std::string(std::getenv("PAWVELLA_SOURCE_DIR")) +
-                           "/tests/fixtures/system/elevated_task_ampersand_apostrophe.xml",
-                       std::ios::binary);
-  const std::string expected((std::istreambuf_iterator<char>(golden)), {});
-  ASSERT_FALSE(expected.empty());
-  EXPECT_TRUE(elevated_task_file_bytes("  \"C:\\Tools\\R&D's <Pawvella>\\pawvella.exe\"  ") == expected);
+  const char* source = std::getenv("PAWVELLA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "run through ctest";
+  const auto expected = read_file(std::string(source) + "/tests/fixtures/system/elevated_task_ampersand_apostrophe.xml", 1 << 16);
+  ASSERT_TRUE(expected);
+  EXPECT_TRUE(elevated_task_file_bytes("  \"C:\\Tools\\R&D's <Pawvella>\\pawvella.exe\"  ") == *expected);
 }
 
 // --- the XDG entry ---
