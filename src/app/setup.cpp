@@ -113,9 +113,10 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   }
 
   // The account manager never fails: a missing or unreadable session means starting signed out.
-  const std::filesystem::path data_dir = app.data_dir();
+  // Without a usable home the session and its key file live in the private runtime folder, never in /tmp.
+  const std::optional<std::filesystem::path> data_dir = private_app_data_dir(app.environment());
   LinuxSecretStoreOptions secrets;
-  secrets.data_dir = data_dir;
+  if (data_dir) secrets.data_dir = *data_dir;
   secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
   app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
 
