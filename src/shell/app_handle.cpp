@@ -90,11 +90,12 @@ bool AppHandle::is_main_thread() const {
   return core_->main_thread != nullptr && QThread::currentThreadId() == core_->main_thread;
 }
 
-void AppHandle::emit(std::string event, nlohmann::json payload, std::string source_label) const {
+void AppHandle::emit(std::string event, nlohmann::ordered_json payload, std::string source_label) const {
   emit_to({}, std::move(event), std::move(payload), std::move(source_label));
 }
 
-void AppHandle::emit_to(std::string label, std::string event, nlohmann::json payload, std::string source_label) const {
+void AppHandle::emit_to(std::string label, std::string event, nlohmann::ordered_json payload,
+                        std::string source_label) const {
   ShellEvent shell_event{std::move(event), std::move(payload), std::move(label), std::move(source_label),
                          core_->next_event.fetch_add(1)};
   auto core = core_;

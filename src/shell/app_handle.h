@@ -66,8 +66,9 @@ class AppHandle {
   bool is_main_thread() const;
 
   // Events to every window (and native listeners), or to the one window with that label.
-  void emit(std::string event, nlohmann::json payload, std::string source_label = {}) const;
-  void emit_to(std::string label, std::string event, nlohmann::json payload, std::string source_label = {}) const;
+  void emit(std::string event, nlohmann::ordered_json payload, std::string source_label = {}) const;
+  void emit_to(std::string label, std::string event, nlohmann::ordered_json payload,
+               std::string source_label = {}) const;
   // Native listeners run on the main thread; "*" hears every event.
   uint64_t listen(std::string event, EventListener listener) const;
   void unlisten(uint64_t id) const;

@@ -250,7 +250,7 @@ std::map<std::string, MarketKeyboardEntry> installed_keyboard_ids(CustomKeyboard
 
 void emit_custom_keyboards_changed(CustomKeyboardStore& store, const StoreEvents& events,
                                    const std::optional<std::string>& viewer) {
-  events.send(kCustomKeyboardsChangedEvent, nlohmann::json(snapshot_custom_keyboards(store, viewer)));
+  events.send(kCustomKeyboardsChangedEvent, nlohmann::ordered_json(snapshot_custom_keyboards(store, viewer)));
 }
 
 }  // namespace pawvella

@@ -186,7 +186,7 @@ nlohmann::ordered_json build_custom_skin_list(CustomSkinStore& store) {
 }
 
 void emit_custom_skins_updated(CustomSkinStore& store, const StoreEvents& events) {
-  events.send(kCustomSkinsUpdatedEvent, nlohmann::json(build_custom_skin_list(store)));
+  events.send(kCustomSkinsUpdatedEvent, nlohmann::ordered_json(build_custom_skin_list(store)));
 }
 
 }  // namespace pawvella
