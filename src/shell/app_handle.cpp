@@ -20,6 +20,7 @@ namespace pawvella {
 namespace {
 
 constexpr auto kPoolShutdownLimit = std::chrono::milliseconds(2000);
+constexpr size_t kMaxAsyncWorkers = 64;
 
 size_t async_pool_size() {
   const unsigned cores = std::thread::hardware_concurrency();
@@ -32,7 +33,9 @@ struct AppHandle::Core {
   Core(ManifestContext c, Environment e)
       : context(std::move(c)),
         environment(std::move(e)),
-        async_pool({"pavo-async", async_pool_size(), async_pool_size(), std::chrono::milliseconds(60'000)}),
+        // Async bodies wait on the network or the user (sign-in, leaderboards, weather, colour pick, update):
+        // the pool keeps a core-sized set of workers and grows past it, so waiting calls never queue the rest.
+        async_pool({"pavo-async", async_pool_size(), kMaxAsyncWorkers, std::chrono::milliseconds(60'000)}),
         blocking_pool({"pavo-blocking", 0, 64, std::chrono::milliseconds(10'000)}) {}
 
   ManifestContext context;

@@ -347,6 +347,40 @@ TEST_F(Dispatcher, OverlappingAsyncCallsEachReplyToTheirOwnCall) {
   EXPECT_EQ(wait_reply(first).payload, R"({"email":"a@x","overlapped":true})");
 }
 
+// Bodies that wait on the network or the user must not hold up the others: with 16 of them waiting, an
+// async command still gets its answer (before any of the 16 is released).
+TEST_F(Dispatcher, WaitingAsyncBodiesDoNotStarveTheOthers) {
+  constexpr int kWaiting = 16;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inside = 0;
+  bool release = false;
+  registry_->bind_raw("pick_screen_color", {}, [&](const CommandInput&, const StateList&) {
+    std::unique_lock lock(mutex);
+    ++inside;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+    return CommandOutcome::ok("#000000");
+  });
+  registry_->bind_raw("account_logout", slots_for(*find_command("account_logout")),
+                      [](const CommandInput&, const StateList&) { return CommandOutcome::ok(nullptr); });
+  const InvokeHandler dispatch = handler();
+  std::vector<Sent> waiting;
+  for (int i = 0; i < kWaiting; ++i) waiting.push_back(send(dispatch, "pick_screen_color"));
+  Sent quick = send(dispatch, "account_logout");
+  const bool answered = quick.reply.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inside == kWaiting; }))
+        << "every waiting body runs at once";
+    release = true;
+    changed.notify_all();
+  }
+  EXPECT_TRUE(answered) << "the quick command waited for the slow ones";
+  if (answered) EXPECT_EQ(quick.reply.get().payload, "null");
+  for (Sent& sent : waiting) EXPECT_EQ(wait_reply(sent).payload, "\"#000000\"");
+}
+
 TEST(CommandRegistry, RefusesBindingsThatDoNotFitTheTable) {
   CommandRegistry registry;
   auto body = [](const CommandInput&) { return CommandOutcome::ok(); };
