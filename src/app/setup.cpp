@@ -8,6 +8,7 @@
 
 #include "account/account_manager.h"
 #include "app/bring_forward.h"
+#include "app/owner_hooks.h"
 #include "app/single_instance.h"
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
@@ -142,6 +143,8 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);
 #endif
+  // Every owner has built its window or service by now; a hook still empty is worth a line.
+  log_missing_owner_hooks();
   return std::nullopt;
 }
 
