@@ -8,68 +8,21 @@
 #include <chrono>
 #include <thread>
 
-#include "app/panic_hook.h"
 #include "cursor_skin/cursor_restore.h"
 #include "cursor_skin/cursor_skin_cmds.h"
 #include "cursor_skin/cursor_skin_setup.h"
 #include "cursor_skin/system_cursor_set.h"
 #include "cursor_skin_test_support.h"
+#include "x11_probe_client.h"
 #include "platform/linux/system_cursors_linux.h"
-#include "util/thread.h"
 
 namespace pawvella {
 namespace {
 
 using testing::pack_of;
 using testing::role_of;
-
-struct Seen {
-  std::string name;
-  uint32_t width = 0;
-  uint32_t xhot = 0;
-  uint32_t yhot = 0;
-  unsigned long centre = 0;  // premultiplied ARGB
-  uint64_t checksum = 0;     // over every pixel
-};
-
-// Another application: a window whose cursor is the theme's `cursor_name`, with the pointer over it.
-class ProbeClient {
- public:
-  explicit ProbeClient(const char* cursor_name = "left_ptr") : display_(XOpenDisplay(nullptr)) {
-    if (!display_) return;
-    const int screen = DefaultScreen(display_);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;  // placed exactly where asked, without the window manager
-    window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, 200, 200, 0, CopyFromParent, InputOutput,
-                            CopyFromParent, CWOverrideRedirect, &attributes);
-    XDefineCursor(display_, window_, XcursorLibraryLoadCursor(display_, cursor_name));
-    XMapRaised(display_, window_);
-    XSync(display_, False);
-    XWarpPointer(display_, None, RootWindow(display_, screen), 0, 0, 0, 0, 100, 100);
-    XSync(display_, False);
-  }
-  ~ProbeClient() {
-    if (display_) XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-
-  std::optional<Seen> seen() {
-    XSync(display_, False);
-    XFixesCursorImage* image = XFixesGetCursorImage(display_);
-    if (!image) return std::nullopt;
-    Seen seen{image->name ? image->name : "", image->width, image->xhot, image->yhot,
-              image->pixels[(image->height / 2) * image->width + image->width / 2] & 0xFFFFFFFFUL, 0};
-    for (size_t i = 0; i < static_cast<size_t>(image->width) * image->height; ++i) {
-      seen.checksum = seen.checksum * 31 + (image->pixels[i] & 0xFFFFFFFFUL);
-    }
-    XFree(image);
-    return seen;
-  }
-
- private:
-  Display* display_;
-  Window window_ = 0;
-};
+using testing::ProbeClient;
+using testing::Seen;
 
 TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   ProbeClient probe;
@@ -128,35 +81,6 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(restored->width, theme->width);
   EXPECT_EQ(restored->centre, theme->centre);
-}
-
-// A body that throws on a thread of the app's own helper ends that thread only; another client sees its
-// own cursor again at once.
-TEST(SystemCursorsX11, AWorkerThatThrowsGivesTheCursorsBack) {
-  ProbeClient probe;
-  ASSERT_TRUE(probe.ok());
-  const auto theme = probe.seen();
-  ASSERT_TRUE(theme.has_value());
-  testing::SkinFixture files;
-  auto platform = make_linux_system_cursors("");
-  ASSERT_NE(platform, nullptr);
-  auto cursors = std::make_unique<SystemCursorSet>(*platform, files.cursor_dir());
-  auto state = std::make_shared<CursorSkinState>();
-  state->cursors.store(cursors.get());
-  install_cursor_restorers({restore_system_cursors, restore_system_cursors_nonblocking});
-  install_cursor_restore_panic_hook(state);
-  auto payload = pack_of({role_of("pointer", 1, 8, 255)});
-  payload.size_px = 32;
-  ASSERT_TRUE(apply_cursor_skin_frames(payload, *state).is_ok());
-  ASSERT_EQ(probe.seen()->width, 32U);
-
-  spawn_named("cursor-test-worker", [] { throw std::runtime_error("worker failure"); }).join();
-  const auto restored = probe.seen();
-  ASSERT_TRUE(restored.has_value());
-  EXPECT_EQ(restored->width, theme->width);
-  EXPECT_EQ(restored->centre, theme->centre);
-  set_guarded_failure_hook(nullptr);
-  state->cursors.store(nullptr);
 }
 
 TEST(SystemCursorsX11, DisableGivesEachNameItsOwnThemeCursor) {
