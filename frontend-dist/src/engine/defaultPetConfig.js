@@ -194,8 +194,9 @@ const clampVolume = (volume) => {
 function resolveAudioGainScale(enabled, volume = 0.7, floor = 0) {
   if (!enabled) return 0;
   const v = clampVolume(volume);
-  const scale = v <= 0 ? 0 : Math.pow(v, 1.45) * 2.15;
-  return Math.max(scale, Number.isFinite(floor) ? floor : 0);
+  // A volume of zero is silence: the floor only lifts quiet sounds, it never makes a muted one audible.
+  if (v <= 0) return 0;
+  return Math.max(Math.pow(v, 1.45) * 2.15, Number.isFinite(floor) ? floor : 0);
 }
 
 function resolveClickGainScale(enabled, volume = 0.7) {
