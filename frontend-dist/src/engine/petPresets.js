@@ -7,6 +7,9 @@ import { ownValue } from './storeUtils.js?v=1';
 
 const rows = (keys, list) => Object.freeze(list.map((r) => Object.freeze(Object.fromEntries(keys.map((k, i) => [k, r[i]])))));
 const ids = (list) => list.map((r) => r.id);
+// A per-species map still at its default: the default object itself or a copy of it (pages edit deep copies).
+const isUntouchedDefault = (map, defaults) => map === defaults || (!!map && typeof map === 'object'
+  && Object.keys(map).length === Object.keys(defaults).length && Object.keys(defaults).every((k) => map[k] === defaults[k]));
 const isHex = (v) => typeof v === 'string' && /^#[0-9a-fA-F]{6}$/.test(v.trim());
 const hexOr = (...values) => values.find(isHex)?.trim();
 
@@ -153,7 +156,7 @@ function getSpeciesEyeStyle(species = 'cat', config = {}) {
   if (species !== 'cat') return isEyeStyleOf(species, styles[species]) ? styles[species] : 'auto';
   const legacy = cfg.catEyeStyle;
   const legacyValid = isEyeStyleOf('cat', legacy);
-  if (cfg.petEyeStyles === DEFAULT_CONFIG.petEyeStyles && legacyValid && legacy !== 'auto') return legacy;
+  if (isUntouchedDefault(cfg.petEyeStyles, DEFAULT_CONFIG.petEyeStyles) && legacyValid && legacy !== 'auto') return legacy;
   if (isEyeStyleOf('cat', styles.cat)) return styles.cat;
   return legacyValid ? legacy : 'auto';
 }
@@ -231,7 +234,7 @@ function getSpeciesTemperament(species, config = {}) {
   const known = (v) => (typeof v === 'string' ? migrateLegacyTemperamentId(v, fallback) : null);
   if (species === 'cat') {
     const legacy = known(cfg.catTemperament);
-    if (cfg.petTemperaments === DEFAULT_CONFIG.petTemperaments && legacy && legacy !== 'standard') return legacy;
+    if (isUntouchedDefault(cfg.petTemperaments, DEFAULT_CONFIG.petTemperaments) && legacy && legacy !== 'standard') return legacy;
     return known(map.cat) || legacy || fallback;
   }
   return known(map[species]) || fallback;

@@ -184,3 +184,16 @@ test('stored ids that name object built-ins fall back like any unknown id', asyn
     assert.equal(C.getHeadphoneStyleLabel('glasses', 'odd'), '专属配饰', `signature of species ${id}`);
   }
 });
+
+// Pages edit a deep copy of the frozen defaults; the copy behaves as the defaults do.
+test('a deep copy of the defaults is editable and reads as the untouched defaults', () => {
+  const copy = C.createDefaultConfig();
+  assert.throws(() => { 'use strict'; C.DEFAULT_CONFIG.petEyeStyles.cat = 'starry'; }, TypeError);
+  copy.petEyeStyles.frog = 'auto';
+  copy.hotkeys.toggleFishing = copy.hotkeys.toggleFishing ?? null;
+  assert.notEqual(copy.petEyeStyles, C.DEFAULT_CONFIG.petEyeStyles);
+  assert.equal(C.getSpeciesEyeStyle('cat', { ...copy, catEyeStyle: 'starry' }), 'starry', 'legacy eye style with default map');
+  assert.equal(C.resolvePetPersonality(C.getSkinById('liquid_black'), { ...copy, catTemperament: 'feisty' }).mode, 'feisty');
+  copy.petEyeStyles.cat = 'hollow_ring';
+  assert.equal(C.getSpeciesEyeStyle('cat', { ...copy, catEyeStyle: 'starry' }), 'hollow_ring', 'an edited map wins');
+});

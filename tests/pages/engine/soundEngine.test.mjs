@@ -1,4 +1,5 @@
 // Sound recipes against a recording audio context: graph, idle suspend, presets, piano, meow, polyphony, every recipe.
+import '../quietMockTimers.mjs';
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { FakeAudioContext, FakeParam } from './fakeAudio.mjs';
