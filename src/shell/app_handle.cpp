@@ -201,6 +201,11 @@ bool AppHandle::restart_requested() const { return core_->restart.load(); }
 bool AppHandle::spawn_async(std::function<void()> task) const { return core_->async_pool.submit(std::move(task)); }
 bool AppHandle::spawn_blocking(std::function<void()> task) const { return core_->blocking_pool.submit(std::move(task)); }
 
+void AppHandle::stop_task_pools() const {
+  core_->async_pool.shutdown(kPoolShutdownLimit);
+  core_->blocking_pool.shutdown(kPoolShutdownLimit);
+}
+
 uint64_t AppHandle::run_after(std::chrono::milliseconds delay, std::function<void()> closure) const {
   const uint64_t id = core_->next_timer.fetch_add(1);
   auto core = core_;
@@ -294,8 +299,7 @@ int AppHandle::run(RunEventCallback callback) const {
     delete core_->main_context;
     core_->main_context = nullptr;
   }
-  core_->async_pool.shutdown(kPoolShutdownLimit);
-  core_->blocking_pool.shutdown(kPoolShutdownLimit);
+  stop_task_pools();
   delete core_->profile;
   core_->profile = nullptr;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -381,6 +381,29 @@ TEST_F(Dispatcher, WaitingAsyncBodiesDoNotStarveTheOthers) {
   for (Sent& sent : waiting) EXPECT_EQ(wait_reply(sent).payload, "\"#000000\"");
 }
 
+// A task the pool cannot take (here: a call arriving after the pools stopped at exit) answers its
+// command's own "could not start" text, not the dropped-reply text.
+TEST_F(Dispatcher, ATaskThatCannotStartAnswersItsOwnText) {
+  bool ran = false;
+  for (const char* name : {"account_logout", "set_autostart_enabled"})
+    registry_->bind_raw(name, slots_for(*find_command(name)), [&](const CommandInput&, const StateList&) {
+      ran = true;
+      return CommandOutcome::ok(nullptr);
+    });
+  const InvokeHandler dispatch = handler();
+  app_.stop_task_pools();
+  Sent async_call = send(dispatch, "account_logout");
+  Sent blocking_call = send(dispatch, "set_autostart_enabled", R"({"enabled":true})");
+  EXPECT_TRUE(async_call.settled_on_return);
+  const Reply async_reply = wait_reply(async_call);
+  EXPECT_FALSE(async_reply.ok);
+  EXPECT_EQ(async_reply.payload, "task of command `account_logout` failed: the task could not start");
+  const Reply blocking_reply = wait_reply(blocking_call);
+  EXPECT_FALSE(blocking_reply.ok);
+  EXPECT_EQ(blocking_reply.payload, "更新开机自启动任务中断");
+  EXPECT_FALSE(ran);
+}
+
 TEST(CommandRegistry, RefusesBindingsThatDoNotFitTheTable) {
   CommandRegistry registry;
   auto body = [](const CommandInput&) { return CommandOutcome::ok(); };
