@@ -13,6 +13,8 @@ struct InputHookState {
   std::atomic<bool> enabled{true};
   // The saved elevated-launch preference, reported in the input-privilege status.
   std::atomic<bool> prefer_admin_launch{false};
+  // Full-screen passthrough is allowed (the pet page's game-safe setting; on by default).
+  std::atomic<bool> game_safe_mode{true};
   std::mutex hotkey_mutex;
   bool hotkeys_enabled = true;                 // guarded by hotkey_mutex
   std::vector<HotkeyBinding> hotkey_bindings;  // guarded by hotkey_mutex

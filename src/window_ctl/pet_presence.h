@@ -11,6 +11,8 @@ namespace pawvella {
 
 // Raised while an open minigame window has put the pet away; pointer movement is not sent then.
 std::atomic<bool>& pet_away_flag();
+// Raised while the pet window is hidden because a minigame window opened.
+std::atomic<bool>& pet_hidden_flag();
 
 // True when the foreground window, one of its owners (up to four levels) or its root owner belongs to
 // this process. Call it with the calling thread's own window system.
