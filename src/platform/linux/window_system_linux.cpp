@@ -145,6 +145,7 @@ class LinuxWindowSystem final : public WindowSystem {
       m.primary = true;
       list.push_back(m);
     }
+    if (std::none_of(list.begin(), list.end(), [](const MonitorInfo& m) { return m.primary; })) list.front().primary = true;
     const auto area = stack_.work_area();
     for (MonitorInfo& m : list) {
       m.work = area ? intersect(m.bounds, *area) : m.bounds;
@@ -165,7 +166,7 @@ class LinuxWindowSystem final : public WindowSystem {
     if (!has_shape_ || window == kNoWindow) return false;
     if (click_through)
       xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 0, nullptr);
-    else
+    else  // no input shape: the whole window again
       xcb_shape_mask(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0, XCB_PIXMAP_NONE);
     return sent();
   }

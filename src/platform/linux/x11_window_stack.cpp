@@ -53,7 +53,13 @@ void WindowStack::mark(xcb_window_t window, uint8_t bits) {
   auto it = entries_.find(window);
   if (it == entries_.end()) {
     auto frame = frame_to_client_.find(window);
-    if (frame == frame_to_client_.end()) return;
+    if (frame == frame_to_client_.end()) {
+      // A frame not resolved yet: its client's visibility may hang on it.
+      if (bits & kMap)
+        for (auto& [client, entry] : entries_)
+          if (entry.frame == 0 || entry.frame == client) entry.dirty |= kMap | kGeometry, any_dirty_ = true;
+      return;
+    }
     it = entries_.find(frame->second);
     if (it == entries_.end()) return;
   }
