@@ -158,6 +158,14 @@ class AppWindowCtlHost final : public WindowCtlHost {
     const NativeWindow window = native_window(label);
     return window != kNoWindow && main_windows().set_state(window, WindowStateFlag::kAbove, on);
   }
+  bool refuse_focus(std::string_view label) override {
+    // On the native window only: the widget's own flags would re-create (and hide) the window.
+    ShellWindow* window = app_.window(label);
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle) return false;
+    handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    return true;
+  }
   bool set_webview_visible(std::string_view label, bool visible) override {
     return with_window(label, [visible](ShellWindow& w) { w.view()->page()->setVisible(visible); });
   }

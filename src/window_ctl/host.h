@@ -68,6 +68,8 @@ class WindowCtlHost {
   virtual bool focus(std::string_view label) = 0;
   virtual bool set_skip_taskbar(std::string_view label, bool skip) = 0;
   virtual bool set_always_on_top(std::string_view label, bool on) = 0;
+  // The window never takes the keyboard focus, also when the window manager activates it.
+  virtual bool refuse_focus(std::string_view label) = 0;
   // The web view's page: shown or hidden to the engine, and frozen (suspended) or active.
   virtual bool set_webview_visible(std::string_view label, bool visible) = 0;
   virtual bool set_webview_frozen(std::string_view label, bool frozen) = 0;

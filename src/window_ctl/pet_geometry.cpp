@@ -112,6 +112,8 @@ std::optional<std::string> set_pet_scale(const WindowCtl& ctl, WindowSystem& win
 
 void apply_pet_scale(const WindowCtl& ctl, WindowSystem& windows, double scale, bool always_on_top, bool stream_capture) {
   WindowCtlHost& host = *ctl.host;
+  // The pet is never activated: clicks on it leave the focus where the user works.
+  host.refuse_focus(kPetLabel);
   const double s = clamp_pet_scale(scale);
   if (std::fabs(s - 1.0) >= 0.005) {
     const PixelSize size = pet_logical_size(s);

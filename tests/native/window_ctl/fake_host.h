@@ -167,6 +167,7 @@ class FakeWindowCtlHost final : public WindowCtlHost {
   bool set_always_on_top(std::string_view label, bool on) override {
     return window_op(on ? "on_top on" : "on_top off", label, [on](WindowFacts& f) { f.above = on; });
   }
+  bool refuse_focus(std::string_view label) override { return window_op("refuse_focus", label, [](WindowFacts&) {}); }
   bool set_webview_visible(std::string_view label, bool visible) override {
     return window_op(visible ? "webview shown" : "webview hidden", label, [](WindowFacts&) {});
   }
