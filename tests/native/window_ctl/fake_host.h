@@ -109,8 +109,12 @@ class FakeWindowCtlHost final : public WindowCtlHost {
     spawned_.emplace_back(std::move(name), std::move(body));
     return true;
   }
-  std::unique_ptr<WindowSystem> open_window_system() override { return std::make_unique<FakeWindowSystem>(world_); }
-  Clock& clock() override { return clock_; }
+  std::unique_ptr<WindowSystem> open_window_system() override {
+    return real_windows ? real_windows() : std::make_unique<FakeWindowSystem>(world_);
+  }
+  WindowSystemFactory real_windows;  // benches on a real display
+  Clock& clock() override { return real_clock ? static_cast<Clock&>(SystemClock::instance()) : clock_; }
+  bool real_clock = false;  // benches run on real time
   bool is_main_thread() override { return on_main_ || main_calls; }
   bool main_calls = true;  // command bodies run on the main thread in these tests
 
