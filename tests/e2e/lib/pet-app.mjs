@@ -1,25 +1,13 @@
 // The real app with the fixture pet page, driven through its page interface and watched from outside.
-import { createServer } from 'node:net';
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
-import { AppSandbox } from './app.mjs';
+import { AppSandbox, freePort } from './app.mjs';
 import { listPages, PageSession } from './cdp.mjs';
 import { waitUntil } from './wait.mjs';
 import { waitForWindow, readProps } from './x11.mjs';
 
 const run = promisify(execFile);
 const PET_TITLE = '帕维';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 async function tool(cmd, args) {
   const { stdout } = await run(cmd, args, { timeout: 5000 });
