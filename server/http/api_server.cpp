@@ -4,6 +4,8 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
+
 #include "account/merge/progress_json.h"
 #include "crypto.h"
 #include "skins/package_codec.h"
@@ -149,6 +151,24 @@ ServeLimits serve_limits(const ServerConfig& c) {
   return limits;
 }
 
+std::vector<Route> all_routes() {
+  std::vector<Route> routes = auth_routes();
+  for (auto* more : {&sync_routes, &skin_routes}) {
+    for (Route& r : more()) routes.push_back(std::move(r));
+  }
+  return routes;
+}
+
+std::string routes_help_text() {
+  std::string out = "\nRoutes (also under the route prefix; * needs a signed-in session):\n";
+  for (const Route& route : all_routes()) {
+    std::string method = route.method;
+    method.resize(std::max<size_t>(method.size() + 1, 7), ' ');
+    out += std::string("  ") + (route.signed_in ? "* " : "  ") + method + route.path + "\n";
+  }
+  return out;
+}
+
 ApiServer::ApiServer(ServerContext& ctx) : ctx_(ctx) {}
 
 ApiServer::~ApiServer() {
@@ -162,10 +182,7 @@ std::string ApiServer::bind() {
   auto tls = make_tls_context(c.tls_cert, c.tls_key);
   if (auto* error = std::get_if<std::string>(&tls)) return *error;
   tls_ = std::move(std::get<TlsContext>(tls));
-  routes_ = auth_routes();
-  for (auto* more : {&sync_routes, &skin_routes}) {
-    for (Route& r : more()) routes_.push_back(std::move(r));
-  }
+  routes_ = all_routes();
   general_ = std::make_unique<WorkLane>("api", c.threads, 0);
   passwords_ = std::make_unique<WorkLane>("api-password", static_cast<size_t>(kConcurrentHashes), c.login_queue);
   events_ = std::make_unique<EventServer>(
