@@ -15,8 +15,10 @@ namespace pawvella {
 struct StrictJsonLimits {
   size_t max_bytes = 32 * 1024 * 1024;
   size_t max_depth = 64;
-  size_t max_values = SIZE_MAX;  // values of any kind (objects, arrays, members, items) in the whole text
   bool allow_duplicate_keys = false;
+  // Values of any kind (objects, arrays, members, items) in the whole text. Last, so limits written as
+  // {bytes, depth, duplicates} keep their meaning.
+  size_t max_values = SIZE_MAX;
 };
 
 // The parsed value or an error text ("duplicate key \"a\"", "byte-order mark", "nesting deeper than 64",
