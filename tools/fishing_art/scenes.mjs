@@ -63,13 +63,11 @@ function drawLakeside(time, rng) {
     for (let k = 0; k < len; k += 1) c.set(x + k, y, hexToRgb(p.streak));
   }
   // The bank: a grassy slope from the left edge down to the dock.
-  for (let x = 0; x < 120; x += 1) {
-    const top = x < 60 ? 66 + Math.round(x * 0.22) : 79 + Math.round((x - 60) * 0.55);
+  for (let x = 0; x < 104; x += 1) {
+    const top = x < 60 ? 66 + Math.round(x * 0.22) : 79 + Math.round((x - 60) * 1.1);
     for (let y = top; y < 124; y += 1) {
       const depth = y - top;
-      const col = depth < 2 ? p.grass : depth < 5 ? p.grassDark : p.earth;
-      if (x > 96 && y > 96 + (x - 96)) continue;
-      c.set(x, y, hexToRgb(col));
+      c.set(x, y, hexToRgb(depth < 2 ? p.grass : depth < 5 ? p.grassDark : p.earth));
     }
     if (rng() < 0.35) c.set(x, top - 1, hexToRgb(p.grassDark));
   }
@@ -96,7 +94,7 @@ function drawTank(theme, rng) {
   gradient(c, 0, 126, [theme.waterTop, theme.waterMid, theme.waterBottom]);
   for (let x = 0; x < 240; x += 1) {
     const back = 96 + Math.round(6 * Math.sin(x / 23 + 1) + 3 * Math.sin(x / 9));
-    for (let y = back; y < 126; y += 1) c.set(x, y, hexToRgb((x + y) % 7 === 0 ? theme.plantA : theme.waterBottom));
+    for (let y = back; y < 126; y += 1) c.set(x, y, hexToRgb((x * 3 + y * 5) % 11 === 0 ? theme.plantA : theme.waterBottom));
   }
   for (let i = 0; i < 16; i += 1) {
     const x = 6 + Math.floor(rng() * 228);
