@@ -45,9 +45,15 @@ async function reloadWatching(session, readyExpression) {
     if (p.entry.level !== 'error' || p.entry.text.includes("'frame-ancestors' is ignored")) return;
     problems.push(`log: ${p.entry.text} ${p.entry.url ?? ''}`);
   });
-  const urls = new Map();
-  session.on('Network.requestWillBeSent', (p) => urls.set(p.requestId, p.request.url));
-  session.on('Network.loadingFailed', (p) => problems.push(`failed load: ${p.errorText} ${urls.get(p.requestId) ?? ''}`));
+  // Loads of the document being replaced are aborted by the reload: only the new document's count.
+  const requests = new Map();
+  let documentLoader = null;
+  session.on('Page.frameNavigated', (p) => { if (!p.frame.parentId) documentLoader = p.frame.loaderId; });
+  session.on('Network.requestWillBeSent', (p) => requests.set(p.requestId, { url: p.request.url, loader: p.loaderId }));
+  session.on('Network.loadingFailed', (p) => {
+    const request = requests.get(p.requestId);
+    if (request && request.loader === documentLoader) problems.push(`failed load: ${p.errorText} ${request.url}`);
+  });
   for (const domain of ['Runtime', 'Log', 'Network', 'Page']) await session.send(`${domain}.enable`);
   await session.send('Page.reload', { ignoreCache: true });
   await waitUntil(async () => (await session.evaluate(readyExpression).catch(() => false)) === true, { timeoutMs: 20000, intervalMs: 200, what: 'the page module' });
@@ -70,8 +76,12 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
   const aquarium = await openPage(port, 'aquarium.html', app);
   t.after(() => { fishing.close(); aquarium.close(); });
   // The tray and the pet window open these windows; until they land, each page shows its own window.
-  for (const page of [fishing, aquarium]) await page.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
-  await waitUntil(async () => (await fishing.evaluate(() => document.visibilityState)) === 'visible', { timeoutMs: 10000, intervalMs: 100, what: 'the fishing window shown' });
+  // The aquarium is shown only for its own checks, so that it cannot take the focus from a held key.
+  const showWindow = async (page, what) => {
+    await page.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+    await waitUntil(async () => (await page.evaluate(() => document.visibilityState)) === 'visible', { timeoutMs: 10000, intervalMs: 100, what });
+  };
+  await showWindow(fishing, 'the fishing window shown');
 
   let fishingProblems = [];
   await t.test('fishing.html loads clean and draws the lake', async () => {
@@ -111,6 +121,7 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
   });
 
   await t.test('aquarium.html: every tab loads clean and draws', async () => {
+    await showWindow(aquarium, 'the aquarium window shown');
     const problems = await reloadWatching(aquarium, () => import('/src/aquarium.js?v=1').then((m) => m.ready).then(() => true));
     for (const tab of ['tank', 'dex', 'ach', 'workshop']) {
       await aquarium.evaluate(async (name) => { (await import('/src/aquarium.js?v=1')).aquariumPage.switchTab(name); return true; }, tab);
