@@ -392,12 +392,10 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
 
   function closeGame() {
     if (inShell) {
+      // Where the command is refused the page closes its own window, or hides it where closing is not granted.
       invoke('close_fishing_overlay').catch(() => {
-        try {
-          Promise.resolve(Bridge.getCurrentWindow()?.close?.()).catch(() => {});
-        } catch {
-          // nothing left to close
-        }
+        const win = Bridge.getCurrentWindow();
+        Promise.resolve().then(() => win?.close?.()).catch(() => win?.hide?.()).catch(() => {});
       });
       return;
     }
