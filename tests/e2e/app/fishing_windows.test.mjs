@@ -78,6 +78,9 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
   // The tray and the pet window open these windows; until they land, each page shows its own window.
   // The aquarium is shown only for its own checks, so that it cannot take the focus from a held key.
   const showWindow = async (page, what) => {
+    // The target can be listed before the shell interface is in the document.
+    await waitUntil(async () => (await page.evaluate(() => Boolean(window.__PAWVELLA_SHELL__)).catch(() => false)) === true,
+      { timeoutMs: 20000, intervalMs: 100, what: `${what}: the shell interface` });
     await page.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
     await waitUntil(async () => (await page.evaluate(() => document.visibilityState)) === 'visible', { timeoutMs: 10000, intervalMs: 100, what });
   };
