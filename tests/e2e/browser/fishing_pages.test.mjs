@@ -176,6 +176,55 @@ test('inside a shell: commit payloads, state events and outside text', { timeout
   await page.close();
 });
 
+test('inside a shell: popover presses, the last bait, toast repeats and Esc twice', { timeout: 30000 }, async () => {
+  const { page, errors } = await open('fishing.html', { init: fakeShell, initArg: 'fishing' });
+  await page.waitForFunction(() => window.__shellLog?.emitted.some(([e]) => e === 'pet-action'));
+  await page.evaluate(() => window.__fire('pet-state-update', { fishing: { idleMode: true, workshop: { baits: { bait_giant: 1 }, equippedBaitId: 'bait_giant' } } }));
+  const phaseAndPrefs = () => page.evaluate(async () => [(await import('/src/fishing.js?v=1')).session.idleMode,
+    window.__shellLog.emitted.filter(([e]) => e === 'fishing-pref-update').length]);
+  assert.deepEqual(await phaseAndPrefs(), [true, 0], 'the pet window\'s idle mode is followed, not announced back');
+  await page.click('#idle-btn');
+  assert.deepEqual(await phaseAndPrefs(), [false, 1], 'the player\'s toggle is announced');
+
+  await page.click('#rod-btn');
+  assert.equal(await page.locator('#rod-popover').isVisible(), true);
+  await page.mouse.move(150, 240);
+  await page.mouse.down();
+  await page.waitForTimeout(250);
+  await page.mouse.up();
+  assert.equal(await page.locator('#rod-popover').isVisible(), false, 'the press closed the popover');
+  assert.equal(await phaseOf(page), 'idle', 'and cast nothing');
+
+  // Land a fish on the last giant bait: the first catch unlocks an achievement and the bait runs out.
+  await page.evaluate(async () => {
+    const { fishingPage, session } = await import('/src/fishing.js?v=1');
+    const { getFishById } = await import('/src/engine/fishingCatalog.js?v=1');
+    fishingPage.state.interacted = true;
+    Object.assign(session, { phase: 'reeling', castOriginMode: 'manual', activeFish: { species: getFishById('clownfish'), weightKg: 0.2, isShiny: false, baitIdUsed: 'bait_giant', pityTriggered: false } });
+    Object.assign(session.reel, { catchProgress: 0.999, pos: 0, vel: 0, burstTimer: 9, zoneHalf: 0.3 });
+  });
+  await page.waitForSelector('#catch-modal:not([hidden])');
+  assert.match(await page.locator('#toast-banner').textContent(), /^🏆 (解锁成就「|连续解锁 )/);
+  assert.equal(await page.locator('#hint-pill').textContent(), '「巨物诱饵」已用完，可前往渔获工坊补给');
+  assert.equal(await page.evaluate(async () => (await import('/src/fishing.js?v=1')).fishingPage.record.workshop.equippedBaitId), null);
+
+  // The pet window reports the same unlock: only the one the page has not toasted is shown.
+  const own = await page.evaluate(async () => {
+    const { fishingPage } = await import('/src/fishing.js?v=1');
+    return Object.keys(fishingPage.record.achievementsUnlocked)[0];
+  });
+  await page.evaluate((id) => window.__fire('fishing-achievement-unlocked', { achievements: [{ id, name: '重复', stars: 5 }, { id: 'ach_other', name: '新的', stars: 3 }], milestones: [] }), own);
+  assert.equal(await page.locator('#toast-banner').textContent(), '🏆 解锁成就「新的」 +3✦');
+
+  await page.keyboard.press('Escape');
+  assert.deepEqual([await page.locator('#catch-modal').isVisible(), await phaseOf(page)], [false, 'idle'], 'the first Esc dismisses the modal');
+  assert.equal(await page.evaluate(() => window.__shellLog.invoked.some(([c]) => c === 'close_fishing_overlay')), false);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => window.__shellLog.invoked.some(([c]) => c === 'close_fishing_overlay')), true, 'the second closes the game');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('the aquarium: 31 tank keys swim 30, every tab draws, outside text stays text', { timeout: 60000 }, async () => {
   const seedRecord = (record) => localStorage.setItem('pawvella_fishing_v1', JSON.stringify(record));
   const { FISH_SPECIES } = await import('../../../frontend-dist/src/engine/fishingCatalog.js');
