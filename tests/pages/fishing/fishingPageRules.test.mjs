@@ -6,7 +6,7 @@ import * as T from '../../../frontend-dist/src/fishing/texts.js';
 import { computeRenderScale, zoomKeyScale } from '../../../frontend-dist/src/fishing/scale.js';
 import * as Sim from '../../../frontend-dist/src/aquarium/tankSim.js';
 import { buildDexViewModel, buildSpotlightModel, buildAchievementsViewModel, formatUnlockDate } from '../../../frontend-dist/src/aquarium/collection.js';
-import { pendingForgeSurvives, forgePreviewRecord } from '../../../frontend-dist/src/aquarium/workshopHost.js';
+import { pendingForgeSurvives, forgePreviewRecord, createWorkshopHost } from '../../../frontend-dist/src/aquarium/workshopHost.js';
 import * as VM from '../../../frontend-dist/src/ui/fishingWorkshop/viewModel.js';
 import * as Markup from '../../../frontend-dist/src/ui/fishingWorkshop/markup.js';
 import { sanitizeFishingState, getAquariumSpecimens } from '../../../frontend-dist/src/engine/fishingStore.js';
@@ -179,4 +179,59 @@ test('the workshop view model, texts and the forge rules', () => {
   const before = r({ scales: 100, upgrades: { deep_lure: 3 } });
   const after = r({ scales: 0, upgrades: { deep_lure: 4 } });
   assert.deepEqual([forgePreviewRecord(before, after).workshop.scales, forgePreviewRecord(before, after).workshop.upgrades.deep_lure], [0, 3]);
+});
+
+// A workshop host on a scripted clock: what it announces, shows and toasts around the forge reveal.
+function hostOn(workshop, roll) {
+  const timers = new Map();
+  let clock = 0;
+  let nextId = 1;
+  const seen = { toasts: [], sent: [], fx: [], cancelled: 0 };
+  let record = sanitizeFishingState({ workshop: { backfillDone: true, ...workshop }, updatedAt: 5 });
+  const host = createWorkshopHost({
+    getRecord: () => record, setRecord: (r) => { record = r; }, getShopOwnedRodIds: () => ['rod_bamboo'], persist: (payload) => seen.sent.push(payload),
+    refresh: () => {}, toast: (text) => seen.toasts.push(text), isShowing: () => true, sound: () => ({ on: false, volume: 0 }),
+    getPanel: () => ({ triggerForgeChargeFx: () => seen.fx.push('charge'), triggerForgeResultFx: (r) => seen.fx.push(r.succeeded ? 'success' : 'fail'),
+      cancelForgeCharge: () => { seen.cancelled += 1; } }),
+    win: { setTimeout: (fn, ms) => { timers.set(nextId, [clock + ms, fn]); return nextId++; }, clearTimeout: (id) => timers.delete(id) },
+    now: () => 1000 + clock, random: () => roll,
+  });
+  const advance = (ms) => {
+    clock += ms;
+    for (const [id, [at, fn]] of [...timers]) if (at <= clock) { timers.delete(id); fn(); }
+  };
+  return { host, seen, advance, record: () => record };
+}
+
+test('the forge reveal: 650 ms, cut short by leaving the tab, dropped for a record without it', () => {
+  const a = hostOn({ scales: 500, upgrades: { deep_lure: 0 } }, 0.5);
+  a.host.upgrade('deep_lure');
+  assert.deepEqual(a.seen.sent, [{ action: 'upgrade_rod', upgradeId: 'deep_lure', now: 1000, roll: 0.5 }], 'the pet window replays the same now and roll');
+  assert.equal(a.host.panelRecord().workshop.upgrades.deep_lure, 0, 'the old level shows while the forge charges');
+  assert.equal(a.host.panelRecord().workshop.scales, a.record().workshop.scales, 'with the new balance');
+  assert.equal(a.host.upgrade('deep_lure'), null, 'no second forge while one is pending');
+  a.advance(649);
+  assert.deepEqual([a.seen.toasts, a.seen.fx], [[], ['charge']]);
+  a.advance(1);
+  assert.deepEqual([a.seen.toasts, a.seen.fx], [['锻造成功！「深水引流」升至 Lv.1'], ['charge', 'success']]);
+
+  const b = hostOn({ scales: 5000, upgrades: { deep_lure: 9 } }, 0.99);
+  b.host.upgrade('deep_lure');
+  b.advance(300);
+  b.host.finishPending();
+  assert.deepEqual([b.seen.toasts.length, b.seen.fx, b.seen.cancelled], [1, ['charge'], 1], 'leaving the tab: the toast at once, no effect');
+  assert.match(b.seen.toasts[0], /^锻造未成，星辉祝福/);
+  b.advance(1000);
+  assert.equal(b.seen.toasts.length, 1, 'and the timer is gone');
+
+  const c = hostOn({ scales: 500, upgrades: { deep_lure: 0 } }, 0.5);
+  c.host.upgrade('deep_lure');
+  c.host.onIncomingRecord(sanitizeFishingState({ workshop: { backfillDone: true, scales: 500, upgrades: { deep_lure: 0 } } }));
+  c.advance(1000);
+  assert.deepEqual([c.host.pending, c.seen.toasts, c.seen.cancelled], [null, [], 1], 'an older record from the pet window drops the reveal silently');
+  const d = hostOn({ scales: 500, upgrades: { deep_lure: 0 } }, 0.5);
+  d.host.upgrade('deep_lure');
+  d.host.onIncomingRecord(d.record());
+  d.advance(650);
+  assert.deepEqual(d.seen.toasts, ['锻造成功！「深水引流」升至 Lv.1'], 'a record that shows the result keeps it');
 });
