@@ -40,7 +40,7 @@ async function open(path, { viewport = { width: 520, height: 380 }, init = null,
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error' && !m.location().url.endsWith('favicon.ico')) errors.push(m.text()); });
-  if (init) await page.addInitScript(init, initArg);
+  if (init) await (typeof init === 'string' ? page.addInitScript(init) : page.addInitScript(init, initArg));
   await page.goto(`${server.url}/${path}`);
   return { page, errors };
 }
@@ -269,4 +269,29 @@ test('the aquarium: 31 tank keys swim 30, every tab draws, outside text stays te
   assert.match(await shell.page.locator('#aq-toast').textContent(), /^(锻造成功！「深水引流」升至 Lv\.3|锻造未成，星辉祝福 \+10%（下次成功率 98%）)$/);
   assert.deepEqual(shell.errors, []);
   await shell.page.close();
+});
+
+test('the aquarium: the empty and resting panels, and the manager redrawn by a record from the pet window', { timeout: 30000 }, async () => {
+  const viewport = { width: 1000, height: 660 };
+  const empty = await open('aquarium.html?tab=tank', { viewport });
+  await empty.page.waitForSelector('#tank-empty:not([hidden])');
+  assert.equal(await empty.page.locator('#tank-empty b').textContent(), '水族馆还空着呢');
+  assert.equal(await empty.page.locator('#tank-empty button').textContent(), '立刻抛第一竿');
+  await empty.page.close();
+
+  const resting = { version: 5, speciesRecords: { clownfish: { catchCount: 1, maxWeightKg: 0.1 } }, tankSpecimenKeys: [], updatedAt: 5 };
+  const init = `(${fakeShell})('aquarium'); localStorage.setItem('pawvella_fishing_v1', ${JSON.stringify(JSON.stringify(resting))});`;
+  const { page, errors } = await open('aquarium.html?tab=tank', { viewport, init });
+  await page.waitForSelector('#tank-empty:not([hidden])');
+  assert.equal(await page.locator('#tank-empty b').textContent(), '已收集的鱼儿都在休息中');
+  assert.equal(await page.locator('#tank-empty button').count(), 0);
+  await page.click('#manager-btn');
+  assert.equal(await page.locator('.manager-card .count').textContent(), '已选 0 / 30');
+  await page.evaluate(() => window.__fire('fishing-state-updated', { version: 5, tankSpecimenKeys: ['clownfish', 'blue_tang'], updatedAt: 9,
+    speciesRecords: { clownfish: { catchCount: 1, maxWeightKg: 0.1 }, blue_tang: { catchCount: 2, maxWeightKg: 0.3 } } }));
+  assert.equal(await page.locator('.manager-card .count').textContent(), '已选 2 / 30', 'the open manager follows the new record');
+  assert.equal(await page.locator('.manager-card .spec-card').count(), 2);
+  assert.equal(await page.locator('#tank-empty').isHidden(), true);
+  assert.deepEqual(errors, []);
+  await page.close();
 });
