@@ -168,10 +168,9 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
   await t.test('Esc with nothing open closes the game window', async () => {
     // The close command hides the window; where it is refused the page closes its own window instead.
     const visible = async () => (await run('xdotool', ['search', '--onlyvisible', '--name', '2D 摸鱼钓鱼']).catch(() => ({ stdout: '' }))).stdout.trim();
-    const id = (await visible()).split('\n').pop();
-    assert.ok(id, 'the fishing window is showing');
-    await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
-    await run('xdotool', ['key', '--window', id, 'Escape']);
+    assert.ok(await visible(), 'the fishing window is showing');
+    // The key goes to the page itself: under load the X focus can be elsewhere for a moment.
+    for (const type of ['rawKeyDown', 'keyUp']) await fishing.send('Input.dispatchKeyEvent', { type, key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
     await waitUntil(async () => (await visible()) === '', { timeoutMs: 10000, intervalMs: 200, what: 'the fishing window gone', describe: () => app.stderrTail() });
   });
 
