@@ -5,6 +5,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include "manifest/window_definitions.h"
@@ -26,6 +27,15 @@ namespace {
 
 constexpr const char* kFallbackFolder = "EBWebView-secondary-fallback";
 
+[[maybe_unused]] bool label_listed(std::string_view list, std::string_view label) {
+  while (!list.empty()) {
+    const std::string_view item = list.substr(0, list.find(','));
+    if (item == label) return true;
+    list.remove_prefix(std::min(list.size(), item.size() + 1));
+  }
+  return false;
+}
+
 class AppWindowsHost final : public WindowsHost {
  public:
   AppWindowsHost(AppHandle app, std::function<void(const std::string&)> choose)
@@ -41,6 +51,11 @@ class AppWindowsHost final : public WindowsHost {
 
   std::optional<std::string> create_window(const std::string& label, const std::string& url, bool visible, bool focus,
                                            WebviewMode mode) override {
+#ifdef PAWVELLA_TEST_HOOKS
+    // Test builds only: labels named in PAWVELLA_TEST_FAIL_WINDOWS ("quick-menu,shop") fail to build.
+    if (const char* failing = std::getenv("PAWVELLA_TEST_FAIL_WINDOWS"); failing && label_listed(failing, label))
+      return "test build: the " + label + " window is refused";
+#endif
     auto answer = on_main(app_, [this, label, url, visible, focus, mode]() -> std::optional<std::string> {
       const WindowDefinition* found = find_window_definition(label);
       if (!found) return "asset not found: " + label + " window config missing";

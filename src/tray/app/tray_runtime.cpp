@@ -291,7 +291,7 @@ std::optional<std::string> create_tray_icon(const AppHandle& app) {
   const TrayInputs in = gather_tray_inputs(app);
   QImage image(QString::fromLatin1(kTrayIconResource));
   if (image.isNull()) return std::string("the tray icon image could not be decoded");
-  auto* icon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(image)), qApp);
+  auto* icon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(image)));
   icon->setObjectName(QString::fromLatin1(kTrayIconId));
   icon->setContextMenu(make_tray_menu(app, in));
   keep_autostart_probe_fresh(app);
@@ -302,6 +302,13 @@ std::optional<std::string> create_tray_icon(const AppHandle& app) {
   });
   icon->show();
   runtime.icon = icon;
+  // Gone before the application object: a tray icon deleted among its children crashes in Qt 6.4.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, icon, [&runtime, icon] {
+    runtime.icon = nullptr;
+    if (QMenu* menu = icon->contextMenu()) menu->deleteLater();
+    icon->hide();
+    icon->deleteLater();
+  });
   if (!QSystemTrayIcon::isSystemTrayAvailable())
     log_line("no system tray is running; the tray icon shows once one starts");
   return std::nullopt;

@@ -127,16 +127,18 @@ std::optional<std::string> SecondaryWindows::show_custom_quick_menu(const MenuSt
 }
 
 void SecondaryWindows::present_quick_menu(std::optional<Json> payload) {
-  std::optional<PhysRect> pet = ctl_ ? usable_remembered_rect(ctl_->pet_window_rect.get()) : std::nullopt;
-  if (!pet) {
-    const auto live = host_.outer_rect("pet");
-    pet = PhysRect{live ? live->x : 100, live ? live->y : 100, live ? live->w : 420, live ? live->h : 330};
-  }
+  // The live frame first: on X11 it is exact, while the remembered rectangle can lag behind a move
+  // the window manager made. The remembered one stands in when the window cannot be read.
+  std::optional<PhysRect> pet = host_.outer_rect("pet");
+  if (pet && (pet->w < 64 || pet->h < 64)) pet.reset();
+  if (!pet && ctl_) pet = usable_remembered_rect(ctl_->pet_window_rect.get());
+  if (!pet) pet = PhysRect{100, 100, 420, 330};
   std::vector<FractionRect> hits;
   if (ctl_)
     for (const HitRect& r : ctl_->hit_rects.get()) hits.push_back(FractionRect{r.x, r.y, r.w, r.h});
   const IntPos anchor = host_.cursor().value_or(
       IntPos{static_cast<int32_t>(pet->x + pet->w / 2), static_cast<int32_t>(pet->y + pet->h / 2)});
+  std::optional<IntPos> target;
   if (const auto area = host_.monitor_at(anchor)) {
     const double limit = quick_menu_height_limit(area->h, area->scale);
     const double height = quick_menu_height(kQuickMenuHeight, limit);
@@ -149,6 +151,7 @@ void SecondaryWindows::present_quick_menu(std::optional<Json> payload) {
                                                      work, inset, spacing);
     if (ctl_) ctl_->quick_menu_placement.set(to_placement(QuickMenuSpot{box, work, inset, spacing, choice.side}));
     (void)host_.set_outer_position(kLabel, choice.position);
+    target = choice.position;
   } else {
     (void)host_.set_logical_size(kLabel, kQuickMenuWidth, std::min(std::max(kQuickMenuHeight, 140.0), 680.0));
   }
@@ -156,6 +159,8 @@ void SecondaryWindows::present_quick_menu(std::optional<Json> payload) {
   note_quick_menu_action();
   (void)host_.unminimize(kLabel);
   (void)host_.show(kLabel);
+  // A window manager may place a window mapped for the first time by its own rule: move it again.
+  if (target) (void)host_.set_outer_position(kLabel, *target);
   (void)host_.set_always_on_top(kLabel, true);
   (void)host_.focus(kLabel);
 }
