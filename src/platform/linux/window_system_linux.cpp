@@ -226,15 +226,7 @@ class LinuxWindowSystem final : public WindowSystem {
   }
 
   bool client_message(NativeWindow window, xcb_atom_t type, std::initializer_list<uint32_t> data) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = type;
-    size_t i = 0;
-    for (uint32_t value : data) event.data.data32[i++] = value;
-    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
+    x11::send_client_message(c_, root_, window, type, data);
     return sent();
   }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,20 @@ std::vector<uint32_t> cardinals(const xcb_get_property_reply_t* reply);
 // Asks for a whole 32-bit property (up to 4096 items).
 inline xcb_get_property_cookie_t ask_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t atom) {
   return xcb_get_property(c, 0, w, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+}
+
+// Sends a 32-bit client message about `window` to the window manager through the root window.
+inline void send_client_message(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                                std::initializer_list<uint32_t> data) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = type;
+  size_t i = 0;
+  for (uint32_t value : data) event.data.data32[i++] = value;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
 }
 
 }  // namespace pawvella::x11

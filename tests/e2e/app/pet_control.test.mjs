@@ -6,6 +6,12 @@ import { spawn } from 'node:child_process';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, netWmState, focusedWindow } from '../lib/x11.mjs';
 import { launchPet, startClickRecorder, clickAt, xdotool, wmctrl, sleep, stacking, activeWindow } from '../lib/pet-app.mjs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { screenshot } from '../lib/screen.mjs';
+
+// Screens at the main steps, for review.
+const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-pet-control');
 
 test('pet window control', { timeout: 180000 }, async (t) => {
   const beneath = await startClickRecorder(t);
@@ -15,6 +21,7 @@ test('pet window control', { timeout: 180000 }, async (t) => {
     return g.mapState === 'IsViewable' && g.x === 1280 - 420 - 24 && g.y === 800 - 330 - 24 && g;
   }, { timeoutMs: 5000, what: 'the pet in its default corner', describe: async () => JSON.stringify(await pet.geometry()) });
   const centre = [home.x + 210, home.y + 165];
+  await pet.markHitArea();
   const corner = [home.x + 5, home.y + 5];
 
   // Which side of the pet's input region a click at (x, y) lands on.
@@ -31,6 +38,7 @@ test('pet window control', { timeout: 180000 }, async (t) => {
   await t.test('the centre reaches the page, the corner the client beneath', async () => {
     assert.equal(await landsOn(centre), 'page');
     assert.equal(await landsOn(corner), 'beneath');
+    await screenshot(join(shots, 'pet-home-over-client.png'));
   });
 
   await t.test('no hit rectangles or a locked pet let the centre through', async () => {
@@ -58,14 +66,16 @@ test('pet window control', { timeout: 180000 }, async (t) => {
     t.after(() => game.kill('SIGTERM'));
     const id = await waitForWindow({ title: 'pawvella-game', timeoutMs: 5000 });
     await wmctrl('-i', '-r', id, '-b', 'add,fullscreen');
-    const since = await pet.now();
     await xdotool('windowactivate', '--sync', id);
+    const since = await pet.now();
     const [on] = await waitUntil(async () => {
       const list = (await pet.events('game-passthrough-changed')).filter((e) => e.payload === true);
       return list.length > 0 && list;
     }, { timeoutMs: 3000, what: 'game-passthrough-changed true' });
-    assert.ok(on.at - since <= 700, `passthrough after ${Math.round(on.at - since)} ms`);
+    // Checks run every 500 ms, at the start of a round that may sleep 40 ms.
+    assert.ok(on.at - since <= 500 + 40, `passthrough ${Math.round(on.at - since)} ms after the activation`);
     assert.deepEqual(await pet.invoke('get_game_passthrough_state'), { ok: true, value: true });
+    await screenshot(join(shots, 'passthrough-fullscreen.png'));
     game.kill('SIGTERM');
     await waitUntil(async () => (await pet.events('game-passthrough-changed')).some((e) => e.payload === false),
       { timeoutMs: 3000, what: 'game-passthrough-changed false' });
@@ -112,6 +122,7 @@ test('pet window control', { timeout: 180000 }, async (t) => {
     }, { timeoutMs: 3000, what: 'pet-dock-changed docked' });
     assert.deepEqual(docked.payload, { docked: true, edge: 'left' });
     await waitUntil(async () => (await pet.geometry()).x === 0, { timeoutMs: 2000, what: 'the pet at the work-area left' });
+    await screenshot(join(shots, 'docked-left.png'));
     const moving = (await pet.events('pet-drag-motion')).filter((e) => e.payload.dragging);
     assert.ok(moving.length >= 3, `drag motion reported (${moving.length})`);
     assert.deepEqual(Object.keys(moving[0].payload), ['dragging', 'vx', 'vy', 'sessionId', 'previewEdge', 'native']);

@@ -1,25 +1,13 @@
 // The real app with the fixture pet page, driven through its page interface and watched from outside.
-import { createServer } from 'node:net';
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
-import { AppSandbox } from './app.mjs';
+import { AppSandbox, freePort } from './app.mjs';
 import { listPages, PageSession } from './cdp.mjs';
 import { waitUntil } from './wait.mjs';
 import { waitForWindow, readProps } from './x11.mjs';
 
 const run = promisify(execFile);
 const PET_TITLE = '帕维';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 async function tool(cmd, args) {
   const { stdout } = await run(cmd, args, { timeout: 5000 });
@@ -66,6 +54,16 @@ async function launchPet(t, { prepare } = {}) {
     events: (name) => page.evaluate((n) => window.__events.filter((e) => e.name === n), name),
     presses: () => page.evaluate(() => window.__presses),
     now: () => page.evaluate(() => performance.now()),
+    // Draws the default hit rectangle on the page and gives the screen a plain colour, so that
+    // screenshots show the pet window and where it takes clicks.
+    markHitArea: async () => {
+      await page.evaluate(() => {
+        const box = document.createElement('div');
+        box.style.cssText = 'position:fixed;left:14%;top:12%;width:72%;height:80%;background:rgba(255,140,0,0.6);outline:3px solid #c00';
+        document.body.append(box);
+      });
+      await tool('xsetroot', ['-solid', '#3a6ea5']);
+    },
     geometry: async () => {
       const out = await tool('xwininfo', ['-id', String(win)]);
       const field = (name) => Number(new RegExp(`^\\s*${name}:\\s*(-?\\d+)`, 'm').exec(out)?.[1]);

@@ -9,6 +9,10 @@ import { join } from 'node:path';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, readProps } from '../lib/x11.mjs';
 import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
+import { tmpdir } from 'node:os';
+import { screenshot } from '../lib/screen.mjs';
+
+const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-pet-monitors');
 
 const run = promisify(execFile);
 const DEFAULT_ON_LEFT = { x: 1920 - 420 - 24, y: 1080 - 330 - 24 };
@@ -42,6 +46,8 @@ test('the pet on two monitors', { timeout: 180000 }, async (t) => {
     },
   });
 
+  await pet.markHitArea();
+
   await t.test('a position saved on a removed monitor starts in the default corner', async () => {
     await waitUntil(async () => {
       const g = await pet.geometry();
@@ -55,6 +61,7 @@ test('the pet on two monitors', { timeout: 180000 }, async (t) => {
     assert.ok(!(await pet.events('pet-dock-changed')).some((e) => e.payload.docked), 'no dock announced');
     const g = await pet.geometry();
     assert.equal(g.x, 1925 - 210, 'left where it was dropped');
+    await screenshot(join(shots, 'dropped-across-the-inner-edge.png'));
   });
 
   await t.test('the outer right edge of RIGHT docks', async () => {
@@ -73,8 +80,14 @@ test('the pet on two monitors', { timeout: 180000 }, async (t) => {
       const { _NET_WORKAREA: raw } = await readProps('root', ['_NET_WORKAREA']);
       return raw && Number(raw.split(',')[1]) === 40;
     }, { timeoutMs: 3000, what: '_NET_WORKAREA below the panel' });
-    await waitUntil(async () => (await pet.geometry()).x < 1920, { timeoutMs: 3000, what: 'the pet back on LEFT' });
+    // Well inside LEFT, where the panel is.
+    await xdotool('windowmove', pet.win, 600, 400);
+    await waitUntil(async () => (await pet.geometry()).x === 600, { timeoutMs: 3000, what: 'the pet on LEFT' });
     assert.deepEqual(await pet.invoke('toggle_edge_dock', { edge: 'top' }), { ok: true, value: { docked: true, edge: 'top' } });
-    await waitUntil(async () => (await pet.geometry()).y === 40, { timeoutMs: 2000, what: 'the pet right below the panel', describe: async () => JSON.stringify(await pet.geometry()) });
+    await waitUntil(async () => {
+      const g = await pet.geometry();
+      return g.x === 600 && g.y === 40;
+    }, { timeoutMs: 2000, what: 'the pet right below the panel, on LEFT', describe: async () => JSON.stringify(await pet.geometry()) });
+    await screenshot(join(shots, 'top-dock-below-panel.png'));
   });
 });

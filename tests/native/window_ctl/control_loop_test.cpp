@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fake_host.h"
 #include "window_ctl/window_ctl_cmds.h"
 
@@ -213,6 +215,57 @@ TEST(WindowControlLoop, ANewNativeWindowIsShapedAgain) {
   t.world->clear_calls();
   t.run(40);
   EXPECT_EQ(t.world->calls(), (std::vector<std::string>{"click_through 8 on"}));
+}
+
+TEST(WindowControlLoop, StartsOnItsOwnThreadAndReportsWhenItCannot) {
+  Loop t;
+  ASSERT_TRUE(start_window_control_loop(t.ctl));
+  const auto spawned = t.host->take_spawned();
+  ASSERT_EQ(spawned.size(), 1u);
+  EXPECT_EQ(spawned[0].first, "pet-window-loop");
+  t.host->spawn_fails = true;
+  EXPECT_FALSE(start_window_control_loop(t.ctl)) << "the start fails with it";
+}
+
+TEST(PetWindowCommands, APressMakesAClickThroughPetInteractiveUnlessLockedOrPassingThrough) {
+  struct Row {
+    const char* name;
+    bool locked;
+    bool passthrough;
+    bool interactive;
+  };
+  const Row rows[] = {
+      {"plain", false, false, true},
+      {"locked", true, false, false},
+      {"passthrough in force", false, true, false},
+  };
+  for (const Row& row : rows) {
+    Loop t;
+    t.point(kTopLeftCorner);
+    t.run(40);
+    ASSERT_TRUE(t.click_through());
+    t.state->lock_click_through.store(row.locked);
+    t.state->game_passthrough.store(row.passthrough);
+    t.state->pointer_release.set(PointerRelease{1, 2, 3});
+    set_pointer_pressed(t.ctl, t.windows, true);
+    EXPECT_EQ(t.click_through(), !row.interactive) << row.name;
+    EXPECT_FALSE(t.state->pointer_release.get().has_value()) << row.name;
+  }
+}
+
+TEST(PetWindowCommands, LockingTwiceRefreshesTheTrayOnceAndUnlockingSendsTheButtonState) {
+  Loop t;
+  set_lock_click_through(t.ctl, t.windows, true);
+  set_lock_click_through(t.ctl, t.windows, true);
+  const auto refreshes = [&] {
+    const auto log = t.host->log();
+    return std::count(log.begin(), log.end(), "refresh_tray");
+  };
+  EXPECT_EQ(refreshes(), 1);
+  EXPECT_TRUE(t.state->lock_ui_dirty.load());
+  set_lock_click_through(t.ctl, t.windows, false);
+  EXPECT_EQ(refreshes(), 2);
+  EXPECT_EQ(t.lock_ui().back(), R"({"visible":false,"btnHovered":false,"locked":false})");
 }
 
 TEST(PetFileDrag, NormalisesByTheRememberedRectangle) {
