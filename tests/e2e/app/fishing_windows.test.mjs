@@ -104,7 +104,8 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
     });
     assert.equal(seen.label, 'fishing');
     assert.equal(seen.preview, false, 'inside the shell: the window layout');
-    assert.ok(seen.colours > 40, `the lake is drawn from its sprites (${seen.colours} colours)`);
+    // The night theme has the fewest colours (about 35); an empty or single-fill canvas has a handful.
+    assert.ok(seen.colours > 20, `the lake is drawn from its sprites (${seen.colours} colours)`);
     await screenshot(fishing, 'fishing');
   });
 
