@@ -9,6 +9,7 @@
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_input.h"
 #include "support/fake_pet_window.h"
+#include "support/recording_publisher.h"
 
 namespace pawvella {
 namespace {
@@ -128,18 +129,7 @@ TEST(ElevatedWindowDetector, AnyRawInputRestartsTheStreak) {
   EXPECT_FALSE(fired) << "a key every 500 ms keeps it quiet";
 }
 
-class RecordingPublisher final : public EventPublisher {
- public:
-  void emit_to(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload) override {
-    sent.push_back(label + " " + event + " " + payload.dump());
-  }
-  void emit_all(const std::string& event, const nlohmann::ordered_json& payload) override {
-    sent.push_back("* " + event + " " + payload.dump());
-  }
-  void refresh_tray() override { ++trays; }
-  std::vector<std::string> sent;
-  int trays = 0;
-};
+using testing::RecordingPublisher;
 
 TEST(InputPrivilege, StatusOrderAndTheOnceOnlyEvent) {
   InputHookState state;
@@ -151,10 +141,10 @@ TEST(InputPrivilege, StatusOrderAndTheOnceOnlyEvent) {
   EXPECT_FALSE(emit_input_privilege_changed(state, true, false, publisher)) << "never when elevated";
   EXPECT_TRUE(emit_input_privilege_changed(state, false, false, publisher));
   EXPECT_FALSE(emit_input_privilege_changed(state, false, false, publisher));
-  ASSERT_EQ(publisher.sent.size(), 1u);
-  EXPECT_NE(publisher.sent[0].find(R"(* input-privilege-changed {"platform":"linux","isElevated":false,"detectedElevatedWindow":true)"),
+  ASSERT_EQ(publisher.sent().size(), 1u);
+  EXPECT_NE(publisher.sent()[0].find(R"(* input-privilege-changed {"platform":"linux","isElevated":false,"detectedElevatedWindow":true)"),
             std::string::npos);
-  EXPECT_EQ(publisher.trays, 1);
+  EXPECT_EQ(publisher.trays(), 1);
   EXPECT_FALSE(input_privilege_status(state, true, false)["detectedElevatedWindow"].get<bool>());
 }
 
