@@ -438,6 +438,7 @@ void RawHidPath::handle(const RawHidHappening& happening) {
     case RawHidHappening::Kind::kArrival: arrival(happening.handle); break;
     case RawHidHappening::Kind::kRemoval: removal(happening.handle); break;
     case RawHidHappening::Kind::kReport: report(happening); break;
+    case RawHidHappening::Kind::kJoystickChange: state_.bump_generation(); break;
   }
 }
 

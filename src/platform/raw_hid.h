@@ -18,7 +18,8 @@ struct RawHidInfo {
 };
 
 struct RawHidHappening {
-  enum class Kind { kArrival, kRemoval, kReport } kind = Kind::kReport;
+  // kJoystickChange: a joystick input device came or went (pads without a raw HID node, too).
+  enum class Kind { kArrival, kRemoval, kReport, kJoystickChange } kind = Kind::kReport;
   RawHidHandle handle;
   std::vector<uint8_t> data;  // reports: `count` reports of `size` bytes each
   uint64_t size = 0;
