@@ -21,6 +21,30 @@ namespace {
 
 constexpr size_t kDeviceCacheLimit = 64;
 
+// Xlib's default error handler ends the process. A window read here may vanish at any time, so
+// errors on our own connections are ignored; those of other connections go to the handler before.
+std::mutex g_displays_mutex;
+std::vector<Display*> g_displays;
+XErrorHandler g_previous_handler = nullptr;
+
+int ignore_own_errors(Display* display, XErrorEvent* error) {
+  {
+    std::lock_guard lock(g_displays_mutex);
+    if (std::find(g_displays.begin(), g_displays.end(), display) != g_displays.end()) return 0;
+  }
+  return g_previous_handler ? g_previous_handler(display, error) : 0;
+}
+
+void own_display(Display* display, bool own) {
+  static std::once_flag installed;
+  std::call_once(installed, [] { g_previous_handler = XSetErrorHandler(&ignore_own_errors); });
+  std::lock_guard lock(g_displays_mutex);
+  if (own)
+    g_displays.push_back(display);
+  else
+    g_displays.erase(std::remove(g_displays.begin(), g_displays.end(), display), g_displays.end());
+}
+
 std::string lower(std::string text) {
   for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -32,13 +56,17 @@ struct Connection {
   Atom active_window = 0, wm_pid = 0, window_type = 0, type_desktop = 0, type_dock = 0;
   int xi_opcode = -1;
   explicit Connection(Display* d) : display(d), root(DefaultRootWindow(d)) {
+    own_display(d, true);
     active_window = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
     wm_pid = XInternAtom(d, "_NET_WM_PID", False);
     window_type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
     type_desktop = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
     type_dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
   }
-  ~Connection() { XCloseDisplay(display); }
+  ~Connection() {
+    XCloseDisplay(display);
+    own_display(display, false);
+  }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -165,8 +193,7 @@ class X11RawSource final : public RawInputSource {
  public:
   X11RawSource(std::shared_ptr<Connection> c) : c_(std::move(c)), wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    for (int type : {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion,
-                     XI_HierarchyChanged})
+    for (int type : {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion})
       XISetMask(bits, type);
     XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
     XISelectEvents(c_->display, c_->root, &mask, 1);
