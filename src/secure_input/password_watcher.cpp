@@ -67,7 +67,9 @@ void PasswordWatcher::run_pass() {
     return;
   }
   if (!active_ && (!deadline_ || now >= *deadline_)) return;
-  if (last_check_ && now - *last_check_ < kRecheck) return;
+  // A check made for other input must not hold back the end of the grace time.
+  const bool grace_over = off_since_ && now - *off_since_ >= kOffDelay;
+  if (last_check_ && now - *last_check_ < kRecheck && !grace_over) return;
   query(now);
 }
 

@@ -87,6 +87,19 @@ TEST(PasswordWatcher, OnAtOnceOffAfterThe280msGrace) {
   EXPECT_FALSE(w.input.password_shield.load());
 }
 
+TEST(PasswordWatcher, InputDuringTheGraceTimeDoesNotDelayTheEnd) {
+  Watch w;
+  w.probe.move(100, true);
+  w.until_event(1000);
+  w.publisher.take();
+  w.probe.move(3000, false);
+  while (w.now_ms() < 3000) w.watcher.run_pass();
+  w.input.input_event_count.fetch_add(1);  // the Tab key's release: checked at the next pass, still negative
+  const int off = w.until_event(9000);
+  EXPECT_GE(off - 3000, 280);
+  EXPECT_LE(off - 3000, 460);
+}
+
 TEST(PasswordWatcher, InputWithoutAFocusNoticeIsCheckedWithinOnePass) {
   Watch w;
   w.probe.move(1000, true, false);  // a click into the field; the notice never comes
