@@ -9,8 +9,8 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 import { setTimeout as delay } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
-import { AppSandbox } from '../../tests/e2e/lib/app.mjs';
-import { freePort, openPages } from '../../tests/e2e/lib/app_pages.mjs';
+import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
+import { openPages } from '../../tests/e2e/lib/app_pages.mjs';
 import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
 
 const injectorPath = fileURLToPath(new URL('../../build/bench/x11_input_injector', import.meta.url));

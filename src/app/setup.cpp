@@ -20,11 +20,15 @@
 #include "platform/secret_store.h"
 #include "state_store/device_identity.h"
 #include "state_store/startup.h"
+#include "window_ctl/control_loop.h"
+#include "window_ctl/window_ctl_setup.h"
 #include "window_ctl/window_ctl_state.h"
 #include "skins/keyboard_store.h"
 #include "skins/package_key.h"
 #include "skins/skin_store.h"
 #include "util/log.h"
+#include "system/system_bindings.h"
+#include "system/system_hooks.h"
 
 namespace pawvella {
 namespace {
@@ -99,19 +103,28 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   auto guard_state = std::make_shared<SingleInstanceGuardState>();
   guard_state->guard = std::move(environment.guard);
   app.manage(guard_state);
+  system_hooks().release_guard = [](const AppHandle& owner) { release_single_instance_guard(owner); };
 
+  double pet_scale = 1.0;
   // The device identity, then every state file once (which heals lagging copies), then the settings
   // the shared states start from.
+  bool stored_admin_preference = false;
   if (auto store = app.try_state<StateStore>()) {
     LinuxMachineIdSource machine_id;
     app.manage(derive_device_hash(*store, machine_id));
     const StartupSettings saved = load_states_at_startup(*store);
-    if (auto input = app.try_state<InputHookState>()) input->prefer_admin_launch.store(saved.prefer_admin_launch);
+    pet_scale = saved.pet_scale;
+    stored_admin_preference = saved.prefer_admin_launch;
     if (auto window_ctl = app.try_state<WindowCtlState>()) {
       window_ctl->always_on_top.store(saved.always_on_top);
       window_ctl->stream_capture_mode.store(saved.stream_capture_mode);
     }
   }
+
+  // Sets the preference in force for this run and points autostart at this program's place.
+  if (start_system_integration(app, stored_admin_preference, environment.relaunch_elevated_switch,
+                               environment.enable_admin_persist_switch))
+    std::_Exit(0);
 
   // The account manager never fails: a missing or unreadable session means starting signed out.
   const std::filesystem::path data_dir = app.data_dir();
@@ -138,11 +151,14 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
     log_line("the pet page " + pet->url + " is not in this build; the pet window stays empty");
   auto built = app.build_window(*pet, options);
   if (auto* error = std::get_if<std::string>(&built)) return "failed to build the start-up windows: " + *error;
-  start_global_input(app);
+  start_global_input(app, [app] { return current_privilege_status(app); });
 #ifdef PAWVELLA_TEST_HOOKS
   install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);
 #endif
+  // The pet's place and scale, then the window-control loop.
+  const auto window_ctl = setup_window_ctl(app, pet_scale);
+  if (!start_window_control_loop(window_ctl->ctl)) return std::string("failed to spawn thread");
   return std::nullopt;
 }
 

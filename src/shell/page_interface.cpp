@@ -74,9 +74,10 @@ bool PageChannel::listens_to(const std::string& event) const {
 
 void PageChannel::deliver(const ShellEvent& event) {
   if (!listens_to(event.name)) return;
-  const json message = {{"event", event.name}, {"id", event.id}, {"payload", event.payload},
-                        {"source", event.source_label.empty() ? json(nullptr) : json(event.source_label)}};
-  Q_EMIT delivered(QString::fromStdString(dump(message)));
+  const nlohmann::ordered_json message = {
+      {"event", event.name}, {"id", event.id}, {"payload", event.payload},
+      {"source", event.source_label.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(event.source_label)}};
+  Q_EMIT delivered(QString::fromStdString(message.dump(-1, ' ', false, json::error_handler_t::replace)));
 }
 
 void PageChannel::call(int id, const QString& command_text, const QString& args_text) {
@@ -127,7 +128,7 @@ void PageChannel::call(int id, const QString& command_text, const QString& args_
   } else if (*key == "event:emit" || *key == "event:emit_to") {
     const auto event = text_arg(args, "event");
     const auto target = text_arg(args, "target");
-    const json payload = args.contains("payload") ? args["payload"] : json(nullptr);
+    const nlohmann::ordered_json payload = args.contains("payload") ? nlohmann::ordered_json(args["payload"]) : nullptr;
     if (!event || event->empty()) {
       result = std::string("expected an event name");
     } else if (*key == "event:emit") {

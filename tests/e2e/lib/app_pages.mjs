@@ -1,21 +1,9 @@
-// The pages of a running app over its remote-debugging port: a free port to give it, and a session
-// per window label once each page has run its module.
-import { createServer } from 'node:net';
+// The pages of a running app over its remote-debugging port: a session per window label once each
+// page has run its module.
 import { listPages, PageSession } from './cdp.mjs';
 import { waitUntil } from './wait.mjs';
 
 const STARTUP_MS = 30000;
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // Waits for a page of each label to have run its module, and opens a session on each.
 async function openPages(port, labels, app) {
@@ -36,4 +24,4 @@ async function openPages(port, labels, app) {
   return sessions;
 }
 
-export { STARTUP_MS, freePort, openPages };
+export { STARTUP_MS, openPages };
