@@ -66,12 +66,7 @@ class PrivateSoundServer : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
     setenv("HOME", dir_.path().c_str(), 1);
     unsetenv("PULSE_SERVER");
-    server_ = start({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--log-target=stderr", "--log-level=0",
-                     "--load=module-null-sink sink_name=pawvella_test", "--load=module-native-protocol-unix"});
-    ASSERT_GT(server_, 0);
-    for (int i = 0; i < 100 && !std::filesystem::exists(dir_.path() / "pulse" / "native"); ++i)
-      std::this_thread::sleep_for(milliseconds(50));
-    ASSERT_TRUE(std::filesystem::exists(dir_.path() / "pulse" / "native"));
+    ASSERT_NO_FATAL_FAILURE(start_server());
     write_track(dir_.path() / "track.wav", 4);
     // A silent low-latency stream keeps the null sink rendering in short blocks, as a desktop's sound
     // card does; an idle null sink renders 2 s blocks, and its first one has to pass. Silence is below
@@ -83,6 +78,14 @@ class PrivateSoundServer : public ::testing::Test {
     stop(player_);
     stop(keeper_);
     stop(server_);
+  }
+  void start_server() {
+    server_ = start({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--log-target=stderr", "--log-level=0",
+                     "--load=module-null-sink sink_name=pawvella_test", "--load=module-native-protocol-unix"});
+    ASSERT_GT(server_, 0);
+    for (int i = 0; i < 100 && !std::filesystem::exists(dir_.path() / "pulse" / "native"); ++i)
+      std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(dir_.path() / "pulse" / "native"));
   }
   // Players ask for a latency; paplay's own default (2 s) would hold the null sink's first block that long.
   void play() { player_ = start({"paplay", "--latency-msec=30", (dir_.path() / "track.wav").string()}); }
@@ -154,6 +157,40 @@ TEST_F(PrivateSoundServer, TheDetectorFindsTheBeatOfAnotherProgram) {
 
 TEST_F(PrivateSoundServer, OwnProcessesNeverCount) {
   EXPECT_FALSE(detect(true).first);
+}
+
+TEST_F(PrivateSoundServer, ALostServerIsReconnectedAtTheNextCheck) {
+  auto sessions = make_pulse_audio_sessions();
+  ASSERT_TRUE(sessions->connect());
+  EXPECT_TRUE(sessions->read());
+  stop(keeper_), keeper_ = -1;
+  stop(server_);
+  const auto lost_until = std::chrono::steady_clock::now() + milliseconds(1000);
+  bool lost = false;
+  while (!lost && std::chrono::steady_clock::now() < lost_until) {
+    lost = !sessions->read();
+    std::this_thread::sleep_for(milliseconds(45));
+  }
+  ASSERT_TRUE(lost) << "a read without the server answers nothing";
+  ASSERT_NO_FATAL_FAILURE(start_server());
+  const auto restarted = std::chrono::steady_clock::now();
+  std::optional<milliseconds> back;
+  while (!back && std::chrono::steady_clock::now() - restarted < milliseconds(4000)) {
+    if (sessions->read()) back = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - restarted);
+    std::this_thread::sleep_for(milliseconds(45));
+  }
+  ASSERT_TRUE(back) << "the same sessions object connects again";
+  EXPECT_LE(*back, milliseconds(2500)) << "within one 2 s check";
+  keeper_ = start({"paplay", "--raw", "--format=s16le", "--channels=1", "--rate=8000", "--latency-msec=20", "/dev/zero"});
+  play();
+  float high = 0;
+  const auto until = std::chrono::steady_clock::now() + milliseconds(3000);
+  while (high < 0.2f && std::chrono::steady_clock::now() < until) {
+    for (const AudioSessionLevel& level : sessions->read().value_or(std::vector<AudioSessionLevel>{}))
+      high = std::max(high, level.peak);
+    std::this_thread::sleep_for(milliseconds(45));
+  }
+  EXPECT_GT(high, 0.2f) << "streams on the new server are read";
 }
 
 TEST(PulseAudioSessions, NoServerIsNoConnection) {
