@@ -1,10 +1,7 @@
 // CPU of music-beat detection (the detector thread and its sound-server connection) with one playing
 // stream against three, on a private pulseaudio with a null sink, measured in the same run.
 // Run: build/bench/music_rhythm_cpu_bench
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,8 +15,7 @@
 
 #include "input_hook/music_rhythm_runner.h"
 #include "platform/linux/audio_sessions_pulse.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace {
 
@@ -37,19 +33,8 @@ class CountingPublisher final : public EventPublisher {
   void refresh_tray() override {}
 };
 
-pid_t start(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-void stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
+using testing::start_child;
+using testing::stop_child;
 
 double cpu_seconds() {
   rusage usage{};
@@ -67,7 +52,7 @@ struct Measure {
 Measure measure(int streams, int seconds) {
   std::vector<pid_t> players;
   for (int i = 0; i < streams; ++i)
-    players.push_back(start({"paplay", "--raw", "--format=s16le", "--channels=1", "--rate=44100", "--latency-msec=30",
+    players.push_back(start_child({"paplay", "--raw", "--format=s16le", "--channels=1", "--rate=44100", "--latency-msec=30",
                              "/dev/urandom"}));
   MusicRhythmState state;
   state.enabled.store(true);
@@ -83,7 +68,7 @@ Measure measure(int streams, int seconds) {
   const double spent = cpu_seconds() - before;
   state.enabled.store(false);
   detector.join();
-  for (pid_t p : players) stop(p);
+  for (pid_t p : players) stop_child(p);
   return {spent, publisher.active.load()};
 }
 
@@ -95,11 +80,11 @@ int main() {
   setenv("XDG_RUNTIME_DIR", folder, 1);
   setenv("HOME", folder, 1);
   unsetenv("PULSE_SERVER");
-  const pid_t server = start({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
+  const pid_t server = start_child({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
                               "--load=module-null-sink sink_name=bench", "--load=module-native-protocol-unix"});
   for (int i = 0; i < 100 && !std::filesystem::exists(std::string(folder) + "/pulse/native"); ++i)
     std::this_thread::sleep_for(milliseconds(50));
-  const pid_t keeper = start({"paplay", "--raw", "--format=s16le", "--channels=1", "--rate=8000", "--latency-msec=20", "/dev/zero"});
+  const pid_t keeper = start_child({"paplay", "--raw", "--format=s16le", "--channels=1", "--rate=8000", "--latency-msec=20", "/dev/zero"});
   std::this_thread::sleep_for(milliseconds(2500));
 
   const Measure one = measure(1, 5);
@@ -108,8 +93,8 @@ int main() {
   std::printf("detector CPU, 5 s with three streams  %.3f s  (%d active beat events)\n", three.cpu, three.active_events);
   std::printf("ratio three / one                     %.2f   (goal <= 3)\n", three.cpu / std::max(one.cpu, 0.001));
   if (one.active_events == 0 || three.active_events == 0) std::printf("the detector heard nothing: the numbers mean little\n");
-  stop(keeper);
-  stop(server);
+  stop_child(keeper);
+  stop_child(server);
   std::filesystem::remove_all(folder);
   return 0;
 }
