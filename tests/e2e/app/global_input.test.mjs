@@ -7,7 +7,7 @@ import { promisify } from 'node:util';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPages } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { startKeySink } from '../lib/x11.mjs';
+import { geometry, startKeySink, waitForWindow } from '../lib/x11.mjs';
 
 const run = promisify(execFile);
 const xdotool = (...args) => run('xdotool', args, { timeout: 5000 });
@@ -89,12 +89,16 @@ test('global input in the real app', { timeout: 120000 }, async (t) => {
     assert.deepEqual(await actionsOf(), ['toggleSettings'], 'the bindings are kept');
   });
 
-  await t.test('pointer moves carry the position on the monitor', async () => {
+  await t.test('pointer moves carry the position on the monitor and on the pet window', async () => {
+    const petWindow = await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 5000 });
+    const { x, y } = await geometry(petWindow);
     await pet.evaluate(() => { window.__input.length = 0; });
     await xdotool('mousemove', '300', '200');
     const move = await waitUntil(async () => (await pet.evaluate(() => window.__input)).find((e) => e.kind === 'mouse_move' && e.x === 300),
       { timeoutMs: 3000, what: 'a mouse_move at 300, 200' });
-    assert.equal(JSON.stringify(move), '{"kind":"mouse_move","x":300,"y":200,"screenW":1280,"screenH":800}');
+    // Scale 1 on this display.
+    assert.equal(JSON.stringify(move),
+      `{"kind":"mouse_move","x":300,"y":200,"relX":${300 - x},"relY":${200 - y},"screenW":1280,"screenH":800}`);
   });
 
   await t.test('music rhythm without a sound server: enabled but off', async () => {
