@@ -283,8 +283,7 @@ function loadPicture(THREE, url, frame) {
         c.height = Math.max(1, Math.round(nh * scale));
         c.getContext('2d').drawImage(img, 0, 0, c.width, c.height);
         const texture = new THREE.CanvasTexture(c);
-        texture.encoding = THREE.sRGBEncoding;
-        texture.userData.shared = true;
+        texture.userData = { ...(texture.userData || {}), _pavoSharedCachedTexture: true };
         resolve({ THREE, texture, contour, aspect: nw / nh });
       } catch (err) {
         reject(err);

@@ -143,8 +143,8 @@ function getKeyShape(THREE, shape, w, d) {
     top = createRoundedSlabGeometry(THREE, 0.86 * w, 0.86 * d, 0.005, 0.0035, 4);
     topY = 0.046;
   } else return null;
-  body.userData.sharedGeometry = true;
-  top.userData.sharedGeometry = true;
+  body.userData._pavoSharedCachedGeometry = true;
+  top.userData._pavoSharedCachedGeometry = true;
   entry = { body, top, topY };
   cache.set(key, entry);
   return entry;

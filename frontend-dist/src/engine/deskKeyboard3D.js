@@ -62,7 +62,7 @@ function getSharedCapGeometry(THREE, w, d, radius, curveSegments) {
   if (!g) {
     g = createRoundedSlabGeometry(THREE, w, d, radius, 0.095, curveSegments);
     g.translate(0, -0.045, 0);
-    g.userData.sharedGeometry = true;
+    g.userData._pavoSharedCachedGeometry = true;
     cache.set(key, g);
   }
   return g;
@@ -312,8 +312,9 @@ function computeDeskMouseTarget3D({
   return out;
 }
 
-// One frame of the keys: held keys sink 0.045 below their rest height, glow fades at 5 per second.
-function stepDeskKeys3D(keys, { dt = 0, isDown = null, shattered = false, sinkRate = 40 } = {}) {
+// One frame of the keys: held keys sink 0.045 below their rest height, glow fades at 5 per second; with a hit
+// colour (plain keyboards) each cap mixes from its base colour toward it by its energy.
+function stepDeskKeys3D(keys, { dt = 0, isDown = null, shattered = false, sinkRate = 40, hitColor = null } = {}) {
   const k = 1 - Math.exp(-sinkRate * Math.max(0, dt));
   for (const key of keys) {
     const down = typeof isDown === 'function' ? Boolean(isDown(key)) : false;
@@ -327,6 +328,7 @@ function stepDeskKeys3D(keys, { dt = 0, isDown = null, shattered = false, sinkRa
       key.pos.y = key.y0 - key.depth;
       if (key.mesh) key.mesh.position.y = key.pos.y;
     }
+    if (hitColor && key.mat && key.base) key.mat.color.copy(key.base).lerp(hitColor, Math.min(1, Math.max(key.glow, key.hit)));
   }
 }
 

@@ -498,7 +498,7 @@ function applyKeyExtras(THREE, k, themeId, style, desk) {
   if (style === 'pudding') {
     if (!k.styleSkirt) {
       k.styleSkirt = new THREE.Mesh(k.mesh.geometry, basicMat(THREE, '#ffffff', 0.74));
-      k.styleSkirt.userData.sharedGeometry = true;
+      k.styleSkirt.userData.borrowedGeometry = true;
       k.styleSkirt.name = 'kbPuddingSkirt';
       k.mesh.add(k.styleSkirt);
     }

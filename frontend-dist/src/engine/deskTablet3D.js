@@ -302,7 +302,6 @@ function createDeskTablet3D(THREE, { showPen = true, canvasFactory = null } = {}
     ctx = canvas.getContext('2d');
     if (!ctx) return false;
     texture = new THREE.CanvasTexture(canvas);
-    texture.encoding = THREE.sRGBEncoding;
     m.area.map = texture;
     m.area.color.set('#ffffff');
     m.area.needsUpdate = true;

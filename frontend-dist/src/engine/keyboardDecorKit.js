@@ -20,7 +20,7 @@ function makeBaseShell(THREE, base, material, [sx, sy, sz], raise) {
   const m = new THREE.Mesh(base.geometry, material);
   m.scale.set(sx, sy, sz);
   m.position.y = raise;
-  m.userData.sharedGeometry = true;
+  m.userData.borrowedGeometry = true;
   return m;
 }
 
@@ -48,11 +48,11 @@ function cycleColorInto(target, list, h) {
 function disposeDecor(group) {
   if (!group) return;
   group.traverse((o) => {
-    if (o.geometry && !o.geometry.userData?.sharedGeometry && !o.userData?.sharedGeometry) o.geometry.dispose();
+    if (o.geometry && !o.geometry.userData?._pavoSharedCachedGeometry && !o.userData?.borrowedGeometry) o.geometry.dispose();
     const mats = Array.isArray(o.material) ? o.material : o.material ? [o.material] : [];
     for (const m of mats) {
       if (m.userData?.shared) continue;
-      if (m.map && !m.map.userData?.shared) m.map.dispose();
+      if (m.map && !m.map.userData?._pavoSharedCachedTexture) m.map.dispose();
       m.dispose();
     }
   });
