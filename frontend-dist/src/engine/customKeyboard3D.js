@@ -17,6 +17,8 @@ const RIPPLE_LIFE = 0.82;
 const RIPPLE_SPEED = 2.65;
 const RIPPLE_BAND = 0.28;
 const ARTISAN_Y = Object.freeze({ pill: -0.008, typewriter: 0.031, moa: 0.053 });
+const CUSTOM_WAVE = Object.freeze({ life: RIPPLE_LIFE, speed: RIPPLE_SPEED, band: RIPPLE_BAND, exponent: 1.2, hueDist: 0.3, hueAge: 0.5 });
+const _bases = [];
 
 const obj = (v) => (v && typeof v === 'object' && !Array.isArray(v) ? v : {});
 const oneOf = (v, list, fallback) => (list.includes(v) ? v : fallback);
@@ -466,9 +468,12 @@ function updateCustomKeyboardFrame3D({ boardBase, boardBase98 = null, uniqueKeys
   ageRipples(main.ripples, nowSec, RIPPLE_LIFE, 0.5, reduceMotion);
   let h = 0;
   for (const k of uniqueKeys) h = Math.max(h, k.glow || 0, k.hit || 0);
+  _bases.length = 0;
+  _bases.push(boardBase);
+  if (boardBase98) _bases.push(boardBase98);
   const speed = ap.lighting.breathing === 'pulse' ? 4.6 : ap.lighting.breathing === 'gentle' ? 2.2 : 0;
   const b = speed > 0 && !reduceMotion ? 0.5 + 0.5 * Math.sin(speed * t) : 0.4;
-  for (const base of [boardBase, boardBase98].filter(Boolean)) {
+  for (const base of _bases) {
     const st = base.userData.customKb;
     const d = st && st.decor;
     if (!d || !d.group.visible || !base.visible) continue;
@@ -486,12 +491,14 @@ function updateCustomKeyboardFrame3D({ boardBase, boardBase98 = null, uniqueKeys
       if (hook.lantern) hook.lantern.rotation.z = reduceMotion ? 0 : 0.08 * Math.sin(2.1 * t);
       if (hook.arm) hook.arm.rotation.z = reduceMotion ? 0 : 0.35 * Math.sin(3.8 * t);
       if (hook.woofer) hook.woofer.scale.setScalar(reduceMotion ? 1 : 1 + 0.14 * h);
-      (hook.stars || []).forEach((s, i) => { s.rotation.y = reduceMotion ? 0.3 : t * (1.2 + 0.5 * i); });
-      (hook.steam || []).forEach((puff) => {
-        const f = reduceMotion ? 0.4 : fract(0.55 * t + puff.userData.phase);
-        puff.position.y = puff.userData.homeY + 0.09 * f;
-        puff.scale.setScalar(0.75 + 0.55 * f);
-      });
+      if (hook.stars) for (let i = 0; i < hook.stars.length; i += 1) hook.stars[i].rotation.y = reduceMotion ? 0.3 : t * (1.2 + 0.5 * i);
+      if (hook.steam) {
+        for (const puff of hook.steam) {
+          const f = reduceMotion ? 0.4 : fract(0.55 * t + puff.userData.phase);
+          puff.position.y = puff.userData.homeY + 0.09 * f;
+          puff.scale.setScalar(0.75 + 0.55 * f);
+        }
+      }
     }
     const type = ap.particles.type;
     for (const p of hd.particles) {
@@ -509,11 +516,12 @@ function updateCustomKeyboardFrame3D({ boardBase, boardBase98 = null, uniqueKeys
         p.mesh.rotation.y = reduceMotion ? 0.2 : 1.2 * t + p.phase;
       }
     }
-    hd.rings.forEach((ring, i) => {
+    for (let i = 0; i < hd.rings.length; i += 1) {
+      const ring = hd.rings[i];
       const slot = main.ripples.slots[i];
       const show = base === shown && !reduceMotion && slot.active && slot.baseRef === base;
       ring.mesh.visible = show;
-      if (!show) return;
+      if (!show) continue;
       const age = nowSec - slot.born;
       const D = clamp01(age / RIPPLE_LIFE);
       ring.mesh.position.set(slot.local.x, 0.208, slot.local.z);
@@ -521,16 +529,15 @@ function updateCustomKeyboardFrame3D({ boardBase, boardBase98 = null, uniqueKeys
       const target = ripple === 'prism' ? C.prism[Math.floor(fract(slot.hue + 0.65 * D) * 5) % 5] : C.ripple;
       mixColorInto(ring.mat.color, target, C.white, 0.22);
       ring.mat.opacity = 0.62 * (1 - D) ** 1.35;
-    });
+    }
   }
   const wave = C.wave;
-  uniqueKeys.forEach((k, i) => {
-    if (!k.themeColor) return;
+  for (let i = 0; i < uniqueKeys.length; i += 1) {
+    const k = uniqueKeys[i];
+    if (!k.themeColor) continue;
     const c = C.tmp2.copy(k.themeColor);
     if ((ripple === 'thermal' || ripple === 'prism') && !reduceMotion) {
-      rippleWaveAt(main.ripples, k.pos ? k.pos.x : k.x, k.z, nowSec, {
-        life: RIPPLE_LIFE, speed: RIPPLE_SPEED, band: RIPPLE_BAND, exponent: 1.2, hueDist: 0.3, hueAge: 0.5,
-      }, wave);
+      rippleWaveAt(main.ripples, k.pos ? k.pos.x : k.x, k.z, nowSec, CUSTOM_WAVE, wave);
       if (wave.total > 0.015) {
         if (ripple === 'prism') mixColorInto(c, c, C.prism[Math.floor(fract(wave.hue) * 5) % 5], Math.min(0.82, 0.8 * wave.total));
         else mixColorInto(c, c, C.ripple, Math.min(0.75, 0.72 * wave.total));
@@ -540,7 +547,7 @@ function updateCustomKeyboardFrame3D({ boardBase, boardBase98 = null, uniqueKeys
     k.themeColor = c;
     colourKey(k, ap, C, C.tmp, Math.max(k.glow || 0, k.hit || 0), i, t);
     k.themeColor = saved;
-  });
+  }
 }
 
 function triggerCustomKeyboardRipple3D(base, key, nowSec, keypadBase = null) {

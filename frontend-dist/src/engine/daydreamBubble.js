@@ -27,6 +27,10 @@ const DAYDREAM_ITEMS_BY_SPECIES = Object.freeze({
 const BUBBLE_TITLE = '点一下戳破发呆气泡';
 const BUBBLE_ASPECT = 110 / 128;
 const BURST_MS = 460;
+const LAYOUT_INPUTS = Object.freeze([
+  'stageW', 'stageH', 'headPx', 'headPy', 'headWidthPx', 'headHeightPx', 'headLeftPx', 'headRightPx', 'headTopPy', 'crownPy',
+  'crownLeftPx', 'crownRightPx', 'preferSide',
+]);
 const DEFAULT_ACCENT = '#ffd24c';
 
 function getDaydreamItemsForSpecies(species = 'cat') {
@@ -285,7 +289,6 @@ class DaydreamBubbleOverlay {
     this.onVisibilityChange = onVisibilityChange;
     this._setTimer = setTimer || ((cb, ms) => globalThis.setTimeout(cb, ms));
     this._clearTimer = clearTimer || ((id) => globalThis.clearTimeout(id));
-    this.renderKey = '';
     this.visible = false;
     this.clickable = false;
     this.rect = null;
@@ -295,6 +298,13 @@ class DaydreamBubbleOverlay {
     this.timers = new Set();
     this.disposed = false;
     this._style = {};
+    this._layout = null;
+    this._layoutVals = new Float64Array(LAYOUT_INPUTS.length);
+    this._rect = { left: 0, top: 0, width: 0, height: 0 };
+    this._centre = { x: 0, y: 0 };
+    this._species = null;
+    this._itemId = undefined;
+    this._item = null;
     const doc = chipLayer && chipLayer.ownerDocument;
     this.el = doc ? doc.createElement('button') : null;
     if (this.el) {
@@ -313,11 +323,13 @@ class DaydreamBubbleOverlay {
     this.species = species || 'cat';
   }
 
-  _set(prop, value) {
+  // Writes a numeric style only when its value changed (the text is built only then).
+  _set(prop, value, unit = '') {
     if (this._style[prop] === value) return;
     this._style[prop] = value;
-    if (prop.startsWith('--')) this.el.style.setProperty(prop, value);
-    else this.el.style[prop] = value;
+    const text = unit ? `${value}${unit}` : String(value);
+    if (prop.startsWith('--')) this.el.style.setProperty(prop, text);
+    else this.el.style[prop] = text;
   }
 
   _setClickable(on) {
@@ -341,11 +353,17 @@ class DaydreamBubbleOverlay {
       return;
     }
     const species = frame.species || this.species;
-    const layout = computeDaydreamBubbleLayout(frame);
-    const item = getDaydreamItemById(species, frame.itemId);
-    const key = `${species}|${item ? item.id : ''}|${layout.side}`;
-    if (key !== this.renderKey) {
-      this.renderKey = key;
+    const layout = this._layoutFor(frame);
+    if (species !== this._species || frame.itemId !== this._itemId) {
+      this._species = species;
+      this._itemId = frame.itemId;
+      this._item = getDaydreamItemById(species, frame.itemId);
+    }
+    const item = this._item;
+    if (species !== this._drawnSpecies || item !== this._drawnItem || layout.side !== this._drawnSide) {
+      this._drawnSpecies = species;
+      this._drawnItem = item;
+      this._drawnSide = layout.side;
       this.el.innerHTML = renderDaydreamBubbleSVG(item, { side: layout.side });
       this.el.setAttribute('aria-label', `发呆气泡：${item ? item.label : ''}，点击戳破`);
     }
@@ -357,17 +375,38 @@ class DaydreamBubbleOverlay {
     if (this.el.hidden) this.el.hidden = false;
     this.el.classList.toggle('is-fading', Boolean(frame.fading));
     this.el.classList.toggle('is-left', layout.side === 'left');
-    this._set('width', `${layout.width}px`);
-    this._set('left', `${Math.round(layout.left - layout.width / 2)}px`);
-    this._set('top', `${Math.round(layout.top - layout.height + bob)}px`);
-    this._set('opacity', frame.fading ? (1 - fade).toFixed(3) : '1');
-    this._set('--dd-scale', frame.fading ? (1 - 0.16 * fade).toFixed(3) : '1');
+    this._set('width', layout.width, 'px');
+    this._set('left', Math.round(layout.left - layout.width / 2), 'px');
+    this._set('top', Math.round(layout.top - layout.height + bob), 'px');
+    this._set('opacity', frame.fading ? Math.round((1 - fade) * 1000) / 1000 : 1);
+    this._set('--dd-scale', frame.fading ? Math.round((1 - 0.16 * fade) * 1000) / 1000 : 1);
     const extra = Math.ceil(amp);
-    this.rect = { left: layout.rect.left, top: layout.rect.top - extra, width: layout.width, height: layout.height + 2 * extra };
-    this.centre = { x: layout.left, y: layout.top - layout.height / 2 };
+    const rect = this._rect;
+    rect.left = layout.rect.left;
+    rect.top = layout.rect.top - extra;
+    rect.width = layout.width;
+    rect.height = layout.height + 2 * extra;
+    this.rect = rect;
+    this._centre.x = layout.left;
+    this._centre.y = layout.top - layout.height / 2;
+    this.centre = this._centre;
     this.width = layout.width;
     this.visible = true;
     this._setClickable(clickable);
+  }
+
+  // The layout is computed again only when one of its inputs moved.
+  _layoutFor(frame) {
+    const vals = this._layoutVals;
+    let same = Boolean(this._layout);
+    for (let i = 0; i < LAYOUT_INPUTS.length; i += 1) {
+      const k = LAYOUT_INPUTS[i];
+      const v = k === 'preferSide' ? (frame.preferSide === 'left' ? 1 : 0) : Number.isFinite(frame[k]) ? Math.round(frame[k] * 10) : -1e9;
+      if (vals[i] !== v) same = false;
+      vals[i] = v;
+    }
+    if (!same) this._layout = computeDaydreamBubbleLayout(frame);
+    return this._layout;
   }
 
   _press(e) {

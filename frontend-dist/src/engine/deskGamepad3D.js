@@ -23,6 +23,7 @@ const CHIP_ANCHORS = Object.freeze({
 const LEFT_HAND_CONTROLS = Object.freeze(new Set(['DPadUp', 'DPadDown', 'DPadLeft', 'DPadRight', 'LB', 'LT', 'L3', 'Select']));
 const RIGHT_HAND_CONTROLS = Object.freeze(new Set(['South', 'East', 'West', 'North', 'RB', 'RT', 'R3', 'Start']));
 const STICK_ANCHORS = Object.freeze(new Set(['lstick', 'rstick']));
+const NO_PRESSED = Object.freeze(new Set());
 const SHELL_OUTLINE = Object.freeze([
   [-0.55, -0.44], [0.55, -0.44], [0.84, -0.33], [0.94, -0.04], [0.92, 0.3], [0.8, 0.54], [0.6, 0.52], [0.46, 0.26],
   [0.2, 0.2], [-0.2, 0.2], [-0.46, 0.26], [-0.6, 0.52], [-0.8, 0.54], [-0.92, 0.3], [-0.94, -0.04], [-0.84, -0.33],
@@ -256,30 +257,32 @@ function createDeskGamepad3D(THREE) {
     result.afterImpact = 0;
     group.visible = v > 0.015;
     if (!group.visible) return result;
-    const pressed = s.pressed instanceof Set ? s.pressed : new Set();
-    const held = (n) => pressed.has(n);
-    const lt = held('LT') ? 1 : clamp01(s.lt || 0);
-    const rt = held('RT') ? 1 : clamp01(s.rt || 0);
+    const pressed = s.pressed instanceof Set ? s.pressed : NO_PRESSED;
+    const lt = pressed.has('LT') ? 1 : clamp01(s.lt || 0);
+    const rt = pressed.has('RT') ? 1 : clamp01(s.rt || 0);
     // Sticks.
-    for (const [name, x, y, press] of [['lstick', s.lx, s.ly, 'L3'], ['rstick', s.rx, s.ry, 'R3']]) {
-      const c = controls[name];
+    for (let si = 0; si < 2; si += 1) {
+      const c = controls[si ? 'rstick' : 'lstick'];
+      const x = si ? s.rx : s.lx;
+      const y = si ? s.ry : s.ly;
+      const press = si ? 'R3' : 'L3';
       const sx = clamp(Number.isFinite(x) ? x : 0, -1, 1);
       const sy = clamp(Number.isFinite(y) ? y : 0, -1, 1);
       c.tiltX += (-sy * 0.42 - c.tiltX) * easeFactor(26, d);
       c.tiltZ += (-sx * 0.42 - c.tiltZ) * easeFactor(26, d);
       c.pivot.rotation.set(c.tiltX, 0, c.tiltZ);
-      c.press += ((held(press) ? 1 : 0) - c.press) * easeFactor(30, d);
+      c.press += ((pressed.has(press) ? 1 : 0) - c.press) * easeFactor(30, d);
       c.object.position.y = c.baseY - 0.022 * c.press;
-      const defl = held(press) ? 1 : Math.hypot(sx, sy);
+      const defl = pressed.has(press) ? 1 : Math.hypot(sx, sy);
       c.glow += ((defl > 0.15 ? Math.min(1, defl) : 0) - c.glow) * easeFactor(18, d);
       mixColorInto(c.material.color, C.capBase, C.hit, 0.42 * c.glow);
     }
     // D-pad.
     const dp = controls.dpad;
-    const up = held('DPadUp') ? 1 : 0;
-    const down = held('DPadDown') ? 1 : 0;
-    const left = held('DPadLeft') ? 1 : 0;
-    const right = held('DPadRight') ? 1 : 0;
+    const up = pressed.has('DPadUp') ? 1 : 0;
+    const down = pressed.has('DPadDown') ? 1 : 0;
+    const left = pressed.has('DPadLeft') ? 1 : 0;
+    const right = pressed.has('DPadRight') ? 1 : 0;
     dp.tiltX += ((down - up) * 0.18 - dp.tiltX) * easeFactor(28, d);
     dp.tiltZ += ((left - right) * 0.18 - dp.tiltZ) * easeFactor(28, d);
     dp.object.rotation.set(dp.tiltX, 0, dp.tiltZ);
@@ -287,30 +290,30 @@ function createDeskGamepad3D(THREE) {
     dp.object.position.y = dp.baseY - (anyDir ? 0.012 : 0);
     mixColorInto(dp.material.color, C.dpadBase, C.hit, anyDir ? 0.72 : 0);
     // Buttons.
-    const glowTo = (c, on) => {
-      c.glow += ((on ? 1 : 0) - c.glow) * easeFactor(on ? 34 : 14, d);
-    };
     for (const [id, name] of FACE_BUTTONS) {
       const c = controls[name];
-      glowTo(c, held(id));
+      glowToward(c, pressed.has(id), d);
       c.object.position.y = -0.022 * c.glow;
       mixColorInto(c.material.color, C.face[name], C.white, 0.38 * c.glow);
     }
-    for (const [name, id] of [['select', 'Select'], ['start', 'Start']]) {
-      const c = controls[name];
-      glowTo(c, held(id));
+    for (let si = 0; si < 2; si += 1) {
+      const c = controls[si ? 'start' : 'select'];
+      const id = si ? 'Start' : 'Select';
+      glowToward(c, pressed.has(id), d);
       c.object.position.y = c.baseY - 0.016 * c.glow;
       mixColorInto(c.material.color, C.grip, C.hit, 0.85 * c.glow);
     }
-    for (const [name, id] of [['lb', 'LB'], ['rb', 'RB']]) {
-      const c = controls[name];
-      glowTo(c, held(id));
+    for (let si = 0; si < 2; si += 1) {
+      const c = controls[si ? 'rb' : 'lb'];
+      const id = si ? 'RB' : 'LB';
+      glowToward(c, pressed.has(id), d);
       c.object.position.y = c.baseY - 0.022 * c.glow;
       c.object.position.z = c.baseZ - 0.024 * c.glow;
       mixColorInto(c.material.color, C.grip, C.hit, 0.85 * c.glow);
     }
-    for (const [name, value] of [['lt', lt], ['rt', rt]]) {
-      const c = controls[name];
+    for (let si = 0; si < 2; si += 1) {
+      const c = controls[si ? 'rt' : 'lt'];
+      const value = si ? rt : lt;
       c.press += (value - c.press) * easeFactor(28, d);
       c.object.position.z = c.baseZ - 0.048 * c.press;
       c.object.position.y = c.baseY - 0.014 * c.press;
@@ -424,6 +427,10 @@ function createDeskGamepad3D(THREE) {
       kit.dispose();
     },
   };
+}
+
+function glowToward(c, on, d) {
+  c.glow += ((on ? 1 : 0) - c.glow) * easeFactor(on ? 34 : 14, d);
 }
 
 const stickDeflection = (x, y) => Math.hypot(Number.isFinite(x) ? x : 0, Number.isFinite(y) ? y : 0);

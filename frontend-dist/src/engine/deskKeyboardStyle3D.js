@@ -515,6 +515,11 @@ function shownBaseOf(boardBase, boardBase98) {
   return boardBase98 && boardBase98.visible ? boardBase98 : boardBase;
 }
 
+const _bases = [];
+const _wave = { total: 0, hue: 0 };
+const PRISM_WAVE = Object.freeze({ life: RIPPLE.prismatic.life, speed: RIPPLE.prismatic.speed, band: RIPPLE.prismatic.band, exponent: 1.15, hueDist: 0.32, hueAge: 0.55 });
+const IZAKAYA_WAVE = Object.freeze({ life: RIPPLE.izakaya.life, speed: RIPPLE.izakaya.speed, band: RIPPLE.izakaya.band, exponent: 1.2, hueDist: 0, hueAge: 0 });
+
 function updateKeyboardThemeFrame3D({ boardBase, boardBase98 = null, uniqueKeys = [], nowSec = 0, reduceMotion = false } = {}) {
   if (!boardBase) return;
   const themeId = boardBase.userData.kbThemeId;
@@ -526,7 +531,10 @@ function updateKeyboardThemeFrame3D({ boardBase, boardBase98 = null, uniqueKeys 
   }
   const t = reduceMotion ? 0.45 : nowSec;
   const C = getFrameColors(THREE);
-  const bases = [boardBase, boardBase98].filter(Boolean);
+  const bases = _bases;
+  bases.length = 0;
+  bases.push(boardBase);
+  if (boardBase98) bases.push(boardBase98);
   const main = stateOf(boardBase);
   const shown = shownBaseOf(boardBase, boardBase98);
   let maxEnergy = 0;
@@ -579,26 +587,27 @@ function updateKeyboardThemeFrame3D({ boardBase, boardBase98 = null, uniqueKeys 
         mixColorInto(s.mat.color, cycleColorInto(C.tmp, C.pastel, 0.22 * t + 0.25 * s.phase), C.white, 0.25 + 0.35 * a + 0.22 * surge);
         s.mat.opacity = Math.min(1, 0.38 + 0.56 * a + 0.24 * surge);
       }
-      h.rings.forEach((ring, i) => {
+      for (let i = 0; i < h.rings.length; i += 1) {
+        const ring = h.rings[i];
         const slot = pool.slots[i];
         const show = b === shown && !reduceMotion && slot.active && slot.baseRef === b;
         ring.mesh.visible = show;
-        if (!show) return;
+        if (!show) continue;
         const age = nowSec - slot.born;
         const D = clamp01(age / R.life);
         ring.mesh.position.set(slot.local.x, 0.208, slot.local.z);
         ring.mesh.scale.setScalar(0.62 + 5.1 * age * R.speed);
         mixColorInto(ring.mat.color, cycleColorInto(C.tmp, C.vivid, slot.hue + 0.65 * D), C.white, 0.22);
         ring.mat.opacity = 0.64 * (1 - D) ** 1.35;
-      });
+      }
     }
-    const wave = { total: 0, hue: 0 };
+    const wave = _wave;
     for (const k of uniqueKeys) {
       const c = k.mat.color;
       cycleColorInto(c, C.pastel, 0.72 * (k.nx ?? 0.5) + 0.1 * (k.row ?? 2) - 0.18 * t);
       mixColorInto(c, c, C.white, k.role === 'plain' ? 0.36 : 0.18);
       if (!reduceMotion) {
-        rippleWaveAt(pool, k.pos ? k.pos.x : k.x, k.z, nowSec, { life: R.life, speed: R.speed, band: R.band, exponent: 1.15, hueDist: 0.32, hueAge: 0.55 }, wave);
+        rippleWaveAt(pool, k.pos ? k.pos.x : k.x, k.z, nowSec, PRISM_WAVE, wave);
         if (wave.total > 0.015) {
           mixColorInto(c, c, cycleColorInto(C.tmp, C.vivid, wave.hue), Math.min(0.85, 0.82 * wave.total));
           mixColorInto(c, c, C.white, Math.min(0.68, 0.62 * wave.total ** 1.35));
@@ -662,7 +671,7 @@ function updateKeyboardThemeFrame3D({ boardBase, boardBase98 = null, uniqueKeys 
       d.handles.backMat.opacity = 0.34 + 0.14 * breath + 0.24 * st.surge;
       mixColorInto(d.handles.diffMat.color, C.back, C.backHot, 0.22 * breath + 0.46 * st.surge);
     }
-    const wave = { total: 0, hue: 0 };
+    const wave = _wave;
     for (const k of uniqueKeys) {
       if (!k.themeColor) continue;
       const c = k.mat.color.copy(k.themeColor);
@@ -671,7 +680,7 @@ function updateKeyboardThemeFrame3D({ boardBase, boardBase98 = null, uniqueKeys 
         if (warm > 0.008) mixColorInto(c, c, C.warm, warm);
       }
       if (!reduceMotion) {
-        rippleWaveAt(pool, k.pos ? k.pos.x : k.x, k.z, nowSec, { life: R.life, speed: R.speed, band: R.band, exponent: 1.2, hueDist: 0, hueAge: 0 }, wave);
+        rippleWaveAt(pool, k.pos ? k.pos.x : k.x, k.z, nowSec, IZAKAYA_WAVE, wave);
         const g = wave.total;
         if (g > 0.015) {
           mixColorInto(c, c, C.ember, Math.min(0.45, 0.42 * g));

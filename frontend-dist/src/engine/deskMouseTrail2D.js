@@ -114,7 +114,7 @@ function createDeskMouseTrail2D({
   const segBucket = new Int8Array(maxPts + 1);
   const bucketHash = new Float64Array(styleBuckets);
   let styles = null;
-  let paletteKey = '';
+  let paletteKey = {};
   let svg = null;
   let halos = [];
   let cores = [];
@@ -186,9 +186,8 @@ function createDeskMouseTrail2D({
   }
 
   function ensureStyles(mouseId, customColor, fallbackAccent) {
-    const key = `${mouseId}|${customColor}|${fallbackAccent}`;
-    if (key !== paletteKey || !styles) {
-      paletteKey = key;
+    if (!styles || paletteKey.mouseId !== mouseId || paletteKey.customColor !== customColor || paletteKey.fallbackAccent !== fallbackAccent) {
+      paletteKey = { mouseId, customColor, fallbackAccent };
       styles = resolveTrailBucketStyles(resolveMouseTrailPalette(mouseId, customColor, fallbackAccent), styleBuckets);
       if (svg) {
         styles.forEach((s, i) => {
@@ -263,16 +262,17 @@ function createDeskMouseTrail2D({
       return false;
     }
     let n = 0;
-    const project = (x, y, z, t) => {
-      projVec.set(x, y, z).project(camera);
+    const last = points[points.length - 1];
+    const withLive = Boolean(last && live.valid && dist3(last, live.x, live.y, live.z) > 0.0001);
+    const total = points.length + (withLive ? 1 : 0);
+    for (let i = 0; i < total; i += 1) {
+      const p = i < points.length ? points[i] : live;
+      projVec.set(p.x, p.y, p.z).project(camera);
       sx[n] = ((projVec.x + 1) / 2) * w;
       sy[n] = ((1 - projVec.y) / 2) * h;
-      st[n] = t;
+      st[n] = i < points.length ? p.t : now;
       n += 1;
-    };
-    for (const p of points) project(p.x, p.y, p.z, p.t);
-    const last = points[points.length - 1];
-    if (last && live.valid && dist3(last, live.x, live.y, live.z) > 0.0001) project(live.x, live.y, live.z, now);
+    }
     if (n < 2) {
       if (!domHidden || (canvas && ctx)) clear();
       return false;

@@ -392,11 +392,12 @@ function createDeskTablet3D(THREE, { showPen = true, canvasFactory = null } = {}
     if (active) shortcutHoldLeft = 0.45;
     else shortcutHoldLeft = Math.max(0, shortcutHoldLeft - d);
     const idx = Number.isInteger(s.expressKeyIdx) ? s.expressKeyIdx : -1;
-    keys.forEach((k, i) => {
+    for (let i = 0; i < keys.length; i += 1) {
+      const k = keys[i];
       k.press += ((active && idx === i ? 1 : 0) - k.press) * easeFactor(28, d);
       k.mesh.position.y = k.baseY - 0.012 * k.press;
       mixColorInto(k.topMat.color, C.keyTop, C.accent, 0.78 * k.press);
-    });
+    }
     dialState.press += ((active && idx === 4 ? 1 : 0) - dialState.press) * easeFactor(24, d);
     dial.scale.setScalar(1 + 0.1 * dialState.press);
     if (!reduceMotion) dialState.spin += 5.2 * dialState.press * d;

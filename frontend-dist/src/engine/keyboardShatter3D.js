@@ -250,7 +250,7 @@ class KeyboardShatterController {
     b.object.position.copy(b.pos);
     if (side) {
       const lim = HALF_LIMITS[side];
-      b.object.rotation.set(clamp(b.rot.x, ...lim.x), clamp(b.rot.y, ...lim.y), clamp(b.rot.z, ...lim.z));
+      b.object.rotation.set(clamp(b.rot.x, lim.x[0], lim.x[1]), clamp(b.rot.y, lim.y[0], lim.y[1]), clamp(b.rot.z, lim.z[0], lim.z[1]));
     } else b.object.rotation.set(b.rot.x, b.rot.y, b.rot.z);
   }
 
@@ -343,10 +343,10 @@ class KeyboardShatterController {
     if (now < reassembleAt) {
       r.stage = 'shattered';
       r.substage = 'shattered';
-      for (const [b, side] of [[this.baseL, 'L'], [this.baseR, 'R']]) {
-        this._fly(b, 'half', d);
-        this._show(b, side);
-      }
+      this._fly(this.baseL, 'half', d);
+      this._show(this.baseL, 'L');
+      this._fly(this.baseR, 'half', d);
+      this._show(this.baseR, 'R');
       for (const b of this.keys) {
         if (!b.flying) continue;
         this._fly(b, 'key', d);
@@ -367,20 +367,20 @@ class KeyboardShatterController {
     r.substage = 'reassemble';
     this.reassembling = true;
     board.position.set(0, 0, 0);
-    const all = [this.baseL, this.baseR, ...this.keys, ...this.debris];
     if (!this._snapDone) {
       this._snapDone = true;
-      for (const b of all) {
+      for (const b of [this.baseL, this.baseR, ...this.keys, ...this.debris]) {
         b.snapPos.copy(b.pos);
         b.snapRot.copy(b.rot);
       }
     }
     const S = clamp01((now - reassembleAt) / Math.max(120, endAt - reassembleAt));
     const eh = backOut(clamp01(S / 0.78));
-    for (const [b, side] of [[this.baseL, 'L'], [this.baseR, 'R']]) {
+    for (let i = 0; i < 2; i += 1) {
+      const b = i ? this.baseR : this.baseL;
       b.pos.set(lerp(b.snapPos.x, this.cx, eh), Math.max(this.baseY, lerp(b.snapPos.y, this.baseY, eh)), lerp(b.snapPos.z, this.cz, eh));
       b.rot.copy(b.snapRot).multiplyScalar(1 - clamp01(eh));
-      this._show(b, side);
+      this._show(b, i ? 'R' : 'L');
     }
     for (const b of this.keys) {
       if (!b.flying) continue;

@@ -125,6 +125,13 @@ function initPetStage(r, {
   r._overlayV2 = new THREE.Vector3();
   r._measureScratch = { THREE };
   r._projCache = createProjectionCache(THREE);
+  r._measureW = 420;
+  r._measureH = 330;
+  r._measureExtras = null;
+  r._measureItem = (o) => measureVisibleHeadAccessoryScreenBounds(o, r.camera, r._measureW, r._measureH, r._measureScratch);
+  r._measureHead = (o) => measureHeadScreenMetrics(o, r.camera, r._measureW, r._measureH, r._measureScratch, r._measureExtras);
+  r._itemMeasureOpts = { xKeys: ITEM_X, yKeys: ITEM_Y, userKey: null };
+  r._headMeasureOpts = { xKeys: HEAD_METRIC_X, yKeys: HEAD_METRIC_Y, userKey: null };
   if (withLimbScratch) {
     r._limbA = new THREE.Vector3();
     r._limbB = new THREE.Vector3();
@@ -185,9 +192,12 @@ function buildOverlayElements(r, doc, species) {
   };
   layer.appendChild(clock);
   r.pomoLedEl = clock;
-  r._pomoState = { key: '', shown: false, x: null, y: null, w: null, h: null, custom: null, mode: '' };
+  r._pomoState = {
+    remaining: -1, phase: '', colon: null, style: '', colorMode: '', customRaw: null, reduce: null, mmss: '25:00', shown: false,
+    x: null, y: null, w: null, h: null, custom: null, mode: '', layoutKey: '',
+  };
   r._pomoClockRect = null;
-  r._zzzState = { display: '', font: '', transform: '', opacity: '' };
+  r._zzzState = { display: '', font: '', x: null, y: null, op: null, fontPx: null };
   r.daydreamOverlay = new DaydreamBubbleOverlay(layer, {
     species,
     onPop: () => {
@@ -333,6 +343,14 @@ function projectToStage(r, v, w, h, out) {
   return out;
 }
 
+// Head items are measured again when the worn head or face item changes.
+function measureHeadItem(r, item, w, h, now) {
+  r._measureW = w;
+  r._measureH = h;
+  r._itemMeasureOpts.userKey = `${r._activeHeadAccessory || ''}|${r._activeFaceAccessory || ''}`;
+  return r._projCache.measure(item, r.camera, w, h, now, r._measureItem, r._itemMeasureOpts);
+}
+
 const _pt = { x: 0, y: 0, ndcX: 0, ndcY: 0 };
 const _pt2 = { x: 0, y: 0, ndcX: 0, ndcY: 0 };
 
@@ -359,12 +377,25 @@ function updateMouseTrail(r, frame, now, w, h) {
   const f = frame.flags || {};
   const active = Boolean(!frame.sw && !r.deskHidden && !frame.asleep && !f.isBreak && (frame.dkb || 0) < 0.05 && !f.dragging
     && (r.dragBlend || 0) < 0.05 && mg && mg.visible && mg.scale.x > 0.35 && mg.position.y < 0.08);
-  trail.sample({ x: mg ? mg.position.x : 0, z: mg ? mg.position.z : 0, y: 0.02, enabled, active, now });
-  trail.draw({
-    camera: r.camera, w, h, now, projVec: r._trailProj, mouseId: r.deskMouse ? r.deskMouse.activeId : 'mouse_classic',
-    customColor: r.deskMouse ? r.deskMouse.activeColor : 'default', fallbackAccent: cfg.deskMouseColor || cfg.deskAccentColor || null,
-    enabled, active,
-  });
+  const sa = r._trailSampleArg || (r._trailSampleArg = { x: 0, z: 0, y: 0.02, enabled: true, active: true, now: 0 });
+  sa.x = mg ? mg.position.x : 0;
+  sa.z = mg ? mg.position.z : 0;
+  sa.enabled = enabled;
+  sa.active = active;
+  sa.now = now;
+  trail.sample(sa);
+  const da = r._trailDrawArg || (r._trailDrawArg = { camera: null, w: 0, h: 0, now: 0, projVec: null });
+  da.camera = r.camera;
+  da.w = w;
+  da.h = h;
+  da.now = now;
+  da.projVec = r._trailProj;
+  da.mouseId = r.deskMouse ? r.deskMouse.activeId : 'mouse_classic';
+  da.customColor = r.deskMouse ? r.deskMouse.activeColor : 'default';
+  da.fallbackAccent = cfg.deskMouseColor || cfg.deskAccentColor || null;
+  da.enabled = enabled;
+  da.active = active;
+  trail.draw(da);
 }
 
 function updateFocusClock(r, frame, now, w, h) {
@@ -384,17 +415,21 @@ function updateFocusClock(r, frame, now, w, h) {
   const cfg = r.config || {};
   const reduce = Boolean(r.reduceMotion || cfg.reduceMotion);
   const remaining = Math.max(0, Math.ceil(Number.isFinite(sm.focusRemainingSec) ? sm.focusRemainingSec : 0));
-  const mmss = `${String(Math.floor(remaining / 60)).padStart(2, '0')}:${String(remaining % 60).padStart(2, '0')}`;
   const mode = sm.pomoPaused ? 'paused' : sm.pomoPhase === 'break' ? 'break' : 'focus';
   const colon = sm.pomoPaused || reduce || Math.floor(now / 500) % 2 === 0;
   const style = normalizePomoClockStyle(cfg.pomoClockStyle);
   const colorMode = normalizePomoClockColorMode(cfg.pomoClockColorMode);
-  const custom = normalizePomoClockCustomColor(cfg.pomoClockCustomColor);
-  const key = `${mmss}|${mode}|${colon ? 1 : 0}|${style}|${colorMode}|${custom}|${reduce ? 1 : 0}`;
-  if (key !== st.key) {
-    st.key = key;
-    el.innerHTML = renderElectronicClockSVG(mmss, mode, colon, { style, colorMode, customColor: custom, reduceMotion: reduce });
+  const custom = cfg.pomoClockCustomColor;
+  // The SVG is rebuilt only when one of its inputs changed; nothing is built to find that out.
+  if (st.remaining !== remaining || st.phase !== mode || st.colon !== colon || st.style !== style || st.colorMode !== colorMode
+    || st.customRaw !== custom || st.reduce !== reduce) {
+    Object.assign(st, { remaining, phase: mode, colon, style, colorMode, customRaw: custom, reduce });
+    st.mmss = `${String(Math.floor(remaining / 60)).padStart(2, '0')}:${String(remaining % 60).padStart(2, '0')}`;
+    el.innerHTML = renderElectronicClockSVG(st.mmss, mode, colon, {
+      style, colorMode, customColor: normalizePomoClockCustomColor(custom), reduceMotion: reduce,
+    });
   }
+  const mmss = st.mmss;
   const live = handler(r, 'getPomoClockLiveOverride')?.() || null;
   const stored = cfg.widgetPositions && cfg.widgetPositions.pomo;
   let layout = null;
@@ -413,8 +448,7 @@ function updateFocusClock(r, frame, now, w, h) {
     let crownRightPx;
     const item = frame.headItemGroup || r.headAccessoryGroup || null;
     if (item && item.visible) {
-      const b = r._projCache.measure(item, r.camera, w, h, now,
-        (o) => measureVisibleHeadAccessoryScreenBounds(o, r.camera, w, h, r._measureScratch), { xKeys: ITEM_X, yKeys: ITEM_Y, userKey: r._activeHeadAccessory || null });
+      const b = measureHeadItem(r, item, w, h, now);
       if (b && b.topPy < crownPy) {
         crownPy = b.topPy;
         crownLeftPx = b.leftPx;
@@ -425,11 +459,23 @@ function updateFocusClock(r, frame, now, w, h) {
     else headWorld(r, frame, anchorOffset, r._overlayV);
     projectToStage(r, r._overlayV, w, h, _pt);
     const badge = handler(r, 'getStarBadgeCorner')?.() || 'top-left';
-    layout = computeElectronicClockLayout({
-      stageW: w, stageH: h, projX: _pt.ndcX, projY: _pt.ndcY, mmss, style,
-      maxPyRatio: Number.isFinite(frame.pomoMaxPyRatio) ? frame.pomoMaxPyRatio : 0.34, crownPy, crownLeftPx, crownRightPx,
-      preferSide: badge === 'top-left' ? 'right' : 'left',
-    });
+    const ratio = Number.isFinite(frame.pomoMaxPyRatio) ? frame.pomoMaxPyRatio : 0.34;
+    const q = (v) => (Number.isFinite(v) ? Math.round(v * 100) : -1e9);
+    const inputs = st.inputs || (st.inputs = new Float64Array(10));
+    let same = Boolean(st.layout) && st.layoutStyle === style;
+    const vals = st.vals || (st.vals = new Float64Array(10));
+    vals[0] = w; vals[1] = h; vals[2] = q(_pt.ndcX * 100); vals[3] = q(_pt.ndcY * 100); vals[4] = q(crownPy);
+    vals[5] = q(crownLeftPx); vals[6] = q(crownRightPx); vals[7] = q(ratio); vals[8] = mmss.length; vals[9] = badge === 'top-left' ? 1 : 0;
+    for (let i = 0; i < 10 && same; i += 1) if (vals[i] !== inputs[i]) same = false;
+    if (!same) {
+      inputs.set(vals);
+      st.layoutStyle = style;
+      st.layout = computeElectronicClockLayout({
+        stageW: w, stageH: h, projX: _pt.ndcX, projY: _pt.ndcY, mmss, style, maxPyRatio: ratio, crownPy, crownLeftPx, crownRightPx,
+        preferSide: badge === 'top-left' ? 'right' : 'left',
+      });
+    }
+    layout = st.layout;
   }
   const bw = Math.round(layout.clockW);
   const bh = Math.round(layout.clockH);
@@ -491,8 +537,10 @@ function updateDaydream(r, frame, now, w, h, clockShown) {
   let metrics = null;
   if (typeof frame.computeDaydreamBase === 'function') metrics = frame.computeDaydreamBase(r, w, h);
   else if (headMesh) {
-    metrics = r._projCache.measure(headMesh, r.camera, w, h, now,
-      (o) => measureHeadScreenMetrics(o, r.camera, w, h, r._measureScratch, extras), { xKeys: HEAD_METRIC_X, yKeys: HEAD_METRIC_Y });
+    r._measureW = w;
+    r._measureH = h;
+    r._measureExtras = extras;
+    metrics = r._projCache.measure(headMesh, r.camera, w, h, now, r._measureHead, r._headMeasureOpts);
   }
   const crownOffset = Number.isFinite(frame.daydreamCrownOffsetY) ? frame.daydreamCrownOffsetY : 0.92;
   projectToStage(r, headWorld(r, frame, crownOffset, r._overlayV), w, h, _pt2);
@@ -502,8 +550,7 @@ function updateDaydream(r, frame, now, w, h, clockShown) {
   if (metrics) crownPy = Math.min(crownPy, metrics.headTopPy, metrics.avoidTopPy);
   const item = frame.headItemGroup || r.headAccessoryGroup || null;
   if (item && item.visible) {
-    const b = r._projCache.measure(item, r.camera, w, h, now,
-      (o) => measureVisibleHeadAccessoryScreenBounds(o, r.camera, w, h, r._measureScratch), { xKeys: ITEM_X, yKeys: ITEM_Y, userKey: r._activeHeadAccessory || null });
+    const b = measureHeadItem(r, item, w, h, now);
     if (b) {
       crownPy = Math.min(crownPy, b.topPy);
       crownLeftPx = Math.min(crownLeftPx ?? b.leftPx, b.leftPx);
@@ -512,7 +559,7 @@ function updateDaydream(r, frame, now, w, h, clockShown) {
   }
   const badge = handler(r, 'getStarBadgeCorner')?.() || 'top-left';
   const fr = r._ddFrame || (r._ddFrame = {});
-  Object.assign(fr, metrics || {});
+  if (metrics) Object.assign(fr, metrics);
   fr.visible = Boolean(f.daydreamActive);
   fr.fading = Boolean(f.daydreamFading);
   fr.fadeProg = f.daydreamFadeProg || 0;
@@ -541,7 +588,11 @@ function updateZzz(r, frame, w, h) {
     return;
   }
   setStyle(el, c, 'display', 'display', frame.zzzDisplay || 'block');
-  setStyle(el, c, 'font', 'fontSize', `${Math.round(w * (frame.zzzFontRatio ?? 0.055))}px`);
+  const fontPx = Math.round(w * (frame.zzzFontRatio ?? 0.055));
+  if (c.fontPx !== fontPx) {
+    c.fontPx = fontPx;
+    el.style.fontSize = `${fontPx}px`;
+  }
   if (typeof frame.computeZzzPos === 'function') {
     frame.computeZzzPos(r, _pt, w, h);
   } else {
@@ -549,8 +600,18 @@ function updateZzz(r, frame, w, h) {
     v.x += frame.zzzOffsetX ?? 0.55;
     projectToStage(r, v, w, h, _pt);
   }
-  setStyle(el, c, 'transform', 'transform', `translate3d(${Math.round(_pt.x)}px, ${Math.round(_pt.y)}px, 0) translate(-15%, -80%)`);
-  setStyle(el, c, 'opacity', 'opacity', opacity === null ? '1' : clamp(opacity, 0, 1).toFixed(2));
+  const zx = Math.round(_pt.x);
+  const zy = Math.round(_pt.y);
+  if (c.x !== zx || c.y !== zy) {
+    c.x = zx;
+    c.y = zy;
+    el.style.transform = `translate3d(${zx}px, ${zy}px, 0) translate(-15%, -80%)`;
+  }
+  const op = opacity === null ? 1 : Math.round(clamp(opacity, 0, 1) * 100) / 100;
+  if (c.op !== op) {
+    c.op = op;
+    el.style.opacity = String(op);
+  }
 }
 
 function updateParticles(r, frame, dt, w, h) {

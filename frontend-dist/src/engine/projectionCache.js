@@ -5,29 +5,35 @@ const EPS = 0.0001;
 const SHIFT_WINDOW_MS = 66;
 const SHIFT_LIMIT_PX = 24;
 const SHAPE_TOLERANCE = 0.08;
+const NONE = Object.freeze([]);
+const NO_OPTS = Object.freeze({});
 const SHAPE_CELLS = Object.freeze([0, 1, 2, 4, 5, 6, 8, 9, 10]);
 
 // A numeric hash of an object tree: ids, geometry ids, child counts, rounded positions and scales, visibility.
+// The root's own transform is left out: its world matrix is compared separately, so that a slide can shift.
+let _h = 17;
+const mixHash = (v) => {
+  _h = (_h * 31 + v) % 2147483647;
+};
+function hashNode(o, root) {
+  mixHash(o.id);
+  mixHash(o.visible ? 1 : 2);
+  mixHash(o.geometry ? o.geometry.id : 0);
+  mixHash(o.children.length);
+  if (o !== root) {
+    mixHash(Math.round(o.position.x * 1000));
+    mixHash(Math.round(o.position.y * 1000));
+    mixHash(Math.round(o.position.z * 1000));
+    mixHash(Math.round(o.scale.x * 1000));
+    mixHash(Math.round(o.scale.y * 1000));
+    mixHash(Math.round(o.scale.z * 1000));
+  }
+  if (o.visible) for (let i = 0; i < o.children.length; i += 1) hashNode(o.children[i], root);
+}
 function hashObjectTree(root) {
-  let h = 17;
-  const mix = (v) => {
-    h = (h * 31 + v) % 2147483647;
-  };
-  const walk = (o) => {
-    mix(o.id);
-    mix(o.visible ? 1 : 2);
-    mix(o.geometry ? o.geometry.id : 0);
-    mix(o.children.length);
-    mix(Math.round(o.position.x * 1000));
-    mix(Math.round(o.position.y * 1000));
-    mix(Math.round(o.position.z * 1000));
-    mix(Math.round(o.scale.x * 1000));
-    mix(Math.round(o.scale.y * 1000));
-    mix(Math.round(o.scale.z * 1000));
-    if (o.visible) for (const c of o.children) walk(c);
-  };
-  walk(root);
-  return h;
+  _h = 17;
+  hashNode(root, root);
+  return _h;
 }
 
 const sameArray = (a, b, eps = EPS) => {
@@ -49,7 +55,7 @@ function createProjectionCache(THREE) {
   };
 
   // measureFn(object) answers a plain result or null; xKeys and yKeys name its pixel fields.
-  function measure(object, camera, w, h, now, measureFn, { xKeys = [], yKeys = [], userKey = null } = {}) {
+  function measure(object, camera, w, h, now, measureFn, { xKeys = NONE, yKeys = NONE, userKey = null } = NO_OPTS) {
     if (!object || !camera) return null;
     object.updateWorldMatrix(true, true);
     camera.updateMatrixWorld();
