@@ -177,12 +177,19 @@ bool body_fits(const ApiRequest& request, const std::string& body, nlohmann::jso
   return !request.fits || request.fits(out);
 }
 
-Attempt attempt_once(const ApiClient::Cell& cell, const ApiConfig& config, const std::string& address,
-                     const ApiRequest& request, const std::string& body_text) {
-  Attempt attempt;
+struct Exchange {
+  CURLcode code = CURLE_FAILED_INIT;
+  long status = 0;
+  ReplyBuffer reply;
+};
+
+Exchange exchange_once(const ApiClient::Cell& cell, const ApiConfig& config, const std::string& address,
+                       const ApiRequest& request, const std::string& body_text) {
+  Exchange exchange;
+  exchange.reply.limit = config.max_reply_bytes;
+  ReplyBuffer& reply = exchange.reply;
   CURL* easy = curl_easy_init();
-  if (!easy) return attempt;
-  ReplyBuffer reply{{}, config.max_reply_bytes, false};
+  if (!easy) return exchange;
   curl_slist* headers = nullptr;
   std::string authorization;
   if (request.session_token) {
@@ -218,11 +225,21 @@ Attempt attempt_once(const ApiClient::Cell& cell, const ApiConfig& config, const
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect_reply);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
 
-  const CURLcode code = curl_easy_perform(easy);
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &attempt.status);
+  exchange.code = curl_easy_perform(easy);
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &exchange.status);
   curl_easy_cleanup(easy);
   curl_slist_free_all(headers);
   sodium_memzero(authorization.data(), authorization.size());
+  return exchange;
+}
+
+Attempt attempt_once(const ApiClient::Cell& cell, const ApiConfig& config, const std::string& address,
+                     const ApiRequest& request, const std::string& body_text) {
+  Exchange exchange = exchange_once(cell, config, address, request, body_text);
+  const CURLcode code = exchange.code;
+  const ReplyBuffer& reply = exchange.reply;
+  Attempt attempt;
+  attempt.status = exchange.status;
 
   if (attempt.status <= 0) {
     attempt.outcome = code == CURLE_OPERATION_TIMEDOUT ? AttemptOutcome::kTimedOut : AttemptOutcome::kNoAnswer;
@@ -251,6 +268,17 @@ ApiClient::Cell& ApiClient::cell(ClientSetup setup) const {
   Cell& chosen = *cells_[setup == ClientSetup::kSystemProxy ? 0 : 1];
   std::call_once(chosen.built, [&] { chosen.build(config_); });
   return chosen;
+}
+
+std::optional<RawApiReply> ApiClient::send_once(ClientSetup setup, int base_index, const ApiRequest& request) const {
+  const Cell& client = cell(setup);
+  if (client.build_error) return std::nullopt;
+  const std::string& base = base_index == 0 ? config_.primary_base : config_.secondary_base;
+  const std::string body_text =
+      request.body ? request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : std::string();
+  Exchange exchange = exchange_once(client, config_, join_address(base, request.path), request, body_text);
+  if (exchange.status <= 0 || exchange.code != CURLE_OK || exchange.reply.overflowed) return std::nullopt;
+  return RawApiReply{static_cast<uint16_t>(exchange.status), std::move(exchange.reply.bytes)};
 }
 
 std::optional<std::string> ApiClient::build_error(ClientSetup setup) const { return cell(setup).build_error; }

@@ -70,6 +70,12 @@ struct ApiResponse {
 
 using ApiResult = std::variant<ApiResponse, std::string>;
 
+// An answer as it came, for callers with status rules of their own.
+struct RawApiReply {
+  uint16_t status = 0;
+  std::string body;
+};
+
 class ApiClient {
  public:
   explicit ApiClient(ApiConfig config);
@@ -81,6 +87,9 @@ class ApiClient {
   // first readable answer below 500 ends the exchange, else the text of the last attempt.
   ApiResult request(const ApiRequest& request) const;
 
+  // One attempt on one set-up and base (0 or 1), judging nothing: the status and the whole body, or
+  // none when the client could not be built, nothing answered or the body broke off.
+  std::optional<RawApiReply> send_once(ClientSetup setup, int base_index, const ApiRequest& request) const;
   // The set-up's client, built once; the build's failure text when it could not be built.
   std::optional<std::string> build_error(ClientSetup setup) const;
 

@@ -12,6 +12,7 @@
 #include "app/shared_states.h"
 #include "app/single_instance.h"
 #include "app/switches.h"
+#include "app/system_wiring.h"
 #include "account/api_client.h"
 #include "account/skin_cloud_account.h"
 #include "account/status_cmds.h"
@@ -27,14 +28,17 @@
 #include "shell/page_scheme.h"
 #include "state_store/startup.h"
 #include "state_store/state_store_bindings.h"
+#include "system/system_bindings.h"
+#include "system/system_context.h"
 #include "util/log.h"
 #include "util/thread.h"
 
 namespace pawvella {
 namespace {
 
-[[noreturn]] void relaunch_self(char** argv) {
-  ::execv("/proc/self/exe", argv);
+// The program at the path it started from: after an update that is the new file.
+[[noreturn]] void relaunch_self(const std::filesystem::path& executable, char** argv) {
+  ::execv(executable.c_str(), argv);
   log_line(std::string("restart failed: ") + std::strerror(errno));
   std::_Exit(1);
 }
@@ -46,6 +50,7 @@ int run_app(int argc, char** argv) {
   install_tls_crypto_provider();
   const Environment environment = Environment::from_process();
   const std::span<const char* const> args(argv, static_cast<size_t>(argc));
+  const std::filesystem::path executable = resolve_executable_path();
 
   auto instance_platform = make_linux_single_instance(app_runtime_dir(environment));
   std::unique_ptr<SingleInstanceGuard> guard =
@@ -62,12 +67,15 @@ int run_app(int argc, char** argv) {
   AppHandle app = AppHandle::create(std::move(context), environment);
   register_shared_states(app, states);
   app.manage(make_state_store(environment));
+  app.manage(make_linux_system_context(environment, executable, app.context().updater,
+                                       std::string(app_identity().version)));
   auto commands = std::make_shared<CommandRegistry>();
   bind_dispatcher_commands(*commands);
   bind_account_commands(*commands);
   bind_cursor_skin_commands(*commands);
   bind_skin_commands(*commands);
   bind_state_store_commands(*commands);
+  bind_system_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);
@@ -76,13 +84,16 @@ int run_app(int argc, char** argv) {
 #endif
   register_page_scheme();
   app.start_gui(argc, argv);
-  if (auto error = setup_app(app, SetupEnvironment{std::move(guard), instance_platform.get()})) {
+  SetupEnvironment setup{std::move(guard), instance_platform.get()};
+  setup.relaunch_elevated_switch = has_relaunch_elevated_switch(args);
+  setup.enable_admin_persist_switch = has_enable_admin_persist_switch(args);
+  if (auto error = setup_app(app, std::move(setup))) {
     log_line("building the application failed: " + *error);
     std::abort();
   }
 
   const int code = app.run(on_run_event);
-  if (app.restart_requested()) relaunch_self(argv);
+  if (app.restart_requested()) relaunch_self(executable, argv);
   // Worker threads may still run; end without running static destructors under them.
   std::_Exit(code);
 }

@@ -24,6 +24,8 @@
 #include "skins/package_key.h"
 #include "skins/skin_store.h"
 #include "util/log.h"
+#include "system/system_bindings.h"
+#include "system/system_hooks.h"
 
 namespace pawvella {
 namespace {
@@ -98,19 +100,26 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   auto guard_state = std::make_shared<SingleInstanceGuardState>();
   guard_state->guard = std::move(environment.guard);
   app.manage(guard_state);
+  system_hooks().release_guard = [](const AppHandle& owner) { release_single_instance_guard(owner); };
 
   // The device identity, then every state file once (which heals lagging copies), then the settings
   // the shared states start from.
+  bool stored_admin_preference = false;
   if (auto store = app.try_state<StateStore>()) {
     LinuxMachineIdSource machine_id;
     app.manage(derive_device_hash(*store, machine_id));
     const StartupSettings saved = load_states_at_startup(*store);
-    if (auto input = app.try_state<InputHookState>()) input->prefer_admin_launch.store(saved.prefer_admin_launch);
+    stored_admin_preference = saved.prefer_admin_launch;
     if (auto window_ctl = app.try_state<WindowCtlState>()) {
       window_ctl->always_on_top.store(saved.always_on_top);
       window_ctl->stream_capture_mode.store(saved.stream_capture_mode);
     }
   }
+
+  // Sets the preference in force for this run and points autostart at this program's place.
+  if (start_system_integration(app, stored_admin_preference, environment.relaunch_elevated_switch,
+                               environment.enable_admin_persist_switch))
+    std::_Exit(0);
 
   // The account manager never fails: a missing or unreadable session means starting signed out.
   const std::filesystem::path data_dir = app.data_dir();

@@ -14,6 +14,8 @@ class SingleInstancePlatform;
 struct SetupEnvironment {
   std::unique_ptr<SingleInstanceGuard> guard;
   SingleInstancePlatform* instance_platform = nullptr;
+  bool relaunch_elevated_switch = false;
+  bool enable_admin_persist_switch = false;
 };
 
 // Wires the instance channel, keeps the guard as a shared state, sets the window icon and builds the

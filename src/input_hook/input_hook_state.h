@@ -13,6 +13,8 @@ struct InputHookState {
   std::atomic<bool> enabled{true};
   // The saved elevated-launch preference, reported in the input-privilege status.
   std::atomic<bool> prefer_admin_launch{false};
+  // Set once, when an unelevated process first sees an elevated window take the input.
+  std::atomic<bool> detected_elevated_window{false};
   std::mutex hotkey_mutex;
   bool hotkeys_enabled = true;                 // guarded by hotkey_mutex
   std::vector<HotkeyBinding> hotkey_bindings;  // guarded by hotkey_mutex

@@ -1,6 +1,8 @@
 #include "manifest/semver.h"
 
+#include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace pawvella {
 namespace {
@@ -38,7 +40,42 @@ bool valid_identifiers(std::string_view text, bool numeric_rule) {
   return true;
 }
 
+// Dot-separated identifiers compared one by one; a shorter list that is a prefix sorts first.
+int compare_identifiers(std::string_view a, std::string_view b) {
+  while (true) {
+    const size_t da = a.find('.'), db = b.find('.');
+    const std::string_view ia = a.substr(0, da), ib = b.substr(0, db);
+    const bool na = !ia.empty() && ia.find_first_not_of("0123456789") == std::string_view::npos;
+    const bool nb = !ib.empty() && ib.find_first_not_of("0123456789") == std::string_view::npos;
+    int order = 0;
+    if (na && nb) {
+      // Without leading zeros a longer digit string is the larger number; builds may keep zeros.
+      const std::string_view ta = ia.substr(std::min(ia.find_first_not_of('0'), ia.size() - 1));
+      const std::string_view tb = ib.substr(std::min(ib.find_first_not_of('0'), ib.size() - 1));
+      order = ta.size() != tb.size() ? (ta.size() < tb.size() ? -1 : 1) : ta.compare(tb);
+    } else if (na != nb) {
+      order = na ? -1 : 1;
+    } else {
+      order = ia.compare(ib);
+    }
+    if (order != 0) return order < 0 ? -1 : 1;
+    if (da == std::string_view::npos || db == std::string_view::npos)
+      return da == db ? 0 : (da == std::string_view::npos ? -1 : 1);
+    a.remove_prefix(da + 1);
+    b.remove_prefix(db + 1);
+  }
+}
+
 }  // namespace
+
+int compare_semver(const SemVer& a, const SemVer& b) {
+  for (auto [x, y] : {std::pair{a.major, b.major}, {a.minor, b.minor}, {a.patch, b.patch}})
+    if (x != y) return x < y ? -1 : 1;
+  if (a.pre_release.empty() != b.pre_release.empty()) return a.pre_release.empty() ? 1 : -1;
+  if (int order = a.pre_release.empty() ? 0 : compare_identifiers(a.pre_release, b.pre_release)) return order;
+  if (a.build.empty() != b.build.empty()) return a.build.empty() ? -1 : 1;
+  return a.build.empty() ? 0 : compare_identifiers(a.build, b.build);
+}
 
 std::string SemVer::to_string() const {
   std::string out = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);

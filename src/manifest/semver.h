@@ -22,4 +22,9 @@ struct SemVer {
 // Strict reading: no leading zeros in numeric parts, no empty identifiers, no "v" prefix.
 std::optional<SemVer> parse_semver(std::string_view text);
 
+// Orders by major, minor, patch, then pre-release (a release sorts after its pre-releases; numeric
+// identifiers numerically, below alphanumeric ones), then build metadata (none first, then the same
+// identifier rule). Negative, zero or positive.
+int compare_semver(const SemVer& a, const SemVer& b);
+
 }  // namespace pawvella

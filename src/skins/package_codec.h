@@ -9,15 +9,15 @@
 #include <string_view>
 #include <variant>
 
+#include "util/utf8_text.h"
+
 namespace pawvella::packages {
 
 using PublicKey = std::array<unsigned char, 32>;
 
-// Removes leading and trailing Unicode white space (the 25 White_Space code points) from UTF-8 text.
-std::string_view trim_unicode(std::string_view text);
-// Unicode scalar values in UTF-8 text.
-size_t count_scalars(std::string_view text);
-bool is_valid_utf8(std::string_view bytes);
+using ::pawvella::count_scalars;
+using ::pawvella::is_valid_utf8;
+using ::pawvella::trim_unicode;
 
 // URL-safe alphabet, no padding; "=" and non-zero spare bits fail.
 std::optional<std::string> decode_base64_url(std::string_view text);

@@ -1,4 +1,4 @@
-// Shared state of the weather badge: one cached answer per city, with its fetch time.
+// Shared state of the weather: the last report per requested city, with when it was stored.
 #pragma once
 
 #include <chrono>
@@ -6,18 +6,18 @@
 #include <string>
 #include <unordered_map>
 
-#include <nlohmann/json.hpp>
+#include "weather/weather_report.h"
 
 namespace pawvella {
 
 struct WeatherCacheEntry {
-  nlohmann::json answer;
-  std::chrono::steady_clock::time_point fetched_at;
+  WeatherReport report;
+  std::chrono::steady_clock::time_point stored_at;
 };
 
 struct WeatherState {
   std::mutex mutex;
-  std::unordered_map<std::string, WeatherCacheEntry> cache;  // "" is the caller's own location
+  std::unordered_map<std::string, WeatherCacheEntry> cache;  // "__ip__" is the caller's own location
 };
 
 }  // namespace pawvella

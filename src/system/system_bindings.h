@@ -1,0 +1,29 @@
+// Binds the updater, weather, autostart, elevation, diagnostics and link commands, and runs their
+// start-up steps.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "commands/command_registry.h"
+#include "system/autostart.h"
+
+namespace pawvella {
+
+class AppHandle;
+
+void bind_system_commands(CommandRegistry& registry);
+
+// At setup: the elevation start-up steps and the autostart repair, then the update check 5 s later.
+// True when this process handed over to an elevated one and must end.
+// For the tray menu: its relaunch item, its autostart switch and the state its items show.
+std::optional<std::string> relaunch_elevated_and_exit(const AppHandle& app);
+AutostartResult apply_autostart_setting(const AppHandle& app, bool enabled);
+bool elevated_autostart_active(const AppHandle& app);
+// The update item's label while a newer release is known: "发现新版本 v{version} · 立即更新…".
+std::optional<std::string> update_tray_item_label(const AppHandle& app);
+
+bool start_system_integration(const AppHandle& app, bool stored_admin_preference, bool relaunch_switch,
+                              bool persist_switch);
+
+}  // namespace pawvella
