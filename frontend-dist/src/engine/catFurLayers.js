@@ -660,7 +660,6 @@ function cachedTexture(THREE, key, size, paint) {
   t.wrapT = THREE.RepeatWrapping;
   t.minFilter = THREE.LinearFilter;
   t.generateMipmaps = false;
-  t.userData._pavoSharedCachedTexture = true;
   t._pavoSharedCachedTexture = true;
   _textureCache.set(id, t);
   return t;

@@ -113,8 +113,6 @@ function spawnPetKeyChip(r, { code, label, now, eventAt, mouseButton, stackStepP
   return chip;
 }
 
-const _chipV = { x: 0, y: 0, z: 0 };
-
 function updatePetChipsFrame(r, now, width, height, { getMousePos, keyTopY = 0.72 } = {}) {
   const chips = r.chips;
   if (!chips || !chips.length) return;
@@ -129,7 +127,7 @@ function updatePetChipsFrame(r, now, width, height, { getMousePos, keyTopY = 0.7
       if (!p) continue;
       proj.set(p.x, 0.72, p.z);
     } else if (k && k.isGamepad) {
-      const p = r.deskGamepad && r.deskGamepad.getButtonWorldPosition ? r.deskGamepad.getButtonWorldPosition(k.gpBtn, _chipV) : null;
+      const p = r.deskGamepad && r.deskGamepad.getChipWorldPos ? r.deskGamepad.getChipWorldPos(k.gpBtn, r._chipGp || (r._chipGp = new r.THREE.Vector3())) : null;
       if (!p) continue;
       proj.set(p.x, p.y, p.z);
     } else if (k) {
@@ -193,7 +191,7 @@ function releaseAllPetSvgKeys(r, { notifyUp = false } = {}) {
 
 function setPetRayFromClient(r, x, y, { useStageRectReader = false } = {}) {
   const el = r.renderer && r.renderer.domElement;
-  const rect = useStageRectReader && r._stageRectReader ? r._stageRectReader() : el && el.getBoundingClientRect ? el.getBoundingClientRect() : null;
+  const rect = useStageRectReader && r._stageRectReader ? r._stageRectReader.read() : el && el.getBoundingClientRect ? el.getBoundingClientRect() : null;
   if (!rect || !(rect.width > 0) || !(rect.height > 0)) return false;
   const ndc = r.rayNdc || (r.rayNdc = new r.THREE.Vector2());
   ndc.set(((x - rect.left) / rect.width) * 2 - 1, -(((y - rect.top) / rect.height) * 2 - 1));
