@@ -46,7 +46,8 @@ function makeSausage(THREE, material, renderOrder = 0, {
       const b = r * cols + k1;
       const c = (r + 1) * cols + k;
       const d = (r + 1) * cols + k1;
-      index.push(a, c, b, b, c, d);
+      // Wound so that front faces look outward.
+      index.push(a, b, c, b, d, c);
     }
   }
   geometry.setIndex(index);
