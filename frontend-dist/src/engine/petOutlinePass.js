@@ -129,6 +129,30 @@ function isShown(object) {
   return true;
 }
 
+let walkStamps = 0;
+
+// A list reused every frame: truncating keeps its storage (setting an array's length to 0 drops it).
+class ReusedList {
+  constructor() {
+    this.items = [];
+    this.n = 0;
+  }
+
+  push(a, b) {
+    this.items[this.n] = a;
+    this.n += 1;
+    if (arguments.length > 1) {
+      this.items[this.n] = b;
+      this.n += 1;
+    }
+  }
+
+  truncate(n) {
+    for (let i = n; i < this.n; i += 1) this.items[i] = null;
+    this.n = n;
+  }
+}
+
 class PetOutlinePass {
   constructor(renderer, THREE = globalThis.THREE) {
     if (!THREE) throw new Error('Three.js not loaded');
@@ -167,11 +191,12 @@ class PetOutlinePass {
     this._v = new THREE.Vector3();
     this._box = new THREE.Box3();
     this._m = new THREE.Matrix4();
-    this._hidden = [];
-    this._onlyHidden = [];
-    this._ancestors = new Set();
-    this._targets = new Set();
-    this._layerSaved = [];
+    this._hidden = new ReusedList();
+    this._onlyHidden = new ReusedList();
+    // The mark of this pass's last `_renderOnly` walk, kept on the objects themselves (a Set cleared every
+    // frame reallocates); marks are unique across passes.
+    this._walkStamp = 0;
+    this._layerSaved = new ReusedList();
     this._emptyPlanes = [];
     this._rect = { x: 0, y: 0, w: 0, h: 0, known: false, meshes: 0 };
     // What the last frame did: "plain", "outline" or "fallback", and whether a scissor was used.
@@ -285,16 +310,26 @@ class PetOutlinePass {
         }
       }
     }
-    scene.traverseVisible((o) => {
-      if (o !== scene && o.userData && o.userData.excludeFromPetOutline && o !== skipExclude) hidden.push(o);
-    });
-    for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = false;
+    // One walker made once: a closure per frame would allocate.
+    if (!this._collectExcluded) {
+      this._collectExcluded = (o) => {
+        const ctx = this._excludeWalk;
+        if (o !== ctx.scene && o.userData && o.userData.excludeFromPetOutline && o !== ctx.skip) this._hidden.push(o);
+      };
+      this._excludeWalk = { scene: null, skip: null };
+    }
+    this._excludeWalk.scene = scene;
+    this._excludeWalk.skip = skipExclude;
+    scene.traverseVisible(this._collectExcluded);
+    this._excludeWalk.scene = null;
+    this._excludeWalk.skip = null;
+    for (let i = 0; i < hidden.n; i += 1) hidden.items[i].visible = false;
   }
 
   _showHidden() {
     const hidden = this._hidden;
-    for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = true;
-    hidden.length = 0;
+    for (let i = 0; i < hidden.n; i += 1) hidden.items[i].visible = true;
+    hidden.truncate(0);
   }
 
   _hideUnderOutline(under) {
@@ -486,7 +521,7 @@ class PetOutlinePass {
     }
     const prevAutoClear = r.autoClear;
     const saved = this._onlyHidden;
-    const base = saved.length;
+    const base = saved.n;
     for (let i = 0; i < unclipped.length; i += 1) {
       const o = unclipped[i];
       if (o && o.visible) {
@@ -497,8 +532,8 @@ class PetOutlinePass {
     try {
       r.render(scene, camera);
     } finally {
-      for (let i = base; i < saved.length; i += 1) saved[i].visible = true;
-      saved.length = base;
+      for (let i = base; i < saved.n; i += 1) saved.items[i].visible = true;
+      saved.truncate(base);
     }
     r.autoClear = false;
     r.clippingPlanes = this._emptyPlanes;
@@ -518,48 +553,52 @@ class PetOutlinePass {
   // Renders only the given objects (and what lies under them); with `hideOverOnly` their
   // `overOutlineOnly` children stay hidden.
   _renderOnly(scene, camera, objects, hideOverOnly) {
-    const targets = this._targets;
-    const ancestors = this._ancestors;
-    targets.clear();
-    ancestors.clear();
+    walkStamps += 1;
+    const stamp = (this._walkStamp = walkStamps);
+    let count = 0;
     for (let i = 0; i < objects.length; i += 1) {
       const o = objects[i];
       if (!o || !isShown(o)) continue;
-      targets.add(o);
-      for (let p = o.parent; p; p = p.parent) ancestors.add(p);
+      o._petOutlineTarget = stamp;
+      count += 1;
+      for (let p = o.parent; p; p = p.parent) p._petOutlineHolds = stamp;
     }
-    if (targets.size === 0) return;
+    if (count === 0) return;
     const saved = this._onlyHidden;
-    const base = saved.length;
-    const walk = (node) => {
-      const children = node.children;
-      for (let i = 0; i < children.length; i += 1) {
-        const c = children[i];
-        if (!c.visible) continue;
-        if (targets.has(c)) {
-          if (hideOverOnly) {
-            for (let k = 0; k < c.children.length; k += 1) {
-              const g = c.children[k];
-              if (g.visible && g.userData && g.userData.overOutlineOnly) {
-                g.visible = false;
-                saved.push(g);
-              }
-            }
-          }
-        } else if (ancestors.has(c)) {
-          walk(c);
-        } else {
-          c.visible = false;
-          saved.push(c);
-        }
-      }
-    };
-    walk(scene);
+    const base = saved.n;
+    this._hideAllBut(scene, hideOverOnly);
     try {
       this.renderer.render(scene, camera);
     } finally {
-      for (let i = base; i < saved.length; i += 1) saved[i].visible = true;
-      saved.length = base;
+      for (let i = base; i < saved.n; i += 1) saved.items[i].visible = true;
+      saved.truncate(base);
+    }
+  }
+
+  // Hides what is neither a target nor holds one (a method, not a closure made per frame).
+  _hideAllBut(node, hideOverOnly) {
+    const stamp = this._walkStamp;
+    const saved = this._onlyHidden;
+    const children = node.children;
+    for (let i = 0; i < children.length; i += 1) {
+      const c = children[i];
+      if (!c.visible) continue;
+      if (c._petOutlineTarget === stamp) {
+        if (hideOverOnly) {
+          for (let k = 0; k < c.children.length; k += 1) {
+            const g = c.children[k];
+            if (g.visible && g.userData && g.userData.overOutlineOnly) {
+              g.visible = false;
+              saved.push(g);
+            }
+          }
+        }
+      } else if (c._petOutlineHolds === stamp) {
+        this._hideAllBut(c, hideOverOnly);
+      } else {
+        c.visible = false;
+        saved.push(c);
+      }
     }
   }
 
@@ -576,7 +615,8 @@ class PetOutlinePass {
 
   _prepareLayeredNeck(neck) {
     if (!neck || !neck.target || !isShown(neck.target)) return false;
-    neck.target.traverse((o) => this._setLayerMask(o, 1 << NECK_LAYER));
+    if (!this._toNeckLayer) this._toNeckLayer = (o) => this._setLayerMask(o, 1 << NECK_LAYER);
+    neck.target.traverse(this._toNeckLayer);
     return true;
   }
 
@@ -587,8 +627,8 @@ class PetOutlinePass {
 
   _restoreLayers() {
     const saved = this._layerSaved;
-    for (let i = saved.length - 2; i >= 0; i -= 2) saved[i].layers.mask = saved[i + 1];
-    saved.length = 0;
+    for (let i = saved.n - 2; i >= 0; i -= 2) saved.items[i].layers.mask = saved.items[i + 1];
+    saved.truncate(0);
   }
 
   _markOccluders(root, skip, target) {
