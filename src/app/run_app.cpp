@@ -32,6 +32,7 @@
 #include "system/system_context.h"
 #include "util/log.h"
 #include "util/thread.h"
+#include "window_ctl/window_ctl_bindings.h"
 
 namespace pawvella {
 namespace {
@@ -46,6 +47,12 @@ namespace {
 }  // namespace
 
 int run_app(int argc, char** argv) {
+  // Before a display, a lock or a running copy is looked for.
+  if (auto answer = early_answer(std::span<const char* const>(argv, static_cast<size_t>(argc)), app_identity().version)) {
+    std::fputs(answer->out.c_str(), stdout);
+    std::fputs(answer->err.c_str(), stderr);
+    if (answer->exits) return 0;
+  }
   name_current_thread("main");
   install_tls_crypto_provider();
   const Environment environment = Environment::from_process();
@@ -75,6 +82,7 @@ int run_app(int argc, char** argv) {
   bind_cursor_skin_commands(*commands);
   bind_skin_commands(*commands);
   bind_state_store_commands(*commands);
+  bind_window_ctl_commands(*commands);
   bind_system_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 

@@ -8,6 +8,7 @@
 
 #include "account/account_manager.h"
 #include "app/bring_forward.h"
+#include "app/owner_hooks.h"
 #include "app/single_instance.h"
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
@@ -19,6 +20,8 @@
 #include "platform/secret_store.h"
 #include "state_store/device_identity.h"
 #include "state_store/startup.h"
+#include "window_ctl/control_loop.h"
+#include "window_ctl/window_ctl_setup.h"
 #include "window_ctl/window_ctl_state.h"
 #include "skins/keyboard_store.h"
 #include "skins/package_key.h"
@@ -102,6 +105,7 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   app.manage(guard_state);
   system_hooks().release_guard = [](const AppHandle& owner) { release_single_instance_guard(owner); };
 
+  double pet_scale = 1.0;
   // The device identity, then every state file once (which heals lagging copies), then the settings
   // the shared states start from.
   bool stored_admin_preference = false;
@@ -109,6 +113,7 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
     LinuxMachineIdSource machine_id;
     app.manage(derive_device_hash(*store, machine_id));
     const StartupSettings saved = load_states_at_startup(*store);
+    pet_scale = saved.pet_scale;
     stored_admin_preference = saved.prefer_admin_launch;
     if (auto window_ctl = app.try_state<WindowCtlState>()) {
       window_ctl->always_on_top.store(saved.always_on_top);
@@ -122,9 +127,10 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
     std::_Exit(0);
 
   // The account manager never fails: a missing or unreadable session means starting signed out.
-  const std::filesystem::path data_dir = app.data_dir();
+  // Without a usable home the session and its key file live in the private runtime folder, never in /tmp.
+  const std::optional<std::filesystem::path> data_dir = private_app_data_dir(app.environment());
   LinuxSecretStoreOptions secrets;
-  secrets.data_dir = data_dir;
+  if (data_dir) secrets.data_dir = *data_dir;
   secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
   app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
 
@@ -150,6 +156,11 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);
 #endif
+  // The pet's place and scale, then the window-control loop.
+  const auto window_ctl = setup_window_ctl(app, pet_scale);
+  if (!start_window_control_loop(window_ctl->ctl)) return std::string("failed to spawn thread");
+  // Every owner has built its window or service by now; a hook still empty is worth a line.
+  log_missing_owner_hooks();
   return std::nullopt;
 }
 

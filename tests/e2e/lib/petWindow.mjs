@@ -1,19 +1,7 @@
 // Starts the real app on the test pages (the real pages with the fixture pages over them) with its
 // DevTools port open, and opens a session on the pet window's page.
-import { createServer } from 'node:net';
-import { AppSandbox } from './app.mjs';
+import { AppSandbox, freePort } from './app.mjs';
 import { openPageMatching } from './cdp.mjs';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // Answers {box, app, pet, port}; `box.dispose()` ends it all. `env` adds variables for the app.
 async function launchPetWindow({ env = {}, timeoutMs = 30000 } = {}) {
@@ -30,4 +18,4 @@ async function launchPetWindow({ env = {}, timeoutMs = 30000 } = {}) {
   }
 }
 
-export { launchPetWindow, freePort };
+export { launchPetWindow };
