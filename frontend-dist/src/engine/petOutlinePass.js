@@ -352,39 +352,21 @@ class PetOutlinePass {
     const rect = this._rect;
     rect.meshes = 0;
     rect.known = true;
-    let minX = Infinity;
-    let minY = Infinity;
-    let maxX = -Infinity;
-    let maxY = -Infinity;
     camera.updateMatrixWorld();
     scene.updateMatrixWorld();
-    const view = camera.matrixWorldInverse;
-    scene.traverseVisible((o) => {
-      if (!o.isMesh) return;
-      rect.meshes += 1;
-      if (!rect.known) return;
-      const entry = classifyMesh(o);
-      const box = this._meshWorldBox(o, entry);
-      if (!box) {
-        rect.known = false;
-        return;
-      }
-      for (let c = 0; c < 8; c += 1) {
-        const v = this._v.set(c & 1 ? box.max.x : box.min.x, c & 2 ? box.max.y : box.min.y, c & 4 ? box.max.z : box.min.z);
-        v.applyMatrix4(view);
-        if (v.z >= 0) {
-          rect.known = false;
-          return;
-        }
-        v.applyMatrix4(camera.projectionMatrix);
-        const sx = (v.x * 0.5 + 0.5) * cssW;
-        const sy = (0.5 - v.y * 0.5) * cssH;
-        if (sx < minX) minX = sx;
-        if (sx > maxX) maxX = sx;
-        if (sy < minY) minY = sy;
-        if (sy > maxY) maxY = sy;
-      }
-    });
+    // The walker is made once and reads this frame's inputs from `_measureWalk` (a closure per frame would allocate).
+    const m = this._measureWalk || (this._measureWalk = { camera: null, cssW: 0, cssH: 0, minX: 0, minY: 0, maxX: 0, maxY: 0 });
+    m.camera = camera;
+    m.cssW = cssW;
+    m.cssH = cssH;
+    m.minX = Infinity;
+    m.minY = Infinity;
+    m.maxX = -Infinity;
+    m.maxY = -Infinity;
+    if (!this._measureMesh) this._measureMesh = (o) => this._measureOne(o);
+    scene.traverseVisible(this._measureMesh);
+    m.camera = null;
+    const { minX, minY, maxX, maxY } = m;
     if (!rect.known || rect.meshes === 0) return rect;
     const margin = Math.ceil(radiusCss) + SCISSOR_MARGIN_PX;
     const x0 = Math.max(0, Math.floor(minX - margin));
@@ -397,6 +379,38 @@ class PetOutlinePass {
     rect.h = y1 - y0;
     if (rect.w > 0 && rect.h > 0 && rect.w * rect.h >= SCISSOR_FULL_STAGE_RATIO * cssW * cssH) rect.known = false;
     return rect;
+  }
+
+  // Widens the measured screen rectangle by one visible mesh's projected box.
+  _measureOne(o) {
+    if (!o.isMesh) return;
+    const rect = this._rect;
+    const m = this._measureWalk;
+    rect.meshes += 1;
+    if (!rect.known) return;
+    const entry = classifyMesh(o);
+    const box = this._meshWorldBox(o, entry);
+    if (!box) {
+      rect.known = false;
+      return;
+    }
+    const camera = m.camera;
+    const view = camera.matrixWorldInverse;
+    for (let c = 0; c < 8; c += 1) {
+      const v = this._v.set(c & 1 ? box.max.x : box.min.x, c & 2 ? box.max.y : box.min.y, c & 4 ? box.max.z : box.min.z);
+      v.applyMatrix4(view);
+      if (v.z >= 0) {
+        rect.known = false;
+        return;
+      }
+      v.applyMatrix4(camera.projectionMatrix);
+      const sx = (v.x * 0.5 + 0.5) * m.cssW;
+      const sy = (0.5 - v.y * 0.5) * m.cssH;
+      if (sx < m.minX) m.minX = sx;
+      if (sx > m.maxX) m.maxX = sx;
+      if (sy < m.minY) m.minY = sy;
+      if (sy > m.maxY) m.maxY = sy;
+    }
   }
 
   _meshWorldBox(mesh, entry) {

@@ -471,7 +471,8 @@ function stepCatFurAndWholeBodyPhase(r, F) {
     fs.material.opacity = 0.94 * b;
   }
   const flail = phys ? phys.flailEnergy : 0;
-  r.hindFeet.forEach((foot, i) => {
+  for (let i = 0; i < r.hindFeet.length; i += 1) {
+    const foot = r.hindFeet[i];
     const s = foot.side;
     let fx = foot.rest.x;
     let fy = foot.rest.y;
@@ -491,7 +492,7 @@ function stepCatFurAndWholeBodyPhase(r, F) {
     foot.group.scale.setScalar(mix(0.92, 0.01, sp));
     foot.thigh.visible = b > 0.05;
     if (foot.thigh.visible) foot.thigh.scale.set(0.24 * b, 0.19 * b, 0.26 * b);
-  });
+  }
   const kbFront = r.KB ? r.KB.z0 : 1.08;
   let leanGoal = 0.16;
   if (F.now - A.lastStrikeAt < 260 || (r.sm.down && r.sm.down.size)) {
@@ -694,7 +695,10 @@ function stepCatTailPhase(r, F) {
 function poseTail(r, F, down, wag, wagPh, dyn) {
   const c = r._tailCache;
   if (c && !dyn && Math.abs(c.down - down) < 0.002 && Math.abs(c.wag - wag) < 0.002 && c.ph === wagPh) return;
-  r._tailCache = { down, wag, ph: wagPh };
+  const cache = c || (r._tailCache = { down: 0, wag: 0, ph: 0 });
+  cache.down = down;
+  cache.wag = wag;
+  cache.ph = wagPh;
   const A = r.A;
   const pts = r._tailPoints;
   const sd = smooth(0, 1, down);
@@ -1406,13 +1410,32 @@ function stepCatForelimbsPhase(r, F) {
     } else if (gamepadFree && r.stepPeripheralPaw) {
       const mouseSide = r.DESK_DIR > 0 ? 'R' : 'L';
       const target = smPaw && smPaw.target ? r.resolvePawTarget(smPaw.target, side) : null;
-      done = r.stepPeripheralPaw(side, {
-        vp: { pos, from: vp.strikeFrom }, p: { gliding: smPaw && smPaw.gliding, held: smPaw && smPaw.mode === 'key' && !smPaw.landed ? false : smPaw && smPaw.held },
-        tgtXZ: target, tgtY: r.KEY_TOP + 0.06, since, flags: f, gearMotion: F.gear, gpb: A.gpBlend, tbb: A.tbBlend, slb: F.sp,
-        isBreak: f.isBreak, asleep: f.asleep, mousePaw: mouseSide, mouseOn: f.mouseOn && side === mouseSide,
-        mouseDown: sm.mouseButtonsDown && sm.mouseButtonsDown.size > 0, hover: f.hover, fwd: F.fwd, now, dt: F.dt,
-        timing: Q, reduceMotion: rm,
-      });
+      // One argument record per paw, refilled every frame.
+      const all = r._peripheralPawOpts || (r._peripheralPawOpts = {});
+      const o = all[side] || (all[side] = { vp: { pos: null, from: null }, p: { gliding: false, held: false }, timing: Q });
+      o.vp.pos = pos;
+      o.vp.from = vp.strikeFrom;
+      o.p.gliding = smPaw && smPaw.gliding;
+      o.p.held = smPaw && smPaw.mode === 'key' && !smPaw.landed ? false : smPaw && smPaw.held;
+      o.tgtXZ = target;
+      o.tgtY = r.KEY_TOP + 0.06;
+      o.since = since;
+      o.flags = f;
+      o.gearMotion = F.gear;
+      o.gpb = A.gpBlend;
+      o.tbb = A.tbBlend;
+      o.slb = F.sp;
+      o.isBreak = f.isBreak;
+      o.asleep = f.asleep;
+      o.mousePaw = mouseSide;
+      o.mouseOn = f.mouseOn && side === mouseSide;
+      o.mouseDown = sm.mouseButtonsDown && sm.mouseButtonsDown.size > 0;
+      o.hover = f.hover;
+      o.fwd = F.fwd;
+      o.now = now;
+      o.dt = F.dt;
+      o.reduceMotion = rm;
+      done = r.stepPeripheralPaw(side, o);
       if (target && since < Q.STRIKE_MS + Q.DWELL_MS) r._lastPawKeyZ = target.z;
       if (smPaw && smPaw.strikeSeq !== vp.strikeSeq) {
         vp.strikeSeq = smPaw.strikeSeq;
