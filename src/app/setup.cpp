@@ -8,6 +8,7 @@
 
 #include "account/account_manager.h"
 #include "app/bring_forward.h"
+#include "app/owner_hooks.h"
 #include "app/single_instance.h"
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
@@ -122,9 +123,10 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
     std::_Exit(0);
 
   // The account manager never fails: a missing or unreadable session means starting signed out.
-  const std::filesystem::path data_dir = app.data_dir();
+  // Without a usable home the session and its key file live in the private runtime folder, never in /tmp.
+  const std::optional<std::filesystem::path> data_dir = private_app_data_dir(app.environment());
   LinuxSecretStoreOptions secrets;
-  secrets.data_dir = data_dir;
+  if (data_dir) secrets.data_dir = *data_dir;
   secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
   app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
 
@@ -150,6 +152,8 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);
 #endif
+  // Every owner has built its window or service by now; a hook still empty is worth a line.
+  log_missing_owner_hooks();
   return std::nullopt;
 }
 

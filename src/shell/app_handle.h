@@ -66,8 +66,9 @@ class AppHandle {
   bool is_main_thread() const;
 
   // Events to every window (and native listeners), or to the one window with that label.
-  void emit(std::string event, nlohmann::json payload, std::string source_label = {}) const;
-  void emit_to(std::string label, std::string event, nlohmann::json payload, std::string source_label = {}) const;
+  void emit(std::string event, nlohmann::ordered_json payload, std::string source_label = {}) const;
+  void emit_to(std::string label, std::string event, nlohmann::ordered_json payload,
+               std::string source_label = {}) const;
   // Native listeners run on the main thread; "*" hears every event.
   uint64_t listen(std::string event, EventListener listener) const;
   void unlisten(uint64_t id) const;
@@ -90,6 +91,8 @@ class AppHandle {
 
   [[nodiscard]] bool spawn_async(std::function<void()> task) const;
   [[nodiscard]] bool spawn_blocking(std::function<void()> task) const;
+  // Stops both pools, waiting a little for running tasks; later spawns answer false. Run at exit.
+  void stop_task_pools() const;
 
   // A timer owned by the app: the closure runs on the main thread after the delay unless cancelled;
   // every timer is cancelled at exit.

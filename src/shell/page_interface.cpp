@@ -10,10 +10,14 @@
 #include "shell/permission_gate.h"
 #include "shell/shell_operations.h"
 #include "shell/shell_window.h"
+#include "util/json_strict.h"
 #include "util/log.h"
 
 namespace pawvella {
 namespace {
+
+// Page payloads as the parser of page arguments takes them: repeated keys keep the last, as JSON.parse does.
+const StrictJsonLimits kPagePayloadLimits{32 * 1024 * 1024, 512, true};
 
 using json = nlohmann::json;
 
@@ -74,9 +78,9 @@ bool PageChannel::listens_to(const std::string& event) const {
 
 void PageChannel::deliver(const ShellEvent& event) {
   if (!listens_to(event.name)) return;
-  const json message = {{"event", event.name}, {"id", event.id}, {"payload", event.payload},
-                        {"source", event.source_label.empty() ? json(nullptr) : json(event.source_label)}};
-  Q_EMIT delivered(QString::fromStdString(dump(message)));
+  nlohmann::ordered_json message = {{"event", event.name}, {"id", event.id}, {"payload", event.payload}};
+  message["source"] = event.source_label.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(event.source_label);
+  Q_EMIT delivered(QString::fromStdString(message.dump(-1, ' ', false, json::error_handler_t::replace)));
 }
 
 void PageChannel::call(int id, const QString& command_text, const QString& args_text) {
@@ -127,7 +131,13 @@ void PageChannel::call(int id, const QString& command_text, const QString& args_
   } else if (*key == "event:emit" || *key == "event:emit_to") {
     const auto event = text_arg(args, "event");
     const auto target = text_arg(args, "target");
-    const json payload = args.contains("payload") ? args["payload"] : json(nullptr);
+    // A page's payload reaches the other pages in the order it was written.
+    nlohmann::ordered_json payload = nullptr;
+    if (auto ordered = parse_ordered_json_strict(args_text.toStdString(), kPagePayloadLimits);
+        std::holds_alternative<nlohmann::ordered_json>(ordered)) {
+      auto& whole = std::get<nlohmann::ordered_json>(ordered);
+      if (whole.contains("payload")) payload = std::move(whole["payload"]);
+    }
     if (!event || event->empty()) {
       result = std::string("expected an event name");
     } else if (*key == "event:emit") {

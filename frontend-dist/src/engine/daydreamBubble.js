@@ -1,5 +1,6 @@
 // The daydream items of each species and the random pick of the next one.
 import { random } from './random.js?v=1';
+import { ownValue } from './storeUtils.js?v=1';
 
 const items = (...rows) => Object.freeze(rows.map(([id, label, accent]) => Object.freeze({ id, label, accent })));
 
@@ -23,7 +24,7 @@ const DAYDREAM_ITEMS_BY_SPECIES = Object.freeze({
 });
 
 function getDaydreamItemsForSpecies(species = 'cat') {
-  return DAYDREAM_ITEMS_BY_SPECIES[species] || DAYDREAM_ITEMS_BY_SPECIES.cat;
+  return ownValue(DAYDREAM_ITEMS_BY_SPECIES, species) || DAYDREAM_ITEMS_BY_SPECIES.cat;
 }
 
 function getDaydreamItemById(species, id) {

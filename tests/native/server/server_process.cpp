@@ -117,6 +117,8 @@ HttpReply ServerProcess::send(const std::string& method, const std::string& path
   client.set_ca_cert_path(cert_.c_str());
   client.enable_server_certificate_verification(true);
   client.set_read_timeout(30);
+  // An address rather than an interface name: the client socket is bound to it.
+  if (!client_address_.empty()) client.set_interface(client_address_);
   httplib::Headers headers;
   if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
   const char* type = "application/json";

@@ -41,6 +41,10 @@ class ServerProcess {
   HttpReply send_json(const std::string& method, const std::string& path, const Json& body,
                       const std::string& token = {}) const;
 
+  // Later requests leave from this loopback address (127.0.0.2, …) so the server sees another client;
+  // empty: the system's choice.
+  void set_client_address(std::string address) { client_address_ = std::move(address); }
+
   // The code of the newest sign-in mail to the address in the outbox (empty when none); the mails read are
   // removed.
   std::string take_mailed_code(const std::string& email) const;
@@ -54,6 +58,7 @@ class ServerProcess {
   std::filesystem::path cert_;
   std::filesystem::path key_;
   std::vector<std::string> extra_args_;
+  std::string client_address_;
   pid_t pid_ = -1;
   int port_ = 0;
 };

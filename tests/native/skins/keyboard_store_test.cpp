@@ -227,7 +227,14 @@ TEST_F(KeyboardStoreTest, WriteFailureLeavesTheMapAlone) {
   auto store = open();
   auto result = store_custom_keyboard(*store, keyboard("k1"));
   ASSERT_TRUE(std::holds_alternative<std::string>(result));
-  EXPECT_EQ(std::get<std::string>(result).rfind("写入键盘文件失败：", 0), 0u);
+  EXPECT_EQ(std::get<std::string>(result), "写入键盘文件失败：failed to create data directory: Not a directory (os error 20)");
+  EXPECT_TRUE(snapshot_custom_keyboards(*store).empty());
+  // Once the temporary file is written, a target that cannot be replaced is a failure to save it.
+  std::filesystem::remove(folder_.path() / "keyboards");
+  std::filesystem::create_directories(dir() / "k1.pavokb" / "x");
+  EXPECT_EQ(std::get<std::string>(store_custom_keyboard(*store, keyboard("k1"))),
+            "保存键盘文件失败：failed to commit file atomically: rename failed (Is a directory (os error 21)); direct "
+            "write failed (Is a directory (os error 21))");
   EXPECT_TRUE(snapshot_custom_keyboards(*store).empty());
   CustomKeyboardStore homeless(std::nullopt, test_public_key_hex());
   EXPECT_EQ(std::get<std::string>(store_custom_keyboard(homeless, keyboard("k1"))), "写入键盘文件失败：无法定位键盘目录");

@@ -339,8 +339,21 @@ TEST_F(SkinStoreTest, ImportSucceedsWhenOneFolderCanBeWritten) {
   std::filesystem::remove_all(folder_.path() / "app");
   put(folder_.path() / "app", "skins", "a file too");
   const std::string failed = import_ok(*store, skin("other"));
-  EXPECT_EQ(failed.rfind("写入本地皮肤文件失败：", 0), 0u) << failed;
+  // The state store's writer and its texts: no step names of another writer, no absolute paths.
+  EXPECT_EQ(failed, "写入本地皮肤文件失败：failed to create data directory: Not a directory (os error 20)");
   EXPECT_EQ(store->skins_.count("other"), 0u);
+}
+
+TEST_F(SkinStoreTest, WithoutAUsableHomeSkinsLiveInThePrivateRuntimeFolder) {
+  Environment env;
+  env.home = "/tmp";
+  env.xdg_runtime_dir = (folder_.path() / "run").string();
+  auto store = init_custom_skin_store(env, test_public_key_hex());
+  store->now_secs = [this] { return now_; };
+  ASSERT_EQ(import_ok(*store, skin("mint")), "ok");
+  EXPECT_EQ(store->folders(), (std::vector<std::filesystem::path>{folder_.path() / "run" / kAppIdentifier / "skins"}));
+  EXPECT_TRUE(file(folder_.path() / "run" / kAppIdentifier / "skins", "mint"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/.pawvella/skins/mint.pavoskin"));
 }
 
 TEST_F(SkinStoreTest, UnusableLocks) {
