@@ -33,6 +33,7 @@
 #include "system/system_context.h"
 #include "util/log.h"
 #include "util/thread.h"
+#include "window_ctl/window_ctl_bindings.h"
 
 namespace pawvella {
 namespace {
@@ -83,6 +84,7 @@ int run_app(int argc, char** argv) {
   bind_cursor_skin_commands(*commands);
   bind_skin_commands(*commands);
   bind_state_store_commands(*commands);
+  bind_window_ctl_commands(*commands);
   bind_system_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 

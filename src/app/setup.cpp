@@ -22,6 +22,8 @@
 #include "platform/secret_store.h"
 #include "state_store/device_identity.h"
 #include "state_store/startup.h"
+#include "window_ctl/control_loop.h"
+#include "window_ctl/window_ctl_setup.h"
 #include "window_ctl/window_ctl_state.h"
 #include "skins/keyboard_store.h"
 #include "skins/package_key.h"
@@ -114,6 +116,7 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   app.manage(guard_state);
   system_hooks().release_guard = [](const AppHandle& owner) { release_single_instance_guard(owner); };
 
+  double pet_scale = 1.0;
   // The device identity, then every state file once (which heals lagging copies), then the settings
   // the shared states start from.
   bool stored_admin_preference = false;
@@ -121,6 +124,7 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
     LinuxMachineIdSource machine_id(machine_id_files());
     app.manage(derive_device_hash(*store, machine_id));
     const StartupSettings saved = load_states_at_startup(*store);
+    pet_scale = saved.pet_scale;
     stored_admin_preference = saved.prefer_admin_launch;
     if (auto window_ctl = app.try_state<WindowCtlState>()) {
       window_ctl->always_on_top.store(saved.always_on_top);
@@ -164,6 +168,9 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);
 #endif
+  // The pet's place and scale, then the window-control loop.
+  const auto window_ctl = setup_window_ctl(app, pet_scale);
+  if (!start_window_control_loop(window_ctl->ctl)) return std::string("failed to spawn thread");
   // Every owner has built its window or service by now; a hook still empty is worth a line.
   log_missing_owner_hooks();
   return std::nullopt;

@@ -15,6 +15,8 @@ struct InputHookState {
   std::atomic<bool> prefer_admin_launch{false};
   // Set once, when an unelevated process first sees an elevated window take the input.
   std::atomic<bool> detected_elevated_window{false};
+  // Full-screen passthrough is allowed (the pet page's game-safe setting; on by default).
+  std::atomic<bool> game_safe_mode{true};
   std::mutex hotkey_mutex;
   bool hotkeys_enabled = true;                 // guarded by hotkey_mutex
   std::vector<HotkeyBinding> hotkey_bindings;  // guarded by hotkey_mutex

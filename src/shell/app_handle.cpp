@@ -57,6 +57,7 @@ struct AppHandle::Core {
   std::map<std::string, QPointer<ShellWindow>, std::less<>> windows;
   mutable std::mutex labels_mutex;
   std::set<std::string, std::less<>> labels;
+  std::map<std::string, uint32_t, std::less<>> native_ids;  // guarded by labels_mutex
 
   std::mutex listeners_mutex;
   std::map<uint64_t, std::pair<std::string, EventListener>> listeners;
@@ -97,8 +98,7 @@ void AppHandle::emit(std::string event, nlohmann::ordered_json payload, std::str
   emit_to({}, std::move(event), std::move(payload), std::move(source_label));
 }
 
-void AppHandle::emit_to(std::string label, std::string event, nlohmann::ordered_json payload,
-                        std::string source_label) const {
+void AppHandle::emit_to(std::string label, std::string event, nlohmann::ordered_json payload, std::string source_label) const {
   ShellEvent shell_event{std::move(event), std::move(payload), std::move(label), std::move(source_label),
                          core_->next_event.fetch_add(1)};
   auto core = core_;
@@ -141,6 +141,12 @@ bool AppHandle::has_window(std::string_view label) const {
   return core_->labels.find(label) != core_->labels.end();
 }
 
+uint32_t AppHandle::native_window_id(std::string_view label) const {
+  std::lock_guard lock(core_->labels_mutex);
+  auto it = core_->native_ids.find(label);
+  return it == core_->native_ids.end() ? 0 : it->second;
+}
+
 std::vector<std::string> AppHandle::window_labels() const {
   std::lock_guard lock(core_->labels_mutex);
   return {core_->labels.begin(), core_->labels.end()};
@@ -155,7 +161,13 @@ std::variant<ShellWindow*, std::string> AppHandle::build_window(const WindowDefi
   {
     std::lock_guard lock(core_->labels_mutex);
     core_->labels.insert(definition.label);
+    core_->native_ids[definition.label] = built->native_id();
   }
+  auto ids = core_;
+  built->on_native_id_changed = [ids, built](const std::string& label, uint32_t id) {
+    std::lock_guard lock(ids->labels_mutex);
+    if (auto it = ids->windows.find(label); it != ids->windows.end() && it->second == built) ids->native_ids[label] = id;
+  };
   const PermissionTable& permissions =
       core_->context.permissions ? *core_->context.permissions : page_permissions();
   attach_page_interface(*this, *built, permissions);
@@ -166,6 +178,7 @@ std::variant<ShellWindow*, std::string> AppHandle::build_window(const WindowDefi
       core->windows.erase(it);
       std::lock_guard lock(core->labels_mutex);
       core->labels.erase(label);
+      core->native_ids.erase(label);
     }
     if (core->windows.empty() && !core->exiting) {
       // The last window closed: the loop would end unless the callback refuses.

@@ -66,9 +66,9 @@ class AppHandle {
   bool is_main_thread() const;
 
   // Events to every window (and native listeners), or to the one window with that label.
+  // Payload keys reach the pages in the order the payload holds them.
   void emit(std::string event, nlohmann::ordered_json payload, std::string source_label = {}) const;
-  void emit_to(std::string label, std::string event, nlohmann::ordered_json payload,
-               std::string source_label = {}) const;
+  void emit_to(std::string label, std::string event, nlohmann::ordered_json payload, std::string source_label = {}) const;
   // Native listeners run on the main thread; "*" hears every event.
   uint64_t listen(std::string event, EventListener listener) const;
   void unlisten(uint64_t id) const;
@@ -76,6 +76,8 @@ class AppHandle {
   // Main thread: the live window with this exact label, or null.
   ShellWindow* window(std::string_view label) const;
   bool has_window(std::string_view label) const;
+  // Any thread: the native (X11) id of the live window with this label, 0 when there is none.
+  uint32_t native_window_id(std::string_view label) const;
   std::vector<std::string> window_labels() const;
   // Main thread: builds a window from its definition; the answer is an error text when it cannot.
   std::variant<ShellWindow*, std::string> build_window(const WindowDefinition& definition,
@@ -91,8 +93,6 @@ class AppHandle {
 
   [[nodiscard]] bool spawn_async(std::function<void()> task) const;
   [[nodiscard]] bool spawn_blocking(std::function<void()> task) const;
-  // Stops both pools, waiting a little for running tasks; later spawns answer false. Run at exit.
-  void stop_task_pools() const;
 
   // A timer owned by the app: the closure runs on the main thread after the delay unless cancelled;
   // every timer is cancelled at exit.

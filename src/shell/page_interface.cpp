@@ -78,8 +78,9 @@ bool PageChannel::listens_to(const std::string& event) const {
 
 void PageChannel::deliver(const ShellEvent& event) {
   if (!listens_to(event.name)) return;
-  nlohmann::ordered_json message = {{"event", event.name}, {"id", event.id}, {"payload", event.payload}};
-  message["source"] = event.source_label.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(event.source_label);
+  const nlohmann::ordered_json message = {
+      {"event", event.name}, {"id", event.id}, {"payload", event.payload},
+      {"source", event.source_label.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(event.source_label)}};
   Q_EMIT delivered(QString::fromStdString(message.dump(-1, ' ', false, json::error_handler_t::replace)));
 }
 

@@ -210,7 +210,10 @@ void ShellWindow::report(const WindowEvent& event) {
 bool ShellWindow::event(QEvent* event) {
   // Adding the web view's GL surface makes Qt re-create the native window before it first maps;
   // the hints must then be set again on the new one.
-  if (event->type() == QEvent::WinIdChange) apply_x11_hints();
+  if (event->type() == QEvent::WinIdChange) {
+    apply_x11_hints();
+    if (on_native_id_changed) on_native_id_changed(label(), native_id());
+  }
   return QWidget::event(event);
 }
 

@@ -66,6 +66,8 @@ class ShellWindow final : public QWidget {
 
   // Called once when the window is gone; the registry removes it.
   std::function<void(const std::string& label)> on_destroyed;
+  // Called on the main thread when Qt gives the window a new native window.
+  std::function<void(const std::string& label, uint32_t native_id)> on_native_id_changed;
 
  protected:
   bool event(QEvent* event) override;

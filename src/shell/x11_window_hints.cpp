@@ -7,6 +7,8 @@
 #include <string>
 #include <xcb/xcb.h>
 
+#include "platform/linux/x11_connection.h"
+
 namespace pawvella::x11 {
 namespace {
 
@@ -50,16 +52,7 @@ std::vector<xcb_atom_t> read_atoms(xcb_connection_t* connection, xcb_window_t wi
 }
 
 void send_to_root(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, std::initializer_list<uint32_t> data) {
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = window;
-  event.type = type;
-  size_t i = 0;
-  for (uint32_t value : data) event.data.data32[i++] = value;
-  xcb_send_event(connection, 0, root_of(connection),
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&event));
+  x11::send_client_message(connection, root_of(connection), window, type, data);
 }
 
 }  // namespace

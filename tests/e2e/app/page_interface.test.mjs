@@ -2,27 +2,15 @@
 // end and each other through the injected page interface.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppSandbox } from '../lib/app.mjs';
+import { AppSandbox, freePort } from '../lib/app.mjs';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
 const STARTUP_MS = 30000;
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // Waits for a page of each label to have run its module, and opens a session on each.
 async function openPages(port, labels, app) {

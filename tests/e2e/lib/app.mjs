@@ -1,5 +1,6 @@
 // Runs the real pawvella build in a throw-away home and watches it from outside.
 import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
 import { existsSync, mkdtempSync, mkdirSync, chmodSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -160,4 +161,16 @@ class AppSandbox {
   }
 }
 
-export { AppSandbox, appPath, ctlPath };
+// A free loopback TCP port (for the app's remote debugging).
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export { AppSandbox, appPath, ctlPath, freePort };

@@ -1,0 +1,82 @@
+#include "system/window_walk.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace pawvella {
+namespace {
+
+enum class Verdict { kSkip, kCovers };
+
+// The rules every window above passes through, with the form's geometry test.
+template <class Geometry>
+Verdict judge(NativeWindow id, const WindowFacts& f, NativeWindow ignore, bool skip_tool_and_topmost,
+              const Geometry& hits) {
+  if (ignore != kNoWindow && id == ignore) return Verdict::kSkip;
+  if (!f.viewable || f.minimised || f.other_desktop || f.input_transparent) return Verdict::kSkip;
+  if (skip_tool_and_topmost && (f.tool || f.above)) return Verdict::kSkip;
+  if (!f.rect || !hits(*f.rect)) return Verdict::kSkip;
+  // A window that cannot be named counts as covering; shell windows never do.
+  if (!f.named) return Verdict::kCovers;
+  return f.shell ? Verdict::kSkip : Verdict::kCovers;
+}
+
+auto point_test(ScreenPoint p) {
+  return [p](const ScreenRect& r) { return !r.empty() && r.contains(p); };
+}
+
+auto rect_test(const ScreenRect& target) {
+  return [target](const ScreenRect& r) {
+    return r.width() >= kMinCoveringSide && r.height() >= kMinCoveringSide && !r.empty() && !target.empty() &&
+           r.left < target.right && target.left < r.right && r.top < target.bottom && target.top < r.bottom;
+  };
+}
+
+template <class Geometry>
+bool over_snapshot(std::span<const StackedWindow> above, NativeWindow ignore, bool skip, const Geometry& hits) {
+  const size_t count = std::min(above.size(), kOcclusionWalkLimit);
+  for (size_t i = 0; i < count; ++i)
+    if (judge(above[i].id, above[i].facts, ignore, skip, hits) == Verdict::kCovers) return true;
+  return false;
+}
+
+template <class Geometry>
+bool over_stack(WindowSystem& windows, NativeWindow window, NativeWindow ignore, bool skip, const Geometry& hits) {
+  bool covered = false;
+  windows.walk_above(window, kOcclusionWalkLimit, [&](NativeWindow id, const WindowFacts& f) {
+    covered = judge(id, f, ignore, skip, hits) == Verdict::kCovers;
+    return !covered;
+  });
+  return covered;
+}
+
+}  // namespace
+
+bool is_win_utils_shell_class(std::string_view class_name) {
+  static constexpr std::array<std::string_view, 6> kShellClasses = {
+      "Progman", "WorkerW", "Shell_TrayWnd", "Shell_SecondaryTrayWnd", "ImmersiveLauncher", "Windows.UI.Core.CoreWindow"};
+  for (std::string_view shell : kShellClasses)
+    if (class_name == shell) return true;
+  return false;
+}
+
+bool point_occluded(std::span<const StackedWindow> above, NativeWindow ignore, bool skip, ScreenPoint point) {
+  return over_snapshot(above, ignore, skip, point_test(point));
+}
+
+bool rect_occluded(std::span<const StackedWindow> above, NativeWindow ignore, bool skip, const ScreenRect& rect) {
+  return over_snapshot(above, ignore, skip, rect_test(rect));
+}
+
+bool point_occluded_by_higher_window(WindowSystem& windows, NativeWindow window, NativeWindow ignore, bool skip,
+                                     ScreenPoint point) {
+  return over_stack(windows, window, ignore, skip, point_test(point));
+}
+
+bool rect_occluded_by_higher_window(WindowSystem& windows, NativeWindow window, NativeWindow ignore, bool skip,
+                                    const ScreenRect& rect) {
+  return over_stack(windows, window, ignore, skip, rect_test(rect));
+}
+
+}  // namespace pawvella

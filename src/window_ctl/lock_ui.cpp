@@ -1,0 +1,38 @@
+#include "window_ctl/lock_ui.h"
+
+#include "window_ctl/layering/layering.h"
+#include "window_ctl/pet_window.h"
+
+namespace pawvella {
+
+nlohmann::ordered_json lock_ui_json(bool visible, bool hovered, bool locked) {
+  return {{"visible", visible}, {"btnHovered", hovered}, {"locked", locked}};
+}
+
+bool set_window_click_through(WindowCtlHost& host, WindowSystem& windows, const std::string& label, bool was_applied,
+                              bool click_through) {
+  const NativeWindow window = host.native_window(label);
+  if (window == kNoWindow || !windows.set_click_through(window, click_through)) return false;
+  if (!click_through && was_applied) {
+    WindowCtlHost* h = &host;
+    host.run_on_main([h, label] { h->reapply_webview_transparency(label); });
+  }
+  return true;
+}
+
+void emit_passthrough_lock_ui(const WindowCtl& ctl, WindowSystem& windows) {
+  WindowCtlState& state = *ctl.state;
+  state.lock_ui_dirty.store(true);
+  if (state.lock_click_through.load() || state.passthrough_in_force()) {
+    if (windows.set_click_through(ctl.host->native_window(kPetLabel), true)) {
+      state.click_through_applied.store(true);
+      if (state.always_on_top.load()) {
+        WindowCtl copy = ctl;
+        ctl.host->run_on_main([copy] { schedule_pet_layering(copy, copy.state->always_on_top.load(), true); });
+      }
+    }
+  }
+  ctl.host->emit("passthrough-lock-ui", lock_ui_json(false, false, state.lock_click_through.load()));
+}
+
+}  // namespace pawvella

@@ -1,0 +1,84 @@
+// The window-control loop on a real X server under openbox: the pet window's input region follows the
+// cursor and full-screen passthrough empties it.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fake_host.h"
+#include "platform/linux/window_system_linux.h"
+#include "support/x11_windows.h"
+#include "window_ctl/control_loop.h"
+
+namespace pawvella {
+namespace {
+
+using namespace testing_support;
+
+struct RealLoop {
+  X11Windows x;
+  std::unique_ptr<WindowSystem> windows = open_linux_window_system();
+  std::shared_ptr<FakeWindowCtlHost> host = std::make_shared<FakeWindowCtlHost>(std::make_shared<FakeWindowWorld>());
+  std::shared_ptr<WindowCtlState> state = std::make_shared<WindowCtlState>();
+  xcb_window_t pet = 0;
+  std::unique_ptr<WindowControlLoop> loop;
+
+  RealLoop() {
+    pet = x.make(300, 200, 420, 330, true, false);
+    host->add_shell_window(kPetLabel, pet);
+    wait_for([&] {
+      const auto f = windows->facts(pet);
+      return f && f->viewable;
+    });
+    windows->set_state(pet, WindowStateFlag::kAbove, true);
+    loop = std::make_unique<WindowControlLoop>(WindowCtl{host, state}, *windows);
+  }
+  // Rounds until `pred` holds (virtual time moves by each round's sleep; the server gets real time).
+  bool rounds_until(const std::function<bool()>& pred, int max_rounds = 200) {
+    for (int i = 0; i < max_rounds; ++i) {
+      host->clock_.advance(loop->round());
+      host->drain_main();
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  bool input_empty() {
+    const auto f = windows->facts(pet);
+    return f && f->input_transparent;
+  }
+  ScreenRect rect() { return *windows->facts(pet)->rect; }
+};
+
+TEST(ControlLoopX11, TheInputRegionFollowsTheCursorOverTheHitRect) {
+  RealLoop t;
+  ASSERT_TRUE(wait_for([&] { return t.windows->facts(t.pet)->rect.has_value(); }));
+  const ScreenRect r = t.rect();
+  ASSERT_TRUE(sh("xdotool mousemove " + std::to_string(r.left + 4) + " " + std::to_string(r.top + 4)));
+  EXPECT_TRUE(t.rounds_until([&] { return t.input_empty(); })) << "the corner is outside the hit rectangle";
+  ASSERT_TRUE(sh("xdotool mousemove " + std::to_string(r.left + 210) + " " + std::to_string(r.top + 165)));
+  EXPECT_TRUE(t.rounds_until([&] { return !t.input_empty(); })) << "the centre takes clicks";
+}
+
+TEST(ControlLoopX11, AFullScreenWindowInFrontEmptiesTheRegion) {
+  RealLoop t;
+  ASSERT_TRUE(wait_for([&] { return t.windows->facts(t.pet)->rect.has_value(); }));
+  const ScreenRect r = t.rect();
+  ASSERT_TRUE(sh("xdotool mousemove " + std::to_string(r.left + 210) + " " + std::to_string(r.top + 165)));
+  ASSERT_TRUE(t.rounds_until([&] { return !t.input_empty() && !t.state->click_through_applied.load(); }));
+  // Another process's window: its pid is not ours.
+  const xcb_window_t game = t.x.make(0, 0, 640, 480);
+  const uint32_t other_pid = 1;
+  xcb_change_property(t.x.connection(), XCB_PROP_MODE_REPLACE, game, t.x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &other_pid);
+  xcb_flush(t.x.connection());
+  ASSERT_TRUE(wait_for([&] { return t.windows->facts(game).has_value() && t.windows->facts(game)->viewable; }));
+  ASSERT_TRUE(sh("wmctrl -i -r " + std::to_string(game) + " -b add,fullscreen"));
+  ASSERT_TRUE(sh("xdotool windowactivate --sync " + std::to_string(game)));
+  EXPECT_TRUE(t.rounds_until([&] { return t.state->passthrough_in_force() && t.input_empty(); }));
+  EXPECT_EQ(t.host->payloads("game-passthrough-changed"), (std::vector<std::string>{"true"}));
+  xcb_destroy_window(t.x.connection(), game);
+  xcb_flush(t.x.connection());
+  EXPECT_TRUE(t.rounds_until([&] { return !t.state->passthrough_in_force() && !t.input_empty(); }));
+}
+
+}  // namespace
+}  // namespace pawvella
