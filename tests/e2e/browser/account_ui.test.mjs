@@ -314,3 +314,58 @@ test('an "account-updated" that signs out closes an open popover', async () => {
     await page.close();
   }
 });
+
+test('the sync tab: flush-wrapped sync, the shared scope across windows, the pull confirmation', async () => {
+  const context = await env.browser.newContext({ viewport: { width: 760, height: 620 } });
+  const open = async () => {
+    const page = await context.newPage();
+    await page.addInitScript(installFakeShell);
+    await page.addInitScript((s) => { window.__initialStatus = s; }, authed());
+    await page.addInitScript(() => { window.__answers.account_get_status = window.__initialStatus; });
+    await page.goto(`${env.server.url}/settings.html`);
+    await page.waitForFunction(() => window.pawvellaSettings !== undefined);
+    await page.evaluate(() => window.pawvellaSettings.ready);
+    return page;
+  };
+  try {
+    const page = await open();
+    const other = await open();
+    assert.equal(await page.textContent('#s-sync-panel-sub'), '资产自动同步 · 装扮设置手动');
+    assert.equal(await page.isVisible('#s-sync-guest-card'), false);
+    assert.equal(await page.textContent('#s-pref-cosmetics-ts'), '云端未上传');
+    assert.match(await page.textContent('#s-pref-settings-ts'), /^云端 · /);
+    assert.equal(await page.getAttribute('#s-pref-settings-ts', 'class'), 's-ts has-backup');
+
+    await answer(page, 'account_sync_now', { hold: 200, value: syncResult(authed({ cloudStars: 200 }), '同步完成') });
+    await page.click('#s-btn-sync-assets-now');
+    assert.equal(await page.textContent('#s-btn-sync-assets-now'), '同步中…');
+    await page.waitForFunction(() => document.getElementById('s-pref-sync-msg').textContent === '同步完成');
+    const order = await page.evaluate(() => window.__calls.filter((c) => c.emit === 'pet-action' || c.cmd === 'account_sync_now'));
+    assert.deepEqual(order.map((c) => c.cmd ?? c.payload.action), ['flush_shop_state', 'account_sync_now', 'request_state']);
+    assert.ok(order[1].at - order[0].at >= 79, `the command waits 80 ms after the flush (${order[1].at - order[0].at})`);
+    assert.match(await page.getAttribute('#s-sidebar-account', 'title'), /✦ 200$/, 'the reply status reaches the panel');
+
+    await page.check('#s-pref-sync-cosmetics');
+    await other.waitForFunction(() => document.getElementById('s-pref-sync-cosmetics').checked, undefined, { timeout: 5000 });
+    await other.click('#s-sidebar-account');
+    await other.click('.pv-acct-row:has-text("装扮与设置同步")');
+    assert.equal(await other.isChecked('.pv-acct-check:has-text("装饰穿戴") input'), true, 'the other window reads the stored scope');
+    await page.uncheck('#s-pref-sync-settings');
+    await other.waitForFunction(() => !document.querySelector('.pv-acct-check:nth-child(2) input').checked, undefined, { timeout: 5000 });
+
+    await page.click('#s-btn-pref-pull');
+    assert.equal(await page.textContent('#s-pref-sync-msg'), '云端暂无所选项目的备份，请先在原设备点击「上传到云端」');
+    assert.equal(await page.getAttribute('#s-pref-sync-msg', 'class'), 's-msg is-error');
+    await page.check('#s-pref-sync-settings');
+    await page.click('#s-btn-pref-pull');
+    assert.equal(await page.textContent('#s-btn-pref-pull'), '确认覆盖本机？');
+    await page.uncheck('#s-pref-sync-cosmetics');
+    assert.equal(await page.textContent('#s-btn-pref-pull'), '从云端拉取', 'ticking a box disarms');
+    await answer(page, 'account_upload_preferences', { reject: '' });
+    await page.click('#s-btn-pref-upload');
+    await page.waitForFunction(() => document.getElementById('s-pref-sync-msg').textContent === '上传失败，请稍后重试');
+    assert.deepEqual((await calls(page, 'account_upload_preferences'))[0].args, { includeCosmetics: false, includeSettings: true });
+  } finally {
+    await context.close();
+  }
+});
