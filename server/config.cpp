@@ -249,7 +249,9 @@ std::string help_text() {
     flag.resize(std::max<size_t>(flag.size() + 1, 30), ' ');
     out += "  " + flag + o.help + "\n";
   }
-  out += "  --help                        this text\n";
+  out += "  --help                        this text\n\n"
+         "Required together: --tls-cert with --tls-key; sign-in mail needs --outbox-dir or --smtp-url, and\n"
+         "--smtp-url needs --smtp-from.\n";
   return out;
 }
 

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   if (auto* error = std::get_if<std::string>(&parsed)) return fail(*error);
   auto& config = std::get<ParsedArgs>(parsed);
   if (config.help) {
-    std::fputs(help_text().c_str(), stdout);
+    std::fputs((help_text() + routes_help_text()).c_str(), stdout);
     return 0;
   }
   if (const std::string error = check_config(config.config); !error.empty()) return fail(error);

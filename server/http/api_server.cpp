@@ -1,6 +1,7 @@
 // Routes are registered from the tables of the route files; a body reaches a route only as a JSON object.
 #include "http/api_server.h"
 
+#include <algorithm>
 #include <httplib.h>
 
 #include <memory>
@@ -151,11 +152,26 @@ std::string ApiServer::bind() {
   return {};
 }
 
-void ApiServer::add_routes() {
+std::vector<Route> all_routes() {
   std::vector<Route> routes = auth_routes();
   for (auto* more : {&sync_routes, &skin_routes}) {
     for (Route& r : more()) routes.push_back(std::move(r));
   }
+  return routes;
+}
+
+std::string routes_help_text() {
+  std::string out = "\nRoutes (also under the route prefix; * needs a signed-in session):\n";
+  for (const Route& route : all_routes()) {
+    std::string method = route.method;
+    method.resize(std::max<size_t>(method.size() + 1, 7), ' ');
+    out += std::string("  ") + (route.signed_in ? "* " : "  ") + method + route.path + "\n";
+  }
+  return out;
+}
+
+void ApiServer::add_routes() {
+  const std::vector<Route> routes = all_routes();
   std::vector<std::string> prefixes{""};
   if (!ctx_.config.route_prefix.empty()) prefixes.push_back(ctx_.config.route_prefix);
   for (const std::string& prefix : prefixes) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/call.h"
 
@@ -11,6 +12,11 @@ class SSLServer;
 }
 
 namespace pawvella::server {
+
+// Every route the server answers, in the order they are listed.
+[[nodiscard]] std::vector<Route> all_routes();
+// "Routes (also under the route prefix):" and one line per route ("  POST /v1/auth/send-code").
+[[nodiscard]] std::string routes_help_text();
 
 class ApiServer {
  public:

@@ -52,7 +52,7 @@ int run_app(int argc, char** argv) {
   if (auto answer = early_answer(std::span<const char* const>(argv, static_cast<size_t>(argc)), app_identity().version)) {
     std::fputs(answer->out.c_str(), stdout);
     std::fputs(answer->err.c_str(), stderr);
-    return answer->exit_code;
+    if (answer->exits) return 0;
   }
   name_current_thread("main");
   install_tls_crypto_provider();

@@ -46,14 +46,17 @@ Environment:
 
 std::optional<EarlyAnswer> early_answer(std::span<const char* const> args, std::string_view version) {
   const std::string_view known[] = {kRelaunchElevatedSwitch, kEnableAdminPersistSwitch, kAutostartSwitch};
+  std::string unknown;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i] ? args[i] : "";
-    if (arg == kHelpSwitch || arg == "-h") return EarlyAnswer{0, std::string(kHelpText), {}};
-    if (arg == kVersionSwitch) return EarlyAnswer{0, "pawvella " + std::string(version) + "\n", {}};
-    if (std::find(std::begin(known), std::end(known), arg) == std::end(known))
-      return EarlyAnswer{2, {}, "pawvella: unknown switch " + std::string(arg) + " (see pawvella --help)\n"};
+    if (arg == kHelpSwitch || arg == "-h") return EarlyAnswer{true, std::string(kHelpText), {}};
+    if (arg == kVersionSwitch) return EarlyAnswer{true, "pawvella " + std::string(version) + "\n", {}};
+    // Only switches: plain words are passed on by installers and restarts without meaning anything here.
+    if (arg.size() > 1 && arg.starts_with('-') && std::find(std::begin(known), std::end(known), arg) == std::end(known))
+      unknown += "pawvella: unknown switch " + std::string(arg) + " ignored (see pawvella --help)\n";
   }
-  return std::nullopt;
+  if (unknown.empty()) return std::nullopt;
+  return EarlyAnswer{false, {}, std::move(unknown)};
 }
 
 bool has_relaunch_elevated_switch(std::span<const char* const> args) { return has_switch(args, kRelaunchElevatedSwitch); }

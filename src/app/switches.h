@@ -15,10 +15,11 @@ inline constexpr std::string_view kAutostartSwitch = "--autostart";
 inline constexpr std::string_view kHelpSwitch = "--help";
 inline constexpr std::string_view kVersionSwitch = "--version";
 
-// What the process does before it looks for a display or a running copy: print the help or the
-// version (exit 0), or refuse an unknown switch (exit 2). None: start the app.
+// What the process says before it looks for a display or a running copy: the help or the version, after
+// which it exits 0; or a line per unknown switch, after which it starts as usual (a restart after an
+// update passes the arguments on unchanged, so unknown ones must not stop it). None: nothing to say.
 struct EarlyAnswer {
-  int exit_code = 0;
+  bool exits = true;
   std::string out;  // for standard output
   std::string err;  // for standard error
 };

@@ -218,7 +218,7 @@ size_t reconcile_market_keyboards(CustomKeyboardStore& store, const std::string&
     auto held = store.lock().read();
     if (!held) return 0;
     for (const auto& [id, keyboard] : store.keyboards_) {
-      if (keyboard.schema_version != 3 || keyboard.owner_account_id != user_id) continue;
+      if (keyboard.schema_version != 3 || !packages::market_copy_follows_sync(keyboard.owner_account_id, user_id)) continue;
       const auto& market = keyboard.payload.marketplace_id;
       if (!market || keep.count(*market) == 0) doomed.push_back(id);
     }

@@ -27,12 +27,10 @@ TEST(CursorPanicX11, AWorkerThatThrowsGivesTheCursorsBack) {
   ASSERT_TRUE(probe.ok());
   const auto theme = probe.seen();
   ASSERT_TRUE(theme.has_value());
-  testing::SkinFixture files;
-  auto platform = make_linux_system_cursors("");
-  ASSERT_NE(platform, nullptr);
-  auto cursors = std::make_unique<SystemCursorSet>(*platform, files.cursor_dir());
+  testing::LinuxCursorSet cursors;
+  ASSERT_NE(cursors.set, nullptr);
   auto state = std::make_shared<CursorSkinState>();
-  state->cursors.store(cursors.get());
+  state->cursors.store(cursors.set.get());
   install_cursor_restorers({restore_system_cursors, restore_system_cursors_nonblocking});
   install_cursor_restore_panic_hook(state);
   auto payload = pack_of({role_of("pointer", 1, 8, 255)});

@@ -31,27 +31,31 @@ TEST(Switches, ExactCaseSensitiveAnywhereInArguments) {
   }
 }
 
-TEST(EarlyAnswer, HelpVersionAndUnknownSwitchesAnswerBeforeAnythingStarts) {
+TEST(EarlyAnswer, HelpAndVersionExitAndUnknownSwitchesAreNamedButDoNotStopTheStart) {
+  enum class Then { kStart, kStartAfterSaying, kExit };
   struct Row {
     std::vector<const char*> args;
-    std::optional<int> code;
+    Then then;
     std::string out_starts, err;
   };
   const std::vector<Row> rows = {
-      {{"pawvella"}, std::nullopt, "", ""},
-      {{"pawvella", "--autostart", "--relaunch-elevated"}, std::nullopt, "", ""},
-      {{"pawvella", "--help"}, 0, "Usage: pawvella", ""},
-      {{"pawvella", "--autostart", "--version"}, 0, "pawvella 1.2.3\n", ""},
-      {{"pawvella", "--remote-debugging-port=9222"}, 2, "",
-       "pawvella: unknown switch --remote-debugging-port=9222 (see pawvella --help)\n"},
-      {{"pawvella", "show"}, 2, "", "pawvella: unknown switch show (see pawvella --help)\n"},
+      {{"pawvella"}, Then::kStart, "", ""},
+      {{"pawvella", "--autostart", "--relaunch-elevated"}, Then::kStart, "", ""},
+      {{"pawvella", "second word", "-"}, Then::kStart, "", ""},
+      {{"pawvella", "--help"}, Then::kExit, "Usage: pawvella", ""},
+      {{"pawvella", "--frobnicate", "-h"}, Then::kExit, "Usage: pawvella", ""},
+      {{"pawvella", "--autostart", "--version"}, Then::kExit, "pawvella 1.2.3\n", ""},
+      // A restart after an update passes the app's own arguments on: unknown ones are named, then ignored.
+      {{"pawvella", "--remote-debugging-port=9222", "word", "-x"}, Then::kStartAfterSaying, "",
+       "pawvella: unknown switch --remote-debugging-port=9222 ignored (see pawvella --help)\n"
+       "pawvella: unknown switch -x ignored (see pawvella --help)\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.back());
     const auto answer = early_answer(row.args, "1.2.3");
-    ASSERT_EQ(answer.has_value(), row.code.has_value());
+    ASSERT_EQ(answer.has_value(), row.then != Then::kStart);
     if (!answer) continue;
-    EXPECT_EQ(answer->exit_code, *row.code);
+    EXPECT_EQ(answer->exits, row.then == Then::kExit);
     EXPECT_EQ(answer->out.rfind(row.out_starts, 0), 0u) << answer->out;
     EXPECT_EQ(answer->err, row.err);
   }

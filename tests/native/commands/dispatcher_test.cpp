@@ -377,7 +377,9 @@ TEST_F(Dispatcher, WaitingAsyncBodiesDoNotStarveTheOthers) {
     changed.notify_all();
   }
   EXPECT_TRUE(answered) << "the quick command waited for the slow ones";
-  if (answered) EXPECT_EQ(quick.reply.get().payload, "null");
+  if (answered) {
+    EXPECT_EQ(quick.reply.get().payload, "null");
+  }
   for (Sent& sent : waiting) EXPECT_EQ(wait_reply(sent).payload, "\"#000000\"");
 }
 

@@ -31,12 +31,10 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   ASSERT_TRUE(theme.has_value());
   ASSERT_EQ(theme->name, "left_ptr") << "the Adwaita cursor theme is needed";
 
-  testing::SkinFixture files;  // only for its data folder
-  auto platform = make_linux_system_cursors("");
-  ASSERT_NE(platform, nullptr);
-  auto cursors = std::make_unique<SystemCursorSet>(*platform, files.cursor_dir());
+  testing::LinuxCursorSet cursors;
+  ASSERT_NE(cursors.set, nullptr);
   CursorSkinState state;
-  state.cursors.store(cursors.get());
+  state.cursors.store(cursors.set.get());
 
   auto payload = pack_of({role_of("pointer", 1, 8, 255)});
   payload.size_px = 32;
@@ -49,7 +47,7 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   EXPECT_EQ(applied->xhot, 8U) << "hot-spot (2, 3) of an 8-px frame at 32 px";
   EXPECT_EQ(applied->yhot, 12U);
   EXPECT_EQ(applied->centre, 0xFFFF6432UL);
-  const DisplayedCursor shown = platform->displayed_cursor();
+  const DisplayedCursor shown = cursors.platform->displayed_cursor();
   EXPECT_TRUE(shown.showing);
   EXPECT_EQ(shown.role, std::optional<std::string>("pointer"));
 
@@ -75,8 +73,8 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   install_cursor_restorers({restore_system_cursors, restore_system_cursors_nonblocking});
   restore_cursors_if_active(state);
   state.cursors.store(nullptr);
-  cursors.reset();
-  platform.reset();
+  cursors.set.reset();
+  cursors.platform.reset();
   restored = probe.seen();
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(restored->width, theme->width);
@@ -84,12 +82,10 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
 }
 
 TEST(SystemCursorsX11, DisableGivesEachNameItsOwnThemeCursor) {
-  testing::SkinFixture files;
-  auto platform = make_linux_system_cursors("");
-  ASSERT_NE(platform, nullptr);
-  auto cursors = std::make_unique<SystemCursorSet>(*platform, files.cursor_dir());
+  testing::LinuxCursorSet cursors;
+  ASSERT_NE(cursors.set, nullptr);
   CursorSkinState state;
-  state.cursors.store(cursors.get());
+  state.cursors.store(cursors.set.get());
   // hand1 and hand2 are both the link role, with different pictures in the theme.
   for (const char* name : {"hand1", "hand2", "xterm"}) {
     SCOPED_TRACE(name);
@@ -128,12 +124,10 @@ TEST(SystemCursorsX11, TellsWhichRoleIsOnScreen) {
 }
 
 TEST(SystemCursorsX11, CursorsLoadedAfterTheApplyShowThePackToo) {
-  testing::SkinFixture files;
-  auto platform = make_linux_system_cursors("");
-  ASSERT_NE(platform, nullptr);
-  auto cursors = std::make_unique<SystemCursorSet>(*platform, files.cursor_dir());
+  testing::LinuxCursorSet cursors;
+  ASSERT_NE(cursors.set, nullptr);
   CursorSkinState state;
-  state.cursors.store(cursors.get());
+  state.cursors.store(cursors.set.get());
   ASSERT_TRUE(apply_cursor_skin_frames(pack_of({role_of("pointer", 1, 8, 255)}), state).is_ok());
 
   ProbeClient late;  // a window opened afterwards, with a fresh theme cursor

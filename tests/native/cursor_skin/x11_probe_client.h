@@ -6,8 +6,13 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "cursor_skin/system_cursor_set.h"
+#include "cursor_skin_test_support.h"
+#include "platform/linux/system_cursors_linux.h"
 
 namespace pawvella::testing {
 
@@ -57,6 +62,15 @@ class ProbeClient {
  private:
   Display* display_;
   Window window_ = 0;
+};
+
+// The real cursors of this display, with a fixture's data folder for the cursor files; `set` is null
+// when no display can be opened.
+struct LinuxCursorSet {
+  SkinFixture files;
+  std::unique_ptr<SystemCursors> platform = make_linux_system_cursors("");
+  std::unique_ptr<SystemCursorSet> set =
+      platform ? std::make_unique<SystemCursorSet>(*platform, files.cursor_dir()) : nullptr;
 };
 
 }  // namespace pawvella::testing

@@ -1,6 +1,8 @@
 // The configuration: file, command line, checks and the help text.
 #include "config.h"
+#include "http/api_server.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,12 @@ TEST(ServerConfig, HelpDocumentsTheOptions) {
                            "--codes-per-email", "--desktop-limit", "--otp-pepper-file"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
+  EXPECT_NE(help.find("Required together: --tls-cert with --tls-key"), std::string::npos);
+  EXPECT_NE(help.find("--smtp-url needs --smtp-from"), std::string::npos);
+  const std::string routes = routes_help_text();
+  EXPECT_NE(routes.find("    POST   /v1/auth/send-code\n"), std::string::npos) << routes;
+  EXPECT_NE(routes.find("  * GET    /v1/auth/me\n"), std::string::npos) << routes;
+  EXPECT_EQ(std::count(routes.begin(), routes.end(), '\n') - 2, static_cast<long>(all_routes().size()));
   const auto refused = testing::run_server_to_exit({"--no-such-flag"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.error_text.find("unknown option --no-such-flag"), std::string::npos);

@@ -200,7 +200,11 @@ TEST_F(KeyboardStoreTest, MarketCopiesBelongToTheirAccount) {
       << "another account's copy is hidden";
   EXPECT_EQ(std::get<std::string>(remove_custom_keyboard(*store, recorder_.events(), "theirs", "u1")),
             "未找到要删除的自定义键盘");
-  EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {"m1"}), 1u);
+  // A market package imported from a file has no owner: the next sync reconciles it, as for skins.
+  ASSERT_TRUE(std::holds_alternative<ordered_json>(
+      store_custom_keyboard(*store, keyboard("filed", 3, {{"marketplaceId", "m4"}}))));
+  EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {"m1"}), 2u) << "the unpinned copy and the filed one";
+  EXPECT_EQ(store->keyboards_.count("custom_kb:filed"), 0u);
   EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {}), 1u);
   EXPECT_EQ(raw_ids(snapshot_custom_keyboards(*store, "u2")), (std::vector<std::string>{"local", "theirs"}));
   EXPECT_EQ(open()->keyboards_.at("theirs").owner_account_id, "u2") << "the owner survives a restart";

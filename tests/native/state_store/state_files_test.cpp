@@ -140,14 +140,17 @@ TEST_F(BackupRefresh, FollowsTheRefreshRule) {
   clock_.advance(288s);  // 298 s after the refresh: still fresh
   ASSERT_EQ(write_state_with_backup(store(), path, R"({"v":3})"), std::nullopt);
   EXPECT_EQ(read_text(backup), R"({"v":0})");
-  clock_.advance(2s);  // 300 s after the refresh
+  clock_.advance(1s);  // 299 s: not more than 299 s
   ASSERT_EQ(write_state_with_backup(store(), path, R"({"v":4})"), std::nullopt);
-  EXPECT_EQ(read_text(backup), R"({"v":3})");
-  // A backup deleted by hand comes back at the next save, whatever the table says.
-  std::filesystem::remove(backup);
+  EXPECT_EQ(read_text(backup), R"({"v":0})");
+  clock_.advance(1s);  // 300 s after the refresh
   ASSERT_EQ(write_state_with_backup(store(), path, R"({"v":5})"), std::nullopt);
   EXPECT_EQ(read_text(backup), R"({"v":4})");
-  EXPECT_EQ(read_text(path), R"({"v":5})");
+  // A backup deleted by hand comes back at the next save, whatever the table says.
+  std::filesystem::remove(backup);
+  ASSERT_EQ(write_state_with_backup(store(), path, R"({"v":6})"), std::nullopt);
+  EXPECT_EQ(read_text(backup), R"({"v":5})");
+  EXPECT_EQ(read_text(path), R"({"v":6})");
 }
 
 TEST_F(BackupRefresh, SameBytesWriteNothing) {

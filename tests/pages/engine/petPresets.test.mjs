@@ -175,11 +175,14 @@ test('preset tables carry the fields the settings page reads', () => {
 // Ids read from stored settings or packages never match what every object inherits.
 test('stored ids that name object built-ins fall back like any unknown id', async () => {
   const { getDaydreamItemsForSpecies } = await import('../../../frontend-dist/src/engine/daydreamBubble.js');
+  const { resolveSpeciesRecycleAction } = await import('../../../frontend-dist/src/engine/recycleRuntimeBridge.js');
   const skin = C.getSkinById('liquid_black');
   const plain = C.resolveDeskTheme(skin, { deskKeyboardTheme: 'no_such_theme' });
   for (const id of ['constructor', 'toString', '__proto__', 'hasOwnProperty']) {
     assert.deepEqual(C.resolveDeskTheme(skin, { deskKeyboardTheme: id }), plain, `keyboard theme ${id}`);
     assert.deepEqual(getDaydreamItemsForSpecies(id), getDaydreamItemsForSpecies('cat'), `daydream species ${id}`);
+    assert.equal(resolveSpeciesRecycleAction(id, 0), resolveSpeciesRecycleAction('cat', 0), `recycle action of species ${id}`);
+    assert.equal(C.getSpeciesTemperament(id), 'standard', `temperament of species ${id}`);
     C.registerCustomSkinsProvider(() => [{ id: 'odd', species: id }]);
     assert.equal(C.getHeadphoneStyleLabel('glasses', 'odd'), '专属配饰', `signature of species ${id}`);
   }
