@@ -125,7 +125,7 @@ test('updates, start at login, links and elevation in the real app', { timeout: 
     PAWVELLA_TEST_UPDATER_STALL_SECONDS: '2',
     PAWVELLA_TEST_STUB_RECORD: record,
   });
-  const app = box._spawn('pawvella copy', copy, ['--autostart']);
+  const app = box._spawn('pawvella copy', copy, ['--e2e-marker', 'second word']);
 
   let pet;
   await waitUntil(async () => {
@@ -245,6 +245,6 @@ test('updates, start at login, links and elevation in the real app', { timeout: 
     const status = await app.waitForExit(30000);
     assert.equal(status.code, 0, app.stderrTail());
     assert.ok(readFileSync(copy).equals(release.stub), 'the folder now holds the new program');
-    assert.equal(readFileSync(record, 'utf8'), '--autostart\n', 'the new program ran with the app\'s arguments');
+    assert.equal(readFileSync(record, 'utf8'), '--e2e-marker\nsecond word\n', 'the new program ran with the app\'s arguments');
   });
 });
