@@ -118,6 +118,8 @@ test('a code sign-up: bad address, six pasted digits verifying once, step 3 and 
     await email.fill('  Mia@Example.com ');
     await page.click('text=获取验证码');
     await page.waitForSelector('.pv-signin-boxes', { state: 'visible' });
+    // Only the test moves the clock while the cool-down counts.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
     assert.deepEqual((await calls(page, 'account_send_otp')).map((c) => c.args), [{ email: 'Mia@Example.com' }]);
     assert.equal(await page.textContent('.pv-signin-sent'), '验证码已发送至 mia@example.com');
     assert.equal(await page.textContent('.pv-signin-chip'), '本地调试码 482913 · 点击填入');
@@ -129,6 +131,7 @@ test('a code sign-up: bad address, six pasted digits verifying once, step 3 and 
     await page.clock.runFor(1000);
     assert.equal(await page.textContent('.pv-signin-resend button'), '重新发送');
     assert.equal(await page.isDisabled('.pv-signin-resend button'), false);
+    await page.clock.resume();
 
     const newUser = { ...user, displayName: 'mia', hasPassword: false };
     await answer(page, 'account_verify_otp', [{ reject: '验证码不正确或已过期' }, syncResult(authed({ user: newUser }), '登录成功，星星与小游戏进度已自动同步；云端已有装扮/设置备份，可随时手动拉取')]);
