@@ -116,10 +116,10 @@ test('a code sign-up: bad address, six pasted digits verifying once, step 3 and 
 
     await answer(page, 'account_send_otp', { email: 'mia@example.com', expiresIn: 600, cooldownSeconds: 60, devCode: '482913' });
     await email.fill('  Mia@Example.com ');
+    // Only the test moves the clock while the cool-down counts (nothing else waits on it here).
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 2000));
     await page.click('text=获取验证码');
     await page.waitForSelector('.pv-signin-boxes', { state: 'visible' });
-    // Only the test moves the clock while the cool-down counts.
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
     assert.deepEqual((await calls(page, 'account_send_otp')).map((c) => c.args), [{ email: 'Mia@Example.com' }]);
     assert.equal(await page.textContent('.pv-signin-sent'), '验证码已发送至 mia@example.com');
     assert.equal(await page.textContent('.pv-signin-chip'), '本地调试码 482913 · 点击填入');
