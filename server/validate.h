@@ -8,7 +8,7 @@
 
 namespace pawvella::server {
 
-// Trimmed of Unicode white space, ASCII letters lower-cased; none unless valid UTF-8 of 5 to 254 bytes with
+// Trimmed of Unicode white space and fully lower-cased (as the app does); none unless valid UTF-8 of 5 to 254 bytes with
 // one "@" between a local part and a domain and no control characters.
 [[nodiscard]] std::optional<std::string> normalize_email(std::string_view text);
 // Trimmed, control characters removed.

@@ -13,6 +13,7 @@
 #include "app/single_instance.h"
 #include "app/switches.h"
 #include "app/system_wiring.h"
+#include "account/account_cmd_bindings.h"
 #include "account/api_client.h"
 #include "account/skin_cloud_account.h"
 #include "account/status_cmds.h"
@@ -81,6 +82,7 @@ int run_app(int argc, char** argv) {
   auto commands = std::make_shared<CommandRegistry>();
   bind_dispatcher_commands(*commands);
   bind_account_commands(*commands);
+  bind_account_signin_commands(*commands);
   bind_cursor_skin_commands(*commands);
   bind_skin_commands(*commands);
   bind_state_store_commands(*commands);

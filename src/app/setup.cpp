@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <vector>
 
 #include "account/account_manager.h"
 #include "app/bring_forward.h"
@@ -44,6 +46,15 @@ void set_window_icon() {
     return;
   }
   QApplication::setWindowIcon(icon);
+}
+
+// Where the machine identifier is read for the device hash and the session key. Test builds may name
+// a file of their own in PAWVELLA_TEST_MACHINE_ID_FILE, so that two instances are two devices.
+std::vector<std::filesystem::path> machine_id_files() {
+#ifdef PAWVELLA_TEST_HOOKS
+  if (const char* file = std::getenv("PAWVELLA_TEST_MACHINE_ID_FILE"); file && *file) return {file};
+#endif
+  return {"/etc/machine-id", "/var/lib/dbus/machine-id"};
 }
 
 // The embedded pages; test builds may serve the fixture pages instead.
@@ -112,7 +123,7 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   // the shared states start from.
   bool stored_admin_preference = false;
   if (auto store = app.try_state<StateStore>()) {
-    LinuxMachineIdSource machine_id;
+    LinuxMachineIdSource machine_id(machine_id_files());
     app.manage(derive_device_hash(*store, machine_id));
     const StartupSettings saved = load_states_at_startup(*store);
     pet_scale = saved.pet_scale;
@@ -133,6 +144,7 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   const std::optional<std::filesystem::path> data_dir = private_app_data_dir(app.environment());
   LinuxSecretStoreOptions secrets;
   if (data_dir) secrets.data_dir = *data_dir;
+  secrets.machine_id_path = machine_id_files().front();
   secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
   app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
 
