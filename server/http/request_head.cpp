@@ -84,6 +84,11 @@ HeadParse parse_request_head(std::string_view data, const HeadLimits& limits, Re
   }
   out.method = std::string(method);
   out.path = std::string(target.substr(0, target.find_first_of("?#")));
+  if (const size_t mark = target.find('?'); mark != std::string_view::npos) {
+    out.query = std::string(target.substr(mark + 1, target.find('#') == std::string_view::npos
+                                                          ? std::string_view::npos
+                                                          : target.find('#') - mark - 1));
+  }
 
   std::optional<std::string_view> length;
   head.remove_prefix(line_end + 2);
@@ -117,6 +122,34 @@ HeadParse parse_request_head(std::string_view data, const HeadLimits& limits, Re
   out.keep_alive = out.minor_version == 1 ? !(connection && has_token(*connection, "close"))
                                           : connection && has_token(*connection, "keep-alive");
   return HeadParse{HeadState::kDone, end + 4, 0};
+}
+
+std::optional<std::string> query_param(std::string_view query, std::string_view name) {
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    const size_t eq = pair.find('=');
+    if (pair.substr(0, eq) != name) continue;
+    if (eq == std::string_view::npos) return std::string();
+    std::string value(pair.substr(eq + 1));
+    std::replace(value.begin(), value.end(), '+', ' ');
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (value[i] != '%') {
+        out.push_back(value[i]);
+        continue;
+      }
+      unsigned byte = 0;
+      if (i + 2 >= value.size()) return std::nullopt;
+      const auto [ptr, ec] = std::from_chars(value.data() + i + 1, value.data() + i + 3, byte, 16);
+      if (ec != std::errc() || ptr != value.data() + i + 3 || byte == 0) return std::nullopt;
+      out.push_back(static_cast<char>(byte));
+      i += 2;
+    }
+    return out;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> decode_path_segment(std::string_view text) {
