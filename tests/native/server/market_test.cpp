@@ -104,6 +104,11 @@ TEST_F(Market, AMarketChargeIsPartOfTheSpentTotalThePushesCarry) {
 TEST_F(Market, PushesAndAcquisitionsOnOneAccountNeverLoseACharge) {
   for (int i = 0; i < 10; ++i) publish_ok("skin", "race-" + std::to_string(i), 1, 5);
   std::vector<std::future<int>> calls;
+  for (int i = 0; i < 40; ++i) {
+    calls.push_back(std::async(std::launch::async, [&, i] {
+      return push(buyer_, push_body(1, "race-pre-" + std::to_string(i), shop_of(100, 100, 1000), 0, 0, 0)).status;
+    }));
+  }
   for (int i = 0; i < 10; ++i) {
     calls.push_back(std::async(std::launch::async, [&, i] { return acquire("race-" + std::to_string(i), buyer_).status; }));
     calls.push_back(std::async(std::launch::async, [&, i] {
