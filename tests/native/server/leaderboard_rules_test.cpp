@@ -28,7 +28,9 @@ TEST(LeaderboardRules, WeeksStartOnMondayInUtc8) {
   };
   for (const Row& row : rows) {
     EXPECT_EQ(week_key(row.now), row.key) << row.now;
-    if (row.next) EXPECT_EQ(next_week_start(row.now), row.next) << row.now;
+    if (row.next) {
+      EXPECT_EQ(next_week_start(row.now), row.next) << row.now;
+    }
   }
 }
 
