@@ -1,6 +1,7 @@
 // Text rules for e-mails, names, avatar tokens, device hashes, codes and skin ids.
 #include "validate.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <regex>
@@ -128,6 +129,12 @@ bool is_sign_in_code(std::string_view text) {
     if (c < '0' || c > '9') return false;
   }
   return true;
+}
+
+bool is_work_id(std::string_view text) {
+  return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
 }
 
 bool is_skin_id(std::string_view text) {

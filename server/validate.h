@@ -24,6 +24,8 @@ namespace pawvella::server {
 [[nodiscard]] bool is_device_hash(std::string_view text);
 [[nodiscard]] bool is_sign_in_code(std::string_view text);
 [[nodiscard]] bool is_skin_id(std::string_view text);
+// A market work id: 1 to 64 of A-Z, a-z, 0-9, "_" and "-".
+[[nodiscard]] bool is_work_id(std::string_view text);
 [[nodiscard]] bool is_client_type(std::string_view text);
 
 }  // namespace pawvella::server
