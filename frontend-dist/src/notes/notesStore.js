@@ -603,3 +603,41 @@ export function executeNotesStateMutation(op, state, payload, now, species) {
   const run = Object.prototype.hasOwnProperty.call(OPS, op) ? OPS[op] : null;
   return run ? run(state, isObject(payload) ? payload : {}, now, species) : null;
 }
+
+// ---- formatting and the Markdown backup ----
+
+export function formatReminderClock(ms, now) {
+  if (!Number.isFinite(ms) || ms <= 0) return '';
+  const d = new Date(ms);
+  const clock = `${d.getMonth() + 1}/${d.getDate()} ${pad2(d.getHours())}:${pad2(d.getMinutes())}`;
+  return d.getFullYear() === new Date(resolveNow(now)).getFullYear() ? clock : `${d.getFullYear()}/${clock}`;
+}
+
+function markdownBlock(note, now) {
+  const done = note.status === 'done';
+  const prefix = done ? '- [x] ' : `- [ ] ${note.pinned ? '[置顶] ' : ''}`;
+  const suffix = !done && note.remindAt > 0 ? ` (提醒: ${formatReminderClock(note.remindAt, now)})` : '';
+  const lines = splitNoteLines(note.text);
+  // A dash, a blank, a box, a blank and content (possibly empty).
+  const first = /^- \[([ xX])\] ([\s\S]*)$/.exec(lines[0]);
+  const indent = (l) => `  ${l}`;
+  if (first && lines.length === 1) return [`- [${done ? 'x' : first[1]}] ${prefix.slice(6)}${first[2]}${suffix}`];
+  if (first && prefix === '- [ ] ') return [lines[0] + suffix, ...lines.slice(1)];
+  if (first) return [`${prefix}清单${suffix}`, ...lines.map(indent)];
+  return [prefix + lines[0] + suffix, ...lines.slice(1).map(indent)];
+}
+
+export function exportNotesToMarkdown(state, now) {
+  const t = resolveNow(now);
+  const s = sanitizeNotesState(state, t);
+  const active = getActiveNotes(s);
+  const done = getCompletedNotes(s);
+  const out = [`# 帕维动物便签备份 (${localDayKey(t)})`, '', `## 待办 (${active.length})`];
+  if (active.length) for (const n of active) out.push(...markdownBlock(n, t));
+  else out.push('- （暂无待办）');
+  out.push('', `## 囤货箱 · 已完成 (${done.length})`);
+  if (done.length) for (const n of done) out.push(...markdownBlock(n, t));
+  else out.push('- （暂无已完成记录）');
+  out.push('');
+  return `${out.join('\n')}\n`;
+}

@@ -267,3 +267,30 @@ test('commit ops map to their mutations', () => {
   assert.equal(S.executeNotesStateMutation('toString', s, {}, DAY), null);
   assert.equal(S.executeNotesStateMutation('nope', s, {}, DAY), null);
 });
+
+test('the Markdown backup text', () => {
+  const day = S.localDayKey(DAY);
+  const empty = S.exportNotesToMarkdown(S.createDefaultNotesState(DAY), DAY);
+  assert.equal(empty, `# 帕维动物便签备份 (${day})\n\n## 待办 (0)\n- （暂无待办）\n\n## 囤货箱 · 已完成 (0)\n- （暂无已完成记录）\n\n`);
+
+  const remind = new Date(new Date(DAY).getFullYear(), 2, 7, 9, 5).getTime();
+  const s = state([
+    note('milk', { text: '- [ ] 牛奶', pinned: true, createdAt: 10 }),
+    note('week', { text: '周报\n写完', createdAt: 9, remindAt: remind }),
+    note('list', { text: '- [ ] a\n- [x] b', pinned: true, createdAt: 8 }),
+    note('plain', { text: '- [X] one\nmore', createdAt: 7 }),
+    note('gone', { text: '- [ ] 牛奶', status: 'done', completedAt: 50 }),
+  ]);
+  const lines = S.exportNotesToMarkdown(s, DAY).split('\n');
+  assert.deepEqual(lines.slice(2, 12), [
+    '## 待办 (4)',
+    '- [ ] [置顶] 牛奶',
+    '- [ ] [置顶] 清单', '  - [ ] a', '  - [x] b',
+    '- [ ] 周报 (提醒: 3/7 09:05)', '  写完',
+    '- [x] one', 'more',
+    '',
+  ]);
+  assert.deepEqual(lines.slice(12, 14), ['## 囤货箱 · 已完成 (1)', '- [x] 牛奶']);
+  assert.equal(S.formatReminderClock(new Date(2020, 0, 2, 3, 4).getTime(), DAY), '2020/1/2 03:04');
+  assert.equal(S.formatReminderClock(0, DAY), '');
+});
