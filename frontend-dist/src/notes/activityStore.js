@@ -342,3 +342,25 @@ export function computeStreakAndSummary(state, todayKey) {
   }
   return { streak, totalRecordedDays: keys.length, earliestDate: keys[0] ?? '', latestDate: keys[keys.length - 1] ?? '' };
 }
+
+// Monday-first weeks of the series' cells (null for padding) and month markers on week columns.
+export function buildCalendarHeatmapLayout(series) {
+  const cells = Array.isArray(series?.cells) ? series.cells : [];
+  if (!cells.length) return { weeks: [], monthMarkers: [] };
+  const places = [...new Array(cells[0].isoWeekday).fill(null), ...cells];
+  while (places.length % 7) places.push(null);
+  const weeks = [];
+  for (let i = 0; i < places.length; i += 7) weeks.push(places.slice(i, i + 7));
+  const monthMarkers = [];
+  let lastMonth = null;
+  let lastColumn = -Infinity;
+  weeks.forEach((week, column) => {
+    const first = week.find(Boolean);
+    if (first && first.month !== lastMonth && column >= lastColumn + 2) {
+      monthMarkers.push({ column, label: `${first.month}月` });
+      lastMonth = first.month;
+      lastColumn = column;
+    }
+  });
+  return { weeks, monthMarkers };
+}

@@ -236,3 +236,15 @@ test('saves: pomodoros at once, achievements on their debounce, failures kept fo
   await noDisk.advance(0);
   assert.deepEqual([noDisk.calls.length, noDisk.rt.getDiskLoadFailed()], [1, false]);
 });
+
+test('the calendar layout pads to Monday-first weeks and spaces month markers', () => {
+  const series = A.buildHeatmapSeries(A.createEmptyActivityState(0), 30, '2026-03-07');
+  const { weeks, monthMarkers } = A.buildCalendarHeatmapLayout(series);
+  assert.equal(series.cells[0].date, '2026-02-06');
+  assert.ok(weeks.every((w) => w.length === 7));
+  assert.deepEqual(weeks[0].slice(0, 5), [null, null, null, null, series.cells[0]], 'a Friday starts after four places');
+  assert.deepEqual(weeks.flat().filter(Boolean), series.cells);
+  assert.equal(weeks.at(-1).at(-1), null);
+  assert.deepEqual(monthMarkers, [{ column: 0, label: '2月' }, { column: 4, label: '3月' }]);
+  assert.deepEqual(A.buildCalendarHeatmapLayout({ cells: [] }), { weeks: [], monthMarkers: [] });
+});
