@@ -193,26 +193,41 @@ function escapePlain(text) {
 const isBareBlankRun = (r) => /^\s*$/.test(r.text) && !RICH_FORMAT_TYPES.some((m) => r.marks[m]);
 const hasAnyMark = (r) => RICH_FORMAT_TYPES.some((m) => r.marks[m]);
 
-function writeLevel(runs, level) {
-  if (level === RICH_FORMAT_TYPES.length) return escapePlain(runs.map((r) => r.text).join(''));
-  const mark = RICH_FORMAT_TYPES[level];
+// Writes runs with the marks in `remaining` still open to choose: at each run the mark spanning the most runs
+// from there is written outermost (the fixed order breaks ties), so a mark holding another is not split.
+function writeLevel(runs, remaining) {
+  if (!remaining.length) return escapePlain(runs.map((r) => r.text).join(''));
   let out = '';
+  let plain = [];
   let i = 0;
   while (i < runs.length) {
-    const has = Boolean(runs[i].marks[mark]);
-    let j = i;
-    while (j < runs.length && Boolean(runs[j].marks[mark]) === has) j += 1;
-    const group = runs.slice(i, j);
-    out += has ? writeMarked(group, mark, level) : writeLevel(group, level + 1);
-    i = j;
+    let best = null;
+    let bestLen = 0;
+    for (const m of remaining) {
+      let j = i;
+      while (j < runs.length && runs[j].marks[m]) j += 1;
+      if (j - i > bestLen) {
+        best = m;
+        bestLen = j - i;
+      }
+    }
+    if (!best) {
+      plain.push(runs[i]);
+      i += 1;
+      continue;
+    }
+    out += writeLevel(plain, []);
+    plain = [];
+    out += writeMarked(runs.slice(i, i + bestLen), best, remaining.filter((m) => m !== best));
+    i += bestLen;
   }
-  return out;
+  return out + writeLevel(plain, []);
 }
 
-function writeMarked(group, mark, level) {
+function writeMarked(group, mark, remaining) {
   const d = DELIMS[mark];
   let runs = group.map((r) => ({ text: r.text, marks: { ...r.marks, [mark]: false } }));
-  if (!d.moveBlanks) return d.open + writeLevel(runs, level + 1) + d.close;
+  if (!d.moveBlanks) return d.open + writeLevel(runs, remaining) + d.close;
   let lead = '';
   let trail = '';
   while (runs.length && isBareBlankRun(runs[0])) lead += runs.shift().text;
@@ -229,7 +244,7 @@ function writeMarked(group, mark, level) {
     runs[lastIdx] = { ...runs[lastIdx], text: runs[lastIdx].text.slice(0, runs[lastIdx].text.length - ws.length) };
   }
   runs = runs.filter((r) => r.text !== '');
-  const middle = writeLevel(runs, level + 1);
+  const middle = writeLevel(runs, remaining);
   if (middle === '') return lead + trail;
   const head = /^\s*/.exec(middle)[0];
   const tail = middle.length > head.length ? /\s*$/.exec(middle)[0] : '';
@@ -238,7 +253,7 @@ function writeMarked(group, mark, level) {
 }
 
 export function serializeInlineRichText(runs) {
-  return writeLevel(normalizeRichRuns(runs), 0);
+  return writeLevel(normalizeRichRuns(runs), RICH_FORMAT_TYPES);
 }
 
 const runsText = (runs) => runs.map((r) => r.text).join('');

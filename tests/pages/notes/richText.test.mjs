@@ -43,14 +43,22 @@ test('writing runs back moves edge blanks outside, except for underline', () => 
     [[run('  hi  ', 'bold')], '  **hi**  '],
     [[run('2*3*4')], '2\\*3*4'],
     [[run('a', 'bold'), run('b', 'bold', 'strike')], '**a~~b~~**'],
+    [[run('a ', 'italic'), run('b', 'italic', 'bold'), run(' c', 'italic')], '*a **b** c*'],
+    [[run('x', 'highlight', 'bold')], '==**x**=='],
     [[run('a', 'bold'), run('b', 'bold')], '**ab**'],
     [[run('   ', 'bold')], '   '],
   ];
   for (const [runs, text] of cases) {
     assert.equal(serializeInlineRichText(runs), text);
-    const back = parseInlineRichText(text);
-    assert.equal(back.map((r) => r.text).join(''), runs.map((r) => r.text).join(''), text);
+    assert.equal(serializeInlineRichText(parseInlineRichText(text)), text, `${text} writes back the same`);
   }
+});
+
+test('nested marks parse back to the runs they were written from', () => {
+  const nested = [run('a ', 'italic'), run('b', 'italic', 'bold'), run(' c', 'italic')];
+  assert.deepEqual(parseInlineRichText(serializeInlineRichText(nested)), nested);
+  const inner = [run('x', 'bold'), run('y', 'bold', 'highlight'), run('z', 'bold')];
+  assert.deepEqual(parseInlineRichText(serializeInlineRichText(inner)), inner);
 });
 
 test('plain texts with delimiter characters round-trip as plain', () => {
