@@ -24,6 +24,8 @@ function createQuickMenuPage({ doc = document, win = window, storage = () => win
   let drawerOpen = false;
   let lastHeight = 0;
   let countdown = null;
+  // Set by a closing action or Escape; the next snapshot starts the clock again.
+  let countdownHeld = false;
   let fitFrame = 0;
   let scaleFrame = 0;
   let pendingScale = null;
@@ -195,6 +197,11 @@ function createQuickMenuPage({ doc = document, win = window, storage = () => win
 
   // ---- countdown ----
 
+  function holdCountdown() {
+    countdownHeld = true;
+    stopCountdown();
+  }
+
   function stopCountdown() {
     if (countdown !== null) win.clearInterval(countdown);
     countdown = null;
@@ -202,7 +209,7 @@ function createQuickMenuPage({ doc = document, win = window, storage = () => win
 
   function restartCountdown() {
     stopCountdown();
-    if (!view?.focus.ticking) return;
+    if (countdownHeld || !view?.focus.ticking) return;
     countdown = win.setInterval(() => {
       const left = state.snapshot.focusRemainingSec;
       if (typeof left !== 'number' || !(left > 0)) return;
@@ -233,6 +240,7 @@ function createQuickMenuPage({ doc = document, win = window, storage = () => win
     const next = applyPetMenuSnapshot(state, payload);
     if (!next) return false;
     stateArrived = true;
+    countdownHeld = false;
     summaries.refresh(reset);
     state = next;
     if (reset) {
@@ -254,7 +262,7 @@ function createQuickMenuPage({ doc = document, win = window, storage = () => win
 
   function sendAction(actionId, { shown = {} } = {}) {
     const closeAfter = closesMenu(actionId);
-    if (closeAfter) stopCountdown();
+    if (closeAfter) holdCountdown();
     const next = applyControl(state, actionId, shown);
     if (next !== state) {
       state = next;
@@ -371,7 +379,7 @@ function createQuickMenuPage({ doc = document, win = window, storage = () => win
     slider.addEventListener('change', flushScale);
     doc.addEventListener('keydown', (e) => {
       if (e.key !== 'Escape') return;
-      stopCountdown();
+      holdCountdown();
       call('hide_quick_menu');
     });
     doc.addEventListener('contextmenu', (e) => e.preventDefault());
