@@ -5,31 +5,12 @@ import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppSandbox, freePort } from '../lib/app.mjs';
-import { listPages, PageSession } from '../lib/cdp.mjs';
+import { AppSandbox } from '../lib/app.mjs';
+import { listPages } from '../lib/cdp.mjs';
+import { freePort, openPages } from '../lib/app_pages.mjs';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
-const STARTUP_MS = 30000;
-
-// Waits for a page of each label to have run its module, and opens a session on each.
-async function openPages(port, labels, app) {
-  const sessions = {};
-  await waitUntil(async () => {
-    for (const target of await listPages(port)) {
-      if (Object.values(sessions).some((s) => s.url === target.url)) continue;
-      const session = await PageSession.open(target);
-      const state = await session.evaluate(() => ({
-        ready: window.__probeReady === true,
-        label: window.__PAWVELLA_SHELL__?.getCurrentWindow().label,
-      })).catch(() => ({}));
-      if (state.ready && labels.includes(state.label)) sessions[state.label] = session;
-      else session.close();
-    }
-    return labels.every((l) => sessions[l]);
-  }, { timeoutMs: STARTUP_MS, intervalMs: 200, what: `the pages of ${labels.join(', ')}`, describe: () => `stderr:\n${app.stderrTail()}` });
-  return sessions;
-}
 
 test('pages in the real app', { timeout: 90000 }, async (t) => {
   const box = new AppSandbox();

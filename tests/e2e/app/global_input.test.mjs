@@ -1,0 +1,107 @@
+// Global input in the real app: keys typed into another program reach the pet page as "global-input",
+// hotkeys fire without taking the keys from that program, and privacy mode hides key identities.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { AppSandbox } from '../lib/app.mjs';
+import { freePort, openPages } from '../lib/app_pages.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+import { startKeySink } from '../lib/x11.mjs';
+
+const run = promisify(execFile);
+const xdotool = (...args) => run('xdotool', args, { timeout: 5000 });
+
+test('global input in the real app', { timeout: 120000 }, async (t) => {
+  const sink = await startKeySink();
+  t.after(() => sink.stop());
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const port = await freePort();
+  Object.assign(box.env, { PAWVELLA_TEST_ASSETS: 'fixtures', PAWVELLA_REMOTE_DEBUG_PORT: String(port) });
+  delete box.env.DBUS_SESSION_BUS_ADDRESS;
+  const app = box.launch();
+  const { pet } = await openPages(port, ['pet'], app);
+  t.after(() => pet.close());
+  await pet.evaluate(() => {
+    window.__input = [];
+    return window.__PAWVELLA_SHELL__.listen('global-input', (e) => window.__input.push(e.payload));
+  });
+  const invoke = (command, args) => pet.evaluate(([c, a]) => window.__PAWVELLA_SHELL__.invoke(c, a)
+    .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) })), [command, args]);
+  // Keys seen since the last call, moves left out.
+  const keysAfter = async (action, count) => {
+    await pet.evaluate(() => { window.__input.length = 0; });
+    await action();
+    return waitUntil(async () => {
+      const got = (await pet.evaluate(() => window.__input)).filter((e) => e.kind !== 'mouse_move');
+      return got.length >= count && got;
+    }, { timeoutMs: 5000, what: `${count} key events`, describe: async () => JSON.stringify(await pet.evaluate(() => window.__input)) });
+  };
+
+  await t.test('a key typed elsewhere gives key_down then key_up, and the program in front gets it', async () => {
+    const events = await keysAfter(() => xdotool('key', 'a'), 2);
+    assert.deepEqual(events, [{ kind: 'key_down', code: 'KeyA' }, { kind: 'key_up', code: 'KeyA' }]);
+    await waitUntil(() => sink.keys.includes('a'), { timeoutMs: 3000, what: 'the key sink to get a' });
+  });
+
+  await t.test('privacy mode sends the hand only', async () => {
+    assert.deepEqual(await invoke('set_privacy_mode', { enabled: true }), { ok: true, value: null });
+    const events = await keysAfter(() => xdotool('key', 'a', 'j'), 4);
+    assert.deepEqual(events, [{ kind: 'key_down', side: 'R' }, { kind: 'key_up', side: 'R' },
+      { kind: 'key_down', side: 'L' }, { kind: 'key_up', side: 'L' }]);
+    await invoke('set_privacy_mode', { enabled: false });
+  });
+
+  await t.test('Ctrl+Alt+S is the settings hotkey, and the program in front still gets its S', async () => {
+    sink.keys.length = 0;
+    const events = (await keysAfter(() => xdotool('key', 'ctrl+alt+s'), 6)).map((e) => [e.kind, e.code]);
+    // xdotool lets the modifiers go in an order of its own; the presses come first in any case.
+    assert.deepEqual(events.slice(0, 3), [['key_down', 'ControlLeft'], ['key_down', 'AltLeft'], ['hotkey_action', 'toggleSettings']]);
+    assert.ok(!events.some(([kind, code]) => kind === 'key_down' && code === 'KeyS'), JSON.stringify(events));
+    assert.ok(events.some(([kind, code]) => kind === 'key_up' && code === 'KeyS'), JSON.stringify(events));
+    await waitUntil(() => sink.keys.includes('s'), { timeoutMs: 3000, what: 'the key sink to get s', describe: () => sink.keys.join(' ') });
+  });
+
+  await t.test('Ctrl+Shift+Alt+S is a plain key', async () => {
+    const events = await keysAfter(() => xdotool('key', 'ctrl+shift+alt+s'), 8);
+    assert.ok(events.some((e) => e.kind === 'key_down' && e.code === 'KeyS'), JSON.stringify(events));
+    assert.ok(!events.some((e) => e.kind === 'hotkey_action'), JSON.stringify(events));
+  });
+
+  await t.test('set_global_hotkeys: a wrong argument type is refused and the bindings stay', async () => {
+    const refused = await invoke('set_global_hotkeys', { enabled: 'yes', hotkeys: {} });
+    assert.equal(refused.ok, false);
+    assert.match(refused.error, /enabled/);
+    assert.deepEqual(await invoke('set_global_hotkeys', { enabled: true, hotkeys: { toggleSettings: 'Mod+Alt+F13', alwaysOnTop: '' } }),
+      { ok: true, value: null });
+    const events = await keysAfter(() => xdotool('key', 'ctrl+alt+s', 'ctrl+alt+t'), 12);
+    const actions = events.filter((e) => e.kind === 'hotkey_action').map((e) => e.code);
+    assert.deepEqual(actions, ['toggleSettings'], 'an invalid combination falls back to the default; a cleared one is gone');
+    assert.ok(events.some((e) => e.kind === 'key_down' && e.code === 'KeyT'));
+  });
+
+  await t.test('pointer moves carry the position on the monitor', async () => {
+    await pet.evaluate(() => { window.__input.length = 0; });
+    await xdotool('mousemove', '300', '200');
+    const move = await waitUntil(async () => (await pet.evaluate(() => window.__input)).find((e) => e.kind === 'mouse_move' && e.x === 300),
+      { timeoutMs: 3000, what: 'a mouse_move at 300, 200' });
+    assert.deepEqual(move, { kind: 'mouse_move', x: 300, y: 200, screenW: 1280, screenH: 800 });
+  });
+
+  await t.test('music rhythm without a sound server: enabled but off', async () => {
+    delete box.env.PULSE_SERVER;
+    assert.equal((await invoke('set_music_rhythm_enabled', { enabled: true })).ok, true);
+    const status = await waitUntil(async () => {
+      const s = (await invoke('get_music_rhythm_status', {})).value;
+      return s.mode === 'off' && s;
+    }, { timeoutMs: 5000, what: 'the detector to give up' });
+    assert.deepEqual(status, { enabled: true, active: false, mode: 'off', platform: 'linux' });
+  });
+
+  await t.test('gamepad status with no pads', async () => {
+    assert.deepEqual(await invoke('set_gamepad_enabled', { enabled: true }),
+      { ok: true, value: { enabled: true, connected: false, count: 0, name: null, layout: 'xbox' } });
+    assert.deepEqual(await invoke('trigger_haptic_feedback', { pattern: 'tap' }), { ok: true, value: null });
+  });
+});
