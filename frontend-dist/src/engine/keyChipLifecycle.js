@@ -52,7 +52,7 @@ function updateFloatingKeyChips(chips, now, isHeld) {
 const sweepers = new WeakMap();
 
 // Keeps an 80 ms sweep running while chips exist (frames may be skipped meanwhile).
-function sweepExpiredKeyChips(chips, isHeld, now = () => performance.now(), { setInterval: si = globalThis.setInterval, clearInterval: ci = globalThis.clearInterval } = {}) {
+function sweepExpiredKeyChips(chips, isHeld, now = () => performance.now(), { setInterval: si = (cb, ms) => globalThis.setInterval(cb, ms), clearInterval: ci = (id) => globalThis.clearInterval(id) } = {}) {
   if (sweepers.has(chips) || !si) return;
   const id = si(() => {
     updateFloatingKeyChips(chips, now(), isHeld);

@@ -514,7 +514,7 @@ function applySwitchActorState(r, actor, { bodyGroup, defaultScale = 1, onStateC
   } else if (r._parcelBox && r._parcelBox.group) {
     r._parcelBox.group.visible = false;
     if (!actor) {
-      r._parcelBox.group.removeFromParent();
+      if (r._parcelBox.group.parent) r._parcelBox.group.parent.remove(r._parcelBox.group);
       if (r._parcelBox.dispose) r._parcelBox.dispose();
       r._parcelBox = null;
     }

@@ -515,12 +515,14 @@ function applyFurLayerState(r, skin, coat) {
   r._furActive = want;
 }
 
+const detach = (o) => o && o.parent && o.parent.remove(o);
+
 function disposeFurLayers(r) {
   for (const layer of Object.values(r._furLayers || {})) {
-    layer.shells.group.removeFromParent();
+    detach(layer.shells.group);
     layer.shells.dispose();
     if (layer.cards) {
-      layer.cards.group.removeFromParent();
+      detach(layer.cards.group);
       layer.cards.dispose();
     }
   }

@@ -138,7 +138,9 @@ function getCatHitRects(r, { tight = false } = {}) {
       if (!tight) list.push(r.bodyMesh);
       if (tight || r.A.sleepBlend > 0.25) for (const s of ['L', 'R']) list.push(r.vPaws[s].foot);
       if (!tight) {
-        const base = r.config.showNumpad ? r.boardBase98 || r.board : r.boardBase || r.board;
+        // While the keyboard is in pieces the whole board (keys, halves and chips) counts.
+        const shattered = r.sm && r.sm.keyboardFlipUntil > performance.now();
+        const base = shattered ? r.board : r.config.showNumpad ? r.boardBase98 || r.board : r.boardBase || r.board;
         for (const o of [base, r.mouseGroup, r.deskGamepad && r.deskGamepad.group, r.deskTablet && r.deskTablet.group, r.tailMesh, r.yarnGroup.ball, r.catMat.group]) {
           if (o && visibleInScene(o)) list.push(o);
         }

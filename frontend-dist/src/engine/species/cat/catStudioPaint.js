@@ -162,7 +162,7 @@ function disposeStudio(r) {
         o.material.dispose();
       }
     });
-    g.removeFromParent();
+    if (g.parent) g.parent.remove(g);
   }
   r._paintCursor = null;
 }
