@@ -151,7 +151,7 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
     log_line("the pet page " + pet->url + " is not in this build; the pet window stays empty");
   auto built = app.build_window(*pet, options);
   if (auto* error = std::get_if<std::string>(&built)) return "failed to build the start-up windows: " + *error;
-  start_global_input(app);
+  start_global_input(app, [app] { return current_privilege_status(app); });
 #ifdef PAWVELLA_TEST_HOOKS
   install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);

@@ -11,7 +11,6 @@ constexpr std::chrono::seconds kMaxRetry{10};
 constexpr std::chrono::seconds kIdleDrop{15};
 constexpr milliseconds kBusySleep{8}, kIdleSleep{80}, kNoPadSleep{250};
 constexpr milliseconds kBusyWindow{3000};
-constexpr float kTriggerPress = 0.35f;
 
 const char* kPlainPadName = "Xbox Controller";
 
@@ -75,17 +74,7 @@ void LibraryPath::drop_instance() {
 }
 
 void LibraryPath::trigger_button(PadState& pad, bool left, bool down, const std::string& layout, bool privacy) {
-  float& value = left ? pad.lt : pad.rt;
-  bool& pressed = left ? pad.lt_pressed : pad.rt_pressed;
-  if (down) {
-    if (value < kTriggerPress) value = 1;
-    if (pressed) return;
-    pressed = true;
-  } else {
-    value = 0;
-    if (!pressed) return;
-    pressed = false;
-  }
+  if (!press_trigger_button(down, left ? pad.lt : pad.rt, left ? pad.lt_pressed : pad.rt_pressed)) return;
   send(button_event(down, pad_buttons()[left ? kLT : kRT], layout, privacy));
 }
 

@@ -138,25 +138,23 @@ GamepadEvent axis_event(const PadAxes& axes, std::string_view layout) {
   return event;
 }
 
+bool press_trigger_button(bool down, float& value, bool& pressed) {
+  if (down && value < kTriggerPress) value = 1;
+  if (!down) value = 0;
+  if (pressed == down) return false;
+  pressed = down;
+  return true;
+}
+
 namespace {
 
-// A trigger that is a button: its value jumps to 1 or 0.
 void press_digital_trigger(int bit, bool down, PadEmitState& state, std::vector<GamepadEvent>& out,
                            std::string_view layout, bool privacy) {
   float& value = bit == kLT ? state.lt : state.rt;
   bool& pressed = bit == kLT ? state.lt_pressed : state.rt_pressed;
+  if (!press_trigger_button(down, value, pressed)) return;
   const uint16_t mask = kButtons[bit].mask;
-  if (down) {
-    if (value < kTriggerPress) value = 1;
-    if (pressed) return;
-    pressed = true;
-    state.held |= mask;
-  } else {
-    value = 0;
-    if (!pressed) return;
-    pressed = false;
-    state.held &= uint16_t(~mask);
-  }
+  state.held = down ? uint16_t(state.held | mask) : uint16_t(state.held & ~mask);
   out.push_back(button_event(down, kButtons[bit], layout, privacy));
 }
 

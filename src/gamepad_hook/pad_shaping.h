@@ -42,6 +42,9 @@ float shape_trigger(float value);
 // Raw sticks and trigger values to the six shaped values.
 PadAxes shape_pad_axes(float lx, float ly, float rx, float ry, float lt, float rt);
 
+// A trigger that is a button: its value jumps to 1 (unless it is already pressed further) or 0.
+// Answers whether its pressed state changed.
+bool press_trigger_button(bool down, float& value, bool& pressed);
 enum class TriggerEdge { kNone, kDown, kUp };
 // Shapes and stores the value; the press or release that the hysteresis makes due.
 TriggerEdge update_analog_trigger(float value, float& stored, bool& pressed);

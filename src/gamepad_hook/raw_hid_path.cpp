@@ -304,17 +304,8 @@ void RawHidPath::decode_generic(RawGamepadDevice& device, std::span<const uint8_
   if (usages) {
     if (device.vendor_state.has_baseline) out = release_pad_state(device.vendor_state, device.layout, privacy);
     auto trigger = [&](std::string_view name, bool down) {
-      float& value = name == "LT" ? g.lt : g.rt;
-      bool& pressed = name == "LT" ? g.lt_pressed : g.rt_pressed;
-      if (down) {
-        if (value < 0.35f) value = 1;
-        if (pressed) return;
-        pressed = true;
-      } else {
-        value = 0;
-        if (!pressed) return;
-        pressed = false;
-      }
+      const bool left = name == "LT";
+      if (!press_trigger_button(down, left ? g.lt : g.rt, left ? g.lt_pressed : g.rt_pressed)) return;
       out.push_back(button_event(down, pad_buttons()[name == "LT" ? kLT : kRT], device.layout, privacy));
     };
     auto visit = [&](uint16_t usage, bool down) {

@@ -6,14 +6,14 @@ namespace pawvella {
 
 void AppEventPublisher::emit_to(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload) {
   try {
-    app_.emit_to(label, event, nlohmann::json(payload));
+    app_.emit_to(label, event, payload);
   } catch (...) {
   }
 }
 
 void AppEventPublisher::emit_all(const std::string& event, const nlohmann::ordered_json& payload) {
   try {
-    app_.emit(event, nlohmann::json(payload));
+    app_.emit(event, payload);
   } catch (...) {
   }
 }

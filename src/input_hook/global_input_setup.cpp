@@ -11,7 +11,7 @@
 #include "gamepad_hook/gamepad_threads.h"
 #include "input_hook/app_event_publisher.h"
 #include "input_hook/input_hook_state.h"
-#include "input_hook/input_privilege.h"
+#include "input_hook/privilege_status.h"
 #include "input_hook/input_services.h"
 #include "input_hook/input_threads.h"
 #include "input_hook/music_rhythm_runner.h"
@@ -58,7 +58,7 @@ std::shared_ptr<InputQueries> open_queries(const std::string& display) {
 
 }  // namespace
 
-void start_global_input(const AppHandle& app) {
+void start_global_input(const AppHandle& app, std::function<nlohmann::ordered_json()> privilege_status) {
   auto input = app.try_state<InputHookState>();
   auto gamepad = app.try_state<GamepadHookState>();
   auto music = app.try_state<MusicRhythmState>();
@@ -105,7 +105,9 @@ void start_global_input(const AppHandle& app) {
   }
   runtime->input = std::make_unique<GlobalInputThreads>(
       *input, *runtime->pet, publisher, SystemClock::instance(), std::move(options),
-      [input, elevated, publisher = runtime->publisher] { emit_input_privilege_changed(*input, elevated, false, *publisher); });
+      [input, elevated, publisher = runtime->publisher, privilege_status = std::move(privilege_status)] {
+        emit_input_privilege_changed(*input, elevated, privilege_status, *publisher);
+      });
   RawInputConnections connections;
   if (auto raw = open_x11_input(display, true)) {
     connections.sink_queries = std::move(raw->queries);

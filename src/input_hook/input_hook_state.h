@@ -20,8 +20,9 @@ struct InputHookState {
   std::atomic<bool> privacy_mode{false};
   // A password field has the focus somewhere on the desktop: keys leave in the privacy form too.
   std::atomic<bool> password_shield{false};
+  // Full-screen passthrough is allowed (the pet page's game-safe setting; on by default).
   std::atomic<bool> game_safe_mode{true};
-  // Set once, when a foreign window was seen holding input back.
+  // Set once, when an unelevated process first sees an elevated window take the input.
   std::atomic<bool> detected_elevated_window{false};
   // The saved elevated-launch preference, reported in the input-privilege status.
   std::atomic<bool> prefer_admin_launch{false};

@@ -119,10 +119,12 @@ void RawInputSink::on_key(uint32_t code, bool press, InputQueries& queries) {
       keys_.pressed.erase(key);
       keys_.key_codes.erase(key);
     } else {
-      const bool down = has_virtual_key && queries.key_down(code);
       const SteadyTime now = clock_.now();
       auto held = keys_.pressed.find(key);
-      if (held != keys_.pressed.end() && (down || now - held->second < kHeldKeyRepeatWindow)) {
+      // The key state is asked only for a key already held (an auto-repeat or a lost release).
+      const bool repeat = held != keys_.pressed.end() &&
+                          (now - held->second < kHeldKeyRepeatWindow || (has_virtual_key && queries.key_down(code)));
+      if (repeat) {
         emit = false;
       } else {
         keys_.pressed[key] = now;

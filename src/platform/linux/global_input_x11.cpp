@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -53,11 +54,17 @@ std::string lower(std::string text) {
 struct Connection {
   Display* display = nullptr;
   Window root = 0;
-  Atom active_window = 0, wm_pid = 0, window_type = 0, type_desktop = 0, type_dock = 0;
+  Atom active_window = 0, wm_check = 0, wm_pid = 0, window_type = 0, type_desktop = 0, type_dock = 0;
   int xi_opcode = -1;
+  // The raw source follows _NET_ACTIVE_WINDOW through property events, so the sink thread's front-window
+  // reads need no round trip. Set while a window manager that keeps that property runs (it is absent,
+  // or 0, while no window is active); without one, the input focus is asked each time.
+  std::atomic<bool> active_cached{false};
+  std::atomic<unsigned long> active_window_value{0};
   explicit Connection(Display* d) : display(d), root(DefaultRootWindow(d)) {
     own_display(d, true);
     active_window = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    wm_check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     wm_pid = XInternAtom(d, "_NET_WM_PID", False);
     window_type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
     type_desktop = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
@@ -177,6 +184,7 @@ class X11Queries final : public InputQueries {
 
  private:
   NativeWindow front_locked() {
+    if (c_->active_cached.load()) return c_->active_window_value.load();
     if (auto active = c_->property(c_->root, c_->active_window, XA_WINDOW, 1); !active.empty() && active[0] != 0)
       return active[0];
     Window focus = 0;
@@ -202,6 +210,8 @@ class X11RawSource final : public RawInputSource {
     XISetMask(hierarchy, XI_HierarchyChanged);
     XIEventMask all{XIAllDevices, int(sizeof hierarchy), hierarchy};
     XISelectEvents(c_->display, c_->root, &all, 1);
+    XSelectInput(c_->display, c_->root, PropertyChangeMask);
+    read_active_window();
     XFlush(c_->display);
   }
   ~X11RawSource() override {
@@ -264,7 +274,18 @@ class X11RawSource final : public RawInputSource {
     return kind;
   }
 
+  void read_active_window() {
+    const auto active = c_->property(c_->root, c_->active_window, XA_WINDOW, 1);
+    const bool window_manager = !c_->property(c_->root, c_->wm_check, XA_WINDOW, 1).empty();
+    c_->active_window_value.store(active.empty() ? 0 : active[0]);
+    c_->active_cached.store(window_manager || (!active.empty() && active[0] != 0));
+  }
+
   std::optional<RawInputReport> decode(XEvent& event) {
+    if (event.type == PropertyNotify) {
+      if (event.xproperty.atom == c_->active_window || event.xproperty.atom == c_->wm_check) read_active_window();
+      return std::nullopt;
+    }
     if (event.xcookie.type != GenericEvent || !XGetEventData(c_->display, &event.xcookie)) return std::nullopt;
     std::optional<RawInputReport> out;
     const int type = event.xcookie.evtype;

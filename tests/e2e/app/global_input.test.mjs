@@ -4,8 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { AppSandbox } from '../lib/app.mjs';
-import { freePort, openPages } from '../lib/app_pages.mjs';
+import { AppSandbox, freePort } from '../lib/app.mjs';
+import { openPages } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { startKeySink } from '../lib/x11.mjs';
 
@@ -25,13 +25,18 @@ test('global input in the real app', { timeout: 120000 }, async (t) => {
   t.after(() => pet.close());
   await pet.evaluate(() => {
     window.__input = [];
-    return window.__PAWVELLA_SHELL__.listen('global-input', (e) => window.__input.push(e.payload));
+    window.__texts = [];
+    // The text keeps the key order the page received.
+    return window.__PAWVELLA_SHELL__.listen('global-input', (e) => {
+      window.__input.push(e.payload);
+      if (e.payload.kind !== 'mouse_move') window.__texts.push(JSON.stringify(e.payload));
+    });
   });
   const invoke = (command, args) => pet.evaluate(([c, a]) => window.__PAWVELLA_SHELL__.invoke(c, a)
     .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) })), [command, args]);
   // Keys seen since the last call, moves left out.
   const keysAfter = async (action, count) => {
-    await pet.evaluate(() => { window.__input.length = 0; });
+    await pet.evaluate(() => { window.__input.length = 0; window.__texts.length = 0; });
     await action();
     return waitUntil(async () => {
       const got = (await pet.evaluate(() => window.__input)).filter((e) => e.kind !== 'mouse_move');
@@ -40,16 +45,17 @@ test('global input in the real app', { timeout: 120000 }, async (t) => {
   };
 
   await t.test('a key typed elsewhere gives key_down then key_up, and the program in front gets it', async () => {
-    const events = await keysAfter(() => xdotool('key', 'a'), 2);
-    assert.deepEqual(events, [{ kind: 'key_down', code: 'KeyA' }, { kind: 'key_up', code: 'KeyA' }]);
+    await keysAfter(() => xdotool('key', 'a'), 2);
+    assert.deepEqual(await pet.evaluate(() => window.__texts),
+      ['{"kind":"key_down","code":"KeyA"}', '{"kind":"key_up","code":"KeyA"}']);
     await waitUntil(() => sink.keys.includes('a'), { timeoutMs: 3000, what: 'the key sink to get a' });
   });
 
   await t.test('privacy mode sends the hand only', async () => {
     assert.deepEqual(await invoke('set_privacy_mode', { enabled: true }), { ok: true, value: null });
-    const events = await keysAfter(() => xdotool('key', 'a', 'j'), 4);
-    assert.deepEqual(events, [{ kind: 'key_down', side: 'R' }, { kind: 'key_up', side: 'R' },
-      { kind: 'key_down', side: 'L' }, { kind: 'key_up', side: 'L' }]);
+    await keysAfter(() => xdotool('key', 'a', 'j'), 4);
+    assert.deepEqual(await pet.evaluate(() => window.__texts), ['{"kind":"key_down","side":"R"}', '{"kind":"key_up","side":"R"}',
+      '{"kind":"key_down","side":"L"}', '{"kind":"key_up","side":"L"}']);
     await invoke('set_privacy_mode', { enabled: false });
   });
 
@@ -69,16 +75,18 @@ test('global input in the real app', { timeout: 120000 }, async (t) => {
     assert.ok(!events.some((e) => e.kind === 'hotkey_action'), JSON.stringify(events));
   });
 
-  await t.test('set_global_hotkeys: a wrong argument type is refused and the bindings stay', async () => {
+  await t.test('set_global_hotkeys: an invalid combination falls back, a wrong argument type is refused', async () => {
+    const actionsOf = async () => (await keysAfter(() => xdotool('key', 'ctrl+alt+s', 'ctrl+alt+t'), 12))
+      .filter((e) => e.kind === 'hotkey_action').map((e) => e.code);
+    assert.deepEqual(await actionsOf(), ['toggleSettings', 'alwaysOnTop'], 'the defaults');
+    assert.deepEqual(await invoke('set_global_hotkeys', { enabled: true, hotkeys: { toggleSettings: 'Mod+Alt+F13', alwaysOnTop: '' } }),
+      { ok: true, value: null });
+    assert.deepEqual(await actionsOf(), ['toggleSettings'], 'an invalid combination falls back to the default; a cleared one is gone');
+    // Applied, these would bring Ctrl+Alt+T back as the default of alwaysOnTop.
     const refused = await invoke('set_global_hotkeys', { enabled: 'yes', hotkeys: {} });
     assert.equal(refused.ok, false);
     assert.match(refused.error, /enabled/);
-    assert.deepEqual(await invoke('set_global_hotkeys', { enabled: true, hotkeys: { toggleSettings: 'Mod+Alt+F13', alwaysOnTop: '' } }),
-      { ok: true, value: null });
-    const events = await keysAfter(() => xdotool('key', 'ctrl+alt+s', 'ctrl+alt+t'), 12);
-    const actions = events.filter((e) => e.kind === 'hotkey_action').map((e) => e.code);
-    assert.deepEqual(actions, ['toggleSettings'], 'an invalid combination falls back to the default; a cleared one is gone');
-    assert.ok(events.some((e) => e.kind === 'key_down' && e.code === 'KeyT'));
+    assert.deepEqual(await actionsOf(), ['toggleSettings'], 'the bindings are kept');
   });
 
   await t.test('pointer moves carry the position on the monitor', async () => {
@@ -86,22 +94,21 @@ test('global input in the real app', { timeout: 120000 }, async (t) => {
     await xdotool('mousemove', '300', '200');
     const move = await waitUntil(async () => (await pet.evaluate(() => window.__input)).find((e) => e.kind === 'mouse_move' && e.x === 300),
       { timeoutMs: 3000, what: 'a mouse_move at 300, 200' });
-    assert.deepEqual(move, { kind: 'mouse_move', x: 300, y: 200, screenW: 1280, screenH: 800 });
+    assert.equal(JSON.stringify(move), '{"kind":"mouse_move","x":300,"y":200,"screenW":1280,"screenH":800}');
   });
 
   await t.test('music rhythm without a sound server: enabled but off', async () => {
-    delete box.env.PULSE_SERVER;
     assert.equal((await invoke('set_music_rhythm_enabled', { enabled: true })).ok, true);
     const status = await waitUntil(async () => {
       const s = (await invoke('get_music_rhythm_status', {})).value;
       return s.mode === 'off' && s;
     }, { timeoutMs: 5000, what: 'the detector to give up' });
-    assert.deepEqual(status, { enabled: true, active: false, mode: 'off', platform: 'linux' });
+    assert.equal(JSON.stringify(status), '{"enabled":true,"active":false,"mode":"off","platform":"linux"}');
   });
 
   await t.test('gamepad status with no pads', async () => {
-    assert.deepEqual(await invoke('set_gamepad_enabled', { enabled: true }),
-      { ok: true, value: { enabled: true, connected: false, count: 0, name: null, layout: 'xbox' } });
+    const status = await invoke('set_gamepad_enabled', { enabled: true });
+    assert.equal(JSON.stringify(status.value), '{"enabled":true,"connected":false,"count":0,"name":null,"layout":"xbox"}');
     assert.deepEqual(await invoke('trigger_haptic_feedback', { pattern: 'tap' }), { ok: true, value: null });
   });
 });

@@ -7,8 +7,8 @@ import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { setTimeout as delay } from 'node:timers/promises';
-import { AppSandbox } from '../lib/app.mjs';
-import { freePort, openPages } from '../lib/app_pages.mjs';
+import { AppSandbox, freePort } from '../lib/app.mjs';
+import { openPages } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
 const run = promisify(execFile);

@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppSandbox } from '../lib/app.mjs';
+import { AppSandbox, freePort } from '../lib/app.mjs';
 import { listPages } from '../lib/cdp.mjs';
-import { freePort, openPages } from '../lib/app_pages.mjs';
+import { openPages } from '../lib/app_pages.mjs';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 

@@ -8,8 +8,8 @@ import { createInterface } from 'node:readline';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { AppSandbox } from '../lib/app.mjs';
-import { freePort, openPages } from '../lib/app_pages.mjs';
+import { AppSandbox, freePort } from '../lib/app.mjs';
+import { openPages } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, focusedWindow } from '../lib/x11.mjs';
 

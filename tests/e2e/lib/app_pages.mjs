@@ -1,6 +1,5 @@
-// The pages of a running app over its remote-debugging port: a free port to give it, and a session
-// per window label once each page has run its module.
-import { freePort } from './app.mjs';
+// The pages of a running app over its remote-debugging port: a session per window label once each
+// page has run its module.
 import { listPages, PageSession } from './cdp.mjs';
 import { waitUntil } from './wait.mjs';
 
@@ -25,4 +24,4 @@ async function openPages(port, labels, app) {
   return sessions;
 }
 
-export { STARTUP_MS, freePort, openPages };
+export { STARTUP_MS, openPages };

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,10 +15,9 @@
 #include <vector>
 
 #include "input_hook/music_rhythm_runner.h"
+#include "support/child_process.h"
 #include "support/recording_publisher.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace pawvella {
 namespace {
@@ -45,19 +41,8 @@ void write_track(const std::filesystem::path& path, int seconds) {
   out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
 }
 
-pid_t start(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-void stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
+using testing::start_child;
+using testing::stop_child;
 
 class PrivateSoundServer : public ::testing::Test {
  protected:
@@ -66,26 +51,29 @@ class PrivateSoundServer : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
     setenv("HOME", dir_.path().c_str(), 1);
     unsetenv("PULSE_SERVER");
-    server_ = start({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--log-target=stderr", "--log-level=0",
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    write_track(dir_.path() / "track.wav", 4);
+    // A silent low-latency stream keeps the null sink rendering in short blocks, as a desktop's sound
+    // card does; an idle null sink renders 2 s blocks, and its first one has to pass. Silence is below
+    // every level the detector uses.
+    keeper_ = start_child({"paplay", "--raw", "--format=s16le", "--channels=1", "--rate=8000", "--latency-msec=20", "/dev/zero"});
+    std::this_thread::sleep_for(milliseconds(2500));
+  }
+  void TearDown() override {
+    stop_child(player_);
+    stop_child(keeper_);
+    stop_child(server_);
+  }
+  void start_server() {
+    server_ = start_child({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--log-target=stderr", "--log-level=0",
                      "--load=module-null-sink sink_name=pawvella_test", "--load=module-native-protocol-unix"});
     ASSERT_GT(server_, 0);
     for (int i = 0; i < 100 && !std::filesystem::exists(dir_.path() / "pulse" / "native"); ++i)
       std::this_thread::sleep_for(milliseconds(50));
     ASSERT_TRUE(std::filesystem::exists(dir_.path() / "pulse" / "native"));
-    write_track(dir_.path() / "track.wav", 4);
-    // A silent low-latency stream keeps the null sink rendering in short blocks, as a desktop's sound
-    // card does; an idle null sink renders 2 s blocks, and its first one has to pass. Silence is below
-    // every level the detector uses.
-    keeper_ = start({"paplay", "--raw", "--format=s16le", "--channels=1", "--rate=8000", "--latency-msec=20", "/dev/zero"});
-    std::this_thread::sleep_for(milliseconds(2500));
-  }
-  void TearDown() override {
-    stop(player_);
-    stop(keeper_);
-    stop(server_);
   }
   // Players ask for a latency; paplay's own default (2 s) would hold the null sink's first block that long.
-  void play() { player_ = start({"paplay", "--latency-msec=30", (dir_.path() / "track.wav").string()}); }
+  void play() { player_ = start_child({"paplay", "--latency-msec=30", (dir_.path() / "track.wav").string()}); }
   // Runs the detector while the track plays; answers when it went active (none: never) and the last bpm.
   std::pair<std::optional<milliseconds>, double> detect(bool player_is_ours) {
     MusicRhythmState state;
@@ -156,6 +144,40 @@ TEST_F(PrivateSoundServer, OwnProcessesNeverCount) {
   EXPECT_FALSE(detect(true).first);
 }
 
+TEST_F(PrivateSoundServer, ALostServerIsReconnectedAtTheNextCheck) {
+  auto sessions = make_pulse_audio_sessions();
+  ASSERT_TRUE(sessions->connect());
+  EXPECT_TRUE(sessions->read());
+  stop_child(keeper_), keeper_ = -1;
+  stop_child(server_);
+  const auto lost_until = std::chrono::steady_clock::now() + milliseconds(1000);
+  bool lost = false;
+  while (!lost && std::chrono::steady_clock::now() < lost_until) {
+    lost = !sessions->read();
+    std::this_thread::sleep_for(milliseconds(45));
+  }
+  ASSERT_TRUE(lost) << "a read without the server answers nothing";
+  ASSERT_NO_FATAL_FAILURE(start_server());
+  const auto restarted = std::chrono::steady_clock::now();
+  std::optional<milliseconds> back;
+  while (!back && std::chrono::steady_clock::now() - restarted < milliseconds(4000)) {
+    if (sessions->read()) back = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - restarted);
+    std::this_thread::sleep_for(milliseconds(45));
+  }
+  ASSERT_TRUE(back) << "the same sessions object connects again";
+  EXPECT_LE(*back, milliseconds(2500)) << "within one 2 s check";
+  keeper_ = start_child({"paplay", "--raw", "--format=s16le", "--channels=1", "--rate=8000", "--latency-msec=20", "/dev/zero"});
+  play();
+  float high = 0;
+  const auto until = std::chrono::steady_clock::now() + milliseconds(3000);
+  while (high < 0.2f && std::chrono::steady_clock::now() < until) {
+    for (const AudioSessionLevel& level : sessions->read().value_or(std::vector<AudioSessionLevel>{}))
+      high = std::max(high, level.peak);
+    std::this_thread::sleep_for(milliseconds(45));
+  }
+  EXPECT_GT(high, 0.2f) << "streams on the new server are read";
+}
+
 TEST(PulseAudioSessions, NoServerIsNoConnection) {
   testing::TempDir empty("pawvella-no-pulse");
   setenv("XDG_RUNTIME_DIR", empty.path().c_str(), 1);
@@ -167,10 +189,10 @@ TEST(PulseAudioSessions, NoServerIsNoConnection) {
 }
 
 TEST(ProcessTree, FindsChildrenAndGrandchildren) {
-  const pid_t child = start({"sh", "-c", "sleep 5 & wait"});
+  const pid_t child = start_child({"sh", "-c", "sleep 5 & wait"});
   std::this_thread::sleep_for(milliseconds(200));
   const auto tree = descendant_processes(uint32_t(getpid()));
-  stop(child);
+  stop_child(child);
   ASSERT_TRUE(tree);
   EXPECT_NE(std::find(tree->begin(), tree->end(), uint32_t(child)), tree->end());
   EXPECT_GE(tree->size(), 2u) << "the shell and its sleep";

@@ -79,20 +79,49 @@ TEST(GlobalInputX11, QueriesAndInterrupt) {
   const ScreenRect screen = x11->queries->primary_screen();
   EXPECT_EQ(screen, (ScreenRect{0, 0, 1280, 800}));
   EXPECT_EQ(x11->queries->monitor_at(5000, 5000), (ScreenRect{0, 0, 1280, 800})) << "the nearest monitor";
-  // A front window that is already gone: the reads fail on our connection, and the process lives on.
-  Display* d = typist.display;
-  const unsigned long gone = 0x7fffff0;
-  XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&gone), 1);
-  XSync(d, False);
-  const ForegroundWindow front = x11->queries->foreground_details();
-  EXPECT_EQ(front.pid, 0u);
   while (x11->source->next(milliseconds(50))) {
   }
   x11->source->interrupt();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(x11->source->next(milliseconds(5000)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000)) << "the interrupt ends the wait";
+}
+
+void set_active_window(Display* d, unsigned long window) {
+  XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&window), 1);
+  XSync(d, False);
+}
+
+// The front window is read from _NET_ACTIVE_WINDOW as the source last saw it change, so a stale copy
+// would show here; the windows named are already gone, so the reads of their pid fail harmlessly.
+// Runs under openbox, which starts with no active window.
+TEST(GlobalInputX11, FollowsTheActiveWindowProperty) {
+  Typist typist;
+  Display* d = typist.display;
+  set_active_window(d, 0x7fffff0);
+  auto x11 = open_x11_input("", true);
+  ASSERT_TRUE(x11 && x11->source);
+  EXPECT_EQ(x11->queries->foreground(), 0x7fffff0u);
+  struct Step {
+    const char* name;
+    unsigned long window;
+  };
+  for (const Step& step : {Step{"another window", 0x7fffff4}, Step{"none active", 0}, Step{"back", 0x7fffff8}}) {
+    SCOPED_TRACE(step.name);
+    set_active_window(d, step.window);
+    while (x11->source->next(milliseconds(100))) {
+    }
+    const ForegroundWindow front = x11->queries->foreground_details();
+    EXPECT_EQ(front.window, step.window);
+    EXPECT_EQ(front.pid, 0u);
+  }
+  // Under a window manager an absent property means no window is active, not its own focus window.
+  XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False));
+  XSync(d, False);
+  while (x11->source->next(milliseconds(100))) {
+  }
+  EXPECT_EQ(x11->queries->foreground(), 0u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "input_hook/elevated_window_detector.h"
 #include "input_hook/gaze_fallback.h"
-#include "input_hook/input_privilege.h"
+#include "input_hook/privilege_status.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_input.h"
 #include "support/fake_pet_window.h"
@@ -131,21 +131,19 @@ TEST(ElevatedWindowDetector, AnyRawInputRestartsTheStreak) {
 
 using testing::RecordingPublisher;
 
-TEST(InputPrivilege, StatusOrderAndTheOnceOnlyEvent) {
+TEST(InputPrivilege, TheOnceOnlyEventCarriesTheDetection) {
   InputHookState state;
-  state.prefer_admin_launch.store(true);
-  EXPECT_EQ(input_privilege_status(state, false, false).dump(),
-            R"({"platform":"linux","isElevated":false,"detectedElevatedWindow":false,"canRelaunchAsAdmin":false,)"
-            R"("preferAdminLaunch":true,"canPersistAdmin":true,"elevatedAutostartActive":false})");
+  const auto status = [&] { return input_privilege_status(state, false, false, false); };
   RecordingPublisher publisher;
-  EXPECT_FALSE(emit_input_privilege_changed(state, true, false, publisher)) << "never when elevated";
-  EXPECT_TRUE(emit_input_privilege_changed(state, false, false, publisher));
-  EXPECT_FALSE(emit_input_privilege_changed(state, false, false, publisher));
+  EXPECT_FALSE(emit_input_privilege_changed(state, true, status, publisher)) << "never when elevated";
+  EXPECT_FALSE(state.detected_elevated_window.load());
+  EXPECT_TRUE(emit_input_privilege_changed(state, false, status, publisher));
+  EXPECT_FALSE(emit_input_privilege_changed(state, false, status, publisher));
   ASSERT_EQ(publisher.sent().size(), 1u);
   EXPECT_NE(publisher.sent()[0].find(R"(* input-privilege-changed {"platform":"linux","isElevated":false,"detectedElevatedWindow":true)"),
             std::string::npos);
   EXPECT_EQ(publisher.trays(), 1);
-  EXPECT_FALSE(input_privilege_status(state, true, false)["detectedElevatedWindow"].get<bool>());
+  EXPECT_FALSE(input_privilege_status(state, true, false, false)["detectedElevatedWindow"].get<bool>());
 }
 
 struct Fallback {
