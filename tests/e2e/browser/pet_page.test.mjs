@@ -110,12 +110,13 @@ test('a skin change plays the parcel-box switch and ends with the new skin seate
     const { data } = decodePng(png);
     let n = 0;
     for (let i = 0; i < data.length; i += 4) {
-      if (data[i + 3] > 200 && data[i] > 190 && data[i] - data[i + 2] > 60 && data[i + 1] > 150 && data[i + 1] < 215) n += 1;
+      const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+      if (data[i + 3] > 200 && r >= 195 && r - g >= 30 && r - g <= 60 && g - b >= 35 && g - b <= 65 && b >= 90) n += 1;
     }
     return n;
   };
   assert.ok(cardboard(open) > 4000, `the box is drawn (${cardboard(open)} cardboard pixels)`);
-  assert.ok(cardboard(done) < 400, `the box is gone, only the orange accent key is left (${cardboard(done)})`);
+  assert.ok(cardboard(done) < 100, `the box is gone (${cardboard(done)})`);
   const state = await page.evaluate(() => ({ skin: window.__zorvDesktop.settings.skin, applied: window.__zorvDesktop.renderer.active.activeSkin.id }));
   assert.deepEqual(state, { skin: 'silver_fold', applied: 'silver_fold' });
   assert.deepEqual(errors, []);
