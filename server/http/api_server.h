@@ -3,14 +3,19 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/call.h"
-
-namespace httplib {
-class SSLServer;
-}
+#include "http/event_server.h"
+#include "http/tls_context.h"
+#include "http/work_lane.h"
 
 namespace pawvella::server {
+
+// Every route the server answers, in the order they are listed.
+[[nodiscard]] std::vector<Route> all_routes();
+// "Routes (also under the route prefix):" and one line per route ("  POST /v1/auth/send-code").
+[[nodiscard]] std::string routes_help_text();
 
 class ApiServer {
  public:
@@ -27,11 +32,18 @@ class ApiServer {
   void stop();
 
  private:
-  void add_routes();
+  [[nodiscard]] Admission admit(const RequestHead& head) const;
 
   ServerContext& ctx_;
-  std::unique_ptr<httplib::SSLServer> server_;
+  std::vector<Route> routes_;
+  TlsContext tls_;
+  std::unique_ptr<WorkLane> general_;
+  std::unique_ptr<WorkLane> passwords_;
+  std::unique_ptr<EventServer> events_;
   int port_ = 0;
 };
+
+// The limits of the front as the configuration sets them.
+[[nodiscard]] ServeLimits serve_limits(const ServerConfig& config);
 
 }  // namespace pawvella::server

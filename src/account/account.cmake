@@ -4,7 +4,8 @@ pkg_check_modules(ACCOUNT_DEPS REQUIRED IMPORTED_TARGET libcurl libsodium openss
 pawvella_add_area(account
   SOURCES record_reader.cpp account_records.cpp account_status.cpp token_protector.cpp session_file.cpp
           account_manager.cpp status_cmds.cpp api_client.cpp
-  LIBS pawvella_util pawvella_platform pawvella_commands nlohmann_json::nlohmann_json PkgConfig::ACCOUNT_DEPS)
+  LIBS pawvella_util pawvella_state_store pawvella_platform pawvella_commands nlohmann_json::nlohmann_json
+       PkgConfig::ACCOUNT_DEPS)
 
 # The bridge from the account manager's notices to the app's events (the only part that needs the shell).
 pawvella_add_area(account_app SOURCES app_publisher.cpp LIBS pawvella_account pawvella_shell)

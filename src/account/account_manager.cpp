@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "account/session_file.h"
+#include "state_store/state_files.h"
 #include "util/atomic_file.h"
 
 namespace pawvella {
@@ -63,7 +64,7 @@ std::optional<std::string> AccountManager::save_locked(std::optional<PersistedAc
   if (session_path_) {
     auto formatted = format_session_file(*session, protector_);
     if (!formatted.text) return kSessionSerializeFailedPrefix + formatted.error;
-    if (auto error = write_file_atomically(*session_path_, *formatted.text)) return error;
+    if (auto error = write_file_locked(*session_path_, *formatted.text)) return error;
   }
   std::unique_lock lock(session_mutex_);
   session_ = std::move(session);

@@ -64,7 +64,7 @@ void free_certificates(std::vector<X509*>& certificates) {
 }
 
 std::optional<std::string> load_certificates(const std::string& file, std::vector<X509*>& out) {
-  auto text = read_file(file, kMaxCaFileBytes);
+  auto text = read_file(file, kMaxCaFileBytes, LinkPolicy::kFollow);
   if (!text) return "cannot read the CA file " + file;
   BIO* bio = BIO_new_mem_buf(text->data(), static_cast<int>(text->size()));
   if (!bio) return std::string("cannot read the CA file");

@@ -3,7 +3,7 @@
 namespace pawvella {
 
 void AppAccountPublisher::emit_to_all(const std::string& event, const nlohmann::ordered_json& payload) {
-  app_.emit(event, nlohmann::json::parse(payload.dump()));
+  app_.emit(event, payload);
 }
 
 void AppAccountPublisher::emit_custom_skins_updated() {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "cursor_skin/cursor_restore.h"
+#include "util/thread.h"
 
 namespace pawvella {
 namespace {
@@ -19,6 +20,12 @@ struct sigaction g_previous_actions[sizeof(kFatalSignals) / sizeof(kFatalSignals
 
 void restore_once() noexcept {
   if (g_restoring.exchange(true)) return;  // a crash inside the restore must not loop
+  if (g_state) restore_cursors_if_active_nonblocking(*g_state);
+}
+
+// A body that threw on a named thread or a pool task: the thread ends, the app runs on, and the cursors
+// come back as they would from a panic on that thread. Not latched: a later skin is restored again.
+void on_guarded_failure() noexcept {
   if (g_state) restore_cursors_if_active_nonblocking(*g_state);
 }
 
@@ -44,6 +51,7 @@ void on_fatal_signal(int signal_number) {
 void install_cursor_restore_panic_hook(std::shared_ptr<CursorSkinState> state) {
   g_state = std::move(state);
   g_previous_terminate = std::set_terminate(on_terminate);
+  set_guarded_failure_hook(on_guarded_failure);
   struct sigaction action {};
   action.sa_handler = on_fatal_signal;
   sigemptyset(&action.sa_mask);

@@ -48,6 +48,12 @@ namespace {
 }  // namespace
 
 int run_app(int argc, char** argv) {
+  // Before a display, a lock or a running copy is looked for.
+  if (auto answer = early_answer(std::span<const char* const>(argv, static_cast<size_t>(argc)), app_identity().version)) {
+    std::fputs(answer->out.c_str(), stdout);
+    std::fputs(answer->err.c_str(), stderr);
+    if (answer->exits) return 0;
+  }
   name_current_thread("main");
   install_tls_crypto_provider();
   const Environment environment = Environment::from_process();

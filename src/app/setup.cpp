@@ -8,6 +8,7 @@
 
 #include "account/account_manager.h"
 #include "app/bring_forward.h"
+#include "app/owner_hooks.h"
 #include "app/single_instance.h"
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
@@ -127,9 +128,10 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
     std::_Exit(0);
 
   // The account manager never fails: a missing or unreadable session means starting signed out.
-  const std::filesystem::path data_dir = app.data_dir();
+  // Without a usable home the session and its key file live in the private runtime folder, never in /tmp.
+  const std::optional<std::filesystem::path> data_dir = private_app_data_dir(app.environment());
   LinuxSecretStoreOptions secrets;
-  secrets.data_dir = data_dir;
+  if (data_dir) secrets.data_dir = *data_dir;
   secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
   app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
 
@@ -159,6 +161,8 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   // The pet's place and scale, then the window-control loop.
   const auto window_ctl = setup_window_ctl(app, pet_scale);
   if (!start_window_control_loop(window_ctl->ctl)) return std::string("failed to spawn thread");
+  // Every owner has built its window or service by now; a hook still empty is worth a line.
+  log_missing_owner_hooks();
   return std::nullopt;
 }
 

@@ -1,7 +1,9 @@
 // What a command body answers: a JSON value, or the error text the page's promise rejects with.
 #pragma once
 
+#include <concepts>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -12,6 +14,12 @@ namespace pawvella {
 class CommandOutcome {
  public:
   static CommandOutcome ok(nlohmann::json value = nullptr) { return CommandOutcome(std::move(value)); }
+  // An ordered record keeps its key order: it never passes through a sorted value on its way out.
+  template <class T>
+    requires std::same_as<std::remove_cvref_t<T>, nlohmann::ordered_json>
+  static CommandOutcome ok(T&& value) {
+    return ok_ordered(std::forward<T>(value));
+  }
   // For records whose key order is part of their form.
   static CommandOutcome ok_ordered(nlohmann::ordered_json value) { return CommandOutcome(Ordered{std::move(value)}); }
   static CommandOutcome error(std::string text) { return CommandOutcome(Error{std::move(text)}); }

@@ -20,6 +20,7 @@ namespace pawvella {
 namespace {
 
 constexpr auto kPoolShutdownLimit = std::chrono::milliseconds(2000);
+constexpr size_t kMaxAsyncWorkers = 64;
 
 size_t async_pool_size() {
   const unsigned cores = std::thread::hardware_concurrency();
@@ -32,7 +33,9 @@ struct AppHandle::Core {
   Core(ManifestContext c, Environment e)
       : context(std::move(c)),
         environment(std::move(e)),
-        async_pool({"pavo-async", async_pool_size(), async_pool_size(), std::chrono::milliseconds(60'000)}),
+        // Async bodies wait on the network or the user (sign-in, leaderboards, weather, colour pick, update):
+        // the pool keeps a core-sized set of workers and grows past it, so waiting calls never queue the rest.
+        async_pool({"pavo-async", async_pool_size(), kMaxAsyncWorkers, std::chrono::milliseconds(60'000)}),
         blocking_pool({"pavo-blocking", 0, 64, std::chrono::milliseconds(10'000)}) {}
 
   ManifestContext context;
@@ -211,6 +214,11 @@ bool AppHandle::restart_requested() const { return core_->restart.load(); }
 bool AppHandle::spawn_async(std::function<void()> task) const { return core_->async_pool.submit(std::move(task)); }
 bool AppHandle::spawn_blocking(std::function<void()> task) const { return core_->blocking_pool.submit(std::move(task)); }
 
+void AppHandle::stop_task_pools() const {
+  core_->async_pool.shutdown(kPoolShutdownLimit);
+  core_->blocking_pool.shutdown(kPoolShutdownLimit);
+}
+
 uint64_t AppHandle::run_after(std::chrono::milliseconds delay, std::function<void()> closure) const {
   const uint64_t id = core_->next_timer.fetch_add(1);
   auto core = core_;
@@ -304,8 +312,7 @@ int AppHandle::run(RunEventCallback callback) const {
     delete core_->main_context;
     core_->main_context = nullptr;
   }
-  core_->async_pool.shutdown(kPoolShutdownLimit);
-  core_->blocking_pool.shutdown(kPoolShutdownLimit);
+  stop_task_pools();
   delete core_->profile;
   core_->profile = nullptr;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

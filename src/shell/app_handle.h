@@ -93,6 +93,8 @@ class AppHandle {
 
   [[nodiscard]] bool spawn_async(std::function<void()> task) const;
   [[nodiscard]] bool spawn_blocking(std::function<void()> task) const;
+  // Stops both pools, waiting a little for running tasks; later spawns answer false. Run at exit.
+  void stop_task_pools() const;
 
   // A timer owned by the app: the closure runs on the main thread after the delay unless cancelled;
   // every timer is cancelled at exit.

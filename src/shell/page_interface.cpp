@@ -10,10 +10,14 @@
 #include "shell/permission_gate.h"
 #include "shell/shell_operations.h"
 #include "shell/shell_window.h"
+#include "util/json_strict.h"
 #include "util/log.h"
 
 namespace pawvella {
 namespace {
+
+// Page payloads as the parser of page arguments takes them: repeated keys keep the last, as JSON.parse does.
+const StrictJsonLimits kPagePayloadLimits{32 * 1024 * 1024, 512, true};
 
 using json = nlohmann::json;
 
@@ -128,7 +132,13 @@ void PageChannel::call(int id, const QString& command_text, const QString& args_
   } else if (*key == "event:emit" || *key == "event:emit_to") {
     const auto event = text_arg(args, "event");
     const auto target = text_arg(args, "target");
-    const nlohmann::ordered_json payload = args.contains("payload") ? nlohmann::ordered_json(args["payload"]) : nullptr;
+    // A page's payload reaches the other pages in the order it was written.
+    nlohmann::ordered_json payload = nullptr;
+    if (auto ordered = parse_ordered_json_strict(args_text.toStdString(), kPagePayloadLimits);
+        std::holds_alternative<nlohmann::ordered_json>(ordered)) {
+      auto& whole = std::get<nlohmann::ordered_json>(ordered);
+      if (whole.contains("payload")) payload = std::move(whole["payload"]);
+    }
     if (!event || event->empty()) {
       result = std::string("expected an event name");
     } else if (*key == "event:emit") {

@@ -10,7 +10,7 @@
 namespace pawvella {
 
 inline StoreEvents app_store_events(const AppHandle& app, std::function<void()> refresh_tray) {
-  return StoreEvents{[app](const std::string& event, const nlohmann::json& payload) { app.emit(event, payload); },
+  return StoreEvents{[app](const std::string& event, const nlohmann::ordered_json& payload) { app.emit(event, payload); },
                      std::move(refresh_tray)};
 }
 

@@ -4,9 +4,9 @@ namespace pawvella {
 
 CommandOutcome list_custom_keyboards_cmd(CustomKeyboardStore& state, const SkinCloudGateway& account) {
   try {
-    return CommandOutcome::ok(nlohmann::json(snapshot_custom_keyboards(state, account.signed_in_user_id())));
+    return CommandOutcome::ok(nlohmann::ordered_json(snapshot_custom_keyboards(state, account.signed_in_user_id())));
   } catch (...) {
-    return CommandOutcome::ok(nlohmann::json::array());
+    return CommandOutcome::ok(nlohmann::ordered_json::array());
   }
 }
 
@@ -15,7 +15,7 @@ CommandOutcome import_custom_keyboard_cmd(CustomKeyboardStore& state, const Stor
   try {
     auto result = import_keyboard_package(state, events, file_b64, account.signed_in_user_id());
     if (auto* problem = std::get_if<std::string>(&result)) return CommandOutcome::error(*problem);
-    return CommandOutcome::ok(nlohmann::json(std::get<nlohmann::ordered_json>(result)));
+    return CommandOutcome::ok(nlohmann::ordered_json(std::get<nlohmann::ordered_json>(result)));
   } catch (...) {
     return CommandOutcome::error("导入键盘皮肤任务中断");
   }

@@ -5,6 +5,7 @@
 #include "skins/package_codec.h"
 #include "skins/skin_package.h"
 #include "skins/store_files.h"
+#include "state_store/state_files.h"
 #include "util/atomic_file.h"
 #include "util/json_strict.h"
 #include "util/log.h"
@@ -45,15 +46,9 @@ CustomKeyboardStore::CustomKeyboardStore(std::optional<std::filesystem::path> di
     : directory_(std::move(directory)), public_key_hex_(packages::trim_unicode(public_key_hex)) {}
 
 std::optional<std::filesystem::path> keyboards_dir(const Environment& env) {
-  const std::filesystem::path data = app_data_dir(env);
-  // With no home folder the data folder falls back to the shared /tmp; keyboards go to a private one.
-  if (data != std::filesystem::path("/tmp/.local/share") / kAppIdentifier) return data / "keyboards";
-  const std::filesystem::path fallback = app_runtime_dir(env);
-  if (auto problem = ensure_private_dir(fallback)) {
-    log_line("no private folder for keyboards: " + *problem);
-    return std::nullopt;
-  }
-  return fallback / "keyboards";
+  const std::optional<std::filesystem::path> data = private_app_data_dir(env);
+  if (!data) return std::nullopt;
+  return *data / "keyboards";
 }
 
 std::shared_ptr<CustomKeyboardStore> init_custom_keyboard_store(const Environment& env, std::string public_key_hex) {
@@ -148,8 +143,9 @@ std::variant<nlohmann::ordered_json, std::string> store_custom_keyboard(CustomKe
   std::error_code ignored;
   std::filesystem::create_directories(*store.directory(), ignored);
   const std::filesystem::path path = *store.directory() / (package.payload.id + ".pavokb");
-  if (auto failure = write_file_atomically(path, content)) {
-    const bool at_rename = failure->rfind("cannot rename", 0) == 0;
+  if (auto failure = write_file_locked(path, content)) {
+    // The store's texts: a failure once the temporary file is written is one of replacing the file.
+    const bool at_rename = failure->rfind("failed to commit", 0) == 0 || failure->rfind("failed to persist", 0) == 0;
     return (at_rename ? "保存键盘文件失败：" : "写入键盘文件失败：") + *failure;
   }
   StoredKeyboard keyboard{package.payload.id, path, {}, std::move(package.payload), file_modified_secs(path),
@@ -222,7 +218,7 @@ size_t reconcile_market_keyboards(CustomKeyboardStore& store, const std::string&
     auto held = store.lock().read();
     if (!held) return 0;
     for (const auto& [id, keyboard] : store.keyboards_) {
-      if (keyboard.schema_version != 3 || keyboard.owner_account_id != user_id) continue;
+      if (keyboard.schema_version != 3 || !packages::market_copy_follows_sync(keyboard.owner_account_id, user_id)) continue;
       const auto& market = keyboard.payload.marketplace_id;
       if (!market || keep.count(*market) == 0) doomed.push_back(id);
     }
@@ -254,7 +250,7 @@ std::map<std::string, MarketKeyboardEntry> installed_keyboard_ids(CustomKeyboard
 
 void emit_custom_keyboards_changed(CustomKeyboardStore& store, const StoreEvents& events,
                                    const std::optional<std::string>& viewer) {
-  events.send(kCustomKeyboardsChangedEvent, nlohmann::json(snapshot_custom_keyboards(store, viewer)));
+  events.send(kCustomKeyboardsChangedEvent, nlohmann::ordered_json(snapshot_custom_keyboards(store, viewer)));
 }
 
 }  // namespace pawvella

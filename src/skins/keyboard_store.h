@@ -87,7 +87,8 @@ std::variant<std::optional<std::string>, std::string> remove_custom_keyboard(Cus
 // Market install of one downloaded package for the signed-in user; emits nothing.
 std::variant<nlohmann::ordered_json, std::string> install_keyboard_for_session(
     CustomKeyboardStore& store, std::string_view bytes, const std::optional<std::string>& user_id);
-// Removes the user's market keyboards whose market id is not in `keep`; the number removed.
+// Removes the market keyboards that follow `user_id`'s sync (market_copy_follows_sync) and whose market id
+// is not in `keep`; the number removed.
 size_t reconcile_market_keyboards(CustomKeyboardStore& store, const std::string& user_id,
                                   const std::set<std::string>& keep);
 std::map<std::string, MarketKeyboardEntry> installed_keyboard_ids(CustomKeyboardStore& store,

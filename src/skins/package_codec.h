@@ -56,6 +56,13 @@ struct PackageEnvelope {
   std::optional<std::string> owner_account_id;
 };
 inline constexpr const char* kOwnerAccountKey = "ownerAccountId";
+
+// The one rule of both stores for a market copy during an account's library sync: copies installed for
+// that account, and market packages imported from a file (no owner), follow its pinned list; copies of
+// another account are never touched.
+inline bool market_copy_follows_sync(const std::optional<std::string>& owner, const std::optional<std::string>& syncing) {
+  return !owner || owner == syncing;
+}
 // None when the text is not JSON by the strict rules, or a member is missing or of the wrong type.
 std::optional<PackageEnvelope> read_package_envelope(std::string_view file, size_t max_bytes);
 

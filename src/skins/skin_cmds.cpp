@@ -19,9 +19,9 @@ CommandOutcome guarded(const char* interrupted, Body&& body) {
 
 CommandOutcome list_custom_skins_cmd(CustomSkinStore& state) {
   try {
-    return CommandOutcome::ok(nlohmann::json(build_custom_skin_list(state)));
+    return CommandOutcome::ok(nlohmann::ordered_json(build_custom_skin_list(state)));
   } catch (...) {
-    return CommandOutcome::ok(nlohmann::json::array());
+    return CommandOutcome::ok(nlohmann::ordered_json::array());
   }
 }
 
@@ -29,7 +29,7 @@ CommandOutcome inspect_custom_skin_cmd(CustomSkinStore& state, const std::string
   return guarded("校验自定义皮肤任务中断", [&] {
     auto result = inspect_skin_package(state, file_b64);
     if (auto* problem = std::get_if<std::string>(&result)) return CommandOutcome::error(*problem);
-    return CommandOutcome::ok(nlohmann::json(std::get<nlohmann::ordered_json>(result)));
+    return CommandOutcome::ok(nlohmann::ordered_json(std::get<nlohmann::ordered_json>(result)));
   });
 }
 
@@ -47,7 +47,7 @@ CommandOutcome import_custom_skin_cmd(CustomSkinStore& state, const StoreEvents&
     answer["replaced"] = outcome.replaced;
     answer["previousVersion"] =
         outcome.previous_version ? nlohmann::ordered_json(*outcome.previous_version) : nlohmann::ordered_json(nullptr);
-    return CommandOutcome::ok(nlohmann::json(answer));
+    return CommandOutcome::ok(nlohmann::ordered_json(answer));
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "skins/package_codec.h"
 #include "skins/store_files.h"
+#include "state_store/state_files.h"
 #include "util/atomic_file.h"
 #include "util/json_strict.h"
 #include "util/log.h"
@@ -81,8 +82,11 @@ std::filesystem::path skin_file_path(const std::filesystem::path& folder, const 
 
 std::shared_ptr<CustomSkinStore> init_custom_skin_store(const Environment& env, std::string public_key_hex) {
   std::optional<std::filesystem::path> legacy;
-  if (!env.home.empty()) legacy = std::filesystem::path(env.home) / ".pawvella" / "skins";
-  return load_skin_store(std::move(public_key_hex), app_data_dir(env) / "skins", std::move(legacy));
+  // Never a folder in the shared /tmp: without a usable home the skins live in the private data folder only.
+  if (!env.home.empty() && usable_home(env)) legacy = std::filesystem::path(env.home) / ".pawvella" / "skins";
+  std::optional<std::filesystem::path> main;
+  if (auto data = private_app_data_dir(env)) main = *data / "skins";
+  return load_skin_store(std::move(public_key_hex), std::move(main), std::move(legacy));
 }
 
 std::shared_ptr<CustomSkinStore> load_skin_store(std::string public_key_hex,
@@ -122,7 +126,7 @@ std::shared_ptr<CustomSkinStore> load_skin_store(std::string public_key_hex,
         const bool stale = own == copies->end() ||
                            (own->second.bytes != copy->bytes && older(own->second.skin, copy->skin));
         if (stale)
-          if (auto failure = write_file_atomically(skin_file_path(**folder, id), copy->bytes))
+          if (auto failure = write_file_locked(skin_file_path(**folder, id), copy->bytes))
             log_line("cannot mirror skin " + id + ": " + *failure);
       }
     }
@@ -157,7 +161,7 @@ std::map<std::string, uint64_t> parse_skin_tombstones(std::string_view text) {
 void write_skin_tombstones(const CustomSkinStore& store) {
   const std::string text = serialize_skin_tombstones(store.tombstones_);
   for (const auto& folder : store.folders())
-    if (auto failure = write_file_atomically(folder / kTombstonesFile, text))
+    if (auto failure = write_file_locked(folder / kTombstonesFile, text))
       // A lost tombstone lets the cloud sync bring the skin back, so the failure is worth a line.
       log_line("cannot write skin tombstones: " + *failure);
 }
@@ -182,7 +186,7 @@ nlohmann::ordered_json build_custom_skin_list(CustomSkinStore& store) {
 }
 
 void emit_custom_skins_updated(CustomSkinStore& store, const StoreEvents& events) {
-  events.send(kCustomSkinsUpdatedEvent, nlohmann::json(build_custom_skin_list(store)));
+  events.send(kCustomSkinsUpdatedEvent, nlohmann::ordered_json(build_custom_skin_list(store)));
 }
 
 }  // namespace pawvella

@@ -2,6 +2,7 @@
 
 #include "skins/package_codec.h"
 #include "skins/store_files.h"
+#include "state_store/state_files.h"
 #include "util/atomic_file.h"
 
 namespace pawvella {
@@ -110,7 +111,7 @@ std::variant<SkinStoreOutcome, std::string> store_skin_package(CustomSkinStore& 
   bool written = false;
   std::string last_failure;
   for (const auto& folder : folders) {
-    if (auto failure = write_file_atomically(skin_file_path(folder, id), content))
+    if (auto failure = write_file_locked(skin_file_path(folder, id), content))
       last_failure = *failure;
     else
       written = true;

@@ -51,10 +51,9 @@ size_t remove_unpinned_market_skins(CustomSkinStore& store, const std::optional<
     auto held = store.skins_lock().read();
     if (!held) return 0;
     for (const auto& [id, skin] : store.skins_) {
-      if (!skin.is_marketplace) continue;
+      if (!skin.is_marketplace || !packages::market_copy_follows_sync(skin.owner_account_id, user_id)) continue;
       const auto& market = skin.payload.marketplace_skin_id;
-      const bool kept = market && pinned.count(*market) > 0 && user_id && skin.owner_account_id == user_id;
-      if (!kept) doomed.push_back(id);
+      if (!market || pinned.count(*market) == 0) doomed.push_back(id);
     }
   }
   size_t removed = 0;

@@ -35,7 +35,8 @@ std::variant<bool, std::string> install_synced_skin(CustomSkinStore& store, std:
 std::variant<nlohmann::ordered_json, std::string> install_market_skin(CustomSkinStore& store, std::string_view bytes,
                                                                       const std::optional<std::string>& owner_account_id);
 bool remove_custom_skin_by_id(CustomSkinStore& store, std::string_view id, uint64_t deleted_at);
-// Removes every market skin except the ones in `pinned` that belong to `user_id`; the number removed.
+// Removes the market skins that follow `user_id`'s sync (market_copy_follows_sync) and are not in `pinned`;
+// the number removed.
 size_t remove_unpinned_market_skins(CustomSkinStore& store, const std::optional<std::string>& user_id,
                                     const std::set<std::string>& pinned);
 // Market id -> stored skin, for the market skins that belong to `user_id`.

@@ -12,11 +12,11 @@ inline constexpr const char* kCustomSkinsUpdatedEvent = "custom-skins-updated";
 inline constexpr const char* kCustomKeyboardsChangedEvent = "custom-keyboards-changed";
 
 struct StoreEvents {
-  std::function<void(const std::string& event, const nlohmann::json& payload)> emit;
+  std::function<void(const std::string& event, const nlohmann::ordered_json& payload)> emit;
   std::function<void()> refresh_tray;
 
   // A failed emit or refresh is ignored; the change it announces stands.
-  void send(const std::string& event, const nlohmann::json& payload) const noexcept {
+  void send(const std::string& event, const nlohmann::ordered_json& payload) const noexcept {
     try {
       if (emit) emit(event, payload);
     } catch (...) {

@@ -1,12 +1,14 @@
 #include "state_store/state_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <system_error>
 
-#include <set>
-#include <vector>
+#include "util/atomic_file.h"
+#include "util/json_strict.h"
+#include "util/log.h"
 
 namespace pawvella {
 namespace {
@@ -15,6 +17,7 @@ namespace {
 constexpr size_t kMaxStateFileBytes = 8 * 1024 * 1024;
 constexpr size_t kMaxStateDepth = 128;
 constexpr int kBackupRefreshSeconds = 299;
+constexpr int kTempNameAttempts = 16;
 
 }  // namespace
 
@@ -33,52 +36,30 @@ std::filesystem::path backup_path_of(const std::filesystem::path& path) {
   return backup.replace_extension("json.bak");
 }
 
-std::filesystem::path temp_path_of(const std::filesystem::path& path, uint64_t counter) {
+std::filesystem::path temp_path_of(const std::filesystem::path& path, uint64_t counter, std::string_view token) {
   std::filesystem::path temp = path;
-  return temp.replace_extension("json." + std::to_string(::getpid()) + "." + std::to_string(counter) + ".tmp");
+  std::string extension = "json." + std::to_string(::getpid()) + "." + std::to_string(counter);
+  if (!token.empty()) extension += "." + std::string(token);
+  return temp.replace_extension(extension + ".tmp");
 }
 
-// One pass (the strict reader of util parses twice, which doubles the cost of every save): a parser
-// callback tracks the keys of each open object and the depth.
+std::optional<std::string> check_private_folder(const std::filesystem::path& dir) {
+  struct stat info {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0) return std::nullopt;  // the write reports it
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return std::nullopt;
+  if (info.st_uid == ::geteuid() && ::chmod(dir.c_str(), 0700) == 0) {
+    log_line("made " + dir.string() + " private (it was writable by other users)");
+    return std::nullopt;
+  }
+  log_line("refusing to save in " + dir.string() + ": it is writable by other users and cannot be made private");
+  return describe(FsError{EPERM, "folder is writable by other users", FsStep::kOther});
+}
+
 std::variant<nlohmann::json, std::string> parse_state_json(std::string_view text) {
-  using nlohmann::json;
-  if (text.size() > kMaxStateFileBytes) return "larger than " + std::to_string(kMaxStateFileBytes) + " bytes";
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
-      static_cast<unsigned char>(text[2]) == 0xBF) {
-    return std::string("byte-order mark");
-  }
-  std::vector<std::set<std::string>> open_keys;
-  std::string error;
-  const json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        open_keys.emplace_back();
-        if (static_cast<size_t>(depth) >= kMaxStateDepth && error.empty()) {
-          error = "nesting deeper than " + std::to_string(kMaxStateDepth);
-        }
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        if (!open_keys.empty()) open_keys.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!open_keys.empty() && !open_keys.back().insert(parsed.get<std::string>()).second && error.empty()) {
-          error = "duplicate key \"" + parsed.get<std::string>() + "\"";
-        }
-        break;
-      case json::parse_event_t::value:
-        break;
-    }
-    return true;
-  };
-  try {
-    json value = json::parse(text.begin(), text.end(), check, true, false);
-    if (!error.empty()) return error;
-    return value;
-  } catch (const json::parse_error& failure) {
-    return std::string(failure.what());
-  }
+  StrictJsonLimits limits;
+  limits.max_bytes = kMaxStateFileBytes;
+  limits.max_depth = kMaxStateDepth;
+  return parse_json_strict(text, limits);
 }
 
 std::optional<JsonObjectFile> read_json_object_file(FileOps& files, const std::filesystem::path& path) {
@@ -91,15 +72,24 @@ std::optional<JsonObjectFile> read_json_object_file(FileOps& files, const std::f
 }
 
 std::optional<std::string> write_file_atomic(FileOps& files, const std::filesystem::path& path,
-                                             std::string_view bytes) {
+                                             std::string_view bytes, FolderRule folder) {
   const std::filesystem::path dir = path.parent_path();
   if (!dir.empty()) {
     if (FsResult error = files.create_dirs(dir)) return "failed to create data directory: " + describe(*error);
   }
-  const std::filesystem::path temp = temp_path_of(path, next_temp_counter());
-  // The data reaches the disk before the rename, so a crash never leaves a renamed but empty file.
-  if (FsResult error = files.write_file(temp, bytes, CreateMode::kTruncate, true)) {
-    files.remove(temp);
+  if (folder == FolderRule::kPrivate) {
+    if (auto refused = check_private_folder(dir)) return "failed to create data directory: " + *refused;
+  }
+  // A random name created exclusively: a file or hard link planted at the name is skipped, never written
+  // through. The data reaches the disk before the rename, so a crash never leaves a renamed but empty file.
+  std::filesystem::path temp;
+  for (int attempt = 0;; ++attempt) {
+    temp = temp_path_of(path, next_temp_counter(), random_temp_token());
+    const FsResult error = files.write_file(temp, bytes, CreateMode::kExclusive, true);
+    if (!error) break;
+    const bool taken = error->step == FsStep::kOpen && error->code == EEXIST;
+    if (taken && attempt + 1 < kTempNameAttempts) continue;
+    if (!taken && error->step != FsStep::kOpen) files.remove(temp);
     return "failed to write temporary file: " + describe(*error);
   }
   const FsResult rename_error = files.rename(temp, path);
@@ -107,6 +97,9 @@ std::optional<std::string> write_file_atomic(FileOps& files, const std::filesyst
     files.sync_dir(dir);
     return std::nullopt;
   }
+  // A temporary file beside the target can still fail to replace it: a target bind-mounted on its own
+  // (EBUSY or EXDEV) cannot be renamed over, only written. So every rename failure gets the direct write;
+  // the backup copy covers the non-atomic window.
   const FsResult direct_error = files.write_file(path, bytes, CreateMode::kTruncate, true);
   files.remove(temp);
   if (!direct_error) return std::nullopt;
@@ -128,9 +121,9 @@ std::optional<std::string> write_file_atomic(const std::filesystem::path& path, 
 }
 
 std::optional<std::string> write_file_locked(FileOps& files, const std::filesystem::path& path,
-                                             std::string_view bytes) {
+                                             std::string_view bytes, FolderRule folder) {
   std::lock_guard lock(persistence_lock());
-  return write_file_atomic(files, path, bytes);
+  return write_file_atomic(files, path, bytes, folder);
 }
 
 std::optional<std::string> write_file_locked(const std::filesystem::path& path, std::string_view bytes) {

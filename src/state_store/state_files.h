@@ -35,8 +35,15 @@ uint64_t next_temp_counter();
 
 // "x.json" -> "x.json.bak".
 std::filesystem::path backup_path_of(const std::filesystem::path& path);
-// "x.json" -> "x.json.<pid>.<counter>.tmp".
-std::filesystem::path temp_path_of(const std::filesystem::path& path, uint64_t counter);
+// "x.json" -> "x.json.<pid>.<counter>.<token>.tmp" (no ".<token>" when it is empty).
+std::filesystem::path temp_path_of(const std::filesystem::path& path, uint64_t counter, std::string_view token = {});
+
+// Where a write may go: our own data folders must be private; user folders (exports) are taken as they are.
+enum class FolderRule { kPrivate, kAsIs };
+
+// None when `dir` is not writable by other users, or was ours and is now 0700 (logged); else the error
+// text, logged with the folder, and nothing may be saved there.
+std::optional<std::string> check_private_folder(const std::filesystem::path& dir);
 
 struct JsonObjectFile {
   std::string text;
@@ -50,11 +57,13 @@ std::optional<JsonObjectFile> read_json_object_file(FileOps& files, const std::f
 
 // Temporary file, flush, rename, with direct-write fall-backs; an error text on failure.
 [[nodiscard]] std::optional<std::string> write_file_atomic(FileOps& files, const std::filesystem::path& path,
-                                                           std::string_view bytes);
+                                                           std::string_view bytes,
+                                                           FolderRule folder = FolderRule::kPrivate);
 [[nodiscard]] std::optional<std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 // write_file_atomic under the persistence lock.
 [[nodiscard]] std::optional<std::string> write_file_locked(FileOps& files, const std::filesystem::path& path,
-                                                           std::string_view bytes);
+                                                           std::string_view bytes,
+                                                           FolderRule folder = FolderRule::kPrivate);
 [[nodiscard]] std::optional<std::string> write_file_locked(const std::filesystem::path& path, std::string_view bytes);
 // Refreshes the backup copy when due, then writes atomically. The caller holds the persistence lock.
 [[nodiscard]] std::optional<std::string> write_state_with_backup(const StateStore& store,

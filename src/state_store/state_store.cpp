@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <sstream>
 
+#include "util/atomic_file.h"
 #include "util/time.h"
 
 namespace pawvella {
@@ -117,7 +118,7 @@ StoreFolders store_folders_of_system(const Environment& env) {
   }
   std::string user_dirs;
   if (!config.empty()) {
-    if (auto text = PosixFileOps::instance().read_file(config / "user-dirs.dirs", 64 * 1024)) user_dirs = *text;
+    if (auto text = read_file(config / "user-dirs.dirs", 64 * 1024, LinkPolicy::kFollow)) user_dirs = *text;
   }
   return resolve_store_folders(env, profile, user_dirs);
 }

@@ -64,7 +64,7 @@ std::variant<std::filesystem::path, std::string> write_user_backup_export(const 
   const auto now = store.unix_now();
   const int64_t seconds = now ? std::chrono::duration_cast<std::chrono::seconds>(*now).count() : 0;
   const std::filesystem::path path = folder / user_backup_file_name(seconds);
-  if (auto error = write_file_locked(store.files(), path, pretty)) return *error;
+  if (auto error = write_file_locked(store.files(), path, pretty, FolderRule::kAsIs)) return *error;
   return path;
 }
 

@@ -23,7 +23,7 @@ SystemContext& context_of(const AppHandle& app) {
 }
 
 void emit_ordered(const AppHandle& app, const std::string& event, const nlohmann::ordered_json& payload) {
-  app.emit(event, nlohmann::json::parse(payload.dump()));
+  app.emit(event, payload);  // ordered: the record reaches the pages in its own key order
 }
 
 void restore_cursors(const AppHandle& app) {

@@ -4,8 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
+
+#include "util/log.h"
 
 namespace pawvella {
 namespace {
@@ -28,8 +32,28 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 std::atomic<unsigned> g_counter{0};
+constexpr int kTempNameAttempts = 16;
 
 }  // namespace
+
+std::string random_temp_token() {
+  uint64_t value = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&value);
+  size_t got = 0;
+  while (got < sizeof(value)) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof(value) - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  // Without a random source the counter and the clock still make the name unpredictable enough to
+  // need O_EXCL only, which every creator uses.
+  if (got < sizeof(value)) value ^= static_cast<uint64_t>(::clock()) * 0x9E3779B97F4A7C15ull ^ g_counter.fetch_add(1);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) out[static_cast<size_t>(i)] = kHex[value & 0xF];
+  return out;
+}
 
 std::optional<std::string> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                                  const AtomicWriteOptions& options) {
@@ -43,11 +67,15 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& pa
       if (error) return "cannot create folder " + dir.string() + ": " + error.message();
     }
   }
-  // Unique per process and call, so concurrent writers of one file never share a temporary file.
-  const std::filesystem::path temp =
-      dir / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
-             std::to_string(g_counter.fetch_add(1)) + ".tmp");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, options.mode);
+  // Random and created exclusively: a name planted in advance (a hard link to another file) is skipped,
+  // never written through.
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
+    temp = dir / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." + random_temp_token() + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, options.mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return failure("create", temp);
   const auto fail = [&](const char* step, const std::filesystem::path& what) {
     std::string text = failure(step, what);
@@ -75,10 +103,30 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& pa
   return std::nullopt;
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path, size_t max_bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+std::optional<std::string> read_file(const std::filesystem::path& path, size_t max_bytes, LinkPolicy links) {
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  if (links == LinkPolicy::kRefuse) flags |= O_NOFOLLOW;
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    if (errno == ELOOP && links == LinkPolicy::kRefuse) log_line("skipped " + path.string() + ": a symbolic link");
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    log_line("skipped " + path.string() + ": not a regular file");
+    return std::nullopt;
+  }
+  if (static_cast<uintmax_t>(info.st_size) > max_bytes) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string out;
+  out.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof(buffer));
@@ -88,6 +136,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path, size_t m
       return std::nullopt;
     }
     if (n == 0) break;
+    // The file may grow while it is read.
     if (out.size() + static_cast<size_t>(n) > max_bytes) {
       ::close(fd);
       return std::nullopt;

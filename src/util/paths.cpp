@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/log.h"
+
 namespace pawvella {
 namespace {
 
@@ -53,6 +55,22 @@ std::filesystem::path app_runtime_dir(const Environment& env) {
   if (!env.xdg_runtime_dir.empty() && env.xdg_runtime_dir.front() == '/')
     return std::filesystem::path(env.xdg_runtime_dir) / kAppIdentifier;
   return std::filesystem::path("/tmp") / (std::string(kAppIdentifier) + "-" + std::to_string(getuid()));
+}
+
+std::optional<std::filesystem::path> usable_home(const Environment& env) {
+  const std::filesystem::path home = home_of(env);
+  if (home.lexically_normal() == std::filesystem::path("/tmp") || home.lexically_normal() == "/tmp/") return std::nullopt;
+  return home;
+}
+
+std::optional<std::filesystem::path> private_app_data_dir(const Environment& env) {
+  if ((!env.xdg_data_home.empty() && env.xdg_data_home.front() == '/') || usable_home(env)) return app_data_dir(env);
+  const std::filesystem::path fallback = app_runtime_dir(env);
+  if (auto problem = ensure_private_dir(fallback)) {
+    log_line("no private folder for our data: " + *problem);
+    return std::nullopt;
+  }
+  return fallback;
 }
 
 std::optional<std::string> ensure_private_dir(const std::filesystem::path& dir) {

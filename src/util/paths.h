@@ -30,6 +30,14 @@ std::filesystem::path app_cache_dir(const Environment& env);
 // else /tmp/com.pawvella.desktop-<uid>.
 std::filesystem::path app_runtime_dir(const Environment& env);
 
+// $HOME, else the user's home from the password database; none when neither is known or it is the shared /tmp.
+std::optional<std::filesystem::path> usable_home(const Environment& env);
+
+// The folder for our own data files (skins, keyboards, the session and its key): app_data_dir, unless
+// there is no usable home folder and it would land in the shared /tmp; then the private runtime folder
+// (checked by ensure_private_dir). None, with a log line, when neither is usable.
+std::optional<std::filesystem::path> private_app_data_dir(const Environment& env);
+
 // Creates the folder (and parents) with mode 0700 when missing. When it exists it must be a real folder
 // owned by this user and not reachable by others; otherwise the answer is an error text.
 std::optional<std::string> ensure_private_dir(const std::filesystem::path& dir);

@@ -1,5 +1,6 @@
 #include "util/thread.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <pthread.h>
@@ -11,6 +12,7 @@ namespace pawvella {
 namespace {
 
 std::mutex g_names_mutex;
+std::atomic<GuardedFailureHook> g_failure_hook{nullptr};
 // Never destroyed: detached pool workers may still release their names while the process exits.
 std::set<std::string>& live_os_names() {
   static auto* names = new std::set<std::string>;
@@ -40,6 +42,8 @@ std::string_view utf8_prefix(std::string_view text, size_t max_bytes) {
 
 }  // namespace
 
+void set_guarded_failure_hook(GuardedFailureHook hook) noexcept { g_failure_hook.store(hook); }
+
 bool run_guarded(std::string_view what, const std::function<void()>& body) noexcept {
   try {
     body();
@@ -49,6 +53,7 @@ bool run_guarded(std::string_view what, const std::function<void()>& body) noexc
   } catch (...) {
     log_line(std::string(what) + " ended by an unknown exception");
   }
+  if (const GuardedFailureHook hook = g_failure_hook.load()) hook();
   return false;
 }
 

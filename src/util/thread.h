@@ -10,9 +10,14 @@ namespace pawvella {
 
 inline constexpr size_t kMaxOsThreadNameBytes = 15;
 
-// Runs body, catching anything it throws; the failure is logged with `what` and swallowed.
-// Returns false when body threw.
+// Runs body, catching anything it throws; the failure is logged with `what`, the failure hook runs, and
+// the exception is swallowed. Returns false when body threw.
 bool run_guarded(std::string_view what, const std::function<void()>& body) noexcept;
+
+// Runs on the failing thread after a guarded body (a named thread or a pool task) threw, as a panic hook
+// would; the app installs the one that gives the user's cursors back. Must not throw or wait.
+using GuardedFailureHook = void (*)() noexcept;
+void set_guarded_failure_hook(GuardedFailureHook hook) noexcept;
 
 // Starts a thread that keeps `full_name` for logs and carries an OS name of at most 15 bytes
 // that no other live thread of this process has. The body runs inside run_guarded.

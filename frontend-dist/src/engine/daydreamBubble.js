@@ -3,6 +3,7 @@
 import { random } from './random.js?v=1';
 import { DAYDREAM_ITEM_SVGS } from './daydreamItemArt.js?v=1';
 import { clamp, clamp01, smoothstep } from './deskMath.js?v=1';
+import { ownValue } from './storeUtils.js?v=1';
 
 const items = (...rows) => Object.freeze(rows.map(([id, label, accent]) => Object.freeze({ id, label, accent, svg: DAYDREAM_ITEM_SVGS[id] })));
 
@@ -34,7 +35,7 @@ const LAYOUT_INPUTS = Object.freeze([
 const DEFAULT_ACCENT = '#ffd24c';
 
 function getDaydreamItemsForSpecies(species = 'cat') {
-  return Object.hasOwn(DAYDREAM_ITEMS_BY_SPECIES, species) ? DAYDREAM_ITEMS_BY_SPECIES[species] : DAYDREAM_ITEMS_BY_SPECIES.cat;
+  return ownValue(DAYDREAM_ITEMS_BY_SPECIES, species) || DAYDREAM_ITEMS_BY_SPECIES.cat;
 }
 
 function getDaydreamItemById(species, id) {

@@ -194,8 +194,9 @@ const clampVolume = (volume) => {
 function resolveAudioGainScale(enabled, volume = 0.7, floor = 0) {
   if (!enabled) return 0;
   const v = clampVolume(volume);
-  const scale = v <= 0 ? 0 : Math.pow(v, 1.45) * 2.15;
-  return Math.max(scale, Number.isFinite(floor) ? floor : 0);
+  // A volume of zero is silence: the floor only lifts quiet sounds, it never makes a muted one audible.
+  if (v <= 0) return 0;
+  return Math.max(Math.pow(v, 1.45) * 2.15, Number.isFinite(floor) ? floor : 0);
 }
 
 function resolveClickGainScale(enabled, volume = 0.7) {
@@ -204,4 +205,13 @@ function resolveClickGainScale(enabled, volume = 0.7) {
   return v <= 0 ? 0 : Math.pow(v, 1.85) * 3.8 + 0.12 * v;
 }
 
-export { SPECIES_IDS, SPECIES_DEFAULT_EYE_STYLE, SPECIES_DEFAULT_TEMPERAMENT, DEFAULT_CONFIG, resolveAudioGainScale, resolveClickGainScale };
+// DEFAULT_CONFIG is deep-frozen: a page that edits configuration starts from this deep copy (never from
+// DEFAULT_CONFIG's nested objects, whose writes would throw or leak into every other reader).
+function createDefaultConfig() {
+  return structuredClone(DEFAULT_CONFIG);
+}
+
+export {
+  SPECIES_IDS, SPECIES_DEFAULT_EYE_STYLE, SPECIES_DEFAULT_TEMPERAMENT, DEFAULT_CONFIG, createDefaultConfig,
+  resolveAudioGainScale, resolveClickGainScale,
+};

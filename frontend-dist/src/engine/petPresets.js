@@ -3,9 +3,13 @@ import { hexLuminance, mixHexColors } from './colorUtils.js?v=5';
 import { DEFAULT_CONFIG, SPECIES_DEFAULT_EYE_STYLE, SPECIES_DEFAULT_TEMPERAMENT } from './defaultPetConfig.js?v=1';
 import { CAT_SKINS, getSeriesForSkin, getSkinById, resolveCustomKeyboard } from './petSkins.js?v=1';
 import { BUILTIN_SIGNATURE_META, getShopAccessoryById } from './shopCatalog.js?v=1';
+import { ownValue } from './storeUtils.js?v=1';
 
 const rows = (keys, list) => Object.freeze(list.map((r) => Object.freeze(Object.fromEntries(keys.map((k, i) => [k, r[i]])))));
 const ids = (list) => list.map((r) => r.id);
+// A per-species map still at its default: the default object itself or a copy of it (pages edit deep copies).
+const isUntouchedDefault = (map, defaults) => map === defaults || (!!map && typeof map === 'object'
+  && Object.keys(map).length === Object.keys(defaults).length && Object.keys(defaults).every((k) => map[k] === defaults[k]));
 const isHex = (v) => typeof v === 'string' && /^#[0-9a-fA-F]{6}$/.test(v.trim());
 const hexOr = (...values) => values.find(isHex)?.trim();
 
@@ -74,7 +78,7 @@ const TABLET_THEME_PRESETS = rows(['id', 'label', 'body', 'canvas', 'pen', 'acce
 ]);
 const TABLET_STYLES = rows(['id', 'label'], [['matte', '哑光数位板'], ['screen', '发光数位屏'], ['sketch', '暖纸素描板']]);
 
-const SCALE_PRESETS = rows(['id', 'label', 'value'], [['sm', '小', 0.75], ['md', '中', 1], ['lg', '大', 1.25], ['xl', '特大', 1.5]]);
+const SCALE_PRESETS = rows(['id', 'label', 'scale'], [['sm', '小', 0.75], ['md', '中', 1], ['lg', '大', 1.25], ['xl', '特大', 1.5]]);
 const POMO_PRESETS = rows(['id', 'label', 'focusMin', 'breakMin'], [['25-5', '25 / 5', 25, 5], ['45-10', '45 / 10', 45, 10]]);
 const HEADPHONE_STYLES = rows(['id', 'label'], [['classic', '经典头戴'], ['retro', '复古细梁'], ['glasses', '专属配饰']]);
 // The signature item's name per species, as the shop's catalogue lists it.
@@ -97,16 +101,36 @@ const STAR_BADGE_POSITIONS = rows(['id', 'label', 'badge', 'desc'], [
   ['top_right', '动物右上', '固定位置', '固定在桌宠右上方显示，不启用屏幕边缘避让算法。'],
   ['bottom_center', '键盘底部', '固定位置', '固定在键盘正下方居中显示，不启用屏幕边缘避让算法。'],
 ]);
-const OUTLINE_COLOR_PRESETS = rows(['id', 'color', 'label'], [
+const OUTLINE_COLOR_PRESETS = rows(['id', 'hex', 'label'], [
   ['warm_white', '#efe9dc', '暖米白'], ['pure_white', '#ffffff', '纯白'], ['ink_black', '#1c1a18', '墨炭黑'],
   ['warm_amber', '#e8a848', '暖琥珀'], ['sakura_pink', '#f2a7b8', '樱花粉'], ['mist_blue', '#89bde8', '浅雾蓝'],
 ]);
-const KEY_SOUND_PROFILES = rows(['id', 'group'], [
-  ['thock', 'switch'], ['brown', 'switch'], ['blue', 'switch'], ['crisp', 'switch'], ['red', 'switch'],
-  ['mahjong', 'switch'], ['silent', 'switch'], ['meow', 'fun'], ['bubble', 'fun'], ['woodfish', 'fun'], ['piano', 'fun'],
+// The settings page shows `label` on each pill and `desc` as its title.
+const KEY_SOUND_PROFILES = rows(['id', 'group', 'label', 'desc'], [
+  ['thock', 'switch', '经典闷响', '低沉厚实的客制化键盘闷响，稳重不吵。'],
+  ['brown', 'switch', '茶轴', '轻微段落感，柔和的咔嗒声。'],
+  ['blue', 'switch', '青轴', '清脆响亮的段落咔嗒，打字节奏感强。'],
+  ['crisp', 'switch', '脆响石子轴', '短促清亮，如石子轻敲。'],
+  ['red', 'switch', '红轴', '线性顺滑，声音轻柔干净。'],
+  ['mahjong', 'switch', '麻将音', '厚重的麻将碰撞声，解压又上头。'],
+  ['silent', 'switch', '静音轴', '几乎无声的轻触回弹，适合深夜与会议。'],
+  ['meow', 'fun', '喵喵叫', '每次按键都有一声软萌猫叫。'],
+  ['bubble', 'fun', '泡泡啵啵', '圆润的泡泡破裂声，轻快可爱。'],
+  ['woodfish', 'fun', '电子木鱼', '清脆木鱼声，功德一键 +1。'],
+  ['piano', 'fun', '毛毡钢琴', '柔和的毛毡钢琴音，敲出小旋律。'],
 ]);
-const POMO_SOUND_PROFILES = rows(['id'], [['chime'], ['alarm'], ['musicbox'], ['marimba'], ['dingdong']]);
-const NOTES_PROP_STYLES = rows(['id'], [['folded'], ['leather'], ['spiral']]);
+const POMO_SOUND_PROFILES = rows(['id', 'label', 'desc'], [
+  ['chime', '清脆风铃', '清亮的风铃余韵，温和提醒。'],
+  ['alarm', '经典闹钟', '经典双音闹铃，醒目不易错过。'],
+  ['musicbox', '柔和八音盒', '轻柔的八音盒旋律，舒缓收尾。'],
+  ['marimba', '温暖木琴', '温暖圆润的木琴音阶。'],
+  ['dingdong', '轻柔叮咚', '两声轻柔叮咚，安静提示。'],
+]);
+const NOTES_PROP_STYLES = rows(['id', 'label', 'desc'], [
+  ['folded', '极简折角', 'macOS 精工折角暖纸手账，轻巧克制，零额外渲染开销。'],
+  ['leather', '焦糖皮质', '3D 焦糖皮质精装手账本，弹性绑带配红丝带书签，与 3D 桌宠光影融洽。'],
+  ['spiral', '奶油线圈', '3D 奶油白活页线圈小本本，顶部暖金金属环，日系清新。'],
+]);
 
 // Eyes
 
@@ -132,7 +156,7 @@ function getSpeciesEyeStyle(species = 'cat', config = {}) {
   if (species !== 'cat') return isEyeStyleOf(species, styles[species]) ? styles[species] : 'auto';
   const legacy = cfg.catEyeStyle;
   const legacyValid = isEyeStyleOf('cat', legacy);
-  if (cfg.petEyeStyles === DEFAULT_CONFIG.petEyeStyles && legacyValid && legacy !== 'auto') return legacy;
+  if (isUntouchedDefault(cfg.petEyeStyles, DEFAULT_CONFIG.petEyeStyles) && legacyValid && legacy !== 'auto') return legacy;
   if (isEyeStyleOf('cat', styles.cat)) return styles.cat;
   return legacyValid ? legacy : 'auto';
 }
@@ -205,12 +229,12 @@ function getCatTemperamentPreset(id) {
 function getSpeciesTemperament(species, config = {}) {
   if (LOCKED_TEMPERAMENT_SPECIES.has(species)) return 'zen';
   const cfg = config || {};
-  const fallback = SPECIES_DEFAULT_TEMPERAMENT[species] || 'standard';
+  const fallback = ownValue(SPECIES_DEFAULT_TEMPERAMENT, species) || 'standard';
   const map = cfg.petTemperaments && typeof cfg.petTemperaments === 'object' ? cfg.petTemperaments : {};
   const known = (v) => (typeof v === 'string' ? migrateLegacyTemperamentId(v, fallback) : null);
   if (species === 'cat') {
     const legacy = known(cfg.catTemperament);
-    if (cfg.petTemperaments === DEFAULT_CONFIG.petTemperaments && legacy && legacy !== 'standard') return legacy;
+    if (isUntouchedDefault(cfg.petTemperaments, DEFAULT_CONFIG.petTemperaments) && legacy && legacy !== 'standard') return legacy;
     return known(map.cat) || legacy || fallback;
   }
   return known(map[species]) || fallback;
@@ -249,7 +273,7 @@ function getHeadphoneStyleLabel(id, skinOrSpecies) {
   if (id === 'glasses') {
     const species = Object.prototype.hasOwnProperty.call(SPECIES_SIGNATURE_ACCESSORY, skinOrSpecies)
       ? skinOrSpecies : getSeriesForSkin(skinOrSpecies);
-    return SPECIES_SIGNATURE_ACCESSORY[species] || '专属配饰';
+    return ownValue(SPECIES_SIGNATURE_ACCESSORY, species) || '专属配饰';
   }
   return HEADPHONE_STYLES.find((s) => s.id === id)?.label || '经典头戴';
 }
@@ -269,7 +293,7 @@ function resolveDeskTheme(skin, config = {}) {
   const keyboardStyle = normalizeKeyboardStyle(cfg.deskKeyboardStyle);
   const themeId = typeof cfg.deskKeyboardTheme === 'string' ? cfg.deskKeyboardTheme.trim() : '';
   const customKeyboard = resolveCustomKeyboard(themeId);
-  const keyboardTheme = customKeyboard || CREATIVE_KEYBOARD_THEMES[themeId] ? themeId : 'kb_default';
+  const keyboardTheme = customKeyboard || ownValue(CREATIVE_KEYBOARD_THEMES, themeId) ? themeId : 'kb_default';
   const preset = cfg.deskThemePreset;
   let t;
   if (preset === 'auto' || preset === undefined) {
@@ -294,7 +318,7 @@ function resolveDeskTheme(skin, config = {}) {
     t = { base, keyPlain, keyMod, keyAccent, mouseBody, mouseRim: rim, mouseLine: rim, mouseWheel: keyAccent };
   }
   let style = keyboardStyle;
-  if (CREATIVE_KEYBOARD_THEMES[keyboardTheme]) {
+  if (ownValue(CREATIVE_KEYBOARD_THEMES, keyboardTheme)) {
     [t.base, t.keyPlain, t.keyMod, t.keyAccent] = CREATIVE_KEYBOARD_THEMES[keyboardTheme];
     style = 'classic';
   }

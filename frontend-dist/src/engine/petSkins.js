@@ -23,6 +23,24 @@ const other = (id, species, name, swatch, swatchRing, line, halo, hitColor, desk
   id, species, name, swatch, swatchRing, line, halo, hitColor, deskTheme: desk, ...extra,
 });
 
+// The line the settings page shows under a built-in skin's name.
+const BUILTIN_SKIN_DESCRIPTIONS = Object.freeze({
+  liquid_black: '通体墨黑的液态猫咪，白色空心圆眼，极简百搭。',
+  silver_fold: '银灰虎斑配白色围兜，软趴趴的折耳。',
+  british_blue: '圆脸短毛的英短蓝猫，金色圆眼。',
+  ink_spider: '极简黑白线条的小蜘蛛，八条细腿灵活乱晃。',
+  moss_mochi: '嫩绿软糯的圆滚滚小青蛙。',
+  zen_capybara: '不慌不忙的佛系卡皮巴拉，情绪永远稳定。',
+  golden_corgi: '吐司色短腿柯基，屁股圆又翘。',
+  golden_hamster: '金黄毛色的小仓鼠，腮帮鼓鼓。',
+  pudding_hamster: '奶白布丁色的小仓鼠，软萌可口。',
+  silver_hamster: '灰白银狐色的小仓鼠，粉嫩小鼻子。',
+  latte_chinchilla: '拿铁色的毛团龙猫，蓬松又安静。',
+  cloud_sheep: '像云朵一样蓬松的小羊。',
+  blueberry_sheep: '蓝莓色卷毛的云朵羊，清爽甜美。',
+  strawberry_sheep: '草莓奶霜色的云朵羊，粉粉嫩嫩。',
+});
+
 const CAT_SKINS = Object.freeze([
   catSkin({
     id: 'liquid_black', name: '液态黑猫', swatch: '#111111', swatchRing: '#ffffff', fur: '#111111', paw: '#111111',
@@ -61,7 +79,7 @@ const CAT_SKINS = Object.freeze([
   other('strawberry_sheep', 'sheep', '草莓奶霜羊', '#fce4ea', '#5a3d45', '#5a3d45', '#eac6d2', '#f29eb6', deskTheme('#5a3d45', '#fff9fb', '#f9dfe6', '#ef8ea9', '#f7dbe3', '#5a3d45', '#5a3d45', '#ef8ea9')),
 ].map((skin) => {
   Object.values(skin).forEach((v) => v && typeof v === 'object' && Object.freeze(v));
-  return Object.freeze(skin);
+  return Object.freeze({ ...skin, description: BUILTIN_SKIN_DESCRIPTIONS[skin.id] || '', isCustom: false });
 }));
 
 const CUSTOM_KEYBOARD_PREFIX = 'custom_kb:';

@@ -1,4 +1,5 @@
 // Recycle phase lengths and the species' ways of eating a file dropped on the pet.
+import { ownValue } from './storeUtils.js?v=1';
 
 const RECYCLE_PHASE_DURATIONS_MS = Object.freeze({
   consumeNormal: 1460, consumeEnhanced: 1940, catBuryNormal: 2250, catBuryEnhanced: 2550,
@@ -27,7 +28,7 @@ const CONSUME_DURATIONS = Object.freeze({
 
 // The action for a variant number: the whole part of its absolute value picks from the species' list.
 function resolveSpeciesRecycleAction(species, variant) {
-  const list = SPECIES_RECYCLE_ACTIONS[species] || SPECIES_RECYCLE_ACTIONS.cat;
+  const list = ownValue(SPECIES_RECYCLE_ACTIONS, species) || SPECIES_RECYCLE_ACTIONS.cat;
   const n = Number(variant);
   const index = Number.isFinite(n) ? Math.floor(Math.abs(n)) % list.length : 0;
   return list[index];

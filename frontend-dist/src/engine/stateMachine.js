@@ -19,17 +19,12 @@
 
 import { QUILO_TIMING, DAYDREAM_TIMING } from './petTimingTables.js?v=1';
 import { createPetSnowHeadState, snapshotPetSnowHead } from './petSnowHead.js?v=1';
-import { NEVER, clamp, rnd, timeOr, todayKey, loadTodayPomodoros } from './state/stateTables.js?v=1';
+import { NEVER, clamp, rnd, timeOr, todayKey, loadTodayPomodoros, minutesSetting } from './state/stateTables.js?v=1';
 import { inputAndTypingMethods } from './state/inputAndTyping.js?v=1';
 import { focusAndRestMethods } from './state/focusAndRest.js?v=1';
 import { emotionsAndActsMethods } from './state/emotionsAndActs.js?v=1';
 import { peripheralsAndDaydreamMethods } from './state/peripheralsAndDaydream.js?v=1';
 import { tickAndFlagsMethods } from './state/tickAndFlags.js?v=1';
-
-const minutesSetting = (value, fallback, max) => {
-  const n = Number(value);
-  return clamp(Number.isFinite(n) && n > 0 ? n : fallback, 1, max) * 60;
-};
 
 const newPaw = (side) => ({
   side, mode: 'rest', tapAt: NEVER, strikeSeq: 0, startedFromUp: false, gliding: false, glideUntil: NEVER,

@@ -1,4 +1,4 @@
-// Local date keys and the integer parser shared by the page-side stores.
+// Local date keys, the integer parser and the own-key look-up shared by the page-side stores and tables.
 
 const FORBIDDEN_KEYS = Object.freeze(['__proto__', 'constructor', 'prototype']);
 
@@ -20,4 +20,9 @@ function toNonNegInt(value, fallback = 0) {
   return n >= 0 ? n : fallback;
 }
 
-export { FORBIDDEN_KEYS, formatLocalDateKey, getLocalDateKey, toNonNegInt };
+// A table's own entry for a stored or outside id: "constructor", "toString" or "__proto__" are not entries.
+function ownValue(table, key) {
+  return typeof key === 'string' && Object.hasOwn(table, key) ? table[key] : undefined;
+}
+
+export { FORBIDDEN_KEYS, formatLocalDateKey, getLocalDateKey, ownValue, toNonNegInt };

@@ -22,7 +22,7 @@ LinuxMachineIdSource::LinuxMachineIdSource(std::vector<std::filesystem::path> fi
 
 std::optional<std::string> LinuxMachineIdSource::machine_id() {
   for (const auto& file : files_) {
-    const std::optional<std::string> text = read_file(file, kMaxIdBytes);
+    const std::optional<std::string> text = read_file(file, kMaxIdBytes, LinkPolicy::kFollow);
     if (!text) continue;
     std::string id = trimmed(*text);
     // "uninitialized" is what a first boot leaves before the id is committed.

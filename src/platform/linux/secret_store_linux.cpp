@@ -245,6 +245,7 @@ class LinuxSecretStore final : public SecretStore {
   }
 
   SecretKeyResult key_file(bool create) {
+    if (options_.data_dir.empty()) return std::string("no private folder for the key file");
     const auto path = options_.data_dir / kKeyFileName;
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0 || errno != ENOENT || !create) return read_key_file(path);
@@ -253,7 +254,7 @@ class LinuxSecretStore final : public SecretStore {
     if (!fill_random(key.bytes)) return errno_text("no random bytes");
     // Written under a temporary name and linked into place, so a reader never sees a partial key and two
     // processes starting together agree on one.
-    const auto temp = options_.data_dir / (std::string(kKeyFileName) + "." + std::to_string(getpid()) + ".tmp");
+    const auto temp = options_.data_dir / (std::string(kKeyFileName) + "." + random_temp_token() + ".tmp");
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errno_text("cannot create the key file");
     const bool written =

@@ -61,3 +61,34 @@ test('a relaunched process waits for the running instance to quit, then takes ov
   assert.equal((await box.ctl(['quit'])).code, 0, 'quit delivered to the relaunched instance');
   assert.deepEqual(await relaunched.waitForExit(EXIT_MS), { code: 0, signal: null }, 'relaunched instance exit');
 });
+
+test('--help and --version answer without a display and without waking the running copy; an unknown switch is named and ignored', { timeout: 60000 }, async (t) => {
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const first = await startInstance(box);
+  const display = box.env.DISPLAY;
+  delete box.env.DISPLAY;
+  try {
+    for (const [args, text] of [
+      [['--help'], 'Usage: pawvella [--autostart]'],
+      [['--version'], /^pawvella \d+\.\d+\.\d+/],
+    ]) {
+      const run = box.launch(args);
+      assert.deepEqual(await run.waitForExit(3000), { code: 0, signal: null }, `exit of pawvella ${args}`);
+      await new Promise((resolve) => (run.outputClosed ? resolve() : run.child.once('close', resolve)));
+      const lines = run.stdoutLines;
+      assert.ok(lines.some((line) => (typeof text === 'string' ? line === text : text.test(line))), `pawvella ${args} printed: ${lines.join('\n')}`);
+    }
+  } finally {
+    box.env.DISPLAY = display;
+  }
+  assert.ok(!first.stderrLines.includes('[Pawvella] bring-forward'), 'the running copy was not woken');
+
+  // An unknown switch does not stop a launch (a restart after an update passes the arguments on).
+  const second = box.launch(['--frobnicate']);
+  assert.deepEqual(await second.waitForExit(3000), { code: 0, signal: null }, 'exit of the second launch');
+  await new Promise((resolve) => (second.outputClosed ? resolve() : second.child.once('close', resolve)));
+  assert.ok(second.stderrLines.includes('pawvella: unknown switch --frobnicate ignored (see pawvella --help)'), second.stderrLines.join('\n'));
+  await first.waitForStderrLine('[Pawvella] bring-forward', 3000);
+  assert.ok(first.running, 'the first instance keeps running');
+});

@@ -36,8 +36,10 @@ class PageSession {
     this._socket = socket;
     this._next = 1;
     this._pending = new Map();
+    this._events = new Map();
     socket.on('message', (data) => {
       const message = JSON.parse(String(data));
+      if (message.method && !message.id) for (const fn of this._events.get(message.method) ?? []) fn(message.params);
       const waiter = message.id && this._pending.get(message.id);
       if (!waiter) return;
       this._pending.delete(message.id);
@@ -99,6 +101,12 @@ class PageSession {
     await this.send('Emulation.setDefaultBackgroundColorOverride', { color: { r: 0, g: 0, b: 0, a: 0 } });
     const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
     return Buffer.from(data, 'base64');
+  }
+
+  // Calls fn(params) for every protocol event of this name (enable its domain first).
+  on(method, fn) {
+    if (!this._events.has(method)) this._events.set(method, []);
+    this._events.get(method).push(fn);
   }
 
   close() {

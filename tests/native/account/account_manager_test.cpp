@@ -12,6 +12,7 @@
 #include "account/status_cmds.h"
 #include "platform/fake/fake_secret_store.h"
 #include "util/atomic_file.h"
+#include "util/paths.h"
 
 namespace pawvella {
 namespace {
@@ -116,8 +117,24 @@ TEST_F(AccountManagerTest, SaveFailuresKeepTheStoredSession) {
   store_->set_sealing_scheme(SecretKeyScheme::kKeyFile);
   std::filesystem::remove(file());
   std::filesystem::create_directory(file());  // a folder where the file belongs
-  EXPECT_TRUE(manager->save_account_session(make_session("third")));
+  // The state store's writer and its texts, with no absolute path in them.
+  EXPECT_EQ(manager->save_account_session(make_session("third")),
+            "failed to commit file atomically: rename failed (Is a directory (os error 21)); direct write failed "
+            "(Is a directory (os error 21))");
   EXPECT_TRUE(manager->is_session_current("first"));
+}
+
+TEST_F(AccountManagerTest, WithoutAUsableHomeTheSessionLivesInThePrivateRuntimeFolder) {
+  Environment env;
+  env.home = "/tmp";
+  env.xdg_runtime_dir = (dir_ / "run").string();
+  const auto folder = private_app_data_dir(env);
+  ASSERT_EQ(folder, dir_ / "run" / kAppIdentifier);
+  auto manager = init_account_manager(folder, store_);
+  ASSERT_FALSE(manager->save_account_session(make_session("tok")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(*folder / kSessionFileName));
+  EXPECT_EQ(std::filesystem::status(*folder).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
 }
 
 TEST_F(AccountManagerTest, SignOutDeletesTheFileEvenWhenGone) {

@@ -10,6 +10,7 @@
 #include "platform/fake/fake_secret_store.h"
 #include "skins/keyboard_store.h"
 #include "skins/skin_store.h"
+#include "../skins/package_builder.h"
 
 namespace pawvella {
 namespace {
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kTestKey = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
 
-class SkinBindings : public testing::Test {
+class SkinBindings : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = std::filesystem::temp_directory_path() / ("pawvella-skin-bind-" + std::to_string(getpid()));
@@ -74,6 +75,46 @@ TEST_F(SkinBindings, FreshStoresListNothingAndRefuseBadInput) {
   EXPECT_EQ(missing_arg.second,
             "invalid args `fileB64` for command `import_custom_keyboard`: command import_custom_keyboard missing "
             "required key fileB64");
+}
+
+// The keys of an answer's object (the first element of a list) in the order the page's text has them.
+std::vector<std::string> keys_in_text(const std::string& text, const char* member = nullptr) {
+  nlohmann::ordered_json value = nlohmann::ordered_json::parse(text);
+  if (value.is_array()) value = value.at(0);
+  if (member) value = value.at(member);
+  std::vector<std::string> keys;
+  for (const auto& [key, item] : value.items()) keys.push_back(key);
+  return keys;
+}
+
+TEST_F(SkinBindings, AnswersReachThePageInTheRecordsKeyOrder) {
+  const std::vector<std::string> keyboard_info = {"id",        "rawId",         "name",          "author",
+                                                  "description", "keyboardVersion", "createdAt", "importedAt",
+                                                  "isMarketplace", "marketplaceId", "allowRemix", "appearance",
+                                                  "assets"};
+  const std::vector<std::string> skin_info = {"id",          "rawId",     "skinVersion", "species",      "name",
+                                              "author",      "description", "createdAt", "importedAt",   "isOfficial",
+                                              "isMarketplace", "marketplaceSkinId", "allowRemix", "appearance",
+                                              "assets"};
+  const auto keyboard = testing::b64(testing::package_file("keyboard", "k1", 2));
+  const auto imported = call("import_custom_keyboard", R"({"fileB64":")" + keyboard + "\"}");
+  ASSERT_TRUE(imported.first) << imported.second;
+  EXPECT_EQ(keys_in_text(imported.second), (std::vector<std::string>{"keyboard", "replaced"}));
+  EXPECT_EQ(keys_in_text(imported.second, "keyboard"), keyboard_info);
+  EXPECT_EQ(keys_in_text(call("list_custom_keyboards").second), keyboard_info);
+
+  const auto skin = testing::b64(testing::package_file("skin", "s1", 2));
+  const auto inspected = call("inspect_custom_skin", R"({"fileB64":")" + skin + "\"}");
+  ASSERT_TRUE(inspected.first) << inspected.second;
+  EXPECT_EQ(keys_in_text(inspected.second), (std::vector<std::string>{"skin", "willReplace", "previousVersion",
+                                                                      "previousName", "textureSlots", "canImport",
+                                                                      "blockReason"}));
+  EXPECT_EQ(keys_in_text(inspected.second, "skin"), skin_info);
+  const auto added = call("import_custom_skin", R"({"fileB64":")" + skin + "\"}");
+  ASSERT_TRUE(added.first) << added.second;
+  EXPECT_EQ(keys_in_text(added.second), (std::vector<std::string>{"skin", "replaced", "previousVersion"}));
+  EXPECT_EQ(keys_in_text(added.second, "skin"), skin_info);
+  EXPECT_EQ(keys_in_text(call("list_custom_skins").second), skin_info);
 }
 
 TEST(CloudItemId, OnlyShortPlainIdsReachAPath) {

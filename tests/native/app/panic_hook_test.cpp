@@ -1,4 +1,5 @@
 #include "app/panic_hook.h"
+#include "util/thread.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -32,6 +33,22 @@ TEST(PanicHookDeathTest, UncaughtExceptionOnAWorkerRestoresCursorsFirst) {
         std::thread([] { throw std::runtime_error("worker failure"); }).join();
       },
       "cursors restored");
+}
+
+TEST(PanicHookDeathTest, ExceptionOnAThreadOfTheAppsHelperRestoresCursorsAndTheAppRunsOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto state = std::make_shared<CursorSkinState>();
+        state->applied = true;
+        state->animation_active = true;
+        install_cursor_restorers({nullptr, write_restored});
+        install_cursor_restore_panic_hook(state);
+        spawn_named("worker", [] { throw std::runtime_error("worker failure"); }).join();
+        std::fputs(state->animation_active ? "animation still on\n" : "still running\n", stderr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "cursors restored\n(.|\n)*still running");
 }
 
 TEST(PanicHookDeathTest, CrashSignalRestoresCursorsFirst) {

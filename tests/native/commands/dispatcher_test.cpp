@@ -347,6 +347,65 @@ TEST_F(Dispatcher, OverlappingAsyncCallsEachReplyToTheirOwnCall) {
   EXPECT_EQ(wait_reply(first).payload, R"({"email":"a@x","overlapped":true})");
 }
 
+// Bodies that wait on the network or the user must not hold up the others: with 16 of them waiting, an
+// async command still gets its answer (before any of the 16 is released).
+TEST_F(Dispatcher, WaitingAsyncBodiesDoNotStarveTheOthers) {
+  constexpr int kWaiting = 16;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inside = 0;
+  bool release = false;
+  registry_->bind_raw("pick_screen_color", {}, [&](const CommandInput&, const StateList&) {
+    std::unique_lock lock(mutex);
+    ++inside;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+    return CommandOutcome::ok("#000000");
+  });
+  registry_->bind_raw("account_logout", slots_for(*find_command("account_logout")),
+                      [](const CommandInput&, const StateList&) { return CommandOutcome::ok(nullptr); });
+  const InvokeHandler dispatch = handler();
+  std::vector<Sent> waiting;
+  for (int i = 0; i < kWaiting; ++i) waiting.push_back(send(dispatch, "pick_screen_color"));
+  Sent quick = send(dispatch, "account_logout");
+  const bool answered = quick.reply.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inside == kWaiting; }))
+        << "every waiting body runs at once";
+    release = true;
+    changed.notify_all();
+  }
+  EXPECT_TRUE(answered) << "the quick command waited for the slow ones";
+  if (answered) {
+    EXPECT_EQ(quick.reply.get().payload, "null");
+  }
+  for (Sent& sent : waiting) EXPECT_EQ(wait_reply(sent).payload, "\"#000000\"");
+}
+
+// A task the pool cannot take (here: a call arriving after the pools stopped at exit) answers its
+// command's own "could not start" text, not the dropped-reply text.
+TEST_F(Dispatcher, ATaskThatCannotStartAnswersItsOwnText) {
+  bool ran = false;
+  for (const char* name : {"account_logout", "set_autostart_enabled"})
+    registry_->bind_raw(name, slots_for(*find_command(name)), [&](const CommandInput&, const StateList&) {
+      ran = true;
+      return CommandOutcome::ok(nullptr);
+    });
+  const InvokeHandler dispatch = handler();
+  app_.stop_task_pools();
+  Sent async_call = send(dispatch, "account_logout");
+  Sent blocking_call = send(dispatch, "set_autostart_enabled", R"({"enabled":true})");
+  EXPECT_TRUE(async_call.settled_on_return);
+  const Reply async_reply = wait_reply(async_call);
+  EXPECT_FALSE(async_reply.ok);
+  EXPECT_EQ(async_reply.payload, "task of command `account_logout` failed: the task could not start");
+  const Reply blocking_reply = wait_reply(blocking_call);
+  EXPECT_FALSE(blocking_reply.ok);
+  EXPECT_EQ(blocking_reply.payload, "更新开机自启动任务中断");
+  EXPECT_FALSE(ran);
+}
+
 TEST(CommandRegistry, RefusesBindingsThatDoNotFitTheTable) {
   CommandRegistry registry;
   auto body = [](const CommandInput&) { return CommandOutcome::ok(); };

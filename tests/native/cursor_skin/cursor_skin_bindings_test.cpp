@@ -41,8 +41,8 @@ TEST(CursorSkinCommands, ApplyStatusAndDisableThroughTheDispatcher) {
   Dispatch dispatch;
   Reply status = call(dispatch.handler, "get_cursor_skin_status");
   EXPECT_TRUE(status.ok);
-  EXPECT_EQ(nlohmann::json::parse(status.payload),
-            nlohmann::json::parse(R"({"platform":"linux","active":false,"activePackName":""})"));
+  // The text the page receives, in the record's key order.
+  EXPECT_EQ(status.payload, R"({"platform":"linux","active":false,"activePackName":""})");
 
   Reply applied = call(dispatch.handler, "apply_cursor_skin_frames", nlohmann::json{{"payload", pack_json("pointer")}}.dump());
   ASSERT_TRUE(applied.ok) << applied.payload;
@@ -55,7 +55,7 @@ TEST(CursorSkinCommands, ApplyStatusAndDisableThroughTheDispatcher) {
 
   Reply disabled = call(dispatch.handler, "disable_cursor_skin");
   ASSERT_TRUE(disabled.ok);
-  EXPECT_EQ(nlohmann::json::parse(disabled.payload)["active"], false);
+  EXPECT_EQ(disabled.payload, R"({"platform":"linux","active":false,"activePackName":""})");
   EXPECT_TRUE(dispatch.platform.shows_user_cursor("pointer"));
 }
 

@@ -13,6 +13,7 @@
 #include "cursor_skin/cursor_skin_setup.h"
 #include "cursor_skin/system_cursor_set.h"
 #include "cursor_skin_test_support.h"
+#include "x11_probe_client.h"
 #include "platform/linux/system_cursors_linux.h"
 
 namespace pawvella {
@@ -20,54 +21,8 @@ namespace {
 
 using testing::pack_of;
 using testing::role_of;
-
-struct Seen {
-  std::string name;
-  uint32_t width = 0;
-  uint32_t xhot = 0;
-  uint32_t yhot = 0;
-  unsigned long centre = 0;  // premultiplied ARGB
-  uint64_t checksum = 0;     // over every pixel
-};
-
-// Another application: a window whose cursor is the theme's `cursor_name`, with the pointer over it.
-class ProbeClient {
- public:
-  explicit ProbeClient(const char* cursor_name = "left_ptr") : display_(XOpenDisplay(nullptr)) {
-    if (!display_) return;
-    const int screen = DefaultScreen(display_);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;  // placed exactly where asked, without the window manager
-    window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, 200, 200, 0, CopyFromParent, InputOutput,
-                            CopyFromParent, CWOverrideRedirect, &attributes);
-    XDefineCursor(display_, window_, XcursorLibraryLoadCursor(display_, cursor_name));
-    XMapRaised(display_, window_);
-    XSync(display_, False);
-    XWarpPointer(display_, None, RootWindow(display_, screen), 0, 0, 0, 0, 100, 100);
-    XSync(display_, False);
-  }
-  ~ProbeClient() {
-    if (display_) XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-
-  std::optional<Seen> seen() {
-    XSync(display_, False);
-    XFixesCursorImage* image = XFixesGetCursorImage(display_);
-    if (!image) return std::nullopt;
-    Seen seen{image->name ? image->name : "", image->width, image->xhot, image->yhot,
-              image->pixels[(image->height / 2) * image->width + image->width / 2] & 0xFFFFFFFFUL, 0};
-    for (size_t i = 0; i < static_cast<size_t>(image->width) * image->height; ++i) {
-      seen.checksum = seen.checksum * 31 + (image->pixels[i] & 0xFFFFFFFFUL);
-    }
-    XFree(image);
-    return seen;
-  }
-
- private:
-  Display* display_;
-  Window window_ = 0;
-};
+using testing::ProbeClient;
+using testing::Seen;
 
 TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   ProbeClient probe;
@@ -76,12 +31,10 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   ASSERT_TRUE(theme.has_value());
   ASSERT_EQ(theme->name, "left_ptr") << "the Adwaita cursor theme is needed";
 
-  testing::SkinFixture files;  // only for its data folder
-  auto platform = make_linux_system_cursors("");
-  ASSERT_NE(platform, nullptr);
-  auto cursors = std::make_unique<SystemCursorSet>(*platform, files.cursor_dir());
+  testing::LinuxCursorSet cursors;
+  ASSERT_NE(cursors.set, nullptr);
   CursorSkinState state;
-  state.cursors.store(cursors.get());
+  state.cursors.store(cursors.set.get());
 
   auto payload = pack_of({role_of("pointer", 1, 8, 255)});
   payload.size_px = 32;
@@ -94,7 +47,7 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   EXPECT_EQ(applied->xhot, 8U) << "hot-spot (2, 3) of an 8-px frame at 32 px";
   EXPECT_EQ(applied->yhot, 12U);
   EXPECT_EQ(applied->centre, 0xFFFF6432UL);
-  const DisplayedCursor shown = platform->displayed_cursor();
+  const DisplayedCursor shown = cursors.platform->displayed_cursor();
   EXPECT_TRUE(shown.showing);
   EXPECT_EQ(shown.role, std::optional<std::string>("pointer"));
 
@@ -120,8 +73,8 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
   install_cursor_restorers({restore_system_cursors, restore_system_cursors_nonblocking});
   restore_cursors_if_active(state);
   state.cursors.store(nullptr);
-  cursors.reset();
-  platform.reset();
+  cursors.set.reset();
+  cursors.platform.reset();
   restored = probe.seen();
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(restored->width, theme->width);
@@ -129,12 +82,10 @@ TEST(SystemCursorsX11, ApplyChangesAnotherClientsCursorAndDisableGivesItBack) {
 }
 
 TEST(SystemCursorsX11, DisableGivesEachNameItsOwnThemeCursor) {
-  testing::SkinFixture files;
-  auto platform = make_linux_system_cursors("");
-  ASSERT_NE(platform, nullptr);
-  auto cursors = std::make_unique<SystemCursorSet>(*platform, files.cursor_dir());
+  testing::LinuxCursorSet cursors;
+  ASSERT_NE(cursors.set, nullptr);
   CursorSkinState state;
-  state.cursors.store(cursors.get());
+  state.cursors.store(cursors.set.get());
   // hand1 and hand2 are both the link role, with different pictures in the theme.
   for (const char* name : {"hand1", "hand2", "xterm"}) {
     SCOPED_TRACE(name);
@@ -173,12 +124,10 @@ TEST(SystemCursorsX11, TellsWhichRoleIsOnScreen) {
 }
 
 TEST(SystemCursorsX11, CursorsLoadedAfterTheApplyShowThePackToo) {
-  testing::SkinFixture files;
-  auto platform = make_linux_system_cursors("");
-  ASSERT_NE(platform, nullptr);
-  auto cursors = std::make_unique<SystemCursorSet>(*platform, files.cursor_dir());
+  testing::LinuxCursorSet cursors;
+  ASSERT_NE(cursors.set, nullptr);
   CursorSkinState state;
-  state.cursors.store(cursors.get());
+  state.cursors.store(cursors.set.get());
   ASSERT_TRUE(apply_cursor_skin_frames(pack_of({role_of("pointer", 1, 8, 255)}), state).is_ok());
 
   ProbeClient late;  // a window opened afterwards, with a fresh theme cursor

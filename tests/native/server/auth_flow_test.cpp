@@ -189,6 +189,31 @@ TEST(AuthCodes, OnlyDevelopmentModeRepliesWithTheCode) {
       << refused.error_text;
 }
 
+// Password sign-in has two quotas: per e-mail address (an attacker spreads over many clients) and per
+// client address (one client tries many e-mail addresses). Each is checked on its own.
+TEST(PasswordQuotas, PerAddressAndPerClientLimitsHoldEachOnTheirOwn) {
+  const auto attempt = [](ServerProcess& server, const std::string& client, const std::string& email) {
+    server.set_client_address(client);
+    return server.send_json("POST", "/v1/auth/login-password", login_body(email, "wrong-secret", 1)).status;
+  };
+  {
+    // The default 10 tries at one address, each from another client; the 11th, from a fresh client, is refused.
+    TempDir dir;
+    ServerProcess server(dir.path());
+    for (int client = 2; client <= 11; ++client)
+      EXPECT_EQ(attempt(server, "127.0.0." + std::to_string(client), "eve@example.com"), 401) << client;
+    EXPECT_EQ(attempt(server, "127.0.0.12", "eve@example.com"), 429) << "the address quota, from a fresh client";
+    EXPECT_EQ(attempt(server, "127.0.0.12", "other@example.com"), 401) << "the fresh client itself is not held back";
+  }
+  // One client trying many addresses: past its quota it is refused at a fresh address; others are not.
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--logins-per-ip", "4"});
+  for (const char* email : {"a@example.com", "b@example.com", "c@example.com", "d@example.com"})
+    EXPECT_EQ(attempt(server, "127.0.0.6", email), 401) << email;
+  EXPECT_EQ(attempt(server, "127.0.0.6", "e@example.com"), 429) << "the client quota, at a fresh address";
+  EXPECT_EQ(attempt(server, "127.0.0.7", "e@example.com"), 401) << "another client at that address is not held back";
+}
+
 class PasswordFlow : public AuthFlow {
  protected:
   void SetUp() override {

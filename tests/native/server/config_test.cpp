@@ -1,6 +1,8 @@
 // The configuration: file, command line, checks and the help text.
 #include "config.h"
+#include "http/api_server.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,13 @@ TEST(ServerConfig, RefusesWhatItCannotRunWith) {
        "--skin-public-key must be 64 hexadecimal digits"},
       {"prefix without slash", minimal_with({"--route-prefix", "pv-api"}),
        "--route-prefix must start with / and not end with it"},
+      // Stored records past the server's own reader would read back as nothing.
+      {"record limit past the reader", minimal_with({"--record-limit", "4194305"}),
+       "--record-limit must be between 1024 and 4194304"},
+      {"request deadline shorter than the head's", minimal_with({"--head-timeout", "10", "--request-timeout", "5"}),
+       "--head-timeout and --idle-timeout must be at least 1 and --request-timeout at least the head's"},
+      {"no room for a largest body", minimal_with({"--body-limit", "1048576", "--large-body-memory", "4000000"}),
+       "--large-body-memory must hold at least 4 times --body-limit"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -102,6 +111,12 @@ TEST(ServerConfig, HelpDocumentsTheOptions) {
                            "--codes-per-email", "--desktop-limit", "--otp-pepper-file"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
+  EXPECT_NE(help.find("Required together: --tls-cert with --tls-key"), std::string::npos);
+  EXPECT_NE(help.find("--smtp-url needs --smtp-from"), std::string::npos);
+  const std::string routes = routes_help_text();
+  EXPECT_NE(routes.find("    POST   /v1/auth/send-code\n"), std::string::npos) << routes;
+  EXPECT_NE(routes.find("  * GET    /v1/auth/me\n"), std::string::npos) << routes;
+  EXPECT_EQ(std::count(routes.begin(), routes.end(), '\n') - 2, static_cast<long>(all_routes().size()));
   const auto refused = testing::run_server_to_exit({"--no-such-flag"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.error_text.find("unknown option --no-such-flag"), std::string::npos);

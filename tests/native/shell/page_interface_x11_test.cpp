@@ -136,6 +136,19 @@ TEST_F(PageInterface, EventsReachListeningPagesAndNativeListenersWithTheirSender
   app_->unlisten(id);
 }
 
+// A record's key order is part of what the page receives, from the back end and from another page.
+TEST_F(PageInterface, EventPayloadsReachPagesInTheirKeyOrder) {
+  ShellWindow& pet = *app_->window("pet");
+  ShellWindow& settings = *app_->window("settings");
+  run_in_page(pet, "(window.__order = [], __PAWVELLA_SHELL__.listen('order', (e) => window.__order.push(JSON.stringify(e.payload))))");
+  app_->emit("order", nlohmann::ordered_json{{"zeta", 1}, {"alpha", {{"y", 2}, {"b", 3}}}});
+  EXPECT_TRUE(pump_until([&] { return run_in_page(pet, "window.__order.length")["ok"] == 1; }));
+  run_in_page(settings, "__PAWVELLA_SHELL__.emit('order', {mid: 1, aa: 2})");
+  EXPECT_TRUE(pump_until([&] { return run_in_page(pet, "window.__order.length")["ok"] == 2; }));
+  EXPECT_EQ(run_in_page(pet, "window.__order"),
+            json({{"ok", {R"({"zeta":1,"alpha":{"y":2,"b":3}})", R"({"mid":1,"aa":2})"}}}));
+}
+
 TEST_F(PageInterface, PagesOfOtherOriginsCanCallNothing) {
   // A window whose page is not ours (nothing loaded: about:blank) gets every call refused.
   WindowDefinition stranger = *find_window_definition("shop");

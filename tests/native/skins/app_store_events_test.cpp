@@ -4,6 +4,9 @@
 
 #include <thread>
 
+#include "account/account_manager.h"
+#include "account/account_status.h"
+#include "account/app_publisher.h"
 #include "manifest/identity.h"
 #include "package_builder.h"
 #include "shell/engine_environment.h"
@@ -29,7 +32,7 @@ TEST(AppStoreEvents, ImportAnnouncesTheListThroughTheAppHandle) {
   static char* argv[] = {name, nullptr};
   app.start_gui(argc, argv);
 
-  std::vector<nlohmann::json> heard;
+  std::vector<nlohmann::ordered_json> heard;
   bool on_main = true;
   app.listen(kCustomKeyboardsChangedEvent, [&](const ShellEvent& event) {
     heard.push_back(event.payload);
@@ -51,7 +54,21 @@ TEST(AppStoreEvents, ImportAnnouncesTheListThroughTheAppHandle) {
   EXPECT_TRUE(on_main);
   ASSERT_EQ(heard[0].size(), 1u);
   EXPECT_EQ(heard[0][0]["id"], "custom_kb:k1");
+  // The record's own key order, as the page channel writes it out.
+  EXPECT_EQ(heard[0][0].dump().rfind(R"({"id":"custom_kb:k1","rawId":"k1","name":)", 0), 0u) << heard[0][0].dump();
   EXPECT_EQ(refreshes, 1);
+
+  // The account status leaves in its record's order too ("account-updated").
+  std::vector<std::string> account_texts;
+  app.listen(kAccountUpdatedEvent, [&](const ShellEvent& event) { account_texts.push_back(event.payload.dump()); });
+  AppAccountPublisher publisher(app, {}, {});
+  publisher.emit_to_all(kAccountUpdatedEvent, account_status_json(AccountStatus{}));
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (account_texts.empty() && std::chrono::steady_clock::now() < until)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(account_texts.size(), 1u);
+  EXPECT_EQ(account_texts[0], account_status_json(AccountStatus{}).dump());
+  EXPECT_EQ(account_texts[0].rfind(R"({"authenticated":false,)", 0), 0u) << account_texts[0];
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "data" / kAppIdentifier / "keyboards" / "k1.pavokb"));
 }
 

@@ -200,7 +200,11 @@ TEST_F(KeyboardStoreTest, MarketCopiesBelongToTheirAccount) {
       << "another account's copy is hidden";
   EXPECT_EQ(std::get<std::string>(remove_custom_keyboard(*store, recorder_.events(), "theirs", "u1")),
             "未找到要删除的自定义键盘");
-  EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {"m1"}), 1u);
+  // A market package imported from a file has no owner: the next sync reconciles it, as for skins.
+  ASSERT_TRUE(std::holds_alternative<ordered_json>(
+      store_custom_keyboard(*store, keyboard("filed", 3, {{"marketplaceId", "m4"}}))));
+  EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {"m1"}), 2u) << "the unpinned copy and the filed one";
+  EXPECT_EQ(store->keyboards_.count("custom_kb:filed"), 0u);
   EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {}), 1u);
   EXPECT_EQ(raw_ids(snapshot_custom_keyboards(*store, "u2")), (std::vector<std::string>{"local", "theirs"}));
   EXPECT_EQ(open()->keyboards_.at("theirs").owner_account_id, "u2") << "the owner survives a restart";
@@ -227,7 +231,14 @@ TEST_F(KeyboardStoreTest, WriteFailureLeavesTheMapAlone) {
   auto store = open();
   auto result = store_custom_keyboard(*store, keyboard("k1"));
   ASSERT_TRUE(std::holds_alternative<std::string>(result));
-  EXPECT_EQ(std::get<std::string>(result).rfind("写入键盘文件失败：", 0), 0u);
+  EXPECT_EQ(std::get<std::string>(result), "写入键盘文件失败：failed to create data directory: Not a directory (os error 20)");
+  EXPECT_TRUE(snapshot_custom_keyboards(*store).empty());
+  // Once the temporary file is written, a target that cannot be replaced is a failure to save it.
+  std::filesystem::remove(folder_.path() / "keyboards");
+  std::filesystem::create_directories(dir() / "k1.pavokb" / "x");
+  EXPECT_EQ(std::get<std::string>(store_custom_keyboard(*store, keyboard("k1"))),
+            "保存键盘文件失败：failed to commit file atomically: rename failed (Is a directory (os error 21)); direct "
+            "write failed (Is a directory (os error 21))");
   EXPECT_TRUE(snapshot_custom_keyboards(*store).empty());
   CustomKeyboardStore homeless(std::nullopt, test_public_key_hex());
   EXPECT_EQ(std::get<std::string>(store_custom_keyboard(homeless, keyboard("k1"))), "写入键盘文件失败：无法定位键盘目录");

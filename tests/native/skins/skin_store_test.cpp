@@ -1,10 +1,17 @@
 // The skin store in temporary app-data and legacy folders: load and merge, import, replace, delete.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "package_builder.h"
 #include "platform/fake/fake_folder_opener.h"
+#include "skins/keyboard_store.h"
 #include "skins/package_codec.h"
 #include "skins/skin_store.h"
 #include "skins/skin_store_ops.h"
@@ -120,6 +127,40 @@ TEST_F(SkinStoreTest, TombstonesMergeAndBadFilesAreIgnored) {
     EXPECT_TRUE(parse_skin_tombstones(bad).empty());
   }
   EXPECT_EQ(serialize_skin_tombstones({{"b", 1}, {"a", 9}}), "{\n  \"a\": 9,\n  \"b\": 1\n}");
+}
+
+// A FIFO where a tombstone or package file belongs is skipped at start-up instead of blocking it; the
+// stores load what else is there.
+TEST_F(SkinStoreTest, FifosInPlaceOfTombstonesAndPackagesDoNotBlockLoading) {
+  struct Row {
+    const char* name;
+    std::filesystem::path fifo;
+    std::function<size_t()> load;  // the number of packages loaded
+  };
+  const auto keyboards = folder_.path() / "keyboards";
+  const std::vector<Row> rows = {
+      {"skin tombstones", app() / kTombstonesFile, [this] { return open()->skins_.size(); }},
+      {"keyboard package", keyboards / "stuck.pavokb",
+       [&] {
+         CustomKeyboardStore store(keyboards, test_public_key_hex());
+         load_keyboard_store(store);
+         return store.keyboards_.size();
+       }},
+  };
+  put(app(), "mint.pavoskin", skin("mint"));
+  put(keyboards, "k1.pavokb", testing::package_file("keyboard", "k1", 2));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(::mkfifo(row.fifo.c_str(), 0600), 0);
+    auto loaded = std::async(std::launch::async, row.load);
+    if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Release the blocked reader so the test can end.
+      const int writer = ::open(row.fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      FAIL() << "a FIFO in place of the " << row.name << " blocked loading";
+    }
+    EXPECT_EQ(loaded.get(), 1u);
+  }
 }
 
 TEST_F(SkinStoreTest, ImportWritesBothFoldersAndAnnounces) {
@@ -339,8 +380,21 @@ TEST_F(SkinStoreTest, ImportSucceedsWhenOneFolderCanBeWritten) {
   std::filesystem::remove_all(folder_.path() / "app");
   put(folder_.path() / "app", "skins", "a file too");
   const std::string failed = import_ok(*store, skin("other"));
-  EXPECT_EQ(failed.rfind("写入本地皮肤文件失败：", 0), 0u) << failed;
+  // The state store's writer and its texts: no step names of another writer, no absolute paths.
+  EXPECT_EQ(failed, "写入本地皮肤文件失败：failed to create data directory: Not a directory (os error 20)");
   EXPECT_EQ(store->skins_.count("other"), 0u);
+}
+
+TEST_F(SkinStoreTest, WithoutAUsableHomeSkinsLiveInThePrivateRuntimeFolder) {
+  Environment env;
+  env.home = "/tmp";
+  env.xdg_runtime_dir = (folder_.path() / "run").string();
+  auto store = init_custom_skin_store(env, test_public_key_hex());
+  store->now_secs = [this] { return now_; };
+  ASSERT_EQ(import_ok(*store, skin("mint")), "ok");
+  EXPECT_EQ(store->folders(), (std::vector<std::filesystem::path>{folder_.path() / "run" / kAppIdentifier / "skins"}));
+  EXPECT_TRUE(file(folder_.path() / "run" / kAppIdentifier / "skins", "mint"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/.pawvella/skins/mint.pavoskin"));
 }
 
 TEST_F(SkinStoreTest, UnusableLocks) {

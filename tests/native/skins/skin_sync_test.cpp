@@ -100,10 +100,16 @@ TEST_F(SkinSyncTest, MarketCopiesArePerAccount) {
   auto reloaded = load_skin_store(test_public_key_hex(), app(), legacy());
   EXPECT_EQ(reloaded->skins_.at("theirs").owner_account_id, "u2");
   EXPECT_FALSE(reloaded->skins_.at("filed").owner_account_id);
-  EXPECT_EQ(remove_unpinned_market_skins(*store_, "u1", {"m1"}), 2u) << "another account's copy and the filed one";
-  EXPECT_EQ(store_->skins_.count("theirs"), 0u);
+  // One rule with the keyboards: a sync follows its own account's copies and filed market packages, and
+  // never touches another account's copies.
+  EXPECT_EQ(remove_unpinned_market_skins(*store_, "u1", {"m1"}), 1u) << "the filed one";
+  EXPECT_EQ(store_->skins_.count("filed"), 0u);
+  EXPECT_EQ(store_->skins_.count("theirs"), 1u) << "a sync by u1 leaves u2's pinned copy";
   EXPECT_EQ(store_->skins_.count("aa-copy"), 1u);
-  EXPECT_EQ(remove_unpinned_market_skins(*store_, "u1", {}), 2u);
+  EXPECT_EQ(remove_unpinned_market_skins(*store_, "u1", {}), 2u) << "both of u1's copies of m1";
+  EXPECT_EQ(store_->skins_.count("theirs"), 1u);
+  EXPECT_EQ(remove_unpinned_market_skins(*store_, "u2", {"m2"}), 0u);
+  EXPECT_EQ(remove_unpinned_market_skins(*store_, "u2", {}), 1u);
   EXPECT_EQ(store_->skins_.size(), 1u) << "only the community skin is left";
   EXPECT_TRUE(skin_tombstones_snapshot(*store_).empty()) << "market skins never get tombstones";
 }

@@ -90,6 +90,19 @@ TEST_F(GuardedSave, RefusalsHaveTheirTextsAndChangeNoFile) {
   EXPECT_EQ(everything(), before);
 }
 
+// A second window one save behind is the common case: a gap of one is as stale as any other.
+TEST_F(GuardedSave, OneRevisionBehindIsRefused) {
+  put_copies(state_file::kNotes, fixture("notes_rev7.json"), std::nullopt, std::nullopt, std::nullopt);
+  put_copies(state_file::kActivity, R"({"revision":7,"days":[{"d":"2025-03-01"}]})", std::nullopt, std::nullopt,
+             std::nullopt);
+  const auto before = everything();
+  EXPECT_EQ(write_notes_state(store(), R"({"revision":6,"notes":[{"id":"x"}]})"),
+            "refusing stale notes overwrite (incoming revision 6 < existing 7)");
+  EXPECT_EQ(write_activity_state(store(), R"({"revision":6,"days":[{"d":"2025-03-02"}]})"),
+            "refusing stale activity archive overwrite (incoming revision 6 < existing 7)");
+  EXPECT_EQ(everything(), before);
+}
+
 TEST_F(GuardedSave, AcceptsWhatTheGuardsLetThrough) {
   put_copies(state_file::kShop, fixture("shop_customized.json"), std::nullopt, std::nullopt, std::nullopt);
   put_copies(state_file::kNotes, fixture("notes_rev7.json"), std::nullopt, std::nullopt, std::nullopt);

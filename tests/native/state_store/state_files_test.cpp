@@ -30,7 +30,8 @@ TEST(StateFileNames, BackupAndTemporaryNamesReplaceTheExtension) {
   EXPECT_EQ(backup_path_of("/d/settings.json"), "/d/settings.json.bak");
   const uint64_t counter = next_temp_counter();
   EXPECT_GE(counter, 1u);
-  EXPECT_EQ(temp_path_of("/d/settings.json", 7), "/d/settings.json." + std::to_string(::getpid()) + ".7.tmp");
+  EXPECT_EQ(temp_path_of("/d/settings.json", 7, "00ff"),
+            "/d/settings.json." + std::to_string(::getpid()) + ".7.00ff.tmp");
   EXPECT_GT(next_temp_counter(), counter);
 }
 
@@ -136,14 +137,20 @@ TEST_F(BackupRefresh, FollowsTheRefreshRule) {
   clock_.advance(10s);
   ASSERT_EQ(write_state_with_backup(store(), path, R"({"v":2})"), std::nullopt);
   EXPECT_EQ(read_text(backup), R"({"v":0})");
-  clock_.advance(290s);  // 300 s after the refresh
+  clock_.advance(288s);  // 298 s after the refresh: still fresh
   ASSERT_EQ(write_state_with_backup(store(), path, R"({"v":3})"), std::nullopt);
-  EXPECT_EQ(read_text(backup), R"({"v":2})");
+  EXPECT_EQ(read_text(backup), R"({"v":0})");
+  clock_.advance(1s);  // 299 s: not more than 299 s
+  ASSERT_EQ(write_state_with_backup(store(), path, R"({"v":4})"), std::nullopt);
+  EXPECT_EQ(read_text(backup), R"({"v":0})");
+  clock_.advance(1s);  // 300 s after the refresh
+  ASSERT_EQ(write_state_with_backup(store(), path, R"({"v":5})"), std::nullopt);
+  EXPECT_EQ(read_text(backup), R"({"v":4})");
   // A backup deleted by hand comes back at the next save, whatever the table says.
   std::filesystem::remove(backup);
-  ASSERT_EQ(write_state_with_backup(store(), path, R"({"v":4})"), std::nullopt);
-  EXPECT_EQ(read_text(backup), R"({"v":3})");
-  EXPECT_EQ(read_text(path), R"({"v":4})");
+  ASSERT_EQ(write_state_with_backup(store(), path, R"({"v":6})"), std::nullopt);
+  EXPECT_EQ(read_text(backup), R"({"v":5})");
+  EXPECT_EQ(read_text(path), R"({"v":6})");
 }
 
 TEST_F(BackupRefresh, SameBytesWriteNothing) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/fake/fake_clock.h"
 #include "state_store/file_ops.h"
@@ -33,6 +34,12 @@ class FaultyFileOps final : public FileOps {
   // Throws from every read and folder creation, as a broken worker would.
   void throw_on_use(bool on) { throw_on_use_ = on; }
   int writes() const { return writes_; }
+  // Every write, rename and folder flush in call order: "write <path> excl|trunc flush|noflush",
+  // "rename <from> <to>", "sync <dir>".
+  const std::vector<std::string>& ops() const { return ops_; }
+  void clear_ops() { ops_.clear(); }
+  // The first `count` exclusive creations fail with EEXIST, as a name planted in advance would.
+  void fail_exclusive_creates(int count) { taken_names_ = count; }
 
   FsResult create_dirs(const std::filesystem::path& dir) override {
     if (throw_on_use_) throw std::runtime_error("disk on fire");
@@ -41,6 +48,12 @@ class FaultyFileOps final : public FileOps {
   }
   FsResult write_file(const std::filesystem::path& path, std::string_view bytes, CreateMode mode, bool flush) override {
     ++writes_;
+    ops_.push_back("write " + path.string() + (mode == CreateMode::kExclusive ? " excl" : " trunc") +
+                   (flush ? " flush" : " noflush"));
+    if (mode == CreateMode::kExclusive && taken_names_ > 0) {
+      --taken_names_;
+      return FsError{EEXIST, std::strerror(EEXIST), FsStep::kOpen};
+    }
     if (write_rule_.matches(path)) {
       // A failure after the open leaves the file behind, as the real call would.
       if (write_rule_.step != FsStep::kOpen) (void)real_.write_file(path, "", mode, false);
@@ -49,6 +62,7 @@ class FaultyFileOps final : public FileOps {
     return real_.write_file(path, bytes, mode, flush);
   }
   FsResult rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    ops_.push_back("rename " + from.string() + " " + to.string());
     if (rename_rule_.matches(to)) return rename_rule_.error();
     return real_.rename(from, to);
   }
@@ -57,7 +71,10 @@ class FaultyFileOps final : public FileOps {
     return real_.link(target, name);
   }
   void remove(const std::filesystem::path& path) override { real_.remove(path); }
-  void sync_dir(const std::filesystem::path& dir) override { real_.sync_dir(dir); }
+  void sync_dir(const std::filesystem::path& dir) override {
+    ops_.push_back("sync " + dir.string());
+    real_.sync_dir(dir);
+  }
   bool exists(const std::filesystem::path& path) override { return real_.exists(path); }
   std::optional<std::string> read_file(const std::filesystem::path& path, size_t max_bytes) override {
     if (throw_on_use_) throw std::runtime_error("disk on fire");
@@ -77,6 +94,8 @@ class FaultyFileOps final : public FileOps {
   int link_code_ = 0;
   bool throw_on_use_ = false;
   int writes_ = 0;
+  int taken_names_ = 0;
+  std::vector<std::string> ops_;
 };
 
 inline FaultyFileOps::PathRule under(const std::filesystem::path& dir) {

@@ -5,6 +5,7 @@ function createFakeLoop() {
   let nextId = 1;
   const timers = new Map();
   const frames = new Map();
+  let frameRequests = 0;
   const loop = {
     now: () => time,
     setTimeout(cb, ms) {
@@ -16,6 +17,7 @@ function createFakeLoop() {
       timers.delete(id);
     },
     requestAnimationFrame(cb) {
+      frameRequests += 1;
       const id = nextId++;
       frames.set(id, cb);
       return id;
@@ -25,6 +27,8 @@ function createFakeLoop() {
     },
     timerDelays: () => [...timers.values()].map((t) => t.ms),
     pendingFrames: () => frames.size,
+    // Every animation frame asked for so far, cancelled ones included.
+    frameRequests: () => frameRequests,
     // Moves time forward, firing due timers in order.
     advance(ms) {
       const end = time + ms;

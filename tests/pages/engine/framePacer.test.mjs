@@ -88,6 +88,28 @@ test('a high-refresh display holds active frames to 13.5 ms with short timers', 
   assert.equal(loop.pendingFrames() + loop.timerDelays().length, 1);
 });
 
+// A gap of 13 ms up to (not including) 40 ms between frames ends the high-refresh streak; longer ones
+// (the page was busy, not a slower display) leave it.
+test('the high-refresh streak ends on display-rate gaps below 40 ms only', () => {
+  const streakKeptAfter = (gap) => {
+    const { s, loop } = makeScheduler(() => {});
+    const frameAfter = (ms) => {
+      s.cancel();
+      s.schedule({ now: loop.now(), lastRenderTime: loop.now() - 10 });
+      loop.advance(ms);
+      loop.frame();
+    };
+    for (let i = 0; i < 3; i += 1) frameAfter(7);
+    frameAfter(gap);
+    s.cancel();
+    s.schedule({ now: loop.now() });
+    return loop.timerDelays().length === 1;
+  };
+  for (const [gap, kept] of [[7, true], [12, true], [13, false], [39, false], [41, true], [60, true]]) {
+    assert.equal(streakKeptAfter(gap), kept, `a ${gap} ms gap`);
+  }
+});
+
 test('three render errors stop the loop; wake restarts it; a good frame resets the count', () => {
   let throwing = true;
   const { s, loop, fatal } = makeScheduler((t, sched) => {
@@ -137,12 +159,13 @@ test('three render errors stop the loop; wake restarts it; a good frame resets t
 test('wake drops a stale animation frame, skips an error retry and cancels a pacing timer', () => {
   const { s, loop } = makeScheduler(() => {});
   s.schedule({ now: 0 });
+  const asked = loop.frameRequests();
   loop.advance(1400);
   s.wake();
-  assert.equal(loop.pendingFrames(), 1, 'a 1400 ms old request is kept');
+  assert.deepEqual([loop.pendingFrames(), loop.frameRequests()], [1, asked], 'a 1400 ms old request is kept');
   loop.advance(100);
   s.wake();
-  assert.equal(loop.pendingFrames(), 1, 'the 1500 ms old request is replaced');
+  assert.deepEqual([loop.pendingFrames(), loop.frameRequests()], [1, asked + 1], 'the 1500 ms old request is replaced');
   loop.frame();
 
   s.schedule({ isIdle: true, now: loop.now() });

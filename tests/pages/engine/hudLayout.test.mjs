@@ -123,3 +123,12 @@ test('lock button sizes, side order and hit rectangles', () => {
   const dodged = L.computeLockButtonLayout({ winW: 420, winH: 330, obstacles: [obstacle] });
   assert.equal(L.rectsOverlap({ left: dodged.left, top: dodged.top, width: 34, height: 34 }, obstacle, 4), false, 'keeps 4 px from obstacles');
 });
+
+// The HUD never shrinks below 0.65 (0.52 in a window under 180 px): cases between it and the likely
+// wrong floors (0.6, 0.7).
+test('the HUD scale floor is 0.65, and 0.52 in a narrow window', () => {
+  const scaleOf = (winW, hudScale) => L.computeStarBadgeLayout({ winW, winH: 330, hudScale }).hudScale;
+  for (const [winW, asked, want] of [[420, 0.62, 0.65], [420, 0.68, 0.68], [420, 0.4, 0.65], [170, 0.55, 0.55], [170, 0.5, 0.52], [180, 0.6, 0.65]]) {
+    assert.equal(scaleOf(winW, asked), want, `${asked} in a ${winW} px window`);
+  }
+});

@@ -83,7 +83,7 @@ test('gain scales', () => {
     ['audio full', C.resolveAudioGainScale(true, 3), 2.15],
     ['click full', C.resolveClickGainScale(true, 1), 3.92],
     ['audio disabled', C.resolveAudioGainScale(false, 0.7, 0.25), 0],
-    ['audio zero with floor', C.resolveAudioGainScale(true, 0, 0.25), 0.25],
+    ['audio zero with floor', C.resolveAudioGainScale(true, 0, 0.25), 0],
     ['audio small below floor', C.resolveAudioGainScale(true, 0.1, 0.25), 0.25],
     ['click zero', C.resolveClickGainScale(true, 0), 0],
     ['click disabled', C.resolveClickGainScale(false, 1), 0],

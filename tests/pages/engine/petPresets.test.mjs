@@ -138,6 +138,65 @@ test('option normalisers, labels and outline colour', () => {
   const outline = [[' ABC ', '#aabbcc'], ['#A1B2C3', '#a1b2c3'], ['Default', 'auto'], ['', 'auto'], ['red', 'auto'], [5, 'auto'], ['#abcd', 'auto']];
   for (const [v, want] of outline) assert.equal(C.normalizePetOutlineColor(v), want, `outline ${v}`);
   assert.deepEqual(C.KEY_SOUND_PROFILES.map((p) => p.id), ['thock', 'brown', 'blue', 'crisp', 'red', 'mahjong', 'silent', 'meow', 'bubble', 'woodfish', 'piano']);
-  assert.deepEqual(C.SCALE_PRESETS.map((p) => p.value), [0.75, 1, 1.25, 1.5]);
   assert.ok(C.LOCKED_TEMPERAMENT_SPECIES.has('capybara'));
+});
+
+// What the settings console reads of each table: the field names of the page contract, every entry filled.
+test('preset tables carry the fields the settings page reads', () => {
+  const text = (v) => typeof v === 'string' && v.length > 0;
+  const contract = [
+    ['SCALE_PRESETS', { id: text, label: text, scale: (v) => typeof v === 'number' }],
+    ['OUTLINE_COLOR_PRESETS', { id: text, hex: (v) => /^#[0-9a-f]{6}$/.test(v), label: text }],
+    ['KEY_SOUND_PROFILES', { id: text, group: (v) => v === 'switch' || v === 'fun', label: text, desc: text }],
+    ['POMO_SOUND_PROFILES', { id: text, label: text, desc: text }],
+    ['NOTES_PROP_STYLES', { id: text, label: text, desc: text }],
+    ['STAR_BADGE_POSITIONS', { id: text, label: text, badge: text, desc: text }],
+    ['STREAM_BG_PRESETS', { id: text, name: text, color: text, desc: text }],
+    ['POMO_PRESETS', { id: text, label: text, focusMin: Number.isFinite, breakMin: Number.isFinite }],
+  ];
+  for (const [name, fields] of contract) {
+    assert.ok(C[name].length > 0, name);
+    for (const entry of C[name]) {
+      for (const [field, ok] of Object.entries(fields)) assert.ok(ok(entry[field]), `${name} ${entry.id}.${field} = ${entry[field]}`);
+    }
+  }
+  assert.deepEqual(C.SCALE_PRESETS.map((p) => [p.scale, p.label]), [[0.75, '小'], [1, '中'], [1.25, '大'], [1.5, '特大']]);
+  assert.equal(C.OUTLINE_COLOR_PRESETS.length, 6);
+  assert.deepEqual(C.KEY_SOUND_PROFILES.map((p) => p.label).slice(0, 2), ['经典闷响', '茶轴']);
+  assert.deepEqual(C.POMO_SOUND_PROFILES.map((p) => p.label), ['清脆风铃', '经典闹钟', '柔和八音盒', '温暖木琴', '轻柔叮咚']);
+  assert.deepEqual(C.NOTES_PROP_STYLES.map((p) => p.label), ['极简折角', '焦糖皮质', '奶油线圈']);
+  for (const skin of C.CAT_SKINS) {
+    assert.equal(skin.isCustom, false, skin.id);
+    assert.ok(text(skin.description), `${skin.id}.description`);
+  }
+  assert.equal(C.getSkinById('silver_fold').isCustom, false);
+});
+
+// Ids read from stored settings or packages never match what every object inherits.
+test('stored ids that name object built-ins fall back like any unknown id', async () => {
+  const { getDaydreamItemsForSpecies } = await import('../../../frontend-dist/src/engine/daydreamBubble.js');
+  const { resolveSpeciesRecycleAction } = await import('../../../frontend-dist/src/engine/recycleRuntimeBridge.js');
+  const skin = C.getSkinById('liquid_black');
+  const plain = C.resolveDeskTheme(skin, { deskKeyboardTheme: 'no_such_theme' });
+  for (const id of ['constructor', 'toString', '__proto__', 'hasOwnProperty']) {
+    assert.deepEqual(C.resolveDeskTheme(skin, { deskKeyboardTheme: id }), plain, `keyboard theme ${id}`);
+    assert.deepEqual(getDaydreamItemsForSpecies(id), getDaydreamItemsForSpecies('cat'), `daydream species ${id}`);
+    assert.equal(resolveSpeciesRecycleAction(id, 0), resolveSpeciesRecycleAction('cat', 0), `recycle action of species ${id}`);
+    assert.equal(C.getSpeciesTemperament(id), 'standard', `temperament of species ${id}`);
+    C.registerCustomSkinsProvider(() => [{ id: 'odd', species: id }]);
+    assert.equal(C.getHeadphoneStyleLabel('glasses', 'odd'), '专属配饰', `signature of species ${id}`);
+  }
+});
+
+// Pages edit a deep copy of the frozen defaults; the copy behaves as the defaults do.
+test('a deep copy of the defaults is editable and reads as the untouched defaults', () => {
+  const copy = C.createDefaultConfig();
+  assert.throws(() => { 'use strict'; C.DEFAULT_CONFIG.petEyeStyles.cat = 'starry'; }, TypeError);
+  copy.petEyeStyles.frog = 'auto';
+  copy.hotkeys.toggleFishing = copy.hotkeys.toggleFishing ?? null;
+  assert.notEqual(copy.petEyeStyles, C.DEFAULT_CONFIG.petEyeStyles);
+  assert.equal(C.getSpeciesEyeStyle('cat', { ...copy, catEyeStyle: 'starry' }), 'starry', 'legacy eye style with default map');
+  assert.equal(C.resolvePetPersonality(C.getSkinById('liquid_black'), { ...copy, catTemperament: 'feisty' }).mode, 'feisty');
+  copy.petEyeStyles.cat = 'hollow_ring';
+  assert.equal(C.getSpeciesEyeStyle('cat', { ...copy, catEyeStyle: 'starry' }), 'hollow_ring', 'an edited map wins');
 });

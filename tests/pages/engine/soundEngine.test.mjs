@@ -1,4 +1,5 @@
 // Sound recipes against a recording audio context: graph, idle suspend, presets, piano, meow, polyphony, every recipe.
+import '../quietMockTimers.mjs';
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { FakeAudioContext, FakeParam } from './fakeAudio.mjs';
@@ -119,6 +120,12 @@ test('private typing on the piano walks the melody and never depends on the key'
   assert.equal(S.resolvePianoKeySpec('IntlRo').notes[0].midi, hashed.notes[0].midi, 'stable hash');
   const damped = S.resolvePianoKeySpec('Backspace');
   assert.ok(damped.decay >= 0.18 && damped.decay <= 0.56 && damped.feltGain === 0.016);
+  for (const code of ['Backspace', 'Delete']) {
+    const heavy = S.resolvePianoKeySpec(code, { heavy: true });
+    assert.equal(heavy.notes[0].midi, 50, `a heavy ${code} drops an octave`);
+    assert.ok(Math.abs(heavy.notes[0].gain - 0.74 * 1.08) < 1e-9, `a heavy ${code} is louder`);
+    assert.equal(heavy.damped, true);
+  }
 });
 
 function pianoFadeCheck(count, play, fadeMs) {
@@ -206,5 +213,25 @@ test('disabled, silent or volume-zero calls play nothing', () => {
     () => S.playFishingBiteAlert(false), () => S.playSwitchSfx(false, 'hiss'), () => S.playRecycleConsumeSfx(true, 'cat', false, 0),
   ];
   for (const play of rows) assert.equal(run(play).length, 0, String(play));
-  assert.ok(run(() => S.playFishingBiteAlert(true, 0)).length > 0, 'the bite alert has a floor of 0.25');
+  // A floor lifts quiet sounds; it never makes a muted one audible.
+  for (const play of [() => S.playFishingBiteAlert(true, 0), () => S.playFishingCatchFanfare(true, 'legendary', 0),
+    () => S.playRestaurantServeBell(true, 3, 0, 'perfect')]) assert.equal(run(play).length, 0, String(play));
+  assert.ok(run(() => S.playFishingBiteAlert(true, 0.05)).length > 0, 'the bite alert has a floor of 0.25');
+});
+
+// The arguments in their documented order: (enabled, combo, volume, grade) and (enabled, rarity, volume, options).
+test('serve bell and catch fanfare read the volume before the grade and the options', () => {
+  const tones = (play) => ctx.clear() || (play(), ctx.oscillators().map((o) => Math.round(o.frequency.events[0]?.value ?? o.frequency.value)));
+  assert.deepEqual(tones(() => S.playRestaurantServeBell(true, 1, 0.72, 'perfect')), [1175, 1568, 2093]);
+  assert.deepEqual(tones(() => S.playRestaurantServeBell(true, 1, 0.72, 'pass')), [1175, 1760]);
+  assert.deepEqual(tones(() => S.playRestaurantServeBell(true, 1, 0.72, 'burnt')), [310]);
+  assert.equal(tones(() => S.playFishingCatchFanfare(true, 'legendary', 0.7, { isShiny: true })).length, 5 + 4);
+  assert.equal(tones(() => S.playFishingCatchFanfare(true, 'epic', 0.7, { isGiant: true })).length, 4 + 2);
+  const peak = (play) => {
+    ctx.clear();
+    play();
+    return Math.max(...ctx.nodes.filter((n) => n.kind === 'gain').flatMap((n) => n.gain.events.map((e) => e.value ?? 0)));
+  };
+  assert.ok(peak(() => S.playRestaurantServeBell(true, 1, 1, 'pass')) > peak(() => S.playRestaurantServeBell(true, 1, 0.3, 'pass')),
+    'the third argument is the volume');
 });

@@ -45,7 +45,8 @@ const SOUND_RECIPE_CASES = [
   ['playFishingNibble', 'playFishingNibble', [true]],
   ['playFishingBiteAlert', 'playFishingBiteAlert', [true]],
   ['playFishingReelTick', 'playFishingReelTick', [true, 1]],
-  ['playFishingCatchFanfare legendary shiny giant', 'playFishingCatchFanfare', [true, 'legendary', { isShiny: true, isGiant: true }]],
+  // (enabled, rarity, volume, options) and (enabled, combo, volume, grade): the volume before the last.
+  ['playFishingCatchFanfare legendary shiny giant', 'playFishingCatchFanfare', [true, 'legendary', 0.7, { isShiny: true, isGiant: true }]],
   ['playFishingCatchFanfare common', 'playFishingCatchFanfare', [true, 'common']],
   ['playFishingEscapePlop', 'playFishingEscapePlop', [true]],
   ['playAquariumFeedPlop', 'playAquariumFeedPlop', [true]],
@@ -53,7 +54,7 @@ const SOUND_RECIPE_CASES = [
   ['playRestaurantWrongBuzz', 'playRestaurantWrongBuzz', [true]],
   ['playRestaurantFireIgnite', 'playRestaurantFireIgnite', [true]],
   ...['good', 'perfect', 'miss'].map((k) => [`playRestaurantFireLock ${k}`, 'playRestaurantFireLock', [true, k]]),
-  ...['pass', 'perfect', 'burnt'].map((k) => [`playRestaurantServeBell ${k}`, 'playRestaurantServeBell', [true, 5, k]]),
+  ...['pass', 'perfect', 'burnt'].map((k) => [`playRestaurantServeBell ${k}`, 'playRestaurantServeBell', [true, 5, 0.72, k]]),
   ['playRestaurantDexUnlock rare', 'playRestaurantDexUnlock', [true, true]],
   ['playRestaurantStageResult 3 stars', 'playRestaurantStageResult', [true, true, 3]],
   ['playRestaurantStageResult failure', 'playRestaurantStageResult', [true, false, 0]],

@@ -2,6 +2,7 @@
 import { resolveAudioGainScale, resolveClickGainScale } from '../defaultPetConfig.js?v=1';
 import { jitter } from '../random.js?v=1';
 import { formantBank, fp, playScore, playVoice, sec, withGraph } from './voiceKit.js?v=1';
+import { ownValue } from '../storeUtils.js?v=1';
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const petScale = (enabled, volume) => resolveAudioGainScale(enabled, volume);
@@ -144,7 +145,7 @@ function playPomodoroChime(enabled, phase, volume = 0.75, profile = 'chime') {
       playScore(g, t0, scale, alarmScore(breakEnded));
       return;
     }
-    const p = POMODORO_PROFILES[profile] || POMODORO_PROFILES.chime;
+    const p = ownValue(POMODORO_PROFILES, profile) || POMODORO_PROFILES.chime;
     const notes = (breakEnded ? p.brk : p.focus).map((hz, i) => [hz, i * p.gap, p.pk, p.e[Math.min(i, p.e.length - 1)]]);
     playScore(g, t0, scale, chord(notes, { a: p.a, partial: p.partial }));
   });
@@ -221,7 +222,7 @@ const BOOPS = {
 
 function playPetBoop(enabled, species = 'cat', volume = 0.7) {
   const scale = petScale(enabled, volume);
-  withGraph('playPetBoop', scale, (g, t0) => playScore(g, t0, scale, (BOOPS[species] || BOOPS.other).map(([wave, at, f0, f1, glide, pk, e]) => ({
+  withGraph('playPetBoop', scale, (g, t0) => playScore(g, t0, scale, (ownValue(BOOPS, species) || BOOPS.other).map(([wave, at, f0, f1, glide, pk, e]) => ({
     wave, at, f: fp(f0, f1, glide), pk, a: 12, e,
   }))));
 }
@@ -385,7 +386,7 @@ const SPECIES_ACT_SOUNDS = {
 const DEFAULT_ACT_SOUND = { notes: [n(0, 'sine', 420, null, 560, 90, 0.036, 120)] };
 
 function resolveSpeciesInteractSound(species, act) {
-  const table = SPECIES_ACT_SOUNDS[species];
+  const table = ownValue(SPECIES_ACT_SOUNDS, species);
   if (!table) return DEFAULT_ACT_SOUND;
   return table[act] || table.other;
 }
@@ -449,7 +450,7 @@ function playDaydreamBubblePop(enabled, species = 'cat', volume = 0.7) {
   withGraph('playDaydreamBubblePop', scale, (g, t0) => playScore(g, t0, scale, [
     { wave: 'sine', f: fp(320, 980, 42), pk: 0.095, a: 6, e: 56 },
     { snap: [2400, 2.2, 0.045, 16], at: 4 },
-    { at: 82, a: 14, ...(POP_VOICES[species] || POP_VOICES.other) },
+    { at: 82, a: 14, ...(ownValue(POP_VOICES, species) || POP_VOICES.other) },
   ]));
 }
 

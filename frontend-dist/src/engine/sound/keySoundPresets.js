@@ -120,7 +120,7 @@ function resolvePianoKeySpec(code, { heavy = false, isSpace = false, pitchOffset
     notes = [{ midi: HASHED_NOTES[fnv1a(String(code)) % HASHED_NOTES.length], at: 0, gain: 0.96 }];
     kind = 'hashed';
   }
-  if (heavy && notes.length === 1 && kind !== 'backspace_damped') {
+  if (heavy && notes.length === 1) {
     notes = [{ ...notes[0], midi: Math.max(48, notes[0].midi - 12), gain: notes[0].gain * 1.08 }];
   }
   const damped = kind === 'backspace_damped';

@@ -3,6 +3,7 @@ import { resolveAudioGainScale } from '../defaultPetConfig.js?v=1';
 import { random } from '../random.js?v=1';
 import { disconnectAfterStop } from './audioContextCore.js?v=1';
 import { fp, makeFilter, playScore, sec, setPath, withGraph } from './voiceKit.js?v=1';
+import { ownValue } from '../storeUtils.js?v=1';
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const num = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
@@ -78,10 +79,14 @@ function sparkle(graph, t0, scale, hz, pk, at = 0) {
 
 // A recipe (enabled, ...`args` variant arguments, volume) at the pet scale with an optional floor;
 // its body gets (graph, t0, scale, ...variant arguments).
-const recipe = (name, floor, defaultVolume, args, body) => (enabled, ...rest) => {
-  const volume = rest[args] === undefined ? defaultVolume : rest[args];
+// (enabled, ...the body's arguments, volume): the volume follows the body's `args` arguments.
+const recipe = (name, floor, defaultVolume, args, body) => recipeWithVolumeAt(name, floor, defaultVolume, args, body);
+
+// (enabled, ...arguments) with the volume at position `at` among them, the others going to the body in order.
+const recipeWithVolumeAt = (name, floor, defaultVolume, at, body) => (enabled, ...rest) => {
+  const volume = rest[at] === undefined ? defaultVolume : rest[at];
   const scale = resolveAudioGainScale(enabled, volume, floor);
-  withGraph(name, scale, (g, t0) => body(g, t0, scale, ...rest.slice(0, args)));
+  withGraph(name, scale, (g, t0) => body(g, t0, scale, ...rest.filter((_, i) => i !== at)));
 };
 
 const playFishingCastWhoosh = recipe('playFishingCastWhoosh', 0, 0.7, 0, (g, t0, s) => playScore(g, t0, s, [
@@ -117,8 +122,9 @@ const CATCH_NOTES = {
   other: [587.33, 739.99, 880],
 };
 
-const playFishingCatchFanfare = recipe('playFishingCatchFanfare', 0.25, 0.7, 2, (g, t0, s, rarity, { isShiny = false, isGiant = false } = {}) => {
-  const notes = CATCH_NOTES[rarity] || CATCH_NOTES.other;
+// (enabled, rarity, volume, {isShiny, isGiant})
+const playFishingCatchFanfare = recipeWithVolumeAt('playFishingCatchFanfare', 0.25, 0.7, 1, (g, t0, s, rarity = 'common', { isShiny = false, isGiant = false } = {}) => {
+  const notes = ownValue(CATCH_NOTES, rarity) || CATCH_NOTES.other;
   const score = notes.map((hz, i) => tone({
     wave: i === notes.length - 1 ? 'triangle' : 'sine', at: 80 * i, f: steady(hz), pk: 0.068, a: 12, release: 280 + 40 * i,
   }));
@@ -168,7 +174,8 @@ const playRestaurantFireLock = recipe('playRestaurantFireLock', 0, 0.7, 1, (g, t
   playScore(g, t0, s, seq(notes, { wave: 'sine', pk: 0.048, a: 9, release: 150 }));
 });
 
-const playRestaurantServeBell = recipe('playRestaurantServeBell', 0, 0.72, 2, (g, t0, s, combo = 1, grade = 'pass') => {
+// (enabled, combo, volume, grade)
+const playRestaurantServeBell = recipeWithVolumeAt('playRestaurantServeBell', 0, 0.72, 1, (g, t0, s, combo = 1, grade = 'pass') => {
   if (grade === 'burnt') {
     playScore(g, t0, s, [tone({ wave: 'triangle', f: fp(310, 165, 240), pk: 0.045, release: 240 })]);
     return;
@@ -245,7 +252,7 @@ const CONSUME = {
 };
 
 function resolveRecycleConsumeScore(species, enhanced) {
-  const { glides, snaps } = (CONSUME[species] || CONSUME.other)(enhanced);
+  const { glides, snaps } = (ownValue(CONSUME, species) || CONSUME.other)(enhanced);
   if (enhanced) glides.push(gl('triangle', 220, 310, 1120, 180), gl('sine', 659.25, 880, 1260, 160));
   return [
     ...glides.map((x) => tone({ wave: x.wave, at: x.at, f: fp(x.f0, x.f1, x.glide), a: 12, release: x.glide })),

@@ -3,6 +3,7 @@ import { QUILO_TIMING, CAT_INTERACTION_TUNING } from '../petTimingTables.js?v=1'
 import { isMajorSnowClearingAct } from '../petSnowHead.js?v=1';
 import { FROG_IDLE_ACT_POOL, FROG_DEEP_IDLE_ACT_POOL } from '../frogConfig.js?v=1';
 import { random } from '../random.js?v=1';
+import { ownValue } from '../storeUtils.js?v=1';
 import { NEVER, timeOr } from './stateTables.js?v=1';
 import {
   IDLE_ACT_DURATION, IDLE_ACT_POOL, CAT_IDLE_ACT_POOL, CAT_DEEP_IDLE_ACT_POOL, CAT_DEEP_IDLE_NO_BELLY_POOL,
@@ -149,7 +150,7 @@ const actsAndTailMethods = {
       if (!deep) return CAT_IDLE_ACT_POOL;
       return t - this.lastBellyUpAt >= CAT_BELLY_IDLE_COOLDOWN_MS ? CAT_DEEP_IDLE_ACT_POOL : CAT_DEEP_IDLE_NO_BELLY_POOL;
     }
-    const pools = SPECIES_POOLS[this.species];
+    const pools = ownValue(SPECIES_POOLS, this.species);
     if (!pools) return IDLE_ACT_POOL;
     return deep && t - this.lastDeepSpecialAt >= SPECIES_DEEP_ACT_COOLDOWN_MS ? pools[1] : pools[0];
   },

@@ -5,7 +5,7 @@ import { normalizePetTemperaments, migrateLegacyTemperamentId } from '../petPres
 import {
   RECYCLE_PHASE_DURATIONS_MS, resolveSpeciesRecycleAction, getRecycleConsumeDurationMs,
 } from '../recycleRuntimeBridge.js?v=1';
-import { mouseButtonChip, STAR_CELEBRATE_DURATION_MS, clamp, timeOr } from './stateTables.js?v=1';
+import { mouseButtonChip, STAR_CELEBRATE_DURATION_MS, clamp, minutesSetting, timeOr } from './stateTables.js?v=1';
 import { angerAndFlipMethods, fastDelaySec } from './angerAndFlip.js?v=1';
 import { actsAndTailMethods } from './actsAndTail.js?v=1';
 import {
@@ -21,11 +21,6 @@ function releaseMouseChips(m, now) {
     const chip = mouseButtonChip(button);
     if (chip) m._queueChipRelease(chip.code, now);
   }
-}
-
-function minutesSetting(value, fallback, max) {
-  const n = Number(value);
-  return clamp(Number.isFinite(n) && n > 0 ? n : fallback, 1, max) * 60;
 }
 
 // File drops

@@ -1,7 +1,7 @@
 // Drag, dock and minigame holds; the focus timer with its breaks; the water reminder; sleeping and waking.
 
 import { QUILO_TIMING, CAT_INTERACTION_TUNING } from '../petTimingTables.js?v=1';
-import { NEVER, clamp, rnd, timeOr, todayKey, saveTodayPomodoros } from './stateTables.js?v=1';
+import { NEVER, clamp, minutesSetting, rnd, timeOr, todayKey, saveTodayPomodoros } from './stateTables.js?v=1';
 import { endAct, endTailAct, clearAllAnger, endPetting } from './moodHelpers.js?v=1';
 import { SPECIES_WAKE_STRETCH_ACT } from './actTables.js?v=1';
 
@@ -15,10 +15,9 @@ const MAX_COUNT_STEP_SEC = 5;
 
 const isNum = (v) => typeof v === 'number' && Number.isFinite(v);
 
-// Minutes from an argument, else the setting, else the default (0 and non-numbers count as missing), as seconds.
+// Minutes from an argument, else the setting, by the constructor's rule, as seconds.
 function phaseSeconds(arg, setting, fallback, max) {
-  const v = arg === undefined ? setting : arg;
-  return clamp(isNum(v) && v !== 0 ? v : fallback, 1, max) * 60;
+  return minutesSetting(arg === undefined ? setting : arg, fallback, max);
 }
 
 function endActUnlessBellyUp(m) {

@@ -144,8 +144,15 @@ function saveTodayPomodoros(count, date = new Date()) {
   }
 }
 
+// Focus and break lengths, in the constructor, a settings change and a pomodoro start alike: a value that
+// is not a positive number gives the default; minutes clamped to 1..max, answered as seconds.
+function minutesSetting(value, fallback, max) {
+  const n = Number(value);
+  return clamp(Number.isFinite(n) && n > 0 ? n : fallback, 1, max) * 60;
+}
+
 export {
-  NEVER, clockNow, timeOr, clamp, rnd,
+  NEVER, clockNow, timeOr, clamp, rnd, minutesSetting,
   ACTION_PRIORITY, MODIFIER_CODES, MOUSE_BUTTON_CHIPS, mouseButtonChip, IDLE_RECYCLE_SNAPSHOT,
   PASSWORD_PEEK_DELAY_MS, PASSWORD_PEEK_DURATION_MS, PASSWORD_PEEK_CYCLE_MS, STAR_CELEBRATE_DURATION_MS,
   CAT_PET_BELLY_HOLD_MS, BREAK_REMINDER_SELF_END_MS, MUSIC_STALE_MS, RECYCLE_RAMP_MS,

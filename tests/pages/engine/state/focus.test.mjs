@@ -1,4 +1,5 @@
 // The focus timer and its breaks, the day's count in storage, the water reminder, sleep and wake, and the holds.
+import '../../quietMockTimers.mjs';
 import { test, mock, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeMachine, installStorage, runFrames } from './restFixture.mjs';
@@ -14,9 +15,10 @@ const lastOf = (list) => list[list.length - 1];
 test('phase lengths come from the arguments, then the settings, and are clamped', () => {
   const rows = [
     ['zero minutes', [0, 0], {}, 1500, 300],
-    ['text minutes', ['30', 'x'], {}, 1500, 300],
+    ['text minutes', ['30', 'x'], {}, 1800, 300],
     ['too long', [200, 90], {}, 7200, 3600],
-    ['below one minute', [0.5, -3], {}, 60, 60],
+    ['below one minute', [0.5, 0.2], {}, 60, 60],
+    ['negative minutes give the defaults, not the settings', [-5, -3], { pomoFocusMin: 45, pomoBreakMin: 10 }, 1500, 300],
     ['settings when no argument', [undefined, undefined], { pomoFocusMin: 45, pomoBreakMin: 10 }, 2700, 600],
     ['bad settings', [undefined, undefined], { pomoFocusMin: 'x', pomoBreakMin: null }, 1500, 300],
   ];
@@ -28,6 +30,13 @@ test('phase lengths come from the arguments, then the settings, and are clamped'
     assert.deepEqual([m.pomoPhase, m.mode, m.focusRunning, m.focusRemainingSec], ['focus', 'focus', true, focus], name);
     assert.deepEqual(lastOf(calls.onTimerTick), [focus, focus, { phase: 'focus', paused: false, todayPomodoros: 0 }],
       `${name}: a timer tick is sent at once`);
+  }
+  // One rule for the constructor and a start: whatever the settings hold, a start with it agrees.
+  for (const value of [-5, 0, NaN, 'abc', '30', null, 0.5, 200, 45]) {
+    const built = makeMachine({ pomoFocusMin: value, pomoBreakMin: value }).m;
+    const started = makeMachine().m;
+    started.startPomodoro(value, value, 1000);
+    assert.deepEqual([started.pomoFocusSec, started.pomoBreakSec], [built.pomoFocusSec, built.pomoBreakSec], `minutes ${value}`);
   }
   const { m } = makeMachine({ pomoBreakMin: 7 });
   m.startFocus(90, 0);

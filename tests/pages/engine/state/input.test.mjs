@@ -313,6 +313,9 @@ test('a cat patted four times within 4.5 s rolls onto its back; pats closer than
   const rows = [
     ['four pats 300 ms apart', [0, 300, 600, 900], 'belly_up'],
     ['one pat 50 ms after another', [0, 300, 350, 650], 'happy'],
+    ['one pat 110 ms after another', [0, 300, 410, 710], 'happy'],
+    ['one pat exactly 120 ms after another', [0, 300, 420, 720], 'belly_up'],
+    ['one pat 130 ms after another', [0, 300, 430, 730], 'belly_up'],
     ['the first pat too old', [0, 2000, 4000, 4600], 'happy'],
   ];
   for (const [name, times, outcome] of rows) {

@@ -1,5 +1,6 @@
 // Moods, acts and celebrations: anger and its sources, the keyboard flip, idle and user acts, tail pokes,
 // file-drop reactions, the shield, music input and settings updates.
+import '../../quietMockTimers.mjs';
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeMachine, runFrames } from './restFixture.mjs';

@@ -175,8 +175,10 @@ test('a calm pet starts daydreaming after its calm trigger time', () => {
   assert.ok(m.daydream.nextEligibleAt > t, 'a full daydream sets a cooldown');
 });
 
-test('a daydream dismissed after 3 s sets no cooldown; one dismissed after 6 s waits 25 to 45 s', () => {
-  for (const [after, cools] of [[3000, false], [6000, true]]) {
+// The cooldown starts once half the shortest daydream (5 s) was shown: cases on either side of 5 s and of
+// half the longest (7 s), the likely wrong reading.
+test('a daydream dismissed before 5 s sets no cooldown; one dismissed after it waits 25 to 45 s', () => {
+  for (const [after, cools] of [[3000, false], [4900, false], [5100, true], [6900, true], [7100, true]]) {
     const { m } = dreamy();
     setRandomSource(() => 0.5);
     m.triggerDaydreamBubble(1000, { force: true });
