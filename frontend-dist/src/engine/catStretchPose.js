@@ -64,13 +64,15 @@ function createBowStretchRig() {
   return { pawL: { x: -0.24, y: 0.11, z: 0.59 }, pawR: { x: 0.24, y: 0.11, z: 0.59 }, shear: 0, headPitch: 0, headYaw: 0, headRoll: 0, squash: 0, forward: 0 };
 }
 
+function placeBowPaw(p, s, reach, press, lift) {
+  p.x = s * (0.24 + 0.08 * reach);
+  p.y = 0.11 - 0.015 * reach - 0.01 * press + lift;
+  p.z = 0.59 + 0.25 * reach + 0.04 * press;
+}
+
 function computeCatBowStretchRig(ph, out = createBowStretchRig()) {
-  for (const [side, s, reach, press] of [['pawL', -1, ph.reachL, ph.pressL], ['pawR', 1, ph.reachR, ph.pressR]]) {
-    const p = out[side];
-    p.x = s * (0.24 + 0.08 * reach);
-    p.y = 0.11 - 0.015 * reach - 0.01 * press + (side === 'pawL' ? ph.liftL : ph.liftR);
-    p.z = 0.59 + 0.25 * reach + 0.04 * press;
-  }
+  placeBowPaw(out.pawL, -1, ph.reachL, ph.pressL, ph.liftL);
+  placeBowPaw(out.pawR, 1, ph.reachR, ph.pressR, ph.liftR);
   out.shear = -0.048 * ph.roll;
   out.headPitch = 0.085 * ph.exhale + 0.028 * Math.abs(ph.roll);
   out.headYaw = -0.045 * ph.roll;

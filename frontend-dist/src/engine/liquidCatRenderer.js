@@ -379,7 +379,16 @@ class LiquidBlackCatRenderer {
   }
 
   computeDeskMouseTarget(opts, out) {
-    return computeDeskMouseTarget3D({ ...opts, mouseBaseX: this.MOUSE_BASE.x, mouseBaseZ: this.MOUSE_BASE.z, deskDir: this.DESK_DIR, viewportW: globalThis.screen ? screen.width : 1280, viewportH: globalThis.screen ? screen.height : 720 }, out);
+    // One argument record reused every frame (a spread would allocate).
+    const args = this._mouseTargetArgs || (this._mouseTargetArgs = {});
+    for (const k in args) args[k] = undefined;
+    for (const k in opts) args[k] = opts[k];
+    args.mouseBaseX = this.MOUSE_BASE.x;
+    args.mouseBaseZ = this.MOUSE_BASE.z;
+    args.deskDir = this.DESK_DIR;
+    args.viewportW = globalThis.screen ? screen.width : 1280;
+    args.viewportH = globalThis.screen ? screen.height : 720;
+    return computeDeskMouseTarget3D(args, out);
   }
 
   stepPeripheralPaw(side, opts) {

@@ -144,9 +144,8 @@ function zeroOutputs(r, s) {
 function stepPetDragPhysics(r, s, profile = CAT_DRAG_PROFILE, { dt = 0.016, now = 0, isDragging = false, reduceMotion = false, offsetToSwing = 0 } = {}) {
   const P = profile;
   const step = clamp(fin(dt) || 0.016, 0.001, 0.05);
-  const k = (rate) => 1 - Math.exp(-rate * step);
   if (!!isDragging !== s.wasDragging) notifyPetDragStateChange(r, s, isDragging, P, reduceMotion);
-  r.dragBlend = fin(r.dragBlend) + ((isDragging ? 1 : 0) - fin(r.dragBlend)) * k(isDragging ? 13.5 : 11.5);
+  r.dragBlend = fin(r.dragBlend) + ((isDragging ? 1 : 0) - fin(r.dragBlend)) * (1 - Math.exp(-(isDragging ? 13.5 : 11.5) * step));
   if (!isDragging && r.dragBlend < 0.0005) r.dragBlend = 0;
   const tvx = isDragging ? clamp(fin(r.dragTargetVx), -12, 12) : 0;
   const tvy = isDragging ? clamp(fin(r.dragTargetVy), -12, 12) : 0;

@@ -65,28 +65,91 @@ function createSausageScratch(THREE) {
   return { p: new THREE.Vector3(), t: new THREE.Vector3(), n: new THREE.Vector3(), b: new THREE.Vector3(), prevT: new THREE.Vector3(), q: new THREE.Quaternion(), tmp: new THREE.Vector3(), end: new THREE.Vector3(), up: new THREE.Vector3(0, 1, 0) };
 }
 
-function curveSignature(curve) {
-  const pts = [];
-  const keys = ['v0', 'v1', 'v2', 'v3'];
-  for (const k of keys) if (curve[k]) pts.push(curve[k].x, curve[k].y, curve[k].z);
-  if (curve.points) for (const p of curve.points) pts.push(p.x, p.y, p.z);
-  return pts;
+const CURVE_KEYS = ['v0', 'v1', 'v2', 'v3'];
+
+// Compares one input with the cached one and stores it; counts a change beyond 0.0001.
+function note(state, value) {
+  const i = state.n;
+  state.n += 1;
+  if (i >= state.values.length) {
+    state.changed = true;
+    return;
+  }
+  if (Math.abs(value - state.values[i]) > 0.0001) state.changed = true;
+  state.values[i] = value;
 }
 
+function notePoint(state, p) {
+  note(state, p.x);
+  note(state, p.y);
+  note(state, p.z);
+}
+
+// Whether the tube's inputs (curve points, five radius samples, up vector, flattening) changed since the last
+// call; the cache is a typed array kept on the mesh, regrown only when the number of inputs changes.
 function inputsChanged(mesh, curve, radiusFn, up, flatN) {
-  const sig = curveSignature(curve);
-  const r = [radiusFn(0), radiusFn(0.25), radiusFn(0.5), radiusFn(0.75), radiusFn(1)];
-  const all = sig.concat(r, up ? [up.x, up.y, up.z] : [0, 1, 0], [flatN]);
-  const prev = mesh._sausageDirtyCache;
-  let changed = !prev || prev.length !== all.length;
-  if (!changed) for (let i = 0; i < all.length; i += 1) if (Math.abs(all[i] - prev[i]) > 0.0001) { changed = true; break; }
-  mesh._sausageDirtyCache = all;
-  return changed;
+  let count = 9;
+  for (const k of CURVE_KEYS) if (curve[k]) count += 3;
+  if (curve.points) count += curve.points.length * 3;
+  let state = mesh._sausageDirtyCache;
+  const fresh = !state || state.values.length !== count;
+  if (fresh) state = mesh._sausageDirtyCache = { values: new Float64Array(count), n: 0, changed: false };
+  state.n = 0;
+  state.changed = fresh;
+  for (const k of CURVE_KEYS) if (curve[k]) notePoint(state, curve[k]);
+  if (curve.points) for (let i = 0; i < curve.points.length; i += 1) notePoint(state, curve.points[i]);
+  for (let i = 0; i <= 4; i += 1) note(state, radiusFn(i / 4));
+  if (up) notePoint(state, up);
+  else {
+    note(state, 0);
+    note(state, 1);
+    note(state, 0);
+  }
+  note(state, flatN);
+  return state.changed;
 }
 
 function pickAxis(t, out) {
   if (Math.abs(t.x) < 0.9) return out.set(1, 0, 0);
   return out.set(0, 1, 0);
+}
+
+// Writes one ring of a tube (positions, normals) and widens the ring context's bounds.
+function writeRing(ctx, ring, cx, cy, cz, r, tiltAlong) {
+  const { pos, nrm, n, b, t, cols, sides, flatN } = ctx;
+  for (let k = 0; k < cols; k += 1) {
+    const a = (2 * Math.PI * (k % sides)) / sides;
+    const ca = Math.cos(a);
+    const sa = Math.sin(a);
+    const i = (ring * cols + k) * 3;
+    const x = cx + n.x * ca * r * flatN + b.x * sa * r;
+    const y = cy + n.y * ca * r * flatN + b.y * sa * r;
+    const z = cz + n.z * ca * r * flatN + b.z * sa * r;
+    pos[i] = x;
+    pos[i + 1] = y;
+    pos[i + 2] = z;
+    if (nrm) {
+      let nx = n.x * ca + b.x * sa;
+      let ny = n.y * ca + b.y * sa;
+      let nz = n.z * ca + b.z * sa;
+      if (tiltAlong) {
+        const c = Math.cos(tiltAlong);
+        const s = Math.sin(tiltAlong);
+        nx = nx * c + t.x * s;
+        ny = ny * c + t.y * s;
+        nz = nz * c + t.z * s;
+      }
+      nrm[i] = nx;
+      nrm[i + 1] = ny;
+      nrm[i + 2] = nz;
+    }
+    if (x < ctx.minX) ctx.minX = x;
+    if (y < ctx.minY) ctx.minY = y;
+    if (z < ctx.minZ) ctx.minZ = z;
+    if (x > ctx.maxX) ctx.maxX = x;
+    if (y > ctx.maxY) ctx.maxY = y;
+    if (z > ctx.maxZ) ctx.maxZ = z;
+  }
 }
 
 // Reshapes a tube along `curve` with radius `radiusFn(t)`; answers whether it rebuilt.
@@ -98,59 +161,30 @@ function shapeSausage(mesh, curve, radiusFn, up, scratch, { flatN = 1, force = f
   const nrm = mesh.geometry.attributes.normal ? mesh.geometry.attributes.normal.array : null;
   const { p, t, n, b, prevT, q, tmp, end } = scratch;
   const { seg, sides, cap, cols } = cfg;
-  let minX = Infinity;
-  let minY = Infinity;
-  let minZ = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  let maxZ = -Infinity;
   let endR = 0;
-  const writeRing = (ring, cx, cy, cz, r, tiltAlong) => {
-    for (let k = 0; k < cols; k += 1) {
-      const a = (2 * Math.PI * (k % sides)) / sides;
-      const ca = Math.cos(a);
-      const sa = Math.sin(a);
-      const ox = n.x * ca * r * flatN + b.x * sa * r;
-      const oy = n.y * ca * r * flatN + b.y * sa * r;
-      const oz = n.z * ca * r * flatN + b.z * sa * r;
-      const i = (ring * cols + k) * 3;
-      const x = cx + ox;
-      const y = cy + oy;
-      const z = cz + oz;
-      pos[i] = x;
-      pos[i + 1] = y;
-      pos[i + 2] = z;
-      if (nrm) {
-        let nx = n.x * ca + b.x * sa;
-        let ny = n.y * ca + b.y * sa;
-        let nz = n.z * ca + b.z * sa;
-        if (tiltAlong) {
-          const c = Math.cos(tiltAlong);
-          const s = Math.sin(tiltAlong);
-          nx = nx * c + t.x * s;
-          ny = ny * c + t.y * s;
-          nz = nz * c + t.z * s;
-        }
-        nrm[i] = nx;
-        nrm[i + 1] = ny;
-        nrm[i + 2] = nz;
-      }
-      if (x < minX) minX = x;
-      if (y < minY) minY = y;
-      if (z < minZ) minZ = z;
-      if (x > maxX) maxX = x;
-      if (y > maxY) maxY = y;
-      if (z > maxZ) maxZ = z;
-    }
-  };
+  const ring = scratch.ring || (scratch.ring = {});
+  ring.pos = pos;
+  ring.nrm = nrm;
+  ring.n = n;
+  ring.b = b;
+  ring.t = t;
+  ring.cols = cols;
+  ring.sides = sides;
+  ring.flatN = flatN;
+  ring.minX = Infinity;
+  ring.minY = Infinity;
+  ring.minZ = Infinity;
+  ring.maxX = -Infinity;
+  ring.maxY = -Infinity;
+  ring.maxZ = -Infinity;
   const refUp = up || scratch.up;
-  for (let ring = 0; ring <= seg; ring += 1) {
-    const u = ring / seg;
+  for (let i = 0; i <= seg; i += 1) {
+    const u = i / seg;
     curve.getPoint(u, p);
     curve.getTangent(u, t);
     if (t.lengthSq() < 1e-12) t.set(0, 1, 0);
     t.normalize();
-    if (cfg.parallelTransport && ring > 0) {
+    if (cfg.parallelTransport && i > 0) {
       q.setFromUnitVectors(prevT, t);
       n.applyQuaternion(q);
       n.addScaledVector(t, -n.dot(t));
@@ -179,17 +213,19 @@ function shapeSausage(mesh, curve, radiusFn, up, scratch, { flatN = 1, force = f
     prevT.copy(t);
     const r = radiusFn(u);
     endR = r;
-    writeRing(ring, p.x, p.y, p.z, r, 0);
+    writeRing(ring, i, p.x, p.y, p.z, r, 0);
   }
   end.copy(p);
   for (let j = 1; j <= cap; j += 1) {
     const a = (j / cap) * (Math.PI / 2);
     const along = Math.sin(a) * endR;
-    writeRing(seg + j, end.x + t.x * along, end.y + t.y * along, end.z + t.z * along, Math.max(1e-5, Math.cos(a) * endR), a);
+    writeRing(ring, seg + j, end.x + t.x * along, end.y + t.y * along, end.z + t.z * along, Math.max(1e-5, Math.cos(a) * endR), a);
   }
   const g = mesh.geometry;
-  g.boundingBox.min.set(minX, minY, minZ);
-  g.boundingBox.max.set(maxX, maxY, maxZ);
+  g.boundingBox.min.set(ring.minX, ring.minY, ring.minZ);
+  g.boundingBox.max.set(ring.maxX, ring.maxY, ring.maxZ);
+  ring.pos = null;
+  ring.nrm = null;
   g.boundingBox.getBoundingSphere(g.boundingSphere);
   g.attributes.position.needsUpdate = true;
   if (g.attributes.normal) g.attributes.normal.needsUpdate = true;

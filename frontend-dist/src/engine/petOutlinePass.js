@@ -129,6 +129,30 @@ function isShown(object) {
   return true;
 }
 
+let walkStamps = 0;
+
+// A list reused every frame: truncating keeps its storage (setting an array's length to 0 drops it).
+class ReusedList {
+  constructor() {
+    this.items = [];
+    this.n = 0;
+  }
+
+  push(a, b) {
+    this.items[this.n] = a;
+    this.n += 1;
+    if (arguments.length > 1) {
+      this.items[this.n] = b;
+      this.n += 1;
+    }
+  }
+
+  truncate(n) {
+    for (let i = n; i < this.n; i += 1) this.items[i] = null;
+    this.n = n;
+  }
+}
+
 class PetOutlinePass {
   constructor(renderer, THREE = globalThis.THREE) {
     if (!THREE) throw new Error('Three.js not loaded');
@@ -167,11 +191,12 @@ class PetOutlinePass {
     this._v = new THREE.Vector3();
     this._box = new THREE.Box3();
     this._m = new THREE.Matrix4();
-    this._hidden = [];
-    this._onlyHidden = [];
-    this._ancestors = new Set();
-    this._targets = new Set();
-    this._layerSaved = [];
+    this._hidden = new ReusedList();
+    this._onlyHidden = new ReusedList();
+    // The mark of this pass's last `_renderOnly` walk, kept on the objects themselves (a Set cleared every
+    // frame reallocates); marks are unique across passes.
+    this._walkStamp = 0;
+    this._layerSaved = new ReusedList();
     this._emptyPlanes = [];
     this._rect = { x: 0, y: 0, w: 0, h: 0, known: false, meshes: 0 };
     // What the last frame did: "plain", "outline" or "fallback", and whether a scissor was used.
@@ -285,16 +310,26 @@ class PetOutlinePass {
         }
       }
     }
-    scene.traverseVisible((o) => {
-      if (o !== scene && o.userData && o.userData.excludeFromPetOutline && o !== skipExclude) hidden.push(o);
-    });
-    for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = false;
+    // One walker made once: a closure per frame would allocate.
+    if (!this._collectExcluded) {
+      this._collectExcluded = (o) => {
+        const ctx = this._excludeWalk;
+        if (o !== ctx.scene && o.userData && o.userData.excludeFromPetOutline && o !== ctx.skip) this._hidden.push(o);
+      };
+      this._excludeWalk = { scene: null, skip: null };
+    }
+    this._excludeWalk.scene = scene;
+    this._excludeWalk.skip = skipExclude;
+    scene.traverseVisible(this._collectExcluded);
+    this._excludeWalk.scene = null;
+    this._excludeWalk.skip = null;
+    for (let i = 0; i < hidden.n; i += 1) hidden.items[i].visible = false;
   }
 
   _showHidden() {
     const hidden = this._hidden;
-    for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = true;
-    hidden.length = 0;
+    for (let i = 0; i < hidden.n; i += 1) hidden.items[i].visible = true;
+    hidden.truncate(0);
   }
 
   _hideUnderOutline(under) {
@@ -317,39 +352,21 @@ class PetOutlinePass {
     const rect = this._rect;
     rect.meshes = 0;
     rect.known = true;
-    let minX = Infinity;
-    let minY = Infinity;
-    let maxX = -Infinity;
-    let maxY = -Infinity;
     camera.updateMatrixWorld();
     scene.updateMatrixWorld();
-    const view = camera.matrixWorldInverse;
-    scene.traverseVisible((o) => {
-      if (!o.isMesh) return;
-      rect.meshes += 1;
-      if (!rect.known) return;
-      const entry = classifyMesh(o);
-      const box = this._meshWorldBox(o, entry);
-      if (!box) {
-        rect.known = false;
-        return;
-      }
-      for (let c = 0; c < 8; c += 1) {
-        const v = this._v.set(c & 1 ? box.max.x : box.min.x, c & 2 ? box.max.y : box.min.y, c & 4 ? box.max.z : box.min.z);
-        v.applyMatrix4(view);
-        if (v.z >= 0) {
-          rect.known = false;
-          return;
-        }
-        v.applyMatrix4(camera.projectionMatrix);
-        const sx = (v.x * 0.5 + 0.5) * cssW;
-        const sy = (0.5 - v.y * 0.5) * cssH;
-        if (sx < minX) minX = sx;
-        if (sx > maxX) maxX = sx;
-        if (sy < minY) minY = sy;
-        if (sy > maxY) maxY = sy;
-      }
-    });
+    // The walker is made once and reads this frame's inputs from `_measureWalk` (a closure per frame would allocate).
+    const m = this._measureWalk || (this._measureWalk = { camera: null, cssW: 0, cssH: 0, minX: 0, minY: 0, maxX: 0, maxY: 0 });
+    m.camera = camera;
+    m.cssW = cssW;
+    m.cssH = cssH;
+    m.minX = Infinity;
+    m.minY = Infinity;
+    m.maxX = -Infinity;
+    m.maxY = -Infinity;
+    if (!this._measureMesh) this._measureMesh = (o) => this._measureOne(o);
+    scene.traverseVisible(this._measureMesh);
+    m.camera = null;
+    const { minX, minY, maxX, maxY } = m;
     if (!rect.known || rect.meshes === 0) return rect;
     const margin = Math.ceil(radiusCss) + SCISSOR_MARGIN_PX;
     const x0 = Math.max(0, Math.floor(minX - margin));
@@ -362,6 +379,38 @@ class PetOutlinePass {
     rect.h = y1 - y0;
     if (rect.w > 0 && rect.h > 0 && rect.w * rect.h >= SCISSOR_FULL_STAGE_RATIO * cssW * cssH) rect.known = false;
     return rect;
+  }
+
+  // Widens the measured screen rectangle by one visible mesh's projected box.
+  _measureOne(o) {
+    if (!o.isMesh) return;
+    const rect = this._rect;
+    const m = this._measureWalk;
+    rect.meshes += 1;
+    if (!rect.known) return;
+    const entry = classifyMesh(o);
+    const box = this._meshWorldBox(o, entry);
+    if (!box) {
+      rect.known = false;
+      return;
+    }
+    const camera = m.camera;
+    const view = camera.matrixWorldInverse;
+    for (let c = 0; c < 8; c += 1) {
+      const v = this._v.set(c & 1 ? box.max.x : box.min.x, c & 2 ? box.max.y : box.min.y, c & 4 ? box.max.z : box.min.z);
+      v.applyMatrix4(view);
+      if (v.z >= 0) {
+        rect.known = false;
+        return;
+      }
+      v.applyMatrix4(camera.projectionMatrix);
+      const sx = (v.x * 0.5 + 0.5) * m.cssW;
+      const sy = (0.5 - v.y * 0.5) * m.cssH;
+      if (sx < m.minX) m.minX = sx;
+      if (sx > m.maxX) m.maxX = sx;
+      if (sy < m.minY) m.minY = sy;
+      if (sy > m.maxY) m.maxY = sy;
+    }
   }
 
   _meshWorldBox(mesh, entry) {
@@ -486,7 +535,7 @@ class PetOutlinePass {
     }
     const prevAutoClear = r.autoClear;
     const saved = this._onlyHidden;
-    const base = saved.length;
+    const base = saved.n;
     for (let i = 0; i < unclipped.length; i += 1) {
       const o = unclipped[i];
       if (o && o.visible) {
@@ -497,8 +546,8 @@ class PetOutlinePass {
     try {
       r.render(scene, camera);
     } finally {
-      for (let i = base; i < saved.length; i += 1) saved[i].visible = true;
-      saved.length = base;
+      for (let i = base; i < saved.n; i += 1) saved.items[i].visible = true;
+      saved.truncate(base);
     }
     r.autoClear = false;
     r.clippingPlanes = this._emptyPlanes;
@@ -518,48 +567,52 @@ class PetOutlinePass {
   // Renders only the given objects (and what lies under them); with `hideOverOnly` their
   // `overOutlineOnly` children stay hidden.
   _renderOnly(scene, camera, objects, hideOverOnly) {
-    const targets = this._targets;
-    const ancestors = this._ancestors;
-    targets.clear();
-    ancestors.clear();
+    walkStamps += 1;
+    const stamp = (this._walkStamp = walkStamps);
+    let count = 0;
     for (let i = 0; i < objects.length; i += 1) {
       const o = objects[i];
       if (!o || !isShown(o)) continue;
-      targets.add(o);
-      for (let p = o.parent; p; p = p.parent) ancestors.add(p);
+      o._petOutlineTarget = stamp;
+      count += 1;
+      for (let p = o.parent; p; p = p.parent) p._petOutlineHolds = stamp;
     }
-    if (targets.size === 0) return;
+    if (count === 0) return;
     const saved = this._onlyHidden;
-    const base = saved.length;
-    const walk = (node) => {
-      const children = node.children;
-      for (let i = 0; i < children.length; i += 1) {
-        const c = children[i];
-        if (!c.visible) continue;
-        if (targets.has(c)) {
-          if (hideOverOnly) {
-            for (let k = 0; k < c.children.length; k += 1) {
-              const g = c.children[k];
-              if (g.visible && g.userData && g.userData.overOutlineOnly) {
-                g.visible = false;
-                saved.push(g);
-              }
-            }
-          }
-        } else if (ancestors.has(c)) {
-          walk(c);
-        } else {
-          c.visible = false;
-          saved.push(c);
-        }
-      }
-    };
-    walk(scene);
+    const base = saved.n;
+    this._hideAllBut(scene, hideOverOnly);
     try {
       this.renderer.render(scene, camera);
     } finally {
-      for (let i = base; i < saved.length; i += 1) saved[i].visible = true;
-      saved.length = base;
+      for (let i = base; i < saved.n; i += 1) saved.items[i].visible = true;
+      saved.truncate(base);
+    }
+  }
+
+  // Hides what is neither a target nor holds one (a method, not a closure made per frame).
+  _hideAllBut(node, hideOverOnly) {
+    const stamp = this._walkStamp;
+    const saved = this._onlyHidden;
+    const children = node.children;
+    for (let i = 0; i < children.length; i += 1) {
+      const c = children[i];
+      if (!c.visible) continue;
+      if (c._petOutlineTarget === stamp) {
+        if (hideOverOnly) {
+          for (let k = 0; k < c.children.length; k += 1) {
+            const g = c.children[k];
+            if (g.visible && g.userData && g.userData.overOutlineOnly) {
+              g.visible = false;
+              saved.push(g);
+            }
+          }
+        }
+      } else if (c._petOutlineHolds === stamp) {
+        this._hideAllBut(c, hideOverOnly);
+      } else {
+        c.visible = false;
+        saved.push(c);
+      }
     }
   }
 
@@ -576,7 +629,8 @@ class PetOutlinePass {
 
   _prepareLayeredNeck(neck) {
     if (!neck || !neck.target || !isShown(neck.target)) return false;
-    neck.target.traverse((o) => this._setLayerMask(o, 1 << NECK_LAYER));
+    if (!this._toNeckLayer) this._toNeckLayer = (o) => this._setLayerMask(o, 1 << NECK_LAYER);
+    neck.target.traverse(this._toNeckLayer);
     return true;
   }
 
@@ -587,8 +641,8 @@ class PetOutlinePass {
 
   _restoreLayers() {
     const saved = this._layerSaved;
-    for (let i = saved.length - 2; i >= 0; i -= 2) saved[i].layers.mask = saved[i + 1];
-    saved.length = 0;
+    for (let i = saved.n - 2; i >= 0; i -= 2) saved.items[i].layers.mask = saved.items[i + 1];
+    saved.truncate(0);
   }
 
   _markOccluders(root, skip, target) {

@@ -20,4 +20,4 @@ async function launchPetWindow({ env = {}, timeoutMs = 30000, prepare = null } =
   }
 }
 
-export { launchPetWindow, freePort };
+export { launchPetWindow };

@@ -121,7 +121,12 @@ function stepCatMoodAndDragPhase(r, F) {
   A.pupilX = toward(A.pupilX, px, pr, pr, dt);
   A.pupilY = toward(A.pupilY, py, pr, pr, dt);
   r.dragTargetVx = r.dragTargetVx || 0;
-  const phys = stepPetDragPhysics(r, r._dragPhysics, getPetDragProfile('cat'), { dt: F.realDt, now: F.now, isDragging: !!r.isDragging, reduceMotion: rm, offsetToSwing: 0.2 });
+  const dragOpts = r._dragStepOpts || (r._dragStepOpts = { offsetToSwing: 0.2 });
+  dragOpts.dt = F.realDt;
+  dragOpts.now = F.now;
+  dragOpts.isDragging = !!r.isDragging;
+  dragOpts.reduceMotion = rm;
+  const phys = stepPetDragPhysics(r, r._dragPhysics, getPetDragProfile('cat'), dragOpts);
   A.dragBlend = r.dragBlend;
   F.d = r.dragBlend;
   F.phys = phys;
@@ -159,19 +164,21 @@ function stepCatPeripheralsUpdate(r, F) {
 }
 
 // --- Phase 4 ---
+const KEY_FALLBACKS = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
+const KBM_REST = Object.freeze({ offsetY: 0, offsetZ: 0, pitchOffset: 0, scaleX: 1, scaleY: 1, scaleZ: 1, vis: 1 });
+
 function stepCatDeskAndMatPhase(r, F) {
   const A = r.A;
   const f = F.flags;
   const sm = r.sm;
   const priv = isPetPrivate(r);
-  const lookup = (code) => getPetKeyObj(r, code, { numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
   for (const ev of sm.consumeLandEvents()) {
     if (priv) continue;
     if (ev.kind === 'mouse') {
       spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, mouseButton: ev.button, stackStepPx: 26 });
       continue;
     }
-    const key = lookup(ev.code);
+    const key = getPetKeyObj(r, ev.code, KEY_FALLBACKS);
     if (key) {
       key.glow = 1;
       key.lastHit = F.now;
@@ -182,12 +189,20 @@ function stepCatDeskAndMatPhase(r, F) {
   }
   for (const rel of sm.consumeChipReleases()) releasePetChips(r, rel.code, rel.at);
   for (const p of sm.consumeParticles()) r.spawnParticle(p);
-  F.mg = { groove: f.musicGrooving ? clamp01(f.musicGroove || 0) : 0, phase: f.musicPhase || 0, bob: 0, sway: 0, tailSwish: 0, tailLift: 0, earBounce: 0, pitch: 0, yaw: 0, roll: 0 };
-  if (F.mg.groove > 0 && !r.reduceMotion) {
-    const g = F.mg.groove;
-    const ph = F.mg.phase;
-    Object.assign(F.mg, { bob: Math.abs(Math.sin(ph)) * 0.06 * g, sway: Math.sin(ph * 0.5) * 0.05 * g, tailSwish: Math.sin(ph * 0.5) * 0.5 * g, tailLift: 0.2 * g, earBounce: Math.abs(Math.sin(ph)) * 0.08 * g, pitch: Math.sin(ph) * 0.05 * g, yaw: Math.sin(ph * 0.5) * 0.06 * g, roll: Math.sin(ph * 0.5) * 0.05 * g });
-  }
+  // The groove record is reused from frame to frame.
+  const mg = F.mg || (F.mg = {});
+  mg.groove = f.musicGrooving ? clamp01(f.musicGroove || 0) : 0;
+  mg.phase = f.musicPhase || 0;
+  const g = mg.groove > 0 && !r.reduceMotion ? mg.groove : 0;
+  const ph = mg.phase;
+  mg.bob = Math.abs(Math.sin(ph)) * 0.06 * g;
+  mg.sway = Math.sin(ph * 0.5) * 0.05 * g;
+  mg.tailSwish = Math.sin(ph * 0.5) * 0.5 * g;
+  mg.tailLift = 0.2 * g;
+  mg.earBounce = Math.abs(Math.sin(ph)) * 0.08 * g;
+  mg.pitch = Math.sin(ph) * 0.05 * g;
+  mg.yaw = Math.sin(ph * 0.5) * 0.06 * g;
+  mg.roll = Math.sin(ph * 0.5) * 0.05 * g;
   F.ow = f.offWork ? { phase: f.offWorkPhase, blend: 1, bounce: Math.abs(Math.sin(F.now / 140)) * 0.5, wave: Math.sin(F.now / 120), cheer: F.now / 1000, tap: Math.max(0, Math.sin(F.now / 110)), happyEyes: f.offWorkPhase !== 'remind' } : null;
   // Desk mouse
   if (r.mouseGroup) {
@@ -195,7 +210,14 @@ function stepCatDeskAndMatPhase(r, F) {
     const target = r._mouseTarget || (r._mouseTarget = {});
     const pointer = sm.getActivePointerClient ? sm.getActivePointerClient(F.now) : null;
     const active = follow && F.now - sm.lastMouse < 2800;
-    r.computeDeskMouseTarget({ active, pointerClient: pointer, pointerActive: !!pointer, demoMouseActive: f.demoMouseActive, wigX: sm.mouseWigX || 0, wigY: sm.mouseWigY || 0 }, target);
+    const opts = r._mouseTargetOpts || (r._mouseTargetOpts = {});
+    opts.active = active;
+    opts.pointerClient = pointer;
+    opts.pointerActive = !!pointer;
+    opts.demoMouseActive = f.demoMouseActive;
+    opts.wigX = sm.mouseWigX || 0;
+    opts.wigY = sm.mouseWigY || 0;
+    r.computeDeskMouseTarget(opts, target);
     const base = r.MOUSE_BASE || r.MOUSE_AT;
     const gx = base.x + (target.x || 0);
     const gz = base.z + (target.z || 0);
@@ -211,17 +233,19 @@ function stepCatDeskAndMatPhase(r, F) {
     }
   }
   // Yarn
-  const yarnVisible = stepYarnState(r.yarn, F.now, F.dt, !!f.isBreak, r.DESK_DIR, {
-    breakBlend: A.breakBlend, reduceMotion: r.reduceMotion,
+  const yo = r._yarnStepOpts || (r._yarnStepOpts = {
     onSound: (kind) => r.handlers && typeof r.handlers.onYarnSound === 'function' && r.handlers.onYarnSound(kind),
   });
+  yo.breakBlend = A.breakBlend;
+  yo.reduceMotion = r.reduceMotion;
+  const yarnVisible = stepYarnState(r.yarn, F.now, F.dt, !!f.isBreak, r.DESK_DIR, yo);
   syncYarnMeshes(r, yarnVisible);
   // Keyboard at rest and the shatter
   const shock = r.reduceMotion ? 0 : clamp01(sm.keyboardShock || 0);
   const j = 0.03 * Math.exp(-(F.now - (sm.joltAt || -1e9)) / 55) + 0.055 * shock;
   const rock = shock > 0.02 ? Math.sin(F.now * 0.095) * shock : 0;
   const bb = smooth(0, 1, A.breakBlend);
-  const kbm = F.gear ? F.gear.kbm : { offsetY: 0, offsetZ: 0, pitchOffset: 0, scaleX: 1, scaleY: 1, scaleZ: 1, vis: 1 };
+  const kbm = F.gear ? F.gear.kbm : KBM_REST;
   if (r.shatterCtrl) {
     const rest = r._kbRest || (r._kbRest = { pos: new r.THREE.Vector3(), rot: new r.THREE.Euler(), scale: new r.THREE.Vector3(1, 1, 1) });
     rest.pos.set(0, -j - 0.05 * bb + kbm.offsetY, 0.62 * bb + 0.014 * rock + kbm.offsetZ);
@@ -447,7 +471,8 @@ function stepCatFurAndWholeBodyPhase(r, F) {
     fs.material.opacity = 0.94 * b;
   }
   const flail = phys ? phys.flailEnergy : 0;
-  r.hindFeet.forEach((foot, i) => {
+  for (let i = 0; i < r.hindFeet.length; i += 1) {
+    const foot = r.hindFeet[i];
     const s = foot.side;
     let fx = foot.rest.x;
     let fy = foot.rest.y;
@@ -467,7 +492,7 @@ function stepCatFurAndWholeBodyPhase(r, F) {
     foot.group.scale.setScalar(mix(0.92, 0.01, sp));
     foot.thigh.visible = b > 0.05;
     if (foot.thigh.visible) foot.thigh.scale.set(0.24 * b, 0.19 * b, 0.26 * b);
-  });
+  }
   const kbFront = r.KB ? r.KB.z0 : 1.08;
   let leanGoal = 0.16;
   if (F.now - A.lastStrikeAt < 260 || (r.sm.down && r.sm.down.size)) {
@@ -670,7 +695,10 @@ function stepCatTailPhase(r, F) {
 function poseTail(r, F, down, wag, wagPh, dyn) {
   const c = r._tailCache;
   if (c && !dyn && Math.abs(c.down - down) < 0.002 && Math.abs(c.wag - wag) < 0.002 && c.ph === wagPh) return;
-  r._tailCache = { down, wag, ph: wagPh };
+  const cache = c || (r._tailCache = { down: 0, wag: 0, ph: 0 });
+  cache.down = down;
+  cache.wag = wag;
+  cache.ph = wagPh;
   const A = r.A;
   const pts = r._tailPoints;
   const sd = smooth(0, 1, down);
@@ -1382,13 +1410,32 @@ function stepCatForelimbsPhase(r, F) {
     } else if (gamepadFree && r.stepPeripheralPaw) {
       const mouseSide = r.DESK_DIR > 0 ? 'R' : 'L';
       const target = smPaw && smPaw.target ? r.resolvePawTarget(smPaw.target, side) : null;
-      done = r.stepPeripheralPaw(side, {
-        vp: { pos, from: vp.strikeFrom }, p: { gliding: smPaw && smPaw.gliding, held: smPaw && smPaw.mode === 'key' && !smPaw.landed ? false : smPaw && smPaw.held },
-        tgtXZ: target, tgtY: r.KEY_TOP + 0.06, since, flags: f, gearMotion: F.gear, gpb: A.gpBlend, tbb: A.tbBlend, slb: F.sp,
-        isBreak: f.isBreak, asleep: f.asleep, mousePaw: mouseSide, mouseOn: f.mouseOn && side === mouseSide,
-        mouseDown: sm.mouseButtonsDown && sm.mouseButtonsDown.size > 0, hover: f.hover, fwd: F.fwd, now, dt: F.dt,
-        timing: Q, reduceMotion: rm,
-      });
+      // One argument record per paw, refilled every frame.
+      const all = r._peripheralPawOpts || (r._peripheralPawOpts = {});
+      const o = all[side] || (all[side] = { vp: { pos: null, from: null }, p: { gliding: false, held: false }, timing: Q });
+      o.vp.pos = pos;
+      o.vp.from = vp.strikeFrom;
+      o.p.gliding = smPaw && smPaw.gliding;
+      o.p.held = smPaw && smPaw.mode === 'key' && !smPaw.landed ? false : smPaw && smPaw.held;
+      o.tgtXZ = target;
+      o.tgtY = r.KEY_TOP + 0.06;
+      o.since = since;
+      o.flags = f;
+      o.gearMotion = F.gear;
+      o.gpb = A.gpBlend;
+      o.tbb = A.tbBlend;
+      o.slb = F.sp;
+      o.isBreak = f.isBreak;
+      o.asleep = f.asleep;
+      o.mousePaw = mouseSide;
+      o.mouseOn = f.mouseOn && side === mouseSide;
+      o.mouseDown = sm.mouseButtonsDown && sm.mouseButtonsDown.size > 0;
+      o.hover = f.hover;
+      o.fwd = F.fwd;
+      o.now = now;
+      o.dt = F.dt;
+      o.reduceMotion = rm;
+      done = r.stepPeripheralPaw(side, o);
       if (target && since < Q.STRIKE_MS + Q.DWELL_MS) r._lastPawKeyZ = target.z;
       if (smPaw && smPaw.strikeSeq !== vp.strikeSeq) {
         vp.strikeSeq = smPaw.strikeSeq;
