@@ -47,7 +47,7 @@ milliseconds GazeFallback::pass() {
       const bool raw_recent = pointer.last_update() && now - *pointer.last_update() < kRawPrecedence;
       const bool unmoved = pointer.initialised() && pointer.real_point() == *point;
       if (!raw_recent && !unmoved) {
-        ScreenRect rect;
+        ScreenArea rect;
         if (std::unique_lock cache(sink_.monitor_mutex, std::try_to_lock); cache.owns_lock())
           rect = sink_.monitors.rect_at(*point, now, [&](ScreenPoint p) { return monitor_rect_at_point(queries_, p); });
         else

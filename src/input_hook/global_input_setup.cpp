@@ -23,23 +23,30 @@
 #include "secure_input/password_watcher_thread.h"
 #include "util/log.h"
 #include "util/thread.h"
+#include "window_ctl/pet_presence.h"
+#include "window_ctl/window_ctl_state.h"
 
 namespace pawvella {
 namespace {
 
-// What global input reads of the pet window. The window-control area owns the rectangle, passthrough
-// and the away flag; until it hands them over they read as unknown, off and present.
+// What global input reads of the pet window, as the window-control area keeps it.
 class PetWindowState final : public PetWindowLink {
  public:
-  explicit PetWindowState(std::shared_ptr<InputQueries> queries) : queries_(std::move(queries)) {}
-  std::optional<PetRectScale> try_pet_rect() override { return std::nullopt; }
-  bool game_passthrough() override { return false; }
-  bool pet_away() override { return false; }
+  PetWindowState(std::shared_ptr<WindowCtlState> window_ctl, std::shared_ptr<InputQueries> queries)
+      : window_ctl_(std::move(window_ctl)), queries_(std::move(queries)) {}
+  std::optional<PetRectScale> try_pet_rect() override {
+    const auto rect = window_ctl_->pet_window_rect.try_get();
+    if (!rect || !*rect) return std::nullopt;
+    return PetRectScale{(*rect)->x, (*rect)->y, (*rect)->scale};
+  }
+  bool game_passthrough() override { return window_ctl_->game_passthrough.load(); }
+  bool pet_away() override { return pet_away_flag().load(); }
   bool foreground_is_own_process() override {
     return queries_ && queries_->foreground_details().pid == uint32_t(getpid());
   }
 
  private:
+  std::shared_ptr<WindowCtlState> window_ctl_;
   std::shared_ptr<InputQueries> queries_;
 };
 
@@ -62,7 +69,8 @@ void start_global_input(const AppHandle& app, std::function<nlohmann::ordered_js
   auto input = app.try_state<InputHookState>();
   auto gamepad = app.try_state<GamepadHookState>();
   auto music = app.try_state<MusicRhythmState>();
-  if (!input || !gamepad || !music) {
+  auto window_ctl = app.try_state<WindowCtlState>();
+  if (!input || !gamepad || !music || !window_ctl) {
     log_line("global input is not started: its shared states are not registered");
     return;
   }
@@ -70,7 +78,7 @@ void start_global_input(const AppHandle& app, std::function<nlohmann::ordered_js
   const bool elevated = app.environment().running_as_root;
   auto runtime = std::make_shared<GlobalInputRuntime>();
   runtime->publisher = std::make_shared<AppEventPublisher>(app);
-  runtime->pet = std::make_unique<PetWindowState>(open_queries(display));
+  runtime->pet = std::make_unique<PetWindowState>(window_ctl, open_queries(display));
   EventPublisher& publisher = *runtime->publisher;
 
   auto services = std::make_shared<InputServices>();

@@ -179,7 +179,7 @@ void RawInputSink::on_button(uint32_t button, bool press, InputQueries& queries)
   queue_.push(std::move(event));
 }
 
-ScreenRect RawInputSink::cached_monitor(ScreenPoint point, InputQueries& queries) {
+ScreenArea RawInputSink::cached_monitor(ScreenPoint point, InputQueries& queries) {
   std::lock_guard lock(monitor_mutex);
   return monitors.rect_at(point, clock_.now(), [&](ScreenPoint p) { return monitor_rect_at_point(queries, p); });
 }
@@ -202,7 +202,7 @@ void RawInputSink::on_motion(const RawInputReport& report, InputQueries& queries
     dy = saturating_add(dy, pending_dy_.exchange(0));
   }
   const std::optional<ScreenPoint> cursor = queries.cursor();
-  const ScreenRect rect = cursor ? cached_monitor(*cursor, queries) : queries.primary_screen();
+  const ScreenArea rect = cursor ? cached_monitor(*cursor, queries) : queries.primary_screen();
   std::lock_guard lock(pointer_mutex);
   if (auto position = pointer.update_relative(cursor, dx, dy, report.absolute, rect, clock_.now()))
     emit_mouse_move(*position, rect);
@@ -220,12 +220,12 @@ void RawInputSink::on_pen_motion(InputQueries& queries) {
   }
   const std::optional<ScreenPoint> cursor = queries.cursor();
   if (!cursor) return;
-  const ScreenRect rect = cached_monitor(*cursor, queries);
+  const ScreenArea rect = cached_monitor(*cursor, queries);
   std::lock_guard lock(pointer_mutex);
   if (auto position = pointer.update_absolute(*cursor, rect, clock_.now())) emit_mouse_move(*position, rect);
 }
 
-void RawInputSink::emit_mouse_move(PointerPosition position, const ScreenRect& rect) {
+void RawInputSink::emit_mouse_move(PointerPosition position, const ScreenArea& rect) {
   GlobalInputEvent event{"mouse_move"};
   event.x = std::clamp(position.x - rect.left, 0.0, rect.width);
   event.y = std::clamp(position.y - rect.top, 0.0, rect.height);

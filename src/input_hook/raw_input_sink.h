@@ -42,7 +42,7 @@ class RawInputSink {
   void release_keys_on_focus_change(InputQueries& queries);
   void release_stale_keys(InputQueries& queries);
   void release_stale_buttons(std::chrono::milliseconds age, InputQueries& queries);
-  void emit_mouse_move(PointerPosition position, const ScreenRect& rect);
+  void emit_mouse_move(PointerPosition position, const ScreenArea& rect);
   bool pen_recently_active();
 
   // Milliseconds since the sink's start plus one (0 is never).
@@ -74,7 +74,7 @@ class RawInputSink {
   void on_motion(const RawInputReport& report, InputQueries& queries);
   void on_pen_motion(InputQueries& queries);
   void foreground_check(RawInputKind kind, std::optional<NativeWindow> known, InputQueries& queries);
-  ScreenRect cached_monitor(ScreenPoint point, InputQueries& queries);
+  ScreenArea cached_monitor(ScreenPoint point, InputQueries& queries);
   void note_focus(NativeWindow front);
 
   InputHookState& input_;

@@ -10,7 +10,7 @@ constexpr std::chrono::milliseconds kRawPrecedence{80};
 constexpr double kPinnedGain = 1.4;
 constexpr uint8_t kPinnedQuietReports = 3;
 
-PointerPosition clamp_to(double x, double y, const ScreenRect& r) {
+PointerPosition clamp_to(double x, double y, const ScreenArea& r) {
   return {std::min(r.left + r.width, std::max(r.left, x)), std::min(r.top + r.height, std::max(r.top, y))};
 }
 
@@ -23,7 +23,7 @@ std::optional<PointerPosition> VirtualPointer::emit_check(SteadyTime now) {
 }
 
 std::optional<PointerPosition> VirtualPointer::update_relative(std::optional<ScreenPoint> cursor, int32_t dx,
-                                                               int32_t dy, bool absolute, const ScreenRect& rect,
+                                                               int32_t dy, bool absolute, const ScreenArea& rect,
                                                                SteadyTime now) {
   if (cursor) {
     const PointerPosition clamped = clamp_to(cursor->x, cursor->y, rect);
@@ -59,7 +59,7 @@ std::optional<PointerPosition> VirtualPointer::update_relative(std::optional<Scr
   return emit_check(now);
 }
 
-std::optional<PointerPosition> VirtualPointer::update_absolute(ScreenPoint point, const ScreenRect& rect,
+std::optional<PointerPosition> VirtualPointer::update_absolute(ScreenPoint point, const ScreenArea& rect,
                                                                SteadyTime now) {
   if (last_update_ && now - *last_update_ < kRawPrecedence) return std::nullopt;
   if (initialised_ && real_point_ == point) return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<PointerPosition> VirtualPointer::update_absolute(ScreenPoint point
   return emit_check(now);
 }
 
-ScreenRect monitor_rect_at_point(InputQueries& queries, ScreenPoint point) {
+ScreenArea monitor_rect_at_point(InputQueries& queries, ScreenPoint point) {
   if (auto rect = queries.monitor_at(point.x, point.y); rect && rect->width > 0 && rect->height > 0) return *rect;
   return queries.primary_screen();
 }

@@ -20,9 +20,9 @@ class VirtualPointer {
  public:
   // A raw mouse report: the cursor (none when it cannot be read), the deltas and whether they are absolute.
   std::optional<PointerPosition> update_relative(std::optional<ScreenPoint> cursor, int32_t dx, int32_t dy,
-                                                 bool absolute, const ScreenRect& rect, SteadyTime now);
+                                                 bool absolute, const ScreenArea& rect, SteadyTime now);
   // A pen report or a polled cursor position.
-  std::optional<PointerPosition> update_absolute(ScreenPoint point, const ScreenRect& rect, SteadyTime now);
+  std::optional<PointerPosition> update_absolute(ScreenPoint point, const ScreenArea& rect, SteadyTime now);
 
   std::optional<SteadyTime> last_update() const { return last_update_; }
   bool initialised() const { return initialised_; }
@@ -44,7 +44,7 @@ class MonitorRectCache {
  public:
   // The cached rectangle when it holds the point and is fresh, else `lookup` (stored with `now`).
   template <class Lookup>
-  ScreenRect rect_at(ScreenPoint point, SteadyTime now, Lookup&& lookup) {
+  ScreenArea rect_at(ScreenPoint point, SteadyTime now, Lookup&& lookup) {
     if (fetched_ && now - *fetched_ < kLifetime && rect_.contains(point.x, point.y)) return rect_;
     rect_ = lookup(point);
     fetched_ = now;
@@ -53,11 +53,11 @@ class MonitorRectCache {
   static constexpr std::chrono::milliseconds kLifetime{2000};
 
  private:
-  ScreenRect rect_;
+  ScreenArea rect_;
   std::optional<SteadyTime> fetched_;
 };
 
 // The nearest monitor's whole rectangle, else the primary screen.
-ScreenRect monitor_rect_at_point(InputQueries& queries, ScreenPoint point);
+ScreenArea monitor_rect_at_point(InputQueries& queries, ScreenPoint point);
 
 }  // namespace pawvella

@@ -7,21 +7,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/window_system.h"
+
 namespace pawvella {
 
-// A rectangle of the screen in physical pixels; width and height are at least 1.
-struct ScreenRect {
+// A rectangle of the screen in physical pixels, as the pointer math wants it: width and height are at
+// least 1, and the right and bottom edges belong to it.
+struct ScreenArea {
   double left = 0, top = 0, width = 1, height = 1;
   bool contains(double x, double y) const { return x >= left && x <= left + width && y >= top && y <= top + height; }
-  bool operator==(const ScreenRect&) const = default;
+  bool operator==(const ScreenArea&) const = default;
 };
-
-struct ScreenPoint {
-  int32_t x = 0, y = 0;
-  bool operator==(const ScreenPoint&) const = default;
-};
-
-using NativeWindow = uint64_t;  // 0 is none
 
 struct ForegroundWindow {
   NativeWindow window = 0;
@@ -48,8 +44,8 @@ class InputQueries {
   virtual bool key_down(uint32_t code) = 0;
   virtual bool button_down(uint32_t button) = 0;
   // The whole rectangle of the monitor nearest the point; none when there is no monitor list.
-  virtual std::optional<ScreenRect> monitor_at(int32_t x, int32_t y) = 0;
-  virtual ScreenRect primary_screen() = 0;
+  virtual std::optional<ScreenArea> monitor_at(int32_t x, int32_t y) = 0;
+  virtual ScreenArea primary_screen() = 0;
   virtual NativeWindow foreground() = 0;
   virtual ForegroundWindow foreground_details() = 0;
 };

@@ -20,12 +20,12 @@ bool FakeInputQueries::button_down(uint32_t button) {
   return buttons_.count(button) != 0;
 }
 
-std::optional<ScreenRect> FakeInputQueries::monitor_at(int32_t x, int32_t y) {
+std::optional<ScreenArea> FakeInputQueries::monitor_at(int32_t x, int32_t y) {
   std::lock_guard lock(mutex_);
   ++lookups_;
-  std::optional<ScreenRect> best;
+  std::optional<ScreenArea> best;
   double best_distance = std::numeric_limits<double>::infinity();
-  for (const ScreenRect& m : monitors_) {
+  for (const ScreenArea& m : monitors_) {
     const double dx = x < m.left ? m.left - x : (x > m.left + m.width ? x - m.left - m.width : 0);
     const double dy = y < m.top ? m.top - y : (y > m.top + m.height ? y - m.top - m.height : 0);
     if (const double d = std::hypot(dx, dy); d < best_distance) {
@@ -36,9 +36,9 @@ std::optional<ScreenRect> FakeInputQueries::monitor_at(int32_t x, int32_t y) {
   return best;
 }
 
-ScreenRect FakeInputQueries::primary_screen() {
+ScreenArea FakeInputQueries::primary_screen() {
   std::lock_guard lock(mutex_);
-  return monitors_.empty() ? ScreenRect{} : ScreenRect{0, 0, monitors_.front().width, monitors_.front().height};
+  return monitors_.empty() ? ScreenArea{} : ScreenArea{0, 0, monitors_.front().width, monitors_.front().height};
 }
 
 NativeWindow FakeInputQueries::foreground() {
@@ -72,7 +72,7 @@ void FakeInputQueries::set_button(uint32_t button, bool down) {
     buttons_.erase(button);
 }
 
-void FakeInputQueries::set_monitors(std::vector<ScreenRect> monitors) {
+void FakeInputQueries::set_monitors(std::vector<ScreenArea> monitors) {
   std::lock_guard lock(mutex_);
   monitors_ = std::move(monitors);
 }

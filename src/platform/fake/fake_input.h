@@ -15,8 +15,8 @@ class FakeInputQueries final : public InputQueries {
   std::optional<ScreenPoint> cursor() override;
   bool key_down(uint32_t code) override;
   bool button_down(uint32_t button) override;
-  std::optional<ScreenRect> monitor_at(int32_t x, int32_t y) override;
-  ScreenRect primary_screen() override;
+  std::optional<ScreenArea> monitor_at(int32_t x, int32_t y) override;
+  ScreenArea primary_screen() override;
   NativeWindow foreground() override;
   ForegroundWindow foreground_details() override;
 
@@ -24,7 +24,7 @@ class FakeInputQueries final : public InputQueries {
   void set_key(uint32_t code, bool down);
   void set_button(uint32_t button, bool down);
   // Monitors in order; the first is the primary screen.
-  void set_monitors(std::vector<ScreenRect> monitors);
+  void set_monitors(std::vector<ScreenArea> monitors);
   void set_foreground(ForegroundWindow front);
   int monitor_lookups() const;
 
@@ -32,7 +32,7 @@ class FakeInputQueries final : public InputQueries {
   mutable std::mutex mutex_;
   std::optional<ScreenPoint> cursor_{ScreenPoint{0, 0}};
   std::set<uint32_t> keys_, buttons_;
-  std::vector<ScreenRect> monitors_{ScreenRect{0, 0, 1920, 1080}};
+  std::vector<ScreenArea> monitors_{ScreenArea{0, 0, 1920, 1080}};
   ForegroundWindow front_;
   int lookups_ = 0;
 };

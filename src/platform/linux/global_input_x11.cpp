@@ -133,11 +133,11 @@ class X11Queries final : public InputQueries {
     return down;
   }
 
-  std::optional<ScreenRect> monitor_at(int32_t x, int32_t y) override {
+  std::optional<ScreenArea> monitor_at(int32_t x, int32_t y) override {
     std::lock_guard lock(mutex_);
     int count = 0;
     XRRMonitorInfo* monitors = XRRGetMonitors(c_->display, c_->root, True, &count);
-    std::optional<ScreenRect> best;
+    std::optional<ScreenArea> best;
     double best_distance = std::numeric_limits<double>::infinity();
     for (int i = 0; monitors && i < count; ++i) {
       const XRRMonitorInfo& m = monitors[i];
@@ -146,14 +146,14 @@ class X11Queries final : public InputQueries {
       const double dy = y < m.y ? m.y - y : (y > m.y + m.height ? y - (m.y + m.height) : 0);
       if (const double d = std::hypot(dx, dy); d < best_distance) {
         best_distance = d;
-        best = ScreenRect{double(m.x), double(m.y), double(m.width), double(m.height)};
+        best = ScreenArea{double(m.x), double(m.y), double(m.width), double(m.height)};
       }
     }
     if (monitors) XRRFreeMonitors(monitors);
     return best;
   }
 
-  ScreenRect primary_screen() override {
+  ScreenArea primary_screen() override {
     std::lock_guard lock(mutex_);
     int count = 0;
     double w = DisplayWidth(c_->display, DefaultScreen(c_->display));

@@ -7,14 +7,12 @@ import { promisify } from 'node:util';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPages } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { startKeySink } from '../lib/x11.mjs';
+import { geometry, startKeySink, waitForWindow } from '../lib/x11.mjs';
 
 const run = promisify(execFile);
 const xdotool = (...args) => run('xdotool', args, { timeout: 5000 });
 
 test('global input in the real app', { timeout: 120000 }, async (t) => {
-  const sink = await startKeySink();
-  t.after(() => sink.stop());
   const box = new AppSandbox();
   t.after(() => box.dispose());
   const port = await freePort();
@@ -43,6 +41,28 @@ test('global input in the real app', { timeout: 120000 }, async (t) => {
       return got.length >= count && got;
     }, { timeoutMs: 5000, what: `${count} key events`, describe: async () => JSON.stringify(await pet.evaluate(() => window.__input)) });
   };
+
+  await t.test('pointer moves carry the position on the monitor and on the pet window', async () => {
+    const petWindow = await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 5000 });
+    // Window control learns where the pet went after it was placed: moves are made until one shows it.
+    // First, before another program's window changes where the window manager puts things.
+    let step = 0;
+    const found = await waitUntil(async () => {
+      const { x, y } = await geometry(petWindow);
+      const px = 300 + (step++ % 2);
+      await pet.evaluate(() => { window.__input.length = 0; });
+      await xdotool('mousemove', String(px), '200');
+      const move = await waitUntil(async () => (await pet.evaluate(() => window.__input)).find((e) => e.kind === 'mouse_move' && e.x === px),
+        { timeoutMs: 3000, what: `a mouse_move at ${px}, 200` });
+      // Scale 1 on this display.
+      const expected = `{"kind":"mouse_move","x":${px},"y":200,"relX":${px - x},"relY":${200 - y},"screenW":1280,"screenH":800}`;
+      return JSON.stringify(move) === expected || (step > 20 && { got: JSON.stringify(move), expected });
+    }, { timeoutMs: 10000, intervalMs: 200, what: 'a move relative to the pet window' });
+    assert.equal(found, true, JSON.stringify(found));
+  });
+
+  const sink = await startKeySink();
+  t.after(() => sink.stop());
 
   await t.test('a key typed elsewhere gives key_down then key_up, and the program in front gets it', async () => {
     await keysAfter(() => xdotool('key', 'a'), 2);
@@ -87,14 +107,6 @@ test('global input in the real app', { timeout: 120000 }, async (t) => {
     assert.equal(refused.ok, false);
     assert.match(refused.error, /enabled/);
     assert.deepEqual(await actionsOf(), ['toggleSettings'], 'the bindings are kept');
-  });
-
-  await t.test('pointer moves carry the position on the monitor', async () => {
-    await pet.evaluate(() => { window.__input.length = 0; });
-    await xdotool('mousemove', '300', '200');
-    const move = await waitUntil(async () => (await pet.evaluate(() => window.__input)).find((e) => e.kind === 'mouse_move' && e.x === 300),
-      { timeoutMs: 3000, what: 'a mouse_move at 300, 200' });
-    assert.equal(JSON.stringify(move), '{"kind":"mouse_move","x":300,"y":200,"screenW":1280,"screenH":800}');
   });
 
   await t.test('music rhythm without a sound server: enabled but off', async () => {

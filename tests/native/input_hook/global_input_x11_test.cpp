@@ -76,9 +76,9 @@ TEST(GlobalInputX11, QueriesAndInterrupt) {
   EXPECT_TRUE(x11->queries->key_down(42));
   typist.key(50, false);
   EXPECT_FALSE(x11->queries->key_down(42));
-  const ScreenRect screen = x11->queries->primary_screen();
-  EXPECT_EQ(screen, (ScreenRect{0, 0, 1280, 800}));
-  EXPECT_EQ(x11->queries->monitor_at(5000, 5000), (ScreenRect{0, 0, 1280, 800})) << "the nearest monitor";
+  const ScreenArea screen = x11->queries->primary_screen();
+  EXPECT_EQ(screen, (ScreenArea{0, 0, 1280, 800}));
+  EXPECT_EQ(x11->queries->monitor_at(5000, 5000), (ScreenArea{0, 0, 1280, 800})) << "the nearest monitor";
   while (x11->source->next(milliseconds(50))) {
   }
   x11->source->interrupt();

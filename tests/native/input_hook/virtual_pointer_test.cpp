@@ -16,7 +16,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const ScreenRect kScreen{0, 0, 1000, 800};
+const ScreenArea kScreen{0, 0, 1000, 800};
 SteadyTime at(int ms) { return SteadyTime{} + milliseconds(ms); }
 
 TEST(VirtualPointer, PinnedCursorMovesFromTheFourthReport) {
@@ -53,12 +53,12 @@ TEST(MonitorRectCache, RefetchesOffTheMonitorOrAfterTwoSeconds) {
   int lookups = 0;
   auto lookup = [&](ScreenPoint p) {
     ++lookups;
-    return p.x < 1000 ? ScreenRect{0, 0, 1000, 800} : ScreenRect{1000, 0, 500, 500};
+    return p.x < 1000 ? ScreenArea{0, 0, 1000, 800} : ScreenArea{1000, 0, 500, 500};
   };
   cache.rect_at({10, 10}, at(0), lookup);
   cache.rect_at({1000, 800}, at(1999), lookup);  // edges count as inside
   EXPECT_EQ(lookups, 1);
-  EXPECT_EQ(cache.rect_at({1200, 10}, at(1999), lookup), (ScreenRect{1000, 0, 500, 500}));
+  EXPECT_EQ(cache.rect_at({1200, 10}, at(1999), lookup), (ScreenArea{1000, 0, 500, 500}));
   cache.rect_at({1200, 10}, at(3999), lookup);
   EXPECT_EQ(lookups, 3);
 }
