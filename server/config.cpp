@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "account/merge/progress_json.h"
 #include "util/atomic_file.h"
 #include "util/json_strict.h"
 
@@ -57,7 +58,41 @@ const std::vector<Option>& options() {
     {"desktop_limit", Kind::kNumber, "signed-in desktop sessions per account (default 3)",
      member(&ServerConfig::desktop_limit)},
     {"body_limit", Kind::kNumber, "largest request body in bytes (default 8388608)", member(&ServerConfig::body_limit)},
+    {"sync_values", Kind::kNumber, "JSON values in one sync push (default 100000)",
+     member(&ServerConfig::sync_values)},
+    {"record_limit", Kind::kNumber, "bytes of one stored progress or preference record (default and at most 4194304)",
+     member(&ServerConfig::record_limit)},
     {"threads", Kind::kNumber, "worker threads (default 64)", member(&ServerConfig::threads)},
+    {"io_threads", Kind::kNumber, "threads that run connections and TLS (default 4)",
+     member(&ServerConfig::io_threads)},
+    {"login_queue", Kind::kNumber, "password sign-ins that may wait for a hashing thread (default 16)",
+     member(&ServerConfig::login_queue)},
+    {"max_connections", Kind::kNumber, "open connections at most (default 512)",
+     member(&ServerConfig::max_connections)},
+    {"connections_per_address", Kind::kNumber, "open connections from one client address (default 64)",
+     member(&ServerConfig::connections_per_address)},
+    {"new_connections_per_address", Kind::kNumber,
+     "new connections per second from one client address, in bursts of 2 seconds' worth (default 50)",
+     member(&ServerConfig::new_connections_per_address)},
+    {"head_timeout", Kind::kNumber, "seconds for a request's head, TLS included (default 10)",
+     member(&ServerConfig::head_timeout)},
+    {"request_timeout", Kind::kNumber, "seconds for a whole request, head and body (default 30)",
+     member(&ServerConfig::request_timeout)},
+    {"idle_timeout", Kind::kNumber, "seconds a kept-alive connection may stay idle (default 15; 1 when busy)",
+     member(&ServerConfig::idle_timeout)},
+    {"large_body_memory", Kind::kNumber,
+     "bytes for bodies over 64 KiB at once, each counted as 4 times its length (default 33554432)",
+     member(&ServerConfig::large_body_memory)},
+    {"stars_per_day", Kind::kNumber, "stars one device may add per day between its pushes (default 32630)",
+     member(&ServerConfig::stars_per_day)},
+    {"keystrokes_per_day", Kind::kNumber, "keystrokes one device may add per day (default 2592000)",
+     member(&ServerConfig::keystrokes_per_day)},
+    {"push_credit_days", Kind::kNumber, "days of earnings a device may bring in one push (default 30)",
+     member(&ServerConfig::push_credit_days)},
+    {"tombstone_days", Kind::kNumber, "days a deleted skin backup is still reported as deleted (default 180)",
+     member(&ServerConfig::tombstone_days)},
+    {"prune_interval", Kind::kNumber, "seconds between clean-ups of expired rows (default 600)",
+     member(&ServerConfig::prune_interval)},
     {"code_ttl", Kind::kNumber, "seconds a sign-in code stays valid (default 600)", member(&ServerConfig::code_ttl)},
     {"code_cooldown", Kind::kNumber, "seconds between two codes to one address (default 60)",
      member(&ServerConfig::code_cooldown)},
@@ -224,7 +259,22 @@ std::string check_config(const ServerConfig& c) {
     return "--route-prefix must start with / and not end with it";
   }
   if (c.threads == 0 || c.threads > 1024) return "--threads must be between 1 and 1024";
+  if (c.io_threads == 0 || c.io_threads > 64) return "--io-threads must be between 1 and 64";
   if (c.body_limit < 1024) return "--body-limit must be at least 1024";
+  if (c.record_limit < 1024 || c.record_limit > merge::kProgressMaxBytes) {
+    return "--record-limit must be between 1024 and " + std::to_string(merge::kProgressMaxBytes);
+  }
+  if (c.sync_values < 64) return "--sync-values must be at least 64";
+  if (c.max_connections < 8 || c.connections_per_address == 0 || c.new_connections_per_address == 0) {
+    return "--max-connections must be at least 8, --connections-per-address and --new-connections-per-address "
+           "at least 1";
+  }
+  if (c.head_timeout == 0 || c.request_timeout < c.head_timeout || c.idle_timeout == 0) {
+    return "--head-timeout and --idle-timeout must be at least 1 and --request-timeout at least the head's";
+  }
+  if (c.login_queue == 0 || c.prune_interval == 0) return "--login-queue and --prune-interval must be at least 1";
+  if (c.large_body_memory < 4 * c.body_limit) return "--large-body-memory must hold at least 4 times --body-limit";
+  if (c.push_credit_days == 0) return "--push-credit-days must be at least 1";
   if (!c.skin_public_key.empty() &&
       (c.skin_public_key.size() != 64 ||
        c.skin_public_key.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)) {

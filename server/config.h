@@ -13,6 +13,16 @@ struct RateLimit {
   uint64_t window = 0;  // seconds
 };
 
+// What one device can earn in a day, from the app's own rules: key repeat all day long (one star per 100
+// keys), every minigame at its daily cap, focus runs back to back, every bubble pop, and the one-time bonuses.
+inline constexpr uint64_t kDefaultKeystrokesPerDay = 30ull * 86'400;
+inline constexpr uint64_t kDefaultStarsPerDay = kDefaultKeystrokesPerDay / 100  // typing
+                                                + 100 + 60 + 60                 // fishing, restaurant, rhythm caps
+                                                + 5                             // notes
+                                                + 86'400 / (75 * 60) * 60       // 75-minute focus runs, 60 each
+                                                + 86'400 / 25 / 10              // bubble pops, a tenth of a star
+                                                + 5'000;                        // first catches, clears, achievements
+
 struct ServerConfig {
   std::string listen_host = "127.0.0.1";
   uint64_t listen_port = 8443;
@@ -31,8 +41,25 @@ struct ServerConfig {
   std::string otp_pepper_file;
 
   uint64_t desktop_limit = 3;
-  uint64_t body_limit = 8 * 1024 * 1024;
+  uint64_t body_limit = 8 * 1024 * 1024;  // of a sync push; other routes have their own, smaller ones
+  uint64_t sync_values = 100'000;          // JSON values in one sync push
+  uint64_t record_limit = 4 * 1024 * 1024;  // of one stored progress or preference record
   uint64_t threads = 64;
+  uint64_t io_threads = 4;  // event loops that run the connections and their TLS
+  uint64_t login_queue = 16;  // password sign-ins waiting for a hashing thread before 429
+  uint64_t max_connections = 512;
+  uint64_t connections_per_address = 64;
+  uint64_t new_connections_per_address = 50;  // per second, in bursts of two seconds' worth
+  uint64_t head_timeout = 10;     // seconds to the end of a request's head (TLS included)
+  uint64_t request_timeout = 30;  // seconds to the end of its body
+  uint64_t idle_timeout = 15;     // seconds a kept-alive connection may wait for its next request
+  // Memory for request bodies over 64 KiB being read or handled, each counted as four times its length.
+  uint64_t large_body_memory = 32u << 20;
+  uint64_t stars_per_day = kDefaultStarsPerDay;
+  uint64_t keystrokes_per_day = kDefaultKeystrokesPerDay;
+  uint64_t push_credit_days = 30;  // days of earnings one push may bring at most
+  uint64_t tombstone_days = 180;   // how long a deleted skin backup is reported as deleted
+  uint64_t prune_interval = 600;   // seconds between two clean-ups of old rows
   uint64_t code_ttl = 600;
   uint64_t code_cooldown = 60;
   RateLimit codes_per_email{10, 3600};

@@ -1,4 +1,6 @@
 // pawvella-server: reads the configuration, opens the store and serves until SIGINT or SIGTERM.
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -12,6 +14,7 @@
 #include "http/api_server.h"
 #include "mailer.h"
 #include "skins/package_key.h"
+#include "store/pruner.h"
 #include "store/sqlite_store.h"
 #include "util/atomic_file.h"
 #include "util/log.h"
@@ -93,6 +96,20 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+
+  // Large request bodies are mapped on their own and unmapped when freed, whichever thread frees them;
+  // glibc would otherwise raise this threshold after the first one and keep later ones in its arenas.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // Every connection is a descriptor: the soft limit goes as high as the hard one allows.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < ctx.config.max_connections + 64) {
+    log_line("warning: the open-file limit (" + std::to_string(files.rlim_cur) + ") is below --max-connections");
+  }
+  Pruner pruner(*store, [&ctx] { return ctx.now_ms() / 1000; }, ctx.config.prune_interval, ctx.config.tombstone_days);
 
   ApiServer server(ctx);
   if (const std::string error = server.bind(); !error.empty()) return fail(error);

@@ -1,13 +1,15 @@
-// Routes are registered from the tables of the route files; a body reaches a route only as a JSON object.
+// Routes come from the tables of the route files; a request's head picks its route, its body limit and its
+// lane before any body byte is read, and a body reaches a route only as a JSON object within its budget.
 #include "http/api_server.h"
 
+#include <openssl/ssl.h>
+
 #include <algorithm>
-#include <httplib.h>
 
-#include <memory>
-
+#include "account/merge/progress_json.h"
 #include "crypto.h"
 #include "skins/package_codec.h"
+#include "skins/skin_package.h"
 #include "util/json_strict.h"
 #include "util/log.h"
 
@@ -16,62 +18,25 @@ namespace pawvella::server {
 namespace {
 
 constexpr size_t kMaxTokenBytes = 256;
-constexpr const char* kJsonType = "application/json; charset=utf-8";
-
-std::string escape_regex(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
-std::string route_pattern(const std::string& prefix, const std::string& path) {
-  std::string pattern = escape_regex(prefix + path);
-  const std::string marker = escape_regex("{id}");
-  if (const auto at = pattern.find(marker); at != std::string::npos) pattern.replace(at, marker.size(), "([^/]+)");
-  return pattern;
-}
+// Sign-in, profile and session bodies: a few short fields.
+constexpr uint64_t kSmallBodyBytes = 8 * 1024;
+constexpr size_t kSmallBodyValues = 64;
+constexpr size_t kSmallBodyDepth = 4;
+// A skin upload: one base64 text of a package.
+constexpr uint64_t kSkinBodyBytes = (kMaxSkinFileBytes + 2) / 3 * 4 + 1024;
+constexpr size_t kSkinBodyValues = 8;
 
 // The token of an "Authorization: Bearer <token>" header; empty when there is none.
-std::string bearer_token(const httplib::Request& req) {
-  const std::string header = req.get_header_value("Authorization");
+std::string bearer_token(const RequestHead& head) {
+  const std::string_view header = head.header("authorization").value_or("");
   constexpr std::string_view kScheme = "bearer ";
   if (header.size() <= kScheme.size()) return {};
   for (size_t i = 0; i < kScheme.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(header[i])) != kScheme[i]) return {};
   }
-  std::string token = header.substr(kScheme.size());
+  std::string token(header.substr(kScheme.size()));
   while (!token.empty() && token.back() == ' ') token.pop_back();
   return token.size() <= kMaxTokenBytes ? token : std::string();
-}
-
-// A refusal sent before the request's body is read. The body stays unread, so the connection must not
-// carry another request: the provider writes the whole reply and then reports a failure, which makes the
-// library close the connection.
-void refuse_unread(httplib::Response& res, int status, const std::string& message) {
-  auto text = std::make_shared<std::string>(Json{{"ok", false}, {"message", message}}.dump(-1, ' ', false));
-  res.status = status;
-  res.set_header("Connection", "close");
-  res.set_content_provider(text->size(), kJsonType, [text](size_t, size_t, httplib::DataSink& sink) {
-    sink.write(text->data(), text->size());
-    return false;
-  });
-}
-
-// cpp-httplib 0.11 reads a chunked or compressed body whole, without the payload limit. The app sends
-// neither, so such requests are refused before their body is read.
-bool refuse_unbounded_body(const httplib::Request& req, httplib::Response& res) {
-  if (req.has_header("Transfer-Encoding")) {
-    refuse_unread(res, 411, "请求内容须注明长度");
-    return true;
-  }
-  if (const std::string coding = req.get_header_value("Content-Encoding"); !coding.empty() && coding != "identity") {
-    refuse_unread(res, 415, "不支持压缩的请求内容");
-    return true;
-  }
-  return false;
 }
 
 Reply signed_out() { return Reply{401, Json{{"ok", false}, {"authenticated", false}, {"message", kSessionExpired}}}; }
@@ -82,17 +47,76 @@ std::string error_message(int status) {
       return "接口不存在";
     case 405:
       return "请求方法不支持";
+    case 408:
+      return "请求超时，请重试";
+    case 411:
+      return "请求内容须注明长度";
     case 413:
       return "请求内容过大";
+    case 415:
+      return "不支持压缩的请求内容";
+    case 429:
+    case 503:
+      return "服务器繁忙，请稍后重试";
     default:
       return status < 500 ? kBadRequest : kServerFault;
   }
 }
 
-Reply dispatch(ServerContext& ctx, const Route& route, const httplib::Request& req) {
-  Call call{ctx, Json(nullptr), std::nullopt, {}, req.remote_addr, {}};
-  if (req.matches.size() > 1) call.path_id = req.matches[1].str();
-  if (const std::string token = bearer_token(req); !token.empty()) call.token_hash = packages::sha256_hex(token);
+std::string error_json(int status) {
+  return Json{{"ok", false}, {"message", error_message(status)}}.dump(-1, ' ', false);
+}
+
+struct BodyRules {
+  uint64_t bytes = 0;
+  StrictJsonLimits parse;
+};
+
+BodyRules body_rules(BodyKind kind, const ServerConfig& config) {
+  BodyRules rules;
+  switch (kind) {
+    case BodyKind::kNone:
+    case BodyKind::kSmall:
+      rules.bytes = kSmallBodyBytes;
+      rules.parse.max_values = kSmallBodyValues;
+      rules.parse.max_depth = kSmallBodyDepth;
+      break;
+    case BodyKind::kSync:
+      rules.bytes = config.body_limit;
+      rules.parse.max_values = config.sync_values;
+      // The pushed records sit one level below the body.
+      rules.parse.max_depth = merge::kProgressMaxDepth + 1;
+      break;
+    case BodyKind::kSkin:
+      rules.bytes = kSkinBodyBytes;
+      rules.parse.max_values = kSkinBodyValues;
+      rules.parse.max_depth = 2;
+      break;
+  }
+  rules.parse.max_bytes = static_cast<size_t>(rules.bytes);
+  return rules;
+}
+
+// The route's path matched against a request path (prefix already taken off); the {id} segment, decoded,
+// in `id`.
+bool path_matches(std::string_view pattern, std::string_view path, std::string& id) {
+  const size_t marker = pattern.find("{id}");
+  if (marker == std::string_view::npos) return pattern == path;
+  if (path.substr(0, marker) != pattern.substr(0, marker)) return false;
+  const std::string_view tail = pattern.substr(marker + 4);
+  if (path.size() < marker + tail.size() || path.substr(path.size() - tail.size()) != tail) return false;
+  const std::string_view segment = path.substr(marker, path.size() - tail.size() - marker);
+  if (segment.empty() || segment.find('/') != std::string_view::npos) return false;
+  auto decoded = decode_path_segment(segment);
+  if (!decoded) return false;
+  id = std::move(*decoded);
+  return true;
+}
+
+Reply dispatch(ServerContext& ctx, const Route& route, const RequestHead& head, std::string&& body_text,
+               const std::string& remote, std::string path_id) {
+  Call call{ctx, Json(nullptr), std::nullopt, std::move(path_id), remote, {}};
+  if (const std::string token = bearer_token(head); !token.empty()) call.token_hash = packages::sha256_hex(token);
   if (route.signed_in) {
     if (call.token_hash.empty()) return signed_out();
     auto session = ctx.store->session_by_token_hash(call.token_hash);
@@ -100,10 +124,11 @@ Reply dispatch(ServerContext& ctx, const Route& route, const httplib::Request& r
     (void)ctx.store->touch_session(session->session_id, call.now_s());
     call.session = std::move(session);
   }
-  if (route.body == BodyKind::kObject) {
-    StrictJsonLimits limits;
-    limits.max_bytes = ctx.config.body_limit;
-    auto parsed = parse_json_strict(req.body, limits);
+  if (route.body != BodyKind::kNone) {
+    const BodyRules rules = body_rules(route.body, ctx.config);
+    auto parsed = parse_json_strict(body_text, rules.parse);
+    // The text is not needed once parsed; a large one goes back before the route runs.
+    std::string().swap(body_text);
     auto* json = std::get_if<nlohmann::json>(&parsed);
     if (!json || !json->is_object()) return refuse(400, kBadBody);
     call.body = std::move(*json);
@@ -113,43 +138,17 @@ Reply dispatch(ServerContext& ctx, const Route& route, const httplib::Request& r
 
 }  // namespace
 
-ApiServer::ApiServer(ServerContext& ctx) : ctx_(ctx) {}
-ApiServer::~ApiServer() = default;
-
-std::string ApiServer::bind() {
-  const ServerConfig& c = ctx_.config;
-  server_ = std::make_unique<httplib::SSLServer>(c.tls_cert.c_str(), c.tls_key.c_str());
-  if (!server_->is_valid()) return "cannot load the TLS certificate " + c.tls_cert + " or key " + c.tls_key;
-  const size_t threads = c.threads;
-  server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server_->set_payload_max_length(c.body_limit);
-  server_->set_read_timeout(15);
-  server_->set_write_timeout(30);
-  server_->set_keep_alive_max_count(100);
-  // Replies go out in more than one write; without this, delayed ACKs stall each exchange by ~40 ms.
-  server_->set_tcp_nodelay(true);
-  server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty() || res.content_provider_) return httplib::Server::HandlerResponse::Unhandled;
-    res.set_content(Json{{"ok", false}, {"message", error_message(res.status)}}.dump(-1, ' ', false), kJsonType);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  // A request with neither Content-Length nor Transfer-Encoding has an empty body (RFC 9112 6.3), but
-  // cpp-httplib 0.11 reads such a POST or DELETE until the client closes, which never comes. The header
-  // is filled in before the body is read; the request object itself is not const.
-  server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (refuse_unbounded_body(req, res)) return httplib::Server::HandlerResponse::Handled;
-    if (!req.has_header("Content-Length")) {
-      const_cast<httplib::Request&>(req).headers.emplace("Content-Length", "0");
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  add_routes();
-  port_ = c.listen_port == 0
-              ? server_->bind_to_any_port(c.listen_host)
-              : (server_->bind_to_port(c.listen_host, static_cast<int>(c.listen_port)) ? static_cast<int>(c.listen_port)
-                                                                                       : -1);
-  if (port_ <= 0) return "cannot listen on " + c.listen_host + " port " + std::to_string(c.listen_port);
-  return {};
+ServeLimits serve_limits(const ServerConfig& c) {
+  ServeLimits limits;
+  limits.max_connections = c.max_connections;
+  limits.per_address = c.connections_per_address;
+  limits.per_address_rate = c.new_connections_per_address;
+  limits.reserve = std::max<size_t>(1, c.max_connections / 8);
+  limits.head_timeout = std::chrono::seconds(c.head_timeout);
+  limits.request_timeout = std::chrono::seconds(c.request_timeout);
+  limits.idle_timeout = std::chrono::seconds(c.idle_timeout);
+  limits.large_body_memory = c.large_body_memory;
+  return limits;
 }
 
 std::vector<Route> all_routes() {
@@ -170,38 +169,78 @@ std::string routes_help_text() {
   return out;
 }
 
-void ApiServer::add_routes() {
-  const std::vector<Route> routes = all_routes();
-  std::vector<std::string> prefixes{""};
-  if (!ctx_.config.route_prefix.empty()) prefixes.push_back(ctx_.config.route_prefix);
-  for (const std::string& prefix : prefixes) {
-    for (const Route& route : routes) {
-      const std::string pattern = route_pattern(prefix, route.path);
-      auto handler = [this, route](const httplib::Request& req, httplib::Response& res) {
-        Reply reply;
-        try {
-          reply = dispatch(ctx_, route, req);
-        } catch (const std::exception& e) {
-          log_line(std::string("route ") + route.path + " failed: " + e.what());
-          reply = refuse(500, kServerFault);
-        }
-        res.status = reply.status;
-        res.set_content(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace), kJsonType);
-      };
-      const std::string_view method = route.method;
-      if (method == "GET") server_->Get(pattern, handler);
-      if (method == "POST") server_->Post(pattern, handler);
-      if (method == "PUT") server_->Put(pattern, handler);
-      if (method == "PATCH") server_->Patch(pattern, handler);
-      if (method == "DELETE") server_->Delete(pattern, handler);
-    }
-  }
+ApiServer::ApiServer(ServerContext& ctx) : ctx_(ctx) {}
+
+ApiServer::~ApiServer() {
+  if (events_) events_->stop();
+  if (general_) general_->stop();
+  if (passwords_) passwords_->stop();
 }
 
-bool ApiServer::run() { return server_ && server_->listen_after_bind(); }
+std::string ApiServer::bind() {
+  const ServerConfig& c = ctx_.config;
+  auto tls = make_tls_context(c.tls_cert, c.tls_key);
+  if (auto* error = std::get_if<std::string>(&tls)) return *error;
+  tls_ = std::move(std::get<TlsContext>(tls));
+  routes_ = all_routes();
+  general_ = std::make_unique<WorkLane>("api", c.threads, 0);
+  passwords_ = std::make_unique<WorkLane>("api-password", static_cast<size_t>(kConcurrentHashes), c.login_queue);
+  events_ = std::make_unique<EventServer>(
+      serve_limits(c), [this](const RequestHead& head) { return admit(head); },
+      std::vector<WorkLane*>{general_.get(), passwords_.get()}, error_json, c.io_threads);
+  auto bound = events_->listen(tls_.get(), c.listen_host, static_cast<uint16_t>(c.listen_port));
+  if (auto* error = std::get_if<std::string>(&bound)) return *error;
+  port_ = std::get<int>(bound);
+  return {};
+}
+
+Admission ApiServer::admit(const RequestHead& head) const {
+  std::string_view path = head.path;
+  const std::string& prefix = ctx_.config.route_prefix;
+  if (!prefix.empty() && path.size() > prefix.size() && path.substr(0, prefix.size()) == prefix &&
+      path[prefix.size()] == '/') {
+    path.remove_prefix(prefix.size());
+  }
+  for (const Route& route : routes_) {
+    std::string id;
+    if (head.method != route.method || !path_matches(route.path, path, id)) continue;
+    Admission a;
+    const BodyRules rules = body_rules(route.body, ctx_.config);
+    a.body_limit = rules.bytes;
+    if (route.body != BodyKind::kNone) {
+      a.max_values = rules.parse.max_values;
+      a.max_depth = rules.parse.max_depth;
+    }
+    a.lane = static_cast<size_t>(route.lane);
+    a.run = [this, &route, id = std::move(id)](const RequestHead& h, std::string&& body, const std::string& remote) {
+      Reply reply;
+      try {
+        reply = dispatch(ctx_, route, h, std::move(body), remote, id);
+      } catch (const std::exception& e) {
+        log_line(std::string("route ") + route.path + " failed: " + e.what());
+        reply = refuse(500, kServerFault);
+      }
+      return HttpResponse{reply.status, reply.body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                          reply.retry_after};
+    };
+    return a;
+  }
+  Admission none;
+  none.refusal = HttpResponse{404, error_json(404)};
+  return none;
+}
+
+bool ApiServer::run() {
+  if (!events_) return false;
+  events_->run();
+  // Requests already handed to a lane finish before the lanes go.
+  general_->stop();
+  passwords_->stop();
+  return true;
+}
 
 void ApiServer::stop() {
-  if (server_) server_->stop();
+  if (events_) events_->stop();
 }
 
 }  // namespace pawvella::server

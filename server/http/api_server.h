@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "http/call.h"
-
-namespace httplib {
-class SSLServer;
-}
+#include "http/event_server.h"
+#include "http/tls_context.h"
+#include "http/work_lane.h"
 
 namespace pawvella::server {
 
@@ -33,11 +32,18 @@ class ApiServer {
   void stop();
 
  private:
-  void add_routes();
+  [[nodiscard]] Admission admit(const RequestHead& head) const;
 
   ServerContext& ctx_;
-  std::unique_ptr<httplib::SSLServer> server_;
+  std::vector<Route> routes_;
+  TlsContext tls_;
+  std::unique_ptr<WorkLane> general_;
+  std::unique_ptr<WorkLane> passwords_;
+  std::unique_ptr<EventServer> events_;
   int port_ = 0;
 };
+
+// The limits of the front as the configuration sets them.
+[[nodiscard]] ServeLimits serve_limits(const ServerConfig& config);
 
 }  // namespace pawvella::server

@@ -49,13 +49,19 @@ struct Call {
 struct Reply {
   int status = 200;
   Json body;
+  uint64_t retry_after = 0;  // seconds, sent as Retry-After when above 0
 };
 
 [[nodiscard]] inline Reply refuse(int status, const std::string& message) {
   return Reply{status, Json{{"ok", false}, {"message", message}}};
 }
 
-enum class BodyKind { kNone, kObject };
+// What body a route takes: none (ignored), or a JSON object of one of three sizes.
+enum class BodyKind { kNone, kSmall, kSync, kSkin };
+
+// Where a route runs: password hashing has its own few threads and a short queue, so a flood of sign-ins
+// never holds the threads that serve everything else.
+enum class Lane { kGeneral = 0, kPassword = 1 };
 
 struct Route {
   const char* method;
@@ -63,6 +69,7 @@ struct Route {
   bool signed_in;
   BodyKind body;
   std::function<Reply(Call&)> handle;
+  Lane lane = Lane::kGeneral;
 };
 
 [[nodiscard]] std::vector<Route> auth_routes();

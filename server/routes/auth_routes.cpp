@@ -86,25 +86,18 @@ Reply verify_code_route(Call& call) {
   const auto& claim = std::get<DeviceClaim>(device);
   const ServerConfig& c = call.ctx.config;
   if (auto refusal = throttle(call, "verify-ip:" + call.remote, c.verifies_per_ip)) return *refusal;
-  Store& store = *call.ctx.store;
-  const uint64_t now = call.now_s();
-  const auto row = store.latest_code(*email);
-  // A used code may be redeemed again only by the same device shortly after, as a retried request.
-  const bool live =
-      row && row->expires_at > now && row->attempts < kCodeAttempts &&
-      (!row->used_at || (row->used_by_device == claim.device_hash && now - *row->used_at <= kRedeemAgainSeconds));
-  if (!live) return refuse(400, kWrongCode);
-  if (!equal_secret(row->code_hash, code_hash(call.ctx.pepper, *email, *std::get<0>(code)))) {
-    (void)store.record_code_miss(row->id);
-    return refuse(400, kWrongCode);
-  }
-  // Two requests may pass the checks at once: only the one that claims the code goes on, unless the
-  // other is the same device retrying.
-  if (!row->used_at && !store.mark_code_used(row->id, now, claim.device_hash)) {
-    const auto claimed = store.latest_code(*email);
-    if (!claimed || claimed->id != row->id || claimed->used_by_device != claim.device_hash) {
+  // The check, the miss count and the claim are one statement: parallel guesses cannot pass the limit and
+  // two devices cannot both claim one code. A used code is accepted again only from the same device
+  // shortly after, as a resent request.
+  const std::string guess = code_hash(call.ctx.pepper, *email, *std::get<0>(code));
+  switch (call.ctx.store->redeem_code(*email, guess, call.now_s(), claim.device_hash, kCodeAttempts,
+                                      kRedeemAgainSeconds)) {
+    case CodeCheck::kAccepted:
+      break;
+    case CodeCheck::kRefused:
       return refuse(400, kWrongCode);
-    }
+    case CodeCheck::kFailed:
+      return refuse(500, kServerFault);
   }
   const auto account = find_or_create_account(call, *email);
   if (!account) return refuse(500, kServerFault);
@@ -273,13 +266,13 @@ Reply me_route(Call& call) {
 std::vector<Route> auth_routes() {
   // clang-format off
   return {
-    {"POST", "/v1/auth/send-code", false, BodyKind::kObject, send_code_route},
-    {"POST", "/v1/auth/verify-code", false, BodyKind::kObject, verify_code_route},
-    {"POST", "/v1/auth/login-password", false, BodyKind::kObject, login_password_route},
-    {"POST", "/v1/auth/set-password", true, BodyKind::kObject, set_password_route},
-    {"PATCH", "/v1/auth/profile", true, BodyKind::kObject, profile_route},
+    {"POST", "/v1/auth/send-code", false, BodyKind::kSmall, send_code_route},
+    {"POST", "/v1/auth/verify-code", false, BodyKind::kSmall, verify_code_route},
+    {"POST", "/v1/auth/login-password", false, BodyKind::kSmall, login_password_route, Lane::kPassword},
+    {"POST", "/v1/auth/set-password", true, BodyKind::kSmall, set_password_route, Lane::kPassword},
+    {"PATCH", "/v1/auth/profile", true, BodyKind::kSmall, profile_route},
     {"GET", "/v1/auth/sessions", true, BodyKind::kNone, sessions_route},
-    {"POST", "/v1/auth/sessions/revoke", true, BodyKind::kObject, revoke_route},
+    {"POST", "/v1/auth/sessions/revoke", true, BodyKind::kSmall, revoke_route},
     {"POST", "/v1/auth/logout", false, BodyKind::kNone, logout_route},
     {"GET", "/v1/auth/me", true, BodyKind::kNone, me_route},
   };

@@ -81,6 +81,7 @@ std::optional<Reply> throttle(Call& call, const std::string& key, const RateLimi
   if (call.ctx.store->rate_hit(key, now, limit.window, limit.limit)) return std::nullopt;
   Reply r = refuse(429, "操作过于频繁，请稍后再试");
   r.body["cooldown_seconds"] = limit.window - now % limit.window;
+  r.retry_after = limit.window - now % limit.window;
   return r;
 }
 

@@ -80,7 +80,7 @@ std::vector<Route> skin_routes() {
   return {
     {"GET", "/v1/sync/skins", true, BodyKind::kNone, manifest_route},
     {"GET", "/v1/sync/skins/{id}", true, BodyKind::kNone, download_route},
-    {"PUT", "/v1/sync/skins/{id}", true, BodyKind::kObject, upload_route},
+    {"PUT", "/v1/sync/skins/{id}", true, BodyKind::kSkin, upload_route},
     {"DELETE", "/v1/sync/skins/{id}", true, BodyKind::kNone, delete_route},
   };
   // clang-format on

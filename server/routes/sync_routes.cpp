@@ -1,7 +1,7 @@
 // The sync routes: progress push (full sync and preference upload) and the preferences pull.
 #include "routes/route_helpers.h"
 #include "sync/sync_logic.h"
-#include "util/json_strict.h"
+#include "util/log.h"
 #include "validate.h"
 
 namespace pawvella::server {
@@ -28,26 +28,41 @@ Reply push_route(Call& call) {
   if (!sync_nonce || sync_nonce->empty() || sync_nonce->size() > kNonceMaxBytes || !is_valid_utf8(*sync_nonce)) {
     return refuse(422, kBadRequest);
   }
-  PushRequest request{body, std::get<bool>(force), std::get<bool>(cosmetics), std::get<bool>(settings)};
+  // The body moves into the request: a large one is not held twice.
+  PushRequest request{std::move(call.body), std::get<bool>(force), std::get<bool>(cosmetics),
+                      std::get<bool>(settings)};
+  const Json& pushed = request.body;
   if (request.force_preferences) {
     if (!request.sync_cosmetics && !request.sync_settings) return refuse(422, "没有可上传的内容");
     // A shop that is not an object is backed up as it came; its star totals read as zero.
-    if (request.sync_cosmetics && !body.contains("shop")) return refuse(422, kBadRequest);
-    if (request.sync_settings && !(body.contains("settings") && body["settings"].is_object())) {
+    if (request.sync_cosmetics && !pushed.contains("shop")) return refuse(422, kBadRequest);
+    if (request.sync_settings && !(pushed.contains("settings") && pushed["settings"].is_object())) {
       return refuse(422, kBadRequest);
     }
   }
   const uint64_t now_ms = call.ctx.now_ms();
-  const auto reply = call.ctx.store->sync_transaction(
-      call.session->account_id, *device_hash, *sync_nonce, now_ms / 1000, [&](const SyncRecord& stored) {
-        PushResult result = apply_push(stored, request, now_ms);
-        return SyncWrite{std::move(result.record), result.reply.dump(-1, ' ', false, Json::error_handler_t::replace)};
+  const ServerConfig& c = call.ctx.config;
+  const PushRules rules{c.record_limit, c.stars_per_day, c.keystrokes_per_day, c.push_credit_days};
+  const std::string& account = call.session->account_id;
+  std::optional<PushRefusal> refusal;
+  const auto outcome = call.ctx.store->sync_transaction(
+      account, *device_hash, *sync_nonce, now_ms / 1000, [&](const SyncRecord& stored) {
+        auto result = apply_push(stored, request, rules, now_ms);
+        if (auto* refused = std::get_if<PushRefusal>(&result)) {
+          refusal = std::move(*refused);
+          return SyncWrite{std::nullopt, {}, false};
+        }
+        refusal.reset();
+        auto& merged = std::get<PushResult>(result);
+        return SyncWrite{std::move(merged.record), std::move(merged.kept)};
       });
-  if (!reply) return refuse(500, kServerFault);
-  // The kept reply of a repeated nonce is answered as it was first sent.
-  auto parsed = parse_json_strict(*reply);
-  if (auto* json = std::get_if<nlohmann::json>(&parsed)) return Reply{200, std::move(*json)};
-  return refuse(500, kServerFault);
+  if (!outcome) return refuse(500, kServerFault);
+  if (refusal && !outcome->replayed) {
+    if (!refusal->log.empty()) log_line("sync push of account " + account + " refused: " + refusal->log);
+    return refuse(refusal->status, refusal->message.empty() ? kServerFault : refusal->message);
+  }
+  // A repeated nonce is answered from the record as it stands, in the shape of the first reply.
+  return Reply{200, push_reply(outcome->record, outcome->kept)};
 }
 
 Reply pull_route(Call& call) {
@@ -64,7 +79,7 @@ Reply pull_route(Call& call) {
 std::vector<Route> sync_routes() {
   // clang-format off
   return {
-    {"POST", "/v1/sync/push", true, BodyKind::kObject, push_route},
+    {"POST", "/v1/sync/push", true, BodyKind::kSync, push_route},
     {"POST", "/v1/sync/pull", true, BodyKind::kNone, pull_route},
   };
   // clang-format on

@@ -3,6 +3,8 @@
 
 #include "store/sqlite_statement.h"
 
+#include <algorithm>
+
 namespace pawvella::server {
 
 namespace {
@@ -39,9 +41,26 @@ CREATE TABLE skin_tombstones(account_id TEXT NOT NULL, skin_id TEXT NOT NULL, de
   PRIMARY KEY(account_id, skin_id));
 CREATE TABLE rate_limits(key TEXT PRIMARY KEY, window_start INTEGER NOT NULL, count INTEGER NOT NULL);
 )sql",
+    // Kept push replies shrink to a few bytes each; every row that ages out can be found by an index.
+    R"sql(
+DROP TABLE push_nonces;
+CREATE TABLE push_replies(account_id TEXT NOT NULL, nonce TEXT NOT NULL, kept TEXT NOT NULL,
+  created_at INTEGER NOT NULL, PRIMARY KEY(account_id, nonce));
+CREATE INDEX push_replies_by_age ON push_replies(created_at);
+ALTER TABLE progress ADD COLUMN version INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE device_totals ADD COLUMN star_credit INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE device_totals ADD COLUMN key_credit INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE device_totals ADD COLUMN credited_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE rate_limits ADD COLUMN window_end INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX rate_limits_by_end ON rate_limits(window_end);
+CREATE INDEX email_codes_by_expiry ON email_codes(expires_at);
+CREATE INDEX skin_tombstones_by_age ON skin_tombstones(deleted_at);
+)sql",
 };
 
-constexpr uint64_t kNonceLifetime = 24 * 3600;
+// A push that finds its record changed by another push decides again, this many times, and then decides
+// once more while holding the lock.
+constexpr int kOptimisticTries = 4;
 
 Account read_account(const Statement& s) {
   return Account{s.column_text(0), s.column_text(1),          s.column_text(2),  s.column_text(3),
@@ -89,9 +108,13 @@ std::variant<std::unique_ptr<SqliteStore>, std::string> SqliteStore::open(const 
       !store->exec("PRAGMA foreign_keys=ON")) {
     return "cannot configure database " + path.string() + ": " + sqlite3_errmsg(db);
   }
-  Statement version(db, "PRAGMA user_version");
-  if (!version.row()) return "cannot read the schema version of " + path.string();
-  const uint64_t applied = version.column_number(0);
+  uint64_t applied = 0;
+  {
+    // Finished before the migrations: an open statement would keep a table from being dropped.
+    Statement version(db, "PRAGMA user_version");
+    if (!version.row()) return "cannot read the schema version of " + path.string();
+    applied = version.column_number(0);
+  }
   constexpr uint64_t known = std::size(kMigrations);
   if (applied > known) return "database " + path.string() + " has a newer schema than this server";
   for (uint64_t i = applied; i < known; ++i) {
@@ -176,16 +199,23 @@ std::optional<int64_t> SqliteStore::insert_code(const EmailCode& c) {
   return static_cast<int64_t>(sqlite3_last_insert_rowid(db_));
 }
 
-bool SqliteStore::record_code_miss(int64_t id) {
+CodeCheck SqliteStore::redeem_code(const std::string& email, const std::string& code_hash, uint64_t now,
+                                   const std::string& device_hash, uint32_t max_attempts, uint64_t redeem_again) {
   std::lock_guard lock(mutex_);
-  Statement s(db_, "UPDATE email_codes SET attempts = attempts + 1 WHERE id = ?");
-  return s.number(1, static_cast<uint64_t>(id)).run();
-}
-
-bool SqliteStore::mark_code_used(int64_t id, uint64_t at, const std::string& device_hash) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, "UPDATE email_codes SET used_at = ?, used_by_device = ? WHERE id = ? AND used_at IS NULL");
-  return s.number(1, at).text(2, device_hash).number(3, static_cast<uint64_t>(id)).run() && sqlite3_changes(db_) == 1;
+  // One statement: the miss is counted on the row that was checked, and a claim sees the row's old
+  // used_at, so neither parallel guesses nor two devices can both get through.
+  Statement s(db_,
+              "UPDATE email_codes SET "
+              "attempts = attempts + (code_hash <> ?1), "
+              "used_by_device = CASE WHEN code_hash = ?1 AND used_at IS NULL THEN ?3 ELSE used_by_device END, "
+              "used_at = CASE WHEN code_hash = ?1 AND used_at IS NULL THEN ?2 ELSE used_at END "
+              "WHERE id = (SELECT MAX(id) FROM email_codes WHERE email = ?4) AND expires_at > ?2 AND attempts < ?5 "
+              "AND (used_at IS NULL OR (used_by_device = ?3 AND ?2 - used_at <= ?6)) "
+              "RETURNING code_hash = ?1");
+  s.text(1, code_hash).number(2, now).text(3, device_hash).text(4, email).number(5, max_attempts);
+  s.number(6, redeem_again);
+  if (s.row()) return s.column_number(0) == 1 ? CodeCheck::kAccepted : CodeCheck::kRefused;
+  return s.failed() ? CodeCheck::kFailed : CodeCheck::kRefused;
 }
 
 bool SqliteStore::delete_code(int64_t id) {
@@ -198,10 +228,10 @@ bool SqliteStore::rate_hit(const std::string& key, uint64_t now, uint64_t window
   std::lock_guard lock(mutex_);
   const uint64_t start = window == 0 ? now : now - now % window;
   Statement s(db_,
-              "INSERT INTO rate_limits(key, window_start, count) VALUES(?, ?, 1) ON CONFLICT(key) DO UPDATE SET "
-              "count = CASE WHEN window_start = excluded.window_start THEN count + 1 ELSE 1 END, "
-              "window_start = excluded.window_start RETURNING count");
-  s.text(1, key).number(2, start);
+              "INSERT INTO rate_limits(key, window_start, count, window_end) VALUES(?, ?, 1, ?) ON CONFLICT(key) "
+              "DO UPDATE SET count = CASE WHEN window_start = excluded.window_start THEN count + 1 ELSE 1 END, "
+              "window_start = excluded.window_start, window_end = excluded.window_end RETURNING count");
+  s.text(1, key).number(2, start).number(3, start + std::max<uint64_t>(window, 1));
   if (!s.row()) return false;
   return s.column_number(0) <= limit;
 }
@@ -307,18 +337,28 @@ std::optional<SyncRecord> SqliteStore::read_sync_record(const std::string& accou
   SyncRecord record;
   Statement p(db_,
               "SELECT revision, lifetime_stars, spent_stars, keystrokes, shop_json, fishing_json, restaurant_json, "
-              "rhythm_json, updated_at FROM progress WHERE account_id = ?");
+              "rhythm_json, updated_at, version FROM progress WHERE account_id = ?");
   p.text(1, account_id);
   if (p.row()) {
     record.progress =
         Progress{p.column_number(0), p.column_number(1), p.column_number(2), p.column_number(3), p.column_text(4),
                  p.column_text(5),   p.column_text(6),   p.column_text(7),   p.column_number(8)};
+    record.version = p.column_number(9);
   }
   if (p.failed()) return std::nullopt;
   Statement d(db_,
-              "SELECT abs_lifetime, abs_spent, abs_keys FROM device_totals WHERE account_id = ? AND device_hash = ?");
+              "SELECT abs_lifetime, abs_spent, abs_keys, star_credit, key_credit, credited_at FROM device_totals "
+              "WHERE account_id = ? AND device_hash = ?");
   d.text(1, account_id).text(2, device_hash);
-  if (d.row()) record.device = DeviceTotals{true, d.column_number(0), d.column_number(1), d.column_number(2)};
+  if (d.row()) {
+    record.device = DeviceTotals{true,
+                                 d.column_number(0),
+                                 d.column_number(1),
+                                 d.column_number(2),
+                                 d.column_number(3),
+                                 d.column_number(4),
+                                 d.column_number(5)};
+  }
   if (d.failed()) return std::nullopt;
   Statement b(db_,
               "SELECT cosmetics_json, cosmetics_updated_at, settings_json, settings_updated_at FROM pref_backup "
@@ -337,17 +377,21 @@ bool SqliteStore::write_sync_record(const std::string& account_id, const std::st
   Statement p(
       db_,
       "INSERT OR REPLACE INTO progress(account_id, revision, lifetime_stars, spent_stars, keystrokes, "
-      "shop_json, fishing_json, restaurant_json, rhythm_json, updated_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "shop_json, fishing_json, restaurant_json, rhythm_json, updated_at, version) "
+      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   const Progress& g = r.progress;
   p.text(1, account_id).number(2, g.revision).number(3, g.lifetime_stars).number(4, g.spent_stars);
   p.number(5, g.keystrokes).text(6, g.shop_json).text(7, g.fishing_json).text(8, g.restaurant_json);
-  if (!p.text(9, g.rhythm_json).number(10, g.updated_at).run()) return false;
+  if (!p.text(9, g.rhythm_json).number(10, g.updated_at).number(11, r.version + 1).run()) return false;
   if (r.device.known) {
+    const DeviceTotals& t = r.device;
     Statement d(db_,
-                "INSERT OR REPLACE INTO device_totals(account_id, device_hash, abs_lifetime, abs_spent, abs_keys) "
-                "VALUES(?, ?, ?, ?, ?)");
-    d.text(1, account_id).text(2, device_hash).number(3, r.device.abs_lifetime).number(4, r.device.abs_spent);
-    if (!d.number(5, r.device.abs_keys).run()) return false;
+                "INSERT OR REPLACE INTO device_totals(account_id, device_hash, abs_lifetime, abs_spent, abs_keys, "
+                "star_credit, key_credit, credited_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    d.text(1, account_id).text(2, device_hash).number(3, t.abs_lifetime).number(4, t.abs_spent);
+    if (!d.number(5, t.abs_keys).number(6, t.star_credit).number(7, t.key_credit).number(8, t.credited_at).run()) {
+      return false;
+    }
   }
   Statement b(db_,
               "INSERT OR REPLACE INTO pref_backup(account_id, cosmetics_json, cosmetics_updated_at, settings_json, "
@@ -356,34 +400,66 @@ bool SqliteStore::write_sync_record(const std::string& account_id, const std::st
   return b.optional_text(4, r.prefs.settings_json).number(5, r.prefs.settings_updated_at).run();
 }
 
-std::optional<std::string> SqliteStore::sync_transaction(const std::string& account_id, const std::string& device_hash,
+std::optional<std::string> SqliteStore::kept_reply(const std::string& account_id, const std::string& nonce, bool& ok) {
+  Statement kept(db_, "SELECT kept FROM push_replies WHERE account_id = ? AND nonce = ?");
+  kept.text(1, account_id).text(2, nonce);
+  const bool found = kept.row();
+  ok = !kept.failed();
+  if (!found) return std::nullopt;
+  return kept.column_text(0);
+}
+
+std::optional<SyncOutcome> SqliteStore::sync_transaction(const std::string& account_id, const std::string& device_hash,
                                                          const std::string& nonce, uint64_t now,
                                                          const std::function<SyncWrite(const SyncRecord&)>& decide) {
-  std::lock_guard lock(mutex_);
-  std::optional<std::string> reply;
-  const bool done = in_transaction(db_, [&] {
-    Statement prune(db_, "DELETE FROM push_nonces WHERE created_at < ?");
-    if (!prune.number(1, now > kNonceLifetime ? now - kNonceLifetime : 0).run()) return false;
-    Statement kept(db_, "SELECT reply_json FROM push_nonces WHERE account_id = ? AND nonce = ?");
-    kept.text(1, account_id).text(2, nonce);
-    if (kept.row()) {
-      reply = kept.column_text(0);
+  for (int attempt = 0; attempt <= kOptimisticTries; ++attempt) {
+    // The last attempt decides under the lock, so a push always ends.
+    const bool locked = attempt == kOptimisticTries;
+    std::unique_lock lock(mutex_);
+    bool ok = true;
+    if (auto kept = kept_reply(account_id, nonce, ok); kept || !ok) {
+      if (!ok) return std::nullopt;
+      auto record = read_sync_record(account_id, device_hash);
+      if (!record) return std::nullopt;
+      return SyncOutcome{std::move(*record), std::move(*kept), true};
+    }
+    auto stored = read_sync_record(account_id, device_hash);
+    if (!stored) return std::nullopt;
+    if (!locked) lock.unlock();
+    SyncWrite write = decide(*stored);
+    if (!locked) lock.lock();
+    std::optional<SyncOutcome> outcome;
+    bool changed = false;
+    const bool done = in_transaction(db_, [&] {
+      if (!locked) {
+        // A retry of the same push may have been stored meanwhile: it is answered as such, not applied twice.
+        if (kept_reply(account_id, nonce, ok) || !ok) {
+          changed = ok;
+          return false;
+        }
+        Statement version(db_, "SELECT version FROM progress WHERE account_id = ?");
+        version.text(1, account_id);
+        const uint64_t now_version = version.row() ? version.column_number(0) : 0;
+        if (version.failed()) return false;
+        if (now_version != stored->version) {
+          changed = true;
+          return false;
+        }
+      }
+      if (write.record && !write_sync_record(account_id, device_hash, *write.record)) return false;
+      if (write.remember_nonce) {
+        Statement remember(db_, "INSERT INTO push_replies(account_id, nonce, kept, created_at) VALUES(?, ?, ?, ?)");
+        if (!remember.text(1, account_id).text(2, nonce).text(3, write.kept).number(4, now).run()) return false;
+      }
+      SyncRecord result = write.record ? std::move(*write.record) : std::move(*stored);
+      if (write.record) ++result.version;
+      outcome = SyncOutcome{std::move(result), std::move(write.kept), false};
       return true;
-    }
-    if (kept.failed()) return false;
-    const auto record = read_sync_record(account_id, device_hash);
-    if (!record) return false;
-    SyncWrite write = decide(*record);
-    if (write.record && !write_sync_record(account_id, device_hash, *write.record)) return false;
-    if (write.remember_nonce) {
-      Statement remember(db_, "INSERT INTO push_nonces(account_id, nonce, reply_json, created_at) VALUES(?, ?, ?, ?)");
-      if (!remember.text(1, account_id).text(2, nonce).text(3, write.reply_json).number(4, now).run()) return false;
-    }
-    reply = std::move(write.reply_json);
-    return true;
-  });
-  if (!done) return std::nullopt;
-  return reply;
+    });
+    if (done) return outcome;
+    if (!changed) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::optional<SyncRecord> SqliteStore::sync_record(const std::string& account_id) {
@@ -462,12 +538,35 @@ bool SqliteStore::delete_skin(const std::string& account_id, const std::string& 
   return in_transaction(db_, [&] {
     Statement drop(db_, "DELETE FROM skin_backups WHERE account_id = ? AND skin_id = ?");
     if (!drop.text(1, account_id).text(2, skin_id).run()) return false;
+    // Only a backup that existed is reported as deleted: made-up ids must not grow the manifest.
+    if (sqlite3_changes(db_) == 0) return true;
     Statement tomb(
         db_,
         "INSERT INTO skin_tombstones(account_id, skin_id, deleted_at) VALUES(?, ?, ?) ON CONFLICT(account_id, "
         "skin_id) DO UPDATE SET deleted_at = MAX(deleted_at, excluded.deleted_at)");
     return tomb.text(1, account_id).text(2, skin_id).number(3, now).run();
   });
+}
+
+std::optional<PruneCounts> SqliteStore::prune(const PruneRules& rules) {
+  std::lock_guard lock(mutex_);
+  PruneCounts counts;
+  const std::pair<const char*, uint64_t*> steps[] = {
+      {"DELETE FROM email_codes WHERE expires_at <= ?", &counts.codes},
+      {"DELETE FROM rate_limits WHERE window_end <= ?", &counts.rate_limits},
+  };
+  for (const auto& [sql, count] : steps) {
+    Statement s(db_, sql);
+    if (!s.number(1, rules.now).run()) return std::nullopt;
+    *count = static_cast<uint64_t>(sqlite3_changes(db_));
+  }
+  Statement replies(db_, "DELETE FROM push_replies WHERE created_at < ?");
+  if (!replies.number(1, rules.replies_before).run()) return std::nullopt;
+  counts.replies = static_cast<uint64_t>(sqlite3_changes(db_));
+  Statement tombs(db_, "DELETE FROM skin_tombstones WHERE deleted_at < ?");
+  if (!tombs.number(1, rules.tombstones_before).run()) return std::nullopt;
+  counts.tombstones = static_cast<uint64_t>(sqlite3_changes(db_));
+  return counts;
 }
 
 }  // namespace pawvella::server

@@ -30,8 +30,8 @@ class SqliteStore final : public Store {
 
   std::optional<EmailCode> latest_code(const std::string& email) override;
   std::optional<int64_t> insert_code(const EmailCode& code) override;
-  bool record_code_miss(int64_t id) override;
-  bool mark_code_used(int64_t id, uint64_t at, const std::string& device_hash) override;
+  CodeCheck redeem_code(const std::string& email, const std::string& code_hash, uint64_t now,
+                        const std::string& device_hash, uint32_t max_attempts, uint64_t redeem_again) override;
   bool delete_code(int64_t id) override;
 
   bool rate_hit(const std::string& key, uint64_t now, uint64_t window, uint64_t limit) override;
@@ -48,7 +48,7 @@ class SqliteStore final : public Store {
   bool revoke_other_sessions(const std::string& account_id, const std::string& keep_id) override;
   bool delete_session(const std::string& session_id) override;
 
-  std::optional<std::string> sync_transaction(const std::string& account_id, const std::string& device_hash,
+  std::optional<SyncOutcome> sync_transaction(const std::string& account_id, const std::string& device_hash,
                                               const std::string& nonce, uint64_t now,
                                               const std::function<SyncWrite(const SyncRecord&)>& decide) override;
   std::optional<SyncRecord> sync_record(const std::string& account_id) override;
@@ -59,10 +59,14 @@ class SqliteStore final : public Store {
   PutSkinResult put_skin(const std::string& account_id, const SkinBackup& skin, const SkinQuota& quota) override;
   bool delete_skin(const std::string& account_id, const std::string& skin_id, uint64_t now) override;
 
+  std::optional<PruneCounts> prune(const PruneRules& rules) override;
+
  private:
   explicit SqliteStore(sqlite3* db);
   std::optional<SyncRecord> read_sync_record(const std::string& account_id, const std::string& device_hash);
   bool write_sync_record(const std::string& account_id, const std::string& device_hash, const SyncRecord& record);
+  // The kept text of a nonce already used by the account; none when new; a failure as std::nullopt in `ok`.
+  std::optional<std::string> kept_reply(const std::string& account_id, const std::string& nonce, bool& ok);
   bool exec(const char* sql);
 
   std::mutex mutex_;

@@ -61,6 +61,10 @@ struct DeviceTotals {
   uint64_t abs_lifetime = 0;
   uint64_t abs_spent = 0;
   uint64_t abs_keys = 0;
+  // What the device may still add, and when that was worked out (seconds).
+  uint64_t star_credit = 0;
+  uint64_t key_credit = 0;
+  uint64_t credited_at = 0;
 };
 
 struct PrefBackup {
@@ -84,20 +88,45 @@ struct SkinTombstone {
   uint64_t deleted_at = 0;
 };
 
-// The whole sync record of one account, read and written in one transaction.
+// The whole sync record of one account with the totals of one device.
 struct SyncRecord {
   Progress progress;
   DeviceTotals device;
   PrefBackup prefs;
+  uint64_t version = 0;  // changes with every stored push; the store's own
 };
 
-// What a push decides inside its transaction: the record to store (none keeps it) and the reply kept
-// under the nonce.
+// What a push decides: the record to store (none keeps it) and a short text kept under the nonce, from
+// which a retry's reply is built again.
 struct SyncWrite {
   std::optional<SyncRecord> record;
-  std::string reply_json;
+  std::string kept;
   bool remember_nonce = true;
 };
+
+// What a push ended with: the record as stored, and the kept text. `replayed` when the nonce was known
+// and nothing was decided.
+struct SyncOutcome {
+  SyncRecord record;
+  std::string kept;
+  bool replayed = false;
+};
+
+// Rows older than these times (seconds) are removed.
+struct PruneRules {
+  uint64_t now = 0;               // codes expired and rate-limit windows ended by then
+  uint64_t replies_before = 0;    // kept push replies
+  uint64_t tombstones_before = 0;  // skin deletions
+};
+struct PruneCounts {
+  uint64_t codes = 0;
+  uint64_t rate_limits = 0;
+  uint64_t replies = 0;
+  uint64_t tombstones = 0;
+};
+
+// A guess at a sign-in code: accepted, refused (wrong, expired, used or out of attempts) or not checked.
+enum class CodeCheck { kAccepted, kRefused, kFailed };
 
 class Store {
  public:
@@ -115,9 +144,12 @@ class Store {
   [[nodiscard]] virtual std::optional<EmailCode> latest_code(const std::string& email) = 0;
   // The new code's id; none on a storage failure.
   [[nodiscard]] virtual std::optional<int64_t> insert_code(const EmailCode& code) = 0;
-  [[nodiscard]] virtual bool record_code_miss(int64_t id) = 0;
-  // Claims an unused code for the device; false when it was already used (or on a storage failure).
-  [[nodiscard]] virtual bool mark_code_used(int64_t id, uint64_t at, const std::string& device_hash) = 0;
+  // Checks a guess against the address's newest code and counts a miss in the same statement, so parallel
+  // guesses cannot pass `max_attempts`. A right guess claims an unused live code for the device; a code the
+  // same device claimed at most `redeem_again` seconds ago is accepted again (a resent request).
+  [[nodiscard]] virtual CodeCheck redeem_code(const std::string& email, const std::string& code_hash, uint64_t now,
+                                              const std::string& device_hash, uint32_t max_attempts,
+                                              uint64_t redeem_again) = 0;
   [[nodiscard]] virtual bool delete_code(int64_t id) = 0;
 
   // Counts one hit in the fixed window of the key; false when the hit is above the limit.
@@ -139,9 +171,11 @@ class Store {
   [[nodiscard]] virtual bool revoke_other_sessions(const std::string& account_id, const std::string& keep_id) = 0;
   [[nodiscard]] virtual bool delete_session(const std::string& session_id) = 0;
 
-  // Runs the decision on the stored record in one transaction. A nonce already stored for the account
-  // answers its kept reply without calling the decision. None on a storage failure.
-  [[nodiscard]] virtual std::optional<std::string> sync_transaction(
+  // Runs a push. `decide` works on a copy of the stored record outside the store's lock; its record is
+  // stored, with the nonce, only when no other push wrote the account meanwhile, else it runs again on the
+  // newer record. A nonce already stored for the account answers the record as it stands and the kept text,
+  // without calling `decide`. None on a storage failure.
+  [[nodiscard]] virtual std::optional<SyncOutcome> sync_transaction(
       const std::string& account_id, const std::string& device_hash, const std::string& nonce, uint64_t now,
       const std::function<SyncWrite(const SyncRecord&)>& decide) = 0;
   [[nodiscard]] virtual std::optional<SyncRecord> sync_record(const std::string& account_id) = 0;
@@ -157,7 +191,11 @@ class Store {
   enum class PutSkinResult { kStored, kOverQuota, kFailed };
   [[nodiscard]] virtual PutSkinResult put_skin(const std::string& account_id, const SkinBackup& skin,
                                                const SkinQuota& quota) = 0;
+  // Deletes a backup and records its deletion; an id without a backup leaves nothing behind.
   [[nodiscard]] virtual bool delete_skin(const std::string& account_id, const std::string& skin_id, uint64_t now) = 0;
+
+  // Removes expired codes, ended rate-limit windows, old kept replies and old skin deletions.
+  [[nodiscard]] virtual std::optional<PruneCounts> prune(const PruneRules& rules) = 0;
 };
 
 }  // namespace pawvella::server

@@ -8,9 +8,10 @@
 namespace pawvella {
 namespace {
 
-// Builds the value in one pass and stops at the first rule broken, so a hostile text costs no more than
-// the part of it read so far. nlohmann's callback parser rescans an object's members after each child
-// (quadratic) and its ordered object searches linearly per key; this builder does neither.
+// Builds the value in one pass and stops at the first rule broken (depth, the value budget, a repeated
+// key), so a hostile text costs no more than the part of it read so far. nlohmann's callback parser
+// rescans an object's members after each child (quadratic) and its ordered object searches linearly per
+// key; this builder does neither.
 template <class Json>
 class CheckedDomBuilder {
  public:
@@ -56,6 +57,7 @@ class CheckedDomBuilder {
       return false;
     }
     Json* slot = place(Json(type));
+    if (!slot) return false;
     open_.push_back(slot);
     keys_.emplace_back();
     return true;
@@ -68,6 +70,10 @@ class CheckedDomBuilder {
   // Adds a value to the open container (or makes it the root); the answer is where it now lives.
   // Pointers into a container stay valid while it is open: a sibling is only added after it closes.
   Json* place(Json&& value) {
+    if (++values_ > limits_.max_values) {
+      error = "more than " + std::to_string(limits_.max_values) + " values";
+      return nullptr;
+    }
     if (open_.empty()) {
       root_ = std::move(value);
       return &root_;
@@ -97,6 +103,7 @@ class CheckedDomBuilder {
   std::vector<Json*> open_;
   std::vector<std::set<string_t>> keys_;
   string_t key_;
+  size_t values_ = 0;
 };
 
 template <class Json>

@@ -16,4 +16,16 @@ function jitter(spread) {
   return (source() * 2 - 1) * spread;
 }
 
-export { random, setRandomSource, jitter };
+// A reproducible source in [0, 1) from a 32-bit seed (mulberry32), for seeded previews and tests.
+function createSeededRandom(seed) {
+  let state = (Number(seed) >>> 0) || 0x9e3779b9;
+  return function seeded() {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+export { random, setRandomSource, jitter, createSeededRandom };

@@ -36,8 +36,10 @@ class PageSession {
     this._socket = socket;
     this._next = 1;
     this._pending = new Map();
+    this._events = new Map();
     socket.on('message', (data) => {
       const message = JSON.parse(String(data));
+      if (message.method && !message.id) for (const fn of this._events.get(message.method) ?? []) fn(message.params);
       const waiter = message.id && this._pending.get(message.id);
       if (!waiter) return;
       this._pending.delete(message.id);
@@ -79,6 +81,12 @@ class PageSession {
       throw error;
     }
     return result.result.value;
+  }
+
+  // Calls fn(params) for every protocol event of this name (enable its domain first).
+  on(method, fn) {
+    if (!this._events.has(method)) this._events.set(method, []);
+    this._events.get(method).push(fn);
   }
 
   close() {

@@ -45,6 +45,24 @@ inline std::string sign_in(const ServerProcess& server, const std::string& email
   return verified.body.value("session_token", "");
 }
 
+// A progress shop as the app pushes it.
+inline Json shop_of(uint64_t stars, uint64_t lifetime, uint64_t keys, Json ids = Json::array()) {
+  return Json{{"version", 3},
+              {"stars", stars},
+              {"lifetimeStars", lifetime},
+              {"lifetimeKeystrokes", keys},
+              {"actionProgress", 2},
+              {"unlockedIds", std::move(ids)},
+              {"updatedAt", 1}};
+}
+
+// A full-sync push body of the device with its deltas.
+inline Json push_body(int device_n, const std::string& nonce, const Json& shop, uint64_t dl, uint64_t ds, uint64_t dk) {
+  return Json{{"device_hash", device(device_n)}, {"device_label", "Windows"}, {"sync_nonce", nonce},
+              {"sync_cosmetics", false},         {"sync_settings", false},    {"shop", shop},
+              {"delta_lifetime_stars", dl},      {"delta_spent_stars", ds},   {"delta_keystrokes", dk}};
+}
+
 // The options of a server that answers every code request at once (no cooldown).
 inline std::vector<std::string> quick_codes() { return {"--code-cooldown", "0"}; }
 

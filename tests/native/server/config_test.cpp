@@ -60,6 +60,13 @@ TEST(ServerConfig, RefusesWhatItCannotRunWith) {
        "--skin-public-key must be 64 hexadecimal digits"},
       {"prefix without slash", minimal_with({"--route-prefix", "pv-api"}),
        "--route-prefix must start with / and not end with it"},
+      // Stored records past the server's own reader would read back as nothing.
+      {"record limit past the reader", minimal_with({"--record-limit", "4194305"}),
+       "--record-limit must be between 1024 and 4194304"},
+      {"request deadline shorter than the head's", minimal_with({"--head-timeout", "10", "--request-timeout", "5"}),
+       "--head-timeout and --idle-timeout must be at least 1 and --request-timeout at least the head's"},
+      {"no room for a largest body", minimal_with({"--body-limit", "1048576", "--large-body-memory", "4000000"}),
+       "--large-body-memory must hold at least 4 times --body-limit"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

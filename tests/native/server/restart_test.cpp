@@ -43,8 +43,11 @@ TEST(Restart, KeepsAccountsSessionsAndSyncedState) {
   EXPECT_EQ(server.send("GET", "/v1/sync/skins", {}, token).body, skins_before);
   EXPECT_EQ(server.send("GET", "/v1/sync/skins/kept", {}, token).body["skin"]["package_b64"], b64(file));
   EXPECT_EQ(server.send("GET", "/v1/auth/sessions", {}, token).body["sessions"].size(), 1u);
-  // The retried push still answers its kept reply, and the known device still signs in by password.
-  EXPECT_EQ(server.send_json("POST", "/v1/sync/push", push, token).raw, pushed.raw);
+  // The retried push is still known (nothing counted twice; the reply is built from the stored record),
+  // and the known device still signs in by password.
+  const HttpReply retried = server.send_json("POST", "/v1/sync/push", push, token);
+  EXPECT_EQ(retried.body["cursor"], pushed.body["cursor"]);
+  EXPECT_EQ(retried.body["snapshot"]["shop"], pushed.body["snapshot"]["shop"]);
   EXPECT_EQ(server.send_json("POST", "/v1/auth/login-password", login_body("per@example.com", "kept-secret", 1)).status,
             200);
   EXPECT_EQ(server.send_json("POST", "/v1/auth/verify-code", verify_body("per@example.com", code, 2)).status, 200);

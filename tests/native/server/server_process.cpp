@@ -61,6 +61,8 @@ fs::path server_binary() {
 
 ServerProcess::ServerProcess(const fs::path& dir, std::vector<std::string> extra_args)
     : dir_(dir), extra_args_(std::move(extra_args)) {
+  // A client still writing a body the server has refused must see a failed write, not end the test.
+  signal(SIGPIPE, SIG_IGN);
   const TestCertificate certificate = make_test_certificate(dir_);
   cert_ = certificate.cert_file;
   key_ = certificate.key_file;
@@ -132,10 +134,13 @@ HttpReply ServerProcess::send(const std::string& method, const std::string& path
   if (!result) return reply;
   reply.status = result->status;
   reply.raw = result->body;
+  for (const auto& [name, value] : result->headers) reply.headers.emplace(name, value);
   reply.body = Json::parse(reply.raw, nullptr, false);
   if (reply.body.is_discarded()) reply.body = nullptr;
   return reply;
 }
+
+std::string ServerProcess::log_text() const { return read_text(dir_ / "server.log"); }
 
 HttpReply ServerProcess::send_json(const std::string& method, const std::string& path, const Json& body,
                                    const std::string& token) const {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct HttpReply {
   int status = 0;  // 0 when no reply came
   std::string raw;
   Json body;  // the parsed reply; null when it is not JSON
+  std::multimap<std::string, std::string> headers;  // names as sent
 };
 
 class ServerProcess {
@@ -34,6 +36,10 @@ class ServerProcess {
   [[nodiscard]] int port() const { return port_; }
   [[nodiscard]] std::string base() const { return "https://127.0.0.1:" + std::to_string(port_); }
   [[nodiscard]] const std::filesystem::path& ca_file() const { return cert_; }
+  [[nodiscard]] std::filesystem::path database() const { return dir_ / "server.db"; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  // What the server wrote to its log so far.
+  [[nodiscard]] std::string log_text() const;
 
   // One request; `body` is sent as it is (application/json) unless empty.
   HttpReply send(const std::string& method, const std::string& path, const std::string& body = {},

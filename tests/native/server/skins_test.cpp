@@ -67,6 +67,13 @@ TEST_F(Skins, UploadListDownloadDeleteForOneAccountOnly) {
   EXPECT_EQ(server_.send("GET", "/v1/sync/skins", {}, mine_).body["deleted"], Json::array());
 }
 
+TEST_F(Skins, DeletingMadeUpIdsLeavesNoTombstones) {
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(server_.send("DELETE", "/v1/sync/skins/made-up-" + std::to_string(i), {}, mine_).status, 200);
+  }
+  EXPECT_EQ(server_.send("GET", "/v1/sync/skins", {}, mine_).body["deleted"], Json::array());
+}
+
 TEST_F(Skins, OnlyVerifiedAccountSkinsOfThatIdAreStored) {
   struct Row {
     const char* name;

@@ -27,12 +27,55 @@ TEST(SqliteStore, CodeIsClaimedByOneDeviceOnly) {
   code.sent_at = 1000;
   const auto id = store->insert_code(code);
   ASSERT_TRUE(id.has_value());
-  EXPECT_TRUE(store->mark_code_used(*id, 1001, "device-a"));
-  EXPECT_FALSE(store->mark_code_used(*id, 1001, "device-b"));
+  EXPECT_EQ(store->redeem_code(code.email, "h", 1001, "device-a", 5, 60), CodeCheck::kAccepted);
+  EXPECT_EQ(store->redeem_code(code.email, "h", 1001, "device-b", 5, 60), CodeCheck::kRefused);
   const auto stored = store->latest_code("a@example.com");
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->used_by_device, "device-a");
   EXPECT_EQ(stored->used_at, 1001u);
+}
+
+// Each kind of row goes once it is past its time, and not a second earlier.
+TEST(SqliteStore, PruneRemovesOnlyWhatAgedOut) {
+  testing::TempDir dir;
+  auto store = open_store(dir.path() / "s.db");
+  ASSERT_TRUE(store);
+  for (uint64_t expires : {100u, 200u}) {
+    EmailCode code;
+    code.email = "p" + std::to_string(expires) + "@example.com";
+    code.code_hash = "h";
+    code.expires_at = expires;
+    ASSERT_TRUE(store->insert_code(code));
+  }
+  ASSERT_TRUE(store->rate_hit("short", 90, 10, 5));   // window ends at 100
+  ASSERT_TRUE(store->rate_hit("long", 90, 300, 5));   // window ends at 300
+  const auto pushed = [&](const std::string& nonce, uint64_t at) {
+    return store->sync_transaction("acct", "dev", nonce, at, [](const SyncRecord& r) { return SyncWrite{r, "k"}; });
+  };
+  ASSERT_TRUE(pushed("old", 50));
+  ASSERT_TRUE(pushed("new", 150));
+  ASSERT_TRUE(store->put_skin("acct", SkinBackup{"a", "upload", "x", "h", 1, 1}, {10, 1000}) ==
+              Store::PutSkinResult::kStored);
+  ASSERT_TRUE(store->put_skin("acct", SkinBackup{"b", "upload", "x", "h", 1, 1}, {10, 1000}) ==
+              Store::PutSkinResult::kStored);
+  ASSERT_TRUE(store->delete_skin("acct", "a", 60));
+  ASSERT_TRUE(store->delete_skin("acct", "b", 160));
+  ASSERT_TRUE(store->delete_skin("acct", "never-stored", 160));
+
+  const auto counts = store->prune(PruneRules{100, 100, 100});
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->codes, 1u);
+  EXPECT_EQ(counts->rate_limits, 1u);
+  EXPECT_EQ(counts->replies, 1u);
+  EXPECT_EQ(counts->tombstones, 1u);
+  EXPECT_FALSE(store->latest_code("p100@example.com"));
+  EXPECT_TRUE(store->latest_code("p200@example.com"));
+  const auto tombs = store->skin_tombstones("acct");
+  ASSERT_EQ(tombs.size(), 1u);
+  EXPECT_EQ(tombs[0].skin_id, "b");
+  // The pruned nonce is new again; the kept one still answers as a replay.
+  EXPECT_FALSE(pushed("old", 170)->replayed);
+  EXPECT_TRUE(pushed("new", 170)->replayed);
 }
 
 TEST(SqliteStore, DatabaseOfANewerServerIsRefusedUntouched) {

@@ -10,22 +10,6 @@
 namespace pawvella::testing {
 namespace {
 
-Json shop_of(uint64_t stars, uint64_t lifetime, uint64_t keys, Json ids = Json::array()) {
-  return Json{{"version", 3},
-              {"stars", stars},
-              {"lifetimeStars", lifetime},
-              {"lifetimeKeystrokes", keys},
-              {"actionProgress", 2},
-              {"unlockedIds", std::move(ids)},
-              {"updatedAt", 1}};
-}
-
-Json push_body(int device_n, const std::string& nonce, const Json& shop, uint64_t dl, uint64_t ds, uint64_t dk) {
-  return Json{{"device_hash", device(device_n)}, {"device_label", "Windows"}, {"sync_nonce", nonce},
-              {"sync_cosmetics", false},         {"sync_settings", false},    {"shop", shop},
-              {"delta_lifetime_stars", dl},      {"delta_spent_stars", ds},   {"delta_keystrokes", dk}};
-}
-
 Json cursor(uint64_t lifetime, uint64_t spent, uint64_t keys, uint64_t revision) {
   return Json{{"lastLifetimeStars", lifetime},
               {"lastSpentStars", spent},
@@ -82,8 +66,9 @@ TEST_F(Sync, ResentDeltaCountsOnlyWhatTheDeviceAddedSince) {
 }
 
 TEST_F(Sync, LongUnlockListIsMergedWithoutStallingTheServer) {
-  // 300,000 ids fit the body limit; comparing each with every other would hold the store for minutes.
-  constexpr int kIds = 300000;
+  // Nearly 100,000 ids fit the body's value budget; comparing each with every other would hold the
+  // server for minutes.
+  constexpr int kIds = 98000;
   Json ids = Json::array();
   for (int i = 0; i < kIds; ++i) ids.push_back("id" + std::to_string(i % (kIds / 2)));
   ids.push_back(42);

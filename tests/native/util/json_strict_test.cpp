@@ -54,5 +54,19 @@ TEST(StrictJson, SizeLimit) {
   EXPECT_EQ(std::get<std::string>(parsed), "larger than 8 bytes");
 }
 
+// Every value counts, containers and empty ones too: `[{},{}]` is three.
+TEST(StrictJson, ValueBudget) {
+  StrictJsonLimits limits;
+  limits.max_values = 3;
+  EXPECT_TRUE(std::holds_alternative<nlohmann::json>(parse_json_strict("[{},{}]", limits)));
+  EXPECT_TRUE(std::holds_alternative<nlohmann::json>(parse_json_strict(R"({"a":1,"b":"x"})", limits)));
+  for (const char* text : {"[{},{},{}]", "[1,2,3]", R"({"a":[true]," b":null})"}) {
+    SCOPED_TRACE(text);
+    const auto parsed = parse_json_strict(text, limits);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+    EXPECT_EQ(std::get<std::string>(parsed), "more than 3 values");
+  }
+}
+
 }  // namespace
 }  // namespace pawvella

@@ -1,0 +1,177 @@
+// The fishing and aquarium windows in the real app under Xvfb: served from the embedded store, drawn, free
+// of console errors and failed loads, casting with a held space bar, and safe with garbage in storage.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createServer } from 'node:net';
+import { execFile } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import { AppSandbox } from '../lib/app.mjs';
+import { listPages, PageSession } from '../lib/cdp.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+
+const run = promisify(execFile);
+const OUT = fileURLToPath(new URL('../../../test-output/fishing-app/', import.meta.url));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function openPage(port, file, app) {
+  let session = null;
+  await waitUntil(async () => {
+    const target = (await listPages(port)).find((t) => t.url === `pawvella://localhost/${file}`);
+    if (target) session = await PageSession.open(target);
+    return Boolean(session);
+  }, { timeoutMs: 30000, intervalMs: 200, what: file, describe: () => app.stderrTail() });
+  return session;
+}
+
+// Reloads the page with console, exception and network logging on, and answers the problems seen.
+async function reloadWatching(session, readyExpression) {
+  const problems = [];
+  session.on('Runtime.exceptionThrown', (p) => problems.push(`exception: ${p.exceptionDetails?.exception?.description ?? p.exceptionDetails?.text}`));
+  session.on('Runtime.consoleAPICalled', (p) => { if (p.type === 'error') problems.push(`console: ${p.args?.map((a) => a.value ?? a.description).join(' ')}`); });
+  session.on('Log.entryAdded', (p) => {
+    // The shell inserts the content-security policy as a meta element; Chromium notes the one directive it ignores there.
+    if (p.entry.level !== 'error' || p.entry.text.includes("'frame-ancestors' is ignored")) return;
+    problems.push(`log: ${p.entry.text} ${p.entry.url ?? ''}`);
+  });
+  // Loads of the document being replaced are aborted by the reload: only the new document's count.
+  const requests = new Map();
+  let documentLoader = null;
+  session.on('Page.frameNavigated', (p) => { if (!p.frame.parentId) documentLoader = p.frame.loaderId; });
+  session.on('Network.requestWillBeSent', (p) => requests.set(p.requestId, { url: p.request.url, loader: p.loaderId }));
+  session.on('Network.loadingFailed', (p) => {
+    const request = requests.get(p.requestId);
+    if (request && request.loader === documentLoader) problems.push(`failed load: ${p.errorText} ${request.url}`);
+  });
+  for (const domain of ['Runtime', 'Log', 'Network', 'Page']) await session.send(`${domain}.enable`);
+  await session.send('Page.reload', { ignoreCache: true });
+  await waitUntil(async () => (await session.evaluate(readyExpression).catch(() => false)) === true, { timeoutMs: 20000, intervalMs: 200, what: 'the page module' });
+  return problems;
+}
+
+async function screenshot(session, name) {
+  const { data } = await session.send('Page.captureScreenshot', { format: 'png' });
+  mkdirSync(OUT, { recursive: true });
+  writeFileSync(`${OUT}${name}.png`, Buffer.from(data, 'base64'));
+}
+
+test('the fishing and aquarium windows in the real app', { timeout: 120000 }, async (t) => {
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const port = await freePort();
+  Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'fishing,aquarium' });
+  const app = box.launch();
+  const fishing = await openPage(port, 'fishing.html', app);
+  const aquarium = await openPage(port, 'aquarium.html', app);
+  t.after(() => { fishing.close(); aquarium.close(); });
+  // The tray and the pet window open these windows; until they land, each page shows its own window.
+  // The aquarium is shown only for its own checks, so that it cannot take the focus from a held key.
+  const showWindow = async (page, what) => {
+    // The target can be listed before the shell interface is in the document.
+    await waitUntil(async () => (await page.evaluate(() => Boolean(window.__PAWVELLA_SHELL__)).catch(() => false)) === true,
+      { timeoutMs: 20000, intervalMs: 100, what: `${what}: the shell interface` });
+    await page.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+    await waitUntil(async () => (await page.evaluate(() => document.visibilityState)) === 'visible', { timeoutMs: 10000, intervalMs: 100, what });
+  };
+  await showWindow(fishing, 'the fishing window shown');
+
+  let fishingProblems = [];
+  await t.test('fishing.html loads clean and draws the lake', async () => {
+    const problems = await reloadWatching(fishing, () => import('/src/fishing.js?v=1').then((m) => m.ready).then(() => true));
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.deepEqual(problems, []);
+    fishingProblems = problems;
+    const seen = await fishing.evaluate(async () => {
+      const { fishingPage } = await import('/src/fishing.js?v=1');
+      const c = document.getElementById('fishing-canvas');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      const colours = new Set();
+      for (let i = 0; i < d.length; i += 4 * 97) colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+      const img = [...document.images];
+      return { label: window.__PAWVELLA_SHELL__.getCurrentWindow().label, colours: colours.size, phase: fishingPage.session.phase, images: img.length,
+        preview: document.getElementById('fishing-root').classList.contains('preview') };
+    });
+    assert.equal(seen.label, 'fishing');
+    assert.equal(seen.preview, false, 'inside the shell: the window layout');
+    assert.ok(seen.colours > 40, `the lake is drawn from its sprites (${seen.colours} colours)`);
+    await screenshot(fishing, 'fishing');
+  });
+
+  await t.test('a held space bar casts', async () => {
+    const { stdout } = await run('xdotool', ['search', '--name', '2D 摸鱼钓鱼']);
+    const id = stdout.trim().split('\n').pop();
+    await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
+    await run('xdotool', ['keydown', '--window', id, 'space']);
+    await new Promise((r) => setTimeout(r, 500));
+    const charging = await fishing.evaluate(async () => (await import('/src/fishing.js?v=1')).session.phase);
+    await run('xdotool', ['keyup', '--window', id, 'space']);
+    await new Promise((r) => setTimeout(r, 200));
+    const after = await fishing.evaluate(async () => (await import('/src/fishing.js?v=1')).session.phase);
+    assert.equal(charging, 'charging');
+    assert.ok(['casting', 'waiting'].includes(after), `after release: ${after}`);
+    await screenshot(fishing, 'fishing-cast');
+  });
+
+  await t.test('aquarium.html: every tab loads clean and draws', async () => {
+    await showWindow(aquarium, 'the aquarium window shown');
+    const problems = await reloadWatching(aquarium, () => import('/src/aquarium.js?v=1').then((m) => m.ready).then(() => true));
+    for (const tab of ['tank', 'dex', 'ach', 'workshop']) {
+      await aquarium.evaluate(async (name) => { (await import('/src/aquarium.js?v=1')).aquariumPage.switchTab(name); return true; }, tab);
+      await new Promise((r) => setTimeout(r, 900));
+      const drawn = await aquarium.evaluate(async (name) => {
+        const sel = name === 'tank' ? '#tank-canvas' : name === 'workshop' ? '.ws-stage-canvas' : null;
+        const panel = document.getElementById(`panel-${name}`);
+        if (!sel) return { visible: !panel.hidden, nodes: panel.querySelectorAll('*').length };
+        const c = document.querySelector(sel);
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        const colours = new Set();
+        for (let i = 0; i < d.length; i += 4 * 97) colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+        return { visible: !panel.hidden, colours: colours.size };
+      }, tab);
+      assert.equal(drawn.visible, true, tab);
+      if ('colours' in drawn) assert.ok(drawn.colours > 10, `${tab} canvas drawn (${drawn.colours})`);
+      else assert.ok(drawn.nodes > 20, `${tab} rendered`);
+      await screenshot(aquarium, `aquarium-${tab}`);
+    }
+    assert.deepEqual(problems, []);
+  });
+
+  await t.test('a command that is refused leaves the page running quietly', async () => {
+    // The cast above asked for haptics; whatever the command answers, the page reports nothing.
+    assert.deepEqual(fishingProblems, []);
+    assert.equal(await fishing.evaluate(async () => (await import('/src/fishing.js?v=1')).session.phase !== undefined), true);
+  });
+
+  await t.test('garbage in the stored record gives the default record', async () => {
+    await fishing.evaluate(() => { localStorage.setItem('pawvella_fishing_v1', '{"speciesRecords": [1, 2], "version": "lots"'); return true; });
+    const problems = await reloadWatching(fishing, () => import('/src/fishing.js?v=1').then((m) => m.ready).then(() => true));
+    const same = await fishing.evaluate(async () => {
+      const { fishingPage } = await import('/src/fishing.js?v=1');
+      const { createDefaultFishingState } = await import('/src/engine/fishingStore.js?v=1');
+      return JSON.stringify(fishingPage.record) === JSON.stringify(createDefaultFishingState());
+    });
+    assert.equal(same, true);
+    assert.deepEqual(problems, []);
+  });
+
+  await t.test('Esc with nothing open closes the game window', async () => {
+    // The close command hides the window; where it is refused the page closes its own window instead.
+    const visible = async () => (await run('xdotool', ['search', '--onlyvisible', '--name', '2D 摸鱼钓鱼']).catch(() => ({ stdout: '' }))).stdout.trim();
+    assert.ok(await visible(), 'the fishing window is showing');
+    // The key goes to the page itself: under load the X focus can be elsewhere for a moment.
+    for (const type of ['rawKeyDown', 'keyUp']) await fishing.send('Input.dispatchKeyEvent', { type, key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+    await waitUntil(async () => (await visible()) === '', { timeoutMs: 10000, intervalMs: 200, what: 'the fishing window gone', describe: () => app.stderrTail() });
+  });
+
+});

@@ -1,0 +1,167 @@
+// Clients that are slow, greedy or idle on purpose: each request has a deadline, one address gets only so
+// many connections, a full table still lets a new client in, and nothing of this holds a worker thread.
+#include <openssl/ssl.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api_helpers.h"
+#include "raw_tls.h"
+
+namespace pawvella::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A loopback address of its own per number, so per-address caps can be tried apart.
+std::string source(int n) { return "127.0.1." + std::to_string(n); }
+
+TEST(SlowClients, WholeRequestDeadlineCutsATrickledRequest) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--head-timeout", "1", "--request-timeout", "2"});
+  struct Row {
+    const char* name;
+    std::string start;  // sent at once
+    char trickle;       // then one byte every 200 ms
+  };
+  const std::string body_head =
+      request_head("POST", "/v1/auth/send-code", "Content-Type: application/json\r\nContent-Length: 100\r\n");
+  const Row rows[] = {
+      {"head never ends", "POST /v1/auth/send-code HTTP/1.1\r\nHost: 127.0.0.1\r\n", 'X'},
+      {"body never ends", body_head + "{\"email\":", ' '},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RawTls client(server);
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(client.send(row.start));
+    const auto started = std::chrono::steady_clock::now();
+    std::string reply;
+    // Each byte is well inside any per-read time-out; only a deadline on the whole request ends this.
+    while (std::chrono::steady_clock::now() - started < 8s) {
+      reply += client.read_all(200ms);
+      if (!client.send(std::string(1, row.trickle))) break;
+    }
+    reply += client.read_all(1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 6s) << "the trickle was never cut";
+    EXPECT_EQ(reply.rfind("HTTP/1.1 408 ", 0), 0u) << reply;
+    EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos) << reply;
+  }
+}
+
+TEST(SlowClients, SlowConnectionsHoldNoWorkerThread) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--threads", "2"});
+  const std::string token = sign_in(server, "busy@example.com");
+  ASSERT_FALSE(token.empty());
+  // Far more unfinished requests than worker threads: a thread per connection would leave none for /me.
+  std::vector<std::unique_ptr<RawTls>> slow;
+  for (int i = 0; i < 24; ++i) {
+    slow.push_back(std::make_unique<RawTls>(server, from_address(source(i + 1))));
+    ASSERT_TRUE(slow.back()->connected());
+    ASSERT_TRUE(slow.back()->send(
+        request_head("POST", "/v1/sync/push", "Content-Length: 50\r\n").substr(0, 30 + static_cast<size_t>(i % 5))));
+  }
+  for (int round = 0; round < 3; ++round) {
+    const HttpReply me = server.send("GET", "/v1/auth/me", {}, token);
+    EXPECT_EQ(me.status, 200) << me.raw;
+  }
+  for (auto& c : slow) EXPECT_FALSE(c->closed_within(10ms)) << "a slow client was cut before its deadline";
+}
+
+TEST(SlowClients, OneAddressGetsOnlyItsShareOfConnections) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--connections-per-address", "4"});
+  const std::string token = sign_in(server, "share@example.com");
+  std::vector<std::unique_ptr<RawTls>> held;
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(std::make_unique<RawTls>(server, from_address(source(9))));
+    EXPECT_TRUE(held.back()->connected());
+  }
+  RawTls fifth(server, from_address(source(9)));
+  EXPECT_TRUE(!fifth.connected() || fifth.closed_within(2s)) << "a fifth connection from one address stayed";
+  // Other addresses are served as before, and the address gets a place again once it frees one.
+  EXPECT_EQ(server.send("GET", "/v1/auth/me", {}, token).status, 200);
+  held.front()->close();
+  std::this_thread::sleep_for(200ms);
+  RawTls again(server, from_address(source(9)));
+  ASSERT_TRUE(again.connected());
+  ASSERT_TRUE(again.send(request_head("GET", "/v1/auth/me", "Authorization: Bearer " + token + "\r\n")));
+  EXPECT_EQ(again.read_reply(2s).rfind("HTTP/1.1 200 ", 0), 0u);
+}
+
+TEST(SlowClients, AFullTableOfSlowConnectionsStillLetsANewClientIn) {
+  TempDir dir;
+  // One event loop, so the whole table is one loop's (each loop has its share of it).
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--max-connections", "16", "--io-threads", "1"});
+  const std::string token = sign_in(server, "full@example.com");
+  std::vector<std::unique_ptr<RawTls>> slow;
+  for (int i = 0; i < 16; ++i) {
+    slow.push_back(std::make_unique<RawTls>(server, from_address(source(20 + i))));
+    if (slow.back()->connected()) (void)slow.back()->send("GET /v1/auth/me HTTP/1.1\r\n");
+  }
+  // Once they count as slow, new clients take their places.
+  std::this_thread::sleep_for(2500ms);
+  for (int round = 0; round < 4; ++round) {
+    const HttpReply me = server.send("GET", "/v1/auth/me", {}, token);
+    EXPECT_EQ(me.status, 200) << me.raw;
+  }
+  size_t cut = 0;
+  for (auto& c : slow) cut += c->closed_within(10ms);
+  EXPECT_GE(cut, 2u);
+}
+
+TEST(SlowClients, KeptAliveIdlesEndEarlyUnderPressure) {
+  TempDir dir;
+  ServerProcess server(dir.path(),
+                       {"--code-cooldown", "0", "--max-connections", "16", "--idle-timeout", "60", "--io-threads", "1"});
+  const std::string token = sign_in(server, "idle@example.com");
+  const auto open_idle = [&](int n) {
+    auto c = std::make_unique<RawTls>(server, from_address(source(40 + n)));
+    EXPECT_TRUE(c->send(request_head("GET", "/v1/auth/me", "Authorization: Bearer " + token + "\r\n")));
+    EXPECT_EQ(c->read_reply(2s).rfind("HTTP/1.1 200 ", 0), 0u);
+    return c;
+  };
+  // A few idle connections keep their full idle time.
+  std::vector<std::unique_ptr<RawTls>> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(open_idle(i));
+  std::this_thread::sleep_for(2s);
+  for (auto& c : idle) EXPECT_FALSE(c->closed_within(10ms));
+  // Three quarters of the table taken: connections idle for a second end, oldest first, until the
+  // pressure is gone; the rest keep their time.
+  for (int i = 3; i < 13; ++i) idle.push_back(open_idle(i));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(idle[static_cast<size_t>(i)]->closed_within(2500ms)) << i;
+  for (int i = 3; i < 13; ++i) EXPECT_FALSE(idle[static_cast<size_t>(i)]->closed_within(10ms)) << i;
+}
+
+TEST(TlsSettings, OnlyForwardSecretAeadSuitesAndTls13First) {
+  TempDir dir;
+  ServerProcess server(dir.path());
+  struct Row {
+    const char* name;
+    int max_version;
+    const char* ciphers;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"TLS 1.1", TLS1_1_VERSION, "", false},
+      {"TLS 1.2 without forward secrecy", TLS1_2_VERSION, "AES128-GCM-SHA256:AES256-GCM-SHA384", false},
+      {"TLS 1.2 CBC", TLS1_2_VERSION, "ECDHE-ECDSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA384", false},
+      {"TLS 1.2 ECDHE with GCM", TLS1_2_VERSION, "ECDHE-ECDSA-AES128-GCM-SHA256", true},
+      {"TLS 1.2 ECDHE with ChaCha20", TLS1_2_VERSION, "ECDHE-ECDSA-CHACHA20-POLY1305", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RawTls client(server, TlsOptions{"127.0.0.1", true, row.max_version, row.ciphers});
+    EXPECT_EQ(client.connected(), row.accepted) << client.protocol() << " " << client.cipher();
+  }
+  RawTls best(server);
+  ASSERT_TRUE(best.connected());
+  EXPECT_EQ(best.protocol(), "TLSv1.3");
+}
+
+}  // namespace
+}  // namespace pawvella::testing
