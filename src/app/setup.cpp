@@ -9,6 +9,8 @@
 #include "account/account_manager.h"
 #include "app/bring_forward.h"
 #include "app/owner_hooks.h"
+#include "app/exit_rule.h"
+#include "app/setup_steps.h"
 #include "app/single_instance.h"
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
@@ -21,7 +23,12 @@
 #include "platform/secret_store.h"
 #include "state_store/device_identity.h"
 #include "state_store/startup.h"
+#include "shell/shell_window.h"
+#include "webview_cache/recovery_app.h"
+#include "webview_cache/surface_recovery.h"
 #include "window_ctl/control_loop.h"
+#include "window_ctl/pet_geometry.h"
+#include "window_ctl/rescue.h"
 #include "window_ctl/window_ctl_setup.h"
 #include "window_ctl/window_ctl_state.h"
 #include "skins/keyboard_store.h"
@@ -91,56 +98,10 @@ void build_test_windows(const AppHandle& app) {
 }
 #endif
 
-}  // namespace
-
-std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment environment) {
-  InstanceHandlers& handlers = InstanceHandlers::process();
-  handlers.set_installer_quit_handler([app] { force_exit_app(app, SystemClock::instance()); });
-  std::shared_ptr<InstanceWindowSlot> slot = environment.guard->window_slot();
-  start_single_instance_window(slot, *environment.instance_platform, handlers, [app] {
-    const MinigameOpenFlags& open = minigame_open_flags();
-    bring_app_forward(app_forward_actions(app), open.fishing.load(), open.restaurant.load(), open.rhythm.load());
-  });
-  auto guard_state = std::make_shared<SingleInstanceGuardState>();
-  guard_state->guard = std::move(environment.guard);
-  app.manage(guard_state);
-  system_hooks().release_guard = [](const AppHandle& owner) { release_single_instance_guard(owner); };
-
-  double pet_scale = 1.0;
-  // The device identity, then every state file once (which heals lagging copies), then the settings
-  // the shared states start from.
-  bool stored_admin_preference = false;
-  if (auto store = app.try_state<StateStore>()) {
-    LinuxMachineIdSource machine_id;
-    app.manage(derive_device_hash(*store, machine_id));
-    const StartupSettings saved = load_states_at_startup(*store);
-    pet_scale = saved.pet_scale;
-    stored_admin_preference = saved.prefer_admin_launch;
-    if (auto window_ctl = app.try_state<WindowCtlState>()) {
-      window_ctl->always_on_top.store(saved.always_on_top);
-      window_ctl->stream_capture_mode.store(saved.stream_capture_mode);
-    }
-  }
-
-  // Sets the preference in force for this run and points autostart at this program's place.
-  if (start_system_integration(app, stored_admin_preference, environment.relaunch_elevated_switch,
-                               environment.enable_admin_persist_switch))
-    std::_Exit(0);
-
-  // The account manager never fails: a missing or unreadable session means starting signed out.
-  // Without a usable home the session and its key file live in the private runtime folder, never in /tmp.
-  const std::optional<std::filesystem::path> data_dir = private_app_data_dir(app.environment());
-  LinuxSecretStoreOptions secrets;
-  if (data_dir) secrets.data_dir = *data_dir;
-  secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
-  app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
-
-  // The stores load what is on disk; neither fails the start.
-  app.manage(init_custom_skin_store(app.environment(), kPackagePublicKeyHex));
-  app.manage(init_custom_keyboard_store(app.environment(), kPackagePublicKeyHex));
-
+// The windows the app shows at start: the pet, served from the embedded pages.
+std::optional<std::string> build_startup_windows(const AppHandle& app) {
+  install_webview_recovery(app);
   set_window_icon();
-
   const WindowDefinition* pet = find_window_definition("pet");
   if (!pet) return std::string("the window definition pet is missing");
   const AssetStore assets(served_assets(app));
@@ -158,9 +119,152 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);
 #endif
-  // The pet's place and scale, then the window-control loop.
-  const auto window_ctl = setup_window_ctl(app, pet_scale);
-  if (!start_window_control_loop(window_ctl->ctl)) return std::string("failed to spawn thread");
+  return std::nullopt;
+}
+
+// Pet-window control's answers to a second launch and its saver at exit.
+void register_pet_hooks() {
+  forward_action_hooks().rescue_pet_window = [](const AppHandle& app, const std::string&) {
+    app.run_on_main([app] {
+      if (auto runtime = app.try_state<WindowCtlRuntime>()) rescue_pet_window(runtime->ctl, RescueMode::kActivate);
+    });
+  };
+  forward_action_hooks().schedule_surface_recovery = [](const AppHandle&, const std::string& reason) {
+    if (SurfaceRecovery* surfaces = surface_recovery()) surfaces->schedule(reason, false, false);
+  };
+  exit_flush_hooks().persist_pet_position = [](const AppHandle& app) {
+    if (auto runtime = app.try_state<WindowCtlRuntime>())
+      persist_pet_position(runtime->ctl, runtime->ctl.host->main_windows());
+  };
+}
+
+void tell_cache_check(const std::optional<CacheCheckResult>& check) {
+  if (!check || !check->ran) return;
+  if (check->removal_failed)
+    log_line("a web-view cache folder could not be removed; the next start tries again");
+  else
+    log_line("web-view caches cleared for " + std::string(kWebviewCacheVersion) + ": " + std::to_string(check->removed) +
+             " folders removed");
+}
+
+}  // namespace
+
+std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment environment) {
+  // What the steps hand on to later ones.
+  struct Carried {
+    SetupEnvironment environment;
+    StartupSettings saved;
+    std::shared_ptr<WindowCtlRuntime> window_ctl;
+  };
+  auto carried = std::make_shared<Carried>();
+  carried->environment = std::move(environment);
+  const auto step = [](StepOutcome outcome = StepOutcome::kContinue) { return outcome; };
+
+  return {
+      {"installer quit handler", [app, step] {
+         InstanceHandlers::process().set_installer_quit_handler([app] { force_exit_app(app, SystemClock::instance()); });
+         return step();
+       }},
+      {"single-instance window", [app, carried, step] {
+         std::shared_ptr<InstanceWindowSlot> slot = carried->environment.guard->window_slot();
+         start_single_instance_window(slot, *carried->environment.instance_platform, InstanceHandlers::process(), [app] {
+           const MinigameOpenFlags& open = minigame_open_flags();
+           bring_app_forward(app_forward_actions(app), open.fishing.load(), open.restaurant.load(), open.rhythm.load());
+         });
+         return step();
+       }},
+      {"single-instance guard", [app, carried, step] {
+         auto guard_state = std::make_shared<SingleInstanceGuardState>();
+         guard_state->guard = std::move(carried->environment.guard);
+         app.manage(guard_state);
+         system_hooks().release_guard = [](const AppHandle& owner) { release_single_instance_guard(owner); };
+         return step();
+       }},
+      {"device identity", [app, step] {
+         if (auto store = app.try_state<StateStore>()) {
+           LinuxMachineIdSource machine_id;
+           app.manage(derive_device_hash(*store, machine_id));
+         }
+         return step();
+       }},
+      {"account manager", [app, step] {
+         // Never fails: a missing or unreadable session means starting signed out. Without a usable home
+         // the session and its key file live in the private runtime folder, never in /tmp.
+         const std::optional<std::filesystem::path> data_dir = private_app_data_dir(app.environment());
+         LinuxSecretStoreOptions secrets;
+         if (data_dir) secrets.data_dir = *data_dir;
+         secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+         app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
+         return step();
+       }},
+      {"state files", [app, carried, step] {
+         // Every state file once, which heals lagging copies; the settings the next steps start from.
+         if (auto store = app.try_state<StateStore>()) carried->saved = load_states_at_startup(*store);
+         return step();
+       }},
+      {"elevated launch", [app, carried, step] {
+         // Decides, writes the preference in force into the input state and points autostart here.
+         const bool relaunched = start_system_integration(app, carried->saved.prefer_admin_launch,
+                                                         carried->environment.relaunch_elevated_switch,
+                                                         carried->environment.enable_admin_persist_switch);
+         return step(relaunched ? StepOutcome::kEndProcess : StepOutcome::kContinue);
+       }},
+      {"file shelf", {}, "the file shelf has no service yet; no shelf state is loaded"},
+      {"always on top", [app, carried, step] {
+         if (auto window_ctl = app.try_state<WindowCtlState>()) window_ctl->always_on_top.store(carried->saved.always_on_top);
+         return step();
+       }},
+      {"stream capture", [app, carried, step] {
+         if (auto window_ctl = app.try_state<WindowCtlState>())
+           window_ctl->stream_capture_mode.store(carried->saved.stream_capture_mode);
+         return step();
+       }},
+      {"tray menu scale", {}, "the tray menu has no snapshot yet; it shows no pet scale"},
+      {"custom skin store", [app, step] {
+         app.manage(init_custom_skin_store(app.environment(), kPackagePublicKeyHex));
+         return step();
+       }},
+      {"custom keyboard store", [app, step] {
+         app.manage(init_custom_keyboard_store(app.environment(), kPackagePublicKeyHex));
+         return step();
+       }},
+      {"tray icon", {}, "no tray icon is shown"},
+      {"web-view cache version", [carried, step] {
+         // Checked before the web profile existed (run_app); its outcome is only told.
+         tell_cache_check(carried->environment.cache_check);
+         return step();
+       }},
+      {"start-up windows", {}, "", [app] { return build_startup_windows(app); }},
+      {"pet window", [app, carried, step] {
+         // The pet's place and scale, its event handler and its failure handler.
+         carried->window_ctl = setup_window_ctl(app, carried->saved.pet_scale);
+         if (ShellWindow* pet = app.window("pet")) attach_pet_process_failed_handler(*pet);
+         register_pet_hooks();
+         return step();
+       }},
+      {"surface watcher", [app, step] {
+         spawn_surface_watcher(app);
+         return step();
+       }},
+      {"window-control loop", {}, "", [carried]() -> std::optional<std::string> {
+         if (!carried->window_ctl || !start_window_control_loop(carried->window_ctl->ctl)) return std::string("failed to spawn thread");
+         return std::nullopt;
+       }},
+      {"password-field watcher", {}, "password fields are not watched; typed keys reach the pet as usual"},
+      {"global input", {}, "the pet does not see global keys and pointer moves"},
+      {"gamepad input", {}, "gamepads are not read"},
+      {"quick-menu prewarm", {}, "the quick menu is built when first opened"},
+      {"cloud sync", {}, "no periodic cloud sync"},
+      {"update check", [app, step] {
+         start_background_update_check(app);
+         return step();
+       }},
+  };
+}
+
+std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment environment) {
+  auto result = run_setup_steps(make_setup_steps(app, std::move(environment)), [] { std::_Exit(0); });
+  if (result) return result;
   // Every owner has built its window or service by now; a hook still empty is worth a line.
   log_missing_owner_hooks();
   return std::nullopt;

@@ -195,6 +195,34 @@ uint32_t ShellWindow::native_id() const { return static_cast<uint32_t>(winId());
 
 void ShellWindow::on_event(EventHandler handler) { handlers_.push_back(std::move(handler)); }
 
+void ShellWindow::reapply_transparency(bool deep, bool shown) {
+  if (!definition_.transparent) return;
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_NoSystemBackground);
+  QWebEnginePage* page = view_->page();
+  page->setBackgroundColor(QColor(1, 0, 0, 0));
+  page->setBackgroundColor(Qt::transparent);
+  if (!deep) return;
+  if (shown) {
+    page->setVisible(false);
+    page->setVisible(true);
+    update();
+    view_->repaint();
+  }
+}
+
+void ShellWindow::on_render_process_gone(std::function<void()> handler) {
+  if (render_gone_handlers_.empty()) {
+    connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+              if (status == QWebEnginePage::NormalTerminationStatus) return;
+              const auto handlers = render_gone_handlers_;
+              for (const auto& h : handlers) h();
+            });
+  }
+  render_gone_handlers_.push_back(std::move(handler));
+}
+
 void ShellWindow::set_page_event_sink(PageEventSink sink) { page_sink_ = std::move(sink); }
 
 void ShellWindow::deliver_page_event(const ShellEvent& event) const {
