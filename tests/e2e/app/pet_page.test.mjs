@@ -12,6 +12,7 @@ import { openPageMatching } from '../lib/cdp.mjs';
 import { startKeySink } from '../lib/x11.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { decodePng, ARTIFACT_ROOT } from '../lib/golden.mjs';
+import { rendererPids } from '../lib/renderers.mjs';
 
 const run = promisify(execFile);
 const REAL_PAGES = { PAWVELLA_TEST_ASSETS: 'real' };
@@ -147,4 +148,34 @@ test('skin, scale, settings and stars survive a quit and a restart, also when ch
     };
   });
   assert.deepEqual(kept, { petScale: 1.25, skin: 'silver_fold', keySoundVolume: 0.35, showNumpad: true, species: 'cat', stars: 42 }, `data dir ${dataDir}`);
+});
+
+test('a killed renderer brings the cat back within 5 s with its settings, twice in a row', { timeout: 120000 }, async (t) => {
+  const { box, app, pet } = await launchPetWindow({ env: REAL_PAGES });
+  t.after(() => box.dispose());
+  t.after(() => pet.close());
+  await ready(pet);
+  await pet.evaluate(() => window.__zorvDesktop.applyConfig({ petScale: 1.15 }));
+  await new Promise((r) => setTimeout(r, 500));
+  const port = Number(box.env.PAWVELLA_REMOTE_DEBUG_PORT);
+  for (const round of [1, 2]) {
+    const pids = rendererPids(app.pid);
+    assert.ok(pids.length > 0, 'a renderer runs');
+    const killedAt = Date.now();
+    for (const pid of pids) process.kill(pid, 'SIGKILL');
+    const back = await waitUntil(async () => {
+      if (rendererPids(app.pid).some((pid) => pids.includes(pid))) return null;
+      const page = await openPageMatching(port, PET_URL, { timeoutMs: 1000 }).catch(() => null);
+      if (!page) return null;
+      const ok = await page.evaluate(() => !!(window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active
+        && window.__zorvDesktop.lastHitRects.length)).catch(() => false);
+      if (!ok) { page.close(); return null; }
+      return page;
+    }, { timeoutMs: 8000, intervalMs: 150, what: `the pet page back (round ${round})`, describe: () => app.stderrTail() });
+    const ms = Date.now() - killedAt;
+    const scale = await back.evaluate(() => window.__zorvDesktop.settings.petScale);
+    back.close();
+    assert.ok(ms < 5000, `round ${round}: back after ${ms} ms`);
+    assert.equal(scale, 1.15, `round ${round}: settings kept`);
+  }
 });
