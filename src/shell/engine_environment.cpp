@@ -1,7 +1,6 @@
 #include "shell/engine_environment.h"
 
 #include <QCoreApplication>
-#include <QSurfaceFormat>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -49,11 +48,6 @@ void prepare_engine_environment(const Environment& env) {
   if (env.running_as_root) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  if (qEnvironmentVariableIsSet("PN_ALPHA_EXPERIMENT")) {
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setAlphaBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
-  }
 }
 
 #ifdef PAWVELLA_TEST_HOOKS
