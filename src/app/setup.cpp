@@ -27,6 +27,7 @@
 #include "webview_cache/recovery_app.h"
 #include "webview_cache/surface_recovery.h"
 #include "window_ctl/control_loop.h"
+#include "window_events/pet_file_drag.h"
 #include "window_ctl/pet_geometry.h"
 #include "window_ctl/rescue.h"
 #include "window_ctl/window_ctl_setup.h"
@@ -120,6 +121,27 @@ std::optional<std::string> build_startup_windows(const AppHandle& app) {
   build_test_windows(app);
 #endif
   return std::nullopt;
+}
+
+// Files dragged over the pet reach its page as "pet-file-drag".
+void attach_pet_file_drags(const AppHandle& app, ShellWindow& pet) {
+  auto state = app.try_state<WindowCtlState>();
+  if (!state) return;
+  auto handler = std::make_shared<PetFileDragHandler>(
+      *state, SystemClock::instance(), [state](double x, double y) { return handle_pet_file_drag(*state, x, y); },
+      [app](nlohmann::ordered_json payload) { app.emit("pet-file-drag", std::move(payload)); });
+  pet.on_event([handler](ShellWindow&, const WindowEvent& event) {
+    const auto kind = [&]() -> std::optional<FileDragKind> {
+      switch (event.kind) {
+        case WindowEventKind::kFileDragEnter: return FileDragKind::kEnter;
+        case WindowEventKind::kFileDragOver: return FileDragKind::kOver;
+        case WindowEventKind::kFileDrop: return FileDragKind::kDrop;
+        case WindowEventKind::kFileDragLeave: return FileDragKind::kLeave;
+        default: return std::nullopt;
+      }
+    }();
+    if (kind) handler->handle({*kind, static_cast<double>(event.x), static_cast<double>(event.y), event.paths});
+  });
 }
 
 // Pet-window control's answers to a second launch and its saver at exit.
@@ -238,7 +260,11 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
       {"pet window", [app, carried, step] {
          // The pet's place and scale, its event handler and its failure handler.
          carried->window_ctl = setup_window_ctl(app, carried->saved.pet_scale);
-         if (ShellWindow* pet = app.window("pet")) attach_pet_process_failed_handler(*pet);
+         if (ShellWindow* pet = app.window("pet")) {
+           attach_pet_process_failed_handler(*pet);
+           attach_pet_file_drags(app, *pet);
+         }
+         set_rebuilt_pet_hook([app](ShellWindow& pet) { attach_pet_file_drags(app, pet); });
          register_pet_hooks();
          return step();
        }},

@@ -78,6 +78,8 @@ class ShellWindow final : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -88,6 +90,9 @@ class ShellWindow final : public QWidget {
  private:
   void apply_x11_hints();
   void report(const WindowEvent& event);
+  void watch_drags(QObject* object);
+  bool report_file_drag(QObject* target, QEvent* event);
+  void end_file_drag();
 
   WindowDefinition definition_;
   QWebEngineView* view_ = nullptr;
@@ -98,6 +103,8 @@ class ShellWindow final : public QWidget {
   bool skip_taskbar_ = false;
   bool all_workspaces_ = false;
   bool destroying_ = false;
+  bool file_drag_active_ = false;
+  bool forwarding_drag_ = false;  // a file drag entered and neither dropped nor left yet
 };
 
 }  // namespace pawvella

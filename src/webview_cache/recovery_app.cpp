@@ -52,6 +52,11 @@ void reattach_window_ctl(const AppHandle& app) {
       [ctl, minimised](const WindowCtlHost::PetWindowEvent& event) { on_pet_window_event(ctl, event, *minimised); });
 }
 
+std::function<void(ShellWindow&)>& rebuilt_pet_hook() {
+  static std::function<void(ShellWindow&)> hook;
+  return hook;
+}
+
 class AppRecoveryHost final : public PetRecoveryHost, public SurfaceRecoveryHost {
  public:
   explicit AppRecoveryHost(AppHandle app) : app_(std::move(app)) {}
@@ -111,6 +116,7 @@ class AppRecoveryHost final : public PetRecoveryHost, public SurfaceRecoveryHost
     reapply_light(kPetWindowLabel);
     attach_pet_process_failed_handler(*pet);
     reattach_window_ctl(app_);
+    if (rebuilt_pet_hook()) rebuilt_pet_hook()(*pet);
   }
   void schedule_surface_recovery(const std::string& reason, bool deep, bool gpu) override {
     if (SurfaceRecovery* surfaces = surface_recovery()) surfaces->schedule(reason, deep, gpu);
@@ -181,6 +187,8 @@ void install_webview_recovery(const AppHandle& app) {
   set_pet_rebuild_hook(
       [](const std::string& reason, bool flush) { return recoveries().pet->request_pet_rebuild(reason, flush); });
 }
+
+void set_rebuilt_pet_hook(std::function<void(ShellWindow&)> hook) { rebuilt_pet_hook() = std::move(hook); }
 
 PetRecovery* pet_recovery() { return recoveries().pet.get(); }
 SurfaceRecovery* surface_recovery() { return recoveries().surfaces.get(); }

@@ -2,6 +2,7 @@
 // failure handler, the surface watcher and the page commands.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "commands/command_registry.h"
@@ -19,6 +20,9 @@ void install_webview_recovery(const AppHandle& app);
 // Null before install_webview_recovery.
 PetRecovery* pet_recovery();
 SurfaceRecovery* surface_recovery();
+
+// Runs on every rebuilt pet window after the recovery's own steps (the app attaches its handlers).
+void set_rebuilt_pet_hook(std::function<void(ShellWindow&)> hook);
 
 // Watches the pet page's render process: a crash or kill reloads the page.
 void attach_pet_process_failed_handler(ShellWindow& window);

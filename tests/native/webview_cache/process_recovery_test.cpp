@@ -39,6 +39,7 @@ class FakeRecoveryHost final : public PetRecoveryHost {
   bool has_pet() override { return pet.load(); }
   bool emit_pet_flush_state(uint64_t token) override {
     record("emit pet-flush-state " + std::to_string(token));
+    if (on_emit) on_emit();
     if (page_answers) recovery->ack_pet_flush_state(token);
     return emit_ok;
   }
@@ -107,6 +108,7 @@ class FakeRecoveryHost final : public PetRecoveryHost {
   bool destroy_error = false;
   bool pet_unregisters = true;
   bool definition = true;
+  std::function<void()> on_emit;
   PetRecovery* recovery = nullptr;
   PetLifecycleFlags* flags = nullptr;
 };
@@ -317,12 +319,8 @@ TEST(PetRebuild, AbortPathsLeaveTheCountersClean) {
     World w;
     w.host.page_answers = false;
     w.host.pet_unregisters = false;
-    std::thread quitter([&] {
-      while (w.host.count("emit pet-flush-state") == 0) std::this_thread::yield();
-      mark_app_quitting(w.flags);
-    });
+    w.host.on_emit = [&w] { mark_app_quitting(w.flags); };  // the user quits while the pet saves
     ASSERT_TRUE(w.recovery.spawn_pet_rebuild("quit", true));
-    quitter.join();
     w.host.join();
     EXPECT_EQ(w.host.count("destroy"), 0u);
     EXPECT_FALSE(w.flags.rebuild_running.load());
