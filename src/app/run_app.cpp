@@ -35,6 +35,7 @@
 #include "util/thread.h"
 #include "webview_cache/cache_marker.h"
 #include "webview_cache/recovery_app.h"
+#include "tray/app/tray_bindings.h"
 #include "window_ctl/window_ctl_bindings.h"
 
 namespace pawvella {
@@ -87,6 +88,7 @@ int run_app(int argc, char** argv) {
   bind_state_store_commands(*commands);
   bind_window_ctl_commands(*commands);
   bind_system_commands(*commands);
+  bind_tray_commands(*commands);
   bind_input_hook_commands(*commands);
   bind_webview_cache_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));

@@ -15,6 +15,7 @@
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
 #include "shell/page_scheme.h"
+#include "tray/app/tray_runtime.h"
 #include "tray/minigame_flags.h"
 #include "util/clock.h"
 #include "input_hook/global_input_setup.h"
@@ -116,6 +117,10 @@ std::optional<std::string> build_startup_windows(const AppHandle& app) {
   auto built = app.build_window(*pet, options);
   if (auto* error = std::get_if<std::string>(&built)) return "failed to build the start-up windows: " + *error;
   start_global_input(app, [app] { return current_privilege_status(app); });
+  tray_hooks().privacy_mode = [](const AppHandle& owner) {
+    const auto input = owner.try_state<InputHookState>();
+    return input && input->privacy_mode.load();
+  };
 #ifdef PAWVELLA_TEST_HOOKS
   install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);
@@ -250,7 +255,14 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          app.manage(init_custom_keyboard_store(app.environment(), kPackagePublicKeyHex));
          return step();
        }},
-      {"tray icon", {}, "no tray icon is shown"},
+      {"tray icon", {}, "", [app]() -> std::optional<std::string> {
+         // After the skin and keyboard stores: its menus list their skins.
+         if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
+         forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
+           tray_runtime(owner).windows->show_settings_window(std::nullopt);
+         };
+         return std::nullopt;
+       }},
       {"web-view cache version", [carried, step] {
          // Checked before the web profile existed (run_app); its outcome is only told.
          tell_cache_check(carried->environment.cache_check);

@@ -164,13 +164,15 @@ test('pages in the real app', { timeout: 90000 }, async (t) => {
   await t.test('a page cannot leave our origin or open windows', async () => {
     const foreign = await startStaticServer([fileURLToPath(new URL('../../fixtures/pages', import.meta.url))]);
     t.after(() => foreign.close());
-    const before = (await listPages(port)).length;
+    // The quick menu is built ahead of use a few seconds after start, whenever that falls.
+    const pages = async () => (await listPages(port)).filter((page) => !page.url.includes('/quick-menu.html')).length;
+    const before = await pages();
     await pet.evaluate(() => { window.open('pawvella://localhost/settings.html'); });
     await new Promise((resolve) => setTimeout(resolve, 500));
-    assert.equal((await listPages(port)).length, before, 'window.open makes no page');
+    assert.equal(await pages(), before, 'window.open makes no page');
     const windows = await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().isVisible()
       .then(() => window.__PAWVELLA_SHELL__.invoke('plugin:window|all_windows')));
-    assert.deepEqual(windows.sort(), ['pet', 'settings', 'sticky-1'], 'nor a window');
+    assert.deepEqual(windows.filter((label) => label !== 'quick-menu').sort(), ['pet', 'settings', 'sticky-1'], 'nor a window');
     await pet.evaluate((url) => { location.href = url; }, `${foreign.url}/desktop.html`);
     await pet.send('Page.navigate', { url: `${foreign.url}/desktop.html` }).catch(() => {});
     await new Promise((resolve) => setTimeout(resolve, 1000));
