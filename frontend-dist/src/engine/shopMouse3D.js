@@ -72,8 +72,12 @@ function createDeskMouseController(species, { mouseGroup = null, classicMeshes =
     get activeId() { return activeId; },
     get activeColor() { return activeColor; },
     isUsingNativeSpider: () => activeId === 'mouse_spider' && species === 'spider',
-    getPawRestOffset(baseY = 0.28) {
-      return { y: baseY + (scale - 1) * 0.1, dz: 0.02 * scale, clickDrop: 0.05 * scale };
+    // Fills `out` when given (the paw step asks every frame), else answers a new record.
+    getPawRestOffset(baseY = 0.28, out = {}) {
+      out.y = baseY + (scale - 1) * 0.1;
+      out.dz = 0.02 * scale;
+      out.clickDrop = 0.05 * scale;
+      return out;
     },
     getKeyboardClearanceShift: () => Math.max(0, (scale - 1) * 0.16),
     applyDeskTheme(theme) {

@@ -68,6 +68,9 @@ function easeToward(pos, goal, k, ease, dt) {
   pos.z += (goal.z - pos.z) * f;
 }
 
+const _rest = { y: 0, dz: 0, clickDrop: 0 };
+const MOUSE_REST_DEFAULT = Object.freeze({ y: 0.28, dz: 0.02, clickDrop: 0.05 });
+
 // Places one paw on the desk gear for this frame by the first rule that applies; false leaves it to the caller.
 function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
   const {
@@ -155,7 +158,7 @@ function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
   if (isBreak || asleep) return false;
   // 8. Mouse.
   if (side === mousePaw && mouseOn && mayStrike && renderer.mouseGroup) {
-    const rest = renderer.deskMouse?.getPawRestOffset?.(mouseRestBaseY) || { y: 0.28, dz: 0.02, clickDrop: 0.05 };
+    const rest = renderer.deskMouse?.getPawRestOffset?.(mouseRestBaseY, _rest) || MOUSE_REST_DEFAULT;
     const mp = renderer.mouseGroup.position;
     _goal.x = mp.x;
     _goal.y = rest.y - (mouseDown ? rest.clickDrop : 0);

@@ -59,7 +59,12 @@ function stepCatMoodAndDragPhase(r, F) {
   const dt = F.dt;
   const rm = r.reduceMotion;
   const hs = f.happy || f.soothing;
-  const eye = resolveCatAngryEyeParams({ angry: f.angry, soothing: f.soothing, happy: f.happy, keyboardFlipping: f.keyboardFlipping });
+  const ein = r._moodEyeIn || (r._moodEyeIn = {});
+  ein.angry = f.angry;
+  ein.soothing = f.soothing;
+  ein.happy = f.happy;
+  ein.keyboardFlipping = f.keyboardFlipping;
+  const eye = resolveCatAngryEyeParams(ein, r._moodEyeOut || (r._moodEyeOut = {}));
   A.angryBlend = rm ? eye.target : A.angryBlend + (eye.target - A.angryBlend) * k(eye.rate, dt);
   if (r._switchActor && r._switchActor.expression === 'angry') A.angryBlend = Math.max(A.angryBlend, 0.92);
   const jump = (v, t, up, down) => (rm ? t : toward(v, t, up, down, dt));
@@ -1084,11 +1089,19 @@ function stepCatEyesPhase(r, F) {
   const closing = target > A.lid;
   const rate = F.yawn && F.yawn.active ? (closing ? 15 : 6.5) : closing ? 34 : 16;
   A.lid = r.reduceMotion && !blinking ? target : A.lid + (target - A.lid) * k(rate, F.realDt);
-  const eye = resolveCatAngryEyeParams({
-    angry: f.angry, soothing: f.soothing, happy: f.happy, keyboardFlipping: f.keyboardFlipping, angryBlend: A.angryBlend,
-    eyeShut: A.lid > 0.65, typingHappy: f.typingHappy, starCelebrate: f.starCelebrate, cozySquint: !!cozy, happyBlend: A.happyBlend,
-    stretchSquint: F.stretch ? F.stretch.squint : 0,
-  });
+  const ein = r._eyeIn || (r._eyeIn = {});
+  ein.angry = f.angry;
+  ein.soothing = f.soothing;
+  ein.happy = f.happy;
+  ein.keyboardFlipping = f.keyboardFlipping;
+  ein.angryBlend = A.angryBlend;
+  ein.eyeShut = A.lid > 0.65;
+  ein.typingHappy = f.typingHappy;
+  ein.starCelebrate = f.starCelebrate;
+  ein.cozySquint = !!cozy;
+  ein.happyBlend = A.happyBlend;
+  ein.stretchSquint = F.stretch ? F.stretch.squint : 0;
+  const eye = resolveCatAngryEyeParams(ein, r._eyeOut || (r._eyeOut = {}));
   A.lidDir = docked ? (F.dock && F.dock.patHappy > 0.2 ? -1 : 1) : eye.lidDir;
   // Gaze target
   let gx = 0;

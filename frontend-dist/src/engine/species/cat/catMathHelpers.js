@@ -50,17 +50,22 @@ function resolveEffectiveHeadScale(skin) {
   return { scale, aspect, earComp: mix(1, aspect, 0.72), lift: 0.048 * r };
 }
 
-function resolveCatAngryEyeParams({ angry = false, soothing = false, happy = false, keyboardFlipping = false, angryBlend = 0, eyeShut = false, typingHappy = false, starCelebrate = false, cozySquint = false, happyBlend = 0, stretchSquint = 0 } = {}) {
+// Fills `out` when given (the frame reuses one), else answers a new record.
+function resolveCatAngryEyeParams({ angry = false, soothing = false, happy = false, keyboardFlipping = false, angryBlend = 0, eyeShut = false, typingHappy = false, starCelebrate = false, cozySquint = false, happyBlend = 0, stretchSquint = 0 } = {}, out = {}) {
   const h = (happy || soothing) && !keyboardFlipping;
   const target = keyboardFlipping || (angry && !h) ? 1 : 0;
   const rate = keyboardFlipping ? 12 : target ? 12 : h ? 18 : 6.5;
   const happyEyes = !keyboardFlipping && (happy || soothing || typingHappy || starCelebrate || cozySquint);
   const suppressed = !keyboardFlipping && (eyeShut || happyEyes);
   const anger = suppressed ? 0 : angryBlend;
-  return {
-    target, rate, slitWeight: target, happyEyes, anger, angryLid: anger > 0.04,
-    lidDir: happyBlend > 0.25 || happyEyes || stretchSquint > 0.22 ? -1 : 1,
-  };
+  out.target = target;
+  out.rate = rate;
+  out.slitWeight = target;
+  out.happyEyes = happyEyes;
+  out.anger = anger;
+  out.angryLid = anger > 0.04;
+  out.lidDir = happyBlend > 0.25 || happyEyes || stretchSquint > 0.22 ? -1 : 1;
+  return out;
 }
 
 function shouldCatArmOccludeLayeredNeck({ side, licking = false, activeLickSide = null, isBreak = false, yarnBatSide = null, owActive = false, owPhase = null, rcActive = false, rcPhase = null, rcBlocked = false } = {}) {
