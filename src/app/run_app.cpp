@@ -34,6 +34,7 @@
 #include "util/thread.h"
 #include "webview_cache/cache_marker.h"
 #include "webview_cache/recovery_app.h"
+#include "tray/app/tray_bindings.h"
 #include "window_ctl/window_ctl_bindings.h"
 
 namespace pawvella {
@@ -87,6 +88,7 @@ int run_app(int argc, char** argv) {
   bind_window_ctl_commands(*commands);
   bind_system_commands(*commands);
   bind_webview_cache_commands(*commands);
+  bind_tray_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);

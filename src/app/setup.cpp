@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -15,7 +17,9 @@
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
 #include "shell/page_scheme.h"
+#include "tray/app/tray_runtime.h"
 #include "tray/minigame_flags.h"
+#include "tray/tray_menu_state.h"
 #include "util/clock.h"
 #include "input_hook/input_hook_state.h"
 #include "platform/linux/machine_id_linux.h"
@@ -101,7 +105,6 @@ void build_test_windows(const AppHandle& app) {
 // The windows the app shows at start: the pet, served from the embedded pages.
 std::optional<std::string> build_startup_windows(const AppHandle& app) {
   install_webview_recovery(app);
-  set_window_icon();
   const WindowDefinition* pet = find_window_definition("pet");
   if (!pet) return std::string("the window definition pet is missing");
   const AssetStore assets(served_assets(app));
@@ -239,7 +242,14 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
            window_ctl->stream_capture_mode.store(carried->saved.stream_capture_mode);
          return step();
        }},
-      {"tray menu scale", {}, "the tray menu has no snapshot yet; it shows no pet scale"},
+      {"tray menu scale", [app, carried, step] {
+         const double scale = carried->saved.pet_scale;
+         if (auto tray = app.try_state<TrayMenuState>(); tray && std::isfinite(scale)) {
+           std::lock_guard lock(tray->mutex);
+           tray->snapshot.pet_scale = std::clamp(scale, 0.3, 2.0);
+         }
+         return step();
+       }},
       {"custom skin store", [app, step] {
          app.manage(init_custom_skin_store(app.environment(), kPackagePublicKeyHex));
          return step();
@@ -248,7 +258,15 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          app.manage(init_custom_keyboard_store(app.environment(), kPackagePublicKeyHex));
          return step();
        }},
-      {"tray icon", {}, "no tray icon is shown"},
+      {"tray icon", {}, "", [app]() -> std::optional<std::string> {
+         // After the skin and keyboard stores: its menus list their skins.
+         set_window_icon();
+         if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
+         forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
+           tray_runtime(owner).windows->show_settings_window(std::nullopt);
+         };
+         return std::nullopt;
+       }},
       {"web-view cache version", [carried, step] {
          // Checked before the web profile existed (run_app); its outcome is only told.
          tell_cache_check(carried->environment.cache_check);
