@@ -21,6 +21,7 @@
 #include "tray/minigame_flags.h"
 #include "tray/tray_menu_state.h"
 #include "util/clock.h"
+#include "input_hook/global_input_setup.h"
 #include "input_hook/input_hook_state.h"
 #include "platform/linux/machine_id_linux.h"
 #include "platform/secret_store.h"
@@ -292,10 +293,15 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          if (!carried->window_ctl || !start_window_control_loop(carried->window_ctl->ctl)) return std::string("failed to spawn thread");
          return std::nullopt;
        }},
-      {"password-field watcher", {}, "password fields are not watched; typed keys reach the pet as usual"},
-      {"global input", {}, "the pet does not see global keys and pointer moves"},
-      {"gamepad input", {}, "gamepads are not read"},
-      {"quick-menu prewarm", {}, "the quick menu is built when first opened"},
+      // One call starts the password-field watcher, the raw-input threads and the gamepad threads, in order.
+      {"global input", [app, step] {
+         start_global_input(app, [app] { return current_privilege_status(app); });
+         tray_hooks().privacy_mode = [](const AppHandle& owner) {
+           const auto input = owner.try_state<InputHookState>();
+           return input && input->privacy_mode.load();
+         };
+         return step();
+       }},
       {"cloud sync", {}, "no periodic cloud sync"},
       {"update check", [app, step] {
          start_background_update_check(app);
