@@ -274,6 +274,15 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          return step();
        }},
       {"start-up windows", {}, "", [app] { return build_startup_windows(app); }},
+      // One call starts the password-field watcher, the raw-input threads and the gamepad threads, in order; before the pet is placed, as global input has been tested with.
+      {"global input", [app, step] {
+         start_global_input(app, [app] { return current_privilege_status(app); });
+         tray_hooks().privacy_mode = [](const AppHandle& owner) {
+           const auto input = owner.try_state<InputHookState>();
+           return input && input->privacy_mode.load();
+         };
+         return step();
+       }},
       {"pet window", [app, carried, step] {
          // The pet's place and scale, its event handler and its failure handler.
          carried->window_ctl = setup_window_ctl(app, carried->saved.pet_scale);
@@ -292,15 +301,6 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
       {"window-control loop", {}, "", [carried]() -> std::optional<std::string> {
          if (!carried->window_ctl || !start_window_control_loop(carried->window_ctl->ctl)) return std::string("failed to spawn thread");
          return std::nullopt;
-       }},
-      // One call starts the password-field watcher, the raw-input threads and the gamepad threads, in order.
-      {"global input", [app, step] {
-         start_global_input(app, [app] { return current_privilege_status(app); });
-         tray_hooks().privacy_mode = [](const AppHandle& owner) {
-           const auto input = owner.try_state<InputHookState>();
-           return input && input->privacy_mode.load();
-         };
-         return step();
        }},
       {"cloud sync", {}, "no periodic cloud sync"},
       {"update check", [app, step] {

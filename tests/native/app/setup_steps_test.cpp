@@ -24,7 +24,7 @@ TEST(SetupSequence, StepsRunInTheFixedOrder) {
       "account manager",        "state files",            "elevated launch",       "file shelf",
       "always on top",          "stream capture",         "tray menu scale",       "custom skin store",
       "custom keyboard store",  "tray icon",              "web-view cache version", "start-up windows",
-      "pet window",             "surface watcher",        "window-control loop",   "global input",
+      "global input",           "pet window",             "surface watcher",        "window-control loop",
       "cloud sync",             "update check"};
   EXPECT_EQ(names, expected);
 }
