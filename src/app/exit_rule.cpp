@@ -3,7 +3,6 @@
 #include "cursor_skin/cursor_restore.h"
 #include "shell/app_handle.h"
 #include "webview_cache/lifecycle.h"
-#include "webview_cache/recovery_app.h"
 
 namespace pawvella {
 
@@ -19,7 +18,7 @@ ExitFlushHooks& exit_flush_hooks() {
 }
 
 void flush_window_positions(const AppHandle& app) {
-  flush_pet_then_mark_quitting();
+  mark_app_quitting();
   if (auto cursors = app.try_state<CursorSkinState>()) restore_cursors_if_active(*cursors);
   const ExitFlushHooks& hooks = exit_flush_hooks();
   if (hooks.persist_notes_position && app.window("notes")) hooks.persist_notes_position(app);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "shell/page_scheme.h"
 #include "tray/app/tray_runtime.h"
 #include "tray/minigame_flags.h"
+#include "tray/tray_menu_state.h"
 #include "util/clock.h"
 #include "input_hook/global_input_setup.h"
 #include "input_hook/input_hook_state.h"
@@ -116,11 +119,6 @@ std::optional<std::string> build_startup_windows(const AppHandle& app) {
     log_line("the pet page " + pet->url + " is not in this build; the pet window stays empty");
   auto built = app.build_window(*pet, options);
   if (auto* error = std::get_if<std::string>(&built)) return "failed to build the start-up windows: " + *error;
-  start_global_input(app, [app] { return current_privilege_status(app); });
-  tray_hooks().privacy_mode = [](const AppHandle& owner) {
-    const auto input = owner.try_state<InputHookState>();
-    return input && input->privacy_mode.load();
-  };
 #ifdef PAWVELLA_TEST_HOOKS
   install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);
@@ -246,7 +244,14 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
            window_ctl->stream_capture_mode.store(carried->saved.stream_capture_mode);
          return step();
        }},
-      {"tray menu scale", {}, "the tray menu has no snapshot yet; it shows no pet scale"},
+      {"tray menu scale", [app, carried, step] {
+         const double scale = carried->saved.pet_scale;
+         if (auto tray = app.try_state<TrayMenuState>(); tray && std::isfinite(scale)) {
+           std::lock_guard lock(tray->mutex);
+           tray->snapshot.pet_scale = std::clamp(scale, 0.3, 2.0);
+         }
+         return step();
+       }},
       {"custom skin store", [app, step] {
          app.manage(init_custom_skin_store(app.environment(), kPackagePublicKeyHex));
          return step();
@@ -269,6 +274,15 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          return step();
        }},
       {"start-up windows", {}, "", [app] { return build_startup_windows(app); }},
+      // One call starts the password-field watcher, the raw-input threads and the gamepad threads, in order; before the pet is placed, as global input has been tested with.
+      {"global input", [app, step] {
+         start_global_input(app, [app] { return current_privilege_status(app); });
+         tray_hooks().privacy_mode = [](const AppHandle& owner) {
+           const auto input = owner.try_state<InputHookState>();
+           return input && input->privacy_mode.load();
+         };
+         return step();
+       }},
       {"pet window", [app, carried, step] {
          // The pet's place and scale, its event handler and its failure handler.
          carried->window_ctl = setup_window_ctl(app, carried->saved.pet_scale);
@@ -288,10 +302,6 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          if (!carried->window_ctl || !start_window_control_loop(carried->window_ctl->ctl)) return std::string("failed to spawn thread");
          return std::nullopt;
        }},
-      {"password-field watcher", {}, "password fields are not watched; typed keys reach the pet as usual"},
-      {"global input", {}, "the pet does not see global keys and pointer moves"},
-      {"gamepad input", {}, "gamepads are not read"},
-      {"quick-menu prewarm", {}, "the quick menu is built when first opened"},
       {"cloud sync", {}, "no periodic cloud sync"},
       {"update check", [app, step] {
          start_background_update_check(app);

@@ -18,7 +18,20 @@ void mark_app_quitting(PetLifecycleFlags& flags) {
   flags.flush_changed.notify_all();
 }
 
-void mark_app_quitting() { mark_app_quitting(pet_lifecycle_flags()); }
+namespace {
+std::function<void()>& before_quitting_step() {
+  static std::function<void()> step;
+  return step;
+}
+}  // namespace
+
+void set_before_quitting_step(std::function<void()> step) { before_quitting_step() = std::move(step); }
+
+void mark_app_quitting() {
+  PetLifecycleFlags& flags = pet_lifecycle_flags();
+  if (!flags.quitting.load(std::memory_order_acquire) && before_quitting_step()) before_quitting_step()();
+  mark_app_quitting(flags);
+}
 
 void lower_pending_pet_destroys(PetLifecycleFlags& flags) {
   int seen = flags.pending_destroys.load();

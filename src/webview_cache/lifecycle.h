@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace pawvella {
@@ -31,7 +32,9 @@ PetLifecycleFlags& pet_lifecycle_flags();
 // From now on recovery steps and pet rebuilds stand down, exit requests always pass and every flush
 // waiter is released.
 void mark_app_quitting(PetLifecycleFlags& flags);
+// The process-wide form every quit path calls: first, once, the step set below (the pet page's save).
 void mark_app_quitting();
+void set_before_quitting_step(std::function<void()> step);
 
 // Lowers the pending pet-destroy count by one, never below 0.
 void lower_pending_pet_destroys(PetLifecycleFlags& flags);

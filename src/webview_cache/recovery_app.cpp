@@ -184,6 +184,8 @@ void install_webview_recovery(const AppHandle& app) {
   set_webview_transparency_hook([app](const std::string& label) {
     if (ShellWindow* window = app.window(label)) window->reapply_transparency(false, false);
   });
+  // Every quit path lets the pet page save first.
+  set_before_quitting_step([] { recoveries().pet->request_pet_flush_state(kPetFlushTimeout); });
   set_pet_rebuild_hook(
       [](const std::string& reason, bool flush) { return recoveries().pet->request_pet_rebuild(reason, flush); });
 }
@@ -208,11 +210,6 @@ void spawn_surface_watcher(const AppHandle& app) {
         if (SurfaceRecovery* surfaces = surface_recovery()) on_surface_signal(*surfaces, signal);
       },
       app.environment().display, qApp);
-}
-
-void flush_pet_then_mark_quitting() {
-  if (PetRecovery* recovery = pet_recovery()) recovery->request_pet_flush_state(kPetFlushTimeout);
-  mark_app_quitting();
 }
 
 void bind_webview_cache_commands(CommandRegistry& registry) {

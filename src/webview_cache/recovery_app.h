@@ -31,9 +31,6 @@ void attach_pet_process_failed_handler(ShellWindow& window);
 // compositor selection). A later call keeps the first watcher.
 void spawn_surface_watcher(const AppHandle& app);
 
-// Every quit path: lets the pet page save (at most 650 ms), then marks the app quitting.
-void flush_pet_then_mark_quitting();
-
 // recover_pet_webview, ack_pet_flush_state, set_pet_memory_target; each only from the pet window.
 void bind_webview_cache_commands(CommandRegistry& registry);
 

@@ -17,15 +17,15 @@ TEST(SetupSequence, StepsRunInTheFixedOrder) {
   AppHandle app = AppHandle::create(std::get<ManifestContext>(built), Environment::from_process());
   std::vector<std::string> names;
   for (const SetupStep& step : make_setup_steps(app, SetupEnvironment{})) names.emplace_back(step.name);
-  // The elevated-launch step also writes the preference in force into the input state.
+  // The elevated-launch step also writes the preference in force into the input state; global input
+  // starts the password watcher, raw input and gamepads; the tray starts the quick-menu prewarm.
   const std::vector<std::string> expected = {
       "installer quit handler", "single-instance window", "single-instance guard", "device identity",
       "account manager",        "state files",            "elevated launch",       "file shelf",
       "always on top",          "stream capture",         "tray menu scale",       "custom skin store",
       "custom keyboard store",  "tray icon",              "web-view cache version", "start-up windows",
-      "pet window",             "surface watcher",        "window-control loop",   "password-field watcher",
-      "global input",           "gamepad input",          "quick-menu prewarm",    "cloud sync",
-      "update check"};
+      "global input",           "pet window",             "surface watcher",        "window-control loop",
+      "cloud sync",             "update check"};
   EXPECT_EQ(names, expected);
 }
 
