@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <vector>
 
 #include "account/account_manager.h"
 #include "app/bring_forward.h"
@@ -55,6 +57,15 @@ void set_window_icon() {
     return;
   }
   QApplication::setWindowIcon(icon);
+}
+
+// Where the machine identifier is read for the device hash and the session key. Test builds may name
+// a file of their own in PAWVELLA_TEST_MACHINE_ID_FILE, so that two instances are two devices.
+std::vector<std::filesystem::path> machine_id_files() {
+#ifdef PAWVELLA_TEST_HOOKS
+  if (const char* file = std::getenv("PAWVELLA_TEST_MACHINE_ID_FILE"); file && *file) return {file};
+#endif
+  return {"/etc/machine-id", "/var/lib/dbus/machine-id"};
 }
 
 // The embedded pages; test builds may serve the fixture pages instead.
@@ -207,7 +218,7 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
        }},
       {"device identity", [app, step] {
          if (auto store = app.try_state<StateStore>()) {
-           LinuxMachineIdSource machine_id;
+           LinuxMachineIdSource machine_id(machine_id_files());
            app.manage(derive_device_hash(*store, machine_id));
          }
          return step();
@@ -218,6 +229,7 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          const std::optional<std::filesystem::path> data_dir = private_app_data_dir(app.environment());
          LinuxSecretStoreOptions secrets;
          if (data_dir) secrets.data_dir = *data_dir;
+         secrets.machine_id_path = machine_id_files().front();
          secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
          app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
          return step();
