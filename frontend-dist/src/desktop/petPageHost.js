@@ -17,6 +17,7 @@ import { buildPetStateSnapshot, createBroadcaster, importUserBackup } from './re
 import { createRecoveryCoordinator, surfaceRecoverCheck } from './recovery.js?v=1';
 import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
+import { createTrayMenuSyncer } from './trayMenuBuilder.js?v=1';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -95,6 +96,16 @@ function createPetPage({
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
     sm: page.sm, config: page.config, species: species(), dock: page.dock, musicRhythm: page.musicRhythm, shop: persistence.shop,
   }) : null);
+  // The menus' flat record: sent on a right click, and to the tray whenever its signature changes.
+  const trayMenu = createTrayMenuSyncer({
+    getConfig: () => page.config,
+    getStateMachine: () => page.sm,
+    getPomodoro: () => page.sm && { phase: page.sm.pomoPhase, paused: page.sm.pomoPaused, remainingSec: page.sm.focusRemainingSec },
+    getShopState: () => persistence.shop,
+    getFishingState: () => persistence.fishing,
+    getTodayKeystrokes: () => page.sm && page.sm.todayKeystrokes,
+    invokeSyncMenuState: (menuSnapshot) => (inShell() ? invoke('sync_menu_state', { snapshot: menuSnapshot }) : null),
+  });
   const broadcastState = createBroadcaster({
     emitTo, inShell, openWindows: () => page.openWindows, liveStickySlots: () => [], snapshot,
     notesPetState: () => {
@@ -424,6 +435,7 @@ function createPetPage({
         else hitRects.pushIfStale();
       }
       if (page.suspended && page.sm && typeof page.sm.tickPomodoroOnly === 'function') page.sm.tickPomodoroOnly(0.5, performanceNow());
+      trayMenu.syncTrayMenuStateIfNeeded();
       memoryTarget();
     }, FAST_TICK_MS);
     timers.setInterval(() => {
@@ -445,7 +457,7 @@ function createPetPage({
       wake();
       memoryTarget(false);
       if (!inShell() || blocked() || page.nativeDragActive || !contextMenuGate()) return;
-      swallow(invoke('show_pet_context_menu', { snapshot: { ...snapshot(), pomoSoundEnabled: page.config.pomoSoundEnabled !== false } }));
+      swallow(invoke('show_pet_context_menu', { snapshot: trayMenu.buildPetMenuSnapshot() }));
     });
     if (doc) {
       doc.addEventListener('visibilitychange', () => {

@@ -247,3 +247,34 @@ test('preview cards outside the shell call nothing and draw every mode', { timeo
   assert.equal(await text(page, 'qm-community-label'), '交流群');
   await page.close();
 });
+
+test('the pet page sends the menus\' record on a right click and to the tray when it changes', { timeout: 60000 }, async () => {
+  const page = await browser.newPage({ viewport: { width: 420, height: 330 } });
+  await page.addInitScript(fakeShell);
+  await page.goto(`${server.url}/desktop.html`);
+  await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.sm, null, { timeout: 20000 });
+  const sent = (cmd) => page.evaluate((c) => window.__log.filter(([name]) => name === c).map(([, a]) => a.snapshot), cmd);
+  await page.waitForFunction(() => window.__log.some(([c]) => c === 'sync_menu_state'), null, { timeout: 5000 });
+  await page.evaluate(() => {
+    const sm = window.__zorvDesktop.sm;
+    sm.focusRemainingSec = 1499.6;
+    sm.pomoPhase = 'focus';
+    window.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => window.__log.some(([c]) => c === 'show_pet_context_menu'), null, { timeout: 3000 });
+  const [menu] = await sent('show_pet_context_menu');
+  assert.deepEqual(Object.keys(menu).slice(0, 26), ['skin', 'petScale', 'mode', 'pomoPhase', 'pomoPaused', 'focusRemainingSec',
+    'pomoFocusMin', 'keySoundEnabled', 'mouseSoundEnabled', 'pomoSoundEnabled', 'stars', 'gamepadMode', 'gamepadActive',
+    'gamepadConnected', 'showcaseMode', 'tabletMode', 'tabletActive', 'snowMode', 'snowActive', 'cursorSkinEnabled',
+    'cursorSkinLabel', 'fishingIdleMode', 'todayKeystrokes', 'fileShelfCount', 'fileShelfEnabled', 'fileRecycleEnabled']);
+  assert.equal(menu.focusRemainingSec, 1500, 'whole seconds, as the back end reads them');
+  assert.equal(menu.pomoPhase, 'focus');
+  // The phase change reaches the tray at the next tick; the countdown alone does not.
+  await page.waitForFunction(() => window.__log.filter(([c]) => c === 'sync_menu_state').at(-1)[1].snapshot.pomoPhase === 'focus',
+    null, { timeout: 3000 });
+  const count = (await sent('sync_menu_state')).length;
+  await page.evaluate(() => { window.__zorvDesktop.sm.focusRemainingSec = 1400; });
+  await page.waitForTimeout(1200);
+  assert.equal((await sent('sync_menu_state')).length, count, 'no send for the countdown');
+  await page.close();
+});
