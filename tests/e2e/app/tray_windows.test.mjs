@@ -43,7 +43,8 @@ async function mappedPopups() {
   const ids = [...stdout.matchAll(/^\s+(0x[0-9a-f]+) .*\("pawvella" "Pawvella"\)/gm)].map((m) => m[1]);
   const mapped = [];
   for (const id of ids) {
-    const info = (await run('xwininfo', ['-id', id], { timeout: 5000 })).stdout;
+    // A menu can be gone between the listing and this look-up.
+    const info = (await run('xwininfo', ['-id', id], { timeout: 5000 }).catch(() => ({ stdout: '' }))).stdout;
     if (/Map State:\s*IsViewable/.test(info) && /Override Redirect State:\s*yes/.test(info)) mapped.push(id);
   }
   return mapped;
