@@ -1,3 +1,5 @@
+import { normalizeCityInput, weatherSummaryPart } from './weatherCard.js?v=1';
+
 // The console's value rules: reading a key, turning a control's raw value into a patch, and the
 // texts derived from the pet's runtime state.
 const FORBIDDEN_KEYS = new Set(['__proto__', 'constructor', 'prototype']);
@@ -73,7 +75,7 @@ const PATCHERS = Object.freeze({
   fishingScale: (v) => clampRound(v, 50, 200, 100) / 100,
   restaurantScale: (v) => clampRound(v, 50, 200, 100) / 100,
   rhythmScale: (v) => clampRound(v, 50, 200, 135) / 100,
-  weatherCityOverride: (v) => String(v ?? '').trim().slice(0, 48),
+  weatherCityOverride: normalizeCityInput,
 });
 
 // The percentage a slider shows for a stored fraction.
@@ -193,10 +195,8 @@ function companionSummary(cfg, runtime) {
   if (cfg.offWorkEnabled === true && times.length) {
     parts.push(times.length > 1 ? `${times[0]} 等${times.length}个提醒` : `${times[0]}下班`);
   }
-  if (cfg.weatherEnabled === true) {
-    const data = runtime.weather?.data;
-    parts.push(data && Number.isFinite(data.tempC) ? `${Math.round(data.tempC)}°${data.condition ?? ''}` : '天气开');
-  }
+  const weather = weatherSummaryPart(runtime.weather, cfg);
+  if (weather) parts.push(weather);
   if (cfg.musicRhythmEnabled === true) parts.push(runtime.musicRhythm?.active ? '律动中 ♪' : '律动开');
   if (cfg.snowMode === 'on' || cfg.snowMode === 'auto') parts.push(runtime.snow?.active ? '飘雪中 ❄️' : '下雪自动');
   return parts.length ? parts.join(' · ') : '按需开启';
