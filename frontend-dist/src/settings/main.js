@@ -12,6 +12,7 @@ import {
   resolvePetPersonality,
 } from '../engine/petPresets.js?v=1';
 import { ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN } from '../engine/shopCatalog.js?v=1';
+import { createBackupPanel } from './backupPanel.js?v=1';
 import { renderWeatherCard, snowAutoTexts } from './weatherCard.js?v=1';
 import { DEFAULT_SUBTABS, SECTIONS, TABS } from './settingsTabs.js?v=1';
 import { createControlSet } from './settingsControls.js?v=1';
@@ -37,6 +38,7 @@ const state = {
   },
   autostart: { enabled: false, supported: false, mode: 'unsupported', detail: null },
   gamePassthrough: false,
+  account: { signedIn: false },
   customSkins: [],
   customKeyboards: [],
   gearSubtab: 'kbm',
@@ -497,6 +499,35 @@ customBuilders.help = (card) => {
     actionButton('检查新版本', click('s-btn-check-update'))));
 };
 
+customBuilders.guest = (card) => {
+  const signIn = actionButton('登录帕维账号', () => $('s-sidebar-account')?.click(), { class: 'btn-primary' });
+  const rule = (tag, text) => h('div', { class: 'sync-rule' }, h('span', { class: 'set-badge' }, tag), h('span', {}, text));
+  card.append(
+    rule('自动', '星星余额、已购装扮、小游戏进度与皮肤库登录后自动同步。'),
+    rule('手动', '当前形象、装扮穿戴、配色与设置按设备独立保存，仅在手动上传或拉取时同步。'),
+    rule('本地', '动物便签、工作复盘与文件暂存袋始终只保存在本机。'),
+    signIn);
+  controls.addRenderer(() => {
+    card.hidden = state.account.signedIn === true;
+    const sub = $('panel-sub-sync');
+    if (sub) sub.textContent = state.account.signedIn === true ? '资产自动同步 · 装扮设置手动' : '未登录 · 仅本地保存';
+  });
+};
+
+let backupPanel = null;
+customBuilders.backup = (card) => {
+  const exportBtn = actionButton('导出备份', noop, { id: 'btn-export-backup' });
+  const importBtn = actionButton('导入备份', noop, { id: 'btn-import-backup' });
+  const chooser = h('input', { type: 'file', accept: '.json', id: 'backup-file-input', hidden: true });
+  const msg = h('div', { class: 'set-msg', id: 'backup-msg', hidden: true });
+  card.append(
+    h('div', { class: 'set-tip' }, '设置、商店星星与三款小游戏进度已自动双写至用户目录（~/.pawvella），重启、更新或卸载重装会自动恢复。此处可手动导出/导入 JSON 以便离线换机迁移。'),
+    h('div', { class: 'pill-group' }, exportBtn, importBtn), chooser, msg);
+  backupPanel = createBackupPanel({
+    invoke, emit, isShell: isShellDesktop, getState: () => state, exportBtn, importBtn, chooser, line: msg,
+  });
+};
+
 // ---- rendering ----
 
 function renderHeader() {
@@ -602,6 +633,7 @@ async function startShell() {
     ['autostart-changed', (e) => { if (typeof e?.payload?.supported === 'boolean') { Object.assign(state.autostart, e.payload); scheduleRender(); } }],
     ['input-privilege-changed', (e) => { if (typeof e?.payload?.platform === 'string') { Object.assign(state.privilege, e.payload); scheduleRender(); } }],
     ['open-file-drop-section', () => focusFileDropSection()],
+    ['import-user-backup-result', (e) => backupPanel?.onResult(e?.payload)],
   ];
   try {
     await listen('pet-state-update', (e) => onPetState(e?.payload));

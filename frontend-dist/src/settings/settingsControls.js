@@ -354,7 +354,7 @@ function createControlSet(ctx) {
         status.textContent = n > 0 ? `已自定义 ${n} 项` : '全部自动';
         btn.disabled = n === 0;
       });
-      return row(c.label, status, btn);
+      return h('div', { class: 'set-row' }, h('span', { class: 'set-label' }, c.label), status, btn);
     },
   };
 

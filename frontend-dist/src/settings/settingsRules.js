@@ -1,8 +1,9 @@
+import { FORBIDDEN_KEYS as FORBIDDEN_LIST } from '../engine/storeUtils.js?v=1';
 import { normalizeCityInput, weatherSummaryPart } from './weatherCard.js?v=1';
 
 // The console's value rules: reading a key, turning a control's raw value into a patch, and the
 // texts derived from the pet's runtime state.
-const FORBIDDEN_KEYS = new Set(['__proto__', 'constructor', 'prototype']);
+const FORBIDDEN_KEYS = new Set(FORBIDDEN_LIST);
 const MAX_DEPTH = 8;
 
 function isPlainObject(value) {

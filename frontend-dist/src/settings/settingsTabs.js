@@ -187,6 +187,9 @@ const SECTIONS = Object.freeze([
     { kind: 'checkbox', key: 'hotkeysEnabled', label: '启用全局快捷键', read: 'on' },
   ] },
   { tab: 'system', id: 'help', title: '帮助与版本', custom: 'help' },
+  // sync
+  { tab: 'sync', id: 'guest', title: '帕维账号云同步', custom: 'guest' },
+  { tab: 'sync', id: 'backup', title: '本地文件备份', custom: 'backup' },
 ]);
 
 export { DEFAULT_SUBTABS, SECTIONS, TAB_IDS, TABS };
