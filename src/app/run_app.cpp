@@ -32,6 +32,7 @@
 #include "system/system_context.h"
 #include "util/log.h"
 #include "util/thread.h"
+#include "tray/app/tray_bindings.h"
 #include "window_ctl/window_ctl_bindings.h"
 
 namespace pawvella {
@@ -84,6 +85,7 @@ int run_app(int argc, char** argv) {
   bind_state_store_commands(*commands);
   bind_window_ctl_commands(*commands);
   bind_system_commands(*commands);
+  bind_tray_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);

@@ -13,6 +13,7 @@
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
 #include "shell/page_scheme.h"
+#include "tray/app/tray_runtime.h"
 #include "tray/minigame_flags.h"
 #include "util/clock.h"
 #include "input_hook/input_hook_state.h"
@@ -139,6 +140,12 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   app.manage(init_custom_keyboard_store(app.environment(), kPackagePublicKeyHex));
 
   set_window_icon();
+
+  // The tray after the skin and keyboard stores: its menus list their skins.
+  if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
+  forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
+    tray_runtime(owner).windows->show_settings_window(std::nullopt);
+  };
 
   const WindowDefinition* pet = find_window_definition("pet");
   if (!pet) return std::string("the window definition pet is missing");

@@ -85,7 +85,7 @@ const Row kRows[] = {
     {"quick_menu_action", Route::kSync, "actionId:str closeAfter:bool", "", 7},
     {"hide_quick_menu", Route::kSync, "", "", 7},
     {"resize_quick_menu", Route::kSync, "height:f64", "", 7},
-    {"update_tray_title", Route::kSync, "title:str", "", 7},
+    {"update_tray_title", Route::kSync, "title?:str", "", 7},
     {"set_privacy_mode", Route::kSync, "enabled:bool", "InputHookState GamepadHookState", 7},
     // Settings and secondary windows
     {"open_settings_window", Route::kBlocking, "", "", 8},

@@ -156,7 +156,7 @@ std::variant<ShellWindow*, std::string> AppHandle::build_window(const WindowDefi
                                                                 const WebviewOptions& options) const {
   if (!core_->profile) return std::string("the window shell is not running");
   if (window(definition.label)) return "a window with the label " + definition.label + " already exists";
-  auto* built = new ShellWindow(definition, core_->profile);
+  auto* built = new ShellWindow(definition, options.profile ? options.profile : core_->profile);
   core_->windows[definition.label] = built;
   {
     std::lock_guard lock(core_->labels_mutex);

@@ -18,6 +18,7 @@ namespace pawvella {
 
 struct WebviewOptions {
   std::string url;  // full page address to load; empty loads nothing
+  QWebEngineProfile* profile = nullptr;  // the app's shared profile when null
 };
 
 class ShellWindow final : public QWidget {

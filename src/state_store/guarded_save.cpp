@@ -41,7 +41,16 @@ const std::vector<JsonObjectFile>& StoredCopies::get() const {
   return *copies_;
 }
 
+std::atomic<int>& state_writes_in_flight() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
 SaveResult write_both_folders_locked(const StateStore& store, const StatePaths& paths, std::string_view text) {
+  struct InFlight {
+    InFlight() { ++state_writes_in_flight(); }
+    ~InFlight() { --state_writes_in_flight(); }
+  } in_flight;
   bool written = false;
   std::optional<std::string> last_error;
   for (const auto& main : {paths.app_data, paths.legacy}) {

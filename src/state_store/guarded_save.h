@@ -1,6 +1,8 @@
 // Guarded saving: size limit, JSON object check and the state's guard, then both folders, under one lock.
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -50,6 +52,9 @@ using SaveRewrite = std::function<std::optional<std::string>(const nlohmann::jso
 [[nodiscard]] SaveResult save_guarded(const StateStore& store, const StatePaths& paths, std::string_view text,
                                       size_t limit, const SaveGuard& guard, const SaveRewrite& rewrite = {});
 // The write step alone; the caller holds the persistence lock.
+// State-file writes running now; quitting waits, bounded, until none is left.
+std::atomic<int>& state_writes_in_flight();
+
 [[nodiscard]] SaveResult write_both_folders_locked(const StateStore& store, const StatePaths& paths,
                                                    std::string_view text);
 

@@ -1,0 +1,96 @@
+// What the secondary-window logic needs of the app: windows by label, their geometry and monitors,
+// events, the main-thread queue, pet-window steps and time. The app implements it over its handle
+// (calls from other threads wait for the main thread; on the main thread they run inline); tests
+// implement it over a recording fake.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tray/core/menu_model.h"
+#include "tray/core/placement.h"
+#include "util/clock.h"
+
+namespace pawvella {
+
+enum class WebviewMode : uint8_t { kSharedPetEnv = 0, kDefaultFreshEnv = 1, kIsolatedFallbackDataDir = 2 };
+std::string_view webview_mode_name(WebviewMode mode);
+
+struct SecondaryWindowEvent {
+  enum class Kind : uint8_t { kFocusGained, kFocusLost, kMovedOrResized, kCloseRequested, kDestroyed };
+  Kind kind;
+};
+using SecondaryEventHandler = std::function<void(const SecondaryWindowEvent&)>;
+
+class WindowsHost {
+ public:
+  virtual ~WindowsHost() = default;
+
+  // --- building ---
+  // The page of the label's window definition; none when there is no definition.
+  virtual std::optional<std::string> definition_url(std::string_view label) = 0;
+  // The pet's environment can be shared (the pet window exists).
+  virtual bool pet_environment_available() = 0;
+  virtual std::optional<std::string> fallback_folder() = 0;
+  // Builds the window from its definition with this page address; the error text, or none.
+  virtual std::optional<std::string> create_window(const std::string& label, const std::string& url, bool visible,
+                                                   bool focus, WebviewMode mode) = 0;
+  // Calls the handler on the main thread for the window's events until it is destroyed.
+  virtual void attach(const std::string& label, SecondaryEventHandler handler) = 0;
+
+  // --- window requests and questions; none or false when the window is missing ---
+  virtual bool exists(std::string_view label) = 0;
+  virtual std::optional<bool> visible(std::string_view label) = 0;
+  virtual std::optional<bool> minimized(std::string_view label) = 0;
+  virtual std::optional<bool> focused(std::string_view label) = 0;
+  virtual bool show(std::string_view label) = 0;
+  virtual bool hide(std::string_view label) = 0;
+  virtual bool unminimize(std::string_view label) = 0;
+  virtual bool focus(std::string_view label) = 0;
+  virtual bool request_close(std::string_view label) = 0;
+  virtual bool destroy(std::string_view label) = 0;
+  virtual bool set_always_on_top(std::string_view label, bool on) = 0;
+  // Lifts the window above all others without leaving it kept above, and focuses it (queued).
+  virtual void raise_above_all(std::string_view label) = 0;
+  virtual bool set_zoom(std::string_view label, double zoom) = 0;
+  virtual void set_memory_low(std::string_view label, bool low) = 0;
+  virtual void resume_webview(std::string_view label) = 0;
+  virtual void suspend_webview(std::string_view label) = 0;
+  virtual std::optional<PhysRect> outer_rect(std::string_view label) = 0;
+  virtual std::optional<double> scale_factor(std::string_view label) = 0;
+  virtual bool set_outer_position(std::string_view label, IntPos position) = 0;
+  virtual bool set_logical_size(std::string_view label, double width, double height) = 0;
+  virtual bool set_physical_size(std::string_view label, int32_t width, int32_t height) = 0;
+  // The work area and scale of the monitor holding the point, else of the first monitor.
+  virtual std::optional<WorkArea> monitor_at(IntPos point) = 0;
+  virtual std::optional<IntPos> cursor() = 0;
+
+  // --- events ---
+  virtual void emit(const std::string& event, nlohmann::ordered_json payload) = 0;
+  virtual void emit_to(const std::string& label, const std::string& event, nlohmann::ordered_json payload) = 0;
+
+  // --- pet-window steps (window control) ---
+  virtual void hide_pet_for_minigame() = 0;
+  virtual void restore_after_minigame() = 0;
+  virtual void focus_minigame(std::string_view label) = 0;
+  virtual bool pet_window_on_screen(std::string_view label) = 0;
+  virtual bool foreground_is_own_process() = 0;
+  // Re-applies the pet window's layering after a native menu closed.
+  virtual void relayer_pet() = 0;
+  // Pops the menu up over the pet window at the cursor on the main thread; `closed` runs when it
+  // goes away. The error text when it cannot be built or shown.
+  virtual std::optional<std::string> popup_menu(std::vector<MenuEntry> menu, std::function<void()> closed) = 0;
+
+  // --- threads and time ---
+  virtual bool run_on_main(std::function<void()> step) = 0;
+  virtual Clock& clock() = 0;
+  virtual void log(const std::string& line) = 0;
+};
+
+}  // namespace pawvella
