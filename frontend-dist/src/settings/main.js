@@ -2,7 +2,9 @@
 import { emit, invoke, isShellDesktop, listen } from '../ui/shellBridge.js?v=16';
 import { h, clear } from '../ui/domBuild.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
-import { renderSkinButtonsList, skinListSignature } from '../ui/controlRenderers.js?v=1';
+import { renderChangelogReleases, renderSkinButtonsList, skinListSignature } from '../ui/controlRenderers.js?v=1';
+import { createUpdateAndPermissionController } from './updateController.js?v=1';
+import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
 import {
   ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSeriesForSkin, getSkinsForSeries, registerCustomSkinsProvider,
@@ -528,6 +530,46 @@ customBuilders.backup = (card) => {
   });
 };
 
+// ---- sheets of the update, changelog and community controllers ----
+
+const appStatus = { appVersion: '2.0.0', updateUrl: PRODUCT_SITE };
+const messageHelpers = {
+  showMsg: (el, text, kind) => { el.textContent = text; el.className = `set-msg ${kind || ''}`.trim(); },
+  hideMsg: (el) => { el.textContent = ''; el.className = 'set-msg is-hidden'; },
+  openWebToolUrl: (url, fallback) => openExternalLink(url, fallback),
+  showPortalToast: (text, ms) => toast.show(text, ms),
+  hideTipPopover: () => tooltips.hide(),
+};
+let updateSheets = null;
+let communitySheets = null;
+function mountSystemSheets() {
+  updateSheets = createUpdateAndPermissionController({
+    updateBadge: $('s-update-badge'), btnCheckUpdate: $('s-btn-check-update'), updateModal: $('s-update-modal'),
+    updCurVerEl: $('s-upd-cur-ver'), updNextVerEl: $('s-upd-next-ver'), updNotesEl: $('s-upd-notes'),
+    updProgressWrap: $('s-upd-progress-wrap'), updProgressLabel: $('s-upd-progress-label'),
+    updProgressPct: $('s-upd-progress-pct'), updProgressFill: $('s-upd-progress-fill'), updMsgEl: $('s-upd-msg'),
+    btnInstallUpdate: $('s-btn-install-update'), btnUpdateModalClose: $('s-update-modal-close'),
+    btnManualDownload: $('s-btn-manual-download'), getAppStatus: () => appStatus, ...messageHelpers,
+  });
+  communitySheets = createChangelogAndCommunityController({
+    seenChangelogKey: 'pawvella_seen_changelog_ver', changelogListEl: $('s-changelog-list'),
+    changelogModal: $('s-changelog-modal'), verDotEl: $('s-ver-dot'), btnChangelog: $('s-btn-changelog'),
+    btnChangelogClose: $('s-changelog-close'), btnChangelogGuide: $('s-btn-changelog-guide'),
+    btnCommunityGroup: $('s-btn-community-group'), btnCommunityModalClose: $('s-community-modal-close'),
+    communityModal: $('s-community-modal'), communitySubEl: $('s-community-sub'), communityDotEl: $('s-community-dot'),
+    communityQqCodeEl: $('s-community-qq-code'), btnCopyCommunityQq: $('s-btn-copy-community-qq'),
+    communityQqBox: $('s-community-qq-box'), getStatus: () => appStatus, renderChangelogReleases, ...messageHelpers,
+  });
+  communitySheets.syncChangelogDot();
+}
+
+// A pending update opens its sheet; otherwise the same check the sidebar's "更新" link starts.
+async function openUpdateSheet() {
+  if (!updateSheets.hasPendingUpdate()) await updateSheets.syncCachedUpdate();
+  if (updateSheets.hasPendingUpdate()) updateSheets.openUpdateModal();
+  else $('s-btn-check-update').click();
+}
+
 // ---- rendering ----
 
 function renderHeader() {
@@ -567,6 +609,7 @@ function updateGearPreview() {
 // ---- start-up ----
 
 buildPanels();
+mountSystemSheets();
 renderSettings();
 
 const frame = createTabFrame({
@@ -624,6 +667,9 @@ async function startShell() {
   runQuiet('load_shop_state').then(mergeShop);
   refreshStatuses();
   runQuiet('list_custom_skins').then(setCustomSkins);
+  if (sheet === 'community') communitySheets.openCommunityModal();
+  else if (sheet === 'update') openUpdateSheet();
+  else updateSheets.syncCachedUpdate();
   runQuiet('list_custom_keyboards').then((list) => { if (Array.isArray(list)) state.customKeyboards = list; });
   const listeners = [
     ['custom-skins-updated', (e) => setCustomSkins(e?.payload)],
@@ -633,6 +679,10 @@ async function startShell() {
     ['autostart-changed', (e) => { if (typeof e?.payload?.supported === 'boolean') { Object.assign(state.autostart, e.payload); scheduleRender(); } }],
     ['input-privilege-changed', (e) => { if (typeof e?.payload?.platform === 'string') { Object.assign(state.privilege, e.payload); scheduleRender(); } }],
     ['open-file-drop-section', () => focusFileDropSection()],
+    ['open-community-sheet', () => communitySheets.openCommunityModal()],
+    ['open-update-sheet', () => openUpdateSheet()],
+    ['app-update-available', (e) => { if (isPlainObject(e?.payload)) updateSheets.applyUpdateAvailable(e.payload); }],
+    ['app-update-progress', (e) => { if (isPlainObject(e?.payload)) updateSheets.applyUpdateProgress(e.payload); }],
     ['import-user-backup-result', (e) => backupPanel?.onResult(e?.payload)],
   ];
   try {
@@ -699,6 +749,9 @@ window.addEventListener('pagehide', () => {
 window.addEventListener('keydown', (e) => {
   if (e.defaultPrevented || e.key !== 'Escape') return;
   tooltips.hide();
+  updateSheets.closeUpdateModal();
+  communitySheets.closeChangelogModal();
+  communitySheets.closeCommunityModal();
 });
 
 window.pawvellaSettings = { state, applySettingsPatch, sendPetAction, renderSettings, scheduleRender, switchSettingsTab: (...a) => frame.switchTab(...a), ready: shellReady };

@@ -26,4 +26,25 @@ function skinListSignature(series, skins) {
   return [series, ...skins.map((s) => `${s.id}|${s.name}|${s.swatch}|${s.swatchRing ?? ''}`)].join('\n');
 }
 
-export { HEX6, renderSkinButtonsList, skinListSignature };
+const CHANGELOG_CLASSES = Object.freeze({
+  release: 'cl-release', latest: 'is-latest', head: 'cl-rel-head', left: 'cl-rel-left', pill: 'cl-ver-pill',
+  latestTag: 'cl-latest-tag', date: 'cl-date', title: 'cl-rel-title', items: 'cl-items', tag: 'cl-tag', latestLabel: '当前版本',
+});
+
+// The changelog sheet's list: one section per release, every text as text.
+function renderChangelogReleases(container, releases, classNames = {}) {
+  const c = { ...CHANGELOG_CLASSES, ...classNames };
+  clear(container);
+  for (const release of Array.isArray(releases) ? releases : []) {
+    const head = h('div', { class: c.head },
+      h('div', { class: c.left }, h('span', { class: c.pill }, `v${release.version}`),
+        release.isLatest ? h('span', { class: c.latestTag }, c.latestLabel) : null),
+      h('span', { class: c.date }, release.date));
+    const items = h('ul', { class: c.items },
+      ...(release.highlights || []).map((item) => h('li', {}, h('span', { class: c.tag }, item.tag), h('span', {}, item.text))));
+    container.append(h('section', { class: release.isLatest ? `${c.release} ${c.latest}` : c.release }, head,
+      h('div', { class: c.title }, release.title), items));
+  }
+}
+
+export { HEX6, renderChangelogReleases, renderSkinButtonsList, skinListSignature };

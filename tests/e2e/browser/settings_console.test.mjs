@@ -260,6 +260,29 @@ test('backup files: export in order without showcaseMode, refuse what is not a b
   }
 });
 
+test('the sheets: an update address without a cached update checks, the changelog lists, Escape closes', async () => {
+  const { page, errors } = await openConsole({ query: '?sheet=update' });
+  try {
+    await page.waitForFunction(() => window.__log.some((e) => e.cmd === 'check_app_update'));
+    const cmds = await page.evaluate(() => window.__log.filter((e) => e.cmd).map((e) => e.cmd));
+    assert.ok(cmds.indexOf('get_cached_update') < cmds.indexOf('check_app_update'));
+    await page.click('#s-btn-changelog');
+    assert.equal(await page.isVisible('#s-changelog-modal'), true);
+    assert.equal(await page.textContent('#s-changelog-list .cl-release.is-latest .cl-ver-pill'), 'v2.0.0');
+    assert.equal(await page.textContent('#s-changelog-list .cl-latest-tag'), '当前版本');
+    await page.screenshot({ path: join(shots, 'sheet-changelog.png') });
+    await page.keyboard.press('Escape');
+    assert.equal(await page.isVisible('#s-changelog-modal'), false);
+    await page.click('#s-btn-community-group');
+    await page.screenshot({ path: join(shots, 'sheet-community.png') });
+    await page.click('#s-community-modal', { position: { x: 5, y: 5 } });
+    assert.equal(await page.isVisible('#s-community-modal'), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('screenshots of every tab and sub-tab at 600 × 620', async () => {
   const { page, errors } = await openConsole();
   try {
