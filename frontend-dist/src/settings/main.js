@@ -10,8 +10,8 @@ import {
   ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSeriesForSkin, getSkinsForSeries, registerCustomSkinsProvider,
 } from '../engine/petSkins.js?v=1';
 import {
-  DESK_THEME_PRESETS, GAMEPAD_THEME_PRESETS, POMO_PRESETS, STAR_BADGE_POSITIONS, STREAM_BG_PRESETS, TABLET_THEME_PRESETS,
-  resolvePetPersonality,
+  DESK_THEME_PRESETS, GAMEPAD_THEME_PRESETS, LOCKED_TEMPERAMENT_SPECIES, PET_TEMPERAMENT_PRESETS, POMO_PRESETS,
+  STAR_BADGE_POSITIONS, STREAM_BG_PRESETS, TABLET_THEME_PRESETS, normalizePetTemperaments, resolvePetPersonality,
 } from '../engine/petPresets.js?v=1';
 import { ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN } from '../engine/shopCatalog.js?v=1';
 import { createBackupPanel } from './backupPanel.js?v=1';
@@ -244,10 +244,21 @@ customBuilders.mood = (card) => {
   const tip = h('div', { class: 'set-tip', id: 'mood-tip' });
   const flip = actionButton('预览摔键盘', () => sendPetAction('demo_keyboard_flip'));
   const calm = actionButton('顺毛消气', () => sendPetAction('calm_cat'));
+  const pills = h('div', { class: 'pill-group', id: 'temperament-pills' });
+  for (const t of PET_TEMPERAMENT_PRESETS) {
+    pills.append(actionButton(t.label, () => {
+      const species = getSeriesForSkin(state.config.skin);
+      if (LOCKED_TEMPERAMENT_SPECIES.has(species)) return;
+      const map = normalizePetTemperaments({ ...state.config.petTemperaments, [species]: t.id }, state.config.catTemperament);
+      applySettingsPatch({ petTemperaments: map, catTemperament: map.cat });
+    }, { class: 'pill', dataset: { value: t.id } }));
+  }
   card.querySelector('.set-card-title').append(summary);
-  card.append(locked, meter, tip, h('div', { class: 'pill-group' }, flip, calm));
+  card.append(locked, pills, meter, tip, h('div', { class: 'pill-group' }, flip, calm));
   controls.addRenderer((c) => {
     const p = resolvePetPersonality(c.skin, c);
+    pills.hidden = p.locked;
+    for (const btn of pills.children) btn.classList.toggle('active', !p.locked && btn.dataset.value === p.mode);
     const level = Math.max(0, Math.min(100, Math.round(Number(state.runtime.anger) || 0)));
     const angry = Boolean(state.runtime.isAngry) && p.canAnger;
     locked.hidden = !p.locked;

@@ -84,6 +84,7 @@ test('each kind of control sends its patch to the pet page', async () => {
       { tab: 'appearance', act: (p) => p.click('.switch-btn[data-key="petOutline"]'), want: { petOutline: false } },
       { tab: 'appearance', act: (p) => p.click('.series-btn[data-series="frog"]'), want: { skin: 'moss_mochi' } },
       { tab: 'appearance', act: (p) => p.fill('input[data-key="petOpacity"]', '50'), want: { petOpacity: 0.5 } },
+      { tab: 'appearance', act: (p) => p.click('#temperament-pills .pill[data-value="feisty"]'), want: { petTemperaments: { cat: 'standard', spider: 'standard', frog: 'feisty', corgi: 'gentle', capybara: 'zen', hamster: 'gentle', chinchilla: 'gentle', sheep: 'gentle' }, catTemperament: 'standard' } },
       { tab: 'companion', sub: 'focus', act: (p) => p.fill('input[data-key="pomoFocusMin"]', '0').then(() => p.press('input[data-key="pomoFocusMin"]', 'Tab')), want: { pomoFocusMin: 25 } },
       { tab: 'companion', sub: 'focus', act: (p) => p.fill('input[data-key="pomoFocusMin"]', '500').then(() => p.press('input[data-key="pomoFocusMin"]', 'Tab')), want: { pomoFocusMin: 120 }, shows: ['input[data-key="pomoFocusMin"]', '120'] },
       { tab: 'companion', sub: 'focus', act: (p) => p.selectOption('select[data-key="waterIntervalMin"]', '90'), want: { waterIntervalMin: 90 } },
@@ -106,6 +107,13 @@ test('each kind of control sends its patch to the pet page', async () => {
       assert.deepEqual(await lastPatch(page), c.want, JSON.stringify(c.want));
       if (c.shows) assert.equal(await page.inputValue(c.shows[0]), c.shows[1], 'the field shows the clamped value');
     }
+    await page.click('.s-tab[data-tab="appearance"]');
+    await page.click('.series-btn[data-series="capybara"]');
+    await clearLog(page);
+    assert.equal(await page.isVisible('#temperament-pills'), false, 'capybara: locked');
+    assert.equal(await page.textContent('#mood-summary'), '佛系淡定');
+    await page.$eval('#temperament-pills .pill[data-value="feisty"]', (b) => b.click());
+    assert.deepEqual(await emits(page, 'apply-config'), [], 'a locked species patches nothing');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
