@@ -7,11 +7,12 @@ import { createUpdateAndPermissionController } from './updateController.js?v=1';
 import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
 import {
-  ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSeriesForSkin, getSkinsForSeries, registerCustomSkinsProvider,
+  ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomSkinsProvider,
 } from '../engine/petSkins.js?v=1';
 import {
   DESK_THEME_PRESETS, GAMEPAD_THEME_PRESETS, LOCKED_TEMPERAMENT_SPECIES, PET_TEMPERAMENT_PRESETS, POMO_PRESETS,
-  STAR_BADGE_POSITIONS, STREAM_BG_PRESETS, TABLET_THEME_PRESETS, normalizePetTemperaments, resolvePetPersonality,
+  STAR_BADGE_POSITIONS, STREAM_BG_PRESETS, TABLET_THEME_PRESETS, normalizePetTemperaments, resolveDeskTheme,
+  resolveGamepadTheme, resolvePetPersonality, resolveTabletTheme,
 } from '../engine/petPresets.js?v=1';
 import { ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN } from '../engine/shopCatalog.js?v=1';
 import { createBackupPanel } from './backupPanel.js?v=1';
@@ -287,6 +288,25 @@ function gearSummary(c) {
   return c.deskThemePreset === 'custom' ? '自定义键鼠' : label(DESK_THEME_PRESETS, c.deskThemePreset) || '跟随皮肤';
 }
 
+// Each gear's preset key, its presets, and its four colour keys with the theme fields they take.
+const GEAR_THEMES = {
+  kbm: { key: 'deskThemePreset', presets: DESK_THEME_PRESETS, resolve: resolveDeskTheme,
+    fields: [['deskBaseColor', 'base'], ['deskKeyColor', 'keyPlain'], ['deskAccentColor', 'keyAccent'], ['deskMouseColor', 'mouseBody']] },
+  gamepad: { key: 'gamepadThemePreset', presets: GAMEPAD_THEME_PRESETS, resolve: resolveGamepadTheme,
+    fields: [['gamepadShellColor', 'shell'], ['gamepadGripColor', 'grip'], ['gamepadStickColor', 'stick'], ['gamepadAccentColor', 'accent']] },
+  tablet: { key: 'tabletThemePreset', presets: TABLET_THEME_PRESETS, resolve: resolveTabletTheme,
+    fields: [['tabletBodyColor', 'body'], ['tabletCanvasColor', 'canvas'], ['tabletPenColor', 'pen'], ['tabletAccentColor', 'accent']] },
+};
+
+// The patch of a gear preset choice: "custom" starts from what the pet shows, a preset brings its colours.
+function gearPresetPatch(gear, id) {
+  const g = GEAR_THEMES[gear];
+  const patch = { [g.key]: id };
+  const source = id === 'custom' ? g.resolve(getSkinById(state.config.skin), state.config) : id === 'auto' ? null : g.presets.find((p) => p.id === id);
+  if (source) for (const [key, field] of g.fields) if (typeof source[field] === 'string') patch[key] = source[field];
+  return patch;
+}
+
 let gearTabs = null;
 customBuilders.gear = (card, section) => {
   const summary = h('span', { class: 'set-badge', id: 'gear-summary' });
@@ -299,9 +319,10 @@ customBuilders.gear = (card, section) => {
     ['tablet', '数位板', 'tabletThemePreset', TABLET_THEME_PRESETS, '数位板主题'],
   ]) {
     strip.append(h('button', { type: 'button', class: 'panel-subtab-btn', role: 'tab', dataset: { subtab: id } }, label));
-    const options = [...presets.map((p) => [p.id, p.label]), ['custom', '自定义']];
-    const pane = h('div', { class: 'panel-subpane', dataset: { subpane: id } },
-      controls.build({ kind: 'select', key, label: title, options }));
+    const sel = h('select', { dataset: { key } }, ...presets.map((p) => h('option', { value: p.id }, p.label)), h('option', { value: 'custom' }, '自定义配色…'));
+    sel.addEventListener('change', () => applySettingsPatch(gearPresetPatch(id, sel.value)));
+    controls.addRenderer((c) => { sel.value = [...presets.map((p) => p.id), 'custom'].includes(c[key]) ? c[key] : 'auto'; });
+    const pane = h('div', { class: 'panel-subpane', dataset: { subpane: id } }, controls.row(title, sel));
     if (GEAR_NOTES[id]) pane.append(h('div', { class: 'set-tip' }, GEAR_NOTES[id]));
     for (const c of section.gearPanes[id]) pane.append(controls.build(c));
     panes.push(pane);

@@ -85,6 +85,8 @@ test('each kind of control sends its patch to the pet page', async () => {
       { tab: 'appearance', act: (p) => p.click('.series-btn[data-series="frog"]'), want: { skin: 'moss_mochi' } },
       { tab: 'appearance', act: (p) => p.fill('input[data-key="petOpacity"]', '50'), want: { petOpacity: 0.5 } },
       { tab: 'appearance', act: (p) => p.click('#temperament-pills .pill[data-value="feisty"]'), want: { petTemperaments: { cat: 'standard', spider: 'standard', frog: 'feisty', corgi: 'gentle', capybara: 'zen', hamster: 'gentle', chinchilla: 'gentle', sheep: 'gentle' }, catTemperament: 'standard' } },
+      { tab: 'appearance', act: (p) => p.selectOption('select[data-key="deskThemePreset"]', 'noir_stealth'), want: { deskThemePreset: 'noir_stealth', deskBaseColor: '#141518', deskKeyColor: '#2b2d33', deskAccentColor: '#ff7a45', deskMouseColor: '#25272c' } },
+      { tab: 'appearance', act: (p) => p.selectOption('select[data-key="deskThemePreset"]', 'auto'), want: { deskThemePreset: 'auto' } },
       { tab: 'companion', sub: 'focus', act: (p) => p.fill('input[data-key="pomoFocusMin"]', '0').then(() => p.press('input[data-key="pomoFocusMin"]', 'Tab')), want: { pomoFocusMin: 25 } },
       { tab: 'companion', sub: 'focus', act: (p) => p.fill('input[data-key="pomoFocusMin"]', '500').then(() => p.press('input[data-key="pomoFocusMin"]', 'Tab')), want: { pomoFocusMin: 120 }, shows: ['input[data-key="pomoFocusMin"]', '120'] },
       { tab: 'companion', sub: 'focus', act: (p) => p.selectOption('select[data-key="waterIntervalMin"]', '90'), want: { waterIntervalMin: 90 } },
