@@ -517,6 +517,7 @@ customBuilders.autostart = (card) => {
   card.append(btn, msg);
   controls.addRenderer(() => {
     btn.hidden = state.autostart.supported !== true;
+    card.hidden = btn.hidden && msg.hidden;
     btn.disabled = state.busy.autostart;
     btn.classList.toggle('active', Boolean(state.autostart.enabled));
     btn.textContent = state.busy.autostart ? '设置中…' : '开机自启';
