@@ -16,6 +16,7 @@ import {
 } from '../engine/petPresets.js?v=1';
 import { ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN } from '../engine/shopCatalog.js?v=1';
 import { createBackupPanel } from './backupPanel.js?v=1';
+import { createOffWorkEditor } from './offWorkEditor.js?v=1';
 import { renderWeatherCard, snowAutoTexts } from './weatherCard.js?v=1';
 import { DEFAULT_SUBTABS, SECTIONS, TABS } from './settingsTabs.js?v=1';
 import { createControlSet } from './settingsControls.js?v=1';
@@ -365,6 +366,34 @@ customBuilders.pomo = (card) => {
     hint.textContent = bonus > 0 ? `自然完成本轮可获 +${bonus} ✦（满 10 分钟起每 5 分钟 +4 ✦，跳过不发星）` : '不足 10 分钟仅计时不发星（满 10 分钟起每 5 分钟 +4 ✦，防止短时刷星）';
     hint.classList.toggle('is-warn', bonus <= 0);
     fold.textContent = pomodoroSummary(c);
+  });
+};
+
+let offWork = null;
+customBuilders.offwork = (card) => {
+  const state2 = h('span', { class: 'switch-state' });
+  const sw = h('button', { type: 'button', class: 'switch-btn', dataset: { key: 'offWorkEnabled' } }, h('span', { class: 'switch-knob' }), state2);
+  const paint = (on) => {
+    sw.classList.toggle('active', on);
+    sw.setAttribute('aria-pressed', String(on));
+    state2.textContent = on ? '已开启' : '已关闭';
+  };
+  offWork = createOffWorkEditor({
+    getConfig: () => state.config, applySettingsPatch,
+    broadcast: (patch) => { mergePatch(state.config, patch); safeEmit('apply-config', patch); },
+    onQuietCommit: () => paint(state.config.offWorkEnabled === true),
+  });
+  sw.addEventListener('mousedown', (e) => { if (offWork.editing()) e.preventDefault(); });
+  sw.addEventListener('click', () => {
+    const pending = offWork.takePending();
+    const patch = { offWorkEnabled: state.config.offWorkEnabled !== true };
+    if (pending) Object.assign(patch, { offWorkTimes: pending, offWorkTime: pending[0] });
+    applySettingsPatch(patch);
+  });
+  card.append(controls.row('下班时间提醒', sw), offWork.root);
+  controls.addRenderer((c) => {
+    paint(c.offWorkEnabled === true);
+    offWork.render(c);
   });
 };
 
@@ -776,6 +805,7 @@ document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'visible' && state.stale) renderSettings();
 });
 window.addEventListener('pagehide', () => {
+  offWork?.finish();
   if (state.gearPreview) safeEmit('desk-gear-preview', { gear: null });
   state.gearPreview = null;
 });

@@ -74,8 +74,7 @@ const SECTIONS = Object.freeze([
     { kind: 'slider', key: 'pomoSoundVolume', label: '闹钟音量', min: 0, max: 100, step: 5, pomoVolume: true },
   ] },
   // companion / ambiance
-  { tab: 'companion', sub: 'ambiance', id: 'offwork', title: '下班时间提醒', controls: [
-    { kind: 'switch', key: 'offWorkEnabled', label: '下班时间提醒', read: 'off' },
+  { tab: 'companion', sub: 'ambiance', id: 'offwork', title: '下班时间提醒', custom: 'offwork', controls: [
     { kind: 'checkbox', key: 'offWorkWeekdaysOnly', label: '仅工作日', read: 'on' },
     { kind: 'checkbox', key: 'offWorkRecapPrompt', label: '庆祝后提示小票', read: 'on' },
   ] },

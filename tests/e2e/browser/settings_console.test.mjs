@@ -93,6 +93,7 @@ test('each kind of control sends its patch to the pet page', async () => {
       { tab: 'companion', sub: 'focus', act: (p) => p.click('[data-preset="45-10"]'), want: { pomoFocusMin: 45, pomoBreakMin: 10 } },
       { tab: 'companion', sub: 'focus', act: (p) => p.uncheck('input[data-key="pomoAutoCycle"]'), want: { pomoAutoCycle: false } },
       { tab: 'companion', sub: 'ambiance', act: (p) => p.click('[data-key="snowMode"] .pill[data-value="auto"]'), want: { snowMode: 'auto' } },
+      { tab: 'companion', sub: 'ambiance', act: (p) => p.click('.switch-btn[data-key="offWorkEnabled"]'), want: { offWorkEnabled: true } },
       { tab: 'companion', sub: 'ambiance', act: (p) => p.fill('input[data-key="weatherCityOverride"]', '  杭州 ').then(() => p.click('#card-weather .text-line .btn-sm')), want: { weatherCityOverride: '杭州' } },
       { tab: 'audio', act: (p) => p.click('.toggle-btn[data-sound="key"]'), want: { keySoundEnabled: false, soundEnabled: true } },
       { tab: 'interact', sub: 'display', act: (p) => p.click('.toggle-btn[data-key="showKeyChips"]'), want: { showKeyChips: false } },
@@ -206,6 +207,38 @@ test('the wheel steps between tabs past the edge, never over a slider', async ()
     await page.evaluate(() => { document.getElementById('s-content').scrollTop = 1e6; });
     assert.equal(await wheel('input[data-key="petScale"]'), 0);
     assert.equal(await page.getAttribute('.s-tab[data-tab="appearance"]', 'aria-selected'), 'true');
+  } finally {
+    await page.close();
+  }
+});
+
+test('off-work chips: a valid edit commits once after 350 ms and keeps the focus; an invalid one is put back', async () => {
+  const { page } = await openConsole();
+  try {
+    await page.click('.s-tab[data-tab="companion"]');
+    await page.click('#panel-companion .panel-subtab-btn[data-subtab="ambiance"]');
+    await clearLog(page);
+    const input = '#offwork-chips input.comp-time-input';
+    await page.focus(input);
+    await page.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      for (const v of ['18:10', '18:20', '18:45']) { el.value = v; el.dispatchEvent(new Event('input')); }
+    }, input);
+    assert.deepEqual(await emits(page, 'apply-config'), [], 'nothing before 350 ms');
+    await page.waitForTimeout(450);
+    assert.deepEqual(await emits(page, 'apply-config'), [{ offWorkTimes: ['18:45'], offWorkTime: '18:45', offWorkEnabled: true }]);
+    assert.equal(await page.evaluate((sel) => document.activeElement === document.querySelector(sel), input), true, 'focus kept');
+    assert.equal(await page.textContent('#card-offwork .switch-state'), '已开启');
+
+    await page.evaluate((sel) => { const el = document.querySelector(sel); el.value = ''; el.dispatchEvent(new Event('input')); }, input);
+    await clearLog(page);
+    await page.evaluate((sel) => document.querySelector(sel).blur(), input);
+    assert.equal(await page.inputValue(input), '18:45', 'the list is put back');
+    assert.deepEqual(await emits(page, 'apply-config'), [], 'nothing sent');
+
+    await page.click('#offwork-add');
+    assert.deepEqual((await emits(page, 'apply-config')).at(-1), { offWorkTimes: ['18:00', '18:45'], offWorkTime: '18:00' });
+    assert.equal(await page.$$eval(input, (els) => els.length), 2);
   } finally {
     await page.close();
   }
