@@ -71,6 +71,7 @@ test('the settings console in the real app', { timeout: 120000 }, async (t) => {
 
   // Missing shop state: the star progress keeps its start value.
   assert.equal(await page.evaluate(() => document.getElementById('s-tele-progress').textContent), '0/100');
+  await new Promise((r) => setTimeout(r, 800)); // the first paint of a fresh window
   for (const tab of ['appearance', 'cursor', 'companion', 'audio', 'interact', 'window', 'system', 'sync']) {
     await page.evaluate((id) => window.pawvellaSettings.switchSettingsTab(id, { animate: false }), tab);
     await new Promise((r) => setTimeout(r, 250));
