@@ -74,7 +74,7 @@ test('the settings console in the real app', { timeout: 120000 }, async (t) => {
   await new Promise((r) => setTimeout(r, 800)); // the first paint of a fresh window
   for (const tab of ['appearance', 'cursor', 'companion', 'audio', 'interact', 'window', 'system', 'sync']) {
     await page.evaluate((id) => window.pawvellaSettings.switchSettingsTab(id, { animate: false }), tab);
-    await new Promise((r) => setTimeout(r, 250));
+    await new Promise((r) => setTimeout(r, 900));
     await screenshotRoot(join(shots, `app-${tab}.png`));
   }
   assert.deepEqual(errors, []);
