@@ -18,6 +18,7 @@
 #include "account/status_cmds.h"
 #include "commands/dispatcher.h"
 #include "cursor_skin/cursor_skin_bindings.h"
+#include "input_hook/input_hook_bindings.h"
 #include "cursor_skin/cursor_skin_setup.h"
 #include "commands/dispatcher_cmds.h"
 #include "manifest/context.h"
@@ -86,6 +87,7 @@ int run_app(int argc, char** argv) {
   bind_window_ctl_commands(*commands);
   bind_system_commands(*commands);
   bind_tray_commands(*commands);
+  bind_input_hook_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);

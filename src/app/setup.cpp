@@ -16,6 +16,7 @@
 #include "tray/app/tray_runtime.h"
 #include "tray/minigame_flags.h"
 #include "util/clock.h"
+#include "input_hook/global_input_setup.h"
 #include "input_hook/input_hook_state.h"
 #include "platform/linux/machine_id_linux.h"
 #include "platform/secret_store.h"
@@ -159,6 +160,11 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
     log_line("the pet page " + pet->url + " is not in this build; the pet window stays empty");
   auto built = app.build_window(*pet, options);
   if (auto* error = std::get_if<std::string>(&built)) return "failed to build the start-up windows: " + *error;
+  start_global_input(app, [app] { return current_privilege_status(app); });
+  tray_hooks().privacy_mode = [](const AppHandle& owner) {
+    const auto input = owner.try_state<InputHookState>();
+    return input && input->privacy_mode.load();
+  };
 #ifdef PAWVELLA_TEST_HOOKS
   install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);

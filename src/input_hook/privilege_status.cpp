@@ -15,4 +15,13 @@ nlohmann::ordered_json input_privilege_status(const InputHookState& state, bool 
   return status;
 }
 
+bool emit_input_privilege_changed(InputHookState& state, bool elevated,
+                                  const std::function<nlohmann::ordered_json()>& status, EventPublisher& publisher) {
+  if (elevated) return false;
+  if (state.detected_elevated_window.exchange(true)) return false;
+  publisher.emit_all(kInputPrivilegeChangedEvent, status());
+  publisher.refresh_tray();
+  return true;
+}
+
 }  // namespace pawvella

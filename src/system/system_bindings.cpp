@@ -189,6 +189,11 @@ AutostartResult apply_autostart_setting(const AppHandle& app, bool enabled) {
 
 bool elevated_autostart_active(const AppHandle& app) { return context_of(app).autostart->elevated_autostart_active(); }
 
+nlohmann::ordered_json current_privilege_status(const AppHandle& app) {
+  PrivilegeDeps deps = privilege_deps(app, context_of(app), input_state(app));
+  return privilege_status(deps);
+}
+
 std::optional<std::string> update_tray_item_label(const AppHandle& app) {
   auto updater = app.try_state<UpdaterState>();
   auto version = updater ? updater_latest_version(*updater) : std::nullopt;

@@ -20,6 +20,8 @@ void bind_system_commands(CommandRegistry& registry);
 std::optional<std::string> relaunch_elevated_and_exit(const AppHandle& app);
 AutostartResult apply_autostart_setting(const AppHandle& app, bool enabled);
 bool elevated_autostart_active(const AppHandle& app);
+// The `InputPrivilegeStatus` record as it stands.
+nlohmann::ordered_json current_privilege_status(const AppHandle& app);
 // The update item's label while a newer release is known: "发现新版本 v{version} · 立即更新…".
 std::optional<std::string> update_tray_item_label(const AppHandle& app);
 

@@ -86,6 +86,12 @@ class Guarded {
     std::lock_guard lock(mutex_);
     value_ = std::move(value);
   }
+  // Without waiting: none while another thread holds the lock.
+  std::optional<T> try_get() const {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return std::nullopt;
+    return value_;
+  }
   T exchange(T value) {
     std::lock_guard lock(mutex_);
     return std::exchange(value_, std::move(value));

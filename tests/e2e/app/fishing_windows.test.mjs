@@ -92,7 +92,7 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
     await new Promise((r) => setTimeout(r, 1500));
     assert.deepEqual(problems, []);
     fishingProblems = problems;
-    const seen = await fishing.evaluate(async () => {
+    const look = () => fishing.evaluate(async () => {
       const { fishingPage } = await import('/src/fishing.js?v=1');
       const c = document.getElementById('fishing-canvas');
       const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
@@ -102,9 +102,13 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
       return { label: window.__PAWVELLA_SHELL__.getCurrentWindow().label, colours: colours.size, phase: fishingPage.session.phase, images: img.length,
         preview: document.getElementById('fishing-root').classList.contains('preview') };
     });
+    // The night theme has the fewest colours (about 35); an empty or single-fill canvas has a handful.
+    // On a loaded machine the first frames can take a while after the reload.
+    let seen = await look();
+    await waitUntil(async () => (seen = await look()).colours > 20, { timeoutMs: 15000, intervalMs: 250, what: 'the lake drawn' }).catch(() => {});
     assert.equal(seen.label, 'fishing');
     assert.equal(seen.preview, false, 'inside the shell: the window layout');
-    assert.ok(seen.colours > 40, `the lake is drawn from its sprites (${seen.colours} colours)`);
+    assert.ok(seen.colours > 20, `the lake is drawn from its sprites (${seen.colours} colours)`);
     await screenshot(fishing, 'fishing');
   });
 
@@ -170,7 +174,10 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
     const visible = async () => (await run('xdotool', ['search', '--onlyvisible', '--name', '2D 摸鱼钓鱼']).catch(() => ({ stdout: '' }))).stdout.trim();
     assert.ok(await visible(), 'the fishing window is showing');
     // The key goes to the page itself: under load the X focus can be elsewhere for a moment.
-    for (const type of ['rawKeyDown', 'keyUp']) await fishing.send('Input.dispatchKeyEvent', { type, key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+    const key = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 };
+    await fishing.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key });
+    // The close command may end the page before the key comes up.
+    await fishing.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key }).catch(() => {});
     await waitUntil(async () => (await visible()) === '', { timeoutMs: 10000, intervalMs: 200, what: 'the fishing window gone', describe: () => app.stderrTail() });
   });
 

@@ -6,30 +6,11 @@ import { fileURLToPath } from 'node:url';
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { AppSandbox, freePort } from '../lib/app.mjs';
-import { listPages, PageSession } from '../lib/cdp.mjs';
+import { listPages } from '../lib/cdp.mjs';
+import { openPages } from '../lib/app_pages.mjs';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
-const STARTUP_MS = 30000;
-
-// Waits for a page of each label to have run its module, and opens a session on each.
-async function openPages(port, labels, app) {
-  const sessions = {};
-  await waitUntil(async () => {
-    for (const target of await listPages(port)) {
-      if (Object.values(sessions).some((s) => s.url === target.url)) continue;
-      const session = await PageSession.open(target);
-      const state = await session.evaluate(() => ({
-        ready: window.__probeReady === true,
-        label: window.__PAWVELLA_SHELL__?.getCurrentWindow().label,
-      })).catch(() => ({}));
-      if (state.ready && labels.includes(state.label)) sessions[state.label] = session;
-      else session.close();
-    }
-    return labels.every((l) => sessions[l]);
-  }, { timeoutMs: STARTUP_MS, intervalMs: 200, what: `the pages of ${labels.join(', ')}`, describe: () => `stderr:\n${app.stderrTail()}` });
-  return sessions;
-}
 
 test('pages in the real app', { timeout: 90000 }, async (t) => {
   const box = new AppSandbox();
@@ -183,13 +164,15 @@ test('pages in the real app', { timeout: 90000 }, async (t) => {
   await t.test('a page cannot leave our origin or open windows', async () => {
     const foreign = await startStaticServer([fileURLToPath(new URL('../../fixtures/pages', import.meta.url))]);
     t.after(() => foreign.close());
-    const before = (await listPages(port)).length;
+    // The quick menu is built ahead of use a few seconds after start, whenever that falls.
+    const pages = async () => (await listPages(port)).filter((page) => !page.url.includes('/quick-menu.html')).length;
+    const before = await pages();
     await pet.evaluate(() => { window.open('pawvella://localhost/settings.html'); });
     await new Promise((resolve) => setTimeout(resolve, 500));
-    assert.equal((await listPages(port)).length, before, 'window.open makes no page');
+    assert.equal(await pages(), before, 'window.open makes no page');
     const windows = await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().isVisible()
       .then(() => window.__PAWVELLA_SHELL__.invoke('plugin:window|all_windows')));
-    assert.deepEqual(windows.sort(), ['pet', 'settings', 'sticky-1'], 'nor a window');
+    assert.deepEqual(windows.filter((label) => label !== 'quick-menu').sort(), ['pet', 'settings', 'sticky-1'], 'nor a window');
     await pet.evaluate((url) => { location.href = url; }, `${foreign.url}/desktop.html`);
     await pet.send('Page.navigate', { url: `${foreign.url}/desktop.html` }).catch(() => {});
     await new Promise((resolve) => setTimeout(resolve, 1000));

@@ -137,4 +137,35 @@ async function startFocusKeeper(title = 'pawvella-focus-keeper') {
   }
 }
 
-export { parseString, readProps, clientWindows, windowInfo, findWindows, waitForWindow, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper };
+// A focused window that records the keys it receives (xev), for checking that keys still reach the
+// program in front: `keys` holds the key names of its KeyPress events in order.
+async function startKeySink(title = 'pawvella-key-sink') {
+  requireDisplay();
+  const child = spawn('xev', ['-event', 'keyboard', '-name', title], { stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, LC_ALL: 'C' } });
+  const keys = [];
+  let pending = '';
+  let press = false;
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (chunk) => {
+    const lines = (pending + chunk).split('\n');
+    pending = lines.pop();
+    for (const line of lines) {
+      if (/^KeyPress event/.test(line)) press = true;
+      else if (/^KeyRelease event/.test(line)) press = false;
+      const m = /keysym 0x[0-9a-f]+, (\w+)\)/.exec(line);
+      if (m && press) keys.push(m[1]);
+    }
+  });
+  const stop = () => { if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM'); };
+  try {
+    const id = await waitForWindow({ title, pid: undefined, timeoutMs: 5000 });
+    await tool('xdotool', ['windowactivate', '--sync', String(id)]);
+    await waitUntil(async () => (await focusedWindow()) === id, { timeoutMs: 3000, what: `focus on ${title}` });
+    return { id, keys, stop };
+  } catch (err) {
+    stop();
+    throw err;
+  }
+}
+
+export { parseString, readProps, clientWindows, windowInfo, findWindows, waitForWindow, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper, startKeySink };

@@ -1,0 +1,118 @@
+// Music rhythm in the real app with a private pulseaudio and a null sink: another program's track
+// turns the groove on with its beat, the pet page's own sounds never do.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { setTimeout as delay } from 'node:timers/promises';
+import { AppSandbox, freePort } from '../lib/app.mjs';
+import { openPages } from '../lib/app_pages.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+
+const run = promisify(execFile);
+
+// 16-bit mono WAV: a 0.05 bed with 40 ms clicks of 0.3 every 500 ms.
+function writeTrack(path, seconds) {
+  const rate = 44100;
+  const n = rate * seconds;
+  const buffer = Buffer.alloc(44 + n * 2);
+  buffer.write('RIFF', 0);
+  buffer.writeUInt32LE(36 + n * 2, 4);
+  buffer.write('WAVEfmt ', 8);
+  buffer.writeUInt32LE(16, 16);
+  buffer.writeUInt16LE(1, 20);
+  buffer.writeUInt16LE(1, 22);
+  buffer.writeUInt32LE(rate, 24);
+  buffer.writeUInt32LE(rate * 2, 28);
+  buffer.writeUInt16LE(2, 32);
+  buffer.writeUInt16LE(16, 34);
+  buffer.write('data', 36);
+  buffer.writeUInt32LE(n * 2, 40);
+  for (let i = 0; i < n; i++) {
+    const t = i / rate;
+    const level = t % 0.5 < 0.04 ? 0.3 : 0.05;
+    buffer.writeInt16LE(Math.round(level * 32767 * Math.sin(2 * Math.PI * 220 * t)), 44 + i * 2);
+  }
+  writeFileSync(path, buffer);
+}
+
+test('music rhythm in the real app', { timeout: 120000 }, async (t) => {
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const children = [];
+  t.after(() => children.forEach((c) => c.kill('SIGTERM')));
+  const start = (cmd, args) => {
+    const child = spawn(cmd, args, { env: box.env, stdio: 'ignore' });
+    children.push(child);
+    return child;
+  };
+  start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test',
+    '--load=module-native-protocol-unix']);
+  await waitUntil(() => existsSync(join(box.runtimeDir, 'pulse', 'native')), { timeoutMs: 5000, what: 'the sound server' });
+  // A silent low-latency stream: the null sink then renders in short blocks, as a sound card does.
+  start('paplay', ['--raw', '--format=s16le', '--channels=1', '--rate=8000', '--latency-msec=20', '/dev/zero']);
+  const track = join(box.home, 'track.wav');
+  writeTrack(track, 5);
+
+  const port = await freePort();
+  Object.assign(box.env, { PAWVELLA_TEST_ASSETS: 'fixtures', PAWVELLA_REMOTE_DEBUG_PORT: String(port) });
+  const app = box.launch();
+  const { pet } = await openPages(port, ['pet'], app);
+  t.after(() => pet.close());
+  await pet.evaluate(() => {
+    window.__rhythm = [];
+    return window.__PAWVELLA_SHELL__.listen('music-rhythm', (e) => window.__rhythm.push({ at: Date.now(), ...e.payload }));
+  });
+  const invoke = (command, args) => pet.evaluate(([c, a]) => window.__PAWVELLA_SHELL__.invoke(c, a), [command, args]);
+  const status = await invoke('set_music_rhythm_enabled', { enabled: true });
+  assert.equal(status.enabled, true);
+  await waitUntil(async () => (await invoke('get_music_rhythm_status', {})).mode === 'realtime',
+    { timeoutMs: 5000, what: 'the detector to start', describe: () => app.stderrTail() });
+  await delay(2500);  // the null sink's first long block
+
+  await t.test("the pet page's own sounds never count", async () => {
+    await pet.evaluate(() => {
+      const context = new AudioContext();
+      const tone = context.createOscillator();
+      const gain = context.createGain();
+      tone.type = 'square';
+      gain.gain.value = 0.5;
+      tone.connect(gain).connect(context.destination);
+      tone.start();
+      window.__tone = { context, tone };
+    });
+    // The page really plays into the sound server meanwhile, from this app's process tree.
+    const inputs = await waitUntil(async () => {
+      const { stdout } = await run('pactl', ['list', 'sink-inputs'], { env: box.env });
+      return /application\.process\.binary = "(pawvella|QtWebEngineProcess)"/.test(stdout) && stdout;
+    }, { timeoutMs: 5000, what: "the page's stream on the sound server" });
+    assert.ok(inputs);
+    await delay(2500);
+    await pet.evaluate(() => { window.__tone.tone.stop(); return window.__tone.context.close(); });
+    assert.deepEqual((await pet.evaluate(() => window.__rhythm)).filter((e) => e.active), []);
+  });
+
+  await t.test("another program's track is active within a second, its tempo towards 120", async () => {
+    const began = Date.now();
+    start('paplay', ['--latency-msec=30', track]);
+    const first = await waitUntil(async () => (await pet.evaluate(() => window.__rhythm)).find((e) => e.active),
+      { timeoutMs: 4000, what: 'an active music-rhythm event' });
+    assert.ok(first.at - began <= 1000, `active after ${first.at - began} ms`);
+    assert.equal(first.mode, 'realtime');
+    await delay(3000);
+    const events = (await pet.evaluate(() => window.__rhythm)).filter((e) => e.active);
+    assert.ok(events.some((e) => e.beat >= 0.35), 'beats');
+    const bpm = events.at(-1).bpm;
+    assert.ok(bpm > 110 && bpm <= 121, `bpm ${bpm}`);
+  });
+
+  await t.test('switching off sends the idle event', async () => {
+    assert.deepEqual(await invoke('set_music_rhythm_enabled', { enabled: false }),
+      { enabled: false, active: false, mode: 'off', platform: 'linux' });
+    const last = await waitUntil(async () => (await pet.evaluate(() => window.__rhythm)).at(-1)?.mode === 'idle' &&
+      (await pet.evaluate(() => window.__rhythm)).at(-1), { timeoutMs: 3000, what: 'the idle event' });
+    assert.deepEqual({ ...last, at: 0 }, { at: 0, active: false, energy: 0, beat: 0, bpm: 108, mode: 'idle' });
+  });
+});
