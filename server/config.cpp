@@ -119,6 +119,25 @@ const std::vector<Option>& options() {
     {"skin_limit", Kind::kNumber, "skin backups per account (default 64)", member(&ServerConfig::skin_limit)},
     {"skin_bytes_limit", Kind::kNumber, "bytes of skin backups per account (default 268435456)",
      member(&ServerConfig::skin_bytes_limit)},
+    {"session_idle_days", Kind::kNumber, "days a session may go unseen before it ends (default 90; 0 never)",
+     member(&ServerConfig::session_idle_days)},
+    {"pin_limit", Kind::kNumber, "desktop slots for market skins (default 5)", member(&ServerConfig::pin_limit)},
+    {"keyboard_pin_limit", Kind::kNumber, "desktop slots for market keyboards (default 5)",
+     member(&ServerConfig::keyboard_pin_limit)},
+    {"weather_fixture", Kind::kText, "JSON file of weather observations by place (instead of an upstream)",
+     member(&ServerConfig::weather_fixture)},
+    {"weather_upstream", Kind::kText, "https URL of the weather observation service",
+     member(&ServerConfig::weather_upstream)},
+    {"weather_upstream_ca", Kind::kText, "CA bundle for the weather service (default: the system's)",
+     member(&ServerConfig::weather_upstream_ca)},
+    {"weather_places", Kind::kText, "JSON file mapping client addresses to places",
+     member(&ServerConfig::weather_places)},
+    {"weather_default_city", Kind::kText, "place of a client without a mapped address (default 北京)",
+     member(&ServerConfig::weather_default_city)},
+    {"weather_per_ip", Kind::kNumber, "weather requests per client address per window (default 60)",
+     limit_of(&ServerConfig::weather_per_ip, false)},
+    {"weather_per_ip_window", Kind::kNumber, "window in seconds (default 600)",
+     limit_of(&ServerConfig::weather_per_ip, true)},
     {"skin_public_key", Kind::kText, "Ed25519 key (hex) that signs official skins (default: the app's key)",
      member(&ServerConfig::skin_public_key)},
   };
@@ -275,13 +294,20 @@ std::string check_config(const ServerConfig& c) {
   if (c.login_queue == 0 || c.prune_interval == 0) return "--login-queue and --prune-interval must be at least 1";
   if (c.large_body_memory < 4 * c.body_limit) return "--large-body-memory must hold at least 4 times --body-limit";
   if (c.push_credit_days == 0) return "--push-credit-days must be at least 1";
+  if (!c.weather_fixture.empty() && !c.weather_upstream.empty()) {
+    return "--weather-fixture and --weather-upstream exclude each other";
+  }
+  if (!c.weather_upstream.empty() && c.weather_upstream.rfind("https://", 0) != 0) {
+    return "--weather-upstream must be an https URL";
+  }
   if (!c.skin_public_key.empty() &&
       (c.skin_public_key.size() != 64 ||
        c.skin_public_key.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)) {
     return "--skin-public-key must be 64 hexadecimal digits";
   }
   for (const RateLimit* limit :
-       {&c.codes_per_email, &c.codes_per_ip, &c.logins_per_email, &c.logins_per_ip, &c.verifies_per_ip}) {
+       {&c.codes_per_email, &c.codes_per_ip, &c.logins_per_email, &c.logins_per_ip, &c.verifies_per_ip,
+        &c.weather_per_ip}) {
     if (limit->window == 0) return "rate-limit windows must be at least 1 second";
   }
   return {};

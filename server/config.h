@@ -70,6 +70,15 @@ struct ServerConfig {
   uint64_t skin_limit = 64;
   uint64_t skin_bytes_limit = 256ull * 1024 * 1024;
   std::string skin_public_key;  // hex; empty means the build's package key
+  uint64_t session_idle_days = 90;  // a session unseen this long ends; 0 never
+  uint64_t pin_limit = 5;           // desktop slots for market skins
+  uint64_t keyboard_pin_limit = 5;  // and for market keyboards
+  std::string weather_fixture;      // JSON file of observations by place, instead of an upstream
+  std::string weather_upstream;     // https URL of the observation service
+  std::string weather_upstream_ca;  // CA bundle that service is checked against (default: the system's)
+  std::string weather_places;       // JSON file: client address -> place
+  std::string weather_default_city = "北京";
+  RateLimit weather_per_ip{60, 600};
 };
 
 struct ParsedArgs {

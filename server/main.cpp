@@ -13,11 +13,13 @@
 #include "crypto.h"
 #include "http/api_server.h"
 #include "mailer.h"
+#include "publish.h"
 #include "skins/package_key.h"
 #include "store/pruner.h"
 #include "store/sqlite_store.h"
 #include "util/atomic_file.h"
 #include "util/log.h"
+#include "weather/weather_provider.h"
 
 namespace {
 
@@ -39,15 +41,39 @@ int fail(const std::string& text) {
   return 2;
 }
 
+uint64_t now_s() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+// "publish-work …" and "unpublish-work …": change the store and end.
+int run_publish(bool unpublish, const std::vector<std::string>& args) {
+  auto parsed = parse_publish_args(unpublish, args);
+  if (auto* error = std::get_if<std::string>(&parsed)) return fail(*error + "\n" + publish_help_text());
+  const auto& request = std::get<PublishRequest>(parsed);
+  if (!init_crypto()) return fail("cannot start libsodium");
+  umask(0077);
+  auto opened = SqliteStore::open(request.database);
+  if (auto* error = std::get_if<std::string>(&opened)) return fail(*error);
+  auto& store = *std::get<std::unique_ptr<SqliteStore>>(opened);
+  const std::string error = unpublish ? unpublish_work(store, request.work_id) : publish_work(store, request, now_s());
+  if (!error.empty()) return fail(error);
+  std::printf("%s %s\n", unpublish ? "unpublished" : "published", request.work_id.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "publish-work" || args[0] == "unpublish-work")) {
+    return run_publish(args[0] == "unpublish-work", std::vector<std::string>(args.begin() + 1, args.end()));
+  }
   auto parsed = parse_args(args);
   if (auto* error = std::get_if<std::string>(&parsed)) return fail(*error);
   auto& config = std::get<ParsedArgs>(parsed);
   if (config.help) {
-    std::fputs((help_text() + routes_help_text()).c_str(), stdout);
+    std::fputs((help_text() + routes_help_text() + "\n" + publish_help_text()).c_str(), stdout);
     return 0;
   }
   if (const std::string error = check_config(config.config); !error.empty()) return fail(error);
@@ -88,6 +114,12 @@ int main(int argc, char** argv) {
   ctx.store = store.get();
   auto mailer = make_mailer(ctx.config, std::move(smtp_password));
   ctx.mailer = mailer.get();
+  auto weather = make_weather_service(ctx.config.weather_fixture, ctx.config.weather_upstream,
+                                      ctx.config.weather_upstream_ca, ctx.config.weather_places,
+                                      ctx.config.weather_default_city);
+  if (auto* error = std::get_if<std::string>(&weather)) return fail(*error);
+  auto weather_service = std::move(std::get<std::unique_ptr<WeatherService>>(weather));
+  ctx.weather = weather_service.get();
 
   // Signals are taken by one waiting thread, so stopping never runs inside a signal handler.
   sigset_t signals;
@@ -109,7 +141,8 @@ int main(int argc, char** argv) {
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < ctx.config.max_connections + 64) {
     log_line("warning: the open-file limit (" + std::to_string(files.rlim_cur) + ") is below --max-connections");
   }
-  Pruner pruner(*store, [&ctx] { return ctx.now_ms() / 1000; }, ctx.config.prune_interval, ctx.config.tombstone_days);
+  Pruner pruner(*store, [&ctx] { return ctx.now_ms() / 1000; }, ctx.config.prune_interval, ctx.config.tombstone_days,
+                ctx.config.session_idle_days);
 
   ApiServer server(ctx);
   if (const std::string error = server.bind(); !error.empty()) return fail(error);

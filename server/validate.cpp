@@ -1,9 +1,12 @@
 // Text rules for e-mails, names, avatar tokens, device hashes, codes and skin ids.
 #include "validate.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <regex>
+
+#include "util/email_text.h"
 
 namespace pawvella::server {
 
@@ -75,12 +78,10 @@ std::string_view trim_white(std::string_view text) {
 }
 
 std::optional<std::string> normalize_email(std::string_view text) {
-  if (!is_valid_utf8(text)) return std::nullopt;
-  std::string email(trim_white(text));
-  for (char& c : email) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
-  }
+  // The app's own normal form, so that both sides name one account by one address.
+  auto normalized = normalize_email_text(text);
+  if (!normalized) return std::nullopt;
+  std::string email = std::move(*normalized);
   const auto at = email.find('@');
   if (email.size() < 5 || email.size() > 254 || at == std::string::npos || at == 0 || at + 1 == email.size() ||
       email.find('@', at + 1) != std::string::npos) {
@@ -128,6 +129,12 @@ bool is_sign_in_code(std::string_view text) {
     if (c < '0' || c > '9') return false;
   }
   return true;
+}
+
+bool is_work_id(std::string_view text) {
+  return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
 }
 
 bool is_skin_id(std::string_view text) {

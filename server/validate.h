@@ -8,7 +8,7 @@
 
 namespace pawvella::server {
 
-// Trimmed of Unicode white space, ASCII letters lower-cased; none unless valid UTF-8 of 5 to 254 bytes with
+// Trimmed of Unicode white space and fully lower-cased (as the app does); none unless valid UTF-8 of 5 to 254 bytes with
 // one "@" between a local part and a domain and no control characters.
 [[nodiscard]] std::optional<std::string> normalize_email(std::string_view text);
 // Trimmed, control characters removed.
@@ -24,6 +24,8 @@ namespace pawvella::server {
 [[nodiscard]] bool is_device_hash(std::string_view text);
 [[nodiscard]] bool is_sign_in_code(std::string_view text);
 [[nodiscard]] bool is_skin_id(std::string_view text);
+// A market work id: 1 to 64 of A-Z, a-z, 0-9, "_" and "-".
+[[nodiscard]] bool is_work_id(std::string_view text);
 [[nodiscard]] bool is_client_type(std::string_view text);
 
 }  // namespace pawvella::server

@@ -50,10 +50,7 @@ double percentile(std::vector<double> values, double p) {
 // /me latencies in milliseconds on one kept-alive connection; empty when a request failed.
 std::vector<double> me_latencies(const ServerProcess& server, const std::string& token) {
   httplib::SSLClient http("127.0.0.1", server.port());
-  http.set_ca_cert_path(server.ca_file().c_str());
-  http.enable_server_certificate_verification(true);
-  http.set_keep_alive(true);
-  http.set_tcp_nodelay(true);
+  keep_alive_to(http, server);
   const httplib::Headers headers{{"Authorization", "Bearer " + token}};
   std::vector<double> out;
   for (int i = 0; i < kSamples; ++i) {
@@ -132,9 +129,7 @@ void hostile_body(const ServerProcess& server, const std::string& token, const s
 
 void login_flood(const ServerProcess& server, const std::atomic<bool>& stop) {
   httplib::SSLClient http("127.0.0.1", server.port());
-  http.set_ca_cert_path(server.ca_file().c_str());
-  http.enable_server_certificate_verification(true);
-  http.set_keep_alive(true);
+  keep_alive_to(http, server);
   const std::string body = login_body("flood@example.com", "flood-secret", 1).dump();
   while (!stop) (void)http.Post("/v1/auth/login-password", body, "application/json");
 }

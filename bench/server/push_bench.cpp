@@ -35,10 +35,7 @@ double percentile(std::vector<double> values, double p) {
 // One client's pushes on one connection; the latency of each, or an empty list when one failed.
 std::vector<double> push_rounds(const ServerProcess& server, const std::string& token, int client, int rounds) {
   httplib::SSLClient http("127.0.0.1", server.port());
-  http.set_ca_cert_path(server.ca_file().c_str());
-  http.enable_server_certificate_verification(true);
-  http.set_keep_alive(true);
-  http.set_tcp_nodelay(true);
+  keep_alive_to(http, server);
   const httplib::Headers headers{{"Authorization", "Bearer " + token}};
   std::vector<double> out;
   for (int i = 1; i <= rounds; ++i) {

@@ -22,6 +22,10 @@ constexpr size_t kMaxTokenBytes = 256;
 constexpr uint64_t kSmallBodyBytes = 8 * 1024;
 constexpr size_t kSmallBodyValues = 64;
 constexpr size_t kSmallBodyDepth = 4;
+// A leaderboard submit: up to 30 entries with a small meta object each.
+constexpr uint64_t kScoresBodyBytes = 64 * 1024;
+constexpr size_t kScoresBodyValues = 4096;
+constexpr size_t kScoresBodyDepth = 5;
 // A skin upload: one base64 text of a package.
 constexpr uint64_t kSkinBodyBytes = (kMaxSkinFileBytes + 2) / 3 * 4 + 1024;
 constexpr size_t kSkinBodyValues = 8;
@@ -37,6 +41,21 @@ std::string bearer_token(const RequestHead& head) {
   std::string token(header.substr(kScheme.size()));
   while (!token.empty() && token.back() == ' ') token.pop_back();
   return token.size() <= kMaxTokenBytes ? token : std::string();
+}
+
+// The session of a token, seen now; none for an unknown token or a session unseen for longer than the
+// idle limit, which ends there.
+std::optional<Session> live_session(ServerContext& ctx, const std::string& token_hash, uint64_t now) {
+  if (token_hash.empty()) return std::nullopt;
+  auto session = ctx.store->session_by_token_hash(token_hash);
+  if (!session || !equal_secret(session->token_hash, token_hash)) return std::nullopt;
+  const uint64_t idle = ctx.config.session_idle_days * 86'400;
+  if (idle > 0 && now > session->last_seen_at && now - session->last_seen_at > idle) {
+    (void)ctx.store->delete_session(session->session_id);
+    return std::nullopt;
+  }
+  (void)ctx.store->touch_session(session->session_id, now);
+  return session;
 }
 
 Reply signed_out() { return Reply{401, Json{{"ok", false}, {"authenticated", false}, {"message", kSessionExpired}}}; }
@@ -81,6 +100,11 @@ BodyRules body_rules(BodyKind kind, const ServerConfig& config) {
       rules.parse.max_values = kSmallBodyValues;
       rules.parse.max_depth = kSmallBodyDepth;
       break;
+    case BodyKind::kScores:
+      rules.bytes = kScoresBodyBytes;
+      rules.parse.max_values = kScoresBodyValues;
+      rules.parse.max_depth = kScoresBodyDepth;
+      break;
     case BodyKind::kSync:
       rules.bytes = config.body_limit;
       rules.parse.max_values = config.sync_values;
@@ -115,14 +139,11 @@ bool path_matches(std::string_view pattern, std::string_view path, std::string& 
 
 Reply dispatch(ServerContext& ctx, const Route& route, const RequestHead& head, std::string&& body_text,
                const std::string& remote, std::string path_id) {
-  Call call{ctx, Json(nullptr), std::nullopt, std::move(path_id), remote, {}};
+  Call call{ctx, Json(nullptr), std::nullopt, std::move(path_id), remote, {}, head.query};
   if (const std::string token = bearer_token(head); !token.empty()) call.token_hash = packages::sha256_hex(token);
-  if (route.signed_in) {
-    if (call.token_hash.empty()) return signed_out();
-    auto session = ctx.store->session_by_token_hash(call.token_hash);
-    if (!session || !equal_secret(session->token_hash, call.token_hash)) return signed_out();
-    (void)ctx.store->touch_session(session->session_id, call.now_s());
-    call.session = std::move(session);
+  if (route.signed_in || (route.optional_session && !call.token_hash.empty())) {
+    call.session = live_session(ctx, call.token_hash, call.now_s());
+    if (route.signed_in && !call.session) return signed_out();
   }
   if (route.body != BodyKind::kNone) {
     const BodyRules rules = body_rules(route.body, ctx.config);
@@ -153,7 +174,7 @@ ServeLimits serve_limits(const ServerConfig& c) {
 
 std::vector<Route> all_routes() {
   std::vector<Route> routes = auth_routes();
-  for (auto* more : {&sync_routes, &skin_routes}) {
+  for (auto* more : {&sync_routes, &skin_routes, &market_routes, &leaderboard_routes, &weather_routes}) {
     for (Route& r : more()) routes.push_back(std::move(r));
   }
   return routes;

@@ -23,6 +23,8 @@ using Json = nlohmann::json;
 inline constexpr std::ptrdiff_t kConcurrentHashes = 4;
 
 // What every route shares.
+class WeatherService;
+
 struct ServerContext {
   ServerConfig config;
   Store* store = nullptr;
@@ -32,6 +34,7 @@ struct ServerContext {
   // Checked when no account or password exists, so every refusal costs the same time.
   std::string dummy_password_hash;
   std::function<uint64_t()> now_ms;
+  WeatherService* weather = nullptr;
   std::unique_ptr<std::counting_semaphore<kConcurrentHashes>> hash_gate =
       std::make_unique<std::counting_semaphore<kConcurrentHashes>>(kConcurrentHashes);
 };
@@ -43,6 +46,7 @@ struct Call {
   std::string path_id;             // the {id} of a path, when the route has one
   std::string remote;              // the client's address
   std::string token_hash;          // SHA-256 of the bearer token sent, empty when none was
+  std::string query;               // the request's query text, escapes kept
   [[nodiscard]] uint64_t now_s() const { return ctx.now_ms() / 1000; }
 };
 
@@ -56,8 +60,8 @@ struct Reply {
   return Reply{status, Json{{"ok", false}, {"message", message}}};
 }
 
-// What body a route takes: none (ignored), or a JSON object of one of three sizes.
-enum class BodyKind { kNone, kSmall, kSync, kSkin };
+// What body a route takes: none (ignored), or a JSON object of one of four sizes.
+enum class BodyKind { kNone, kSmall, kScores, kSync, kSkin };
 
 // Where a route runs: password hashing has its own few threads and a short queue, so a flood of sign-ins
 // never holds the threads that serve everything else.
@@ -70,11 +74,16 @@ struct Route {
   BodyKind body;
   std::function<Reply(Call&)> handle;
   Lane lane = Lane::kGeneral;
+  // A route open to everyone that still sets `session` when a valid token came; a bad one reads as none.
+  bool optional_session = false;
 };
 
 [[nodiscard]] std::vector<Route> auth_routes();
 [[nodiscard]] std::vector<Route> sync_routes();
 [[nodiscard]] std::vector<Route> skin_routes();
+[[nodiscard]] std::vector<Route> market_routes();
+[[nodiscard]] std::vector<Route> leaderboard_routes();
+[[nodiscard]] std::vector<Route> weather_routes();
 
 inline const char* const kBadRequest = "请求参数不正确";
 inline const char* const kBadBody = "请求内容不是有效的 JSON 对象";

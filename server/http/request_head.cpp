@@ -84,6 +84,11 @@ HeadParse parse_request_head(std::string_view data, const HeadLimits& limits, Re
   }
   out.method = std::string(method);
   out.path = std::string(target.substr(0, target.find_first_of("?#")));
+  if (const size_t mark = target.find('?'); mark != std::string_view::npos) {
+    out.query = std::string(target.substr(mark + 1, target.find('#') == std::string_view::npos
+                                                          ? std::string_view::npos
+                                                          : target.find('#') - mark - 1));
+  }
 
   std::optional<std::string_view> length;
   head.remove_prefix(line_end + 2);
@@ -119,7 +124,10 @@ HeadParse parse_request_head(std::string_view data, const HeadLimits& limits, Re
   return HeadParse{HeadState::kDone, end + 4, 0};
 }
 
-std::optional<std::string> decode_path_segment(std::string_view text) {
+namespace {
+
+// %XX escapes decoded; none when one is malformed or decodes to a NUL (or a slash when refused).
+std::optional<std::string> percent_decode(std::string_view text, bool refuse_slash) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -130,11 +138,32 @@ std::optional<std::string> decode_path_segment(std::string_view text) {
     unsigned value = 0;
     if (i + 2 >= text.size()) return std::nullopt;
     const auto [ptr, ec] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
-    if (ec != std::errc() || ptr != text.data() + i + 3 || value == 0 || value == '/') return std::nullopt;
+    if (ec != std::errc() || ptr != text.data() + i + 3 || value == 0 || (refuse_slash && value == '/')) {
+      return std::nullopt;
+    }
     out.push_back(static_cast<char>(value));
     i += 2;
   }
   return out;
 }
+
+}  // namespace
+
+std::optional<std::string> query_param(std::string_view query, std::string_view name) {
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    const size_t eq = pair.find('=');
+    if (pair.substr(0, eq) != name) continue;
+    if (eq == std::string_view::npos) return std::string();
+    std::string value(pair.substr(eq + 1));
+    std::replace(value.begin(), value.end(), '+', ' ');
+    return percent_decode(value, false);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> decode_path_segment(std::string_view text) { return percent_decode(text, true); }
 
 }  // namespace pawvella::server

@@ -8,13 +8,24 @@
 
 namespace pawvella::server {
 
-PruneRules prune_rules(uint64_t now, uint64_t tombstone_days) {
+PruneRules prune_rules(uint64_t now, uint64_t tombstone_days, uint64_t session_idle_days) {
   const auto before = [now](uint64_t seconds) { return now > seconds ? now - seconds : 0; };
-  return PruneRules{now, before(kPushReplySeconds), before(tombstone_days * 86'400)};
+  PruneRules rules;
+  rules.now = now;
+  rules.replies_before = before(kPushReplySeconds);
+  rules.tombstones_before = before(tombstone_days * 86'400);
+  rules.sessions_before = session_idle_days == 0 ? 0 : before(session_idle_days * 86'400);
+  rules.requests_before = before(kResentSeconds * 6);
+  return rules;
 }
 
-Pruner::Pruner(Store& store, std::function<uint64_t()> now_s, uint64_t interval_s, uint64_t tombstone_days)
-    : store_(store), now_s_(std::move(now_s)), interval_s_(interval_s), tombstone_days_(tombstone_days) {
+Pruner::Pruner(Store& store, std::function<uint64_t()> now_s, uint64_t interval_s, uint64_t tombstone_days,
+               uint64_t session_idle_days)
+    : store_(store),
+      now_s_(std::move(now_s)),
+      interval_s_(interval_s),
+      tombstone_days_(tombstone_days),
+      session_idle_days_(session_idle_days) {
   thread_ = spawn_named("store-pruner", [this] { loop(); });
 }
 
@@ -31,7 +42,7 @@ void Pruner::loop() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     lock.unlock();
-    if (!store_.prune(prune_rules(now_s_(), tombstone_days_))) log_line("pruning old rows failed");
+    if (!store_.prune(prune_rules(now_s_(), tombstone_days_, session_idle_days_))) log_line("pruning old rows failed");
     lock.lock();
     wake_.wait_for(lock, std::chrono::seconds(interval_s_), [this] { return stopping_; });
   }

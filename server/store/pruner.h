@@ -15,13 +15,14 @@ namespace pawvella::server {
 // How long kept push replies answer a retried push.
 inline constexpr uint64_t kPushReplySeconds = 24 * 3600;
 
-// The rows that are due for removal at `now` (seconds).
-[[nodiscard]] PruneRules prune_rules(uint64_t now, uint64_t tombstone_days);
+// The rows that are due for removal at `now` (seconds); a session idle limit of 0 keeps every session.
+[[nodiscard]] PruneRules prune_rules(uint64_t now, uint64_t tombstone_days, uint64_t session_idle_days);
 
 class Pruner {
  public:
   // Prunes once at start and then every `interval_s` seconds until destroyed.
-  Pruner(Store& store, std::function<uint64_t()> now_s, uint64_t interval_s, uint64_t tombstone_days);
+  Pruner(Store& store, std::function<uint64_t()> now_s, uint64_t interval_s, uint64_t tombstone_days,
+         uint64_t session_idle_days);
   ~Pruner();
   Pruner(const Pruner&) = delete;
   Pruner& operator=(const Pruner&) = delete;
@@ -33,6 +34,7 @@ class Pruner {
   const std::function<uint64_t()> now_s_;
   const uint64_t interval_s_;
   const uint64_t tombstone_days_;
+  const uint64_t session_idle_days_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

@@ -74,4 +74,19 @@ class Statement {
   bool ok_ = false;
 };
 
+// Runs a body between BEGIN IMMEDIATE and COMMIT, rolling back when it fails.
+template <typename Body>
+bool in_transaction(sqlite3* db, Body&& body) {
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (!body()) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace pawvella::server

@@ -4,6 +4,7 @@
 #include "store/sqlite_statement.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace pawvella::server {
 
@@ -56,6 +57,27 @@ CREATE INDEX rate_limits_by_end ON rate_limits(window_end);
 CREATE INDEX email_codes_by_expiry ON email_codes(expires_at);
 CREATE INDEX skin_tombstones_by_age ON skin_tombstones(deleted_at);
 )sql",
+    // The market, the leaderboards, kept answers of resent requests, and sessions found by age.
+    R"sql(
+CREATE TABLE works(id TEXT PRIMARY KEY, slug TEXT NOT NULL, kind TEXT NOT NULL, name TEXT NOT NULL,
+  description TEXT NOT NULL, species TEXT NOT NULL, author_id TEXT, price_stars INTEGER NOT NULL,
+  allow_remix INTEGER NOT NULL, skin_version INTEGER NOT NULL, cover_url TEXT NOT NULL,
+  is_featured INTEGER NOT NULL, likes_count INTEGER NOT NULL DEFAULT 0, sales_count INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL, published INTEGER NOT NULL, envelope TEXT NOT NULL);
+CREATE INDEX works_by_kind ON works(kind, published, created_at);
+CREATE TABLE library(account_id TEXT NOT NULL, work_id TEXT NOT NULL, kind TEXT NOT NULL, source TEXT NOT NULL,
+  price_paid INTEGER NOT NULL, pinned INTEGER NOT NULL, acquired_at INTEGER NOT NULL,
+  PRIMARY KEY(account_id, work_id));
+CREATE TABLE lb_entries(board_key TEXT NOT NULL, period_key TEXT NOT NULL, account_id TEXT NOT NULL,
+  score INTEGER NOT NULL, tiebreak INTEGER NOT NULL, meta TEXT NOT NULL, pet_species TEXT NOT NULL,
+  title_label TEXT NOT NULL, achieved_at INTEGER NOT NULL, PRIMARY KEY(board_key, period_key, account_id));
+CREATE INDEX lb_entries_by_rank ON lb_entries(board_key, period_key, score DESC, tiebreak DESC, achieved_at);
+CREATE TABLE lb_privacy(account_id TEXT PRIMARY KEY, opt_out INTEGER NOT NULL);
+CREATE TABLE request_replies(account_id TEXT NOT NULL, request_key TEXT NOT NULL, kept TEXT NOT NULL,
+  created_at INTEGER NOT NULL, PRIMARY KEY(account_id, request_key));
+CREATE INDEX request_replies_by_age ON request_replies(created_at);
+CREATE INDEX sessions_by_last_seen ON sessions(last_seen_at);
+)sql",
 };
 
 // A push that finds its record changed by another push decides again, this many times, and then decides
@@ -76,21 +98,6 @@ Session read_session(const Statement& s) {
 constexpr const char* kSessionColumns =
     "SELECT session_id, account_id, token_hash, client_type, device_label, device_hash, auth_method, created_at, "
     "last_seen_at, otp_verified_at FROM sessions ";
-
-// Runs a body between BEGIN IMMEDIATE and COMMIT, rolling back when it fails.
-template <typename Body>
-bool in_transaction(sqlite3* db, Body&& body) {
-  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  if (!body()) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
-  }
-  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -549,23 +556,30 @@ bool SqliteStore::delete_skin(const std::string& account_id, const std::string& 
 }
 
 std::optional<PruneCounts> SqliteStore::prune(const PruneRules& rules) {
-  std::lock_guard lock(mutex_);
   PruneCounts counts;
-  const std::pair<const char*, uint64_t*> steps[] = {
-      {"DELETE FROM email_codes WHERE expires_at <= ?", &counts.codes},
-      {"DELETE FROM rate_limits WHERE window_end <= ?", &counts.rate_limits},
+  // Each step deletes at most one batch per statement and lets other work in between.
+  const std::tuple<const char*, const char*, uint64_t, uint64_t*> steps[] = {
+      {"email_codes", "expires_at <= ?", rules.now, &counts.codes},
+      {"email_codes", "used_at IS NOT NULL AND used_at <= ?", rules.replies_before, &counts.codes},
+      {"rate_limits", "window_end <= ?", rules.now, &counts.rate_limits},
+      {"push_replies", "created_at < ?", rules.replies_before, &counts.replies},
+      {"skin_tombstones", "deleted_at < ?", rules.tombstones_before, &counts.tombstones},
+      {"sessions", "last_seen_at < ?", rules.sessions_before, &counts.sessions},
+      {"request_replies", "created_at < ?", rules.requests_before, &counts.requests},
   };
-  for (const auto& [sql, count] : steps) {
-    Statement s(db_, sql);
-    if (!s.number(1, rules.now).run()) return std::nullopt;
-    *count = static_cast<uint64_t>(sqlite3_changes(db_));
+  const uint64_t batch = std::max<uint64_t>(1, rules.batch);
+  for (const auto& [table, where, before, count] : steps) {
+    const std::string sql = std::string("DELETE FROM ") + table + " WHERE rowid IN (SELECT rowid FROM " + table +
+                            " WHERE " + where + " LIMIT ?)";
+    for (;;) {
+      std::lock_guard lock(mutex_);
+      Statement s(db_, sql.c_str());
+      if (!s.number(1, before).number(2, batch).run()) return std::nullopt;
+      const auto removed = static_cast<uint64_t>(sqlite3_changes(db_));
+      *count += removed;
+      if (removed < batch) break;
+    }
   }
-  Statement replies(db_, "DELETE FROM push_replies WHERE created_at < ?");
-  if (!replies.number(1, rules.replies_before).run()) return std::nullopt;
-  counts.replies = static_cast<uint64_t>(sqlite3_changes(db_));
-  Statement tombs(db_, "DELETE FROM skin_tombstones WHERE deleted_at < ?");
-  if (!tombs.number(1, rules.tombstones_before).run()) return std::nullopt;
-  counts.tombstones = static_cast<uint64_t>(sqlite3_changes(db_));
   return counts;
 }
 

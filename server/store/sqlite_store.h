@@ -61,6 +61,23 @@ class SqliteStore final : public Store {
 
   std::optional<PruneCounts> prune(const PruneRules& rules) override;
 
+  PublishResult publish_work(const Work& work, uint64_t now) override;
+  bool set_work_published(const std::string& id, bool published) override;
+  std::optional<Work> work(const std::string& id) override;
+  bool owns_work(const std::string& account_id, const std::string& work_id) override;
+  std::vector<LibraryEntry> library(const std::string& account_id) override;
+  PinResult set_pin(const std::string& account_id, const std::string& work_id, bool pinned, uint64_t skin_limit,
+                    uint64_t keyboard_limit) override;
+  std::optional<FeedPage> feed(const FeedQuery& query) override;
+  AcquireOutcome acquire(const std::string& account_id, const std::string& work_id, const std::string& request_key,
+                         uint64_t now, uint64_t keyboard_limit) override;
+
+  std::optional<uint64_t> submit_scores(const std::string& account_id, const std::string& request_key, uint64_t now,
+                                        const std::vector<ScoreWrite>& writes) override;
+  std::optional<BoardView> board(const std::string& board_key, const std::string& period_key, uint64_t limit,
+                                 const std::string& viewer_id) override;
+  bool set_board_opt_out(const std::string& account_id, bool opt_out) override;
+
  private:
   explicit SqliteStore(sqlite3* db);
   std::optional<SyncRecord> read_sync_record(const std::string& account_id, const std::string& device_hash);
@@ -68,6 +85,9 @@ class SqliteStore final : public Store {
   // The kept text of a nonce already used by the account; none when new; a failure as std::nullopt in `ok`.
   std::optional<std::string> kept_reply(const std::string& account_id, const std::string& nonce, bool& ok);
   bool exec(const char* sql);
+  // The kept answer of a request sent again within kResentSeconds; none when it is new.
+  std::optional<std::string> resent_answer(const std::string& account_id, const std::string& key, uint64_t now);
+  bool keep_answer(const std::string& account_id, const std::string& key, const std::string& kept, uint64_t now);
 
   std::mutex mutex_;
   sqlite3* db_;

@@ -117,13 +117,107 @@ struct PruneRules {
   uint64_t now = 0;               // codes expired and rate-limit windows ended by then
   uint64_t replies_before = 0;    // kept push replies
   uint64_t tombstones_before = 0;  // skin deletions
+  uint64_t sessions_before = 0;   // sessions last seen before this; 0 keeps every session
+  uint64_t requests_before = 0;   // kept market and leaderboard answers
+  uint64_t batch = 1000;          // rows deleted per statement, so no pass holds the store for long
 };
 struct PruneCounts {
   uint64_t codes = 0;
   uint64_t rate_limits = 0;
   uint64_t replies = 0;
   uint64_t tombstones = 0;
+  uint64_t sessions = 0;
+  uint64_t requests = 0;
 };
+
+// A market work: a skin or a keyboard published by the operator.
+struct Work {
+  std::string id;
+  std::string slug;
+  std::string kind;  // "skin" or "keyboard"
+  std::string name;
+  std::string description;
+  std::string species;
+  std::optional<std::string> author_id;
+  uint64_t price_stars = 0;
+  bool allow_remix = false;
+  uint32_t skin_version = 0;
+  std::string cover_url;
+  bool is_featured = false;
+  uint64_t likes_count = 0;
+  uint64_t sales_count = 0;
+  uint64_t created_at = 0;
+  bool published = true;
+  std::string envelope;  // the current package's envelope, JSON text
+  // Filled on reads from the author's account.
+  std::string author_short_uid;
+  std::string author_name;
+};
+
+struct LibraryEntry {
+  Work work;  // without its envelope
+  bool pinned = false;
+  std::string source;  // "acquired" or "authored"
+  uint64_t acquired_at = 0;
+};
+
+struct FeedQuery {
+  std::string kind = "keyboard";
+  std::string sort = "hot";  // hot, featured, latest or free
+  std::string q;             // searched literally in name, description and author name
+  uint64_t page = 1;
+  uint64_t limit = 24;
+};
+struct FeedPage {
+  std::vector<Work> works;  // without their envelopes
+  uint64_t total = 0;
+};
+
+enum class PublishResult { kStored, kNotRising, kKindChanged, kFailed };
+enum class PinResult { kDone, kNotOwned, kFull, kFailed };
+
+struct AcquireOutcome {
+  enum Status { kAcquired, kAlreadyOwned, kShort, kUnknown, kFailed } status = kFailed;
+  uint64_t price = 0;
+  uint64_t balance = 0;
+  bool auto_pinned = false;
+};
+
+// One score of a submit, already checked: how the all-time row and, when weekly, the week's row change.
+struct ScoreWrite {
+  enum Rule { kBest, kAdd };
+  std::string board_key;
+  uint64_t score = 0;
+  uint64_t tiebreak = 0;  // a higher one ranks first among equal scores
+  bool weekly = false;
+  std::string week_key;
+  Rule weekly_rule = kBest;
+  uint64_t weekly_value = 0;
+  uint64_t weekly_tiebreak = 0;
+  std::string meta;  // JSON text
+  std::string pet_species;
+  std::string title_label;
+};
+
+struct BoardRow {
+  std::string account_id;
+  std::string display_name;
+  std::string avatar_color;
+  std::string pet_species;
+  std::string title_label;
+  std::string meta;
+  uint64_t score = 0;
+};
+struct BoardView {
+  uint64_t total = 0;           // players not hidden
+  std::vector<BoardRow> top;    // best first, hidden players left out
+  std::optional<BoardRow> me;   // the viewer's row, hidden or not
+  std::optional<uint64_t> me_rank;  // none when hidden or not on the board
+  bool me_opt_out = false;
+};
+
+// A retried request: the same account sent the same body within this many seconds.
+inline constexpr uint64_t kResentSeconds = 10;
 
 // A guess at a sign-in code: accepted, refused (wrong, expired, used or out of attempts) or not checked.
 enum class CodeCheck { kAccepted, kRefused, kFailed };
@@ -194,8 +288,38 @@ class Store {
   // Deletes a backup and records its deletion; an id without a backup leaves nothing behind.
   [[nodiscard]] virtual bool delete_skin(const std::string& account_id, const std::string& skin_id, uint64_t now) = 0;
 
-  // Removes expired codes, ended rate-limit windows, old kept replies and old skin deletions.
+  // Removes expired codes, ended rate-limit windows, old kept replies, old skin deletions, idle sessions
+  // and old kept market and leaderboard answers, in batches.
   [[nodiscard]] virtual std::optional<PruneCounts> prune(const PruneRules& rules) = 0;
+
+  // Market works. publish_work stores a new version (above the stored one) and shows the work; the
+  // author, when set, gets it in the library.
+  [[nodiscard]] virtual PublishResult publish_work(const Work& work, uint64_t now) = 0;
+  // Hides or shows a work; false when there is no such work.
+  [[nodiscard]] virtual bool set_work_published(const std::string& id, bool published) = 0;
+  [[nodiscard]] virtual std::optional<Work> work(const std::string& id) = 0;
+  [[nodiscard]] virtual bool owns_work(const std::string& account_id, const std::string& work_id) = 0;
+  // Pinned first, then the newest acquisition.
+  [[nodiscard]] virtual std::vector<LibraryEntry> library(const std::string& account_id) = 0;
+  // Changes a pin of an owned work; pinning past the limit of its kind is refused.
+  [[nodiscard]] virtual PinResult set_pin(const std::string& account_id, const std::string& work_id, bool pinned,
+                                          uint64_t skin_limit, uint64_t keyboard_limit) = 0;
+  [[nodiscard]] virtual std::optional<FeedPage> feed(const FeedQuery& query) = 0;
+  // Takes a published work: owned or authored costs nothing; a priced one is charged to the account's spent
+  // stars (with pushes, one at a time) and counted as a sale; a keyboard is pinned while fewer than
+  // `keyboard_limit` are. The same `request_key` within kResentSeconds answers the first outcome again.
+  [[nodiscard]] virtual AcquireOutcome acquire(const std::string& account_id, const std::string& work_id,
+                                               const std::string& request_key, uint64_t now,
+                                               uint64_t keyboard_limit) = 0;
+
+  // Leaderboards. submit_scores applies every write in one transaction and answers how many were taken;
+  // the same `request_key` within kResentSeconds answers the first count and changes nothing.
+  [[nodiscard]] virtual std::optional<uint64_t> submit_scores(const std::string& account_id,
+                                                              const std::string& request_key, uint64_t now,
+                                                              const std::vector<ScoreWrite>& writes) = 0;
+  [[nodiscard]] virtual std::optional<BoardView> board(const std::string& board_key, const std::string& period_key,
+                                                       uint64_t limit, const std::string& viewer_id) = 0;
+  [[nodiscard]] virtual bool set_board_opt_out(const std::string& account_id, bool opt_out) = 0;
 };
 
 }  // namespace pawvella::server

@@ -166,6 +166,7 @@ struct Attempt {
   AttemptOutcome outcome = AttemptOutcome::kNoAnswer;
   long status = 0;
   nlohmann::json reply;
+  std::string text;
 };
 
 bool body_fits(const ApiRequest& request, const std::string& body, nlohmann::json& out) {
@@ -196,7 +197,10 @@ Exchange exchange_once(const ApiClient::Cell& cell, const ApiConfig& config, con
     authorization = "authorization: Bearer " + *request.session_token;
     headers = curl_slist_append(headers, authorization.c_str());
   }
+  // A bodiless POST still says it has no body (else the server waits for one), without a content type.
+  const bool empty_body = !request.body && request.method != HttpMethod::kGet && request.method != HttpMethod::kDelete;
   if (request.body) headers = curl_slist_append(headers, "content-type: application/json");
+  if (empty_body) headers = curl_slist_append(headers, "Content-Type:");
   headers = curl_slist_append(headers, "Expect:");
 
   curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
@@ -215,7 +219,7 @@ Exchange exchange_once(const ApiClient::Cell& cell, const ApiConfig& config, con
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &add_extra_roots);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &cell.extra_roots);
   }
-  if (request.body) {
+  if (request.body || empty_body) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_text.data());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_text.size()));
   }
@@ -249,6 +253,7 @@ Attempt attempt_once(const ApiClient::Cell& cell, const ApiConfig& config, const
     attempt.outcome = AttemptOutcome::kUnreadable;
   } else {
     attempt.outcome = AttemptOutcome::kAnswered;
+    attempt.text = std::move(exchange.reply.bytes);
   }
   return attempt;
 }
@@ -284,9 +289,15 @@ std::optional<RawApiReply> ApiClient::send_once(ClientSetup setup, int base_inde
 std::optional<std::string> ApiClient::build_error(ClientSetup setup) const { return cell(setup).build_error; }
 
 ApiResult ApiClient::request(const ApiRequest& request) const {
-  std::string failure = kApiConnectFailedText;
-  const std::string body_text =
+  std::string body_text =
       request.body ? request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : std::string();
+  ApiResult result = exchange(request, body_text);
+  if (request.secret_body) sodium_memzero(body_text.data(), body_text.size());
+  return result;
+}
+
+ApiResult ApiClient::exchange(const ApiRequest& request, const std::string& body_text) const {
+  std::string failure = kApiConnectFailedText;
   for (ClientSetup setup : {ClientSetup::kSystemProxy, ClientSetup::kDirect}) {
     const Cell& client = cell(setup);
     if (client.build_error) continue;  // never reported: the next set-up is tried
@@ -294,7 +305,7 @@ ApiResult ApiClient::request(const ApiRequest& request) const {
       Attempt attempt = attempt_once(client, config_, join_address(*base, request.path), request, body_text);
       switch (attempt.outcome) {
         case AttemptOutcome::kAnswered:
-          return ApiResponse{static_cast<uint16_t>(attempt.status), std::move(attempt.reply)};
+          return ApiResponse{static_cast<uint16_t>(attempt.status), std::move(attempt.reply), std::move(attempt.text)};
         case AttemptOutcome::kNoAnswer:
           failure = kApiConnectFailedText;
           break;
@@ -329,9 +340,19 @@ std::variant<AuthedResponse, std::string> account_authed_request(const ApiClient
   request.session_token = session.session_token;
   auto result = client.request(request);
   sodium_memzero(request.session_token->data(), request.session_token->size());
+  if (request.secret_body && request.body) wipe_json_strings(*request.body);
   if (auto* text = std::get_if<std::string>(&result)) return *text;
   auto& response = std::get<ApiResponse>(result);
-  return AuthedResponse{std::move(session), response.status, std::move(response.reply)};
+  return AuthedResponse{std::move(session), response.status, std::move(response.reply), std::move(response.text)};
+}
+
+void wipe_json_strings(nlohmann::json& value) {
+  if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    sodium_memzero(text.data(), text.size());
+  } else if (value.is_structured()) {
+    for (auto& member : value) wipe_json_strings(member);
+  }
 }
 
 }  // namespace pawvella

@@ -61,11 +61,14 @@ struct ApiRequest {
   // The reply record: whether a parsed body fits it (empty: any JSON value). Records refuse repeated keys.
   std::function<bool(const nlohmann::json&)> fits;
   bool reject_duplicate_keys = false;
+  // The body holds a password: its text is wiped once sent.
+  bool secret_body = false;
 };
 
 struct ApiResponse {
   uint16_t status = 0;  // always below 500
   nlohmann::json reply;
+  std::string text;  // the body as it came, for replies passed on with the server's key order
 };
 
 using ApiResult = std::variant<ApiResponse, std::string>;
@@ -97,6 +100,7 @@ class ApiClient {
 
  private:
   Cell& cell(ClientSetup setup) const;
+  ApiResult exchange(const ApiRequest& request, const std::string& body_text) const;
   ApiConfig config_;
   std::unique_ptr<Cell> cells_[2];
 };
@@ -112,7 +116,11 @@ struct AuthedResponse {
   PersistedAccountSession session;  // the copy the request was made with
   uint16_t status = 0;
   nlohmann::json reply;
+  std::string text;
 };
+
+// Overwrites every string of the value (a request body that held a password) before it is dropped.
+void wipe_json_strings(nlohmann::json& value);
 
 // The request for the signed-in user: fails with `signed_out_text` (sending nothing) when signed out.
 std::variant<AuthedResponse, std::string> account_authed_request(const ApiClient& client, const AccountManager& manager,

@@ -13,6 +13,8 @@
 #include "app/single_instance.h"
 #include "app/switches.h"
 #include "app/system_wiring.h"
+#include "account/account_cmd_bindings.h"
+#include "file_recycle/recycle_context.h"
 #include "account/api_client.h"
 #include "account/skin_cloud_account.h"
 #include "account/status_cmds.h"
@@ -20,6 +22,7 @@
 #include "cursor_skin/cursor_skin_bindings.h"
 #include "input_hook/input_hook_bindings.h"
 #include "cursor_skin/cursor_skin_setup.h"
+#include "file_recycle/recycle_bindings.h"
 #include "commands/dispatcher_cmds.h"
 #include "manifest/context.h"
 #include "platform/linux/single_instance_linux.h"
@@ -33,6 +36,8 @@
 #include "system/system_context.h"
 #include "util/log.h"
 #include "util/thread.h"
+#include "webview_cache/cache_marker.h"
+#include "webview_cache/recovery_app.h"
 #include "tray/app/tray_bindings.h"
 #include "window_ctl/window_ctl_bindings.h"
 
@@ -75,19 +80,25 @@ int run_app(int argc, char** argv) {
   ManifestContext context = build_manifest_context_or_exit(app_identity().version);
   AppHandle app = AppHandle::create(std::move(context), environment);
   register_shared_states(app, states);
-  app.manage(make_state_store(environment));
-  app.manage(make_linux_system_context(environment, executable, app.context().updater,
-                                       std::string(app_identity().version)));
+  auto store = make_state_store(environment);
+  app.manage(store);
+  auto system = make_linux_system_context(environment, executable, app.context().updater,
+                                          std::string(app_identity().version));
+  app.manage(system);
+  app.manage(make_linux_recycle_context(environment, executable, legacy_data_dir(*store), *system));
   auto commands = std::make_shared<CommandRegistry>();
   bind_dispatcher_commands(*commands);
   bind_account_commands(*commands);
+  bind_account_signin_commands(*commands);
   bind_cursor_skin_commands(*commands);
   bind_skin_commands(*commands);
   bind_state_store_commands(*commands);
   bind_window_ctl_commands(*commands);
   bind_system_commands(*commands);
+  bind_recycle_commands(*commands);
   bind_tray_commands(*commands);
   bind_input_hook_commands(*commands);
+  bind_webview_cache_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);
@@ -95,8 +106,12 @@ int run_app(int argc, char** argv) {
   if (const int port = enable_test_remote_debugging()) log_line("test build: remote debugging on 127.0.0.1:" + std::to_string(port));
 #endif
   register_page_scheme();
+  // Before the web profile exists, so that no cache folder is held open yet.
+  const CacheCheckResult cache_check =
+      check_webview_cache_version(app_data_dir(environment), app_cache_dir(environment), kWebviewCacheVersion);
   app.start_gui(argc, argv);
   SetupEnvironment setup{std::move(guard), instance_platform.get()};
+  setup.cache_check = cache_check;
   setup.relaunch_elevated_switch = has_relaunch_elevated_switch(args);
   setup.enable_admin_persist_switch = has_enable_admin_persist_switch(args);
   if (auto error = setup_app(app, std::move(setup))) {

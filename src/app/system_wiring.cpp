@@ -3,11 +3,13 @@
 #include <climits>
 #include <cstdlib>
 
+#include "file_recycle/recycle_context.h"
 #include "manifest/security_policy.h"
 #include "platform/linux/environment_probe_linux.h"
 #include "platform/linux/folder_opener_linux.h"
 #include "platform/linux/process_launcher_linux.h"
 #include "platform/linux/process_privileges_linux.h"
+#include "platform/linux/trash_linux.h"
 #include "platform/linux/xdg_autostart.h"
 #include "system/system_context.h"
 #include "util/clock.h"
@@ -38,6 +40,27 @@ std::shared_ptr<SystemContext> make_linux_system_context(const Environment& envi
   context->updater = UpdaterSettings::from(updater, version);
   context->install_channel = "linux-" + context->updater.bundle;
   context->can_open_apps_settings = false;
+  return context;
+}
+
+std::shared_ptr<RecycleContext> make_linux_recycle_context(const Environment& environment,
+                                                           const std::filesystem::path& executable,
+                                                           const std::optional<std::filesystem::path>& legacy_dir,
+                                                           const SystemContext& system) {
+  auto context = std::make_shared<RecycleContext>();
+  const std::filesystem::path home(environment.home);
+  const std::filesystem::path config_home =
+      !environment.xdg_config_home.empty() ? std::filesystem::path(environment.xdg_config_home) : home / ".config";
+  const std::filesystem::path data_home =
+      !environment.xdg_data_home.empty() ? std::filesystem::path(environment.xdg_data_home) : home / ".local/share";
+  context->trash = make_linux_trash(data_home);
+  context->storage = make_linux_storage_locator();
+  context->program_folders = {config_home / kAppIdentifier, app_data_dir(environment), app_data_dir(environment)};
+  if (legacy_dir) context->program_folders.push_back(*legacy_dir);
+  context->program_folders.push_back(executable.parent_path());
+  context->open_trash = [files = data_home / "Trash/files", launcher = system.launcher, folders = system.folders] {
+    return open_trash_view(files, *launcher, *folders);
+  };
   return context;
 }
 

@@ -3,12 +3,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "util/paths.h"
 
 namespace pawvella {
 
+struct RecycleContext;
 struct SystemContext;
 struct UpdaterConfig;
 
@@ -19,5 +21,11 @@ std::filesystem::path resolve_executable_path();
 std::shared_ptr<SystemContext> make_linux_system_context(const Environment& environment,
                                                          const std::filesystem::path& executable,
                                                          const UpdaterConfig& updater, const std::string& version);
+
+// The real trash, the mount table and the program's own folders for the recycle commands.
+std::shared_ptr<RecycleContext> make_linux_recycle_context(const Environment& environment,
+                                                           const std::filesystem::path& executable,
+                                                           const std::optional<std::filesystem::path>& legacy_dir,
+                                                           const SystemContext& system);
 
 }  // namespace pawvella

@@ -43,6 +43,7 @@ struct CommandSpec {
   int owner = 0;                         // the subsystem whose body this is
   std::string_view interrupted;          // text when a task ends without a result; "{}" takes the cause
   bool takes_window = false;             // the body is handed the calling window
+  std::vector<std::string_view> callers; // the only window labels that may call it; empty: any
 };
 
 std::string_view route_name(Route route);

@@ -24,6 +24,7 @@ struct Row {
   int owner;
   const char* interrupted = "";
   bool takes_window = false;
+  const char* callers = "";  // window labels allowed to call, blank-separated; none: any of our pages
 };
 
 // clang-format off
@@ -147,10 +148,10 @@ const Row kRows[] = {
     {"set_file_shelf_layout_mode", Route::kSync, "mode:str width?:f64 height?:f64 pinned?:bool itemCount?:u64 popoverOpen?:bool", "WindowCtlState", 11},
     {"set_file_shelf_hit_rects", Route::kSync, "rects:[HitRect]", "WindowCtlState", 11},
     {"get_file_recycle_env", Route::kSync, "", "", 11},
-    {"inspect_recycle_items", Route::kBlocking, "paths:[str]", "", 11},
-    {"recycle_items_to_trash", Route::kBlocking, "paths:[str]", "", 11},
-    {"undo_last_recycle", Route::kBlocking, "undoToken:str", "", 11},
-    {"open_system_trash", Route::kBlocking, "", "", 11},
+    {"inspect_recycle_items", Route::kBlocking, "paths:[str]", "", 11, "检查待回收文件失败：{}", false, "pet"},
+    {"recycle_items_to_trash", Route::kBlocking, "paths:[str]", "", 11, "等待回收结果失败：{}", false, "pet"},
+    {"undo_last_recycle", Route::kBlocking, "undoToken:str", "", 11, "撤销回收失败：{}"},
+    {"open_system_trash", Route::kBlocking, "", "", 11, "打开系统废纸篓失败：{}", false, "pet"},
     // Desktop overlays and cursor skins
     {"apply_cursor_skin_frames", Route::kBlocking, "payload:ApplyCursorSkinPayload", "CursorSkinState", 12},
     {"get_cursor_skin_status", Route::kSync, "", "CursorSkinState", 12},
@@ -277,6 +278,7 @@ CommandSpec parse_row(const Row& row) {
   spec.owner = row.owner;
   spec.interrupted = row.interrupted;
   spec.takes_window = row.takes_window;
+  spec.callers = split_words(row.callers);
   return spec;
 }
 

@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 
+#include <algorithm>
 #include <exception>
 #include <variant>
 
@@ -99,6 +100,10 @@ CommandOutcome take_inputs_and_run(const Call& call) {
     document = std::get<ArgsDocument>(std::move(parsed));
   }
 
+  if (!spec.callers.empty() &&
+      std::find(spec.callers.begin(), spec.callers.end(), call.window_label) == spec.callers.end())
+    return CommandOutcome::error("command `" + std::string(spec.name) + "` is not allowed from window `" +
+                                 call.window_label + "`");
   const CommandRegistry::Binding* binding = call.registry->binding(spec);
   StateList states;
   if (binding) {

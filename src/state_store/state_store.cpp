@@ -19,8 +19,8 @@ std::string trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
-// One entry of user-dirs.dirs: XDG_DOWNLOAD_DIR="$HOME/Downloads". An entry equal to the home folder
-// switches that folder off, as xdg-user-dirs defines it.
+}  // namespace
+
 std::optional<std::filesystem::path> user_dir_entry(std::string_view user_dirs, std::string_view key,
                                                     const std::filesystem::path& home) {
   std::istringstream lines{std::string(user_dirs)};
@@ -51,7 +51,9 @@ std::optional<std::filesystem::path> user_dir_entry(std::string_view user_dirs, 
   return dir;
 }
 
-}  // namespace
+std::optional<std::string> read_user_dirs_file(const std::filesystem::path& config_dir) {
+  return read_file(config_dir / "user-dirs.dirs", 64 * 1024, LinkPolicy::kFollow);
+}
 
 StateStore::StateStore(StoreFolders folders, FileOps& files, Clock& monotonic, WallClock wall)
     : folders_(std::move(folders)), files_(files), monotonic_(monotonic), wall_(std::move(wall)) {
@@ -118,7 +120,7 @@ StoreFolders store_folders_of_system(const Environment& env) {
   }
   std::string user_dirs;
   if (!config.empty()) {
-    if (auto text = read_file(config / "user-dirs.dirs", 64 * 1024, LinkPolicy::kFollow)) user_dirs = *text;
+    if (auto text = read_user_dirs_file(config)) user_dirs = *text;
   }
   return resolve_store_folders(env, profile, user_dirs);
 }

@@ -70,6 +70,12 @@ inline const std::optional<std::filesystem::path>& legacy_data_dir(const StateSt
 // HOME is empty; `user_dirs` is the text of user-dirs.dirs, when there is one.
 StoreFolders resolve_store_folders(const Environment& env, const std::optional<std::filesystem::path>& profile_dir,
                                    std::string_view user_dirs);
+// One entry of user-dirs.dirs: XDG_DOWNLOAD_DIR="$HOME/Downloads". An entry equal to the home folder
+// switches that folder off, as xdg-user-dirs defines it.
+std::optional<std::filesystem::path> user_dir_entry(std::string_view user_dirs, std::string_view key,
+                                                    const std::filesystem::path& home);
+// The text of user-dirs.dirs in this configuration folder (at most 64 KiB), when there is one.
+std::optional<std::string> read_user_dirs_file(const std::filesystem::path& config_dir);
 // The same, reading the user database and user-dirs.dirs of this machine.
 StoreFolders store_folders_of_system(const Environment& env);
 

@@ -43,6 +43,15 @@ void bind_state_store_commands(CommandRegistry& registry) {
       return store ? body(*store, in.get<std::string>("payload")) : unavailable();
     });
   }
+  registry.bind("export_notes_markdown", [](const CommandInput& in) {
+    const std::shared_ptr<StateStore> store = in.app().try_state<StateStore>();
+    return store ? export_notes_markdown(*store, in.get<std::string>("markdown")) : unavailable();
+  });
+  registry.bind("export_recap_png", [](const CommandInput& in) {
+    const std::shared_ptr<StateStore> store = in.app().try_state<StateStore>();
+    return store ? export_recap_png(*store, in.get<std::string>("dateLabel"), in.get<std::string>("pngBase64"))
+                 : unavailable();
+  });
 }
 
 }  // namespace pawvella

@@ -6,6 +6,7 @@
 #include "state_store/best_copy.h"
 #include "state_store/guarded_save.h"
 #include "state_store/settings_access.h"
+#include "state_store/notes_export.h"
 #include "state_store/user_export.h"
 
 namespace pawvella {
@@ -95,12 +96,26 @@ CommandOutcome save_activity_state(const StateStore& store, const std::string& p
   return save_with("保存活动记录任务中断", store, payload, write_activity_state);
 }
 
+namespace {
+
+CommandOutcome path_outcome(std::variant<std::filesystem::path, std::string> written) {
+  if (auto* error = std::get_if<std::string>(&written)) return CommandOutcome::error(std::move(*error));
+  return CommandOutcome::ok(std::get<std::filesystem::path>(written).string());
+}
+
+}  // namespace
+
 CommandOutcome export_user_backup(const StateStore& store, const std::string& payload) {
-  return guarded_task("导出备份任务中断", [&] {
-    auto written = write_user_backup_export(store, payload);
-    if (auto* error = std::get_if<std::string>(&written)) return CommandOutcome::error(std::move(*error));
-    return CommandOutcome::ok(std::get<std::filesystem::path>(written).string());
-  });
+  return guarded_task("导出备份任务中断", [&] { return path_outcome(write_user_backup_export(store, payload)); });
+}
+
+CommandOutcome export_notes_markdown(const StateStore& store, const std::string& markdown) {
+  return guarded_task("导出便签任务中断", [&] { return path_outcome(write_notes_markdown_export(store, markdown)); });
+}
+
+CommandOutcome export_recap_png(const StateStore& store, const std::string& date_label, const std::string& png_base64) {
+  return guarded_task("导出日报图片任务中断",
+                      [&] { return path_outcome(write_recap_png_export(store, date_label, png_base64)); });
 }
 
 }  // namespace pawvella

@@ -34,5 +34,7 @@ CommandOutcome save_activity_state(const StateStore& store, const std::string& p
 
 // Answers the written backup file's path.
 CommandOutcome export_user_backup(const StateStore& store, const std::string& payload);
+CommandOutcome export_notes_markdown(const StateStore& store, const std::string& markdown);
+CommandOutcome export_recap_png(const StateStore& store, const std::string& date_label, const std::string& png_base64);
 
 }  // namespace pawvella

@@ -14,15 +14,6 @@ using nlohmann::json;
 
 constexpr int kTempNameAttempts = 32;
 
-std::filesystem::path backup_folder(const StoreFolders& folders, bool& found) {
-  found = true;
-  if (folders.downloads) return *folders.downloads;
-  if (folders.desktop) return *folders.desktop;
-  if (folders.legacy) return *folders.legacy / "backups";
-  found = false;
-  return {};
-}
-
 std::filesystem::path numbered_name(const std::filesystem::path& folder, std::string_view stem,
                                     std::string_view extension, size_t index) {
   std::string name(stem);
@@ -33,6 +24,13 @@ std::filesystem::path numbered_name(const std::filesystem::path& folder, std::st
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> user_export_folder(const StoreFolders& folders, std::string_view legacy_sub) {
+  if (folders.downloads) return *folders.downloads;
+  if (folders.desktop) return *folders.desktop;
+  if (folders.legacy) return *folders.legacy / legacy_sub;
+  return std::nullopt;
+}
 
 std::string user_backup_file_name(int64_t unix_seconds) {
   const std::time_t at = static_cast<std::time_t>(unix_seconds < 0 ? 0 : unix_seconds);
@@ -46,9 +44,9 @@ std::string user_backup_file_name(int64_t unix_seconds) {
 
 std::variant<std::filesystem::path, std::string> write_user_backup_export(const StateStore& store,
                                                                           std::string_view text) {
-  bool found = false;
-  const std::filesystem::path folder = backup_folder(store.folders(), found);
+  const std::optional<std::filesystem::path> found = user_export_folder(store.folders(), "backups");
   if (!found) return std::string("无法定位导出目录");
+  const std::filesystem::path& folder = *found;
   if (text.size() > kUserBackupLimit) return std::string("备份数据体积超出限制");
   auto parsed = parse_state_json(text);
   if (const auto* error = std::get_if<std::string>(&parsed)) return "备份 JSON 格式异常：" + *error;

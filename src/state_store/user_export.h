@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,6 +13,9 @@
 namespace pawvella {
 
 inline constexpr size_t kUserBackupLimit = 1'048'576;
+
+// Downloads, else Desktop, else `legacy_sub` inside the legacy folder; none when no folder is known.
+std::optional<std::filesystem::path> user_export_folder(const StoreFolders& folders, std::string_view legacy_sub);
 
 // "Pawvella-Backup-20250301-070509.json" for that UTC time (Unix seconds; earlier than 0 counts as 0).
 std::string user_backup_file_name(int64_t unix_seconds);

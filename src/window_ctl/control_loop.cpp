@@ -42,11 +42,13 @@ WindowControlLoop::WindowControlLoop(WindowCtl ctl, WindowSystem& windows, Topmo
 
 std::optional<WindowControlLoop::Probe> WindowControlLoop::probe(NativeWindow pet, const std::optional<PointerState>& pointer) {
   WindowCtlState& state = *ctl_.state;
-  auto rect = state.pet_window_rect.get();
-  if (!rect) {
+  // The window manager may move the pet after it is shown (placement at start, a panel appearing): the
+  // remembered rectangle follows the window's real place every few rounds.
+  if (!state.pet_window_rect.get() || ++rounds_since_capture_ >= kRectRefreshRounds) {
+    rounds_since_capture_ = 0;
     capture_pet_window_rect(state, windows_, pet);
-    rect = state.pet_window_rect.get();
   }
+  auto rect = state.pet_window_rect.get();
   if (!rect || !pointer) return std::nullopt;
   Probe p;
   if (!(std::isfinite(rect->width) && std::isfinite(rect->height) && rect->width > 0 && rect->height > 0)) {

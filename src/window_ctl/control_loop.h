@@ -72,6 +72,8 @@ class WindowControlLoop {
     bool answer = false;
   };
   std::optional<Occlusion> occlusion_;
+  static constexpr int kRectRefreshRounds = 12;  // about half a second of 40 ms rounds
+  int rounds_since_capture_ = 0;
   LockButtonMachine machine_;
   LockButtonOutput sent_;
   bool sent_locked_ = false;

@@ -24,7 +24,7 @@ constexpr unsigned kMaxThreads = 6;
 constexpr size_t kBytesPerLine = 60;
 
 struct Options {
-  fs::path input;
+  std::vector<fs::path> inputs;  // later folders override earlier ones path by path
   fs::path output;
   std::string symbol;
   int quality = BROTLI_MAX_QUALITY;
@@ -192,13 +192,13 @@ std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i], value = argv[i + 1];
-    if (flag == "--input") options.input = value;
+    if (flag == "--input") options.inputs.emplace_back(value);
     else if (flag == "--output") options.output = value;
     else if (flag == "--symbol") options.symbol = value;
     else if (flag == "--quality") options.quality = std::clamp(std::atoi(value.c_str()), 0, BROTLI_MAX_QUALITY);
     else return std::nullopt;
   }
-  if (argc % 2 == 0 || options.output.empty() || options.symbol.empty() || options.input.empty()) return std::nullopt;
+  if (argc % 2 == 0 || options.output.empty() || options.symbol.empty() || options.inputs.empty()) return std::nullopt;
   return options;
 }
 
@@ -207,26 +207,29 @@ std::optional<Options> parse_options(int argc, char** argv) {
 int main(int argc, char** argv) {
   const auto options = parse_options(argc, argv);
   if (!options) {
-    std::cerr << "usage: pawvella-assetgen --input DIR --output FILE.cpp --symbol NAME [--quality 0-11]\n";
+    std::cerr << "usage: pawvella-assetgen --input DIR [--input DIR...] --output FILE.cpp --symbol NAME [--quality 0-11]\n";
     return 2;
   }
   if (sodium_init() < 0) {
     std::cerr << "pawvella-assetgen: libsodium failed to start\n";
     return 1;
   }
-  std::vector<FileEntry> entries;
-  std::error_code error;
-  if (fs::is_directory(options->input, error)) {
-    for (auto it = fs::recursive_directory_iterator(options->input, error); !error && it != fs::recursive_directory_iterator();
+  std::map<std::string, fs::path> files;  // "/" + relative path -> file, the last folder's copy winning
+  for (const fs::path& input : options->inputs) {
+    std::error_code error;
+    if (!fs::is_directory(input, error)) continue;
+    for (auto it = fs::recursive_directory_iterator(input, error); !error && it != fs::recursive_directory_iterator();
          it.increment(error)) {
       if (!it->is_regular_file()) continue;
-      entries.push_back({"/" + fs::relative(it->path(), options->input).generic_string(), it->path(), {}, {}, {}, {}});
+      files["/" + fs::relative(it->path(), input).generic_string()] = it->path();
     }
     if (error) {
-      std::cerr << "pawvella-assetgen: cannot walk " << options->input << ": " << error.message() << "\n";
+      std::cerr << "pawvella-assetgen: cannot walk " << input << ": " << error.message() << "\n";
       return 1;
     }
   }
+  std::vector<FileEntry> entries;
+  for (const auto& [path, file] : files) entries.push_back({path, file, {}, {}, {}, {}});
   std::sort(entries.begin(), entries.end(), [](const FileEntry& a, const FileEntry& b) { return a.path < b.path; });
 
   std::atomic<size_t> next{0};

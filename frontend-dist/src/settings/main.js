@@ -16,6 +16,9 @@ import {
 } from '../engine/petPresets.js?v=1';
 import { ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN } from '../engine/shopCatalog.js?v=1';
 import { createBackupPanel } from './backupPanel.js?v=1';
+import { createAccountController } from '../ui/accountUi.js?v=1';
+import { createAccountAdapters } from './accountAdapters.js?v=1';
+import { bindSyncTab } from './syncTab.js?v=1';
 import { createOffWorkEditor } from './offWorkEditor.js?v=1';
 import { renderWeatherCard, snowAutoTexts } from './weatherCard.js?v=1';
 import { DEFAULT_SUBTABS, SECTIONS, TABS } from './settingsTabs.js?v=1';
@@ -135,7 +138,7 @@ const customBuilders = {};
 function buildPanels() {
   const host = $('s-panels');
   for (const tab of TABS) {
-    const subtitle = h('p', { class: 'panel-subtitle', id: `panel-sub-${tab.id}` }, tab.subtitle);
+    const subtitle = h('p', { class: 'panel-subtitle', id: tab.subtitleId || `panel-sub-${tab.id}` }, tab.subtitle);
     const panel = h('section', { class: 'tab-panel', id: `panel-${tab.id}`, role: 'tabpanel', dataset: { tab: tab.id } },
       h('h2', { class: 'panel-title' }, tab.label), subtitle);
     const panes = new Map();
@@ -563,19 +566,35 @@ customBuilders.help = (card) => {
     actionButton('检查新版本', click('s-btn-check-update'))));
 };
 
+// The sync tab: the guest card while signed out, the cloud cards while signed in; syncTab.js renders both.
 customBuilders.guest = (card) => {
-  const signIn = actionButton('登录帕维账号', () => $('s-sidebar-account')?.click(), { class: 'btn-primary' });
+  card.id = 's-sync-guest-card';
+  const signIn = h('button', { type: 'button', class: 'btn-sm btn-primary', id: 's-pref-sync-login-btn' }, '登录帕维账号');
   const rule = (tag, text) => h('div', { class: 'sync-rule' }, h('span', { class: 'set-badge' }, tag), h('span', {}, text));
   card.append(
     rule('自动', '星星余额、已购装扮、小游戏进度与皮肤库登录后自动同步。'),
     rule('手动', '当前形象、装扮穿戴、配色与设置按设备独立保存，仅在手动上传或拉取时同步。'),
     rule('本地', '动物便签、工作复盘与文件暂存袋始终只保存在本机。'),
     signIn);
-  controls.addRenderer(() => {
-    card.hidden = state.account.signedIn === true;
-    const sub = $('panel-sub-sync');
-    if (sub) sub.textContent = state.account.signedIn === true ? '资产自动同步 · 装扮设置手动' : '未登录 · 仅本地保存';
-  });
+};
+
+customBuilders.cloud = (card) => {
+  card.id = 's-sync-authed-stack';
+  card.hidden = true;
+  const tick = (id, label, checked) => h('label', { class: 'sync-tick' },
+    h('input', { type: 'checkbox', id, ...(checked ? { checked: true } : {}) }), ` ${label}`);
+  card.append(
+    h('div', { class: 'set-row' },
+      h('span', {}, '上次同步 ', h('span', { id: 's-sync-auto-time' }, '等待首次同步')),
+      h('button', { type: 'button', class: 'btn-sm', id: 's-btn-sync-assets-now' }, '立即同步')),
+    h('div', { class: 'set-tip' }, '星星余额、已购饰品、钓鱼、小馆与音游进度'),
+    h('h3', { class: 'set-card-title' }, '装扮与设置'),
+    h('div', { class: 'set-row' }, tick('s-pref-sync-cosmetics', '装饰穿戴', false), h('span', { class: 's-ts', id: 's-pref-cosmetics-ts' }, '云端未上传')),
+    h('div', { class: 'set-row' }, tick('s-pref-sync-settings', '设置配置', true), h('span', { class: 's-ts', id: 's-pref-settings-ts' }, '云端未上传')),
+    h('div', { class: 'pill-group' },
+      h('button', { type: 'button', class: 'btn-sm', id: 's-btn-pref-upload' }, '上传到云端'),
+      h('button', { type: 'button', class: 'btn-sm', id: 's-btn-pref-pull' }, '从云端拉取')),
+    h('p', { class: 's-msg', id: 's-pref-sync-msg', hidden: true }));
 };
 
 let backupPanel = null;
@@ -672,6 +691,25 @@ function updateGearPreview() {
 
 buildPanels();
 mountSystemSheets();
+
+// The account panel on the sidebar; the sync tab follows each status it reports.
+const accountAdapters = createAccountAdapters();
+let syncTab = null;
+const account = createAccountController({
+  triggerEl: $('s-sidebar-account'),
+  variant: 'sidebar',
+  placement: 'right-end',
+  compact: true,
+  supportsSync: true,
+  adapters: accountAdapters,
+  onAuthChange: (status) => {
+    state.account.signedIn = status?.authenticated === true;
+    syncTab?.setStatus(status);
+  },
+});
+syncTab = bindSyncTab({ controller: account, adapters: accountAdapters });
+syncTab.setStatus(account.getState());
+controls.addRenderer(() => syncTab.render());
 renderSettings();
 
 const frame = createTabFrame({
@@ -748,6 +786,12 @@ async function startShell() {
     ['import-user-backup-result', (e) => backupPanel?.onResult(e?.payload)],
   ];
   try {
+    await listen('account-updated', (e) => account.setState(e?.payload ?? null));
+  } catch {
+    console.warn('[settings] listener account-updated could not be registered');
+  }
+  await account.refresh();
+  try {
     await listen('pet-state-update', (e) => onPetState(e?.payload));
     sendPetAction('request_state');
   } catch {
@@ -817,4 +861,4 @@ window.addEventListener('keydown', (e) => {
   communitySheets.closeCommunityModal();
 });
 
-window.pawvellaSettings = { state, applySettingsPatch, sendPetAction, renderSettings, scheduleRender, switchSettingsTab: (...a) => frame.switchTab(...a), ready: shellReady };
+window.pawvellaSettings = { state, account, syncTab, applySettingsPatch, sendPetAction, renderSettings, scheduleRender, switchSettingsTab: (...a) => frame.switchTab(...a), ready: shellReady };

@@ -14,7 +14,7 @@ const TABS = Object.freeze([
     subtabs: [['display', '显示与便签'], ['peripherals', '外设输入'], ['behavior', '互动与隐私']] },
   { id: 'window', label: '窗口场景', subtitle: '置顶、游戏穿透与直播抠图' },
   { id: 'system', label: '快捷系统', subtitle: '' },
-  { id: 'sync', label: '同步备份', subtitle: '' },
+  { id: 'sync', label: '同步备份', subtitle: '未登录 · 仅本地保存', subtitleId: 's-sync-panel-sub' },
 ].map((t) => Object.freeze(t)));
 
 const TAB_IDS = TABS.map((t) => t.id);
@@ -188,6 +188,7 @@ const SECTIONS = Object.freeze([
   { tab: 'system', id: 'help', title: '帮助与版本', custom: 'help' },
   // sync
   { tab: 'sync', id: 'guest', title: '帕维账号云同步', custom: 'guest' },
+  { tab: 'sync', id: 'cloud', title: '自动同步', custom: 'cloud' },
   { tab: 'sync', id: 'backup', title: '本地文件备份', custom: 'backup' },
 ]);
 

@@ -83,6 +83,26 @@ class PageSession {
     return result.result.value;
   }
 
+  // Loads `url` in this page and waits until `readyFn` (evaluated in the page) answers true.
+  async navigate(url, readyFn = () => document.readyState === 'complete', { timeoutMs = 20000 } = {}) {
+    const answer = await this.send('Page.navigate', { url });
+    if (answer.errorText) throw new Error(`navigating to ${url} failed: ${answer.errorText}`);
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      const ready = await this.evaluate(readyFn).catch(() => false);
+      if (ready === true) return;
+      if (Date.now() > until) throw new Error(`${url} did not become ready within ${timeoutMs} ms`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+
+  // A PNG (Buffer) of the page's view, transparent where the page draws nothing.
+  async screenshot() {
+    await this.send('Emulation.setDefaultBackgroundColorOverride', { color: { r: 0, g: 0, b: 0, a: 0 } });
+    const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
+    return Buffer.from(data, 'base64');
+  }
+
   // Calls fn(params) for every protocol event of this name (enable its domain first).
   on(method, fn) {
     if (!this._events.has(method)) this._events.set(method, []);
@@ -94,4 +114,15 @@ class PageSession {
   }
 }
 
-export { listPages, PageSession };
+// Waits for the page target whose URL matches `pattern` and opens a session on it.
+async function openPageMatching(port, pattern, { timeoutMs = 30000, describe = () => '' } = {}) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const target = (await listPages(port)).find((t) => pattern.test(t.url));
+    if (target) return PageSession.open(target);
+    if (Date.now() > until) throw new Error(`no page matching ${pattern} within ${timeoutMs} ms\n${describe()}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+export { listPages, PageSession, openPageMatching };

@@ -20,8 +20,9 @@ using testing::ConnectProxy;
 using testing::LoopbackHttpsServer;
 using testing::ScriptedReply;
 
-constexpr milliseconds kShortTimeout{400};
-constexpr milliseconds kStall{1200};
+// Wide enough for a TLS handshake on a loaded machine; a stall outlasts it clearly.
+constexpr milliseconds kShortTimeout{1500};
+constexpr milliseconds kStall{3500};
 
 void clear_proxy_environment() {
   for (const char* name :

@@ -295,6 +295,27 @@ TEST_F(Dispatcher, BodyErrorsAndAnswersReachThePage) {
   EXPECT_EQ(answered.payload, "{\"text\":\"bad \xEF\xBF\xBD byte\"}");
 }
 
+TEST_F(Dispatcher, CommandsOfOneWindowRefuseTheOthers) {
+  std::atomic<int> runs{0};
+  for (const char* name : {"inspect_recycle_items", "recycle_items_to_trash", "open_system_trash"})
+    registry_->bind_raw(name, {}, [&runs](const CommandInput&, const StateList&) {
+      ++runs;
+      return CommandOutcome::ok();
+    });
+  const InvokeHandler dispatch = handler();
+  for (const char* label : {"settings", "file-shelf", ""}) {
+    Sent sent = send(dispatch, "open_system_trash", "{}", false, label);
+    const Reply reply = wait_reply(sent);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.payload, std::string("command `open_system_trash` is not allowed from window `") + label + "`");
+  }
+  Sent other = send(dispatch, "recycle_items_to_trash", R"({"paths":["/x"]})", false, "file-shelf");
+  EXPECT_FALSE(wait_reply(other).ok);
+  EXPECT_EQ(runs.load(), 0);
+  EXPECT_TRUE(call(dispatch, "inspect_recycle_items", R"({"paths":[]})").ok);
+  EXPECT_EQ(runs.load(), 1);
+}
+
 TEST_F(Dispatcher, BodyThatThrowsGivesItsInterruptedText) {
   struct Row {
     const char* name;

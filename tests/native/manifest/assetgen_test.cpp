@@ -95,6 +95,30 @@ TEST_F(AssetGeneratorRun, RewritesItsOutputOnlyWhenTheFolderChanged) {
   EXPECT_EQ(read(dir_ / "out.cpp").find("a.js"), std::string::npos);
 }
 
+TEST_F(AssetGeneratorRun, LaterFoldersOverrideEarlierOnesPathByPath) {
+  fs::create_directories(dir_ / "over/sub");
+  std::ofstream(dir_ / "in/page.html") << "base page";
+  std::ofstream(dir_ / "in/only-base.js") << "let base;";
+  std::ofstream(dir_ / "over/page.html") << "fixture page";
+  std::ofstream(dir_ / "over/sub/only-over.js") << "let over;";
+  const auto generate = [&](const std::string& first, const std::string& second) {
+    const std::string args = "--input " + (dir_ / first).string() + " --input " + (dir_ / second).string() +
+                             " --output " + (dir_ / "out.cpp").string() + " --symbol t --quality 0";
+    EXPECT_EQ(run(args), 0);
+    return read(dir_ / "out.cpp");
+  };
+  const std::string over_wins = generate("in", "over");
+  for (const char* path : {"\"/page.html\"", "\"/only-base.js\"", "\"/sub/only-over.js\""})
+    EXPECT_NE(over_wins.find(path), std::string::npos) << path;
+  const auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(over_wins, "\"/page.html\""), count(generate("over", "over"), "\"/page.html\"")) << "one entry per path";
+  EXPECT_NE(generate("over", "in"), over_wins) << "the order of the folders decides which copy is kept";
+}
+
 TEST_F(AssetGeneratorRun, FailsClearlyAndKeepsTheOldOutput) {
   std::ofstream(dir_ / "out.cpp") << "old";
   std::ofstream(dir_ / "in/a.js") << "x";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "server_process.h"
 
@@ -64,6 +65,14 @@ inline Json push_body(int device_n, const std::string& nonce, const Json& shop, 
 }
 
 // The options of a server that answers every code request at once (no cooldown).
+// A kept-alive HTTPS client to the server that trusts its test certificate only.
+inline void keep_alive_to(httplib::SSLClient& http, const ServerProcess& server) {
+  http.set_ca_cert_path(server.ca_file().c_str());
+  http.enable_server_certificate_verification(true);
+  http.set_keep_alive(true);
+  http.set_tcp_nodelay(true);
+}
+
 inline std::vector<std::string> quick_codes() { return {"--code-cooldown", "0"}; }
 
 }  // namespace pawvella::testing

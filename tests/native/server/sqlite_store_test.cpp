@@ -78,6 +78,39 @@ TEST(SqliteStore, PruneRemovesOnlyWhatAgedOut) {
   EXPECT_TRUE(pushed("new", 170)->replayed);
 }
 
+// Idle sessions and old kept answers go in batches smaller than what is due; live ones stay.
+TEST(SqliteStore, PruneRemovesIdleSessionsInBatches) {
+  testing::TempDir dir;
+  auto store = open_store(dir.path() / "s.db");
+  ASSERT_TRUE(store);
+  for (int i = 0; i < 7; ++i) {
+    Session s;
+    s.session_id = "s" + std::to_string(i);
+    s.account_id = "acct" + std::to_string(i);
+    s.token_hash = "t" + std::to_string(i);
+    s.client_type = "desktop";
+    s.last_seen_at = i < 5 ? 10 : 500;
+    ASSERT_TRUE(store->insert_session(s, 3));
+  }
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(store->submit_scores("acct0", "key" + std::to_string(i), i < 3 ? 20 : 400, {}));
+  }
+  PruneRules rules;
+  rules.sessions_before = 100;
+  rules.requests_before = 100;
+  rules.batch = 2;
+  const auto counts = store->prune(rules);
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->sessions, 5u);
+  EXPECT_EQ(counts->requests, 3u);
+  EXPECT_FALSE(store->session_by_token_hash("t0"));
+  EXPECT_TRUE(store->session_by_token_hash("t5"));
+  EXPECT_TRUE(store->session_by_token_hash("t6"));
+  // A rule of 0 keeps every session.
+  rules.sessions_before = 0;
+  EXPECT_EQ(store->prune(rules)->sessions, 0u);
+}
+
 TEST(SqliteStore, DatabaseOfANewerServerIsRefusedUntouched) {
   testing::TempDir dir;
   const auto path = dir.path() / "s.db";

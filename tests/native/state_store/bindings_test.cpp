@@ -60,5 +60,19 @@ TEST_F(StateStoreBindings, AnswersOnlyOnceTheStoreIsRegistered) {
   EXPECT_EQ(refused.payload, "payload must be a JSON object");
 }
 
+TEST_F(StateStoreBindings, ExportsTakeTheirNamedArguments) {
+  app_.manage(std::shared_ptr<StateStore>(&store(), [](StateStore*) {}));
+  const Reply notes = call("export_notes_markdown", R"({"markdown":"# x\n"})");
+  EXPECT_TRUE(notes.ok) << notes.payload;
+  EXPECT_NE(notes.payload.find("Pawvella-Notes-1740812709.md"), std::string::npos);
+  // "iVBORw0KGgo=" is the PNG signature alone.
+  const Reply png = call("export_recap_png", R"({"dateLabel":"2025-03-07","pngBase64":"iVBORw0KGgo="})");
+  EXPECT_TRUE(png.ok) << png.payload;
+  EXPECT_NE(png.payload.find("Pawvella-小票-2025-03-07.png"), std::string::npos);
+  const Reply bad = call("export_recap_png", R"({"dateLabel":"2025-03-07","pngBase64":"QR=="})");
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.payload, "PNG 编码格式无效");
+}
+
 }  // namespace
 }  // namespace pawvella::testing

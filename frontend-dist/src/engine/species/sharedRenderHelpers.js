@@ -1,4 +1,10 @@
-// Helpers shared by the species renderers.
+// Helpers shared by the species renderers: the frame hook, the accessory motion record, layered-neck
+// occlusion, paws hidden in the parcel box, straight-paw clicks and the dock-paw motion.
+import { UPRIGHT_LAYERED_NECK_IDS, UNDER_ARM_BODY_IDS } from '../petOutlinePass.js?v=1';
+
+const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
+const clamp01 = (v) => clamp(v, 0, 1);
+const fin = (v, f = 0) => (Number.isFinite(v) ? v : f);
 
 // Ties a species renderer's loop tick to its frame scheduler; called once per tick, drawn or skipped.
 function schedulePetRenderFrame(renderer, { syncOnly = false, isIdle = false, isAsleep = false, isHidden = false, now } = {}) {
@@ -11,4 +17,163 @@ function schedulePetRenderFrame(renderer, { syncOnly = false, isIdle = false, is
   });
 }
 
-export { schedulePetRenderFrame };
+function createAccessoryMotionCtx() {
+  return {
+    dt: 0.016, headTurn: 0, headTilt: 0, headPitch: 0, bodyRoll: 0, bodyPitch: 0, bodyBounce: 0, dragSwing: 0, dragVx: 0,
+    dragVy: 0, dragBlend: 0, thump: 0, thumpSide: 0, musicGroove: 0, musicPhase: 0, breath: 0, bowPose: 0, windPower: 0,
+    upperShearX: 0, upperShearZ: 0, torsoScaleX: 1, torsoScaleY: 1, torsoScaleZ: 1, bellyFront: 0, bellySide: 0,
+    sleepBlend: 0, stretchBlend: 0, excitedBlend: 0, pawLiftL: 0, pawLiftR: 0, idleActActive: 0,
+  };
+}
+
+function pawLift(paw, rest, span) {
+  if (!paw || paw.visible === false || !paw.position) return 0;
+  const y = paw.position.y;
+  let lift = clamp01((y - rest) / Math.max(0.15, span));
+  if (Number.isFinite(paw.restBlend)) lift = Math.max(lift, (1 - paw.restBlend) * clamp01((y - (rest - 0.12)) / span));
+  return lift;
+}
+
+function fillSharedAccessoryMotionCtx(r, ctx, { dt = 0.016, db = 0, breath = 0, mg = null, bowPose = 0, sleepBlend, stretchBlend = 0, excitedBlend, idleActActive = 0, pawRestY = 0.85, pawLiftSpan = 0.55 } = {}) {
+  const head = r.head;
+  const sm = r.sm;
+  ctx.dt = dt;
+  ctx.headTurn = head ? head.rotation.y : 0;
+  ctx.headTilt = head ? head.rotation.z : 0;
+  ctx.headPitch = head ? head.rotation.x : 0;
+  ctx.dragVx = fin(r.dragVx);
+  ctx.dragVy = fin(r.dragVy);
+  ctx.dragSwing = fin(r.dragSwing);
+  ctx.dragBlend = db;
+  ctx.thump = sm ? fin(sm.thump) : 0;
+  ctx.thumpSide = sm ? fin(sm.thumpSide) : 0;
+  ctx.musicGroove = mg ? fin(mg.groove) : 0;
+  ctx.musicPhase = mg ? fin(mg.phase) : 0;
+  ctx.breath = breath;
+  if (r.torso) {
+    ctx.torsoScaleX = r.torso.scale.x;
+    ctx.torsoScaleY = r.torso.scale.y;
+    ctx.torsoScaleZ = r.torso.scale.z;
+  }
+  ctx.bowPose = bowPose;
+  ctx.bellyFront = 0;
+  ctx.bellySide = 0;
+  const sleep = clamp01(sleepBlend !== undefined ? sleepBlend : fin(r.sleepBlend));
+  ctx.sleepBlend = sleep;
+  ctx.stretchBlend = clamp01(Math.max(stretchBlend, bowPose));
+  const fast = fin(r.fastBlend);
+  const angry = fin(r.angryBlend);
+  const excited = excitedBlend !== undefined ? excitedBlend : Math.max(fast, 0.8 * angry, 0.65 * ctx.thump, 0.75 * ctx.musicGroove);
+  ctx.excitedBlend = clamp01(excited * (1 - 0.92 * sleep));
+  const paws = r.vPaws || {};
+  ctx.pawLiftL = pawLift(paws.L, pawRestY, pawLiftSpan);
+  ctx.pawLiftR = pawLift(paws.R, pawRestY, pawLiftSpan);
+  ctx.idleActActive = clamp01(idleActActive);
+  ctx.windPower = (0.5 * fast + 0.85 * angry + 0.72 * db + 0.35 * ctx.thump + 0.38 * ctx.musicGroove) * (1 - 0.9 * sleep);
+  return ctx;
+}
+
+function pawShown(paw) {
+  if (!paw) return false;
+  return !!((paw.core && paw.core.visible) || (paw.foot && paw.foot.visible));
+}
+
+// An upright arm hides a neck item worn under it when the paw is visible and high in front of the chest.
+function shouldUprightArmOccludeLayeredNeck(paw, chest, { explicit = false } = {}) {
+  if (!pawShown(paw)) return false;
+  if (explicit) return true;
+  const p = paw.foot ? paw.foot.position : paw.position;
+  if (!p || !chest) return false;
+  const dy = p.y - chest.y;
+  const dz = p.z - chest.z;
+  return (dy > 0.14 && dz > 0.2) || (dz > 0.34 && dy < -0.06);
+}
+
+function resolveUprightLayeredNeckOpt(r, { hidePetForBox = false, petRoot, layeredNeckIds = UPRIGHT_LAYERED_NECK_IDS, extraStaticOccluders = [], occludeArmL = false, occludeArmR = false } = {}) {
+  const group = r.neckAccessoryGroup;
+  const id = r._activeBodyAccessory;
+  const model = r.shopAccessories && typeof r.shopAccessories.getModel === 'function' ? r.shopAccessories.getModel(id) : null;
+  const layered = layeredNeckIds.includes(id) || UNDER_ARM_BODY_IDS.includes(id);
+  if (!group || !group.visible || !layered || !model || hidePetForBox) return null;
+  const opt = r._layeredNeckOpt || (r._layeredNeckOpt = { target: null, petRoot: null, skipGroup: null, extraOccluders: [], vPaws: null, occludeArmL: false, occludeArmR: false, parcelBox: null });
+  opt.target = model;
+  opt.petRoot = petRoot || r.cat || null;
+  opt.skipGroup = group;
+  const occ = opt.extraOccluders;
+  occ.length = 0;
+  for (const o of [r.board, r.mouseGroup, ...extraStaticOccluders]) if (o) occ.push(o);
+  for (const live of [r.deskGamepad && r.deskGamepad.group, r.deskTablet && r.deskTablet.group, r._parcelBox && r._parcelBox.group]) if (live) occ.push(live);
+  opt.vPaws = r.vPaws || null;
+  const underArm = UNDER_ARM_BODY_IDS.includes(id);
+  opt.occludeArmL = underArm || !!occludeArmL;
+  opt.occludeArmR = underArm || !!occludeArmR;
+  opt.parcelBox = r._parcelBox && r._parcelBox.group ? r._parcelBox.group : null;
+  return opt;
+}
+
+function hidePawMeshesForBox(r, paws) {
+  const hidden = r._boxHiddenMeshes || (r._boxHiddenMeshes = []);
+  for (const paw of Object.values(paws || {})) {
+    if (!paw) continue;
+    for (const key of ['core', 'rim', 'root', 'foot']) {
+      const m = paw[key];
+      if (m && m.visible) {
+        m.visible = false;
+        hidden.push(m);
+      }
+    }
+  }
+  return hidden.length;
+}
+
+function restoreHiddenBoxMeshes(r) {
+  const hidden = r._boxHiddenMeshes;
+  if (!hidden) return;
+  for (const m of hidden) m.visible = true;
+  hidden.length = 0;
+}
+
+function applyStraightPawClickMidpoint(out, a, b, side, ox = 0, oy = 0, oz = 0) {
+  out.x = (a.x + b.x) / 2 + side * ox;
+  out.y = (a.y + b.y) / 2 + oy;
+  out.z = (a.z + b.z) / 2 + oz;
+  return out;
+}
+
+function applyStraightPawClickFootWobble(foot, side, press, sign, pitchGain = 0.1, rollGain = 0.08) {
+  if (!foot || !press || !sign) return;
+  foot.rotation.x += press * sign * pitchGain;
+  foot.rotation.z += side * press * rollGain * sign;
+}
+
+// Feeds one reused motion record to the dock grip paw of `side`.
+function stepEdgeDockPawMotion(r, dock, side, pose, pulse) {
+  const paw = dock && dock[side];
+  if (!paw) return;
+  const m = r._dockPawMotion || (r._dockPawMotion = { pulse: 0, hover: 0, patHappy: 0, clock: 0, side: 'L', reduceMotion: false });
+  m.pulse = pulse;
+  m.hover = pose ? pose.hoverBlend : 0;
+  m.patHappy = pose ? pose.patHappy : 0;
+  m.clock = pose ? pose.clock : 0;
+  m.side = side;
+  m.reduceMotion = !!r.reduceMotion;
+  paw.applyMotion(m);
+  paw._moved = true;
+}
+
+function resetEdgeDockPawMotion(r, dock, side, footParts = []) {
+  const paw = dock && dock[side];
+  if (!paw) return;
+  paw.group.visible = false;
+  if (paw._moved) {
+    paw.applyMotion(null);
+    paw._moved = false;
+  }
+  for (const part of footParts) if (part) part.visible = true;
+}
+
+export {
+  schedulePetRenderFrame, createAccessoryMotionCtx, fillSharedAccessoryMotionCtx, shouldUprightArmOccludeLayeredNeck,
+  resolveUprightLayeredNeckOpt, hidePawMeshesForBox, restoreHiddenBoxMeshes, applyStraightPawClickMidpoint,
+  applyStraightPawClickFootWobble, stepEdgeDockPawMotion, resetEdgeDockPawMotion,
+};

@@ -1,0 +1,32 @@
+// Scalar helpers shared by the desk gear and stage effects: clamps, blends, easings and colour objects.
+
+const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
+const clamp01 = (v) => (v < 0 ? 0 : v > 1 ? 1 : v);
+const lerp = (a, b, t) => a + (b - a) * t;
+const smoothstep = (a, b, x) => {
+  const t = clamp01((x - a) / (b - a));
+  return t * t * (3 - 2 * t);
+};
+const outCubic = (x) => 1 - (1 - x) ** 3;
+const inCubic = (x) => x * x * x;
+const outQuad = (x) => 1 - (1 - x) ** 2;
+const inOutQuad = (x) => (x < 0.5 ? 2 * x * x : 1 - ((-2 * x + 2) ** 2) / 2);
+const outBackSoft = (x) => 1 + 1.68 * (x - 1) ** 3 + 0.68 * (x - 1) ** 2;
+// The frame-rate independent easing fraction 1 - e^(-k dt).
+const easeFactor = (k, dt) => 1 - Math.exp(-k * dt);
+const finite = (v, fallback = 0) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
+const fract = (v) => v - Math.floor(v);
+
+// Sets `target` to a mixed toward b by t (both THREE.Color), without allocating.
+function mixColorInto(target, a, b, t) {
+  const k = clamp01(t);
+  target.r = a.r + (b.r - a.r) * k;
+  target.g = a.g + (b.g - a.g) * k;
+  target.b = a.b + (b.b - a.b) * k;
+  return target;
+}
+
+export {
+  clamp, clamp01, lerp, smoothstep, outCubic, inCubic, outQuad, inOutQuad, outBackSoft, easeFactor, finite, fract,
+  mixColorInto,
+};

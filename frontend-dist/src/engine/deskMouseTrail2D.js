@@ -1,0 +1,355 @@
+// The fading ink line behind the desk mouse, drawn as ten SVG paths (or on a canvas) under the 3D scene.
+import { pickHex, hexToRgb, rgbToHsv, hsvToRgb } from './colorUtils.js?v=1';
+import { clamp01 } from './deskMath.js?v=1';
+
+const MOUSE_TRAIL_LIFE_MS = 1850;
+const MOUSE_TRAIL_MIN_STEP = 0.012;
+const MOUSE_TRAIL_MAX_PTS = 64;
+const MOUSE_TRAIL_STYLE_BUCKETS = 10;
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const MOUSE_TRAIL_INK = Object.freeze({
+  mouse_spider: '#1a1918', mouse_orange: '#d46e1c', mouse_ladybug: '#c6403a', mouse_xmas_gift: '#c78a1e',
+  mouse_bone: '#b37b42', mouse_little_mouse: '#c46d7e', mouse_seed: '#785e44', mouse_acorn: '#9c6536',
+  mouse_pearl_shell: '#5a94a3', mouse_cloud: '#6db3e8', mouse_classic: '#4a433b',
+});
+
+function softenRgb({ r, g, b }) {
+  const hsv = rgbToHsv(r, g, b);
+  let { s, v } = hsv;
+  if (s > 0.82) s = 0.76;
+  else if (s < 0.06 && v > 0.84) s = 0.08;
+  if (v > 0.86 && s < 0.28) v = 0.68;
+  else if (v > 0.92) v = 0.84;
+  return hsvToRgb(hsv.h, s, v);
+}
+
+function resolveMouseTrailPalette(mouseId, customColor = 'default', fallbackAccent = null) {
+  const id = typeof mouseId === 'string' && Object.hasOwn(MOUSE_TRAIL_INK, mouseId) ? mouseId : 'mouse_classic';
+  const custom = pickHex(customColor, null);
+  const fallback = id === 'mouse_classic' ? pickHex(fallbackAccent, null) : null;
+  const picked = custom || fallback;
+  const strokeRgb = picked ? softenRgb(hexToRgb(picked)) : hexToRgb(MOUSE_TRAIL_INK[id]);
+  const luma = (0.299 * strokeRgb.r + 0.587 * strokeRgb.g + 0.114 * strokeRgb.b) / 255;
+  const dark = luma < 0.56;
+  const spider = id === 'mouse_spider' && !custom;
+  return {
+    mouseId: id, strokeRgb, haloRgb: dark ? { r: 255, g: 252, b: 245 } : { r: 28, g: 25, b: 22 },
+    strokeAlpha: spider ? 0.82 : 0.86, haloAlpha: dark ? 0.26 : 0.3, widthMin: spider ? 0.65 : 0.85,
+    widthMax: spider ? 2.15 : 2.75,
+  };
+}
+
+// The ten bucket styles of a palette: bucket i has strength 0.08 + 0.92 i/9.
+function resolveTrailBucketStyles(palette, buckets = MOUSE_TRAIL_STYLE_BUCKETS) {
+  const rgba = ({ r, g, b }, a) => `rgba(${r}, ${g}, ${b}, ${Number(a.toFixed(3))})`;
+  const out = [];
+  for (let i = 0; i < buckets; i += 1) {
+    const f = 0.08 + (0.92 * i) / Math.max(1, buckets - 1);
+    const width = palette.widthMin + f * (palette.widthMax - palette.widthMin);
+    out.push({
+      width, color: rgba(palette.strokeRgb, f * palette.strokeAlpha), haloWidth: width + 1.5,
+      haloColor: rgba(palette.haloRgb, f * palette.haloAlpha), haloAlpha: f * palette.haloAlpha,
+    });
+  }
+  return out;
+}
+
+const dist3 = (a, x, y, z) => Math.hypot(a.x - x, a.y - y, a.z - z);
+
+// The buffer rule: drop old points, remember the first position, add points a minimum step apart.
+function stepDeskMouseTrailBuffer(points, position, now, {
+  enabled = true, active = true, lifeMs = MOUSE_TRAIL_LIFE_MS, minStep = MOUSE_TRAIL_MIN_STEP, maxPts = MOUSE_TRAIL_MAX_PTS,
+  pool = null,
+} = {}) {
+  const take = (x, y, z, t) => {
+    const p = (pool && pool.pop()) || {};
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    p.t = t;
+    return p;
+  };
+  const release = (p) => {
+    if (pool && p) pool.push(p);
+  };
+  if (!enabled || !active || !position) {
+    while (points.length) release(points.pop());
+    points.anchor = null;
+    return 0;
+  }
+  const { x, z } = position;
+  const y = Number.isFinite(position.y) ? position.y : 0.02;
+  while (points.length && now - points[0].t > lifeMs) release(points.shift());
+  if (points.length === 1 && dist3(points[0], x, y, z) < 1e-9) {
+    release(points.pop());
+  }
+  if (!points.length) {
+    const a = points.anchor;
+    if (!a) {
+      points.anchor = { x, y, z };
+    } else if (dist3(a, x, y, z) >= minStep) {
+      points.push(take(a.x, a.y, a.z, now), take(x, y, z, now));
+      points.anchor = null;
+    }
+    return points.length;
+  }
+  if (dist3(points[points.length - 1], x, y, z) >= minStep) {
+    points.push(take(x, y, z, now));
+    while (points.length > maxPts) release(points.shift());
+  }
+  return points.length;
+}
+
+function createDeskMouseTrail2D({
+  hostEl = null, externalCanvas = null, externalCtx = null, lifeMs = MOUSE_TRAIL_LIFE_MS, minStep = MOUSE_TRAIL_MIN_STEP,
+  maxPts = MOUSE_TRAIL_MAX_PTS, maxDpr = 1.5, styleBuckets = MOUSE_TRAIL_STYLE_BUCKETS,
+} = {}) {
+  const points = [];
+  points.anchor = null;
+  const pool = [];
+  const live = { x: 0, y: 0.02, z: 0, valid: false };
+  const sx = new Float64Array(maxPts + 1);
+  const sy = new Float64Array(maxPts + 1);
+  const st = new Float64Array(maxPts + 1);
+  const segBucket = new Int8Array(maxPts + 1);
+  const bucketHash = new Float64Array(styleBuckets);
+  let styles = null;
+  let paletteKey = {};
+  let svg = null;
+  let halos = [];
+  let cores = [];
+  let domHidden = true;
+  let viewW = -1;
+  let viewH = -1;
+  let disposed = false;
+  const canvas = externalCanvas;
+  const ctx = externalCtx || (canvas && canvas.getContext ? canvas.getContext('2d') : null);
+
+  if (hostEl && !canvas && typeof document !== 'undefined') {
+    svg = document.createElementNS(SVG_NS, 'svg');
+    svg.setAttribute('class', 'desk-mouse-trail-canvas');
+    svg.setAttribute('aria-hidden', 'true');
+    svg.setAttribute('focusable', 'false');
+    svg.setAttribute('preserveAspectRatio', 'none');
+    svg.style.display = 'none';
+    const mk = () => {
+      const p = document.createElementNS(SVG_NS, 'path');
+      p.setAttribute('fill', 'none');
+      p.setAttribute('stroke-linecap', 'round');
+      p.setAttribute('stroke-linejoin', 'round');
+      p.setAttribute('d', '');
+      svg.appendChild(p);
+      return p;
+    };
+    halos = Array.from({ length: styleBuckets }, mk);
+    cores = Array.from({ length: styleBuckets }, mk);
+    hostEl.insertBefore(svg, hostEl.firstChild);
+  }
+
+  const setAttr = (el, name, value) => {
+    if (el.getAttribute(name) !== value) el.setAttribute(name, value);
+  };
+  function hideDom() {
+    if (svg && !domHidden) {
+      svg.style.display = 'none';
+      for (const p of halos) setAttr(p, 'd', '');
+      for (const p of cores) setAttr(p, 'd', '');
+      bucketHash.fill(0);
+    }
+    domHidden = true;
+  }
+
+  function clear({ release = false } = {}) {
+    while (points.length) pool.push(points.pop());
+    points.anchor = null;
+    live.valid = false;
+    hideDom();
+    if (canvas && ctx) {
+      if (release) {
+        canvas.width = 0;
+        canvas.height = 0;
+      } else if (canvas.width && canvas.height) ctx.clearRect(0, 0, canvas.width, canvas.height);
+    }
+  }
+
+  function sample({ x, z, y = 0.02, enabled = true, active = true, now = 0 } = {}) {
+    if (disposed) return 0;
+    if (!enabled || !active || !Number.isFinite(x) || !Number.isFinite(z)) {
+      if (points.length || live.valid || !domHidden) clear();
+      return 0;
+    }
+    live.x = x;
+    live.y = y;
+    live.z = z;
+    live.valid = true;
+    return stepDeskMouseTrailBuffer(points, live, now, { lifeMs, minStep, maxPts, pool });
+  }
+
+  function ensureStyles(mouseId, customColor, fallbackAccent) {
+    if (!styles || paletteKey.mouseId !== mouseId || paletteKey.customColor !== customColor || paletteKey.fallbackAccent !== fallbackAccent) {
+      paletteKey = { mouseId, customColor, fallbackAccent };
+      styles = resolveTrailBucketStyles(resolveMouseTrailPalette(mouseId, customColor, fallbackAccent), styleBuckets);
+      if (svg) {
+        styles.forEach((s, i) => {
+          setAttr(cores[i], 'stroke', s.color);
+          setAttr(cores[i], 'stroke-width', s.width.toFixed(2));
+          setAttr(halos[i], 'stroke', s.haloColor);
+          setAttr(halos[i], 'stroke-width', s.haloWidth.toFixed(2));
+          setAttr(halos[i], 'visibility', s.haloAlpha > 0.01 ? 'visible' : 'hidden');
+        });
+      }
+    }
+    return styles;
+  }
+
+  // Segment i runs from the previous midpoint (or the first point) toward the midpoint after point i + 1.
+  const segStartX = (i) => (i === 0 ? sx[0] : (sx[i - 1] + sx[i]) / 2);
+  const segStartY = (i) => (i === 0 ? sy[0] : (sy[i - 1] + sy[i]) / 2);
+
+  function buildPath(bucket, n) {
+    let d = '';
+    let open = false;
+    for (let i = 0; i < n - 1; i += 1) {
+      if (segBucket[i] !== bucket) {
+        open = false;
+        continue;
+      }
+      if (!open) {
+        d += `M${segStartX(i).toFixed(1)} ${segStartY(i).toFixed(1)}`;
+        open = true;
+      }
+      const last = i === n - 2;
+      const ex = last ? sx[i + 1] : (sx[i] + sx[i + 1]) / 2;
+      const ey = last ? sy[i + 1] : (sy[i] + sy[i + 1]) / 2;
+      d += `Q${sx[i].toFixed(1)} ${sy[i].toFixed(1)} ${ex.toFixed(1)} ${ey.toFixed(1)}`;
+    }
+    return d;
+  }
+
+  function strokeCanvasPass(n, dpr, halo) {
+    for (let b = 0; b < styleBuckets; b += 1) {
+      const s = styles[b];
+      if (halo && s.haloAlpha <= 0.01) continue;
+      ctx.strokeStyle = halo ? s.haloColor : s.color;
+      ctx.lineWidth = (halo ? s.haloWidth : s.width) * dpr;
+      let open = false;
+      for (let i = 0; i < n - 1; i += 1) {
+        if (segBucket[i] !== b) {
+          if (open) ctx.stroke();
+          open = false;
+          continue;
+        }
+        if (!open) {
+          ctx.beginPath();
+          ctx.moveTo(segStartX(i) * dpr, segStartY(i) * dpr);
+          open = true;
+        }
+        const last = i === n - 2;
+        ctx.quadraticCurveTo(sx[i] * dpr, sy[i] * dpr,
+          (last ? sx[i + 1] : (sx[i] + sx[i + 1]) / 2) * dpr, (last ? sy[i + 1] : (sy[i] + sy[i + 1]) / 2) * dpr);
+      }
+      if (open) ctx.stroke();
+    }
+  }
+
+  function draw({
+    camera, w, h, now = 0, projVec, mouseId = 'mouse_classic', customColor = 'default', fallbackAccent = null,
+    enabled = true, active = true, manageCanvas = true,
+  } = {}) {
+    if (disposed) return false;
+    if (!enabled || !active || !camera || !projVec) {
+      if (points.length || !domHidden) clear();
+      return false;
+    }
+    let n = 0;
+    const last = points[points.length - 1];
+    const withLive = Boolean(last && live.valid && dist3(last, live.x, live.y, live.z) > 0.0001);
+    const total = points.length + (withLive ? 1 : 0);
+    for (let i = 0; i < total; i += 1) {
+      const p = i < points.length ? points[i] : live;
+      projVec.set(p.x, p.y, p.z).project(camera);
+      sx[n] = ((projVec.x + 1) / 2) * w;
+      sy[n] = ((1 - projVec.y) / 2) * h;
+      st[n] = i < points.length ? p.t : now;
+      n += 1;
+    }
+    if (n < 2) {
+      if (!domHidden || (canvas && ctx)) clear();
+      return false;
+    }
+    ensureStyles(mouseId, customColor, fallbackAccent);
+    let drawn = 0;
+    for (let i = 0; i < n - 1; i += 1) {
+      const strength = clamp01(1 - (now - st[i + 1]) / lifeMs) ** 1.2;
+      segBucket[i] = strength <= 0.01 ? -1 : Math.min(styleBuckets - 1, Math.floor(strength * 10));
+      if (segBucket[i] >= 0) drawn += 1;
+    }
+    if (!drawn) {
+      hideDom();
+      if (canvas && ctx && canvas.width && canvas.height) ctx.clearRect(0, 0, canvas.width, canvas.height);
+      return false;
+    }
+    if (svg) {
+      if (w !== viewW || h !== viewH) {
+        viewW = w;
+        viewH = h;
+        svg.setAttribute('viewBox', `0 0 ${w} ${h}`);
+      }
+      // Path texts are rebuilt only for buckets whose segments or rounded points changed.
+      for (let b = 0; b < styleBuckets; b += 1) {
+        let hash = 0;
+        for (let i = 0; i < n - 1; i += 1) {
+          if (segBucket[i] !== b) continue;
+          hash = (hash * 31 + i + 1) % 2147483647;
+          hash = (hash * 31 + Math.round(sx[i] * 10) + 7 * Math.round(sy[i] * 10)) % 2147483647;
+          hash = (hash * 31 + Math.round(sx[i + 1] * 10) + 7 * Math.round(sy[i + 1] * 10)) % 2147483647;
+        }
+        if (hash === bucketHash[b]) continue;
+        bucketHash[b] = hash;
+        const d = hash === 0 ? '' : buildPath(b, n);
+        setAttr(cores[b], 'd', d);
+        setAttr(halos[b], 'd', d);
+      }
+      if (domHidden) {
+        svg.style.display = '';
+        domHidden = false;
+      }
+    } else if (canvas && ctx) {
+      const dpr = Math.min(maxDpr, (typeof window !== 'undefined' && window.devicePixelRatio) || 1);
+      if (manageCanvas) {
+        const cw = Math.round(w * dpr);
+        const ch = Math.round(h * dpr);
+        if (canvas.width !== cw || canvas.height !== ch) {
+          canvas.width = cw;
+          canvas.height = ch;
+        } else ctx.clearRect(0, 0, cw, ch);
+      }
+      ctx.lineCap = 'round';
+      ctx.lineJoin = 'round';
+      strokeCanvasPass(n, dpr, true);
+      strokeCanvasPass(n, dpr, false);
+      domHidden = false;
+    }
+    return true;
+  }
+
+  return {
+    sample, draw, clear,
+    hasActiveTrail: (now) => points.length > 0 && now - points[points.length - 1].t < lifeMs,
+    dispose() {
+      if (disposed) return;
+      clear({ release: true });
+      disposed = true;
+      svg?.remove();
+      svg = null;
+    },
+    getPointCount: () => points.length,
+    getCanvas: () => canvas || svg,
+    isDomCleared: () => domHidden,
+  };
+}
+
+export {
+  MOUSE_TRAIL_LIFE_MS, MOUSE_TRAIL_MIN_STEP, MOUSE_TRAIL_MAX_PTS, MOUSE_TRAIL_STYLE_BUCKETS, MOUSE_TRAIL_INK,
+  resolveMouseTrailPalette, resolveTrailBucketStyles, stepDeskMouseTrailBuffer, createDeskMouseTrail2D,
+};

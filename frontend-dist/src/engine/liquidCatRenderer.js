@@ -1,0 +1,741 @@
+// The species renderer of the default pet, the cat: stage, rig, coat, desk gear and the per-frame loop.
+import { initPetStage, createPetFrameScheduler, updatePetStageOverlays, disposePetStage } from './petStageOverlay.js?v=1';
+import { initUprightDeskGear, stepUprightPeripheralPaw } from './uprightDeskGear.js?v=1';
+import { applyDeskKeyboardLayout3D, resolveKeyboardTarget3D, computeDeskMouseTarget3D } from './deskKeyboard3D.js?v=1';
+import { shouldSkipRenderFrame, markSceneTexturesNeedsUpdate } from './framePacer.js?v=1';
+import { schedulePetRenderFrame, restoreHiddenBoxMeshes, hidePawMeshesForBox } from './species/sharedRenderHelpers.js?v=1';
+import { CAT_SKINS, getSkinById } from './petSkins.js?v=1';
+import { resolveCatEyeStyle, resolveDeskTheme } from './petPresets.js?v=1';
+import { QUILO_TIMING, SPECIAL_KEY_FALLBACK_MAP, NUMPAD_FALLBACK_MAP } from './petTimingTables.js?v=1';
+import { hexLuminance, normalizeHexColor } from './colorUtils.js?v=5';
+import { resolveOutlineColorHex } from './petOutlinePass.js?v=1';
+import { createPetDragPhysicsState } from './petDragPhysics.js?v=1';
+import { computeVirtualDepthGaze } from './gazeMath.js?v=1';
+import { createSecondaryMotionRig } from './motionPhysics.js?v=1';
+import { createSausageScratch, solveCatEarPlacement, computeCatBodyHeightOffsets } from './petLimbGeometry3D.js?v=1';
+import { createStretchPhases, createBowStretchRig } from './catStretchPose.js?v=1';
+import { normalizeCatSleepPoseStyle, CAT_SLEEP_POSE_STYLES } from './catSleepPose.js?v=1';
+import { VALID_TAIL_STYLES, resolveEffectiveCatTailLength } from './catSittingTailPose.js?v=1';
+import {
+  applySharedPetConfig, bindCanvasPointerKeys, wakePetRenderLoop, applySwitchActorState, setPetDragState,
+  updatePetDragMotion, setPetEdgeDock, setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat,
+  clearPetChipsOnly, clearPetVisualKeysAndChips, releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig,
+  applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme,
+} from './petInputAndChips.js?v=1';
+import { createCatMaterials, buildCatRig, disposeCatRig } from './species/cat/catAnatomyAndRig.js?v=1';
+import { createYawnCurves, resolveEffectiveHeadScale, shouldCatArmOccludeLayeredNeck, computeCatParticleScreenPos } from './species/cat/catMathHelpers.js?v=1';
+import {
+  resolveCatCoat, paintSkinTextures, applyCoatUniforms, applyFurLayerState, disposeFurLayers, deformOrganicHeadPositions,
+  getCoatStyleProfile,
+} from './species/cat/catBreedAndFur.js?v=1';
+import { paintYarnTexture } from './species/cat/catYarnPlay.js?v=1';
+import * as Phases from './species/cat/catAnimatePhases.js?v=1';
+import * as Touch from './species/cat/catInteractionAndDispose.js?v=1';
+import * as Studio from './species/cat/catStudioPaint.js?v=1';
+import { random } from './random.js?v=1';
+import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
+
+const Q = QUILO_TIMING;
+const EYE_KEYS = Object.freeze(['catEyePreset', 'catEyeStyle', 'petEyeStyles', 'catEyeColorLeft', 'catEyeColorRight', 'catHeterochromia']);
+const PARTICLE_LIFE = Object.freeze({ heart: 1050, moon: 1450, sweat: 850, anger: 920 });
+const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
+const num = (v, f) => (typeof v === 'number' && Number.isFinite(v) ? v : f);
+const hexOr = (v, f) => normalizeHexColor(v) || f;
+const smooth = (a, b, x) => {
+  const u = clamp((x - a) / (b - a), 0, 1);
+  return u * u * (3 - 2 * u);
+};
+const nowMs = () => performance.now();
+
+const SWEAT_SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="14" height="20" viewBox="0 0 14 20"><path d="M7 1C7 1 1.5 9 1.5 13a5.5 5.5 0 0 0 11 0C12.5 9 7 1 7 1z" fill="#9fd8f7" stroke="#1e1d1b" stroke-width="1.4"/><path d="M4.6 13.2a2.6 2.6 0 0 0 1.6 2.4" fill="none" stroke="#ffffff" stroke-width="1.2" stroke-linecap="round"/></svg>';
+const ANGER_SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="22" height="22" viewBox="0 0 22 22"><g fill="none" stroke-linecap="round"><g stroke="#1e1d1b" stroke-width="4.2"><path d="M3 8q5 0 5-5"/><path d="M14 3q0 5 5 5"/><path d="M19 14q-5 0-5 5"/><path d="M8 19q0-5-5-5"/></g><g stroke="#e85a4f" stroke-width="2.4"><path d="M3 8q5 0 5-5"/><path d="M14 3q0 5 5 5"/><path d="M19 14q-5 0-5 5"/><path d="M8 19q0-5-5-5"/></g></g></svg>';
+
+class LiquidBlackCatRenderer {
+  constructor(host, sm, config = {}, handlers = {}) {
+    this.host = host;
+    this.sm = sm;
+    this.config = { ...(config || {}) };
+    this.handlers = handlers || {};
+    this.disposed = false;
+    this._canvasPressedKeys = new Map();
+    this.reduceMotion = !!this.config.reduceMotion;
+    this.species = 'cat';
+    this.earBaseRotZ = 0.23;
+    this.earBaseRotX = 0;
+    this.KB = { unit: 0.18, z0: 1.08, x0: 0 };
+    this.KEY_TOP = 0.2;
+    this.DESK_DX = 0.2825;
+    this.DESK_DIR = 1;
+    this.capColor = '#fffdf9';
+    this.hitColor = '#ffd166';
+    initPetStage(this, {
+      species: 'cat', cam: { x: 0, y: 5, z: 10.2 }, look: { x: 0, y: 1.35, z: 0.45 }, withLimbScratch: true,
+      onContextRestoredExtra: () => markSceneTexturesNeedsUpdate(this.scene),
+    });
+    const T = this.THREE;
+    this.MOUSE_AT = new T.Vector3(-1.795 + this.DESK_DX, 0, 1.24);
+    this.MOUSE_HOME = { x: this.MOUSE_AT.x, y: 0, z: this.MOUSE_AT.z };
+    this.SHOULDER = { L: new T.Vector3(-0.26, 1.5, 0.28), R: new T.Vector3(0.26, 1.5, 0.28) };
+    this.REST = { L: new T.Vector3(-0.24, 0.11, 0.59), R: new T.Vector3(0.24, 0.11, 0.59) };
+    this.UP = { L: new T.Vector3(-0.46, 1.08, 0.9), R: new T.Vector3(0.46, 1.08, 0.9) };
+    this._hitColor = new T.Color(this.hitColor);
+    this._sausageScratch = createSausageScratch(T);
+    this._yawnCurves = createYawnCurves();
+    this._stretchPh = createStretchPhases();
+    this._stretchRig = createBowStretchRig();
+    this._dragPhysics = createPetDragPhysicsState();
+    this._secondary = createSecondaryMotionRig('cat');
+    this.dragBlend = 0;
+    this.A = Phases.createCatAnimationState();
+    this._frame = { flags: null, now: 0, dt: 0.016, realDt: 0.016 };
+    createCatMaterials(this);
+    this.M.eyeRingL = this.M.eyeRing.clone();
+    this.M.eyeRingR = this.M.eyeRing.clone();
+    this.M.pupilL = this.M.pupil.clone();
+    this.M.pupilR = this.M.pupil.clone();
+    this.activeSkin = CAT_SKINS[0];
+    buildCatRig(this);
+    this.face.eyes.L.ring.material = this.M.eyeRingL;
+    this.face.eyes.R.ring.material = this.M.eyeRingR;
+    this.face.eyes.L.hole.material = this.M.pupilL;
+    this.face.eyes.R.hole.material = this.M.pupilR;
+    initUprightDeskGear(this, { species: 'cat', deskTheme: resolveDeskTheme(this.activeSkin, this.config), withShatter: true });
+    this.MOUSE_BASE = { x: this.MOUSE_AT.x, z: this.MOUSE_AT.z };
+    bindCanvasPointerKeys(this, { resolveHoverCursor: (x, y) => this._hoverCursor(x, y), headScreenX: () => Touch.headScreenX(this) });
+    if (!this.config.skin) this.config.skin = 'liquid_black';
+    this.applyConfig({ ...this.config });
+    if (!this._appliedSkinId) this.setSkin(this.config.skin);
+    syncAccessorySlotsFromConfig(this);
+    Touch.syncCatViewport(this);
+    this._lastAnimAt = nowMs();
+    this._lastRenderTime = -1e9;
+    createPetFrameScheduler(this, (t) => this._animate(t, false));
+    this._animate(nowMs(), true);
+  }
+
+  // --- Settings and skin ---
+
+  applyConfig(patch) {
+    if (!patch || typeof patch !== 'object' || this.disposed) return;
+    const prevDir = this.DESK_DIR;
+    applySharedPetConfig(this, patch, { onLayoutChange: () => clearPetVisualKeysAndChips(this) });
+    if (EYE_KEYS.some((k) => Object.prototype.hasOwnProperty.call(patch, k))) this._resolveEyes();
+    if (prevDir !== this.DESK_DIR) this.tailGroup.scale.x = this.DESK_DIR;
+  }
+
+  applyDeskLayout() {
+    if (!this.kbRig) return;
+    const m = applyDeskKeyboardLayout3D(this.kbRig, { showNumpad: !!this.config.showNumpad, leftHandedMouse: !!this.config.leftHandedMouse, kbUnit: this.KB.unit, deskDx: this.DESK_DX });
+    this.DESK_DIR = m.deskDir;
+    this.MOUSE_BASE = { x: m.mouseBaseX, z: 1.24 };
+    if (this.mouseGroup) this.mouseGroup.position.set(m.mouseBaseX, 0, 1.24);
+    if (this.mouseTrail && this.mouseTrail.clear) this.mouseTrail.clear();
+    this.tailGroup.scale.x = this.DESK_DIR;
+  }
+
+  applyDeskGearTheme(theme) {
+    if (this.deskMouse && this.deskMouse.applyDeskTheme) this.deskMouse.applyDeskTheme(theme);
+    if (this.kbRig && this.kbRig.keyCapColors && theme) {
+      this.kbRig.keyCapColors.plain.set(hexOr(theme.keyPlain, '#fffdf9'));
+      this.kbRig.keyCapColors.mod.set(hexOr(theme.keyMod, '#f1ece0'));
+      this.kbRig.keyCapColors.accent.set(hexOr(theme.keyAccent, '#f39c2b'));
+    }
+    if (this.deskGamepad && this.deskGamepad.applyDeskTheme) this.deskGamepad.applyDeskTheme(theme);
+    if (this.deskTablet && this.deskTablet.applyDeskTheme) this.deskTablet.applyDeskTheme(theme);
+  }
+
+  _resolveEyes() {
+    const eye = resolveCatEyeStyle(this.activeSkin, this.config);
+    this.eyeMode = eye.mode;
+    this.eyeShape = eye.shape === 'hollow_ring' || eye.shape === 'classic' ? (this.activeSkin.eyeShape && eye.mode !== 'hollow_ring' ? this.activeSkin.eyeShape : 'round') : eye.shape;
+    this.M.eyeRingL.color.set(eye.leftColor);
+    this.M.eyeRingR.color.set(eye.rightColor);
+    const pupil = hexOr(this.activeSkin.pupilColor, '#111111');
+    this.M.pupilL.color.set(pupil);
+    this.M.pupilR.color.set(pupil);
+  }
+
+  setSkin(id) {
+    let skin = getSkinById(id);
+    if (!skin || skin.species !== 'cat') skin = CAT_SKINS[0];
+    this.activeSkin = skin;
+    this.config.skin = skin.id;
+    this._appliedSkinId = skin.id;
+    this._skinRevision = (this._skinRevision || 0) + 1;
+    const M = this.M;
+    const fur = hexOr(skin.fur, '#111111');
+    const arm = hexOr(skin.armColor, fur);
+    const ear = hexOr(skin.earColor, fur);
+    M.earL.uniforms.solidColor.value.set(hexOr(skin.earColorLeft, ear));
+    M.earR.uniforms.solidColor.value.set(hexOr(skin.earColorRight, ear));
+    M.earInner.color.set(hexOr(skin.earInner, ear));
+    M.earTuft.color.set(hexOr(skin.earTuftColor, ear));
+    const coat = resolveCatCoat(skin);
+    M.earFurn.color.set(hexOr(skin.earTuftColor, hexOr(coat.ruffColor, hexOr(skin.patch, '#f3eadf'))));
+    const paw = hexOr(skin.paw, fur);
+    M.pawL.color.set(hexOr(skin.pawLeft, paw));
+    M.pawR.color.set(hexOr(skin.pawRight, paw));
+    M.hindPaw.color.set(hexOr(skin.hindPaw, paw));
+    M.muzzle.color.set(hexOr(skin.patch, fur));
+    M.line.color.set(hexOr(skin.line, '#6d6b65'));
+    M.yarnRim.color.set('#1e1d1b');
+    M.shut.color.set(hexOr(skin.shutColor, '#222222'));
+    M.lid.color.set(ear);
+    M.nose.color.set(hexOr(skin.noseColor, '#ffffff'));
+    M.blush.color.set(hexOr(skin.blushColor, '#f08f9c'));
+    M.pad.color.set(hexOr(skin.pawPad, skin.id === 'liquid_black' ? '#e8a8b2' : skin.id === 'british_blue' ? '#d99ca6' : '#f2aeb8'));
+    const shutLight = hexLuminance(hexOr(skin.shutColor, '#222222')) > 0.65;
+    M.spiral.color.set(shutLight ? '#ffffff' : '#1e1d1b');
+    M.spiralBg.color.set('#fff8ec');
+    this.dizzyFx.spiralL.userData.bg.visible = !shutLight;
+    this.dizzyFx.spiralR.userData.bg.visible = !shutLight;
+    this._resolveEyes();
+    for (const side of ['L', 'R']) this.vPaws[side].dockPaw.syncColors(side === 'L' ? M.pawL.color : M.pawR.color);
+    M.armL.uniforms.solidColor.value.set(hexOr(skin.armColorLeft, arm));
+    M.armR.uniforms.solidColor.value.set(hexOr(skin.armColorRight, arm));
+    this.repaintCoat();
+    this._applySkinPostColors(skin, coat, shutLight);
+    this._bodyCache = null;
+    this._tailCache = null;
+    this.wakeRenderLoop();
+  }
+
+  repaintCoat() {
+    paintSkinTextures(this, this.activeSkin);
+    this.applyCoat();
+  }
+
+  applyCoat() {
+    const skin = this.activeSkin;
+    const coat = resolveCatCoat(skin);
+    this._coat = coat;
+    this._coatMode = coat.renderMode;
+    applyCoatUniforms(this, skin, coat);
+    applyFurLayerState(this, skin, coat);
+    this.chestRuffGroup.visible = coat.showRuff && !this._studioFurHidden;
+    if (coat.showRuff) {
+      const r = coat.chestRuff;
+      this.chestRuffGroup.scale.set(0.84 + 0.24 * r, 0.84 + 0.24 * r, 0.76 + 0.28 * r);
+    }
+    const prof = getCoatStyleProfile(coat.coatStyle);
+    const hasCheekTuft = typeof skin.cheekTuft === 'number';
+    const plumpAmt = hasCheekTuft ? skin.cheekTuft * (coat.renderMode === 'cards' ? 0.44 : coat.renderMode === 'shell' ? 0.52 : 0.96) : Math.max(coat.cheekFluff, 0.5 * coat.bodyPlush);
+    const geo = this.headMesh.geometry;
+    if (deformOrganicHeadPositions(this.headBase, geo.attributes.position.array, {
+      plumpAmt, crownAmt: coat.crownTuft, plumpBias: prof.plumpBias, cheekWaveAmp: prof.cheekWaveAmp, cheekWaveFreq: prof.cheekWaveFreq,
+      crownBias: prof.crownBias, headRoundness: num(skin.headRoundness, 0), jawFullness: num(skin.jawFullness, 0), faceWedge: num(skin.faceWedge, 0),
+    }) || this._headDeformed) {
+      geo.attributes.position.needsUpdate = true;
+      geo.computeVertexNormals();
+      geo.computeBoundingSphere();
+    }
+    this._headDeformed = true;
+    this._bodyPlush = coat.bodyPlush;
+    this._longHair = coat.flankFluff > 0.05 || coat.plumeAmt > 0.05 ? { flankFluff: coat.flankFluff, tailPlumeAmt: coat.plumeAmt } : null;
+    this._tailPlume = coat.tailPlume;
+  }
+
+  _applySkinPostColors(skin, coat, shutLight) {
+    const M = this.M;
+    M.mouthCavity.color.set(shutLight ? '#c84b66' : '#8c2d45');
+    M.mouthShade.color.set(shutLight ? '#963049' : '#641c30');
+    M.mouthTongue.color.set(shutLight ? '#ff9eb5' : '#f799ae');
+    M.stripe.color.set(hexOr(skin.stripe, '#585652'));
+    M.liner.color.set(hexOr(skin.eyeLinerColor, hexOr(skin.pupilColor, hexOr(skin.line, '#151412'))));
+    M.whisker.color.set(hexOr(skin.whiskerColor, '#f7f5ef'));
+    M.whiskerOut.color.set(hexOr(skin.whiskerOut, '#7d7a74'));
+    this._hitColor.set(hexOr(skin.hitColor, '#ffd166'));
+    applyPetDeskTheme(this);
+    const hs = resolveEffectiveHeadScale(skin);
+    this._headScale = hs.scale;
+    this._faceAspect = hs.aspect;
+    this._headLift = hs.lift;
+    this._headRadii = [0.88 * hs.scale[0], 0.68 * hs.scale[1], 0.72 * hs.scale[2]];
+    this._bodyScale = Array.isArray(skin.bodyScale) ? skin.bodyScale : [0.86, 0.98, 1];
+    this._bellyChub = clamp(num(skin.bellyChub, 0), -0.4, 1);
+    const offs = computeCatBodyHeightOffsets(num(skin.bodyHeight, 0.98));
+    this._headHeightOffset = offs.headY;
+    this._shoulderOffset = offs.shoulderY;
+    // Ears
+    const style = ['sleek', 'folded', 'british', 'curled', 'maine', 'round', 'oriental'].includes(skin.earStyle) ? skin.earStyle : 'sleek';
+    this._earStyle = style;
+    const place = solveCatEarPlacement({
+      earStyle: style, earScale: num(skin.earScale, 1), earWidth: num(skin.earWidth, 1), earHeight: num(skin.earHeight, 0),
+      earSpread: num(skin.earSpread, 1), earTilt: num(skin.earTilt, 0), earScaleCompY: hs.earComp, headRoundness: num(skin.headRoundness, 0),
+      faceWedge: num(skin.faceWedge, 0),
+    });
+    this._earBase = place;
+    for (const side of ['L', 'R']) {
+      const e = this.ears[side];
+      const s = e.side;
+      e.group.position.set(place.x * s * hs.scale[0], place.y * hs.scale[1], place.z * hs.scale[2]);
+      e.group.scale.set(place.sx, place.sy, place.sz);
+      e.group.rotation.set(place.rotX, 0, -place.rotZ * s);
+      e.mesh.geometry = style === 'curled' ? this._earGeo.curled : this._earGeo.plain;
+      e.inner.geometry = style === 'curled' ? this._earGeo.innerCurled : this._earGeo.inner;
+      e.inner.visible = place.inner && style !== 'folded';
+      for (const t of e.tufts) t.visible = !!skin.earTufts && place.tufts;
+      for (const f of e.furn) f.visible = coat.cheekFluff > 0.3 && style !== 'folded';
+    }
+    // Face layout
+    const fc = clamp(num(skin.faceCompactness, 0), -0.5, 1);
+    const m = (skin.hasMuzzle ? 0.19 : 0.16) * (1 - 0.34 * fc);
+    const eyeBase = 0.14 - 0.048 * fc;
+    this._eyeRowY = clamp(eyeBase + clamp(num(skin.eyeHeight, 0), -0.1, 0.1), eyeBase - m + 0.115, 0.3);
+    this._noseY = eyeBase - m;
+    this._eyeSpacing = clamp(num(skin.eyeSpacing, 1), 0.85, 1.15);
+    this._eyeSize = clamp(num(skin.eyeSize, 1), 0.82, 1.2);
+    this._eyeSlant = clamp(num(skin.eyeSlant, 0), -1, 1);
+    this._eyeLiner = clamp(num(skin.eyeLiner, 0), 0, 1);
+    this._pupilSize = clamp(num(skin.pupilSize, 1), 0.72, 1.28);
+    this._pupilSlit = clamp(num(skin.pupilSlit, 0), 0, 1);
+    this._highlight = ['classic', 'double_dewy', 'starry', 'minimal'].includes(skin.eyeHighlightStyle) ? skin.eyeHighlightStyle : 'classic';
+    this._noseScale = Array.isArray(skin.noseScale) ? skin.noseScale : [0.036, 0.034];
+    for (const sp of [this.dizzyFx.spiralL, this.dizzyFx.spiralR]) sp.position.set(Math.sign(sp.position.x) * 0.34 * this._eyeSpacing, this._eyeRowY, this._headRadii[2] * 0.94);
+    this.muzzle.visible = !!skin.hasMuzzle;
+    this.muzzle.position.y = 0.042 * fc;
+    this.muzzle.scale.setScalar(clamp(num(skin.muzzleScale, 1), 0.75, 1.25));
+    this.yawnMouth.group.position.set(0, this._noseY - 0.06 - (skin.hasMuzzle ? 0.1 : 0.05), this._headRadii[2] * 0.96 + 0.02);
+    const wStyle = ['straight', 'curly', 'short'].includes(skin.whiskerStyle) ? skin.whiskerStyle : 'straight';
+    this.whiskers.group.visible = !!skin.hasWhiskers;
+    this.whiskers.straight.visible = wStyle !== 'curly';
+    this.whiskers.curly.visible = wStyle === 'curly';
+    const wl = clamp(num(skin.whiskerLength, 1), 0.65, 1.35) * (wStyle === 'short' ? 0.58 : 1);
+    for (const set of [this.whiskers.straight, this.whiskers.curly]) for (const root of set.children) root.scale.set(0.88 * wl, 0.88, 0.88);
+    const marks = skin.foreheadMarks !== undefined ? !!skin.foreheadMarks : skin.pattern === 'silver_tabby_bi';
+    for (const p of this.face.stripes) p.visible = marks;
+    this._layStripes(marks);
+    // Tail
+    this._tailStyle = VALID_TAIL_STYLES.includes(skin.tailStyle) ? skin.tailStyle : 'standard';
+    this._tailLength = resolveEffectiveCatTailLength(num(skin.tailLength, 1), this._tailStyle);
+    this._tailThickness = clamp(num(skin.tailThickness, 1), 0.52, 1.38);
+    this._forelegOpts = { forelegBalance: clamp(num(skin.forelegBalance, 0), 0, 1), forelegThickness: clamp(num(skin.forelegThickness, 1), 0.85, 1.15) };
+  }
+
+  _layStripes(on) {
+    if (!on) return;
+    const rows = [[-0.25, 0.43, 0.028, 0.115, 0.34], [-0.09, 0.47, 0.026, 0.13, 0.11], [0.09, 0.47, 0.026, 0.13, -0.11], [0.25, 0.43, 0.028, 0.115, -0.34], [-0.63, 0.05, 0.105, 0.021, -0.18], [0.63, 0.05, 0.105, 0.021, 0.18], [-0.61, -0.06, 0.088, 0.018, -0.28], [0.61, -0.06, 0.088, 0.018, 0.28]];
+    this.face.stripes.forEach((p, i) => {
+      const [cx, cy, rx, ry, rot] = rows[i];
+      fillStripe(this, p, cx, cy, rx, ry, rot);
+    });
+  }
+
+  setSleepPoseStyle(style) {
+    if (!CAT_SLEEP_POSE_STYLES.includes(style) || style === this.A.sleepPoseStyle) return;
+    this.A.sleepPoseStyle = normalizeCatSleepPoseStyle(style);
+    this.sleepPoseStyle = this.A.sleepPoseStyle;
+    this._bodyCache = null;
+    this._tailCache = null;
+    this.wakeRenderLoop();
+  }
+
+  setReduceMotion(on) {
+    this.reduceMotion = !!on;
+    this._tailCache = null;
+    this.wakeRenderLoop();
+  }
+
+  wakeRenderLoop() {
+    wakePetRenderLoop(this);
+  }
+
+  createParcelBox() { return createSwitchParcelBox3D(this.THREE); }
+
+  setSwitchActorState(state) {
+    applySwitchActorState(this, state, { bodyGroup: this.cat, defaultScale: 1 });
+  }
+
+  setDragState(active, opts = {}) {
+    setPetDragState(this, active, { species: 'cat', grabbingCursor: true, ...(opts || {}) });
+  }
+
+  updateDragMotion(vx, vy, offsetX, offsetY) {
+    updatePetDragMotion(this, vx, vy, offsetX, offsetY, { velMax: 6, offsetMax: 1, speedDivisor: 5.5 });
+  }
+
+  setEdgeDock(edge) { setPetEdgeDock(this, edge); }
+  setEdgeDockPreview(edge) { setPetEdgeDockPreview(this, edge); }
+  setEdgeDockHover(on) { setPetEdgeDockHover(this, on); }
+  triggerEdgeDockPat(x, y, strength = 1) { return triggerPetEdgeDockPat(this, x, y, strength); }
+
+  triggerPetImpact(x, y, side = -1, opts = {}) { Touch.triggerPetImpact(this, x, y, side, opts); }
+  triggerPetRub(dx, dy) { Touch.triggerPetRub(this, dx, dy); }
+  triggerTailKeyTapVisual(code) { Touch.triggerTailKeyTapVisual(this, code); }
+
+  spawnKeyChip(code, label, stillHeld, now, eventAt, mouseButton) {
+    return spawnPetKeyChip(this, { code, label, now, eventAt, mouseButton, stackStepPx: 26, maxStackCount: 2 });
+  }
+
+  clearChipsOnly() { clearPetChipsOnly(this); }
+  clearVisualKeysAndChips() { clearPetVisualKeysAndChips(this); }
+  releaseAllSvgKeys(opts) { return releaseAllPetSvgKeys(this, opts); }
+
+  resolvePawTarget(target, side) {
+    return resolveKeyboardTarget3D({
+      target, side, getKeyObj: (code) => getPetKeyObj(this, code, { numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP }),
+      keyMap: this.keyMap, kb: this.KB, deskDx: this.DESK_DX, deskDir: this.DESK_DIR, spaceOffsetScale: 0.3, restPos: this.REST[side],
+    });
+  }
+
+  computeDeskMouseTarget(opts, out) {
+    // One argument record reused every frame (a spread would allocate).
+    const args = this._mouseTargetArgs || (this._mouseTargetArgs = {});
+    for (const k in args) args[k] = undefined;
+    for (const k in opts) args[k] = opts[k];
+    args.mouseBaseX = this.MOUSE_BASE.x;
+    args.mouseBaseZ = this.MOUSE_BASE.z;
+    args.deskDir = this.DESK_DIR;
+    args.viewportW = globalThis.screen ? screen.width : 1280;
+    args.viewportH = globalThis.screen ? screen.height : 720;
+    return computeDeskMouseTarget3D(args, out);
+  }
+
+  stepPeripheralPaw(side, opts) {
+    return stepUprightPeripheralPaw(this, side, opts);
+  }
+
+  resetShatter() {
+    if (this.shatterCtrl) this.shatterCtrl.reset(!!this.config.showNumpad);
+  }
+
+  paintYarnTexture() {
+    const T = this.THREE;
+    const c = document.createElement('canvas');
+    c.width = 512;
+    c.height = 512;
+    paintYarnTexture(c.getContext('2d'), 512);
+    this._yarnTexture = new T.CanvasTexture(c);
+    this.M.yarn.map = this._yarnTexture;
+    this.M.yarn.color.set('#ffffff');
+    this.M.yarn.needsUpdate = true;
+  }
+
+  // Particles: the shared effects first, else a page element on the chip layer.
+  spawnParticle(kindOrRecord) {
+    const rec = typeof kindOrRecord === 'string' ? { kind: kindOrRecord } : kindOrRecord || {};
+    if (this.spawnSharedParticle && this.spawnSharedParticle(rec)) return;
+    const kind = rec.kind;
+    const life = PARTICLE_LIFE[kind];
+    if (!life || !this.chipLayer) return;
+    const el = document.createElement('div');
+    if (kind === 'heart') {
+      el.className = 'cat-heart-float';
+      el.textContent = '♥';
+    } else if (kind === 'moon') {
+      el.className = 'cat-heart-float';
+      el.style.fontSize = '17px';
+      el.textContent = '🌙';
+    } else {
+      el.className = kind === 'sweat' ? 'cat-sweat-float' : 'cat-anger-float';
+      el.innerHTML = kind === 'sweat' ? SWEAT_SVG : ANGER_SVG;
+    }
+    el.style.position = 'absolute';
+    el.style.pointerEvents = 'none';
+    this.chipLayer.appendChild(el);
+    const spread = kind === 'heart' ? 22 : kind === 'moon' ? 16 : 0;
+    const world = kind === 'sweat' ? 0.1 : kind === 'anger' ? 0.14 : 0;
+    this._particles = this._particles || [];
+    this._particles.push({ kind, el, age: 0, life, dx: (random() * 2 - 1) * spread, wx: (random() * 2 - 1) * world });
+  }
+
+  _stepParticles(F) {
+    const list = this._particles;
+    if (!list || !list.length) return;
+    const v = this._partV || (this._partV = new this.THREE.Vector3());
+    for (let i = list.length - 1; i >= 0; i -= 1) {
+      const p = list[i];
+      p.age += F.dt * 1000;
+      if (p.age >= p.life) {
+        p.el.remove();
+        list.splice(i, 1);
+        continue;
+      }
+      const pos = computeCatParticleScreenPos(p.kind, (ox, oy) => {
+        this.head.getWorldPosition(v);
+        v.x += ox + p.wx;
+        v.y += oy;
+        v.project(this.camera);
+        return { x: ((v.x + 1) / 2) * F.w, y: ((1 - v.y) / 2) * F.h };
+      }, { deskDir: this.DESK_DIR, age: p.age, life: p.life, stageW: F.w });
+      p.el.style.transform = `translate(${(pos.x + p.dx).toFixed(1)}px, ${pos.y.toFixed(1)}px) translate(-50%, -50%) scale(${pos.scale.toFixed(3)})`;
+      p.el.style.opacity = pos.opacity.toFixed(3);
+    }
+  }
+
+  // --- Hit tests ---
+
+  hitTestHead(x, y) { return Touch.hitTestHead(this, x, y); }
+  hitTestBelly(x, y) { return Touch.hitTestBelly(this, x, y); }
+  hitTestPaw(x, y) { return Touch.hitTestPaw(this, x, y); }
+  hitTestInteractivePart(x, y) { return Touch.hitTestInteractivePart(this, x, y); }
+  hitTestTail(x, y) { return Touch.hitTestTail(this, x, y); }
+  hitTestSleepBody(x, y) { return Touch.hitTestSleepBody(this, x, y); }
+  hitTestCatBody(x, y) { return Touch.hitTestCatBody(this, x, y); }
+  hitTestKey(x, y) { return Touch.hitTestKey(this, x, y); }
+  hitTestMouse(x, y) { return Touch.hitTestMouse(this, x, y); }
+  hitTestYarnBall(x, y) { return Touch.hitTestYarnBall(this, x, y); }
+  pokeYarnBall(x, y) { return Touch.pokeYarnBall(this, x, y); }
+
+  hitTestAnySolid(x, y) {
+    return hitTestPetAnySolid(this, x, y, {
+      getDockTargets: () => [this.headMesh, this.vPaws.L.dockPaw.group, this.vPaws.R.dockPaw.group],
+      getTargets: () => Touch.solidTargets(this),
+    });
+  }
+
+  getNormalizedHitRects(opts) { return Touch.getCatHitRects(this, opts); }
+  getPomoClockRect() { return getPetPomoClockRect(this); }
+
+  _hoverCursor(x, y) {
+    const sm = this.sm;
+    if (sm.mode === 'break_reminder' && Touch.hitTestYarnBall(this, x, y)) return 'pointer';
+    if (Touch.hitTestBelly(this, x, y)) return 'pointer';
+    return this.hitTestAnySolid(x, y) ? 'grab' : 'default';
+  }
+
+  // --- Accessories ---
+
+  setAccessorySlots(slots) { return Touch.setAccessorySlots(this, slots); }
+  applyBuiltInAccessory(id, color, scale) { Touch.applyBuiltInAccessory(this, id, color, scale); }
+  setHeadphoneConfig(style, color, mode) { return applyHeadphoneConfig(this, style, color, mode); }
+
+  // --- Studio ---
+
+  setStudioOrbit(opts) { Studio.setStudioOrbit(this, opts); }
+  resetStudioOrbit() { Studio.resetStudioOrbit(this); }
+  getPaintableMeshes() { return Studio.getPaintableMeshes(this); }
+  setLivePaintCanvas(slot, canvas) { Studio.setLivePaintCanvas(this, slot, canvas); }
+  setLivePaintFilled(slot, filled) { Studio.setLivePaintFilled(this, slot, filled); }
+  refreshLivePaintCanvas() { Studio.refreshLivePaintCanvas(this); }
+  setStudioFurHidden(hidden) { Studio.setStudioFurHidden(this, hidden); }
+  setPaintCursor(opts) { Studio.setPaintCursor(this, opts); }
+  resolveSurfacePointFromUV(slot, u, v) { return Studio.resolveSurfacePointFromUV(this, slot, u, v); }
+
+  // --- Frame ---
+
+  _decide(f, now) {
+    const A = this.A;
+    const sm = this.sm;
+    const dock = this.edgeDockCtrl;
+    const busy = f.gamepadBusy || (A.gpBlend > 0.004 && A.gpBlend < 0.996) || f.tabletBusy || f.isBreak || A.breakBlend > 0.004
+      || this._dragPhysics.active || Phases.hasCatExtraLiveMotion(this, f);
+    const parts = (this._particles && this._particles.length > 0);
+    const chips = this.chips && this.chips.length > 0;
+    const dockIdle = !!dock && dock.edge && dock.blend > 0.995 && !dock.hovered && dock.patAge < 0 && !parts;
+    const transition = (f.asleep && A.sleepProg < 0.998) || (!f.asleep && A.sleepProg > 0.002);
+    const lastInput = Math.max(sm.lastKey || -1e9, sm.lastMouse || -1e9, sm.wokeAt || -1e9, (sm.gamepad && sm.gamepad.lastInputAt) || -1e9, (sm.tablet && sm.tablet.lastPenAt) || -1e9);
+    const quiet = now - lastInput > Q.HALF_RATE_IDLE_MS;
+    const springRest = Math.abs(A.petSpring) < 0.004 && Math.abs(A.petSpringVel) < 0.01;
+    const notDocked = !dock || (dock.blend < 0.004 && dock.previewBlend < 0.004);
+    const idle = (dockIdle || (notDocked && quiet)) && !transition && !busy && !sm.pet && now >= (sm.happyUntil || 0) && springRest && (!parts || f.asleep) && !chips;
+    const mouseOnly = !idle && !f.asleep && !f.typing && !busy && !sm.pet && now >= (sm.happyUntil || 0) && now - (sm.lastKey || -1e9) > Q.HALF_RATE_IDLE_MS && springRest && !parts && !chips && !(this.mouseTrail && this.mouseTrail.isActive && this.mouseTrail.isActive());
+    return { idle, mouseOnly, asleep: !!f.asleep, hidden: !!(globalThis.document && document.hidden) };
+  }
+
+  _animate(now, syncInit = false) {
+    if (this.disposed) return;
+    const t = Number.isFinite(now) ? now : nowMs();
+    const tickDt = Math.min(0.05, clamp((t - this._lastAnimAt) / 1000, 0.001, 1));
+    this._lastAnimAt = t;
+    const f = this.sm.tick(tickDt, t);
+    const state = this._decide(f, t);
+    const force = this._forceNextFrame;
+    if (!syncInit && shouldSkipRenderFrame({
+      now: t, lastRenderTime: this._lastRenderTime, renderedOnce: this._drawnOnce, syncInit, forceRender: force,
+      contextLost: this._contextLost, isIdle: state.idle, isMouseOnly: state.mouseOnly, isAsleep: state.asleep, isHidden: state.hidden,
+    })) {
+      if (this._contextLost) {
+        this.sm.consumeLandEvents();
+        this.sm.consumeChipReleases();
+        this.sm.consumeParticles();
+      }
+      schedulePetRenderFrame(this, { isIdle: state.idle, isAsleep: state.asleep, isHidden: state.hidden, now: t });
+      return;
+    }
+    this._forceNextFrame = false;
+    if (!this.host || !this.host.clientWidth || !this.host.clientHeight) {
+      if (this.host && this.host.isConnected !== false && !syncInit) {
+        schedulePetRenderFrame(this, { isIdle: true, isHidden: true, now: t });
+        return;
+      }
+    }
+    const size = Touch.syncCatViewport(this);
+    const F = this._frame;
+    F.flags = f;
+    F.now = t;
+    F.realDt = this._drawnOnce ? clamp((t - this._lastRenderTime) / 1000, 0.001, 1) : 0.016;
+    F.dt = Math.min(0.08, F.realDt);
+    F.w = size.w;
+    F.h = size.h;
+    F.rect = this._stageRectReader ? this._stageRectReader.read(t) : null;
+    this._updatePointer(F);
+    Phases.prepareCatFrame(this, F);
+    Phases.stepCatMoodAndDragPhase(this, F);
+    Phases.buildCatStretchRigStep(this, F);
+    this._deskPresence(F);
+    Phases.stepCatPeripheralsUpdate(this, F);
+    Phases.stepCatDeskAndMatPhase(this, F);
+    Phases.stepCatBodySpringAndScalePhase(this, F);
+    Phases.stepCatAccessoryRestPhase(this, F);
+    Phases.stepCatFurAndWholeBodyPhase(this, F);
+    Phases.stepCatUpperShearAndTailLag(this, F);
+    Phases.stepCatTailPhase(this, F);
+    this._accessoryVisibility(F);
+    this._sleepShade(F);
+    Phases.stepCatHeadAndGazePhase(this, F);
+    Phases.stepCatNeckGuardAndEarsPhase(this, F);
+    Phases.stepCatEyesPhase(this, F);
+    Phases.stepCatForelimbsPhase(this, F);
+    Phases.stepCatAccessoriesPhase(this, F);
+    Phases.stepCatMouthTongueOrbitPhase(this, F);
+    this._draw(F);
+    this._stepParticles(F);
+    updatePetStageOverlays(this, {
+      species: 'cat', now: t, dt: F.dt, w: F.w, h: F.h, dkb: this.A.dockBlend, sw: this._switchActor, flags: f, asleep: f.asleep,
+      pomoCrownOffsetY: 0.92, pomoAnchorOffsetY: 1.24, daydreamHeadMesh: this.headMesh, daydreamEars: [this.ears.L.mesh, this.ears.R.mesh],
+      daydreamCrownOffsetY: 0.92, zzzVisible: f.asleep, zzzOffsetX: 0.55 + (0.5 - 0.55) * this.A.sleepBlend,
+      zzzOffsetY: 0.5 + (0.76 - 0.5) * this.A.sleepBlend, particleAnchorOffsetY: 0.85,
+    });
+    this._lastRenderTime = t;
+    this._drawnOnce = true;
+    schedulePetRenderFrame(this, { isIdle: state.idle, isAsleep: state.asleep, isHidden: state.hidden, now: t });
+  }
+
+  _updatePointer(F) {
+    const client = this.sm.getActivePointerClient ? this.sm.getActivePointerClient(F.now) : null;
+    const ndc = this._headNdc || (this._headNdc = new this.THREE.Vector3());
+    this.head.getWorldPosition(ndc).project(this.camera);
+    F.headNdc = ndc;
+    F.pointer = null;
+    if (client && F.rect) {
+      const g = this._gazeOut || (this._gazeOut = {});
+      const origin = this.sm.getGazeOrigin ? this.sm.getGazeOrigin() : null;
+      const res = computeVirtualDepthGaze(client, F.rect, ndc.x, ndc.y, origin, g);
+      if (res.valid) {
+        const p = this._pointerOut || (this._pointerOut = { x: 0, y: 0 });
+        p.x = clamp(res.dirX * 2.2, -1, 1);
+        p.y = clamp(-res.dirY * 2.2, -1, 1);
+        F.pointer = p;
+      }
+    }
+  }
+
+  _deskPresence(F) {
+    const A = this.A;
+    const f = F.flags;
+    const sm = this.sm;
+    const actor = this._switchActor;
+    const wakeStretchPending = sm.act === 'stretch' && sm.actOrigin === 'wake' && F.now < sm.actStartAt && !f.asleep && !this.isDragging && !this.reduceMotion;
+    const stretchTerm = wakeStretchPending ? 1 : actor ? 0 : smooth(0, 0.28, A.stretchBlend);
+    let p = 1 - Math.max(smooth(0, 0.68, F.d), smooth(0, 0.55, A.dockBlend), smooth(0, 0.42, F.b), smooth(0, 0.42, F.sp), stretchTerm, smooth(0, 0.28, A.tailActBlend));
+    if (actor && actor.hideDesk) p = 0;
+    A.deskPresence = clamp(p, 0, 1);
+  }
+
+  _accessoryVisibility(F) {
+    const f = F.flags;
+    const mode = this.config.headphoneMode;
+    const awake = !f.asleep && F.sp < 0.35;
+    const models = this.headphoneModels;
+    const head = this._activeHeadAccessory;
+    const faceId = this._activeFaceAccessory;
+    for (const [id, model] of Object.entries(models)) {
+      const active = id === head || id === faceId;
+      model.visible = active && mode !== 'off' && (id === 'glasses' || awake);
+    }
+    this.headItems.group.visible = mode !== 'off';
+  }
+
+  _sleepShade(F) {
+    const target = this._coatDark ? 0 : smooth(0.08, 0.88, F.sp);
+    if (Math.abs(target - this.A.sleepShade) <= 0.002) return;
+    this.A.sleepShade = target;
+    for (const key of ['head', 'body', 'tail', 'earL', 'earR']) this.M[key].uniforms.sleepShade.value = target;
+  }
+
+  _outlineExcludeList() {
+    if (!this._outlineExclude) {
+      this._outlineExclude = [this.board, this.mouseGroup, this.catMat.group, this.floorShadow, this.yarnGroup.group, this.headItems.group, this.neckAccessoryGroup, this.backAccessoryGroup, this.dizzyFx.halo, this.deskGamepad && this.deskGamepad.group, this.deskTablet && this.deskTablet.group].filter(Boolean);
+      for (const layer of Object.values(this._furLayers || {})) for (const s of layer.shells.outer) this._outlineExclude.push(s);
+    }
+    return this._outlineExclude;
+  }
+
+  _draw(F) {
+    const f = F.flags;
+    const actor = this._switchActor;
+    const hidden = [];
+    const hideForBox = actor && (actor.hidePet || (actor.inBoxTuck || 0) >= 0.95);
+    try {
+      if (hideForBox) {
+        for (const o of [this.cat, this.chestRuffGroup]) if (o.visible) { o.visible = false; hidden.push(o); }
+        hidePawMeshesForBox(this, this.vPaws);
+      }
+      const occlude = (side) => !actor && F.d <= 0.05 && this.A.dockBlend <= 0.32 && shouldCatArmOccludeLayeredNeck({
+        side, licking: this.sm.act === 'lick', activeLickSide: this.sm.lickSide, isBreak: f.isBreak, yarnBatSide: this.yarn.batSide,
+        owActive: !!F.ow, owPhase: F.ow ? F.ow.phase : null,
+      });
+      const exclude = this._outlineExcludeList();
+      this.outlinePass.render(this.scene, this.camera, {
+        enabled: this.config.petOutline !== false,
+        color: resolveOutlineColorHex(this.config.petOutlineColor, this.activeSkin && this.activeSkin.halo),
+        radiusCssPx: 1.85,
+        exclude,
+        skipExclude: this._earHidingHat ? this.headItems.group : null,
+        unclipped: this.outlineUnclippedObjects,
+        underOutline: this.outlineUnderObjects,
+        layeredNeck: this._layeredNeckOpt ? { ...this._layeredNeckOpt, occludeArmL: occlude('L'), occludeArmR: occlude('R') } : null,
+      });
+    } finally {
+      for (const o of hidden) o.visible = true;
+      restoreHiddenBoxMeshes(this);
+    }
+  }
+
+  dispose() {
+    if (this.disposed && this._stageDisposed) return;
+    if (this._unbindCanvasPointerKeys) this._unbindCanvasPointerKeys();
+    this._bodyCache = null;
+    for (const p of this._particles || []) p.el.remove();
+    this._particles = [];
+    Studio.disposeStudio(this);
+    disposeFurLayers(this);
+    disposePetStage(this, { clearVisualKeys: true });
+    for (const c of Object.values(this._coatCanvases || {})) c.texture.dispose();
+    this._coatCanvases = null;
+    if (this._yarnTexture) this._yarnTexture.dispose();
+    disposeCatRig(this);
+    this.disposed = true;
+  }
+}
+
+function fillStripe(r, mesh, cx, cy, rx, ry, rot) {
+  const radii = r._headRadii || [0.88 * 0.816, 0.68 * 0.867, 0.72 * 0.85];
+  const pos = mesh.geometry.attributes.position.array;
+  const put = (o, x, y) => {
+    const zz = radii[2] * Math.sqrt(Math.max(0.03, 1 - (x / radii[0]) ** 2 - (y / radii[1]) ** 2));
+    pos[o] = x;
+    pos[o + 1] = y;
+    pos[o + 2] = zz + 0.006;
+  };
+  const X = cx * radii[0] / 0.88;
+  const Y = cy * radii[1] / 0.68;
+  put(0, X, Y);
+  let i = 3;
+  const c = Math.cos(rot);
+  const s = Math.sin(rot);
+  for (let ring = 1; ring <= 6; ring += 1) {
+    for (let seg = 0; seg < 32; seg += 1) {
+      const a = (seg / 32) * Math.PI * 2;
+      const lx = Math.cos(a) * rx * (ring / 6);
+      const ly = Math.sin(a) * ry * (ring / 6);
+      put(i, X + lx * c - ly * s, Y + lx * s + ly * c);
+      i += 3;
+    }
+  }
+  mesh.geometry.attributes.position.needsUpdate = true;
+  mesh.geometry.computeBoundingSphere();
+}
+
+export { LiquidBlackCatRenderer };

@@ -1,0 +1,1635 @@
+// The cat's per-frame animation, in sixteen phases called in order by the renderer. Each reads the state
+// machine's flags of this frame, the renderer's blends and the results of earlier phases.
+import { QUILO_TIMING, CAT_INTERACTION_TUNING, DIZZY_TIMING, NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
+import { HEAD_SNOW_SHAKE_ANIM_MS } from '../../petSnowHead.js?v=1';
+import { stepPetDragPhysics, getPetDragProfile, computeTopPivotOffset } from '../../petDragPhysics.js?v=1';
+import { stepSecondaryMotion, computeSleepAnticipationNod } from '../../motionPhysics.js?v=1';
+import {
+  stepEdgeDockController, computeDockCameraBasis, computePeekHeadAndPawAnchors, writeEdgeHeadQuaternion,
+  writeEdgeGripPawQuaternion,
+} from '../../edgeDockMath.js?v=1';
+import { stepEdgeDockPawMotion, resetEdgeDockPawMotion } from '../sharedRenderHelpers.js?v=1';
+import { computeCatStretchPhases, computeCatBowStretchRig, computeCatPawBloomPads } from '../../catStretchPose.js?v=1';
+import { pickRandomCatSleepPoseStyle, computeSleepDreamPulse, sampleCatSleepTailPoint } from '../../catSleepPose.js?v=1';
+import {
+  CAT_TAIL_UP_POINTS, CAT_TAIL_DOWN_POINTS, CAT_TAIL_POUNCE_POINTS, CAT_TAIL_WRAP_POINTS, CAT_TAIL_DRAG_POINTS,
+  CAT_TAIL_POUNCE_PAW_LOCAL, CAT_TAIL_WRAP_PAWS_LOCAL, evaluateCatTailRadius, computeCatTailWagOffset,
+  computeLongHairTailClearance,
+} from '../../catSittingTailPose.js?v=1';
+import { computeCatYawnCurves, resolveCatAngryEyeParams } from './catMathHelpers.js?v=1';
+import { stepYarnState, pushPawOutsideYarn, YARN_R } from './catYarnPlay.js?v=1';
+import { deformCatBodyCore, HEAD_R } from './catAnatomyAndRig.js?v=1';
+import { computeFurDynamicState } from './catBreedAndFur.js?v=1';
+import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate, updatePetChipsFrame } from '../../petInputAndChips.js?v=1';
+import { shapeSausage, fillEllipsoidFacePatch, computeCatForelegRadius } from '../../petLimbGeometry3D.js?v=1';
+import { shouldSkipFacePatchUpdate } from '../../framePacer.js?v=1';
+import { random } from '../../random.js?v=1';
+
+const Q = QUILO_TIMING;
+const C = CAT_INTERACTION_TUNING;
+const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
+const clamp01 = (v) => clamp(v, 0, 1);
+const smooth = (a, b, x) => {
+  const u = clamp01((x - a) / (b - a));
+  return u * u * (3 - 2 * u);
+};
+const mix = (a, b, t) => a + (b - a) * t;
+const k = (rate, dt) => 1 - Math.exp(-rate * dt);
+const toward = (v, target, up, down, dt) => v + (target - v) * k(target > v ? up : down, dt);
+const prog = (now, start, end, span = 1000) => clamp01((now - start) / Math.max(1, end > start ? end - start : span));
+
+function createCatAnimationState() {
+  return {
+    angryBlend: 0, curiousBlend: 0, dizzyBlend: 0, mouseFocusBlend: 0, tailFluffBlend: 0, bellyBlend: 0, sleepProg: 0,
+    sleepBlend: 0, stretchBlend: 0, tailActBlend: 0, bellyRubBlend: 0, shieldBlend: 0, peekBlend: 0, breakBlend: 0,
+    happyBlend: 0, tailDown: 0, sitSwayBlend: 0, mouseLean: 0, pupilX: 0.36, pupilY: 0.54, dragLag: 0, kickPhase: 0,
+    breathPhase: 0, breath: 0, petSpring: 0, petSpringVel: 0, wasPetting: false, bounce: 0, lid: 0, lidDir: 1, gazeX: 0,
+    gazeY: 0, headYaw: 0, headPitch: 0, headRoll: 0, sx: 0, fwd: 0, fwdGoal: 0.16, crownPos: 0, crownVel: 0,
+    stretchProg: 0, stretchHeld: 0, wasAsleep: false, settleArmed: false, sleepPoseStyle: 'cat_loaf', crouch: 0,
+    landing: 0, pushUp: 0, thump: 0, starHop: 0, sleepShade: -1, kneadEnv: 0, lastLickSide: 'R', lastKeySide: 1,
+    pounce: 0, pounceLook: 0, pinPress: 0, hopArc: 0, wrap: 0, dockBlend: 0, deskPresence: 1, gpBlend: 0, tbBlend: 0,
+    matAmt: 0, deskLean: 0.16, lastStrikeAt: -1e9, tailWag: 0, tailDyn: null, tailWhipLag: 0, dragBlend: 0,
+  };
+}
+
+// --- Phase 1 ---
+function stepCatMoodAndDragPhase(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const dt = F.dt;
+  const rm = r.reduceMotion;
+  const hs = f.happy || f.soothing;
+  const ein = r._moodEyeIn || (r._moodEyeIn = {});
+  ein.angry = f.angry;
+  ein.soothing = f.soothing;
+  ein.happy = f.happy;
+  ein.keyboardFlipping = f.keyboardFlipping;
+  const eye = resolveCatAngryEyeParams(ein, r._moodEyeOut || (r._moodEyeOut = {}));
+  A.angryBlend = rm ? eye.target : A.angryBlend + (eye.target - A.angryBlend) * k(eye.rate, dt);
+  if (r._switchActor && r._switchActor.expression === 'angry') A.angryBlend = Math.max(A.angryBlend, 0.92);
+  const jump = (v, t, up, down) => (rm ? t : toward(v, t, up, down, dt));
+  A.curiousBlend = jump(A.curiousBlend, f.curious ? 1 : 0, 8, 5);
+  A.dizzyBlend = jump(A.dizzyBlend, f.dizzy ? 1 : 0, 13, 9);
+  if (!f.dizzy && A.dizzyBlend < 0.002) A.dizzyBlend = 0;
+  A.mouseFocusBlend = jump(A.mouseFocusBlend, f.mouseFocus ? 1 : 0, 10, 5);
+  const sm = r.sm;
+  const tailAct = sm.tailAct;
+  A.tailFluffBlend = jump(A.tailFluffBlend, (f.angry && !f.soothing) || f.keyboardFlipping || tailAct === 'angry_thump' || tailAct === 'poke_fluff' ? 1 : 0, 16, 5.5);
+  const act = sm.act;
+  let bellyTarget = 0;
+  if (act === 'belly_up') {
+    const since = F.now - sm.actStartAt;
+    const left = sm.actUntil - F.now;
+    bellyTarget = smooth(180, 880, since) * (f.bellyRub ? 1 : smooth(0, 680, left));
+  }
+  A.bellyBlend = jump(A.bellyBlend, bellyTarget, 8.5, 10.5);
+  const asleepTarget = f.asleep && !f.dragging ? 1 : 0;
+  A.sleepProg = rm ? asleepTarget : clamp01(A.sleepProg + (asleepTarget ? dt / 0.7 : -dt / 0.65));
+  A.sleepBlend = smooth(0, 1, A.sleepProg);
+  if (f.asleep && !A.wasAsleep) {
+    A.sleepPoseStyle = pickRandomCatSleepPoseStyle(random);
+    r._tailCache = null;
+    r._bodyCache = null;
+  }
+  if (!f.asleep && A.wasAsleep) A.settleArmed = !rm;
+  if (A.settleArmed && A.sleepProg <= 0.14) {
+    A.petSpringVel = Math.min(A.petSpringVel, -2.6);
+    A.settleArmed = false;
+  }
+  A.wasAsleep = f.asleep;
+  const stretching = act === 'stretch' && F.now >= sm.actStartAt && A.sleepBlend < 0.22;
+  if (stretching) A.stretchBlend = rm ? 1 : A.stretchBlend + (1 - A.stretchBlend) * k(7.2, dt);
+  else A.stretchBlend = rm ? 0 : Math.max(0, A.stretchBlend - dt / 0.28);
+  if (stretching) A.stretchProg = prog(F.now, sm.actStartAt, sm.actUntil, 4000);
+  else if (A.stretchBlend < 0.005) A.stretchProg = 0;
+  A.tailActBlend = jump(A.tailActBlend, act === 'tail_pounce' || act === 'tail_wrap' ? 1 : 0, 7.5, 12);
+  A.bellyRubBlend = jump(A.bellyRubBlend, f.bellyRub ? 1 : 0, 10, 10);
+  A.shieldBlend = jump(A.shieldBlend, f.passwordShield ? 1 : 0, 12, 12);
+  A.peekBlend = jump(A.peekBlend, f.passwordPeek ? 1 : 0, 10, 10);
+  A.breakBlend = jump(A.breakBlend, f.isBreak ? 1 : 0, 7.5, 7.5);
+  const actorHappy = r._switchActor && r._switchActor.expression === 'happy';
+  const happyT = hs || f.typingHappy || f.bellyRub || f.starCelebrate || smooth(0, 1, A.stretchBlend) > 0.35 || actorHappy || (F.ow && F.ow.happyEyes) ? 1 : 0;
+  A.happyBlend = jump(A.happyBlend, happyT, actorHappy ? 22 : 11, actorHappy ? 22 : 11);
+  A.tailDown = jump(A.tailDown, f.asleep ? 1 : 0, 2.6, 2.6);
+  const swayOff = f.asleep || f.isBreak || A.stretchBlend > 0.05 || act === 'belly_up' || act === 'tail_pounce' || act === 'tail_wrap' || A.dragBlend >= 0.05 || f.angry || !!tailAct;
+  A.sitSwayBlend = jump(A.sitSwayBlend, swayOff ? 0 : f.typing || f.mousing ? 0.42 : 1, 4.2, 6.5);
+  const leanRate = sm.switchAnimating ? 24 : 6;
+  A.mouseLean = jump(A.mouseLean, f.mousing ? 1 : 0, leanRate, leanRate);
+  const shape = r.eyeShape || 'round';
+  const curious = A.curiousBlend > 0.5;
+  let px = shape === 'round_big' ? 0.56 : shape === 'slit_cool' ? (curious ? 0.32 : 0.2) : curious ? 0.6 : 0.36;
+  let py = shape === 'round_big' ? 0.6 : shape === 'slit_cool' ? 0.68 : curious ? 0.62 : 0.54;
+  const slit = eye.slitWeight;
+  px = mix(px, shape === 'round_big' ? 0.18 : shape === 'slit_cool' ? 0.11 : 0.14, slit);
+  py = mix(py, 0.75, slit);
+  const pr = slit > 0.5 ? 14 : 9;
+  A.pupilX = toward(A.pupilX, px, pr, pr, dt);
+  A.pupilY = toward(A.pupilY, py, pr, pr, dt);
+  r.dragTargetVx = r.dragTargetVx || 0;
+  const dragOpts = r._dragStepOpts || (r._dragStepOpts = { offsetToSwing: 0.2 });
+  dragOpts.dt = F.realDt;
+  dragOpts.now = F.now;
+  dragOpts.isDragging = !!r.isDragging;
+  dragOpts.reduceMotion = rm;
+  const phys = stepPetDragPhysics(r, r._dragPhysics, getPetDragProfile('cat'), dragOpts);
+  A.dragBlend = r.dragBlend;
+  F.d = r.dragBlend;
+  F.phys = phys;
+  A.dragLag = toward(A.dragLag, phys.tailLagZ, r.isDragging ? 11.5 : 8.5, r.isDragging ? 11.5 : 8.5, dt);
+  if (F.d > 0.02) A.kickPhase += dt * mix(11, 21.5, Math.max(phys.flailEnergy, 0.85 * A.angryBlend));
+  F.b = A.bellyBlend;
+  F.sp = A.sleepBlend;
+}
+
+// --- Phase 2 ---
+function buildCatStretchRigStep(r, F) {
+  const A = r.A;
+  const mask = r._switchActor ? 0 : (1 - F.d) * (1 - F.b) * (1 - F.sp);
+  const ph = computeCatStretchPhases(A.stretchProg, smooth(0, 1, A.stretchBlend), F.now, r.reduceMotion, r._stretchPh);
+  for (const key of Object.keys(ph)) if (key !== 'kneadPhase') ph[key] *= mask;
+  F.stretch = ph;
+  F.stretchRig = computeCatBowStretchRig(ph, r._stretchRig);
+  F.stretchMask = mask;
+  A.kneadEnv = ph.kneadEnv;
+}
+
+// --- Phase 3 ---
+function stepCatPeripheralsUpdate(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const swap = r.peripheralSwitch;
+  const hidden = r._switchActor && r._switchActor.hideDesk;
+  const device = r._switchActor || hidden ? null : f.gamepadOwned ? 'gamepad' : f.tabletOwned ? 'tablet' : 'kbm';
+  F.gear = swap ? swap.step(device || swap.getTargetMode(), F.dt, A.deskPresence, { reduceMotion: r.reduceMotion }) : null;
+  A.gpBlend = F.gear ? F.gear.gamepad.vis : 0;
+  A.tbBlend = F.gear ? F.gear.tablet.vis : 0;
+  if (r.deskGamepad && r.deskGamepad.update) r.deskGamepad.update(f.gamepad, F.dt, F.now, A.gpBlend, r.reduceMotion, f.gamepadFlipping, F.gear && F.gear.gamepad);
+  if (r.deskTablet && r.deskTablet.update) r.deskTablet.update(f.tablet, F.dt, F.now, A.tbBlend, { motion: F.gear && F.gear.tablet, deskDir: r.DESK_DIR, reduceMotion: r.reduceMotion });
+  F.gpLean = A.gpBlend > 0.02 && r.gamepadHeadLean ? r.gamepadHeadLean : null;
+}
+
+// --- Phase 4 ---
+const KEY_FALLBACKS = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
+const KBM_REST = Object.freeze({ offsetY: 0, offsetZ: 0, pitchOffset: 0, scaleX: 1, scaleY: 1, scaleZ: 1, vis: 1 });
+
+function stepCatDeskAndMatPhase(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const sm = r.sm;
+  const priv = isPetPrivate(r);
+  for (const ev of sm.consumeLandEvents()) {
+    if (priv) continue;
+    if (ev.kind === 'mouse') {
+      spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, mouseButton: ev.button, stackStepPx: 26 });
+      continue;
+    }
+    const key = getPetKeyObj(r, ev.code, KEY_FALLBACKS);
+    if (key) {
+      key.glow = 1;
+      key.lastHit = F.now;
+      A.lastStrikeAt = F.now;
+      A.lastKeySide = ev.side === 'L' ? -1 : 1;
+    }
+    spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, stackStepPx: 26, maxStackCount: 2 });
+  }
+  for (const rel of sm.consumeChipReleases()) releasePetChips(r, rel.code, rel.at);
+  for (const p of sm.consumeParticles()) r.spawnParticle(p);
+  // The groove record is reused from frame to frame.
+  const mg = F.mg || (F.mg = {});
+  mg.groove = f.musicGrooving ? clamp01(f.musicGroove || 0) : 0;
+  mg.phase = f.musicPhase || 0;
+  const g = mg.groove > 0 && !r.reduceMotion ? mg.groove : 0;
+  const ph = mg.phase;
+  mg.bob = Math.abs(Math.sin(ph)) * 0.06 * g;
+  mg.sway = Math.sin(ph * 0.5) * 0.05 * g;
+  mg.tailSwish = Math.sin(ph * 0.5) * 0.5 * g;
+  mg.tailLift = 0.2 * g;
+  mg.earBounce = Math.abs(Math.sin(ph)) * 0.08 * g;
+  mg.pitch = Math.sin(ph) * 0.05 * g;
+  mg.yaw = Math.sin(ph * 0.5) * 0.06 * g;
+  mg.roll = Math.sin(ph * 0.5) * 0.05 * g;
+  F.ow = f.offWork ? { phase: f.offWorkPhase, blend: 1, bounce: Math.abs(Math.sin(F.now / 140)) * 0.5, wave: Math.sin(F.now / 120), cheer: F.now / 1000, tap: Math.max(0, Math.sin(F.now / 110)), happyEyes: f.offWorkPhase !== 'remind' } : null;
+  // Desk mouse
+  if (r.mouseGroup) {
+    const follow = !sm.switchAnimating && !f.isBreak && F.b <= 0.05 && !r.config.studioStillMode && !r.config.showcaseMode;
+    const target = r._mouseTarget || (r._mouseTarget = {});
+    const pointer = sm.getActivePointerClient ? sm.getActivePointerClient(F.now) : null;
+    const active = follow && F.now - sm.lastMouse < 2800;
+    const opts = r._mouseTargetOpts || (r._mouseTargetOpts = {});
+    opts.active = active;
+    opts.pointerClient = pointer;
+    opts.pointerActive = !!pointer;
+    opts.demoMouseActive = f.demoMouseActive;
+    opts.wigX = sm.mouseWigX || 0;
+    opts.wigY = sm.mouseWigY || 0;
+    r.computeDeskMouseTarget(opts, target);
+    const base = r.MOUSE_BASE || r.MOUSE_AT;
+    const gx = base.x + (target.x || 0);
+    const gz = base.z + (target.z || 0);
+    const mp = r.mouseGroup.position;
+    mp.x += (gx - mp.x) * k(18, F.dt);
+    mp.z += (gz - mp.z) * k(18, F.dt);
+    const pose = F.gear ? F.gear.kbm : null;
+    const vis = pose ? pose.vis : A.deskPresence;
+    r.mouseGroup.visible = vis > 0.02;
+    if (pose) {
+      r.mouseGroup.scale.set(pose.scaleX, pose.scaleY, pose.scaleZ);
+      mp.y = pose.offsetY;
+    }
+  }
+  // Yarn
+  const yo = r._yarnStepOpts || (r._yarnStepOpts = {
+    onSound: (kind) => r.handlers && typeof r.handlers.onYarnSound === 'function' && r.handlers.onYarnSound(kind),
+  });
+  yo.breakBlend = A.breakBlend;
+  yo.reduceMotion = r.reduceMotion;
+  const yarnVisible = stepYarnState(r.yarn, F.now, F.dt, !!f.isBreak, r.DESK_DIR, yo);
+  syncYarnMeshes(r, yarnVisible);
+  // Keyboard at rest and the shatter
+  const shock = r.reduceMotion ? 0 : clamp01(sm.keyboardShock || 0);
+  const j = 0.03 * Math.exp(-(F.now - (sm.joltAt || -1e9)) / 55) + 0.055 * shock;
+  const rock = shock > 0.02 ? Math.sin(F.now * 0.095) * shock : 0;
+  const bb = smooth(0, 1, A.breakBlend);
+  const kbm = F.gear ? F.gear.kbm : KBM_REST;
+  if (r.shatterCtrl) {
+    const rest = r._kbRest || (r._kbRest = { pos: new r.THREE.Vector3(), rot: new r.THREE.Euler(), scale: new r.THREE.Vector3(1, 1, 1) });
+    rest.pos.set(0, -j - 0.05 * bb + kbm.offsetY, 0.62 * bb + 0.014 * rock + kbm.offsetZ);
+    rest.rot.set(0.048 * shock + kbm.pitchOffset, 0, 0.024 * rock);
+    rest.scale.set(kbm.scaleX, kbm.scaleY, kbm.scaleZ);
+    F.shatter = r.shatterCtrl.step(F.now, F.dt, {
+      keyboardFlipping: f.keyboardFlipping && !f.gamepadOwned, reduceMotion: r.reduceMotion, sm, hasNumpad: !!r.config.showNumpad,
+      deskVis: A.deskPresence * kbm.vis, restPos: rest.pos, restRot: rest.rot, restScale: rest.scale,
+    });
+  } else if (r.board) {
+    r.board.position.set(0, -j - 0.05 * bb + kbm.offsetY, 0.62 * bb + kbm.offsetZ);
+    r.board.visible = A.deskPresence * kbm.vis > 0.02;
+  }
+  // Cat mat
+  const mat = r.catMat;
+  const amt = r._switchActor && r._switchActor.hideDesk ? 0 : smooth(0.28, 0.9, F.b) * clamp01(1 - Math.max(smooth(0, 0.5, F.d), smooth(0, 0.55, A.dockBlend)));
+  A.matAmt = amt;
+  mat.group.visible = amt > 0.015;
+  if (mat.group.visible) {
+    const s = mix(0.72, 1, amt);
+    mat.group.scale.set(s, 1, s);
+    mat.top.opacity = 0.98 * amt;
+    mat.side.opacity = 0.96 * amt;
+    mat.shadowMat.opacity = 0.92 * amt;
+  }
+  // Keys
+  const hitColor = r._hitColor;
+  const shattered = !!(F.shatter && F.shatter.shattered);
+  const keys = r.uniqueKeys || [];
+  for (const key of keys) {
+    const held = !priv && !f.passwordShield && isKeyHeld(r, key);
+    const flash = key.flashUntil && F.now < key.flashUntil;
+    key.glow = Math.max(0, (key.glow || 0) - 5 * F.dt);
+    const down = held || flash;
+    key.down = down;
+    if (!shattered && key.mesh) {
+      const y0 = Number.isFinite(key.y0) ? key.y0 : 0.145;
+      const goal = down ? y0 - 0.045 : y0;
+      key.mesh.position.y += (goal - key.mesh.position.y) * k(40, F.dt);
+      if (key.pos) key.pos.y = key.mesh.position.y;
+    }
+    if (key.mat && key.base && hitColor) key.mat.color.copy(key.base).lerp(hitColor, clamp01(Math.max(key.glow, flash ? 1 : 0)));
+  }
+}
+
+function isKeyHeld(r, key) {
+  const down = r.sm.down;
+  if (!down || !down.size) return false;
+  for (const code of down.keys()) if (getPetKeyObj(r, code) === key) return true;
+  return false;
+}
+
+function syncYarnMeshes(r, visible) {
+  const Y = r.yarnGroup;
+  const y = r.yarn;
+  Y.group.visible = visible;
+  if (!visible) {
+    if (r._yarnTexture && !y.visible) {
+      r._yarnTexture.dispose();
+      r._yarnTexture = null;
+      r.M.yarn.map = null;
+      r.M.yarn.color.set('#ef7560');
+      r.M.yarn.needsUpdate = true;
+    }
+    return;
+  }
+  if (!r._yarnTexture && globalThis.document && r.paintYarnTexture) r.paintYarnTexture();
+  Y.ball.position.set(y.x, y.y, y.z);
+  Y.ball.rotation.set(y.spinX, 0, y.spinZ);
+  Y.ball.scale.setScalar(y.scale);
+  Y.shadow.position.set(y.x, 0.006, y.z);
+  Y.shadow.scale.setScalar(y.shadowScale * y.scale);
+  Y.shadow.material.opacity = y.shadowOpacity;
+  const pts = Y.ropeCurve.points;
+  y.rope.forEach((n, i) => pts[i].set(n.x, n.y, n.z));
+  const s = r._sausageScratch;
+  shapeSausage(Y.ropeRim, Y.ropeCurve, (t) => 0.041 * (1 - 0.2 * t) * y.scale, null, s);
+  shapeSausage(Y.rope, Y.ropeCurve, (t) => 0.027 * (1 - 0.2 * t) * y.scale, null, s);
+}
+
+// --- Phase 5 ---
+function stepCatBodySpringAndScalePhase(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const sm = r.sm;
+  const dt = F.dt;
+  const petting = !!sm.pet;
+  const target = petting ? -0.14 : 0;
+  if (A.wasPetting && !petting) A.petSpringVel += 6.4;
+  A.wasPetting = petting;
+  A.petSpringVel += (185 * (target - A.petSpring) - 13.5 * A.petSpringVel) * dt;
+  A.petSpring = clamp(A.petSpring + A.petSpringVel * dt, -0.32, 0.26);
+  r.petRubImpulse = (r.petRubImpulse || 0) * Math.exp(-6.5 * dt);
+  const still = r.config.studioStillMode && !f.typing && !petting;
+  if (!still) A.breathPhase += f.asleep ? dt * 0.9 : dt * (1.7 + Math.min(1.4, (sm.rate || 0) * 0.14) + 0.85 * A.angryBlend);
+  let breath = Math.sin(A.breathPhase);
+  if (f.postBurstSigh) {
+    const p = clamp01((F.now - sm.postBurstSighAt) / 1050);
+    breath += Math.sin(Math.PI * p) * 1.85;
+  }
+  A.breath = breath;
+  F.breath = breath;
+  const tremor = A.angryBlend > 0.15 && !r.reduceMotion ? Math.sin(F.now * 0.058) * 0.012 * A.angryBlend * (0.4 + 0.8 * clamp01(sm.keyboardShock || 0)) : 0;
+  F.tremor = tremor;
+  const wb = (F.now - (sm.bounceAt || -1e9)) / Q.WAKE_BOUNCE_MS;
+  const starP = f.starCelebrate ? f.starCelebrateProg : 0;
+  A.starHop = f.starCelebrate && !r.reduceMotion ? Math.abs(Math.sin(2 * Math.PI * starP)) * 0.14 * (1 - 0.35 * starP) : 0;
+  F.bounce = (wb >= 0 && wb <= 1 ? Math.sin(Math.PI * wb) : 0) + 4.5 * A.starHop;
+  A.bounce = F.bounce;
+  let crouch = 0;
+  let landing = 0;
+  let pushUp = 0;
+  if (sm.act === 'belly_up') {
+    const ms = F.now - sm.actStartAt;
+    const left = sm.actUntil - F.now;
+    crouch = Math.sin(Math.PI * Math.min(1, ms / 520)) * (1 - smooth(260, 720, ms));
+    landing = ms > 820 && ms < 1180 ? Math.sin((Math.PI * (ms - 820)) / 360) * 0.055 : 0;
+    pushUp = !f.bellyRub && left < 680 && left > 0 ? Math.sin(Math.PI * (1 - left / 680)) : 0;
+  }
+  A.crouch = crouch;
+  A.landing = landing;
+  A.pushUp = pushUp;
+  A.thump = clamp01(sm.thump || 0);
+  const flop = F.b;
+  const sag = F.d * 1.2 * (r.reduceMotion ? 0 : 1);
+  deformCatBodyCore(r, sag, r.dragSwing || 0, flop, f.asleep ? breath * 0.6 : breath * 0.3, F.sp, A.sleepPoseStyle, r._bellyChub || 0);
+  if (r._furActive && r._furLayers && r._furLayers.body && r._furLayers.body.cards) r._furLayers.body.cards.sync();
+  const bs = r._bodyScale || [0.86, 0.98, 1];
+  const plush = r._bodyPlush || 0;
+  const sleepGrow = 1 + 0.16 * F.sp;
+  const squash = 1 + 0.012 * breath - 0.04 * crouch + 0.03 * A.petSpring;
+  const stretch = 1 + (r.dragStretch || 0) * F.d;
+  const swell = 1 + 0.03 * (F.yawn ? F.yawn.chestSwell : 0);
+  const rub = 1 + 0.028 * A.bellyRubBlend * Math.sin(F.now / 120);
+  r.torso.scale.set(
+    bs[0] * (1 + 0.1 * plush) * sleepGrow * (2 - squash) * swell / Math.sqrt(stretch),
+    bs[1] * sleepGrow * squash * stretch * (1 + 0.04 * F.bounce) * rub,
+    bs[2] * (1 + 0.08 * plush) * sleepGrow * swell,
+  );
+  F.squash = squash;
+}
+
+// --- Phase 6 ---
+function stepCatAccessoryRestPhase(r) {
+  const back = r.backAccessoryGroup;
+  const tuck = r._switchActor ? r._switchActor.inBoxTuck || 0 : 0;
+  if (tuck > 0.001) {
+    back.scale.set(mix(1, 0.36, tuck), mix(1, 0.72, tuck), mix(1, 0.48, tuck));
+    back.position.z = 0.14 * tuck;
+  } else {
+    back.scale.set(1, 1, 1);
+    back.position.set(0, 0, 0);
+  }
+}
+
+// --- Phase 7 ---
+const _pivot = { x: 0, y: 0 };
+function stepCatFurAndWholeBodyPhase(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const b = F.b;
+  const d = F.d;
+  const rm = r.reduceMotion;
+  const phys = F.phys;
+  F.fur = computeFurDynamicState({
+    sleepPose: F.sp, sleepStyle: A.sleepPoseStyle, flopActive: b, dragBlend: d, dragSwing: r.dragSwing || 0,
+    dragStretch: r.dragStretch || 0, petSpringPos: A.petSpring, headTurn: A.headYaw, nowMs: F.now, reduceMotion: rm,
+    hasNeckAccessory: r.neckAccessoryGroup.visible, hasHeadAccessory: !!(r.headItems && r.headItems.group.visible && r._activeHeadAccessory),
+  }, r._furDyn || (r._furDyn = {}));
+  applyFurDynamics(r, F.fur);
+  const cat = r.cat;
+  const swing = r.dragSwing || 0;
+  computeTopPivotOffset(swing * d, 2.02, 0, 0, _pivot);
+  let rotX = 0;
+  let rotY = 0;
+  let rotZ = 0;
+  let px = 0;
+  let py = 0;
+  if (d > 0.001) {
+    rotZ = phys ? phys.rotZ : 0.62 * swing * d;
+    rotX = phys ? phys.rotX : clamp(-0.042 * (r.dragVy || 0), -0.14, 0.14) * d;
+    rotY = phys ? phys.rotY : -0.2 * swing * d;
+    px = 0.62 * (r.dragOffsetX || 0) * d - _pivot.x;
+    py = d * (0.44 - 0.34 * (r.dragOffsetY || 0) + (rm ? 0 : 0.03 * Math.sin(F.now * 0.0085))) + 0.15 * (r.dragBounce || 0) - _pivot.y;
+  }
+  if (b > 0.001) {
+    rotZ += (1.45 + (rm ? 0 : 0.05 * Math.sin(F.now / 760) + 0.042 * Math.sin(F.now / 160) * A.bellyRubBlend)) * b;
+    rotX -= (0.56 + (rm ? 0 : 0.038 * Math.sin(F.now / 760))) * b;
+    rotY -= 0.14 * b;
+  }
+  const hop = F.ow && F.ow.phase === 'celebrate' && !rm ? F.ow.bounce * 0.12 : 0;
+  let x = px + 1.16 * b;
+  let y = py + (0.54 - 0.8 * A.landing) * b - 0.04 * A.crouch + 0.34 * F.mg.bob * (1 - d) * (1 - F.sp) + hop + (F.gear ? F.gear.bodyHop : 0);
+  let z = 0.08 * (1 - b) + 0.28 * d + 0.94 * b;
+  const sp = F.sp;
+  if (sp > 0.001 && !r._switchActor) {
+    const loaf = A.sleepPoseStyle !== 'mochi_ball';
+    x = mix(x, loaf ? 0.18 : 0.06, sp);
+    y = mix(y, 0.08, sp);
+    z = mix(z, loaf ? 0.38 : 0.36, sp);
+    rotX *= 1 - sp;
+    rotY *= 1 - sp;
+    rotZ *= 1 - sp;
+  }
+  const actor = r._switchActor;
+  if (actor) {
+    x += actor.x || 0;
+    y += actor.y || 0;
+    z += actor.z || 0;
+    rotX += actor.rotX || 0;
+    rotY += actor.rotY || 0;
+    rotZ += actor.rotZ || 0;
+  }
+  cat.position.set(x, y, z);
+  cat.rotation.set(rotX, rotY, rotZ);
+  cat.scale.set(1, 1, 1);
+  if (actor) cat.scale.set(actor.scaleX || 1, actor.scaleY || 1, actor.scaleZ || 1);
+  const fs = r.floorShadow;
+  fs.visible = b > 0.02 && A.dockBlend <= 0.05;
+  if (fs.visible) {
+    fs.position.set(x - 1.12 * Math.sin(rotZ), 0.062, z - 0.08);
+    fs.scale.setScalar(mix(0.68, 1.02, b));
+    fs.material.opacity = 0.94 * b;
+  }
+  const flail = phys ? phys.flailEnergy : 0;
+  for (let i = 0; i < r.hindFeet.length; i += 1) {
+    const foot = r.hindFeet[i];
+    const s = foot.side;
+    let fx = foot.rest.x;
+    let fy = foot.rest.y;
+    let fz = foot.rest.z;
+    if (d > 0.05 && !rm) fy += Math.sin(A.kickPhase + Math.PI * i) * mix(0.048, 0.095, flail) * d;
+    if (b > 0.05 && !rm) fy += (A.bellyRubBlend > 0.5 ? Math.sin(F.now / 145 + Math.PI * i) * 0.085 : Math.sin(F.now / 300 + Math.PI * i) * 0.042) * b;
+    fx = mix(fx, 0.38 * s, 0.9 * d);
+    fy += 0.03 * d;
+    fz += 0.12 * d;
+    fx = mix(fx, 0.64 * s, b);
+    fy = mix(fy, 0.34, b);
+    fz = mix(fz, 0.22, b);
+    fx = mix(fx, -0.42 + 0.16 * s, sp);
+    fy = mix(fy, 0.12, sp);
+    fz = mix(fz, 0.08, sp);
+    foot.group.position.set(fx, fy, fz);
+    foot.group.scale.setScalar(mix(0.92, 0.01, sp));
+    foot.thigh.visible = b > 0.05;
+    if (foot.thigh.visible) foot.thigh.scale.set(0.24 * b, 0.19 * b, 0.26 * b);
+  }
+  const kbFront = r.KB ? r.KB.z0 : 1.08;
+  let leanGoal = 0.16;
+  if (F.now - A.lastStrikeAt < 260 || (r.sm.down && r.sm.down.size)) {
+    const keyZ = r._lastPawKeyZ;
+    if (Number.isFinite(keyZ)) leanGoal = clamp(0.14 + (keyZ - kbFront) * 0.32, 0.14, 0.42);
+  }
+  A.deskLean = leanGoal;
+}
+
+function applyFurDynamics(r, fd) {
+  if (!r._furLayers || !r._furActive) return;
+  for (const [key, layer] of Object.entries(r._furLayers)) {
+    const tuck = key === 'head' ? fd.headTuck : key === 'body' ? fd.bodyTuck : key.startsWith('arm') ? fd.armTuck : key === 'ruff' ? fd.ruffFade : 1;
+    layer.shells.uniforms.sleepTuck.value = tuck;
+    layer.shells.uniforms.sway.value.set(fd.swayX, fd.swayY);
+    if (layer.cards) {
+      layer.cards.uniforms.sleepTuck.value = tuck;
+      layer.cards.uniforms.sway.value.set(fd.swayX, fd.swayY);
+    }
+  }
+  if (r.chestRuffGroup) r.chestRuffGroup.scale.set(fd.ruffNarrow, 1, 1);
+}
+
+// --- Phase 8 ---
+function stepCatUpperShearAndTailLag(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const actor = r._switchActor;
+  const big = Math.max(F.b, F.d, F.sp) > 0.15;
+  let fwdGoal;
+  let sxGoal;
+  if (actor || big) {
+    fwdGoal = 0;
+    sxGoal = 0;
+  } else if (f.isBreak) {
+    fwdGoal = 0.08;
+    sxGoal = clamp(r.yarn.x * 0.14, -0.14, 0.14);
+  } else if (f.offWork) {
+    fwdGoal = 0.02;
+    sxGoal = F.ow ? Math.sin(F.now / 300) * 0.05 : 0;
+  } else if (A.gpBlend > 0.35) {
+    fwdGoal = clamp(0.14 + 0.25 * Math.max(0, F.gpLean ? F.gpLean.headPitch : 0), 0.1, 0.24);
+    sxGoal = F.gpLean ? F.gpLean.bodyLeanX || 0 : 0;
+  } else if (A.tbBlend > 0.35) {
+    fwdGoal = 0.14;
+    sxGoal = 0;
+  } else {
+    fwdGoal = A.deskLean;
+    sxGoal = clamp(0.13 * (r._pawReach || 0), -0.2, 0.2) - 0.24 * A.mouseLean * r.DESK_DIR;
+  }
+  const rf = actor ? 24 : 7;
+  const rs = actor ? 24 : 9;
+  A.fwd = toward(A.fwd, fwdGoal, rf, rf, F.dt);
+  A.sx = toward(A.sx, sxGoal, rs, rs, F.dt);
+  if (actor && (actor.inBoxTuck || 0) >= 0.95) {
+    A.fwd = 0;
+    A.sx = 0;
+  }
+  let sx = A.sx;
+  let fwd = A.fwd;
+  const rm = r.reduceMotion;
+  if (!actor) {
+    const phi = F.now * 0.0078 * (f.dizzyDir || 1);
+    F.dizzyPhi = phi;
+    const sm = r.sm;
+    sx += 0.014 * A.thump * (sm.thumpSide || 0) + (F.tremor || 0);
+    if (A.dizzyBlend > 0.01 && !rm) {
+      sx += Math.sin(phi) * 0.13 * A.dizzyBlend;
+      fwd += Math.cos(phi) * 0.07 * A.dizzyBlend;
+    }
+    const free = !r.isDragging && !f.asleep && F.b < 0.1;
+    if (free) {
+      sx += F.stretchRig.shear;
+      fwd += F.yawn ? F.yawn.lean : 0;
+    }
+    const dw = (1 - F.b) * (1 - F.sp);
+    if (F.phys) {
+      sx += F.phys.spineShearX * dw;
+      fwd += F.phys.spinePitchX * dw;
+    }
+  }
+  F.sx = sx;
+  F.fwd = fwd;
+  const m = r.upper.matrix;
+  m.set(1, sx, 0, 0, 0, 1 - 0.35 * fwd * fwd, 0, 0, 0, fwd, 1, 0, 0, 0, 0, 1);
+  r.upper.matrixWorldNeedsUpdate = true;
+  if (actor && (actor.tailWhip || actor.tailTrail)) {
+    const whip = actor.tailWhip > 0.02 && !rm ? Math.sin(F.now * 0.024) * 0.58 * actor.tailWhip : 0;
+    A.dragLag = clamp((actor.tailTrail || 0) + whip, -0.95, 0.95);
+  }
+}
+
+// --- Phase 9 ---
+const _wag = { x: 0, y: 0, z: 0 };
+const _clear = { x: 0, y: 0, z: 0 };
+const _sleepPt = { x: 0, y: 0, z: 0 };
+
+function stepCatTailPhase(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const sm = r.sm;
+  const rm = r.reduceMotion;
+  const now = F.now;
+  const flop = F.b;
+  const fr = (1 - flop) * (1 - F.sp);
+  const act = sm.act;
+  const U = act ? prog(now, sm.actStartAt, sm.actUntil) : 0;
+  A.pounce = act === 'tail_pounce' && !rm ? smooth(0, 0.24, U) * (1 - smooth(0.8, 1, U)) : 0;
+  A.pounceLook = act === 'tail_pounce' ? smooth(0.18, 0.36, U) * (1 - smooth(0.76, 0.92, U)) : 0;
+  A.pinPress = act === 'tail_pounce' ? smooth(0.36, 0.5, U) * (1 - smooth(0.74, 0.86, U)) : 0;
+  A.hopArc = act === 'tail_pounce' ? 0.22 * Math.sin(Math.PI * smooth(0.35, 0.49, U)) : 0;
+  A.wrap = act === 'tail_wrap' && !rm ? smooth(0, 0.2, U) * (1 - smooth(0.84, 1, U)) : 0;
+  const tailAct = rm ? null : sm.tailAct;
+  const p = tailAct ? prog(now, sm.tailActStartAt, sm.tailActUntil) : 0;
+  let sweep = 0;
+  let sweepPh = now / 420;
+  let flick = 0;
+  let flickPh = now / 72;
+  let poke = 0;
+  let pokePh = now / 58;
+  let thump = 0;
+  let thumpLift = 0;
+  let thumpSwing = 0;
+  let reach = 0;
+  if (tailAct === 'sweep') {
+    sweep = smooth(0, 0.18, p) * (1 - smooth(0.82, 1, p));
+    sweepPh = 3.4 * Math.PI * p;
+  } else if (tailAct === 'flick') {
+    flick = Math.sin(Math.PI * p);
+    flickPh = 10 * Math.PI * p;
+  } else if (tailAct === 'poke_fluff') {
+    poke = Math.sin(Math.PI * p ** 0.68);
+    pokePh = 7.5 * Math.PI * p;
+  } else if (tailAct === 'angry_thump') {
+    thump = smooth(0, 0.14, p) * (1 - 0.25 * smooth(0.88, 1, p));
+    if (p < 0.36) {
+      const u = p / 0.36;
+      thumpLift = Math.sin((u * Math.PI) / 2);
+      thumpSwing = 0.9 * u;
+    } else if (p < 0.54) {
+      const u = (p - 0.36) / 0.18;
+      thumpLift = (1 - u) ** 2.2;
+      thumpSwing = 0.9 - 0.35 * u;
+    } else {
+      const u = (p - 0.54) / 0.46;
+      thumpLift = 0.22 * Math.sin(Math.PI * u);
+      thumpSwing = 0.55 - 0.95 * u;
+    }
+    if (p >= 0.49 && p <= 0.54 && sm.notifyTailDeskThump) sm.notifyTailDeskThump(now);
+  } else if (tailAct === 'tap_key' || tailAct === 'slam_key') {
+    if (tailAct === 'tap_key') reach = p < 0.32 ? (p / 0.32) ** 0.72 : p < 0.52 ? 1 : (1 - (p - 0.52) / 0.48) ** 1.25;
+    else reach = p < 0.18 ? 0.2 * (p / 0.18) : p < 0.34 ? ((p - 0.18) / 0.16) ** 1.65 : p < 0.52 ? 1 - 0.08 * Math.sin(Math.PI * (p - 0.34) / 0.18) : (1 - (p - 0.52) / 0.48) ** 1.45;
+  }
+  const musicAmt = rm ? 0 : clamp01(F.mg.groove + (F.ow ? (F.ow.phase === 'celebrate' ? 0.85 : 0.45) : 0)) * (1 - F.d) * fr;
+  const dyn = r._tailDynRec || (r._tailDynRec = {});
+  Object.assign(dyn, {
+    drag: F.d, dragLag: A.dragLag * r.DESK_DIR, sweep: sweep * fr, sweepPh, flick: flick * fr, flickPh, poke: poke * fr, pokePh,
+    thump: thump * fr, thumpLift, thumpSwing: thumpSwing * (sm.tailThumpSide || 1), reach: reach * fr, fluff: A.tailFluffBlend * fr,
+    music: musicAmt, musicPh: F.mg.phase, musicLift: F.mg.tailLift, sitSway: A.sitSwayBlend * fr * (1 - musicAmt) * (1 - A.happyBlend),
+    pounce: A.pounce * fr, wrap: A.wrap * fr, pounceWiggle: A.pinPress > 0.2 ? Math.sin(now / 68) * 0.075 : Math.sin(now / 155) * 0.14,
+    wrapBreath: Math.sin(now / 720), stretch: (F.stretch ? F.stretch.kneadEnv : 0) * (1 - F.sp), sleep: F.sp,
+    sleepBreath: F.breath, dream: F.sp > 0.72 ? computeSleepDreamPulse(now, rm) : 0,
+    flopWag: rm ? 0 : (A.bellyRubBlend > 0.5 ? Math.sin(now / 260) * 0.28 : Math.sin(now / 520) * 0.2) * flop,
+  });
+  const moves = F.d > 0.001 || tailAct || A.stretchBlend > 0.001 || flop > 0.001 || F.sp > 0.001 || A.tailFluffBlend > 0.01 || A.sitSwayBlend > 0.01 || musicAmt > 0.001 || A.pounce > 0.001 || A.wrap > 0.001;
+  const free = (1 - A.tailDown) * (1 - F.d);
+  const off = rm || r.config.studioStillMode ? 0 : 1;
+  const rollW = fr * (1 - Math.max(A.pounce, A.wrap)) * r.DESK_DIR * off;
+  let roll = 0;
+  roll += (f.isBreak ? 0.06 * Math.sin(now / 420) : 0.045 * Math.sin(now / 900)) * free;
+  if (A.happyBlend > 0.02) roll += 0.085 * A.happyBlend * Math.sin(now / 260) * free;
+  if (A.angryBlend > 0.05 && !['angry_thump', 'tap_key', 'slam_key'].includes(tailAct)) roll += 0.11 * A.angryBlend * Math.sin(now / 95) * free;
+  if (A.kneadEnv > 0.02) roll += 0.11 * (F.stretch ? F.stretch.tailSway : 0) * free;
+  roll += (0.72 * F.mg.tailSwish + (F.ow ? F.ow.wave * (F.ow.phase === 'celebrate' ? 0.24 : 0.12) : 0)) * free;
+  if (f.typing) roll += 0.028 * Math.sin(now / 160);
+  r.tailGroup.rotation.z = roll * rollW;
+  const share = (1 - A.tailDown) * (1 - F.d) * (1 - flop) * (1 - F.sp) * (1 - Math.max(A.pounce, A.wrap));
+  let wagAmp = 0;
+  let wagPh;
+  if (!rm && share > 0.02) {
+    if (A.angryBlend > 0.05) {
+      wagAmp = 0.85 * A.angryBlend;
+      wagPh = now / 95;
+    } else if (A.happyBlend > 0.02) {
+      wagAmp = 0.68 * A.happyBlend;
+      wagPh = now / 260;
+    } else if (A.kneadEnv > 0.04) {
+      wagAmp = 0.42 * A.kneadEnv;
+      wagPh = (F.stretch ? F.stretch.kneadPhase : 0) / 2;
+    } else if (f.isBreak) {
+      wagAmp = 0.45;
+      wagPh = now / 420;
+    }
+    wagAmp *= share;
+  }
+  poseTail(r, F, A.tailDown, wagAmp, wagPh, moves ? dyn : null);
+}
+
+// The tail curve: sitting to lying by `down`, acts and wags added, the sleep path in sleep.
+function poseTail(r, F, down, wag, wagPh, dyn) {
+  const c = r._tailCache;
+  if (c && !dyn && Math.abs(c.down - down) < 0.002 && Math.abs(c.wag - wag) < 0.002 && c.ph === wagPh) return;
+  const cache = c || (r._tailCache = { down: 0, wag: 0, ph: 0 });
+  cache.down = down;
+  cache.wag = wag;
+  cache.ph = wagPh;
+  const A = r.A;
+  const pts = r._tailPoints;
+  const sd = smooth(0, 1, down);
+  const len = r._tailLength || 1;
+  const style = r._tailStyle || 'standard';
+  const bw = clamp(r._bodyScale ? r._bodyScale[0] / 0.86 : 1, 0.72, 1.08);
+  const bd = clamp(r._bodyScale ? r._bodyScale[2] : 1, 0.8, 1.08);
+  const root = CAT_TAIL_UP_POINTS[0];
+  for (let i = 0; i < 7; i += 1) {
+    const s = i / 6;
+    const up = CAT_TAIL_UP_POINTS[i];
+    const dn = CAT_TAIL_DOWN_POINTS[i];
+    let x = mix(up.x, dn.x, sd);
+    let y = mix(up.y, dn.y, sd);
+    let z = mix(up.z, dn.z, sd);
+    if (i === 0) {
+      x *= mix(bw, 1, sd);
+      z *= mix(bd, 1, sd);
+    } else {
+      x = root.x + (x - root.x) * len;
+      y = root.y + (y - root.y) * len;
+      z = root.z + (z - root.z) * len;
+    }
+    if (style === 'bobtail' && sd < 0.5) {
+      x += 0.3 * s;
+      y += 0.2 * Math.sin(Math.PI * s);
+      z += 0.24 * s;
+    }
+    if (r._longHair) {
+      computeLongHairTailClearance(_clear, s, r._longHair);
+      x += _clear.x;
+      z += _clear.z;
+    }
+    if (dyn) {
+      if (dyn.pounce > 0) {
+        const P = CAT_TAIL_POUNCE_POINTS[i];
+        x = mix(x, P.x, dyn.pounce);
+        y = mix(y, P.y, dyn.pounce);
+        z = mix(z, P.z, dyn.pounce);
+        x += dyn.pounceWiggle * s * s;
+      }
+      if (dyn.wrap > 0) {
+        const W = CAT_TAIL_WRAP_POINTS[i];
+        x = mix(x, W.x, dyn.wrap);
+        y = mix(y, W.y, dyn.wrap);
+        z = mix(z, W.z, dyn.wrap);
+      }
+      if (dyn.drag > 0) {
+        const D = CAT_TAIL_DRAG_POINTS[i];
+        x = mix(x, D.x, dyn.drag) + dyn.dragLag * 0.6 * s;
+        y = mix(y, D.y, dyn.drag);
+        z = mix(z, D.z, dyn.drag);
+      }
+      y += 0.36 * dyn.stretch * s * s;
+      z -= 0.22 * dyn.stretch * s;
+      const sway = dyn.sitSway * Math.sin(F.now / 620 - 1.6 * s);
+      x += 0.34 * sway * s;
+      y += 0.08 * sway * s;
+      z += 0.22 * sway * s;
+      x += 0.56 * dyn.sweep * Math.sin(dyn.sweepPh - 2 * s) * s;
+      y += 0.18 * dyn.sweep * s;
+      z += 0.32 * dyn.sweep * Math.cos(dyn.sweepPh - 2 * s) * s;
+      if (i >= 3) x += 0.26 * dyn.flick * Math.sin(dyn.flickPh - 3 * s);
+      x += 0.42 * dyn.music * Math.sin(dyn.musicPh - 1.6 * s) * s;
+      z += 0.16 * dyn.music * s;
+      y += dyn.musicLift * dyn.music * s;
+      x += 0.08 * dyn.poke * Math.sin(dyn.pokePh - 2 * s) * s;
+      x += dyn.flopWag * s;
+      if (dyn.thump > 0) {
+        x += dyn.thumpSwing * 0.6 * dyn.thump * s;
+        y += (dyn.thumpLift * 0.9 - 0.1) * dyn.thump * s * s;
+      }
+      if (dyn.reach > 0 && r._tailTapTarget) {
+        const t = r._tailTapTarget;
+        const w = dyn.reach * s * s;
+        x = mix(x, t.x, w);
+        y = mix(y, t.y, w);
+        z = mix(z, t.z, w);
+      }
+    }
+    if (wag) {
+      computeCatTailWagOffset(_wag, s, wag, wagPh);
+      x += _wag.x;
+      y += _wag.y;
+      z += _wag.z;
+    }
+    if (F.sp > 0.001) {
+      const cx = r.cat.position.x;
+      const cz = r.cat.position.z;
+      sampleCatSleepTailPoint(A.sleepPoseStyle, s, { catX: 0, catZ: 0, sleepBreath: F.breath, sleepDream: dyn ? dyn.dream : 0 }, _sleepPt);
+      void cx;
+      void cz;
+      x = mix(x, _sleepPt.x, F.sp);
+      y = mix(y, _sleepPt.y, F.sp);
+      z = mix(z, _sleepPt.z, F.sp);
+    }
+    pts[i].set(x, y, z);
+  }
+  const thick = clamp(r._tailThickness || 1, 0.52, 1.38);
+  const plume = r._tailPlume || 1;
+  const opts = { sleepAmt: F.sp, sleepStyle: A.sleepPoseStyle, strikeAmt: dyn ? dyn.reach : 0, pounceTailAmt: A.pounce, corePlumeBoost: plume, puffScale: 1 + 0.35 * A.tailFluffBlend, tailStyle: style };
+  const ripple = plume > 1.04 ? (t) => 1 + 0.045 * Math.sin(t * Math.PI * 10) : () => 1;
+  const radius = (t) => evaluateCatTailRadius(t, opts) * thick * ripple(t);
+  shapeSausage(r.tailMesh, r._tailCurve, radius, null, r._sausageScratch);
+  shapeSausage(r.tailRim, r._tailCurve, (t) => radius(t) + 0.022, null, r._sausageScratch);
+}
+
+// --- Phase 10 ---
+const _headGoal = { yaw: 0, pitch: 0, roll: 0 };
+function stepCatHeadAndGazePhase(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const sm = r.sm;
+  const now = F.now;
+  const rm = r.reduceMotion;
+  const dir = r.DESK_DIR;
+  const pointer = F.pointer;
+  const hs = f.happy || f.soothing || f.bellyRub;
+  const rub = Math.sin(now / 230) * (0.045 + 0.085 * (r.petRubImpulse || 0));
+  const act = sm.act;
+  const looking = f.looking;
+  let yaw = 0;
+  if (f.asleep) yaw = 0;
+  else if (F.d > 0.2) yaw = clamp(-0.42 * (r.dragSwing || 0), -0.35, 0.35);
+  else if (F.b > 0.2) yaw = 0.28 + 0.07 * Math.sin(now / 740);
+  else if (hs) yaw = -0.18 * (sm.petSide || 0) + 0.65 * rub;
+  else if (f.pokeWarn) yaw = -0.24 * (sm.pokeSide || 0);
+  else if (f.pokePlay) yaw = 0.22 * (sm.pokeSide || 0);
+  else if (f.isBreak) yaw = clamp(r.yarn.x * 0.46, -0.44, 0.44);
+  else if (f.tailPoked) yaw = 0.48 * dir;
+  else if (A.pounce > 0.01) yaw = 0.22 * dir * A.pounceLook;
+  else if (f.follow && pointer) yaw = clamp(pointer.x * 0.48, -0.42, 0.42);
+  else if (f.mousing) yaw = -0.36 * dir;
+  else if (looking) yaw = 0.3 * A.lastKeySide;
+  else if (act === 'lookL') yaw = -0.45;
+  else if (act === 'lookR') yaw = 0.45;
+  else if (pointer && !f.typing) yaw = clamp(pointer.x * 0.28, -0.26, 0.26);
+  const enterNod = f.enterNod && !rm ? Math.sin(Math.PI * clamp01((now - sm.enterNodAt) / C.ENTER_NOD_MS)) * 0.22 : 0;
+  let pitch = enterNod;
+  const licking = act === 'lick';
+  if (f.asleep) pitch = 0.36;
+  else if (F.d > 0.2) pitch = clamp(0.24 - 0.05 * (r.dragVy || 0), -0.14, 0.16);
+  else if (A.crouch > 0.15) pitch = 0.28 * A.crouch;
+  else if (F.b > 0.2) pitch = 0.22;
+  else if (A.stretchBlend > 0.08) pitch = 0;
+  else if (f.happy || f.soothing) pitch = -0.15 - 0.32 * Math.min(0, A.petSpring) * -1;
+  else if (f.pokeWarn) pitch = 0.14;
+  else if (f.pokePlay) pitch = -0.1;
+  else if (f.isBreak) pitch = clamp(0.36 - 0.58 * (r.yarn.y - YARN_R), -0.18, 0.38);
+  else if (f.tailPoked) pitch = -0.06;
+  else if (licking) pitch = 0.34 + 0.09 * Math.sin(now / 140);
+  else if (A.pounce > 0.01) pitch = 0.48 * A.pounceLook;
+  else if (f.follow && pointer) pitch = clamp(pointer.y * 0.36, -0.28, 0.36) + 0.06 * A.mouseFocusBlend;
+  else if (looking) pitch = 0.3 + 0.06 * A.angryBlend + enterNod;
+  else if (f.mousing) pitch = 0.22 + 0.06 * A.mouseFocusBlend;
+  else if (pointer && !f.typing) pitch = clamp(pointer.y * 0.22, -0.18, 0.18) + enterNod;
+  pitch += computeSleepAnticipationNod(f.asleep ? 0 : sm.sleepAnticipation || 0, rm);
+  let roll = 0;
+  if (f.asleep) roll = 0.16;
+  else if (F.d > 0.2) roll = 0;
+  else if (F.b > 0.2) roll = -0.52 + 0.1 * Math.sin(now / 620);
+  else if (f.isBreak) roll = clamp(-0.15 * r.yarn.x, -0.15, 0.15);
+  else if (f.tailPoked) roll = -0.16 * dir;
+  else if (licking) roll = (sm.lickSide === 'L' ? 0.12 : -0.12);
+  else if (act === 'tilt') roll = 0.2;
+  else if (f.happy || f.soothing) roll = 0.18 * (sm.petSide || 0) + rub;
+  else if (f.pokeWarn) roll = -0.18 * (sm.pokeSide || 0);
+  else if (f.pokePlay) roll = 0.22 * (sm.pokeSide || 0);
+  const [ry, rp, rr] = f.isBreak ? [12, 11, 9] : hs ? [10, 10, 9] : [7, 6, 5];
+  A.headYaw = toward(A.headYaw, yaw, ry, ry, F.dt);
+  A.headPitch = toward(A.headPitch, pitch, rp, rp, F.dt);
+  A.headRoll = toward(A.headRoll, roll, rr, rr, F.dt);
+  let hy = A.headYaw;
+  let hp = A.headPitch;
+  let hr = A.headRoll;
+  const wakeP = (now - (sm.wokeAt || -1e9)) / Q.WAKE_SHAKE_MS;
+  if (wakeP > 0.15 && wakeP < 1 && !rm) hy += Math.sin(26 * wakeP) * 0.16 * (1 - wakeP);
+  const shakeP = (now - (sm.dizzyClearShakeAt || -1e9)) / DIZZY_TIMING.SHAKE_OFF_MS;
+  if (f.dizzyShake && shakeP >= 0 && shakeP < 1 && !rm) hy += Math.sin(26 * shakeP) * 0.24 * (1 - shakeP);
+  if (f.snowShake && !rm) {
+    const sp = clamp01((now - f.snowShakeAt) / HEAD_SNOW_SHAKE_ANIM_MS);
+    const w = Math.sin(sp * Math.PI * 6) * (1 - sp);
+    hy += 0.22 * w;
+    hr += 0.12 * w;
+  }
+  if (A.dizzyBlend > 0.01 && !rm) {
+    const phi = F.dizzyPhi || 0;
+    hp += Math.cos(phi) * 0.15 * A.dizzyBlend;
+    hy += Math.sin(phi) * 0.28 * A.dizzyBlend;
+    hr += Math.sin(phi + 0.85) * 0.25 * A.dizzyBlend;
+  }
+  const sh = A.shieldBlend;
+  const pk = A.peekBlend;
+  hp += 0.12 * sh * (1 - 0.35 * pk);
+  hy += 0.26 * sh * (1 - 0.52 * pk);
+  hr += -0.08 * sh * (1 - 0.45 * pk);
+  hp += 0.05 * A.thump;
+  if (F.phys && !r._switchActor) hr += F.phys.headCounterRoll * (1 - F.b) * (1 - F.sp);
+  if (!f.asleep) {
+    if (F.yawn) {
+      hp += F.yawn.headPitch;
+      hr += F.yawn.headRoll;
+    }
+    hp += F.mg.pitch * 1.15;
+    hy += F.mg.yaw * 1.22;
+    hr += F.mg.roll * 1.22;
+    if (F.ow && !rm) {
+      hp += F.ow.phase === 'remind' ? -0.1 : -0.09 * F.ow.bounce;
+      hy += F.ow.wave * (F.ow.phase === 'celebrate' ? 0.13 : 0.06);
+      hr -= F.ow.wave * (F.ow.phase === 'celebrate' ? 0.18 : 0.08);
+    }
+    if (F.gpLean) {
+      hy += (F.gpLean.headYaw || 0) * A.gpBlend;
+      hp += (F.gpLean.headPitch || 0) * A.gpBlend;
+      hr += (F.gpLean.headRoll || 0) * A.gpBlend;
+    }
+    const actor = r._switchActor;
+    if (actor) {
+      hy += actor.headYaw || 0;
+      hp += actor.headPitch || 0;
+      hr += actor.headRoll || 0;
+    }
+    if (F.gear) hp += F.gear.headNod || 0;
+    const rig = F.stretchRig;
+    if (!actor && F.stretchMask > 0) {
+      hp += rig.headPitch;
+      hy += rig.headYaw;
+      hr += rig.headRoll;
+    }
+  }
+  const head = r.head;
+  const sp = F.sp;
+  head.rotation.set(hp, hy, hr, 'YXZ');
+  if (sp > 0.001) {
+    const loaf = A.sleepPoseStyle !== 'mochi_ball';
+    const slow = Math.sin(now / 1600);
+    const e = r._sleepEuler || (r._sleepEuler = new r.THREE.Euler(0, 0, 0, 'YXZ'));
+    e.set(loaf ? 0.22 + 0.018 * slow : 0.16 + 0.022 * slow, loaf ? -0.06 : -0.26, loaf ? -0.04 : -0.12, 'YXZ');
+    const q = r._sleepQuat || (r._sleepQuat = new r.THREE.Quaternion());
+    q.setFromEuler(e);
+    head.quaternion.slerp(q, sp);
+  }
+  const loaf = A.sleepPoseStyle !== 'mochi_ball';
+  const lift = r._headLift || 0;
+  head.position.set(
+    -0.05 * F.b + (loaf ? 0.28 : 0.44) * sp,
+    2.28 + (r._headHeightOffset || 0) + lift * (1 - sp) + 0.018 * F.breath * (1 - sp) + 0.09 * F.bounce + 0.36 * A.petSpring
+      - (loaf ? 1.24 : 1.34) * sp + 0.02 * Math.sin(now / 1600) * sp - 0.06 * F.d - 0.14 * A.crouch - 0.04 * (F.stretch ? F.stretch.exhale : 0) - 0.02 * A.thump,
+    0.1 - 0.5 * F.fwd + 0.08 * F.d + 0.06 * F.b + (loaf ? 0.44 : 0.36) * sp,
+  );
+  const hsc = r._headScale || [0.816, 0.867, 0.85];
+  const s = A.petSpring;
+  const mochiShrink = loaf ? 1 : mix(1, 0.99, sp);
+  r.headMesh.scale.set(HEAD_R[0] * hsc[0] * (1 - 0.48 * s) * mochiShrink, HEAD_R[1] * hsc[1] * (1 + 0.56 * s) * mochiShrink, HEAD_R[2] * hsc[2] * (1 - 0.36 * s) * mochiShrink);
+  // headFix cancels the upper body's shear inside the head.
+  const hh = head.position.y;
+  const m = r.headFix.matrix;
+  m.set(1, -F.sx, 0, F.sx * hh, 0, 1 / Math.max(0.5, 1 - 0.35 * F.fwd * F.fwd), 0, 0, 0, -F.fwd, 1, F.fwd * hh, 0, 0, 0, 1);
+  r.headFix.matrixWorldNeedsUpdate = true;
+  stepDock(r, F);
+}
+
+const _dockGaze = { pointer: null, rect: null, headNdcX: 0, headNdcY: 0, origin: null };
+
+function stepDock(r, F) {
+  const A = r.A;
+  const ctrl = r.edgeDockCtrl;
+  if (!ctrl) {
+    A.dockBlend = 0;
+    F.dock = null;
+    return;
+  }
+  _dockGaze.pointer = r.sm.getActivePointerClient ? r.sm.getActivePointerClient(F.now) : null;
+  _dockGaze.rect = F.rect;
+  _dockGaze.headNdcX = F.headNdc ? F.headNdc.x : 0;
+  _dockGaze.headNdcY = F.headNdc ? F.headNdc.y : 0;
+  const pose = stepEdgeDockController(ctrl, F.realDt, _dockGaze, { reduceMotion: r.reduceMotion, species: 'cat' });
+  F.dock = pose;
+  A.dockBlend = pose.blend;
+  const k = smooth(0, 1, pose.blend);
+  const torsoVis = 1 - smooth(0.12, 0.68, k);
+  r.torso.visible = torsoVis > 0.02;
+  r.tailGroup.visible = k < 0.35;
+  for (const foot of r.hindFeet) foot.group.visible = k < 0.35;
+  if (k > 0.05) {
+    r.catMat.group.visible = false;
+    r.floorShadow.visible = false;
+  }
+  if (pose.blend > 0.004) {
+    const basis = r._dockBasis = computeDockCameraBasis(r.camera, r.LOOK, 9.8, r._dockBasis);
+    const anchors = r._dockAnchors = computePeekHeadAndPawAnchors(basis, pose.edge, { species: 'cat', peekNdc: 0.2, extraPeek: pose.extraPeek, gripL: pose.pawGripPulseL, gripR: pose.pawGripPulseR }, r._dockAnchors);
+    const head = r.head;
+    const T = r.THREE;
+    const v = r._dockV || (r._dockV = new T.Vector3());
+    const q = r._dockQ || (r._dockQ = new T.Quaternion());
+    const pq = r._dockPQ || (r._dockPQ = new T.Quaternion());
+    head.parent.updateWorldMatrix(true, false);
+    v.set(anchors.headPos.x, anchors.headPos.y, anchors.headPos.z);
+    head.parent.worldToLocal(v);
+    head.position.lerp(v, k);
+    writeEdgeHeadQuaternion(T, q, basis, pose.rollRad, pose.headYaw, pose.headPitch);
+    head.parent.getWorldQuaternion(pq);
+    q.premultiply(pq.invert());
+    head.quaternion.slerp(q, k);
+    r.headMesh.scale.multiplyScalar(mix(1, 0.94, k));
+  } else if (ctrl.previewBlend > 0.001) {
+    const e = ctrl.previewEdge;
+    const pb = ctrl.previewBlend;
+    if (e === 'right') r.head.rotation.z += 0.26 * pb;
+    else if (e === 'left') r.head.rotation.z -= 0.26 * pb;
+    else if (e === 'top') r.head.rotation.x -= 0.22 * pb;
+  }
+}
+
+// --- Phase 11 ---
+function stepCatNeckGuardAndEarsPhase(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const sm = r.sm;
+  const rm = r.reduceMotion;
+  const now = F.now;
+  const items = r.headItems;
+  if (items.crown.visible) {
+    const goal = A.thump * 0.075 - A.petSpring * 0.22 + F.bounce * 0.09 + (r.dragBounce || 0) * 0.14;
+    A.crownVel += (195 * (goal - A.crownPos) - 12 * A.crownVel) * F.dt;
+    A.crownPos = clamp(A.crownPos + A.crownVel * F.dt, -0.05, 0.14);
+    const lift = rm ? 0 : Math.max(-0.015, A.crownPos);
+    items.crownPivot.position.set(0.065, 0.632 + lift, 0.055);
+    items.crownPivot.rotation.set(0.08 - 0.4 * lift, 0, -0.15 + (rm ? 0 : -0.22 * (r.dragSwing || 0) - 0.08 * A.thump * (sm.thumpSide || 0) - (f.happy ? 0.06 * (sm.petSide || 0) : 0)));
+  }
+  const folded = r._earStyle === 'folded';
+  const w = (a, b) => (folded ? b : a);
+  const dizzyWave = A.dizzyBlend > 0.01 && !rm ? Math.sin(1.4 * now * 0.0078) * 0.08 * A.dizzyBlend : 0;
+  const relax = A.happyBlend * w(0.22, 0.1) + F.sp * w(0.24, -0.15) + (F.stretch ? F.stretch.squint : 0) * w(0.36, 0.16)
+    + (F.yawn ? F.yawn.earFlatten : 0) * w(0.52, 0.22) + A.dizzyBlend * w(0.24, 0.1) + dizzyWave;
+  const perk = f.isBreak ? (now - r.yarn.pokeAt < 340 ? -0.14 : -0.05) * (folded ? 0.5 : 1) : 0;
+  const flail = F.phys ? F.phys.flailEnergy : 0;
+  const airplane = F.d * (folded ? 0.18 + 0.08 * flail : 0.4 + 0.26 * flail);
+  const dragLag = F.phys && !r._switchActor ? F.phys.earLagZ * w(0.85, 0.42) : 0;
+  const angry = A.angryBlend * (w(0.52, 0.24) + Math.sin(now * 0.07) * 0.045 * clamp01(sm.keyboardShock || 0)) + (f.pokeWarn ? w(0.28, 0.12) : 0);
+  const focus = A.mouseFocusBlend * w(-0.1, -0.05);
+  let sigh = 0;
+  if (f.postBurstSigh) {
+    const u = clamp01((now - sm.postBurstSighAt) / C.POST_BURST_SIGH_MS);
+    if (u > 0.28 && u < 0.72) sigh = Math.sin((3 * Math.PI * (u - 0.28)) / 0.44) * w(0.22, 0.11);
+  }
+  const pokeTwitch = f.tailPoked ? Math.sin(now / 45) * w(0.16, 0.08) : 0;
+  const earAct = sm.act === 'ear' ? Math.sin((2 * Math.PI * (sm.actUntil - now)) / 420) * w(0.28, 0.14) : 0;
+  const dream = F.sp > 0.72 ? computeSleepDreamPulse(now, rm) : 0;
+  const dockTw = F.dock ? A.dockBlend * F.dock.earTwitch : 0;
+  const actor = r._switchActor;
+  const actorTerm = actor ? (actor.earFlatten || 0) * w(0.62, 0.28) : 0;
+  const groove = (F.mg.earBounce + (F.ow ? 0.22 * F.ow.bounce : 0)) * (folded ? 0.45 : 1) * (1 - A.dockBlend);
+  const earMask = actor ? 0 : (1 - A.dockBlend) * (1 - F.d) * (1 - F.sp) * (folded ? 0.42 : 1);
+  const tailMask = actor ? 0 : (1 - A.dockBlend) * (1 - F.sp) * (1 - F.b) * (1 - Math.max(A.stretchBlend, F.d));
+  const lag = stepSecondaryMotion(r._secondary, { turn: A.headYaw, nod: A.headPitch, sx: F.sx, thump: A.thump, bounce: F.bounce, earMask, tailMask, dt: F.realDt, reduceMotion: rm });
+  const left = 0.23 + relax + perk + airplane + dragLag + angry + focus + earAct + sigh + pokeTwitch + dream * w(0.13, 0.06) + dockTw * w(0.28, 0.14) + actorTerm + lag.earLagL - groove;
+  const right = -0.23 - relax - perk - airplane + dragLag - angry - focus - 0.5 * earAct - 0.4 * sigh - 0.6 * pokeTwitch - dream * w(0.05, 0.03) - dockTw * w(0.2, 0.1) - actorTerm - lag.earLagR + groove;
+  const baseL = r._earBase ? r._earBase.rotZ : 0.23;
+  r.ears.L.group.rotation.z = left - 0.23 + baseL;
+  r.ears.R.group.rotation.z = right + 0.23 - baseL;
+  if (!actor) r.tailGroup.rotation.z += lag.tailLag * r.DESK_DIR;
+}
+
+// --- Phase 12 ---
+function stepCatEyesPhase(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const sm = r.sm;
+  const now = F.now;
+  const actor = r._switchActor;
+  const docked = A.dockBlend > 0.35;
+  let base = 0;
+  const blinking = now < (sm.blinkUntil || 0) && !f.pokeWarn && !f.angry && F.d < 0.18;
+  const cozy = f.bellyRub || (F.stretch && F.stretch.squint > 0.22) || (f.passwordShield && A.peekBlend < 0.5) || (F.ow && F.ow.happyEyes) || (actor && actor.expression === 'happy');
+  if (actor && ['surprised', 'angry', 'puzzled'].includes(actor.expression)) base = 0;
+  else if (A.dockBlend > 0.15 && F.dock) base = F.dock.blinkClose;
+  else if (F.d > 0.18) base = F.d > 0.25 ? 0.72 * (r.dragShakeIntensity || 0) : 0;
+  else if (f.asleep || blinking || f.happy || f.soothing || f.typingHappy || f.starCelebrate || sm.act === 'lick' || cozy || f.passwordShield) base = 1;
+  else base = 0.26 * A.mouseFocusBlend;
+  const yawnLid = F.yawn ? F.yawn.lid : 0;
+  const target = Math.max(base, yawnLid);
+  const closing = target > A.lid;
+  const rate = F.yawn && F.yawn.active ? (closing ? 15 : 6.5) : closing ? 34 : 16;
+  A.lid = r.reduceMotion && !blinking ? target : A.lid + (target - A.lid) * k(rate, F.realDt);
+  const ein = r._eyeIn || (r._eyeIn = {});
+  ein.angry = f.angry;
+  ein.soothing = f.soothing;
+  ein.happy = f.happy;
+  ein.keyboardFlipping = f.keyboardFlipping;
+  ein.angryBlend = A.angryBlend;
+  ein.eyeShut = A.lid > 0.65;
+  ein.typingHappy = f.typingHappy;
+  ein.starCelebrate = f.starCelebrate;
+  ein.cozySquint = !!cozy;
+  ein.happyBlend = A.happyBlend;
+  ein.stretchSquint = F.stretch ? F.stretch.squint : 0;
+  const eye = resolveCatAngryEyeParams(ein, r._eyeOut || (r._eyeOut = {}));
+  A.lidDir = docked ? (F.dock && F.dock.patHappy > 0.2 ? -1 : 1) : eye.lidDir;
+  // Gaze target
+  let gx = 0;
+  let gy = 0;
+  const pointer = F.pointer;
+  if (actor && actor.gazeActive) { gx = actor.gazeX || 0; gy = actor.gazeY || 0; }
+  else if (f.asleep || f.happy) { gx = 0; gy = 0; }
+  else if (F.d > 0.2) { gx = -clamp((r.dragSwing || 0) * 2, -1, 1); gy = 0; }
+  else if (f.tailPoked) { gx = 0.85 * r.DESK_DIR; gy = -0.22; }
+  else if (f.isBreak) { gx = clamp(r.yarn.x * 0.8, -1, 1); gy = clamp((r.yarn.y - 0.6) * 0.8, -1, 0.4); }
+  else if (f.follow && pointer) { gx = clamp(pointer.x * 1.15, -1, 1); gy = clamp(pointer.y * 1.15, -1, 1); }
+  else if (f.mousing) { gx = -0.8 * r.DESK_DIR; gy = -0.9; }
+  else if (f.looking) { gx = 0.5 * A.lastKeySide; gy = -0.9; }
+  else if (sm.act === 'lookL' || sm.act === 'lookR') { gx = sm.act === 'lookL' ? -0.75 : 0.75; gy = 0; }
+  else if (sm.act === 'lick') { gx = sm.lickSide === 'L' ? -0.25 : 0.25; gy = -0.85; }
+  else if (pointer) { gx = clamp(pointer.x * 0.95, -1, 1); gy = clamp(pointer.y * 0.95, -1, 1); }
+  if (F.dock && A.dockBlend > 0.15) { gx = F.dock.localGazeX; gy = F.dock.localGazeYUp; }
+  const gr = docked ? 16 : 9;
+  A.gazeX = toward(A.gazeX, gx, gr, gr, F.dt);
+  A.gazeY = toward(A.gazeY, gy, gr, gr, F.dt);
+  layoutEyes(r, F, eye);
+}
+
+function arcKey(cx, cy, w, bend, rad, aspect) {
+  return `${cx.toFixed(2)}|${cy.toFixed(2)}|${w.toFixed(2)}|${bend.toFixed(2)}|${rad.toFixed(2)}|${aspect.toFixed(2)}`;
+}
+
+// A closed eye: a tube through 13 points of a parabola laid on the head, with round caps.
+function updateCurvedEyeArc(r, e, which, cx, cy, width, bend, rad = 0.025) {
+  const key = arcKey(cx, cy, width, bend, rad, r._faceAspect || 1);
+  let mesh = e[which];
+  if (mesh && e.arcCache[which] === key) return mesh;
+  const T = r.THREE;
+  const radii = r._headRadii;
+  const pts = [];
+  for (let i = 0; i <= 12; i += 1) {
+    const t = i / 12 - 0.5;
+    const x = clamp(cx + t * width, -0.78, 0.78);
+    const y = clamp(cy - bend * (1 - 4 * t * t) * 0.5, -0.58, 0.58);
+    const zz = radii[2] * Math.sqrt(Math.max(0.03, 1 - (x / radii[0]) ** 2 - (y / radii[1]) ** 2));
+    pts.push(new T.Vector3(x, y, zz + 0.019));
+  }
+  const geo = new T.TubeGeometry(new T.CatmullRomCurve3(pts), 16, rad, 6, false);
+  if (mesh) {
+    mesh.geometry.dispose();
+    mesh.geometry = geo;
+  } else {
+    mesh = new T.Mesh(geo, r.M.shut);
+    mesh.renderOrder = 9;
+    const caps = [0, 1].map(() => new T.Mesh(r._unitSphere, r.M.shut));
+    mesh.userData.caps = caps;
+    mesh.add(...caps);
+    r.head.add(mesh);
+    e[which] = mesh;
+  }
+  mesh.userData.caps[0].position.copy(pts[0]);
+  mesh.userData.caps[1].position.copy(pts[12]);
+  for (const c of mesh.userData.caps) c.scale.setScalar(rad);
+  e.arcCache[which] = key;
+  return mesh;
+}
+
+function fillStraightLid(r, mesh, cx, cy, w, h, rot, lift = 0.012) {
+  const pos = mesh.geometry.attributes.position.array;
+  const radii = r._headRadii;
+  const c = Math.cos(rot);
+  const s = Math.sin(rot);
+  let i = 0;
+  for (let row = 0; row <= 6; row += 1) {
+    for (let col = 0; col <= 16; col += 1) {
+      const lx = (col / 16 - 0.5) * w;
+      const ly = (row / 6 - 1) * h;
+      let x = cx + lx * c - ly * s;
+      let y = cy + lx * s + ly * c;
+      const n = Math.hypot(x / radii[0], y / radii[1]);
+      if (n > 0.96) {
+        x *= 0.96 / n;
+        y *= 0.96 / n;
+      }
+      const zz = radii[2] * Math.sqrt(Math.max(0.03, 1 - (x / radii[0]) ** 2 - (y / radii[1]) ** 2));
+      pos[i] = x;
+      pos[i + 1] = y;
+      pos[i + 2] = zz + lift;
+      i += 3;
+    }
+  }
+  mesh.geometry.attributes.position.needsUpdate = true;
+  mesh.geometry.computeBoundingSphere();
+}
+
+function patch(r, mesh, x, y, rx, ry, roll, lift) {
+  fillEllipsoidFacePatch(mesh, r._headRadii, x, y, rx, ry, roll, lift, { clampX: 0.82, clampY: 0.6, shouldSkip: shouldSkipFacePatchUpdate });
+}
+
+function layoutEyes(r, F, eye) {
+  const A = r.A;
+  const f = F.flags;
+  const face = r.face;
+  const mode = r.eyeMode || 'hollow_ring';
+  const shape = r.eyeShape || 'round';
+  const size = 0.215 * (r._eyeSize || 1);
+  const rowY = (r._eyeRowY || 0.14) - (f.asleep ? 0.06 : 0);
+  const spacing = 0.34 * (r._eyeSpacing || 1);
+  const shades = r._activeFaceAccessory === 'cool_shades';
+  const dizzy = A.dizzyBlend > 0.18 && !f.asleep && !f.happy && F.d < 0.5;
+  const aspect = r._faceAspect || 1;
+  const anger = eye.anger;
+  r.dizzyFx.spiralL.visible = dizzy && !shades;
+  r.dizzyFx.spiralR.visible = dizzy && !shades;
+  r.dizzyFx.halo.visible = A.dizzyBlend > 0.18;
+  if (r.dizzyFx.halo.visible) {
+    r.dizzyFx.halo.children.forEach((s, i) => {
+      const a = F.now * 0.004 + s.userData.phase;
+      s.position.set(Math.cos(a) * 0.74, 0, Math.sin(a) * 0.4);
+      s.rotation.y = a * 2;
+    });
+    r.dizzyFx.spiralL.rotation.z = F.now * 0.006;
+    r.dizzyFx.spiralR.rotation.z = -F.now * 0.006;
+  }
+  for (const side of ['L', 'R']) {
+    const e = face.eyes[side];
+    const sg = side === 'L' ? -1 : 1;
+    let lid = A.lid;
+    if (A.shieldBlend > 0.25 && !f.asleep && !f.happy && A.peekBlend > 0.08 && sg > 0) lid = mix(lid, 0.08, A.peekBlend);
+    const hide = shades || dizzy;
+    const closed = lid > 0.65;
+    const happyDir = A.lidDir < 0 || (F.stretch && F.stretch.squint > 0.22);
+    const cx = sg * spacing + (mode === 'hollow_ring' ? clamp(0.085 * A.gazeX, -0.09, 0.09) : 0);
+    const cy = rowY + (mode === 'hollow_ring' ? clamp(0.065 * A.gazeY, -0.07, 0.07) : 0);
+    const look = f.looking && anger < 0.25;
+    for (const key of ['liner', 'ring', 'hole', 'spark1', 'spark2', 'starH', 'starV', 'halfLid', 'angryLid']) e[key].visible = false;
+    if (e.happyArc) e.happyArc.visible = false;
+    if (e.sleepArc) e.sleepArc.visible = false;
+    if (hide) continue;
+    if (closed) {
+      const which = happyDir ? 'happyArc' : 'sleepArc';
+      const arc = updateCurvedEyeArc(r, e, which, sg * spacing, rowY, size * 1.1, happyDir ? 0.09 : -0.06);
+      arc.visible = true;
+      continue;
+    }
+    const open = 1 - smooth(0, 0.8, lid);
+    if (mode === 'hollow_ring') {
+      const w = size * (look ? 1.05 : 1) * (1 + 0.08 * A.curiousBlend);
+      const h = w * aspect * mix(1, happyDir ? 0.62 : 0.34, 1 - open) * (1 - 0.1 * anger);
+      e.ring.visible = true;
+      patch(r, e.ring, cx, cy, w, h, 0, 0.01);
+      e.hole.visible = true;
+      patch(r, e.hole, cx, cy, w * mix(0.72, 0.17, anger), h * mix(0.72, 0.84, anger), 0, 0.014);
+    } else {
+      const wMul = shape === 'round_big' ? 1.08 : shape === 'slit_cool' ? 0.98 : 1;
+      const hMul = (shape === 'round_big' ? 0.96 : shape === 'slit_cool' ? 0.82 : 0.88) * (1 - 0.07 * Math.abs(r._eyeSlant || 0));
+      const w = size * wMul * (1 + 0.04 * A.curiousBlend);
+      const h = w * hMul * aspect * mix(0.3, 1, open);
+      const rot = 0.26 * (r._eyeSlant || 0) * -sg;
+      if ((r._eyeLiner || 0) > 0.02) {
+        e.liner.visible = true;
+        const lm = 1.032 + 0.048 * r._eyeLiner;
+        patch(r, e.liner, cx, cy, w * lm, h * lm, rot, 0.008);
+      }
+      e.ring.visible = true;
+      patch(r, e.ring, cx, cy, w, h, rot, 0.01);
+      if (lid < 0.48) {
+        const slit = r._pupilSlit || 0;
+        const pw = Math.min(0.78 * w, w * A.pupilX * (r._pupilSize || 1) * mix(1, 0.42, slit)) * (look ? 1.08 : 1);
+        const ph = Math.min(0.92 * h, w * A.pupilY * (r._pupilSize || 1) * mix(1, 1.14, slit)) * (look ? 1.08 : 1);
+        const px = cx + clamp(A.gazeX * 0.42 * w, -(w - pw), w - pw);
+        const py = cy + clamp(A.gazeY * 0.36 * h, -(h - ph), h - ph);
+        e.hole.visible = true;
+        patch(r, e.hole, px, py, pw, ph, rot, 0.014);
+        if (lid < (happyDir ? 0.28 : 0.42) && ph > 0.026 && r._highlight !== 'minimal') {
+          e.spark1.visible = true;
+          const sz = (r._highlight === 'double_dewy' ? 0.18 : mix(0.145, 0.075, anger)) * w;
+          patch(r, e.spark1, px - pw * 0.35, py + ph * 0.4, sz, sz, 0, 0.018);
+          if ((r._highlight === 'double_dewy' || shape === 'round_big') && anger < 0.25) {
+            e.spark2.visible = true;
+            patch(r, e.spark2, px + pw * 0.3, py - ph * 0.35, 0.095 * w, 0.095 * w, 0, 0.018);
+          }
+          if (r._highlight === 'starry') {
+            const pulse = 0.9 + 0.14 * Math.sin(F.now * 0.0065);
+            e.starH.visible = true;
+            e.starV.visible = true;
+            patch(r, e.starH, px - pw * 0.3, py + ph * 0.35, 0.34 * w * pulse, 0.085 * w, 0, 0.02);
+            patch(r, e.starV, px - pw * 0.3, py + ph * 0.35, 0.085 * w, 0.34 * w * pulse, 0, 0.02);
+          }
+        }
+      }
+      if ((shape === 'sleepy_half' || shape === 'slit_cool') && anger <= 0.08 && lid < 0.45) {
+        e.halfLid.visible = true;
+        const at = shape === 'sleepy_half' ? 0.72 : 0.96;
+        const hh = shape === 'sleepy_half' ? 0.62 : 0.52;
+        patch(r, e.halfLid, cx, cy + h * at * 0.5, w * 1.04, h * hh * 0.5, rot, 0.022);
+      }
+    }
+    if (eye.angryLid && !closed && !happyDir) {
+      e.angryLid.visible = true;
+      fillStraightLid(r, e.angryLid, cx, cy + size * aspect * 0.9, size * 2.3, size * aspect * 0.7 * anger, 0.42 * anger * -sg);
+    }
+  }
+  const blush = Math.max(A.happyBlend * smooth(0.35, 1, A.lid), F.sp * 0.46 * smooth(0.35, 1, A.lid), A.shieldBlend * 0.95);
+  face.blushL.visible = blush > 0.02;
+  face.blushR.visible = blush > 0.02;
+  if (face.blushL.visible) {
+    r.M.blush.opacity = clamp01(blush) * 0.75;
+    patch(r, face.blushL, -spacing - 0.07, rowY - 0.14, 0.1, 0.05, 0, 0.012);
+    patch(r, face.blushR, spacing + 0.07, rowY - 0.14, 0.1, 0.05, 0, 0.012);
+  }
+  const hideNose = F.yawn && F.yawn.hideNose;
+  face.nose.visible = !hideNose;
+  if (!hideNose) {
+    const ns = r._noseScale || [0.036, 0.034];
+    const nx = r.eyeMode === 'hollow_ring' ? 1.25 * clamp(0.085 * A.gazeX, -0.09, 0.09) : 0;
+    const ny = r.eyeMode === 'hollow_ring' ? 1.25 * clamp(0.065 * A.gazeY, -0.07, 0.07) : 0;
+    patch(r, face.nose, nx, (r._noseY || -0.05) + ny, ns[0], ns[1], 0, 0.02);
+  }
+}
+
+// --- Phase 13 ---
+const _goal = { x: 0, y: 0, z: 0 };
+const _world = { v: null };
+
+function bodyToScene(r, x, y, z, out) {
+  if (!_world.v) _world.v = new r.THREE.Vector3();
+  _world.v.set(x, y, z);
+  r.cat.localToWorld(_world.v);
+  out.x = _world.v.x;
+  out.y = _world.v.y;
+  out.z = _world.v.z;
+  return out;
+}
+
+function stepCatForelimbsPhase(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const sm = r.sm;
+  const now = F.now;
+  const rm = r.reduceMotion;
+  const actor = r._switchActor;
+  r.cat.updateMatrixWorld(true);
+  let reachSum = 0;
+  for (const side of ['L', 'R']) {
+    const vp = r.vPaws[side];
+    const sg = vp.sign;
+    const pos = vp.foot.position;
+    const smPaw = sm.paws ? sm.paws[side] : null;
+    const since = smPaw ? now - smPaw.tapAt : Infinity;
+    let rate = 9;
+    let done = false;
+    const g = _goal;
+    const licking = sm.act === 'lick' && sm.lickSide === side;
+    const flail = F.phys ? F.phys.flailEnergy : 0;
+    const gamepadFree = !f.isBreak && !licking && A.pounce <= 0.02 && A.wrap <= 0.02;
+    if (actor) {
+      const air = actor.airborne || 0;
+      bodyToScene(r, r.REST[side].x, r.REST[side].y + 0.24 * air, r.REST[side].z - 0.14 * air - 0.36 * (actor.inBoxTuck || 0), g);
+      rate = 24;
+    } else if (F.d > 0.16) {
+      const f2 = Math.max(flail, 0.85 * A.angryBlend);
+      const ph = A.kickPhase + (side === 'R' ? Math.PI : 0);
+      const kick = rm ? 0 : 1;
+      bodyToScene(r, 0.38 * sg + 0.18 * (F.phys ? F.phys.limbSwing : 0), 0.64 + kick * Math.sin(ph) * mix(0.085, 0.165, f2), 0.66 + kick * Math.max(-0.02, Math.cos(ph) * mix(0.045, 0.075, f2)), g);
+      rate = 22;
+    } else if (F.shatter && F.shatter.stage && F.shatter.stage !== 'idle' && F.shatter.stage !== 'none' && f.keyboardFlipping) {
+      const st = F.shatter.stage;
+      const cx = F.shatter.cx || 0;
+      const cz = F.shatter.cz || 1.5;
+      if (st === 'lift') { g.x = cx + 1.12 * sg; g.y = 0.22 + (F.shatter.liftY || 0); g.z = cz - 0.08; rate = 28; }
+      else if (st === 'slam') { g.x = cx + 1.05 * sg; g.y = Math.max(0.14, 0.2 + (F.shatter.liftY || 0)); g.z = cz; rate = 36; }
+      else { bodyToScene(r, 0.56 * sg, 0.86 + 0.035 * Math.sin(now * 0.055 + (side === 'R' ? 1.6 : 0)), 0.84, g); rate = 16; }
+    } else if (F.sp > 0.12) {
+      g.x = r.head.getWorldPosition(_headW(r)).x - 0.12 + 0.08 * sg;
+      g.y = 0.22;
+      g.z = _headW(r).z - 0.24;
+      rate = 12;
+    } else if (F.b > 0.15 || A.pushUp > 0.15) {
+      if (A.pushUp > 0.22) bodyToScene(r, 0.42 * sg, 0.32, 0.86, g);
+      else {
+        const wv = rm ? 0 : A.bellyRubBlend > 0.5 ? Math.sin(now / 145 + (side === 'R' ? Math.PI : 0)) * 0.11 : Math.sin(now / 290 + (side === 'R' ? Math.PI : 0)) * 0.08;
+        bodyToScene(r, 0.38 * sg, 1.36 + wv, 0.78 + 0.46 * Math.abs(wv), g);
+      }
+      g.y = Math.max(0.08, g.y);
+      rate = 18;
+    } else if (F.ow && F.ow.blend > 0.08) {
+      if (F.ow.phase === 'remind') { bodyToScene(r, 0.54 * sg, 0.66 - 0.34 * F.ow.tap, 0.86, g); rate = 22; }
+      else if (F.ow.phase === 'celebrate') {
+        const c = rm ? 0.5 : smooth(-1, 1, Math.sin(7.2 * F.ow.cheer + (side === 'R' ? Math.PI : 0)));
+        bodyToScene(r, sg * (0.84 + 0.12 * c), 1.16 + 0.4 * c, 0.9 + 0.08 * c, g);
+        rate = 16;
+      } else if (side === 'R') { bodyToScene(r, 0.94 + 0.14 * F.ow.wave, 1.48 + 0.08 * Math.abs(F.ow.wave), 0.92, g); rate = 16; }
+      else { bodyToScene(r, r.REST.L.x, r.REST.L.y, r.REST.L.z, g); rate = 12; }
+    } else if (F.stretch && F.stretch.reachL + F.stretch.reachR > 0.04) {
+      const p = side === 'L' ? F.stretchRig.pawL : F.stretchRig.pawR;
+      bodyToScene(r, p.x, p.y, p.z, g);
+      rate = 18;
+    } else if (f.isBreak) {
+      const y = r.yarn;
+      const rho = YARN_R;
+      if (y.batSide === side) {
+        if (now - y.batAt < 78) { g.x = clamp(y.x + sg * (rho + 0.18), -1.05, 1.05); g.y = clamp(y.y + 0.46, 0.68, 1.32); g.z = y.z - 0.08; rate = 24; }
+        else { g.x = clamp(y.x + sg * (rho + 0.145), -1.02, 1.02); g.y = Math.max(0.22, y.y + 0.03); g.z = y.z - 0.02; rate = 26; }
+      } else if ((side === 'L' && y.x < 0.08) || (side === 'R' && y.x > -0.08)) {
+        g.x = clamp(y.x + sg * (rho + 0.24), -0.96, 0.96); g.y = clamp(0.48 + 0.45 * (y.y - rho), 0.44, 1.02); g.z = 0.74; rate = 11;
+      } else { g.x = 0.42 * sg; g.y = 0.22; g.z = 0.74; rate = 11; }
+    } else if (licking) {
+      const hw = r.head.getWorldPosition(_headW(r));
+      g.x = hw.x + 0.14 * sg;
+      g.y = hw.y - 0.42 - 0.05 * Math.sin(now / 140);
+      g.z = hw.z + 0.74;
+      rate = 12;
+    } else if (A.pounce > 0.02) {
+      const deskSide = r.DESK_DIR > 0 ? 'R' : 'L';
+      const pin = CAT_TAIL_POUNCE_PAW_LOCAL.pin;
+      const sup = CAT_TAIL_POUNCE_PAW_LOCAL.support;
+      if (side === deskSide && A.pinPress > 0.02) { bodyToScene(r, pin.x * r.DESK_DIR, pin.y + A.hopArc, pin.z, g); rate = 16; }
+      else { bodyToScene(r, sg * Math.abs(sup.x), sup.y, sup.z, g); rate = 11; }
+    } else if (A.wrap > 0.02) {
+      const p = CAT_TAIL_WRAP_PAWS_LOCAL[side];
+      bodyToScene(r, p.x, p.y, p.z, g);
+      rate = 11;
+    } else if (gamepadFree && r.stepPeripheralPaw) {
+      const mouseSide = r.DESK_DIR > 0 ? 'R' : 'L';
+      const target = smPaw && smPaw.target ? r.resolvePawTarget(smPaw.target, side) : null;
+      // One argument record per paw, refilled every frame.
+      const all = r._peripheralPawOpts || (r._peripheralPawOpts = {});
+      const o = all[side] || (all[side] = { vp: { pos: null, from: null }, p: { gliding: false, held: false }, timing: Q });
+      o.vp.pos = pos;
+      o.vp.from = vp.strikeFrom;
+      o.p.gliding = smPaw && smPaw.gliding;
+      o.p.held = smPaw && smPaw.mode === 'key' && !smPaw.landed ? false : smPaw && smPaw.held;
+      o.tgtXZ = target;
+      o.tgtY = r.KEY_TOP + 0.06;
+      o.since = since;
+      o.flags = f;
+      o.gearMotion = F.gear;
+      o.gpb = A.gpBlend;
+      o.tbb = A.tbBlend;
+      o.slb = F.sp;
+      o.isBreak = f.isBreak;
+      o.asleep = f.asleep;
+      o.mousePaw = mouseSide;
+      o.mouseOn = f.mouseOn && side === mouseSide;
+      o.mouseDown = sm.mouseButtonsDown && sm.mouseButtonsDown.size > 0;
+      o.hover = f.hover;
+      o.fwd = F.fwd;
+      o.now = now;
+      o.dt = F.dt;
+      o.reduceMotion = rm;
+      done = r.stepPeripheralPaw(side, o);
+      if (target && since < Q.STRIKE_MS + Q.DWELL_MS) r._lastPawKeyZ = target.z;
+      if (smPaw && smPaw.strikeSeq !== vp.strikeSeq) {
+        vp.strikeSeq = smPaw.strikeSeq;
+        vp.strikeFrom.copy(pos);
+      }
+      if (!done) {
+        if (f.hover) {
+          g.x = r.UP[side].x;
+          g.y = r.UP[side].y + 0.004 * Math.sin(now / 240 + (side === 'R' ? 1.8 : 0));
+          g.z = r.UP[side].z + 0.6 * F.fwd;
+          rate = 20;
+        } else {
+          bodyToScene(r, r.REST[side].x, r.REST[side].y, r.REST[side].z, g);
+          rate = 9;
+        }
+      }
+    } else {
+      bodyToScene(r, r.REST[side].x, r.REST[side].y, r.REST[side].z, g);
+    }
+    if (!done) {
+      const kk = actor && (actor.inBoxTuck || 0) >= 0.95 ? 1 : k(rate, F.dt);
+      pos.x += (g.x - pos.x) * kk;
+      pos.y += (g.y - pos.y) * kk;
+      pos.z += (g.z - pos.z) * kk;
+    }
+    pushPawOutsideYarn(r.yarn, pos);
+    reachSum += (pos.x - r.REST[side].x) * 0.5;
+    shapeForelimb(r, F, vp, licking);
+  }
+  r._pawReach = reachSum;
+}
+
+const _hw = { v: null };
+function _headW(r) {
+  if (!_hw.v) _hw.v = new r.THREE.Vector3();
+  return _hw.v;
+}
+
+function shapeForelimb(r, F, vp, licking) {
+  const A = r.A;
+  const side = vp.side;
+  const sg = vp.sign;
+  const sh = r._shoulderW || (r._shoulderW = new r.THREE.Vector3());
+  const S = r.SHOULDER[side];
+  const sy = (S.y + (r._shoulderOffset || 0)) * (1 - 0.35 * F.fwd * F.fwd) + 0.02 * F.breath + 0.06 * F.bounce;
+  sh.set(S.x + F.sx * S.y, sy, S.z + F.fwd * S.y);
+  if (F.sp > 0.001) sh.lerp(_tmpV(r).set(0.24 + 0.1 * sg, 0.36, 0.12), F.sp);
+  r.cat.localToWorld(sh);
+  const armVis = 1 - smooth(0.32, 0.78, F.sp);
+  const dock = F.dock && A.dockBlend > 0.02 ? A.dockBlend : 0;
+  const showArm = armVis > 0.02 && dock <= 0.32;
+  vp.core.visible = showArm;
+  vp.rim.visible = showArm;
+  vp.root.visible = showArm;
+  vp.foot.visible = armVis > 0.02 || dock > 0.02;
+  vp.foot.scale.setScalar(0.92 * armVis);
+  const foot = vp.foot.position;
+  const curve = r._limbCurves[side];
+  curve.v0.copy(sh);
+  curve.v2.set(foot.x, foot.y + 0.046, foot.z - 0.092 * (1 - F.d));
+  const drop = clamp(sh.y - foot.y, 0, 1.25);
+  const reach = clamp(foot.z - sh.z, 0, 1);
+  curve.v1.set((sh.x + foot.x) / 2 + sg * (0.1 * (1 - drop / 1.25) + 0.04 * reach), (sh.y + foot.y) / 2 - 0.1, (sh.z + foot.z) / 2 + 0.08 + 0.45 * (1 - drop / 1.25) + 0.1 * reach);
+  if (licking) curve.v1.add(_tmpV(r).set(0.4 * sg * 0.3, -0.06, 0.46 * 0.3));
+  const thick = r._forelegOpts || { forelegBalance: 0, forelegThickness: 1 };
+  const furMul = r._furActive ? (r._coatMode === 'cards' ? 0.66 : 0.78) : 1;
+  const taper = clamp(1 - 0.35 * reach, 0.55, 1) * furMul;
+  if (showArm) {
+    shapeSausage(vp.core, curve, (t) => computeCatForelegRadius(t, thick) * 0.62 * taper, null, r._sausageScratch);
+    shapeSausage(vp.rim, curve, (t) => computeCatForelegRadius(t, thick) * 0.62 * taper + 0.02 * smooth(0.14, 0.34, t), null, r._sausageScratch);
+    vp.root.position.copy(sh);
+  }
+  const bloomAmt = F.stretch ? (side === 'L' ? F.stretch.bloomL : F.stretch.bloomR) : 0;
+  vp.bloom.group.visible = bloomAmt > 0.02;
+  vp.pad.visible = bloomAmt <= 0.22;
+  if (vp.bloom.group.visible) {
+    if (!r._bloomPads) r._bloomPads = computeCatPawBloomPads(0);
+    const bp = computeCatPawBloomPads(bloomAmt, r._bloomPads);
+    vp.bloom.toes.forEach((t, i) => {
+      const a = bp.toes[i].angle;
+      t.position.set(Math.sin(a) * bp.toes[i].reach, -0.085, Math.cos(a) * bp.toes[i].reach);
+    });
+    vp.bloom.palm.forEach((p) => p.scale.setScalar(0.05 + 0.03 * bp.palm));
+  }
+  // Dock grip paws
+  const dp = vp.dockPaw;
+  if (dock > 0.14 && r._dockAnchors) {
+    dp.group.visible = true;
+    vp.paw.visible = false;
+    vp.footRim.visible = false;
+    vp.pad.visible = false;
+    const a = side === 'L' ? r._dockAnchors.pawLPos : r._dockAnchors.pawRPos;
+    foot.x = mix(foot.x, a.x, dock);
+    foot.y = mix(foot.y, a.y, dock);
+    foot.z = mix(foot.z, a.z, dock);
+    const q = r._pawQ || (r._pawQ = new r.THREE.Quaternion());
+    writeEdgeGripPawQuaternion(r.THREE, q, r._dockBasis, F.dock.rollRad, side === 'L' ? r._dockAnchors.pawRollL : r._dockAnchors.pawRollR);
+    vp.foot.quaternion.slerp(q, dock);
+    const pulse = side === 'L' ? F.dock.pawGripPulseL : F.dock.pawGripPulseR;
+    vp.foot.scale.setScalar(mix(0.92 * armVis, 1.06 + 0.06 * pulse, dock));
+    stepEdgeDockPawMotion(r, r.dockPaws, side, F.dock, pulse);
+  } else if (dp.group.visible || dp._moved) {
+    resetEdgeDockPawMotion(r, r.dockPaws, side, [vp.paw, vp.footRim, vp.pad]);
+    vp.foot.quaternion.identity();
+  }
+}
+
+const _tv = { v: null };
+function _tmpV(r) {
+  if (!_tv.v) _tv.v = new r.THREE.Vector3();
+  return _tv.v;
+}
+
+// --- Phase 14 ---
+function stepCatAccessoriesPhase(r, F) {
+  if (!r.shopAccessories || !r.shopAccessories.update) return;
+  r.shopAccessories.update(F.dt, F.now);
+}
+
+// --- Phase 15 ---
+function stepCatMouthTongueOrbitPhase(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const now = F.now;
+  const y = F.yawn;
+  const mouth = r.yawnMouth;
+  const level = F.yawnLevel || 0;
+  const show = y && level > 0.01 && Math.max(y.mouthX, y.mouthY) > 0.02 && !f.asleep && A.dizzyBlend < 0.18 && F.d < 0.2 && r.sm.act !== 'lick';
+  mouth.group.visible = !!show;
+  if (show) {
+    const q = 0.024 * Math.sin(now * 0.095) * smooth(0.55, 0.95, y.open);
+    mouth.group.scale.set(y.mouthX * (1 - 0.4 * q), y.mouthY * (1 + q), 1);
+    mouth.tongue.position.y = -0.15 + 0.012 * y.tongueCurl + 0.008 * y.tongueCurl * Math.sin(now * 0.022);
+    mouth.tongue.scale.set(1 + 0.04 * y.tongueCurl, 1 + 0.08 * y.tongueCurl, 1);
+  }
+  const lick = r.sm.act === 'lick';
+  r.tongue.visible = lick;
+  if (lick) {
+    const s = r.sm.lickSide === 'L' ? -1 : 1;
+    r.tongue.position.set(0.02 * s, -0.38 - 0.05 * Math.sin(now / 140), 0.62);
+    r.tongue.scale.set(0.06, 0.085 + 0.03 * Math.sin(now / 140), 0.04);
+  }
+  const orbit = r._studioOrbit;
+  if (orbit && orbit.enabled) {
+    const d = 10.8 / clamp(orbit.zoom, 0.65, 1.85);
+    const ph = clamp(orbit.pitch, -0.35, 1.15);
+    r.camera.position.set(Math.sin(orbit.yaw) * Math.cos(ph) * d, orbit.targetY + Math.sin(ph) * d, orbit.targetZ + Math.cos(orbit.yaw) * Math.cos(ph) * d);
+    r.camera.lookAt(0, orbit.targetY, orbit.targetZ);
+  }
+}
+
+// --- Phase 16 ---
+function updateCatStageOverlaysPhase(r, F) {
+  if (r.updateStageOverlays) {
+    r.updateStageOverlays(F);
+    return;
+  }
+  updatePetChipsFrame(r, F.now, F.w, F.h, { getMousePos: () => (r.mouseGroup ? r.mouseGroup.position : null), keyTopY: r.KEY_TOP + 0.52 });
+}
+
+// The yawn curves and the frame-wide values the phases share.
+function prepareCatFrame(r, F) {
+  const f = F.flags;
+  F.yawn = computeCatYawnCurves(f.yawn ? f.yawnProg : 0, r._yawnCurves);
+  F.yawnLevel = f.yawn ? Math.sin(Math.PI * f.yawnProg) : 0;
+}
+
+function hasCatExtraLiveMotion(r, f) {
+  const A = r.A;
+  const sm = r.sm;
+  return !!(sm.switchAnimating || f.tabletBusy || (r.peripheralSwitch && r.peripheralSwitch.isAnimating && r.peripheralSwitch.isAnimating())
+    || (r.yarn && r.yarn.visible) || r.isDragging || sm.act || sm.tailAct || A.bellyBlend > 0.002 || (A.sleepProg > 0.002 && A.sleepProg < 0.998)
+    || A.stretchBlend > 0.002 || A.tailActBlend > 0.002 || A.dizzyBlend > 0.002 || f.dizzyShake || f.snowShake || A.angryBlend > 0.01
+    || f.keyboardFlipping || f.pokeWarn || f.pokePlay || f.soothing || A.mouseFocusBlend > 0.01 || A.tailFluffBlend > 0.01
+    || (sm.keyboardShock || 0) > 0.01 || f.postBurstSigh || f.tailPoked || f.enterNod || f.offWork || f.musicGrooving || f.daydreamActive || f.daydreamFading);
+}
+
+export {
+  createCatAnimationState, prepareCatFrame, stepCatMoodAndDragPhase, buildCatStretchRigStep, stepCatPeripheralsUpdate,
+  stepCatDeskAndMatPhase, stepCatBodySpringAndScalePhase, stepCatAccessoryRestPhase, stepCatFurAndWholeBodyPhase,
+  stepCatUpperShearAndTailLag, stepCatTailPhase, stepCatHeadAndGazePhase, stepCatNeckGuardAndEarsPhase, stepCatEyesPhase,
+  stepCatForelimbsPhase, stepCatAccessoriesPhase, stepCatMouthTongueOrbitPhase, updateCatStageOverlaysPhase,
+  hasCatExtraLiveMotion, poseTail,
+};

@@ -1,0 +1,361 @@
+// SQLite store: market works, libraries, pins, acquisitions and leaderboards.
+#include <algorithm>
+#include <charconv>
+
+#include "store/like_pattern.h"
+#include "store/sqlite_statement.h"
+#include "store/sqlite_store.h"
+
+namespace pawvella::server {
+
+namespace {
+
+constexpr const char* kWorkColumns =
+    "SELECT w.id, w.slug, w.kind, w.name, w.description, w.species, w.author_id, w.price_stars, w.allow_remix, "
+    "w.skin_version, w.cover_url, w.is_featured, w.likes_count, w.sales_count, w.created_at, w.published, "
+    "COALESCE(a.short_uid, ''), COALESCE(a.display_name, '') ";
+constexpr const char* kWorkFrom = "FROM works w LEFT JOIN accounts a ON a.id = w.author_id ";
+
+Work read_work(const Statement& s) {
+  Work w;
+  w.id = s.column_text(0);
+  w.slug = s.column_text(1);
+  w.kind = s.column_text(2);
+  w.name = s.column_text(3);
+  w.description = s.column_text(4);
+  w.species = s.column_text(5);
+  w.author_id = s.column_optional_text(6);
+  w.price_stars = s.column_number(7);
+  w.allow_remix = s.column_number(8) != 0;
+  w.skin_version = static_cast<uint32_t>(s.column_number(9));
+  w.cover_url = s.column_text(10);
+  w.is_featured = s.column_number(11) != 0;
+  w.likes_count = s.column_number(12);
+  w.sales_count = s.column_number(13);
+  w.created_at = s.column_number(14);
+  w.published = s.column_number(15) != 0;
+  w.author_short_uid = s.column_text(16);
+  w.author_name = s.column_text(17);
+  return w;
+}
+
+// "status price balance auto_pinned", the kept form of an acquisition.
+std::string keep_outcome(const AcquireOutcome& o) {
+  return std::to_string(static_cast<int>(o.status)) + " " + std::to_string(o.price) + " " +
+         std::to_string(o.balance) + " " + (o.auto_pinned ? "1" : "0");
+}
+std::optional<AcquireOutcome> read_outcome(const std::string& text) {
+  uint64_t parts[4] = {};
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (uint64_t& part : parts) {
+    while (p < end && *p == ' ') ++p;
+    const auto [next, ec] = std::from_chars(p, end, part);
+    if (ec != std::errc()) return std::nullopt;
+    p = next;
+  }
+  if (parts[0] > AcquireOutcome::kFailed) return std::nullopt;
+  return AcquireOutcome{static_cast<AcquireOutcome::Status>(parts[0]), parts[1], parts[2], parts[3] != 0};
+}
+
+const char* feed_order(const std::string& sort) {
+  if (sort == "featured") return "ORDER BY w.is_featured DESC, w.sales_count * 2 + w.likes_count DESC, w.created_at DESC, w.id ";
+  if (sort == "latest" || sort == "free") return "ORDER BY w.created_at DESC, w.id ";
+  return "ORDER BY w.sales_count * 2 + w.likes_count DESC, w.created_at DESC, w.id ";
+}
+
+}  // namespace
+
+std::optional<std::string> SqliteStore::resent_answer(const std::string& account_id, const std::string& key,
+                                                      uint64_t now) {
+  Statement s(db_, "SELECT kept FROM request_replies WHERE account_id = ? AND request_key = ? AND created_at >= ?");
+  s.text(1, account_id).text(2, key).number(3, now > kResentSeconds ? now - kResentSeconds : 0);
+  if (!s.row()) return std::nullopt;
+  return s.column_text(0);
+}
+
+bool SqliteStore::keep_answer(const std::string& account_id, const std::string& key, const std::string& kept,
+                              uint64_t now) {
+  Statement s(db_,
+              "INSERT INTO request_replies(account_id, request_key, kept, created_at) VALUES(?, ?, ?, ?) "
+              "ON CONFLICT(account_id, request_key) DO UPDATE SET kept = excluded.kept, created_at = excluded.created_at");
+  return s.text(1, account_id).text(2, key).text(3, kept).number(4, now).run();
+}
+
+PublishResult SqliteStore::publish_work(const Work& w, uint64_t now) {
+  std::lock_guard lock(mutex_);
+  PublishResult result = PublishResult::kFailed;
+  const bool done = in_transaction(db_, [&] {
+    Statement old(db_, "SELECT kind, skin_version, created_at FROM works WHERE id = ?");
+    old.text(1, w.id);
+    uint64_t created = now;
+    if (old.row()) {
+      if (old.column_text(0) != w.kind) return result = PublishResult::kKindChanged, false;
+      if (w.skin_version <= old.column_number(1)) return result = PublishResult::kNotRising, false;
+      created = old.column_number(2);
+    } else if (old.failed()) {
+      return false;
+    }
+    Statement put(db_,
+                  "INSERT INTO works(id, slug, kind, name, description, species, author_id, price_stars, allow_remix, "
+                  "skin_version, cover_url, is_featured, created_at, published, envelope) "
+                  "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?) ON CONFLICT(id) DO UPDATE SET "
+                  "slug = excluded.slug, name = excluded.name, description = excluded.description, "
+                  "species = excluded.species, author_id = excluded.author_id, price_stars = excluded.price_stars, "
+                  "allow_remix = excluded.allow_remix, skin_version = excluded.skin_version, "
+                  "cover_url = excluded.cover_url, is_featured = excluded.is_featured, published = 1, "
+                  "envelope = excluded.envelope");
+    put.text(1, w.id).text(2, w.slug).text(3, w.kind).text(4, w.name).text(5, w.description).text(6, w.species);
+    put.optional_text(7, w.author_id).number(8, w.price_stars).number(9, w.allow_remix ? 1 : 0);
+    put.number(10, w.skin_version).text(11, w.cover_url).number(12, w.is_featured ? 1 : 0).number(13, created);
+    if (!put.text(14, w.envelope).run()) return false;
+    if (w.author_id) {
+      Statement own(db_,
+                    "INSERT INTO library(account_id, work_id, kind, source, price_paid, pinned, acquired_at) "
+                    "VALUES(?, ?, ?, 'authored', 0, 0, ?) ON CONFLICT(account_id, work_id) DO NOTHING");
+      if (!own.text(1, *w.author_id).text(2, w.id).text(3, w.kind).number(4, now).run()) return false;
+    }
+    result = PublishResult::kStored;
+    return true;
+  });
+  return done ? PublishResult::kStored : result;
+}
+
+bool SqliteStore::set_work_published(const std::string& id, bool published) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "UPDATE works SET published = ? WHERE id = ?");
+  return s.number(1, published ? 1 : 0).text(2, id).run() && sqlite3_changes(db_) > 0;
+}
+
+std::optional<Work> SqliteStore::work(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, (std::string(kWorkColumns) + ", w.envelope " + kWorkFrom + "WHERE w.id = ?").c_str());
+  s.text(1, id);
+  if (!s.row()) return std::nullopt;
+  Work w = read_work(s);
+  w.envelope = s.column_text(18);
+  return w;
+}
+
+bool SqliteStore::owns_work(const std::string& account_id, const std::string& work_id) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "SELECT 1 FROM library WHERE account_id = ? AND work_id = ?");
+  return s.text(1, account_id).text(2, work_id).row();
+}
+
+std::vector<LibraryEntry> SqliteStore::library(const std::string& account_id) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, (std::string(kWorkColumns) + ", l.pinned, l.source, l.acquired_at " + kWorkFrom +
+                    "JOIN library l ON l.work_id = w.id WHERE l.account_id = ? "
+                    "ORDER BY l.pinned DESC, l.acquired_at DESC, w.id")
+                       .c_str());
+  s.text(1, account_id);
+  std::vector<LibraryEntry> out;
+  while (s.row()) out.push_back(LibraryEntry{read_work(s), s.column_number(18) != 0, s.column_text(19), s.column_number(20)});
+  return out;
+}
+
+PinResult SqliteStore::set_pin(const std::string& account_id, const std::string& work_id, bool pinned,
+                               uint64_t skin_limit, uint64_t keyboard_limit) {
+  std::lock_guard lock(mutex_);
+  PinResult result = PinResult::kFailed;
+  in_transaction(db_, [&] {
+    Statement row(db_, "SELECT kind, pinned FROM library WHERE account_id = ? AND work_id = ?");
+    if (!row.text(1, account_id).text(2, work_id).row()) {
+      if (!row.failed()) result = PinResult::kNotOwned;
+      return false;
+    }
+    const std::string kind = row.column_text(0);
+    if (pinned && row.column_number(1) == 0) {
+      Statement count(db_, "SELECT COUNT(*) FROM library WHERE account_id = ? AND kind = ? AND pinned = 1");
+      if (!count.text(1, account_id).text(2, kind).row()) return false;
+      if (count.column_number(0) >= (kind == "keyboard" ? keyboard_limit : skin_limit)) return result = PinResult::kFull, false;
+    }
+    Statement set(db_, "UPDATE library SET pinned = ? WHERE account_id = ? AND work_id = ?");
+    if (!set.number(1, pinned ? 1 : 0).text(2, account_id).text(3, work_id).run()) return false;
+    result = PinResult::kDone;
+    return true;
+  });
+  return result;
+}
+
+std::optional<FeedPage> SqliteStore::feed(const FeedQuery& q) {
+  std::lock_guard lock(mutex_);
+  std::string where = "WHERE w.kind = ? AND w.published = 1 ";
+  if (q.sort == "free") where += "AND w.price_stars = 0 ";
+  if (!q.q.empty()) {
+    where += "AND (w.name LIKE ?2 ESCAPE '\\' OR w.description LIKE ?2 ESCAPE '\\' OR "
+             "COALESCE(a.display_name, '') LIKE ?2 ESCAPE '\\') ";
+  }
+  const std::string pattern = like_contains(q.q);
+  FeedPage page;
+  {
+    Statement count(db_, (std::string("SELECT COUNT(*) ") + kWorkFrom + where).c_str());
+    count.text(1, q.kind);
+    if (!q.q.empty()) count.text(2, pattern);
+    if (!count.row()) return std::nullopt;
+    page.total = count.column_number(0);
+  }
+  Statement s(db_, (std::string(kWorkColumns) + kWorkFrom + where + feed_order(q.sort) + "LIMIT ?3 OFFSET ?4").c_str());
+  s.text(1, q.kind).text(2, pattern).number(3, q.limit).number(4, (q.page - 1) * q.limit);
+  while (s.row()) page.works.push_back(read_work(s));
+  if (s.failed()) return std::nullopt;
+  return page;
+}
+
+AcquireOutcome SqliteStore::acquire(const std::string& account_id, const std::string& work_id,
+                                    const std::string& request_key, uint64_t now, uint64_t keyboard_limit) {
+  std::lock_guard lock(mutex_);
+  AcquireOutcome out;
+  const bool done = in_transaction(db_, [&] {
+    if (auto kept = resent_answer(account_id, request_key, now)) {
+      if (auto replay = read_outcome(*kept)) return out = *replay, true;
+    }
+    Statement w(db_, "SELECT kind, price_stars, author_id FROM works WHERE id = ? AND published = 1");
+    if (!w.text(1, work_id).row()) {
+      if (w.failed()) return false;
+      return out.status = AcquireOutcome::kUnknown, true;
+    }
+    const std::string kind = w.column_text(0);
+    out.price = w.column_number(1);
+    const bool author = w.column_optional_text(2) == account_id;
+    Statement bal(db_, "SELECT lifetime_stars - spent_stars FROM progress WHERE account_id = ?");
+    if (bal.text(1, account_id).row()) {
+      out.balance = bal.column_number(0);
+    } else if (bal.failed()) {
+      return false;
+    }
+    Statement owned(db_, "SELECT 1 FROM library WHERE account_id = ? AND work_id = ?");
+    const bool has = owned.text(1, account_id).text(2, work_id).row();
+    if (owned.failed()) return false;
+    if (has || author) {
+      out.status = AcquireOutcome::kAlreadyOwned;
+    } else if (out.balance < out.price) {
+      out.status = AcquireOutcome::kShort;
+    } else {
+      if (out.price > 0) {
+        // The charge joins the spent total and moves the record's version, so a push deciding meanwhile
+        // decides again on the new balance.
+        Statement charge(db_,
+                         "UPDATE progress SET spent_stars = spent_stars + ?, version = version + 1 "
+                         "WHERE account_id = ? AND lifetime_stars - spent_stars >= ?");
+        if (!charge.number(1, out.price).text(2, account_id).number(3, out.price).run() || sqlite3_changes(db_) != 1) {
+          return false;
+        }
+        out.balance -= out.price;
+      }
+      bool pin = false;
+      if (kind == "keyboard") {
+        Statement count(db_, "SELECT COUNT(*) FROM library WHERE account_id = ? AND kind = 'keyboard' AND pinned = 1");
+        if (!count.text(1, account_id).row()) return false;
+        pin = count.column_number(0) < keyboard_limit;
+      }
+      Statement add(db_,
+                    "INSERT INTO library(account_id, work_id, kind, source, price_paid, pinned, acquired_at) "
+                    "VALUES(?, ?, ?, 'acquired', ?, ?, ?)");
+      add.text(1, account_id).text(2, work_id).text(3, kind).number(4, out.price).number(5, pin ? 1 : 0);
+      if (!add.number(6, now).run()) return false;
+      Statement sale(db_, "UPDATE works SET sales_count = sales_count + 1 WHERE id = ?");
+      if (out.price > 0 && !sale.text(1, work_id).run()) return false;
+      out.status = AcquireOutcome::kAcquired;
+      out.auto_pinned = pin;
+    }
+    return keep_answer(account_id, request_key, keep_outcome(out), now);
+  });
+  if (!done) out.status = AcquireOutcome::kFailed;
+  return out;
+}
+
+std::optional<uint64_t> SqliteStore::submit_scores(const std::string& account_id, const std::string& request_key,
+                                                   uint64_t now, const std::vector<ScoreWrite>& writes) {
+  std::lock_guard lock(mutex_);
+  std::optional<uint64_t> accepted;
+  const bool done = in_transaction(db_, [&] {
+    if (auto kept = resent_answer(account_id, request_key, now)) {
+      uint64_t n = 0;
+      if (std::from_chars(kept->data(), kept->data() + kept->size(), n).ec == std::errc()) return accepted = n, true;
+    }
+    constexpr const char* kBest =
+        "INSERT INTO lb_entries(board_key, period_key, account_id, score, tiebreak, meta, pet_species, title_label, "
+        "achieved_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(board_key, period_key, account_id) DO UPDATE SET "
+        "score = excluded.score, tiebreak = excluded.tiebreak, meta = excluded.meta, "
+        "pet_species = excluded.pet_species, title_label = excluded.title_label, achieved_at = excluded.achieved_at "
+        "WHERE excluded.score > lb_entries.score OR "
+        "(excluded.score = lb_entries.score AND excluded.tiebreak > lb_entries.tiebreak)";
+    constexpr const char* kAdd =
+        "INSERT INTO lb_entries(board_key, period_key, account_id, score, tiebreak, meta, pet_species, title_label, "
+        "achieved_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(board_key, period_key, account_id) DO UPDATE SET "
+        "score = MIN(lb_entries.score + excluded.score, 9007199254740991), meta = excluded.meta, "
+        "pet_species = excluded.pet_species, title_label = excluded.title_label, achieved_at = excluded.achieved_at";
+    const auto write = [&](const char* sql, const ScoreWrite& w, const std::string& period, uint64_t value,
+                           uint64_t tiebreak) {
+      Statement s(db_, sql);
+      s.text(1, w.board_key).text(2, period).text(3, account_id).number(4, value).number(5, tiebreak);
+      return s.text(6, w.meta).text(7, w.pet_species).text(8, w.title_label).number(9, now).run();
+    };
+    for (const ScoreWrite& w : writes) {
+      if (!write(kBest, w, "all", w.score, w.tiebreak)) return false;
+      if (!w.weekly) continue;
+      const bool add = w.weekly_rule == ScoreWrite::kAdd;
+      if (add && w.weekly_value == 0) continue;
+      if (!write(add ? kAdd : kBest, w, w.week_key, w.weekly_value, w.weekly_tiebreak)) return false;
+    }
+    accepted = writes.size();
+    return keep_answer(account_id, request_key, std::to_string(writes.size()), now);
+  });
+  return done ? accepted : std::nullopt;
+}
+
+std::optional<BoardView> SqliteStore::board(const std::string& board_key, const std::string& period_key,
+                                            uint64_t limit, const std::string& viewer_id) {
+  std::lock_guard lock(mutex_);
+  constexpr const char* kVisible =
+      "FROM lb_entries e JOIN accounts a ON a.id = e.account_id LEFT JOIN lb_privacy p ON p.account_id = e.account_id "
+      "WHERE e.board_key = ?1 AND e.period_key = ?2 AND COALESCE(p.opt_out, 0) = 0 ";
+  BoardView view;
+  {
+    Statement count(db_, (std::string("SELECT COUNT(*) ") + kVisible).c_str());
+    if (!count.text(1, board_key).text(2, period_key).row()) return std::nullopt;
+    view.total = count.column_number(0);
+  }
+  constexpr const char* kRow =
+      "SELECT e.account_id, a.display_name, a.avatar_color, e.pet_species, e.title_label, e.meta, e.score ";
+  const auto read_row = [](const Statement& s) {
+    return BoardRow{s.column_text(0), s.column_text(1), s.column_text(2), s.column_text(3),
+                    s.column_text(4), s.column_text(5), s.column_number(6)};
+  };
+  Statement top(db_, (std::string(kRow) + kVisible +
+                      "ORDER BY e.score DESC, e.tiebreak DESC, e.achieved_at ASC, e.account_id LIMIT ?3")
+                         .c_str());
+  top.text(1, board_key).text(2, period_key).number(3, limit);
+  while (top.row()) view.top.push_back(read_row(top));
+  if (top.failed()) return std::nullopt;
+  if (viewer_id.empty()) return view;
+  Statement privacy(db_, "SELECT opt_out FROM lb_privacy WHERE account_id = ?");
+  view.me_opt_out = privacy.text(1, viewer_id).row() && privacy.column_number(0) != 0;
+  Statement mine(db_, (std::string(kRow) + ", e.tiebreak, e.achieved_at FROM lb_entries e JOIN accounts a ON "
+                                           "a.id = e.account_id WHERE e.board_key = ? AND e.period_key = ? AND "
+                                           "e.account_id = ?")
+                          .c_str());
+  if (!mine.text(1, board_key).text(2, period_key).text(3, viewer_id).row()) return mine.failed() ? std::nullopt : std::optional(view);
+  view.me = read_row(mine);
+  if (view.me_opt_out) return view;
+  Statement ahead(db_, (std::string("SELECT COUNT(*) ") + kVisible +
+                        "AND (e.score > ?3 OR (e.score = ?3 AND (e.tiebreak > ?4 OR (e.tiebreak = ?4 AND "
+                        "(e.achieved_at < ?5 OR (e.achieved_at = ?5 AND e.account_id < ?6))))))")
+                           .c_str());
+  ahead.text(1, board_key).text(2, period_key).number(3, view.me->score).number(4, mine.column_number(7));
+  if (!ahead.number(5, mine.column_number(8)).text(6, viewer_id).row()) return std::nullopt;
+  view.me_rank = ahead.column_number(0) + 1;
+  return view;
+}
+
+bool SqliteStore::set_board_opt_out(const std::string& account_id, bool opt_out) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_,
+              "INSERT INTO lb_privacy(account_id, opt_out) VALUES(?, ?) "
+              "ON CONFLICT(account_id) DO UPDATE SET opt_out = excluded.opt_out");
+  return s.text(1, account_id).number(2, opt_out ? 1 : 0).run();
+}
+
+}  // namespace pawvella::server

@@ -1,0 +1,48 @@
+// The desk gallery in Debian's Chromium: every view renders without page errors and matches its golden
+// (pixelmatch threshold 0.1, at most 0.5 % of pixels). PAWVELLA_UPDATE_GOLDENS=1 rewrites the goldens.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
+import { checkGolden, describeGoldenFailure, writeContactSheet, decodePng, alphaBox } from '../lib/golden.mjs';
+
+const env = useFixtureBrowser();
+
+async function openView(view) {
+  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  page.on('console', (msg) => {
+    if (msg.type() === 'error' && !/Failed to load resource/.test(msg.text())) errors.push(msg.text());
+  });
+  await page.goto(`${env.server.url}/desk-gallery.html?view=${view}`);
+  await page.waitForFunction(() => window.galleryReady === true || typeof window.galleryError === 'string', null, { timeout: 30000 });
+  const galleryError = await page.evaluate(() => window.galleryError || null);
+  return { page, errors, galleryError };
+}
+
+test('every desk gallery view matches its golden', { timeout: 600000 }, async () => {
+  const first = await openView('keys-lit');
+  const views = await first.page.evaluate(() => window.galleryViews());
+  await first.page.close();
+  assert.ok(views.length >= 40, `views listed: ${views.length}`);
+  const entries = [];
+  const failures = [];
+  for (const view of views) {
+    const { page, errors, galleryError } = await openView(view);
+    try {
+      assert.equal(galleryError, null, `${view}: ${galleryError}`);
+      assert.deepEqual(errors, [], `${view}: page errors`);
+      const png = await page.screenshot({ omitBackground: true, clip: { x: 0, y: 0, width: 420, height: 330 } });
+      assert.ok(alphaBox(decodePng(png)), `${view}: something is drawn`);
+      entries.push({ name: view, png });
+      const result = checkGolden('desk', view, png);
+      if (result.status === 'missing' || result.status === 'differs') failures.push(`${view}: ${describeGoldenFailure(result)}`);
+    } finally {
+      await page.close();
+    }
+  }
+  const sheetPage = await env.browser.newPage();
+  await writeContactSheet(sheetPage, 'desk', entries, { columns: 5, scale: 0.5 });
+  await sheetPage.close();
+  assert.deepEqual(failures, [], failures.join('\n'));
+});

@@ -1,0 +1,259 @@
+// The species renderer contract, run over every species class of the build (the cat for now), and the cat's
+// own behaviour against real WebGL: key release, context loss, refused textures, resources and contexts.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startEngineHarness } from './engine_harness.mjs';
+
+let harness;
+before(async () => { harness = await startEngineHarness(); });
+after(async () => { await harness?.close(); });
+
+const SPECIES = [{ id: 'cat', module: '/src/engine/liquidCatRenderer.js?v=1', className: 'LiquidBlackCatRenderer', foreignSkin: 'moss_mochi', firstSkin: 'liquid_black' }];
+const REQUIRED = [
+  'applyConfig', 'setSkin', 'setAccessorySlots', 'setReduceMotion', 'setDragState', 'updateDragMotion', 'setEdgeDock',
+  'setEdgeDockHover', 'setEdgeDockPreview', 'triggerEdgeDockPat', 'setSwitchActorState', 'wakeRenderLoop',
+  'getNormalizedHitRects', 'getPomoClockRect', 'hitTestAnySolid', 'hitTestHead', 'hitTestInteractivePart', 'hitTestKey',
+  'hitTestMouse', 'hitTestSleepBody', 'clearVisualKeysAndChips', 'releaseAllSvgKeys', 'dispose',
+];
+
+// Installs window.kit: make(config) builds a renderer in a fresh 420 x 330 host with a real state machine.
+async function openKit(spec) {
+  const opened = await harness.open();
+  await opened.page.evaluate(async (s) => {
+    const mod = await import(s.module);
+    const { PetStateMachine } = await import('/src/engine/stateMachine.js?v=1');
+    const Ctor = mod[s.className];
+    const made = [];
+    window.kit = {
+      Ctor,
+      PetStateMachine,
+      made,
+      make(config = {}, handlers = {}, size = [420, 330]) {
+        const host = document.createElement('div');
+        host.style.cssText = `position:relative;width:${size[0]}px;height:${size[1]}px`;
+        document.body.appendChild(host);
+        const cfg = { skin: s.firstSkin, showKeyChips: true, ...config };
+        const sm = new PetStateMachine(cfg, {}, performance.now());
+        const r = new Ctor(host, sm, cfg, handlers);
+        made.push(r);
+        return { r, sm, host };
+      },
+    };
+  }, spec);
+  return opened;
+}
+
+for (const spec of SPECIES) {
+  test(`${spec.id}: the species renderer contract`, async () => {
+    const { page, errors } = await openKit(spec);
+    const r = await page.evaluate(async ({ required, foreignSkin, firstSkin }) => {
+      const { r, sm, host } = window.kit.make();
+      const missing = required.filter((name) => typeof r[name] !== 'function');
+      const canvas = host.querySelector('canvas.cat-3d-canvas');
+      const rect = host.getBoundingClientRect();
+      const cx = rect.left + rect.width / 2;
+      const out = {
+        missing, canvas: !!canvas, scheduler: ['schedule', 'wake', 'setPaused', 'isPaused', 'isAlive'].every((k) => typeof r._frameScheduler[k] === 'function'),
+        diag: Object.keys(r.getWebGLHealthDiagnostics({ checkGlError: true })).sort(),
+        headShapes: [], keyShape: null, partShape: 'none', rects: r.getNormalizedHitRects(),
+        released: r.releaseAllSvgKeys(), patUndocked: r.triggerEdgeDockPat(cx, rect.top + 100), sparkles: host.querySelectorAll('.pet-sparkle-float').length,
+      };
+      for (let y = rect.top; y < rect.bottom; y += 15) {
+        for (let x = rect.left; x < rect.right; x += 15) {
+          const head = r.hitTestHead(x, y);
+          if (!out.headShapes.includes(head)) out.headShapes.push(head);
+          const key = r.hitTestKey(x, y);
+          if (key && !out.keyShape) out.keyShape = Object.keys(key).sort();
+          const part = r.hitTestInteractivePart(x, y);
+          if (part) out.partShape = Object.keys(part).sort();
+        }
+      }
+      r.setSkin(foreignSkin);
+      out.foreign = r.activeSkin.id;
+      out.firstSkin = firstSkin;
+      // Docking clears chips and lit keys.
+      sm.keyDown('KeyA', 'A', performance.now());
+      for (let i = 0; i < 8; i += 1) r._animate(performance.now() + i * 20, true);
+      out.chipsBeforeDock = host.querySelectorAll('.floating-key-chip').length;
+      r.setEdgeDock('left');
+      out.chipsAfterDock = host.querySelectorAll('.floating-key-chip').length;
+      out.litAfterDock = (r.uniqueKeys || []).filter((k) => k.glow > 0 || k.down).length;
+      // Privacy: landings neither light keys nor spawn chips.
+      r.setEdgeDock(null);
+      sm.keyUp('KeyA', performance.now());
+      const p = window.kit.make({ privacyMode: true });
+      p.sm.keyDown('KeyJ', 'J', performance.now());
+      for (let i = 0; i < 10; i += 1) p.r._animate(performance.now() + 40 + i * 20, true);
+      out.privateChips = p.host.querySelectorAll('.floating-key-chip').length;
+      out.privateLit = (p.r.uniqueKeys || []).filter((k) => k.glow > 0).length;
+      r.dispose();
+      r.dispose();
+      const before = r._scheduledFrameCount;
+      r.wakeRenderLoop();
+      await new Promise((res) => setTimeout(res, 80));
+      out.afterDispose = r._scheduledFrameCount - before;
+      p.r.dispose();
+      return out;
+    }, { required: REQUIRED, foreignSkin: spec.foreignSkin, firstSkin: spec.firstSkin });
+    assert.deepEqual(r.missing, [], 'every required operation');
+    assert.equal(r.canvas, true, 'the stage canvas in the slot');
+    assert.equal(r.scheduler, true, 'the frame scheduler');
+    for (const k of ['contextLost', 'canvasHidden', 'zeroSize', 'glError', 'loopDead', 'renderStalled', 'canvasBlank']) assert.ok(r.diag.includes(k), `diagnostics ${k}`);
+    assert.ok(r.headShapes.every((v) => [-1, 0, 1].includes(v)) && r.headShapes.includes(1) && r.headShapes.includes(-1), `head sides ${r.headShapes}`);
+    assert.deepEqual(r.keyShape, ['code', 'label'], 'a key hit');
+    assert.ok(r.partShape === 'none' || JSON.stringify(r.partShape) === JSON.stringify(['act', 'meta', 'part']), 'an interactive part hit');
+    assert.ok(r.rects.length > 0 && r.rects.every((q) => ['x', 'y', 'w', 'h'].every((k) => q[k] >= 0 && q[k] <= 1 && Math.abs(Math.round(q[k] * 1e4) - q[k] * 1e4) < 1e-6)), 'hit rectangles in 0..1 at 4 decimals');
+    assert.deepEqual(r.released, [], 'nothing held through the canvas');
+    assert.deepEqual([r.patUndocked, r.sparkles], [false, 0], 'a pat while undocked is refused');
+    assert.equal(r.foreign, r.firstSkin, "another species' skin shows the first built-in skin");
+    assert.ok(r.chipsBeforeDock > 0, 'a key chip showed');
+    assert.deepEqual([r.chipsAfterDock, r.litAfterDock], [0, 0], 'docking clears chips and lit keys');
+    assert.deepEqual([r.privateChips, r.privateLit], [0, 0], 'privacy: nothing lights or floats');
+    assert.equal(r.afterDispose, 0, 'wakeRenderLoop after dispose schedules nothing');
+    assert.deepEqual(errors, []);
+  });
+}
+
+test('cat: keys pressed on the canvas are released on up, cancel, lost capture and dispose', async () => {
+  const { page } = await openKit(SPECIES[0]);
+  const r = await page.evaluate(() => {
+    const { r, sm } = window.kit.make();
+    const canvas = r.renderer.domElement;
+    const ups = [];
+    const keyUp = sm.keyUp.bind(sm);
+    sm.keyUp = (code, t) => { ups.push(code); keyUp(code, t); };
+    const key = r.keyMap.get('KeyG');
+    const v = new THREE.Vector3();
+    key.mesh.getWorldPosition(v).project(r.camera);
+    const rect = canvas.getBoundingClientRect();
+    const x = rect.left + ((v.x + 1) / 2) * rect.width;
+    const y = rect.top + ((1 - v.y) / 2) * rect.height;
+    const ev = (type, id) => canvas.dispatchEvent(new PointerEvent(type, { pointerId: id, clientX: x, clientY: y, button: 0, bubbles: true }));
+    const held = () => [...sm.down.keys()];
+    const out = {};
+    for (const [i, type] of [[1, 'pointerup'], [2, 'pointercancel'], [3, 'lostpointercapture']]) {
+      ev('pointerdown', i);
+      out[`${type}Held`] = held();
+      ev(type, i);
+      out[type] = held();
+    }
+    ev('pointerdown', 4);
+    out.beforeDispose = held();
+    r.dispose();
+    out.afterDispose = held();
+    out.ups = ups;
+    return out;
+  });
+  assert.deepEqual(r.pointerupHeld, ['KeyG'], 'a press on the key holds it');
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) assert.deepEqual(r[type], [], `released on ${type}`);
+  assert.deepEqual([r.beforeDispose, r.afterDispose], [['KeyG'], []], 'released on dispose');
+  assert.deepEqual(r.ups, ['KeyG', 'KeyG', 'KeyG', 'KeyG']);
+});
+
+test('cat: a lost WebGL context is answered with a rebuild by the host', async () => {
+  const { page, errors } = await openKit(SPECIES[0]);
+  const r = await page.evaluate(async () => {
+    const { PetRenderer } = await import('/src/engine/petRenderer.js?v=1');
+    const host = document.createElement('div');
+    host.style.cssText = 'position:relative;width:420px;height:330px';
+    document.body.appendChild(host);
+    const sm = new window.kit.PetStateMachine({ skin: 'liquid_black' }, {}, performance.now());
+    const pr = new PetRenderer(host, sm, { skin: 'liquid_black' }, {});
+    const first = await pr.ready;
+    const ext = first.renderer.getContext().getExtension('WEBGL_lose_context');
+    ext.loseContext();
+    await new Promise((res) => setTimeout(res, 50));
+    ext.restoreContext();
+    const deadline = performance.now() + 8000;
+    while (pr.active === first && performance.now() < deadline) await new Promise((res) => setTimeout(res, 50));
+    const second = pr.active;
+    await pr.ready;
+    const events = pr.getRecoveryDiagnostics().map((e) => e.event);
+    const out = { rebuilt: second !== first && !!second, firstDisposed: first.disposed, events, canvases: host.querySelectorAll('canvas.cat-3d-canvas').length };
+    pr.dispose();
+    return out;
+  });
+  assert.equal(r.rebuilt, true, 'a new cat');
+  assert.equal(r.firstDisposed, true);
+  assert.ok(r.events.includes('webgl_context_restored') && r.events.includes('rebuild_scheduled'), r.events.join());
+  assert.equal(r.canvases, 1, 'one canvas afterwards');
+  assert.deepEqual(errors, []);
+});
+
+test('cat: a skin texture that is not a data URL loads nothing and warns once', async () => {
+  const { page } = await openKit(SPECIES[0]);
+  const r = await page.evaluate(async () => {
+    const { registerCustomSkinsProvider, getSkinById } = await import('/src/engine/petSkins.js?v=1');
+    const base = getSkinById('silver_fold');
+    registerCustomSkinsProvider(() => [{ ...base, id: 'remote_tex', textures: { body: 'https://example.invalid/body.png', head: 'javascript:alert(1)' } }]);
+    const requested = [];
+    const RealImage = window.Image;
+    window.Image = class extends RealImage { set src(v) { requested.push(v); super.src = v; } get src() { return super.src; } };
+    const warnings = [];
+    const warn = console.warn;
+    console.warn = (...a) => { warnings.push(a.join(' ')); };
+    const { r } = window.kit.make({ skin: 'remote_tex' });
+    r.setSkin('remote_tex');
+    await new Promise((res) => setTimeout(res, 200));
+    console.warn = warn;
+    window.Image = RealImage;
+    const out = { requested, warnings: warnings.filter((w) => w.includes('LiquidBlackCatRenderer')), painted: !!r.M.body.uniforms.map.value };
+    r.dispose();
+    return out;
+  });
+  assert.deepEqual(r.requested, [], 'nothing fetched');
+  assert.equal(r.warnings.length, 2, `one warning per refused slot: ${r.warnings.join(' | ')}`);
+  assert.ok(r.warnings.every((w) => /refused/.test(w)));
+  assert.equal(r.painted, true, 'the painted coat stays');
+});
+
+test('cat: repeated rounds of skins, coats, sleeps and breaks reuse their resources; disposal frees them', async () => {
+  const { page, errors } = await openKit(SPECIES[0]);
+  const r = await page.evaluate(async () => {
+    const { registerCustomSkinsProvider, getSkinById } = await import('/src/engine/petSkins.js?v=1');
+    const base = getSkinById('silver_fold');
+    registerCustomSkinsProvider(() => [
+      { ...base, id: 'round_shell', coat: { chestRuff: 0.4, cheekFluff: 0.5 } },
+      { ...base, id: 'round_cards', coat: { renderMode: 'cards', flankFluff: 0.6, cheekFluff: 0.6 } },
+      { ...base, id: 'round_marks', markings: { bodyPattern: 'calico', sockHeight: 0.6 } },
+    ]);
+    const { r, sm } = window.kit.make();
+    let t = performance.now();
+    const frames = (n) => { for (let i = 0; i < n; i += 1) { t += 16; r._animate(t, true); } };
+    const round = () => {
+      for (const skin of ['silver_fold', 'round_shell', 'round_cards', 'round_marks', 'british_blue', 'liquid_black']) {
+        r.applyConfig({ skin });
+        frames(3);
+      }
+      r.applyConfig({ headAccessory: 'glasses' });
+      frames(2);
+      r.applyConfig({ headAccessory: 'classic' });
+      sm.enterSleep(t, { manual: true });
+      frames(40);
+      sm.wake(t);
+      frames(40);
+      sm.triggerBreakReminder(t, true);
+      frames(40);
+      sm.acknowledgeBreak(t);
+      frames(60);
+    };
+    const info = () => ({ geometries: r.renderer.info.memory.geometries, textures: r.renderer.info.memory.textures, programs: r.renderer.info.programs.length });
+    round();
+    const first = info();
+    round();
+    round();
+    const later = info();
+    const gl = r.renderer.getContext();
+    r.dispose();
+    const lost = gl.isContextLost();
+    // Twenty builds and disposals leave no context behind.
+    for (let i = 0; i < 20; i += 1) window.kit.make().r.dispose();
+    const probe = document.createElement('canvas').getContext('webgl2');
+    return { first, later, lost, probe: !!probe, hosts: document.querySelectorAll('canvas.cat-3d-canvas').length };
+  });
+  assert.deepEqual(r.later, r.first, 'more rounds keep renderer.info.memory and programs');
+  assert.equal(r.lost, true, 'disposal releases the WebGL context');
+  assert.equal(r.probe, true, 'a new context is still available after 20 builds');
+  assert.equal(r.hosts, 0, 'no canvas left in the hosts');
+  assert.deepEqual(errors, []);
+});

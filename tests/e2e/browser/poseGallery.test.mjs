@@ -1,0 +1,68 @@
+// Every pose of the gallery in Chromium: its screenshot matches its golden, the page stays healthy, and the
+// hit rectangles cover the pet's opaque pixels (so the click-through window never swallows the pet).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
+import { checkGolden, describeGoldenFailure, decodePng, writeContactSheet } from '../lib/golden.mjs';
+
+const env = useFixtureBrowser();
+const shots = [];
+
+async function poseNames() {
+  const page = await env.browser.newPage();
+  await page.goto(`${env.server.url}/pose-gallery.html`);
+  await page.waitForFunction(() => Array.isArray(window.POSE_NAMES));
+  const names = await page.evaluate(() => window.POSE_NAMES);
+  await page.close();
+  return names;
+}
+
+
+// Share of opaque pixels (alpha above 24) inside the union of the rectangles.
+function hitRectCoverage(image, rects) {
+  let opaque = 0;
+  let inside = 0;
+  for (let y = 0; y < image.height; y += 1) {
+    for (let x = 0; x < image.width; x += 1) {
+      if (image.data[(y * image.width + x) * 4 + 3] <= 24) continue;
+      opaque += 1;
+      const nx = (x + 0.5) / image.width;
+      const ny = (y + 0.5) / image.height;
+      if (rects.some((r) => nx >= r.x && nx <= r.x + r.w && ny >= r.y && ny <= r.y + r.h)) inside += 1;
+    }
+  }
+  return opaque ? inside / opaque : 1;
+}
+
+test('the pose gallery', { timeout: 600000 }, async (t) => {
+  const names = await poseNames();
+  assert.ok(names.length >= 30, `the gallery lists its poses (${names.length})`);
+  for (const name of names) {
+    await t.test(name, async () => {
+      const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+      const errors = [];
+      page.on('pageerror', (err) => errors.push(err.message));
+      try {
+        await page.goto(`${env.server.url}/pose-gallery.html?pose=${name}`);
+        await page.waitForFunction(() => window.poseResult !== undefined, null, { timeout: 60000 });
+        const result = await page.evaluate(() => window.poseResult);
+        assert.equal(result.ok, true, result.error);
+        assert.deepEqual(errors, [], 'no page errors');
+        const h = result.health;
+        assert.deepEqual([h.contextLost, h.zeroSize, h.glError], [false, false, 0], 'clean WebGL health');
+        const png = await page.screenshot({ omitBackground: true });
+        shots.push({ name, png });
+        const image = decodePng(png);
+        const coverage = hitRectCoverage(image, result.hitRects);
+        assert.ok(coverage >= 0.98, `${(coverage * 100).toFixed(1)} % of opaque pixels inside the hit rectangles`);
+        const golden = checkGolden('poses', name, png, { threshold: 0.1, maxDiffRatio: 0.005 });
+        assert.ok(golden.status === 'match' || golden.status === 'updated', describeGoldenFailure(golden));
+      } finally {
+        await page.close();
+      }
+    });
+  }
+  const sheet = await env.browser.newPage();
+  await writeContactSheet(sheet, 'poses', shots);
+  await sheet.close();
+});

@@ -1,0 +1,313 @@
+// The market over HTTPS: works published with the operator command, acquisitions with stars, the ledger
+// they share with sync pushes, packages, pins and the keyboard feed.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "db_peek.h"
+#include "market_helpers.h"
+#include "skins/keyboard_package.h"
+#include "skins/skin_package.h"
+
+namespace pawvella::testing {
+namespace {
+
+class Market : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    buyer_ = sign_in(server_, "ann@example.com", 1);
+    author_ = sign_in(server_, "ben@example.com", 2);
+    poor_ = sign_in(server_, "cid@example.com", 3);
+    ASSERT_FALSE(buyer_.empty() || author_.empty() || poor_.empty());
+    // The buyer earned 100 stars on her device.
+    ASSERT_EQ(push(buyer_, push_body(1, "earn-1", shop_of(100, 100, 1000), 100, 0, 1000)).status, 200);
+  }
+  HttpReply push(const std::string& token, const Json& body) {
+    return server_.send_json("POST", "/v1/sync/push", body, token);
+  }
+  void publish_ok(const std::string& kind, const std::string& id, uint32_t version, uint64_t price,
+                  std::vector<std::string> extra = {}) {
+    extra.insert(extra.end(), {"--price", std::to_string(price)});
+    const ExitResult r = publish(server_, kind, id, market_package(kind, id, version), extra);
+    ASSERT_EQ(r.status, 0) << r.error_text;
+  }
+  HttpReply acquire(const std::string& id, const std::string& token) {
+    return server_.send("POST", "/v1/market/skins/" + id + "/acquire", "{}", token);
+  }
+  HttpReply pin(const std::string& id, bool pinned, const std::string& token) {
+    return server_.send_json("PATCH", "/v1/market/library/" + id, {{"pinned_desktop", pinned}}, token);
+  }
+  // Lets a resent acquisition count as a new request.
+  void forget_resent() { db_rows(server_.database(), "UPDATE request_replies SET created_at = created_at - 60"); }
+
+  TempDir dir_;
+  ServerProcess server_{dir_.path(), {"--code-cooldown", "0", "--skin-public-key", test_public_key_hex()}};
+  std::string buyer_;
+  std::string author_;
+  std::string poor_;
+};
+
+TEST_F(Market, AcquisitionsChargeOnceAndReadAsTheAppReadsThem) {
+  publish_ok("keyboard", "kb-priced", 1, 30, {"--author", "ben@example.com"});
+  publish_ok("keyboard", "kb-free", 1, 0);
+
+  const HttpReply bought = acquire("kb-priced", buyer_);
+  ASSERT_EQ(bought.status, 200) << bought.raw;
+  expect_acquire(bought.body);
+  EXPECT_EQ(bought.body, (Json{{"ok", true}, {"price_stars", 30}, {"balance_stars", 70}, {"already_owned", false},
+                               {"auto_pinned_desktop", true}}));
+  // Resent at once: the same answer, charged once.
+  const HttpReply resent = acquire("kb-priced", buyer_);
+  EXPECT_EQ(resent.raw, bought.raw);
+  forget_resent();
+  const HttpReply again = acquire("kb-priced", buyer_);
+  EXPECT_EQ(again.body, (Json{{"ok", true}, {"price_stars", 0}, {"balance_stars", 70}, {"already_owned", true},
+                              {"auto_pinned_desktop", false}}));
+
+  const HttpReply free = acquire("kb-free", buyer_);
+  EXPECT_EQ(free.body["price_stars"], 0);
+  EXPECT_EQ(free.body["balance_stars"], 70);
+  EXPECT_EQ(free.body["already_owned"], false);
+
+  const HttpReply own = acquire("kb-priced", author_);
+  EXPECT_EQ(own.status, 200);
+  EXPECT_EQ(own.body["already_owned"], true);
+  EXPECT_EQ(own.body["price_stars"], 0);
+
+  const HttpReply short_of = acquire("kb-priced", poor_);
+  EXPECT_EQ(short_of.status, 409);
+  expect_simple_ok(short_of.body);
+  EXPECT_EQ(short_of.body["ok"], false);
+  EXPECT_EQ(short_of.body["message"], "星星不足，还差 30 ✦");
+
+  EXPECT_EQ(acquire("no-such-work", buyer_).status, 404);
+  EXPECT_EQ(acquire("kb-priced", "").status, 401);
+  EXPECT_EQ(db_number(server_.database(), "SELECT sales_count FROM works WHERE id = 'kb-priced'"), 1);
+}
+
+TEST_F(Market, AMarketChargeIsPartOfTheSpentTotalThePushesCarry) {
+  publish_ok("skin", "sk-1", 1, 40);
+  ASSERT_EQ(acquire("sk-1", buyer_).status, 200);
+  // The device has not heard of the purchase yet: it pushes its old shop with nothing spent.
+  const HttpReply before = push(buyer_, push_body(1, "after-1", shop_of(100, 100, 1000), 0, 0, 0));
+  ASSERT_EQ(before.status, 200) << before.raw;
+  EXPECT_EQ(before.body["snapshot"]["shop"]["stars"], 60);
+  EXPECT_EQ(before.body["cursor"]["lastSpentStars"], 40);
+  // Having taken the new balance, it pushes again: still nothing spent locally, the balance holds.
+  const HttpReply after = push(buyer_, push_body(1, "after-2", shop_of(60, 100, 1000), 0, 0, 0));
+  EXPECT_EQ(after.body["snapshot"]["shop"]["stars"], 60);
+  EXPECT_EQ(after.body["cursor"]["lastSpentStars"], 40);
+  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, buyer_).body["cloud_summary"]["stars"], 60);
+}
+
+TEST_F(Market, PushesAndAcquisitionsOnOneAccountNeverLoseACharge) {
+  for (int i = 0; i < 10; ++i) publish_ok("skin", "race-" + std::to_string(i), 1, 5);
+  std::vector<std::future<int>> calls;
+  for (int i = 0; i < 40; ++i) {
+    calls.push_back(std::async(std::launch::async, [&, i] {
+      return push(buyer_, push_body(1, "race-pre-" + std::to_string(i), shop_of(100, 100, 1000), 0, 0, 0)).status;
+    }));
+  }
+  for (int i = 0; i < 10; ++i) {
+    calls.push_back(std::async(std::launch::async, [&, i] { return acquire("race-" + std::to_string(i), buyer_).status; }));
+    calls.push_back(std::async(std::launch::async, [&, i] {
+      return push(buyer_, push_body(1, "race-push-" + std::to_string(i), shop_of(100, 100, 1000), 0, 0, 0)).status;
+    }));
+  }
+  for (auto& c : calls) EXPECT_EQ(c.get(), 200);
+  const HttpReply last = push(buyer_, push_body(1, "race-last", shop_of(50, 100, 1000), 0, 0, 0));
+  EXPECT_EQ(last.body["snapshot"]["shop"]["stars"], 50);
+  EXPECT_EQ(last.body["cursor"]["lastSpentStars"], 50);
+}
+
+TEST_F(Market, PackagesGoToOwnersAndTheAuthorOnly) {
+  publish_ok("keyboard", "kb-pkg", 2, 10, {"--author", "ben@example.com"});
+  publish_ok("skin", "sk-pkg", 3, 0);
+  ASSERT_EQ(acquire("kb-pkg", buyer_).status, 200);
+  ASSERT_EQ(acquire("sk-pkg", buyer_).status, 200);
+
+  for (const std::string& token : {buyer_, author_}) {
+    const HttpReply got = server_.send("GET", "/v1/market/skins/kb-pkg/package", {}, token);
+    ASSERT_EQ(got.status, 200) << got.raw;
+    EXPECT_EQ(got.body["asset_kind"], "keyboard");
+    auto parsed = parse_keyboard_package(got.body["envelope"].dump(), test_public_key_hex());
+    ASSERT_TRUE(std::holds_alternative<ParsedKeyboardPackage>(parsed)) << std::get<std::string>(parsed);
+    EXPECT_EQ(std::get<ParsedKeyboardPackage>(parsed).payload.marketplace_id, "kb-pkg");
+    EXPECT_EQ(std::get<ParsedKeyboardPackage>(parsed).payload.keyboard_version, 2u);
+  }
+  const HttpReply skin = server_.send("GET", "/v1/market/skins/sk-pkg/package", {}, buyer_);
+  EXPECT_EQ(skin.body["asset_kind"], "skin");
+  auto parsed = parse_skin_package(skin.body["envelope"].dump(), test_public_key_hex());
+  ASSERT_TRUE(std::holds_alternative<VerifiedSkinPackage>(parsed)) << std::get<std::string>(parsed);
+  EXPECT_EQ(std::get<VerifiedSkinPackage>(parsed).payload.skin_version, 3u);
+
+  const HttpReply foreign = server_.send("GET", "/v1/market/skins/kb-pkg/package", {}, poor_);
+  EXPECT_EQ(foreign.status, 403);
+  EXPECT_EQ(foreign.body["ok"], false);
+  EXPECT_EQ(server_.send("GET", "/v1/market/skins/none/package", {}, buyer_).status, 404);
+
+  const Json library = server_.send("GET", "/v1/market/library", {}, buyer_).body;
+  expect_library(library);
+  ASSERT_EQ(library["keyboards"].size(), 1u);
+  ASSERT_EQ(library["items"].size(), 1u);
+  EXPECT_EQ(library["keyboards"][0]["pinnedDesktop"], true);
+  EXPECT_EQ(library["keyboards"][0]["skinVersion"], 2);
+  EXPECT_EQ(library["keyboards"][0]["author"]["displayName"].is_string(), true);
+  EXPECT_EQ(library["keyboard_pinned_count"], 1);
+  EXPECT_EQ(library["pin_limit"], 5);
+  EXPECT_EQ(library["keyboard_pin_limit"], 5);
+  // The author holds the work too.
+  EXPECT_EQ(server_.send("GET", "/v1/market/library", {}, author_).body["keyboards"][0]["source"], "authored");
+}
+
+TEST_F(Market, PinsStayWithinTheLimitEvenAllAtOnce) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 20; ++i) {
+    ids.push_back("kb-pin-" + std::to_string(i));
+    publish_ok("keyboard", ids.back(), 1, 0);
+  }
+  // Five are pinned on acquisition; unpin them, then pin all 20 at once.
+  for (const auto& id : ids) ASSERT_EQ(acquire(id, buyer_).status, 200);
+  for (const auto& id : ids) ASSERT_EQ(pin(id, false, buyer_).status, 200);
+  std::vector<std::future<int>> pins;
+  for (const auto& id : ids) pins.push_back(std::async(std::launch::async, [&, id] { return pin(id, true, buyer_).status; }));
+  int ok = 0;
+  int full = 0;
+  for (auto& p : pins) {
+    const int status = p.get();
+    ok += status == 200;
+    full += status == 409;
+  }
+  EXPECT_EQ(ok, 5);
+  EXPECT_EQ(full, 15);
+  const Json library = server_.send("GET", "/v1/market/library", {}, buyer_).body;
+  EXPECT_EQ(library["keyboard_pinned_count"], 5);
+  EXPECT_EQ(library["keyboards"].size(), 20u);
+
+  const HttpReply refused = pin(ids[19], true, buyer_);
+  if (refused.status == 409) {
+    EXPECT_EQ(refused.body["message"], "桌面槽位已满，请先移出一把后再装到桌面");
+  }
+  // Pinning twice is fine; unpinning keeps the work.
+  const std::string pinned_id = library["keyboards"][0]["id"];
+  EXPECT_EQ(pin(pinned_id, true, buyer_).status, 200);
+  EXPECT_EQ(pin(pinned_id, false, buyer_).body, (Json{{"ok", true}}));
+  EXPECT_EQ(server_.send("GET", "/v1/market/library", {}, buyer_).body["keyboards"].size(), 20u);
+  EXPECT_EQ(pin(ids[0], true, poor_).status, 404);
+  EXPECT_EQ(server_.send_json("PATCH", "/v1/market/library/" + ids[0], {{"pinned_desktop", "yes"}}, buyer_).status, 422);
+}
+
+TEST_F(Market, AcquiringAKeyboardPinsItOnlyWhileASlotIsFree) {
+  for (int i = 0; i < 6; ++i) publish_ok("keyboard", "kb-auto-" + std::to_string(i), 1, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(acquire("kb-auto-" + std::to_string(i), buyer_).body["auto_pinned_desktop"], true);
+  EXPECT_EQ(acquire("kb-auto-5", buyer_).body["auto_pinned_desktop"], false);
+}
+
+TEST_F(Market, FeedSortsPagesAndSearchesLiterally) {
+  publish_ok("keyboard", "kb-old", 1, 10);
+  publish_ok("keyboard", "kb-pct", 1, 0, {"--featured"});
+  publish_ok("keyboard", "kb-hot", 1, 5);
+  db_rows(server_.database(),
+          "UPDATE works SET created_at = CASE id WHEN 'kb-old' THEN 100 WHEN 'kb-pct' THEN 200 ELSE 300 END, "
+          "sales_count = CASE id WHEN 'kb-hot' THEN 9 ELSE 0 END, "
+          "name = CASE id WHEN 'kb-pct' THEN '100% 手感' WHEN 'kb-old' THEN 'a_b 键盘' ELSE name END");
+  const auto ids = [&](const std::string& query, const std::string& token = {}) {
+    const HttpReply r = server_.send("GET", "/v1/market/skins?kind=keyboard&" + query, {}, token);
+    EXPECT_EQ(r.status, 200) << query << " " << r.raw;
+    expect_feed(r.body);
+    std::vector<std::string> out;
+    for (const Json& item : r.body["items"]) out.push_back(item["id"]);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ids("sort=hot&limit=24"), (V{"kb-hot", "kb-pct", "kb-old"}));
+  EXPECT_EQ(ids("sort=featured"), (V{"kb-pct", "kb-hot", "kb-old"}));
+  EXPECT_EQ(ids("sort=latest"), (V{"kb-hot", "kb-pct", "kb-old"}));
+  EXPECT_EQ(ids("sort=free"), (V{"kb-pct"}));
+  EXPECT_EQ(ids("sort=latest&q=%25"), (V{"kb-pct"}));
+  EXPECT_EQ(ids("sort=latest&q=_"), (V{"kb-old"}));
+  EXPECT_EQ(ids("sort=latest&q=%5C"), (V{}));
+  EXPECT_EQ(ids("sort=latest&q=%E6%89%8B%E6%84%9F"), (V{"kb-pct"}));
+
+  const Json page = server_.send("GET", "/v1/market/skins?kind=keyboard&sort=latest&page=2&limit=2", {}, {}).body;
+  EXPECT_EQ(page["page"], 2);
+  EXPECT_EQ(page["total"], 3);
+  EXPECT_EQ(page["has_more"], false);
+  EXPECT_EQ(page["items"].size(), 1u);
+  EXPECT_EQ(server_.send("GET", "/v1/market/skins?kind=keyboard&sort=latest&page=1&limit=2", {}, {}).body["has_more"],
+            true);
+  // Pages and limits past their range are brought into it; other words are refused.
+  EXPECT_EQ(server_.send("GET", "/v1/market/skins?sort=hot&page=99&limit=999", {}, {}).body["page"], 50);
+  for (const char* bad : {"sort=cheap", "kind=skin", "page=x", "limit=-1"}) {
+    EXPECT_EQ(server_.send("GET", std::string("/v1/market/skins?") + bad, {}, {}).status, 422) << bad;
+  }
+
+  // A viewer only with a valid token; a bad token reads as signed out.
+  ASSERT_EQ(acquire("kb-hot", buyer_).status, 200);
+  const Json signed_in = server_.send("GET", "/v1/market/skins?sort=hot", {}, buyer_).body;
+  EXPECT_EQ(signed_in["items"][0]["viewer"],
+            (Json{{"owned", true}, {"isAuthor", false}, {"liked", false}, {"favorited", false}, {"pinnedDesktop", true}}));
+  EXPECT_EQ(signed_in["items"][1]["viewer"]["owned"], false);
+  const HttpReply bad_token = server_.send("GET", "/v1/market/skins?sort=hot", {}, "not-a-token");
+  EXPECT_EQ(bad_token.status, 200);
+  EXPECT_TRUE(bad_token.body["items"][0]["viewer"].is_null());
+}
+
+TEST_F(Market, PublishTakesOnlySignedRisingWorksOfTheirKind) {
+  const std::string key = test_public_key_hex();
+  const auto parser_message = [&](const std::string& kind, const std::string& file) {
+    if (kind == "skin") return std::get<std::string>(parse_skin_package(file, key));
+    return std::get<std::string>(parse_keyboard_package(file, key));
+  };
+  const auto tampered = [](const std::string& kind, const std::string& id, nlohmann::ordered_json tamper) {
+    nlohmann::ordered_json payload{{kind == "skin" ? "marketplaceSkinId" : "marketplaceId", id}};
+    return build_package(package_row(kind, 3, payload, std::move(tamper)));
+  };
+  struct Row {
+    const char* name;
+    std::string kind;
+    std::string file;
+    bool parser_refuses;
+    const char* message;  // when the parser takes it
+  };
+  const std::vector<Row> rows = {
+      {"tampered keyboard", "keyboard", tampered("keyboard", "kb-x", {{"payloadSuffixUnsigned", "AA"}}), true, ""},
+      {"unsigned keyboard", "keyboard", tampered("keyboard", "kb-x", {{"omitSig", true}}), true, ""},
+      {"foreign-signed skin", "skin", tampered("skin", "kb-x", {{"signer", "foreign"}}), true, ""},
+      {"keyboard as a skin", "skin", market_package("keyboard", "kb-x", 1), true, ""},
+      {"account skin", "skin", package_file("skin", "kb-x", 4), false, "signed v3"},
+      {"other work's id", "keyboard", market_package("keyboard", "kb-other", 1), false, "marketplaceId"},
+  };
+  for (const Row& row : rows) {
+    const ExitResult r = publish(server_, row.kind, "kb-x", row.file);
+    EXPECT_NE(r.status, 0) << row.name;
+    const std::string expected = row.parser_refuses ? parser_message(row.kind, row.file) : row.message;
+    EXPECT_NE(r.error_text.find(expected), std::string::npos) << row.name << ": " << r.error_text;
+  }
+  EXPECT_EQ(db_number(server_.database(), "SELECT COUNT(*) FROM works"), 0);
+
+  publish_ok("keyboard", "kb-x", 2, 0);
+  for (uint32_t version : {2u, 1u}) {
+    const ExitResult r = publish(server_, "keyboard", "kb-x", market_package("keyboard", "kb-x", version));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.error_text.find("not above"), std::string::npos) << r.error_text;
+  }
+  publish_ok("keyboard", "kb-x", 3, 0);
+  EXPECT_EQ(server_.send("GET", "/v1/market/skins?sort=latest", {}, {}).body["items"][0]["skinVersion"], 3);
+  EXPECT_NE(publish(server_, "keyboard", "kb-y", market_package("keyboard", "kb-y", 1), {"--author", "nobody@x.org"}).status, 0);
+  EXPECT_NE(publish(server_, "keyboard", "kb-y", market_package("keyboard", "kb-y", 1), {"--cover", "http://x/c.png"}).status, 0);
+
+  // Hidden: gone from the feed and from sale, kept by its owners.
+  ASSERT_EQ(acquire("kb-x", buyer_).status, 200);
+  const ExitResult hidden =
+      run_server_to_exit({"unpublish-work", "--database", server_.database().string(), "--id", "kb-x"});
+  ASSERT_EQ(hidden.status, 0) << hidden.error_text;
+  EXPECT_EQ(server_.send("GET", "/v1/market/skins?sort=latest", {}, {}).body["total"], 0);
+  EXPECT_EQ(acquire("kb-x", poor_).status, 404);
+  EXPECT_EQ(server_.send("GET", "/v1/market/library", {}, buyer_).body["keyboards"].size(), 1u);
+  EXPECT_EQ(server_.send("GET", "/v1/market/skins/kb-x/package", {}, buyer_).status, 200);
+}
+
+}  // namespace
+}  // namespace pawvella::testing

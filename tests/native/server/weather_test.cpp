@@ -1,0 +1,120 @@
+// Weather over HTTPS, read by the app's own reader: from a fixture and from a loopback upstream, by city
+// and by the caller's address, with the cache, refusals and the per-address limit.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "api_helpers.h"
+#include "loopback_https_server.h"
+#include "weather/weather_report.h"
+
+namespace pawvella::testing {
+namespace {
+
+constexpr const char* kFixture = R"({
+  "上海": {"city": "上海", "region": "上海", "country": "中国", "temperature": 21.6, "apparent_temperature": 19.4,
+           "relative_humidity": 63, "wind_speed_kmh": 11.5, "weather_code": 3, "is_day": true, "time": 1766800000},
+  "杭州": {"city": "杭州", "temperature": -2.4, "weather_code": 71, "is_day": 0},
+  "北京": {"city": "北京", "temperature": 5, "weather_code": 0, "is_day": false}
+})";
+
+std::filesystem::path write(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::variant<WeatherReport, WeatherFailure> read(const HttpReply& reply) { return parse_weather_response(reply.raw); }
+
+TEST(Weather, FixtureAnswersReadAsTheAppReadsThem) {
+  TempDir dir;
+  const auto fixture = write(dir.path() / "fixture.json", kFixture);
+  const auto places = write(dir.path() / "places.json", R"({"127.0.0.1": "杭州"})");
+  ServerProcess server(dir.path(), {"--weather-fixture", fixture.string(), "--weather-places", places.string()});
+
+  const HttpReply shanghai = server.send("GET", "/v1/weather?city=%E4%B8%8A%E6%B5%B7");
+  ASSERT_EQ(shanghai.status, 200) << shanghai.raw;
+  auto report = read(shanghai);
+  ASSERT_TRUE(std::holds_alternative<WeatherReport>(report)) << std::get<WeatherFailure>(report).text;
+  const auto& r = std::get<WeatherReport>(report);
+  EXPECT_EQ(r.source, "city");
+  EXPECT_EQ(r.city, "上海");
+  EXPECT_EQ(r.country, "中国");
+  EXPECT_EQ(r.temp_c, 22);
+  EXPECT_EQ(r.feels_like_c, 19);
+  EXPECT_EQ(r.humidity, 63);
+  EXPECT_EQ(r.wind_kmh, 12);
+  EXPECT_EQ(r.weather_code, 3);
+  EXPECT_EQ(r.icon, "cloudy");
+  EXPECT_EQ(r.condition, "阴");
+  EXPECT_EQ(r.updated_at, 1766800000);
+
+  // No city: the place of the caller's address, else the default place.
+  const auto by_address = read(server.send("GET", "/v1/weather"));
+  ASSERT_TRUE(std::holds_alternative<WeatherReport>(by_address));
+  EXPECT_EQ(std::get<WeatherReport>(by_address).source, "ip");
+  EXPECT_EQ(std::get<WeatherReport>(by_address).city, "杭州");
+  EXPECT_EQ(std::get<WeatherReport>(by_address).icon, "snow");
+  EXPECT_EQ(std::get<WeatherReport>(by_address).temp_c, -2);
+  EXPECT_FALSE(std::get<WeatherReport>(by_address).is_day);
+  server.set_client_address("127.0.0.3");
+  const auto fallback = read(server.send("GET", "/v1/weather?city="));
+  ASSERT_TRUE(std::holds_alternative<WeatherReport>(fallback));
+  EXPECT_EQ(std::get<WeatherReport>(fallback).city, "北京");
+  EXPECT_EQ(std::get<WeatherReport>(fallback).icon, "clear_night");
+
+  const HttpReply unknown = server.send("GET", "/v1/weather?city=Atlantis");
+  EXPECT_EQ(unknown.status, 404);
+  const auto refused = read(unknown);
+  ASSERT_TRUE(std::holds_alternative<WeatherFailure>(refused));
+  EXPECT_TRUE(std::get<WeatherFailure>(refused).refusal);
+  EXPECT_EQ(std::get<WeatherFailure>(refused).text, "未找到该城市");
+  for (const std::string& bad : {std::string("a%01b"), std::string(65, 'x')}) {
+    EXPECT_EQ(server.send("GET", "/v1/weather?city=" + bad).status, 422) << bad;
+  }
+}
+
+TEST(Weather, UpstreamIsAskedOncePerPlaceAndItsFailuresMapToRefusals) {
+  TempDir dir;
+  TempDir upstream_dir;
+  const TestCertificate upstream_cert = make_test_certificate(upstream_dir.path());
+  LoopbackHttpsServer upstream(upstream_cert);
+  upstream.set_script([](const SeenRequest& request) {
+    if (request.path.find("place=%E5%8E%A6%E9%97%A8") != std::string::npos) {
+      return ScriptedReply{200, R"({"city":"厦门","temperature":28.5,"apparent_temperature":31.2,"weather_code":95,"is_day":1})"};
+    }
+    if (request.path.find("place=broken") != std::string::npos) return ScriptedReply{500, "{}"};
+    if (request.path.find("place=garbled") != std::string::npos) return ScriptedReply{200, R"({"temperature":"hot"})"};
+    return ScriptedReply{404, "{}"};
+  });
+  ServerProcess server(dir.path(), {"--weather-upstream", upstream.base() + "/observe", "--weather-upstream-ca",
+                                    upstream_cert.cert_file.string(), "--weather-per-ip", "6"});
+
+  for (int i = 0; i < 2; ++i) {
+    const HttpReply xiamen = server.send("GET", "/v1/weather?city=%E5%8E%A6%E9%97%A8");
+    ASSERT_EQ(xiamen.status, 200) << xiamen.raw;
+    const auto report = read(xiamen);
+    ASSERT_TRUE(std::holds_alternative<WeatherReport>(report));
+    EXPECT_EQ(std::get<WeatherReport>(report).temp_c, 29);  // rounded half away from zero
+    EXPECT_EQ(std::get<WeatherReport>(report).feels_like_c, 31);
+    EXPECT_EQ(std::get<WeatherReport>(report).icon, "thunder");
+  }
+  EXPECT_EQ(upstream.requests().size(), 1u) << "the second answer should come from the cache";
+  EXPECT_EQ(server.send("GET", "/v1/weather?city=nowhere").status, 404);
+  EXPECT_EQ(server.send("GET", "/v1/weather?city=broken").status, 503);
+  EXPECT_EQ(server.send("GET", "/v1/weather?city=garbled").status, 503);
+  EXPECT_EQ(server.send("GET", "/v1/weather?city=nowhere").status, 404);
+  const HttpReply limited = server.send("GET", "/v1/weather?city=nowhere");
+  EXPECT_EQ(limited.status, 429);
+  EXPECT_EQ(limited.headers.count("Retry-After"), 1u);
+}
+
+TEST(Weather, WithoutAProviderTheRouteSaysSo) {
+  TempDir dir;
+  ServerProcess server(dir.path());
+  const HttpReply r = server.send("GET", "/v1/weather");
+  EXPECT_EQ(r.status, 503);
+  EXPECT_EQ(r.body["ok"], false);
+}
+
+}  // namespace
+}  // namespace pawvella::testing

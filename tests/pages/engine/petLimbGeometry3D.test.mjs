@@ -1,0 +1,84 @@
+// Tubes along curves, splines, face patches and the cat's anatomy rules.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import * as THREE from 'three';
+import {
+  makeSausage, createSausageScratch, shapeSausage, makeSpline, makeFacePatchGeometry, fillEllipsoidFacePatch,
+  computeCatForelegRadius, computeCatBodyHeightOffsets, cushionFloorY, solveCatEarPlacement, measureCatEarSkullFit,
+  CAT_HEAD_ELLIPSOID_R,
+} from '../../../frontend-dist/src/engine/petLimbGeometry3D.js';
+import { hidePawMeshesForBox, restoreHiddenBoxMeshes, shouldUprightArmOccludeLayeredNeck } from '../../../frontend-dist/src/engine/species/sharedRenderHelpers.js';
+
+const radius = () => 0.1;
+
+test('a tube is rebuilt only when its inputs change, and gets a frame along the up vector', () => {
+  const mesh = makeSausage(THREE, new THREE.MeshBasicMaterial(), 1, { seg: 8, sides: 6, cap: 2, withNormals: true });
+  const scratch = createSausageScratch(THREE);
+  const curve = new THREE.QuadraticBezierCurve3(new THREE.Vector3(0, 0, 0), new THREE.Vector3(0.5, 0.5, 0), new THREE.Vector3(1, 0, 0));
+  const up = new THREE.Vector3(0, 1, 0);
+  assert.equal(shapeSausage(mesh, curve, radius, up, scratch), true);
+  assert.equal(shapeSausage(mesh, curve, radius, up, scratch), false, 'same inputs: skipped');
+  curve.v2.x = 1.2;
+  assert.equal(shapeSausage(mesh, curve, radius, up, scratch), true, 'a moved end point rebuilds');
+  const vertical = new THREE.LineCurve3(new THREE.Vector3(0, 0, 0), new THREE.Vector3(0, 1, 0));
+  shapeSausage(mesh, vertical, radius, up, scratch, { force: true });
+  const pos = mesh.geometry.attributes.position.array;
+  assert.ok(Array.from(pos).every(Number.isFinite), 'a curve parallel to up still has a valid frame');
+  const ring0 = [0, 1, 2, 3, 4, 5].map((k) => Math.hypot(pos[k * 3], pos[k * 3 + 2]));
+  assert.ok(ring0.every((r) => Math.abs(r - 0.1) < 1e-6), 'ring radius');
+  const bb = mesh.geometry.boundingBox;
+  assert.ok(bb.max.y > 1.09 && bb.max.y < 1.11, `the round cap closes past the end: ${bb.max.y}`);
+  assert.equal(mesh.frustumCulled, false);
+});
+
+test('splines hold their ends and interpolate', () => {
+  const linear = makeSpline(null, [[0, 0], [1, 10]]);
+  assert.deepEqual([linear(-1), linear(0.5), linear(2)], [0, 5, 10]);
+  const smooth = makeSpline(null, [[0, 0], [1, 10]], { smoothstep: true });
+  assert.ok(smooth(0.25) < 2.5);
+  const cr = makeSpline(THREE, [[0, 0], [0.5, 1], [1, 0]]);
+  assert.ok(Math.abs(cr(0.5) - 1) < 0.01 && cr(0.25) > 0.5);
+});
+
+test('face patches sit on the ellipsoid and skip unchanged fills', () => {
+  const mesh = new THREE.Mesh(makeFacePatchGeometry(THREE));
+  assert.equal(mesh.geometry.attributes.position.count, 193);
+  fillEllipsoidFacePatch(mesh, CAT_HEAD_ELLIPSOID_R, 0.34, 0.14, 0.1, 0.08, 0.2, 0);
+  const p = mesh.geometry.attributes.position.array;
+  for (let i = 0; i < 193; i += 1) {
+    const n = (p[i * 3] / 0.88) ** 2 + (p[i * 3 + 1] / 0.68) ** 2 + (p[i * 3 + 2] / 0.72) ** 2;
+    assert.ok(Math.abs(n - 1) < 1e-6, `vertex ${i} on the surface`);
+  }
+  assert.equal(fillEllipsoidFacePatch(mesh, CAT_HEAD_ELLIPSOID_R, 0, 0, 0.1, 0.1, 0, 0, { shouldSkip: () => true }), false);
+});
+
+test('cat anatomy rules', () => {
+  assert.ok(Math.abs(computeCatForelegRadius(0) - 0.248) < 1e-9, 'shoulder');
+  assert.ok(Math.abs(computeCatForelegRadius(1) - 0.124) < 1e-9, 'paw');
+  assert.ok(Math.abs(computeCatForelegRadius(0, { forelegThickness: 3 }) - 0.248 * 1.15) < 1e-9, 'thickness clamped');
+  assert.deepEqual(computeCatBodyHeightOffsets(), { headY: 0, shoulderY: 0 });
+  assert.equal(cushionFloorY(0.5), 0.5);
+  assert.ok(cushionFloorY(0) > 0.05 && cushionFloorY(0) < 0.22, 'a low point is lifted');
+  for (const style of ['sleek', 'british', 'folded', 'maine', 'oriental', 'curled', 'nonsense']) {
+    const p = solveCatEarPlacement({ earStyle: style, earScale: 1.42, earSpread: 1.18, earWidth: 1.3 });
+    const fit = measureCatEarSkullFit(p);
+    assert.ok(Math.max(fit.root, fit.outer, fit.inner) <= 0.945 || p.rounds === 14, `${style}: corners inside or 14 rounds`);
+  }
+  assert.equal(solveCatEarPlacement({ earStyle: 'folded' }).inner, false);
+});
+
+test('parcel-box paws hide and come back; upright arms occlude neck items in front of the chest', () => {
+  const part = () => ({ visible: true });
+  const paws = { L: { core: part(), rim: part(), root: part(), foot: part() }, R: { core: part(), foot: { visible: false } } };
+  const r = {};
+  assert.equal(hidePawMeshesForBox(r, paws), 5);
+  assert.equal(paws.L.core.visible, false);
+  restoreHiddenBoxMeshes(r);
+  assert.deepEqual([paws.L.core.visible, paws.R.core.visible, paws.R.foot.visible], [true, true, false], 'only what was hidden returns');
+  const chest = { x: 0, y: 1.5, z: 0.4 };
+  const arm = (y, z) => ({ core: { visible: true }, foot: { visible: true, position: { x: 0, y, z } } });
+  assert.equal(shouldUprightArmOccludeLayeredNeck(arm(1.7, 0.7), chest), true, 'raised in front');
+  assert.equal(shouldUprightArmOccludeLayeredNeck(arm(1.4, 0.8), chest), true, 'low far in front');
+  assert.equal(shouldUprightArmOccludeLayeredNeck(arm(1.5, 0.5), chest), false);
+  assert.equal(shouldUprightArmOccludeLayeredNeck({ core: { visible: false }, foot: { visible: false } }, chest, { explicit: true }), false, 'hidden paw');
+});
