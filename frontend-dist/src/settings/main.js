@@ -861,4 +861,4 @@ window.addEventListener('keydown', (e) => {
   communitySheets.closeCommunityModal();
 });
 
-window.pawvellaSettings = { state, account, syncTab, applySettingsPatch, sendPetAction, renderSettings, scheduleRender, switchSettingsTab: (...a) => frame.switchTab(...a), ready: shellReady };
+window.pawvellaSettings = { state, account, syncTab, applySettingsPatch, sendPetAction, renderSettings, scheduleRender, switchSettingsTab: (...a) => frame.switchTab(...a), ready: shellReady.then(() => true, () => true) };
