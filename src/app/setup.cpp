@@ -30,6 +30,7 @@
 #include "skins/keyboard_store.h"
 #include "skins/package_key.h"
 #include "skins/skin_store.h"
+#include "snow_overlay/app/snow_overlay_app.h"
 #include "util/log.h"
 #include "system/system_bindings.h"
 #include "system/system_hooks.h"
@@ -155,6 +156,7 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   set_window_icon();
 
   // The tray after the skin and keyboard stores: its menus list their skins.
+  install_snow_overlay_tray_hook();
   if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
   forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
     tray_runtime(owner).windows->show_settings_window(std::nullopt);
@@ -184,6 +186,7 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   // The pet's place and scale, then the window-control loop.
   const auto window_ctl = setup_window_ctl(app, pet_scale);
   if (!start_window_control_loop(window_ctl->ctl)) return std::string("failed to spawn thread");
+  setup_snow_overlay(app, window_ctl->ctl);
   // Every owner has built its window or service by now; a hook still empty is worth a line.
   log_missing_owner_hooks();
   return std::nullopt;
