@@ -36,6 +36,7 @@
 #include "system/system_context.h"
 #include "util/log.h"
 #include "util/thread.h"
+#include "color_sampler/app/color_sampler_app.h"
 #include "snow_overlay/app/snow_overlay_app.h"
 #include "tray/app/tray_bindings.h"
 #include "window_ctl/window_ctl_bindings.h"
@@ -98,6 +99,8 @@ int run_app(int argc, char** argv) {
   bind_tray_commands(*commands);
   bind_input_hook_commands(*commands);
   bind_snow_overlay_commands(*commands);
+  bind_color_sampler_commands(*commands);
+  install_color_sampler(app);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);
