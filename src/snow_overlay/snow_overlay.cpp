@@ -4,13 +4,12 @@
 
 #include "snow_overlay/snow_collector.h"
 #include "util/log.h"
+#include "window_ctl/layering/layering.h"
 #include "window_ctl/pet_window.h"
 #include "window_ctl/webview_suspend.h"
 
 namespace pawvella {
 namespace {
-
-constexpr const char* kQuickMenuLabel = "quick-menu";
 
 // The monitor holding most of the rectangle's centre, none when no monitor holds it.
 const MonitorInfo* monitor_holding(const std::vector<MonitorInfo>& monitors, const ScreenRect& rect) {
@@ -144,33 +143,21 @@ std::optional<PetMonitorInfo> SnowOverlay::pet_monitor_info(WindowSystem& window
 
 void SnowOverlay::place_on_monitor(const PetMonitorInfo& info) {
   const uint32_t height = info.height > 2 ? info.height - 1 : info.height;
-  host_->run_on_main([host = host_, info, height] {
-    if (!host->has_window(kSnowOverlayLabel)) return;
-    (void)host->set_outer_position(kSnowOverlayLabel, {info.x, info.y});
-    (void)host->set_logical_size(kSnowOverlayLabel, static_cast<int>(std::lround(info.width / info.scale)),
-                                 static_cast<int>(std::lround(height / info.scale)));
-    (void)host->set_webview_zoom(kSnowOverlayLabel, 1.0);
+  const ScreenRect rect{info.x, info.y, static_cast<int32_t>(int64_t{info.x} + info.width),
+                        static_cast<int32_t>(int64_t{info.y} + height)};
+  host_->run_on_main([host = host_, rect] {
+    if (host->has_window(kSnowOverlayLabel)) set_window_rect_step(*host, kSnowOverlayLabel, rect);
   });
 }
 
 void SnowOverlay::restack(bool show) {
   if (show) resume_window_webview(*host_, kSnowOverlayLabel);
   host_->run_on_main([host = host_, show] {
-    const NativeWindow window = host->native_window(kSnowOverlayLabel);
-    if (window == kNoWindow) return;
-    WindowSystem& windows = host->main_windows();
-    windows.set_click_through(window, true);
+    if (!host->has_window(kSnowOverlayLabel)) return;
     (void)host->refuse_focus(kSnowOverlayLabel);
     (void)host->set_skip_taskbar(kSnowOverlayLabel, true);
-    if (show) {
-      (void)host->show(kSnowOverlayLabel);
-      (void)host->set_webview_zoom(kSnowOverlayLabel, 1.0);
-    }
-    (void)host->set_always_on_top(kSnowOverlayLabel, true);
-    const NativeWindow menu = host->native_window(kQuickMenuLabel);
-    if (menu != kNoWindow && host->is_visible(kQuickMenuLabel)) windows.restack(window, menu, false);
-    else windows.restack(window, kNoWindow, true);
-    windows.flush();
+    overlay_to_front_step(*host, kSnowOverlayLabel, show);
+    host->main_windows().flush();
   });
 }
 

@@ -2,7 +2,8 @@
 // other windows, pointer capture, game passthrough, a quick off and on, and screenshots.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
+import { promisify } from 'node:util';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { openPageMatching } from '../lib/cdp.mjs';
@@ -12,6 +13,7 @@ import { launchPet, startClickRecorder, clickAt, xdotool, wmctrl, sleep } from '
 import { screenshotRoot } from '../lib/screenshot.mjs';
 
 const OUT = join(process.cwd(), 'build', 'e2e-screens');
+const run = promisify(execFile);
 
 function startCompositor(t) {
   const child = spawn('xcompmgr', ['-n'], { stdio: 'ignore' });
@@ -36,7 +38,10 @@ async function frameRect(id) {
 test('the snow overlay over the desktop', { timeout: 240000 }, async (t) => {
   mkdirSync(OUT, { recursive: true });
   startCompositor(t);
+  await sleep(500);
+  await run('xsetroot', ['-solid', '#2f5f8a']);
   const pet = await launchPet(t);
+  await screenshotRoot(join(OUT, 'snow-before.png'));
   const port = Number(pet.box.env.PAWVELLA_REMOTE_DEBUG_PORT);
   await xdotool('mousemove', 5, 5);
   const on = await pet.invoke('set_snow_overlay_active', { active: true, config: { mode: 'on', intensity: 100, wind: 10 } });
@@ -58,7 +63,6 @@ test('the snow overlay over the desktop', { timeout: 240000 }, async (t) => {
     assert.equal(g.width, screen.width);
     assert.ok((await netWmState(overlay)).includes('_NET_WM_STATE_ABOVE'));
     const beneath = await startClickRecorder(t, '300x200+40+420');
-    await wmctrl('-i', '-r', beneath.id, '-b', 'add,above');
     await sleep(300);
     await clickAt(150, 520);
     await waitUntil(() => beneath.presses() > 0, { timeoutMs: 3000, what: 'a click through the overlay' });
@@ -112,6 +116,7 @@ test('the snow overlay over the desktop', { timeout: 240000 }, async (t) => {
     const b = await probeWindow(t, 'snow-shot-b', '360x220+520+360');
     await waitUntil(async () => (await frame()).surfaces.filter((s) => s.kind === 'window').length >= 2,
       { timeoutMs: 5000, what: 'two surfaces' });
+    await sleep(1000);  // the window manager has placed and framed them
     await snow.evaluate(([ia, ib]) => {
       const { sim } = window.__pawvellaSnow;
       for (const pile of sim.piles.values()) {
@@ -126,7 +131,7 @@ test('the snow overlay over the desktop', { timeout: 240000 }, async (t) => {
       sim._assembleSnowman([base, head], {});
       sim._newBall({ x: pb.x + 60, y: pb.y - 12 + 1.2, r: 12, pileId: pb.id });
     }, [a.id, b.id]);
-    await sleep(1500);
+    await sleep(700);
     assert.ok(await snow.evaluate(() => window.__pawvellaSnow.sim.getSnowmanStacks().length) >= 2);
     await screenshotRoot(join(OUT, 'snow-settled.png'));
   });

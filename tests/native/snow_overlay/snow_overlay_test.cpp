@@ -23,10 +23,10 @@ TEST(SnowOverlay, ActivatingBuildsPlacesStacksAndStartsOneCollectorPerCall) {
   const auto calls = w.window_calls();
   EXPECT_TRUE(contains(calls, "click_through 50 on"));
   EXPECT_TRUE(contains(calls, "restack 50 above 0"));
+  EXPECT_TRUE(contains(calls, "state 50 above on"));
   const auto log = w.host->log();
   EXPECT_TRUE(contains(log, "size snow-overlay 1920x1079"));  // the monitor less one pixel
   EXPECT_TRUE(contains(log, "show snow-overlay"));
-  EXPECT_TRUE(contains(log, "on_top on snow-overlay"));
   EXPECT_TRUE(contains(log, "refuse_focus snow-overlay"));
   auto spawned = w.host->take_spawned();
   ASSERT_EQ(spawned.size(), 1u);
