@@ -260,10 +260,11 @@ function drawFace(ctx, head, i) {
   const sag = Math.max(2.4, 0.22 * i);
   const thick = Math.max(4.4, 0.38 * i);
   const by = 0.68 * ry;
+  // A soft shadow line under the scarf: a wider, fainter stroke instead of a blur filter, which costs
+  // a whole-layer pass on software rasterisers.
   ctx.save();
-  ctx.filter = 'blur(1.2px)';
-  ctx.strokeStyle = 'rgba(98, 128, 170, 0.25)';
-  ctx.lineWidth = thick;
+  ctx.strokeStyle = 'rgba(98, 128, 170, 0.18)';
+  ctx.lineWidth = thick + 2.4;
   ctx.beginPath();
   ctx.moveTo(-half, by + 1.5);
   ctx.quadraticCurveTo(0, by + sag + 1.5, half, by + 1.5);

@@ -1,30 +1,20 @@
 // The cursor art in Debian's Chromium: a whole pack of 15 roles and 95 PNG frames from the committed
 // sprite sheets, its sizes and hot-spots, the missing-sheet failure, and a gallery of every role in
 // both styles. Screenshots go to test-output/cursors/.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { startStaticServer } from '../lib/static-server.mjs';
-import { launchChromium } from '../lib/chromium.mjs';
+import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 
 const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
 const OUT = fromRepo('test-output/cursors');
-let server;
-let browser;
-before(async () => {
-  mkdirSync(OUT, { recursive: true });
-  server = await startStaticServer([fromRepo('frontend-dist')]);
-  browser = await launchChromium();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useFixtureBrowser();
+before(() => mkdirSync(OUT, { recursive: true }));
 
 async function openPage() {
-  const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-  await page.goto(`${server.url}/snow.html`);  // any page of ours: the modules load from its origin
+  const page = await env.browser.newPage({ viewport: { width: 1200, height: 900 } });
+  await page.goto(`${env.server.url}/snow.html`);  // any page of ours: the modules load from its origin
   return page;
 }
 
@@ -72,9 +62,9 @@ test('a pack of 15 roles and 95 frames at the size the back end expects', async 
 });
 
 test('a missing sheet fails the pack and previews draw the fur circle', async () => {
-  const page = await browser.newPage();
+  const page = await env.browser.newPage();
   await page.route('**/assets/cursors/meme/cat.png*', (route) => route.fulfill({ status: 404, body: '' }));
-  await page.goto(`${server.url}/snow.html`);
+  await page.goto(`${env.server.url}/snow.html`);
   const result = await page.evaluate(async () => {
     const roles = await import('/src/engine/cursorRoles.js?v=1');
     const art = await import('/src/engine/cursorArtEngine.js?v=1');

@@ -1,26 +1,16 @@
 // The snow page in Debian's Chromium with a stand-in shell: settled snow on two surfaces and the
 // taskbar, single balls and snowmen of two and three tiers, the loop still running after drawing
 // them, and the bridge calls the page makes. Screenshots go to test-output/snow/.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { startStaticServer } from '../lib/static-server.mjs';
-import { launchChromium } from '../lib/chromium.mjs';
+import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 
 const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
 const OUT = fromRepo('test-output/snow');
-let server;
-let browser;
-before(async () => {
-  mkdirSync(OUT, { recursive: true });
-  server = await startStaticServer([fromRepo('frontend-dist')]);
-  browser = await launchChromium();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useFixtureBrowser();
+before(() => mkdirSync(OUT, { recursive: true }));
 
 function fakeShell() {
   window.__shellLog = { invoked: [], listeners: {} };
@@ -38,11 +28,11 @@ function fakeShell() {
 }
 
 test('settled snow, balls and snowmen', async () => {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  const page = await env.browser.newPage({ viewport: { width: 1280, height: 720 } });
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.addInitScript(fakeShell);
-  await page.goto(`${server.url}/snow.html`);
+  await page.goto(`${env.server.url}/snow.html`);
   await page.waitForFunction(() => window.__pawvellaSnow?.page.started && window.__shellLog.invoked.length > 0);
   const invoked = await page.evaluate(() => window.__shellLog.invoked.map(([c]) => c));
   assert.deepEqual(invoked, ['get_snow_overlay_bootstrap']);

@@ -8,18 +8,9 @@ import {
 import {
   normalizeSnowCompanionsConfig, resolveEffectiveCompanionRoster,
 } from '../../../../frontend-dist/src/engine/snowCompanionsConfig.js';
+import { createSeededRandom } from '../../../../frontend-dist/src/engine/random.js';
 
-// A small deterministic generator (mulberry32).
-function seeded(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+const seeded = createSeededRandom;
 
 const surface = (id, x, y, width, kind = 'window') => ({ id, x, y, width, kind });
 
