@@ -159,21 +159,25 @@ class SnowSimulation {
 
   // Puts snow on the first pile the particle crossed this step: taskbar, dock and ground first.
   _settle(x, oldY, newY, amount, excludeId, inFront) {
-    if (!this.config.accumulate || this.piles.size === 0 || ![x, oldY, newY, amount].every(finite)) return false;
-    const tryGroup = (windows) => {
-      for (const pile of this.piles.values()) {
-        if ((pile.kind === 'window') !== windows) continue;
-        if (pile.dragCooldown > 0 || (excludeId !== null && excludeId !== undefined && pile.id === excludeId)) continue;
-        if (x < pile.x || x > pile.x + pile.width) continue;
-        const c = pile.colAt(x);
-        const s = pile.surfaceY(c);
-        if (c < 0 || !(oldY <= s + 3 && newY >= s - 1.5)) continue;
-        pile.addAt(c, pile.kind === 'taskbar' || pile.kind === 'dock' ? amount * 1.65 : amount);
-        return true;
-      }
+    if (!this.config.accumulate || this.piles.size === 0 || !finite(x) || !finite(oldY) || !finite(newY) || !finite(amount)) {
       return false;
-    };
-    return tryGroup(false) || (!inFront && tryGroup(true));
+    }
+    return this._settleIn(false, x, oldY, newY, amount, excludeId) ||
+      (!inFront && this._settleIn(true, x, oldY, newY, amount, excludeId));
+  }
+
+  _settleIn(windows, x, oldY, newY, amount, excludeId) {
+    for (const pile of this.piles.values()) {
+      if ((pile.kind === 'window') !== windows || pile.dragCooldown > 0) continue;
+      if (x < pile.x || x > pile.x + pile.width) continue;
+      if (excludeId !== null && excludeId !== undefined && pile.id === excludeId) continue;
+      const c = pile.colAt(x);
+      const s = pile.surfaceY(c);
+      if (c < 0 || !(oldY <= s + 3 && newY >= s - 1.5)) continue;
+      pile.addAt(c, pile.kind === 'taskbar' || pile.kind === 'dock' ? amount * 1.65 : amount);
+      return true;
+    }
+    return false;
   }
 
   _addClump(clump) {
