@@ -2,8 +2,7 @@
 // other windows, pointer capture, game passthrough, a quick off and on, and screenshots.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
-import { promisify } from 'node:util';
+import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { openPageMatching } from '../lib/cdp.mjs';
@@ -13,7 +12,6 @@ import { launchPet, startClickRecorder, clickAt, xdotool, wmctrl, sleep } from '
 import { screenshotRoot } from '../lib/screenshot.mjs';
 
 const OUT = join(process.cwd(), 'build', 'e2e-screens');
-const run = promisify(execFile);
 
 function startCompositor(t) {
   const child = spawn('xcompmgr', ['-n'], { stdio: 'ignore' });
@@ -39,9 +37,7 @@ test('the snow overlay over the desktop', { timeout: 240000 }, async (t) => {
   mkdirSync(OUT, { recursive: true });
   startCompositor(t);
   await sleep(500);
-  await run('xsetroot', ['-solid', '#2f5f8a']);
   const pet = await launchPet(t);
-  await screenshotRoot(join(OUT, 'snow-before.png'));
   const port = Number(pet.box.env.PAWVELLA_REMOTE_DEBUG_PORT);
   await xdotool('mousemove', 5, 5);
   const on = await pet.invoke('set_snow_overlay_active', { active: true, config: { mode: 'on', intensity: 100, wind: 10 } });
@@ -131,7 +127,15 @@ test('the snow overlay over the desktop', { timeout: 240000 }, async (t) => {
       sim._assembleSnowman([base, head], {});
       sim._newBall({ x: pb.x + 60, y: pb.y - 12 + 1.2, r: 12, pileId: pb.id });
     }, [a.id, b.id]);
-    await sleep(700);
+    // Software GL draws this window slowly here: wait for a few pictures after the change.
+    await snow.evaluate(() => {
+      const { sim } = window.__pawvellaSnow;
+      window.__steps = 0;
+      const step = sim.step.bind(sim);
+      sim.step = (dt) => { window.__steps += 1; step(dt); };
+    });
+    await waitUntil(() => snow.evaluate(() => window.__steps >= 8), { timeoutMs: 20000, what: 'pictures drawn' });
+    await sleep(500);
     assert.ok(await snow.evaluate(() => window.__pawvellaSnow.sim.getSnowmanStacks().length) >= 2);
     await screenshotRoot(join(OUT, 'snow-settled.png'));
   });
