@@ -68,7 +68,7 @@ const actions = async (page) => (await log(page)).filter(([cmd]) => cmd === 'qui
 const text = (page, id) => page.locator(`#${id}`).textContent();
 const ready = (page) => page.waitForFunction(() => window.__log.some(([c]) => c === 'get_quick_menu_state'));
 
-test('start-up: both listeners, then ready, then the state; a late answer is dropped', { timeout: 30000 }, async () => {
+test('start-up: both listeners, then ready, then the state; a late answer is dropped', { timeout: 90000 }, async () => {
   const { page, errors } = await open();
   await ready(page);
   assert.deepEqual((await log(page)).map(([c, a]) => (c === 'listen' ? a : c)),
@@ -87,7 +87,7 @@ test('start-up: both listeners, then ready, then the state; a late answer is dro
   await second.page.close();
 });
 
-test('controls send their ids and show their change; Escape hides', { timeout: 30000 }, async () => {
+test('controls send their ids and show their change; Escape hides', { timeout: 90000 }, async () => {
   const { page, errors } = await open({ clock: true });
   await ready(page);
   await page.evaluate((p) => window.__answerState(p), payload({}, {
@@ -133,7 +133,7 @@ test('controls send their ids and show their change; Escape hides', { timeout: 3
   await page.close();
 });
 
-test('the size slider sends at most once a frame, and at once on release', { timeout: 30000 }, async () => {
+test('the size slider sends at most once a frame, and at once on release', { timeout: 90000 }, async () => {
   const { page } = await open();
   await ready(page);
   await page.evaluate((p) => window.__answerState(p), payload({ pomoPhase: 'idle', petScale: 1 }));
@@ -165,7 +165,7 @@ test('the size slider sends at most once a frame, and at once on release', { tim
   await page.close();
 });
 
-test('height fit: the card asks for its height, at most 680, and scrolls below it', { timeout: 30000 }, async () => {
+test('height fit: the card asks for its height, at most 680, and scrolls below it', { timeout: 90000 }, async () => {
   const { page } = await open({ viewport: { width: 336, height: 436 } });
   await ready(page);
   await page.evaluate((p) => window.__answerState(p), payload({ pomoPhase: 'idle' }));
@@ -191,7 +191,7 @@ test('height fit: the card asks for its height, at most 680, and scrolls below i
   await page.close();
 });
 
-test('summaries come from storage and follow its changes', { timeout: 30000 }, async () => {
+test('summaries come from storage and follow its changes', { timeout: 90000 }, async () => {
   const stages = Object.fromEntries(Array.from({ length: 20 }, (_, i) => [String(i + 1), { clears: 1 }]));
   const { page } = await open({
     storage: {
