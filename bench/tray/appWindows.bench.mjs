@@ -79,11 +79,17 @@ async function main() {
   const sync = await roundTrips(pet, 'sync_menu_state', { snapshot: { focusRemainingSec: 5 } }, 400);
   console.log(`sync_menu_state: ${sync.toFixed(3)} ms median, ${(sync / echo).toFixed(2)} x test_echo (${echo.toFixed(3)} ms)`);
 
-  // The quick menu: pre-built, then shown and hidden once, then measured warm.
+  // The quick menu: pre-built, then shown and hidden a few times (so that its memory has settled before
+  // the settings baseline), then measured warm.
   await session(port, '/quick-menu.html');
-  await pet.invoke('show_pet_context_menu', { snapshot: {} });
-  const menu = await waitForWindow({ title: '帕维 · 快捷菜单', pid: pet.app.pid, timeoutMs: 10000 });
-  await pet.invoke('hide_quick_menu');
+  let menu = null;
+  for (let i = 0; i < 5; i++) {
+    await pet.invoke('show_pet_context_menu', { snapshot: {} });
+    menu ??= await waitForWindow({ title: '帕维 · 快捷菜单', pid: pet.app.pid, timeoutMs: 10000 });
+    await sleep(200);
+    await pet.invoke('hide_quick_menu');
+    await sleep(200);
+  }
 
   await sleep(2000);
   const before = treeRssKiB(pet.app.pid);
