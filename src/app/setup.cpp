@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "account/account_manager.h"
+#include "account/run_account_sync.h"
 #include "app/bring_forward.h"
 #include "app/owner_hooks.h"
 #include "app/single_instance.h"
@@ -149,13 +150,16 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
   app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
 
   // The stores load what is on disk; neither fails the start.
-  app.manage(init_custom_skin_store(app.environment(), kPackagePublicKeyHex));
-  app.manage(init_custom_keyboard_store(app.environment(), kPackagePublicKeyHex));
+  const std::string package_key = package_public_key_hex();
+  app.manage(init_custom_skin_store(app.environment(), package_key));
+  app.manage(init_custom_keyboard_store(app.environment(), package_key));
 
   set_window_icon();
 
   // The tray after the skin and keyboard stores: its menus list their skins.
   if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
+  // After the quick-menu pre-build thread, before the update check.
+  tray_hooks().final_sync = start_cloud_sync(app);
   forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
     tray_runtime(owner).windows->show_settings_window(std::nullopt);
   };
