@@ -3,32 +3,13 @@
 // passes each request on but answers 503, so every request of A reaches the server twice with one body.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { createServer as createHttpsServer, request as httpsRequest } from 'node:https';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { AppSandbox } from '../lib/app.mjs';
-import { listPages, PageSession } from '../lib/cdp.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
+import { KEYS, cloudSummary, signIn, startDevice, syncNow } from '../lib/sync-devices.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { buildPackage } from '../../pages/skins/packageBuilder.mjs';
-
-const ROOT = fileURLToPath(new URL('../../../', import.meta.url));
-const KEYS = JSON.parse(readFileSync(join(ROOT, 'tests/fixtures/skins/package_cases.json'), 'utf8'));
-const SETTINGS_URL = 'pawvella://localhost/settings.html';
-const EMAIL = 'sync-mia@example.com';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // Passes every request to the server, waits for its answer, then answers 503 itself.
 async function startRelay(server) {
@@ -56,64 +37,6 @@ async function startRelay(server) {
   });
   await new Promise((r) => relay.listen(0, '127.0.0.1', r));
   return { base: `https://127.0.0.1:${relay.address().port}`, seen, close: () => relay.close() };
-}
-
-async function startDevice(t, name, env) {
-  const box = new AppSandbox();
-  t.after(() => box.dispose());
-  const port = await freePort();
-  const machineId = join(box.home, 'machine-id');
-  writeFileSync(machineId, `${name.repeat(32).slice(0, 32)}\n`);
-  Object.assign(box.env, env, {
-    PAWVELLA_REMOTE_DEBUG_PORT: String(port),
-    PAWVELLA_TEST_START_WINDOWS: 'settings',
-    PAWVELLA_TEST_MACHINE_ID_FILE: machineId,
-    PAWVELLA_PACKAGE_PUBKEY: KEYS.testPublicKeyHex,
-  });
-  const app = box.launch();
-  const page = await waitUntil(async () => {
-    const target = (await listPages(port)).find((p) => p.url === SETTINGS_URL);
-    if (!target) return null;
-    const session = await PageSession.open(target);
-    const ready = await session.evaluate(() => Boolean(window.__PAWVELLA_SHELL__ && window.pawvellaSettings?.ready)).catch(() => false);
-    if (ready) return session;
-    session.close();
-    return null;
-  }, { timeoutMs: 40000, intervalMs: 250, what: `the settings page of device ${name}`, describe: () => app.stderrTail() });
-  t.after(() => page.close());
-  const data = join(box.env.XDG_DATA_HOME, 'com.pawvella.desktop');
-  const invoke = (cmd, args = {}) => page.evaluate(async ([c, a]) => {
-    try {
-      return { ok: await window.__PAWVELLA_SHELL__.invoke(c, a) };
-    } catch (error) {
-      return { error: String(error?.message ?? error) };
-    }
-  }, [cmd, args]);
-  const file = (name) => JSON.parse(readFileSync(join(data, name), 'utf8'));
-  return { box, app, page, data, invoke, file };
-}
-
-async function signIn(device) {
-  const sent = await device.invoke('account_send_otp', { email: EMAIL });
-  assert.ok(sent.ok?.devCode, JSON.stringify(sent));
-  const verified = await device.invoke('account_verify_otp', { email: EMAIL, code: sent.ok.devCode });
-  assert.equal(verified.ok?.status?.authenticated, true, JSON.stringify(verified));
-}
-
-async function syncNow(device) {
-  const answer = await device.invoke('account_sync_now');
-  assert.ok(answer.ok, JSON.stringify(answer));
-  return answer.ok;
-}
-
-// The account's summary as a third client sees it.
-async function cloudSummary(server) {
-  await server.request('POST', '/v1/auth/send-code', { email: EMAIL });
-  const code = await server.takeMailedCode(EMAIL);
-  const signed = await server.request('POST', '/v1/auth/verify-code',
-    { email: EMAIL, code, client_type: 'desktop', device_hash: 'c'.repeat(64), device_label: 'Windows' });
-  const me = await server.request('GET', '/v1/auth/me', undefined, signed.body.session_token);
-  return me.body.cloud_summary;
 }
 
 test('two apps keep progress, skins and preferences in step through the real server', { timeout: 300000 }, async (t) => {
