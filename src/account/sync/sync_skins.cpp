@@ -1,6 +1,9 @@
 // The cloud skin backup step: cloud tombstones, then a delete or a download per backup, then uploads.
 #include <chrono>
 #include <map>
+#include <memory>
+
+#include <sodium.h>
 
 #include "account/sync/skin_decisions.h"
 #include "account/sync/sync_context.h"
@@ -21,10 +24,21 @@ using sync::sync_request;
 std::string skin_path(const std::string& id) { return "/v1/sync/skins/" + id; }
 
 void send_ignored(const SyncContext& context, HttpMethod method, const std::string& token, const std::string& id,
-                  std::chrono::milliseconds timeout, std::optional<json> body = std::nullopt) {
-  ApiRequest request = sync_request(method, skin_path(id), token, {}, timeout, false);
-  request.body = std::move(body);
-  (void)context.client.request(request);
+                  std::chrono::milliseconds timeout) {
+  (void)context.client.request(sync_request(method, skin_path(id), token, {}, timeout, false));
+}
+
+// {"package_b64": "<standard Base64>"}, encoded in place at its final size.
+std::string upload_body(const std::string& bytes) {
+  static constexpr std::string_view kHead = R"({"package_b64":")";
+  static constexpr std::string_view kTail = R"("})";
+  const size_t encoded = sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  std::string body(kHead.size() + encoded + kTail.size() - 1, '\0');
+  body.replace(0, kHead.size(), kHead);
+  sodium_bin2base64(body.data() + kHead.size(), encoded, reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  body.replace(kHead.size() + encoded - 1, kTail.size(), kTail);
+  return body;
 }
 
 // The package bytes of a backup, when the download answered exactly 200 with a decodable package.
@@ -118,10 +132,12 @@ bool sync_skins(const SyncContext& context, const std::string& token) {
     // Each package is read only when it is sent, and dropped before the next.
     auto bytes = read_uploadable_package(*skins, candidate);
     if (!bytes) continue;
-    json body = json::object();
-    body["package_b64"] = packages::encode_base64_standard(*bytes);
+    // {"package_b64": …} written once at its final size: no copy of the package beyond its Base64 text.
+    auto body = std::make_shared<std::string>(upload_body(*bytes));
     bytes.reset();
-    send_ignored(context, HttpMethod::kPut, token, id, 25s, std::move(body));
+    ApiRequest request = sync_request(HttpMethod::kPut, skin_path(id), token, {}, 25s, false);
+    request.body_text = std::move(body);
+    (void)context.client.request(request);
   }
 
   if (changed) {
