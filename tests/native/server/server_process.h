@@ -36,7 +36,10 @@ class ServerProcess {
   [[nodiscard]] int port() const { return port_; }
   [[nodiscard]] std::string base() const { return "https://127.0.0.1:" + std::to_string(port_); }
   [[nodiscard]] const std::filesystem::path& ca_file() const { return cert_; }
-  [[nodiscard]] std::filesystem::path database() const { return dir_ / "server.db"; }
+  // The --database setting: a SQLite file in the folder, or with PAWVELLA_TEST_STORE=postgres a new
+  // database of the process's private PostgreSQL cluster.
+  [[nodiscard]] const std::string& database() const { return database_; }
+  [[nodiscard]] const std::filesystem::path& dir() const { return dir_; }
   [[nodiscard]] pid_t pid() const { return pid_; }
   // What the server wrote to its log so far.
   [[nodiscard]] std::string log_text() const;
@@ -63,6 +66,7 @@ class ServerProcess {
   std::filesystem::path dir_;
   std::filesystem::path cert_;
   std::filesystem::path key_;
+  std::string database_;
   std::vector<std::string> extra_args_;
   std::string client_address_;
   pid_t pid_ = -1;
