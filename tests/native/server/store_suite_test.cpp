@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 #include "db_peek.h"
@@ -31,6 +32,18 @@ class StoreSuite : public ::testing::TestWithParam<std::string> {
     auto opened = open_store(setting_, pool);
     if (auto* error = std::get_if<std::string>(&opened)) ADD_FAILURE() << *error;
     return opened.index() == 0 ? std::move(std::get<0>(opened)) : nullptr;
+  }
+  // Calls from many threads at once, so a pool opens its connections before a race needs them.
+  void warm_up(int threads = 8) {
+    std::latch start(threads);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < threads; ++i) {
+      callers.emplace_back([&] {
+        start.arrive_and_wait();
+        (void)store_->owns_work("nobody", "nothing");
+      });
+    }
+    for (auto& t : callers) t.join();
   }
   void add_account(const std::string& id) {
     ASSERT_TRUE(store_->create_account(Account{id, "u-" + id, id + "@example.com", "Name " + id, "#112233", {}, 1}));
@@ -480,6 +493,7 @@ TEST_P(StoreSuite, PushesAndAcquiresRacingOnOneAccountAddUp) {
   for (int i = 0; i < kWorks; ++i) publish("w" + std::to_string(i), "skin", 7);
   publish("shared", "skin", 3);
   for (int b = 0; b < kBuyers; ++b) ASSERT_TRUE(push("buyer" + std::to_string(b), "earn", 10));
+  warm_up();
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
   for (int p = 0; p < kPushers; ++p) {
@@ -514,10 +528,15 @@ TEST_P(StoreSuite, PushesAndAcquiresRacingOnOneAccountAddUp) {
 
 TEST_P(StoreSuite, SimultaneousPinsNeverPassTheLimit) {
   for (int i = 0; i < 20; ++i) publish("s" + std::to_string(i), "skin", 0, 1, "acct");
+  warm_up();
   std::vector<std::thread> threads;
   std::atomic<int> done{0};
+  std::latch start(20);
   for (int i = 0; i < 20; ++i) {
-    threads.emplace_back([&, i] { done += store_->set_pin("acct", "s" + std::to_string(i), true, 5, 5) == PinResult::kDone; });
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      done += store_->set_pin("acct", "s" + std::to_string(i), true, 5, 5) == PinResult::kDone;
+    });
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(done.load(), 5);
