@@ -60,10 +60,11 @@ fs::path server_binary() {
   return fs::path(dir ? dir : "build") / "pawvella-server";
 }
 
-ServerProcess::ServerProcess(const fs::path& dir, std::vector<std::string> extra_args)
+ServerProcess::ServerProcess(const fs::path& dir, std::vector<std::string> extra_args, std::string database)
     : dir_(dir),
-      database_(tests_use_postgres() ? PgCluster::shared().setting(PgCluster::shared().create_database())
-                                     : (dir / "server.db").string()),
+      database_(!database.empty()      ? std::move(database)
+                : tests_use_postgres() ? PgCluster::shared().setting(PgCluster::shared().create_database())
+                                       : (dir / "server.db").string()),
       extra_args_(std::move(extra_args)) {
   // A client still writing a body the server has refused must see a failed write, not end the test.
   signal(SIGPIPE, SIG_IGN);

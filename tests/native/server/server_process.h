@@ -25,8 +25,10 @@ struct HttpReply {
 
 class ServerProcess {
  public:
-  // Starts the server with its files in `dir` (kept across restarts) and the extra options given.
-  explicit ServerProcess(const std::filesystem::path& dir, std::vector<std::string> extra_args = {});
+  // Starts the server with its files in `dir` (kept across restarts) and the extra options given; on
+  // `database` when one is given.
+  explicit ServerProcess(const std::filesystem::path& dir, std::vector<std::string> extra_args = {},
+                         std::string database = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
