@@ -244,13 +244,15 @@ test('hover: cue per zone change, stale inspections dropped, leave plays sad onl
   t.flow.handlePetFileDragEvent({ kind: 'enter', nx: 0.8, ny: 0.4, inHit: true, paths: ['/w/new.txt'] });
   const cues = t.uiCalls.filter((c) => c[0] === 'showDualHover').length;
   await flush();
-  pending['/w/old.txt'](inspection([{ path: '/w/old.txt', name: 'old.txt', isDir: false, sizeBytes: 1 }], { blocked: true }));
-  await flush();
-  assert.equal(t.uiCalls.filter((c) => c[0] === 'showDualHover').length, cues, 'the old answer is not shown');
   pending['/w/new.txt'](inspection(files(1)));
   await flush();
   const last = t.uiCalls.filter((c) => c[0] === 'showDualHover').at(-1);
   assert.equal(last[1].primaryName, 'f0.txt', 'the current answer updates the cue');
+  pending['/w/old.txt'](inspection([{ path: '/w/old.txt', name: 'old.txt', isDir: false, sizeBytes: 1 }], { blocked: true }));
+  await flush();
+  assert.equal(t.uiCalls.filter((c) => c[0] === 'showDualHover').length, cues + 1, 'the old answer is not shown');
+  t.flow.handlePetFileDragEvent({ kind: 'over', nx: 0.2, ny: 0.4, inHit: true });
+  assert.equal(t.uiCalls.at(-1)[1].primaryName, 'f0.txt', 'nor cached');
   t.flow.handlePetFileDragEvent({ kind: 'leave' });
   assert.equal(t.sm.fileRecycle.phase, 'leave_sad', 'leaving from the recycle side is sad');
   // Leaving the hit area hides the cue; the blocked flag reaches the pet only on the recycle side.
