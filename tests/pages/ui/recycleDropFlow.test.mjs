@@ -253,6 +253,7 @@ test('hover: cue per zone change, stale inspections dropped, leave plays sad onl
   assert.equal(t.uiCalls.filter((c) => c[0] === 'showDualHover').length, cues + 1, 'the old answer is not shown');
   t.flow.handlePetFileDragEvent({ kind: 'over', nx: 0.2, ny: 0.4, inHit: true });
   assert.equal(t.uiCalls.at(-1)[1].primaryName, 'f0.txt', 'nor cached');
+  t.flow.handlePetFileDragEvent({ kind: 'over', nx: 0.8, ny: 0.4, inHit: true });
   t.flow.handlePetFileDragEvent({ kind: 'leave' });
   assert.equal(t.sm.fileRecycle.phase, 'leave_sad', 'leaving from the recycle side is sad');
   // Leaving the hit area hides the cue; the blocked flag reaches the pet only on the recycle side.
