@@ -10,6 +10,7 @@ import {
 
 const DEFAULT_CURSOR = Object.freeze({ nx: 0.5, ny: 0.36 });
 const FEED_CURSOR = Object.freeze({ nx: 0.56, ny: 0.36 });
+const FEED_SOURCE = 'file-shelf';
 const HOVER_RUSTLE_GAP_MS = 360;
 const BLOCKED_NOTICE_MS = 3600;
 const FEED_OFF_NOTICE_MS = 2800;
@@ -351,8 +352,13 @@ function createRecycleDropFlow(deps = {}) {
     });
   }
 
-  // The shelf window's "feed_to_recycle": its files go the same way as a drop on the recycle side.
-  function feedToRecycle(rawPaths) {
+  // The shelf window's "feed_to_recycle": its files go the same way as a drop on the recycle side. Only the
+  // shelf window may ask (`source` is the sending window's label the shell stamps on the event).
+  function feedToRecycle(rawPaths, source) {
+    if (source !== FEED_SOURCE) {
+      console.warn(`recycleDropFlow: feed_to_recycle from "${String(source)}" refused, only "${FEED_SOURCE}" may feed the pet`);
+      return;
+    }
     const paths = textPaths(rawPaths).filter((p) => !p.startsWith('snippet://'));
     if (!paths.length) return;
     if (!recycleAllowed()) {

@@ -281,15 +281,18 @@ test('leaving during the confirmation keeps the card; a new drag replaces it', a
 
 test('feeding from the shelf', async () => {
   const t = setup({ answers: { inspect_recycle_items: inspection(files(2)), recycle_items_to_trash: ok(2) } });
-  t.flow.feedToRecycle(['snippet://1', ' ', '/w/f0.txt', '/w/f1.txt']);
+  for (const source of ['settings', null, undefined, 'pet']) t.flow.feedToRecycle(['/w/f0.txt'], source);
+  await flush();
+  assert.deepEqual(t.calls, [], 'only the shelf window may feed');
+  t.flow.feedToRecycle(['snippet://1', ' ', '/w/f0.txt', '/w/f1.txt'], 'file-shelf');
   await flush();
   assert.deepEqual(t.calls[0], ['inspect_recycle_items', { paths: ['/w/f0.txt', '/w/f1.txt'] }]);
   assert.deepEqual(t.shelfCalls, [['remove', ['/w/f0.txt', '/w/f1.txt']]], 'recycled items leave the shelf');
   assert.equal(t.smCalls.find((c) => c[0] === 'triggerFileRecycleConsume')[1].cursorNx, 0.56);
   const off = setup({ config: { fileRecycleEnabled: false } });
-  off.flow.feedToRecycle(['/w/a']);
+  off.flow.feedToRecycle(['/w/a'], 'file-shelf');
   assert.deepEqual(off.uiCalls.at(-1), ['showNotice', { title: '拖放回收功能当前已关闭', subtitle: '可在设置中开启「拖放回收文件」', tone: 'blocked', durationMs: 2800 }]);
-  off.flow.feedToRecycle(['snippet://x']);
+  off.flow.feedToRecycle(['snippet://x'], 'file-shelf');
   assert.equal(off.uiCalls.length, 1, 'snippets only: nothing');
 });
 
