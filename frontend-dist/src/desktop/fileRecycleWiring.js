@@ -29,7 +29,7 @@ function recycleSettingsEffect(changed, next) {
 }
 
 /**
- * options: doc, host (element the overlay lives in), invoke, inShell, getConfig, getStateMachine, getRenderer,
+ * options: doc, host (element the overlay lives in), invoke, inShell, getConfig, getStateMachine, getPetNormBounds,
  * isGamePassthrough, isEdgeDocked, isMinigameMuted, wake, getSpecies, onLocalSound, recordActivity, shelf,
  * onHitLayout (interactive flag), log.
  */
@@ -39,10 +39,7 @@ function createFileRecycleWiring(options) {
   registerRecycleRuntime(recycleProp3D);
   ensureStyleSheet(o.doc);
   const ui = createFileRecycleUi(o.host, {
-    getPetNormBounds: () => {
-      const r = o.getRenderer && o.getRenderer();
-      return r && typeof r.getPetNormBounds === 'function' ? r.getPetNormBounds() : null;
-    },
+    getPetNormBounds: () => (o.getPetNormBounds ? o.getPetNormBounds() : null),
     onLayoutChange: (interactive) => o.onHitLayout && o.onHitLayout(interactive),
   });
   if (!ui) log('fileRecycleWiring: no overlay host, drops on the pet show no cues or cards');
@@ -62,6 +59,11 @@ function createFileRecycleWiring(options) {
   return {
     ui, flow,
     listeners: [['pet-file-drag', (p) => flow.handlePetFileDragEvent(p)]],
+    // The shown card as a client box of a window of width × height, for the window's hit rectangles.
+    hitBoxes(width, height) {
+      const r = flow.getHitRect();
+      return r ? [{ left: r.x * width, top: r.y * height, width: r.width * width, height: r.height * height }] : [];
+    },
     onSettingsChanged(changed, next) {
       const { sync, reset } = recycleSettingsEffect(changed, next);
       if (reset) flow.resetSession();
