@@ -52,7 +52,8 @@ test('five files dropped on the pet\'s right side are eaten after the question',
   const end = at(body.x + body.w * 0.85, body.y + body.h * 0.45);
 
   const drag = await run(helper, [String(win), ...start, ...end, ...files], { timeout: 20000 }).catch((err) => err);
-  assert.equal(drag.code ?? 0, 0, `the drop was accepted: ${drag.stdout}${drag.stderr}`);
+  assert.equal(drag.code ?? 0, 0, `the drop was delivered: ${drag.stdout}${drag.stderr}`);
+  assert.match(drag.stdout, /^status 1$/m, 'the pet took the drag');
   const asked = await waitUntil(async () => {
     const c = await card(pet);
     return c && c.title.startsWith('真的要') && c;
@@ -60,6 +61,7 @@ test('five files dropped on the pet\'s right side are eaten after the question',
   assert.equal(asked.title, '真的要吃掉 5 项吗？');
   assert.equal(asked.sub, '1.5 KB · 仅移入系统废纸篓');
   assert.equal(await pet.evaluate(() => window.__zorvDesktop.sm.fileRecycle.phase), 'confirm');
+  await new Promise((r) => setTimeout(r, 300));
   saveArtifact('confirm.png', await pet.screenshot());
   files.forEach((f) => assert.ok(existsSync(f), `${f} waits for the answer`));
 
@@ -69,7 +71,13 @@ test('five files dropped on the pet\'s right side are eaten after the question',
     return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: innerWidth, h: innerHeight };
   });
   const click = [Math.round(g.x + (button.x / button.w) * g.width), Math.round(g.y + (button.y / button.h) * g.height)];
-  await run('xdotool', ['mousemove', ...click.map(String), 'click', '1'], { timeout: 5000 });
+  // The pointer rests first, so the window-control loop has taken the card into the input region.
+  await run('xdotool', ['mousemove', ...click.map(String)], { timeout: 5000 });
+  await new Promise((r) => setTimeout(r, 400));
+  await run('xdotool', ['click', '1'], { timeout: 5000 });
+  await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.fileRecycle.phase === 'consume'), { timeoutMs: 8000, what: 'the pet eating' });
+  await new Promise((r) => setTimeout(r, 500));
+  saveArtifact('consume.png', await pet.screenshot());
 
   const trash = join(box.home, '.local', 'share', 'Trash');
   await waitUntil(() => existsSync(join(trash, 'files')) && readdirSync(join(trash, 'files')).length === 5,

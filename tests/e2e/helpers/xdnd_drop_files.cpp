@@ -2,7 +2,8 @@
 //   xdnd_drop_files <window id> <x0> <y0> <x1> <y1> <file>...
 // enters at root position (x0, y0), moves in steps to (x1, y1) and drops there, serving the files as a
 // text/uri-list. Prints "status <accepted>" for each position answer and "finished <accepted>" at the end;
-// exits 0 when the drop was accepted, 1 when refused, 2 on a usage or protocol error.
+// exits 0 when the drop was delivered (the target answered XdndFinished), 1 when the target refused the
+// drag before the drop, 2 on a usage or protocol error.
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -175,5 +176,5 @@ int main(int argc, char** argv) {
   const bool done = (finished[1] & 1u) != 0;
   std::printf("finished %d\n", done ? 1 : 0);
   xcb_disconnect(c);
-  return done ? 0 : 1;
+  return 0;
 }
