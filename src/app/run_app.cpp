@@ -23,6 +23,8 @@
 #include "input_hook/input_hook_bindings.h"
 #include "cursor_skin/cursor_skin_setup.h"
 #include "file_recycle/recycle_bindings.h"
+#include "file_shelf/shelf_bindings.h"
+#include "file_shelf/shelf_context.h"
 #include "commands/dispatcher_cmds.h"
 #include "manifest/context.h"
 #include "platform/linux/single_instance_linux.h"
@@ -84,6 +86,7 @@ int run_app(int argc, char** argv) {
                                           std::string(app_identity().version));
   app.manage(system);
   app.manage(make_linux_recycle_context(environment, executable, legacy_data_dir(*store), *system));
+  app.manage(make_linux_shelf_context(environment));
   auto commands = std::make_shared<CommandRegistry>();
   bind_dispatcher_commands(*commands);
   bind_account_commands(*commands);
@@ -94,6 +97,7 @@ int run_app(int argc, char** argv) {
   bind_window_ctl_commands(*commands);
   bind_system_commands(*commands);
   bind_recycle_commands(*commands);
+  bind_file_shelf_commands(*commands);
   bind_tray_commands(*commands);
   bind_input_hook_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));

@@ -16,6 +16,7 @@
 #include "shell/app_handle.h"
 #include "shell/page_scheme.h"
 #include "tray/app/tray_runtime.h"
+#include "file_shelf/shelf_bindings.h"
 #include "tray/minigame_flags.h"
 #include "util/clock.h"
 #include "input_hook/global_input_setup.h"
@@ -133,6 +134,9 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
       window_ctl->stream_capture_mode.store(saved.stream_capture_mode);
     }
   }
+
+  // The shelf's count and old clips once the state files are loaded; never fails the start.
+  init_file_shelf_at_setup(app);
 
   // Sets the preference in force for this run and points autostart at this program's place.
   if (start_system_integration(app, stored_admin_preference, environment.relaunch_elevated_switch,
