@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "file_shelf/shelf_clips.h"
+#include "file_shelf/shelf_layout.h"
 #include "file_shelf/shelf_context.h"
 #include "file_shelf/shelf_paths.h"
 #include "file_shelf/shelf_sources.h"
@@ -15,6 +16,8 @@
 #include "util/log.h"
 #include "util/thread.h"
 #include "util/utf8_text.h"
+#include "window_ctl/shelf_reveal.h"
+#include "window_ctl/window_ctl_state.h"
 
 namespace pawvella {
 namespace {
@@ -142,16 +145,63 @@ uint64_t quick_menu_shelf_count(const AppHandle& app) {
   return 0;
 }
 
+SecondaryWindows& windows_of(const AppHandle& app) { return *tray_runtime(app).windows; }
+
+CommandOutcome size_answer(std::pair<int, int> size) { return CommandOutcome::ok(nlohmann::json::array({size.first, size.second})); }
+
+void bind_window_commands(CommandRegistry& registry) {
+  registry.bind<WindowCtlState>("set_file_shelf_layout_mode", [](const CommandInput& in, WindowCtlState&) {
+    return size_answer(windows_of(in.app()).set_shelf_layout_mode(
+        in.get<std::string>("mode"), in.get_optional<double>("width"), in.get_optional<double>("height"),
+        in.get_optional<bool>("pinned"), in.get_optional<uint64_t>("itemCount").value_or(0),
+        in.get_optional<bool>("popoverOpen").value_or(false)));
+  });
+  registry.bind("set_file_shelf_window_size", [](const CommandInput& in) {
+    return size_answer(windows_of(in.app()).set_shelf_window_size(in.get_optional<double>("width"),
+                                                                 in.get_optional<double>("height")));
+  });
+  registry.bind<WindowCtlState>("set_file_shelf_hit_rects", [](const CommandInput& in, WindowCtlState& ctl) {
+    std::vector<ShelfHitRect> rects;
+    for (const HitRect& r : in.record_list<HitRect>("rects")) rects.push_back({r.x, r.y, r.w, r.h});
+    std::vector<HitRect> kept;
+    for (const ShelfHitRect& r : keep_valid_hit_rects(rects)) kept.push_back({r.x, r.y, r.w, r.h});
+    ctl.shelf_hit_rects.set(std::move(kept));
+    return CommandOutcome::ok();
+  });
+}
+
+// Off the window-control loop's thread: a reveal or hide waits for the main thread.
+void run_detached(const char* name, std::function<void()> step) {
+  try {
+    spawn_named(name, std::move(step)).detach();
+  } catch (const std::system_error& error) {
+    log_line(std::string("the shelf step ") + name + " could not start: " + error.what());
+  }
+}
+
+void install_shelf_loop_tasks(const AppHandle& app) {
+  ShelfTasks tasks;
+  tasks.cache_rect = [app] { windows_of(app).cache_shelf_window_rect(); };
+  tasks.mark_closed = [app] {
+    if (auto ctl = app.try_state<WindowCtlState>()) ctl->shelf_open.store(false);
+  };
+  tasks.reveal = [app] { run_detached("pavo-shelf-reveal", [app] { windows_of(app).open_shelf_window(false, true); }); };
+  tasks.hide = [app] { run_detached("pavo-shelf-hide", [app] { windows_of(app).close_shelf_window(); }); };
+  set_shelf_tasks(std::move(tasks));
+}
+
 }  // namespace
 
 void bind_file_shelf_commands(CommandRegistry& registry) {
   bind_store_commands(registry);
   bind_source_commands(registry);
   bind_preview_commands(registry);
+  bind_window_commands(registry);
 }
 
 void init_file_shelf_at_setup(const AppHandle& app) {
   tray_hooks().shelf_count = quick_menu_shelf_count;
+  install_shelf_loop_tasks(app);
   auto context = app.try_state<ShelfContext>();
   auto store = app.try_state<StateStore>();
   if (!context || !store) {

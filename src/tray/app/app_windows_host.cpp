@@ -16,6 +16,7 @@
 #include "util/log.h"
 #include "window_ctl/hooks.h"
 #include "window_ctl/layering/layering.h"
+#include "window_ctl/lock_ui.h"
 #include "window_ctl/pet_presence.h"
 #include "window_ctl/pet_window.h"
 #include "window_ctl/rescue.h"
@@ -172,6 +173,29 @@ class AppWindowsHost final : public WindowsHost {
     return act(label, [width, height](ShellWindow& w) {
       const double scale = w.scale_factor() > 0 ? w.scale_factor() : 1.0;
       w.set_size_logical(QSize(static_cast<int>(std::lround(width / scale)), static_cast<int>(std::lround(height / scale))));
+    });
+  }
+  bool set_size_limits(std::string_view label, std::optional<std::pair<double, double>> min,
+                       std::optional<std::pair<double, double>> max) override {
+    return act(label, [min, max](ShellWindow& w) {
+      const auto logical = [](std::pair<double, double> size) {
+        return QSize(static_cast<int>(std::lround(size.first)), static_cast<int>(std::lround(size.second)));
+      };
+      w.setMinimumSize(min ? logical(*min) : QSize(0, 0));
+      w.setMaximumSize(max ? logical(*max) : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    });
+  }
+  bool set_focusable(std::string_view label, bool focusable) override {
+    return act(label, [focusable](ShellWindow& w) {
+      w.setAttribute(Qt::WA_ShowWithoutActivating, !focusable);
+      // Changing a window flag re-creates the native window: only when it differs.
+      if (w.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) == focusable)
+        w.setWindowFlag(Qt::WindowDoesNotAcceptFocus, !focusable);
+    });
+  }
+  void clear_click_through(std::string_view label) override {
+    with_ctl(label, [](WindowCtlHost& host, const std::string& l) {
+      (void)set_window_click_through(host, host.main_windows(), l, true, false);
     });
   }
   std::optional<WorkArea> monitor_at(IntPos point) override {

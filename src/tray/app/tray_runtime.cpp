@@ -1,5 +1,7 @@
 #include "tray/app/tray_runtime.h"
 
+#include "file_shelf/shelf_store.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
@@ -222,6 +224,10 @@ std::shared_ptr<TrayRuntime> install_tray_runtime(const AppHandle& app) {
     return ctl && pet_edge_dock_active(*ctl);
   };
   feeds.custom_skins = [app] { return custom_skins_of(app); };
+  feeds.stored_shelf_state = [app]() -> std::optional<std::string> {
+    auto store = app.try_state<StateStore>();
+    return store ? load_shelf_state(*store) : std::nullopt;
+  };
   feeds.shelf_count = [app]() -> uint64_t {
     const auto& hook = tray_hooks().shelf_count;
     return hook ? hook(app) : 0;

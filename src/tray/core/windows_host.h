@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -67,6 +68,13 @@ class WindowsHost {
   virtual bool set_outer_position(std::string_view label, IntPos position) = 0;
   virtual bool set_logical_size(std::string_view label, double width, double height) = 0;
   virtual bool set_physical_size(std::string_view label, int32_t width, int32_t height) = 0;
+  // Logical minimum and maximum sizes; none removes that limit. Equal limits make it not resizable.
+  virtual bool set_size_limits(std::string_view label, std::optional<std::pair<double, double>> min,
+                               std::optional<std::pair<double, double>> max) = 0;
+  // Whether the window may take the keyboard focus (shown without activation when not).
+  virtual bool set_focusable(std::string_view label, bool focusable) = 0;
+  // Makes a click-through window interactive again (its whole input region).
+  virtual void clear_click_through(std::string_view label) = 0;
   // The work area and scale of the monitor holding the point, else of the first monitor.
   virtual std::optional<WorkArea> monitor_at(IntPos point) = 0;
   virtual std::optional<IntPos> cursor() = 0;

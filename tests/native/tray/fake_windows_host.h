@@ -144,6 +144,18 @@ class FakeWindowsHost final : public WindowsHost {
       w.rect.y = p.y;
     });
   }
+  bool set_size_limits(std::string_view label, std::optional<std::pair<double, double>> min,
+                       std::optional<std::pair<double, double>> max) override {
+    const auto text = [](const std::optional<std::pair<double, double>>& size) {
+      return size ? std::to_string(static_cast<int>(size->first)) + "x" + std::to_string(static_cast<int>(size->second))
+                  : std::string("none");
+    };
+    return set(label, "limits " + text(min) + " " + text(max), [](FakeWindow&) {});
+  }
+  bool set_focusable(std::string_view label, bool focusable) override {
+    return set(label, focusable ? "focusable" : "not-focusable", [](FakeWindow&) {});
+  }
+  void clear_click_through(std::string_view label) override { calls.push_back("interactive " + std::string(label)); }
   bool set_logical_size(std::string_view label, double width, double height) override {
     return set(label, "size " + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)),
                [width, height](FakeWindow& w) {
