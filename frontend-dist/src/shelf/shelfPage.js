@@ -278,14 +278,20 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
   }
 
   async function pasteClipboardFiles(targetGroupId) {
+    // A key press and the paste event of one Ctrl+V both arrive here: one read serves both.
     if (now() - lastPasteAt < PASTE_DEDUP_MS) return true;
+    const startedAt = now();
+    lastPasteAt = startedAt;
     let paths = null;
     try {
       paths = await bridge.invoke('read_clipboard_file_paths');
     } catch {
+      paths = null;
+    }
+    if (!Array.isArray(paths) || !paths.length) {
+      if (lastPasteAt === startedAt) lastPasteAt = -Infinity;
       return false;
     }
-    if (!Array.isArray(paths) || !paths.length) return false;
     lastPasteAt = now();
     dropPaths(paths, targetGroupId);
     showToast(`已粘贴 ${paths.length} 个文件`);
