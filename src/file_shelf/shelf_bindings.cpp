@@ -12,6 +12,7 @@
 #include "file_shelf/shelf_sources.h"
 #include "state_store/state_store.h"
 #include "system/system_context.h"
+#include "tray/app/shelf_drag_drop.h"
 #include "tray/app/tray_runtime.h"
 #include "util/log.h"
 #include "util/thread.h"
@@ -150,6 +151,9 @@ SecondaryWindows& windows_of(const AppHandle& app) { return *tray_runtime(app).w
 CommandOutcome size_answer(std::pair<int, int> size) { return CommandOutcome::ok(nlohmann::json::array({size.first, size.second})); }
 
 void bind_window_commands(CommandRegistry& registry) {
+  registry.bind("start_file_shelf_drag", [](const CommandInput& in) {
+    return from_error(start_shelf_drag_out(in.app(), in.window_label(), in.get<std::vector<std::string>>("paths")));
+  });
   registry.bind<WindowCtlState>("set_file_shelf_layout_mode", [](const CommandInput& in, WindowCtlState&) {
     return size_answer(windows_of(in.app()).set_shelf_layout_mode(
         in.get<std::string>("mode"), in.get_optional<double>("width"), in.get_optional<double>("height"),

@@ -1,6 +1,7 @@
 #include "tray/app/tray_runtime.h"
 
 #include "file_shelf/shelf_store.h"
+#include "tray/app/shelf_drag_drop.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -227,6 +228,9 @@ std::shared_ptr<TrayRuntime> install_tray_runtime(const AppHandle& app) {
   feeds.stored_shelf_state = [app]() -> std::optional<std::string> {
     auto store = app.try_state<StateStore>();
     return store ? load_shelf_state(*store) : std::nullopt;
+  };
+  feeds.register_shelf_drop_targets = [app](uint64_t generation) {
+    app.run_on_main([app, generation] { register_shelf_drop_targets(app, generation); });
   };
   feeds.shelf_count = [app]() -> uint64_t {
     const auto& hook = tray_hooks().shelf_count;

@@ -229,6 +229,8 @@ void SecondaryWindows::show_shelf_locked(bool focus, bool ephemeral) {
       switch (event.kind) {
         case SecondaryWindowEvent::Kind::kMovedOrResized:
           cache_shelf_window_rect();
+          // New children of the web view may need the drop target.
+          if (feeds_.register_shelf_drop_targets) feeds_.register_shelf_drop_targets(generation);
           break;
         case SecondaryWindowEvent::Kind::kFocusGained:
           host_.emit_to(kShelf, "file-shelf-window-focus", true);
@@ -278,6 +280,8 @@ void SecondaryWindows::show_shelf_locked(bool focus, bool ephemeral) {
   if (ctl_ && ctl_->shelf_click_through_applied.exchange(false)) host_.clear_click_through(kShelf);
   (void)host_.set_zoom(kShelf, 1.0);
   present_shelf(focus);
+  if (feeds_.register_shelf_drop_targets) feeds_.register_shelf_drop_targets(shelf_generation_.load());
+  else host_.log("the shelf's drop target is not registered; files dropped on it reach nothing");
   host_.emit_to(kShelf, "file-shelf-shown", Json::object());
   if (ctl_) ctl_->shelf_reveal_hold.store(clothesline && !inputs.pinned && !ephemeral && top_edge);
   cache_shelf_window_rect();

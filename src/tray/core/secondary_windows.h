@@ -46,6 +46,7 @@ struct QuickMenuFeeds {
   std::function<std::optional<std::vector<CustomSkinEntry>>()> custom_skins;  // none: no store
   std::function<uint64_t()> shelf_count;
   std::function<std::optional<std::string>()> stored_shelf_state;  // the shelf record's best stored text
+  std::function<void(uint64_t generation)> register_shelf_drop_targets;  // queued to the main thread
 };
 
 using BuildOutcome = std::variant<bool, std::string>;  // created, or the error text
