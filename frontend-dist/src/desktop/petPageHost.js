@@ -17,6 +17,7 @@ import { buildPetStateSnapshot, createBroadcaster, importUserBackup } from './re
 import { createRecoveryCoordinator, surfaceRecoverCheck } from './recovery.js?v=1';
 import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
+import { createShelfOwner } from './shelfOwner.js';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -69,6 +70,10 @@ function createPetPage({
   const minigameOpen = () => MINIGAMES.some((k) => page.openWindows[k]);
   const blocked = () => !!(page.config && page.config.lockClickThrough) || page.gamePassthrough;
 
+  const shelf = createShelfOwner({
+    invoke, listen, inShell, now, storage, config: () => page.config || {}, species: () => species(),
+    shelfShowing: () => page.openWindows.fileShelf, applyConfigPatch: (p) => applyConfigPatch(p), log,
+  });
   const layoutLockButton = createLockButtonLayout({ invoke });
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
@@ -148,6 +153,7 @@ function createPetPage({
     next.updatedAt = before.updatedAt;
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     page.config = next;
+    if (changed.includes('fileShelfAutoClear')) shelf.syncAutoClearFromConfig(next.fileShelfAutoClear);
     const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
     if (skinRevision !== undefined) rendererPatch._skinRevision = skinRevision;
     if (changed.length || skinRevision !== undefined) page.renderer.applyConfig(rendererPatch);
@@ -239,6 +245,7 @@ function createPetPage({
     if (!map || typeof map !== 'object') return;
     const wasOpen = { ...page.openWindows };
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
+    if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
     setSuspendedForMinigame(minigameOpen());
     if (OPEN_WINDOW_KEYS.some((k) => page.openWindows[k] && !wasOpen[k])) broadcastState();
   }
@@ -410,6 +417,7 @@ function createPetPage({
         page.gamePassthrough = !!(state && (state.active ?? state.passthrough));
       }
     }
+    await shelf.wire();
     broadcastState();
   }
 
@@ -469,6 +477,7 @@ function createPetPage({
     await persistence.loadShop();
     await persistence.loadFishing();
     await persistence.loadNotes();
+    await shelf.bootstrap();
     const settings = await persistence.loadSettings();
     settings.showcaseMode = false;
     if (!isValidSkinId(settings.skin)) settings.skin = DEFAULT_CONFIG.skin;
@@ -505,7 +514,7 @@ function createPetPage({
   }
 
   return {
-    boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery,
+    boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
     pushPetScale: (scale) => pushPetScale(quantizeScale1Pct(scale)), quantizeScale5Pct,
   };
 }

@@ -118,6 +118,10 @@ void watch(DropRegistry& reg, QWidget* widget) {
 
 }  // namespace
 
+QObject* make_shelf_drop_filter(QWidget* window, std::shared_ptr<ShelfDropHandler> handler, QObject* parent) {
+  return new ShelfDropFilter(window, std::move(handler), parent);
+}
+
 void register_shelf_drop_targets(const AppHandle& app, uint64_t generation) {
   ShellWindow* window = app.window(kShelf);
   auto ctl = app.try_state<WindowCtlState>();

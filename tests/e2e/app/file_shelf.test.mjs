@@ -6,6 +6,7 @@ import { spawn, execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { fileURLToPath } from 'node:url';
 import { join } from 'node:path';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
@@ -14,6 +15,30 @@ import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow } from '../lib/x11.mjs';
 
 const run = promisify(execFile);
+const dragHelper = join(fileURLToPath(new URL('../../../', import.meta.url)), 'build', 'tests', 'file_drag_window');
+
+// Another X client: drags `paths` when pressed, prints what is dropped on it.
+async function startDragWindow(t, geometry, paths) {
+  const child = spawn(dragHelper, [geometry, ...paths], { stdio: ['ignore', 'pipe', 'ignore'] });
+  t.after(() => child.kill('SIGTERM'));
+  const lines = [];
+  child.stdout.on('data', (chunk) => lines.push(...String(chunk).split('\n').filter(Boolean)));
+  await waitUntil(() => lines.includes('ready'), { timeoutMs: 10000, what: 'the drag window' });
+  await sleep(500);
+  return lines;
+}
+
+async function dragWithPointer(from, to) {
+  await xdotool('mousemove', from.x, from.y);
+  await sleep(150);
+  await xdotool('mousedown', 1);
+  for (let i = 1; i <= 12; i += 1) {
+    await xdotool('mousemove', Math.round(from.x + ((to.x - from.x) * i) / 12), Math.round(from.y + ((to.y - from.y) * i) / 12));
+    await sleep(60);
+  }
+  await sleep(300);
+  await xdotool('mouseup', 1);
+}
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-shelf-app');
 mkdirSync(shots, { recursive: true });
 const SHELF_TITLE = '帕维 · 文件暂存袋';
@@ -54,6 +79,45 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
     assert.equal(await shelf.evaluate(() => document.querySelectorAll('.shelf-row-name img').length), 0);
     await sleep(1500);
     await screenshotRoot(join(shots, 'app-drawer.png'));
+  });
+
+  await t.test('files dragged in by another client reach the shelf, not the page', async (tt) => {
+    await shelf.evaluate(() => {
+      window.__nativeDrops = [];
+      window.__domDrops = 0;
+      document.addEventListener('drop', () => { window.__domDrops += 1; }, true);
+      window.__PAWVELLA_SHELL__.listen('file-shelf-native-drop', (e) => window.__nativeDrops.push(e.payload));
+    });
+    const box = (await run('xdotool', ['search', '--name', SHELF_TITLE, 'getwindowgeometry', '--shell'])).stdout;
+    const num = (k) => Number(new RegExp(`${k}=(\\d+)`).exec(box)[1]);
+    const shelfCentre = { x: num('X') + num('WIDTH') / 2, y: num('Y') + num('HEIGHT') / 2 };
+    const lines = await startDragWindow(tt, '160x160+20+20', files.slice(0, 2));
+    await dragWithPointer({ x: 100, y: 100 }, shelfCentre);
+    await waitUntil(() => shelf.evaluate(() => window.__nativeDrops.length > 0), { timeoutMs: 10000, what: 'the native drop', describe: pet.describe });
+    const [drop] = await shelf.evaluate(() => window.__nativeDrops);
+    assert.deepEqual(drop.paths, files.slice(0, 2));
+    assert.equal(await shelf.evaluate(() => window.__domDrops), 0, 'no DOM drop reaches the page');
+    await waitUntil(() => lines.some((l) => l.startsWith('drag-ended')), { timeoutMs: 5000, what: 'the end of the drag' });
+    assert.equal(lines.find((l) => l.startsWith('drag-ended')), 'drag-ended 1', 'the shelf took a copy');
+  });
+
+  await t.test('a drag-out delivers the file URLs to another client', async (tt) => {
+    await shelf.evaluate(() => {
+      window.__ended = [];
+      window.__PAWVELLA_SHELL__.listen('file-shelf-drag-ended', (e) => window.__ended.push(e.payload));
+    });
+    const lines = await startDragWindow(tt, '200x200+1000+60', []);
+    const row = await shelf.evaluate(() => {
+      const r = document.querySelectorAll('.shelf-row')[1].getBoundingClientRect();
+      return { x: r.left + 60, y: r.top + r.height / 2 };
+    });
+    const box = (await run('xdotool', ['search', '--name', SHELF_TITLE, 'getwindowgeometry', '--shell'])).stdout;
+    const num = (k) => Number(new RegExp(`${k}=(\\d+)`).exec(box)[1]);
+    await dragWithPointer({ x: num('X') + row.x, y: num('Y') + row.y }, { x: 1100, y: 160 });
+    await waitUntil(() => shelf.evaluate(() => window.__ended.length > 0), { timeoutMs: 10000, what: 'the drag-out end', describe: pet.describe });
+    const [ended] = await shelf.evaluate(() => window.__ended);
+    assert.deepEqual(ended, { dropped: true, paths: [files[1]] });
+    assert.ok(lines.some((l) => l === `received file://${encodeURI(files[1])}`), lines.join('\n'));
   });
 
   await t.test('a uri-list of three files, one deleted, pastes two', async (tt) => {
