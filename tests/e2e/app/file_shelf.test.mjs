@@ -118,6 +118,11 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
     const [ended] = await shelf.evaluate(() => window.__ended);
     assert.deepEqual(ended, { dropped: true, paths: [files[1]] });
     assert.ok(lines.some((l) => l === `received file://${encodeURI(files[1])}`), lines.join('\n'));
+
+    // Back onto the shelf itself: not dropped.
+    await dragWithPointer({ x: num('X') + row.x, y: num('Y') + row.y }, { x: num('X') + row.x + 40, y: num('Y') + row.y + 60 });
+    await waitUntil(() => shelf.evaluate(() => window.__ended.length > 1), { timeoutMs: 10000, what: 'the second drag-out end' });
+    assert.deepEqual((await shelf.evaluate(() => window.__ended))[1], { dropped: false, paths: [files[1]] });
   });
 
   await t.test('a uri-list of three files, one deleted, pastes two', async (tt) => {
@@ -198,11 +203,30 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
     await sleep(1500);
     const size = await shelf.evaluate(() => [window.innerWidth, window.innerHeight]);
     assert.deepEqual(size, [420, 236], 'three rope entries');
-    await screenshotRoot(join(shots, 'app-clothesline.png'));
-    writeFileSync(join(shots, 'app-clothesline-page.png'), await shelf.screenshot());
-    console.log('VIS', await shelf.evaluate(() => document.visibilityState + ' ' + document.hasFocus()));
+    // Software compositing under Xvfb takes a while to show the new layout.
     await sleep(3000);
-    await screenshotRoot(join(shots, 'app-clothesline-later.png'));
+    await screenshotRoot(join(shots, 'app-clothesline.png'));
 
+  });
+  await t.test('after a restart the same record loads', async () => {
+    const before = (await pet.invoke('load_file_shelf_state')).value;
+    await pet.app.stop();
+    const again = pet.box.launch();
+    t.after(() => again.stop());
+    await waitForWindow({ title: '帕维', pid: again.pid, timeoutMs: 30000, describe: () => again.stderrTail() });
+    const page = await waitUntil(async () => {
+      const { listPages, PageSession } = await import('../lib/cdp.mjs');
+      for (const target of await listPages(Number(port))) {
+        const session = await PageSession.open(target);
+        if (await session.evaluate(() => window.__probeReady === true).catch(() => false)) return session;
+        session.close();
+      }
+      return null;
+    }, { timeoutMs: 30000, what: 'the pet page after the restart' });
+    t.after(() => page.close());
+    const after = await page.evaluate(() => window.__PAWVELLA_SHELL__.invoke('load_file_shelf_state'));
+    assert.equal(after, before);
+    pet.invoke = (cmd, args = {}) => page.evaluate(([c, a]) => window.__PAWVELLA_SHELL__.invoke(c, a)
+      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error })), [cmd, args]);
   });
 });
