@@ -20,6 +20,14 @@ function round4(v) {
   return Math.round(v * 10000) / 10000;
 }
 
+// One sway frame: each hanger swings on its own phase; nothing but the transform text is made.
+function writeSwayFrame(nodes, { phases, tilts, scales, shifts }, seconds, reducedMotion = false) {
+  for (let i = 0; i < nodes.length; i += 1) {
+    const sway = reducedMotion ? 0 : Math.sin(seconds * 1.3 + phases[i]) * 1.6;
+    nodes[i].style.transform = `translate(calc(-50% + ${shifts[i]}px), 0) rotate(${tilts[i] + sway}deg) scale(${scales[i]})`;
+  }
+}
+
 function createClotheslineView(root, page, { raf = globalThis.requestAnimationFrame?.bind(globalThis) } = {}) {
   let hangers = [];          // elements on the rope, in slot order
   // Per-hanger numbers kept in typed arrays: the frame reads them without parsing or allocating.
@@ -144,14 +152,9 @@ function createClotheslineView(root, page, { raf = globalThis.requestAnimationFr
     setFocus(-1);
   }
 
-  // One frame: each hanger swings on its own phase; no object is made here.
   function frame(time) {
     if (!running) return;
-    const t = time / 1000;
-    for (let i = 0; i < hangers.length; i += 1) {
-      const sway = reducedMotion ? 0 : Math.sin(t * 1.3 + phases[i]) * 1.6;
-      hangers[i].style.transform = `translate(calc(-50% + ${shifts[i]}px), 0) rotate(${tilts[i] + sway}deg) scale(${scales[i]})`;
-    }
+    writeSwayFrame(hangers, { phases, tilts, scales, shifts }, time / 1000, reducedMotion);
     raf?.(frame);
   }
 
@@ -247,4 +250,4 @@ function createClotheslineView(root, page, { raf = globalThis.requestAnimationFr
   };
 }
 
-export { createClotheslineView };
+export { createClotheslineView, writeSwayFrame };

@@ -126,6 +126,9 @@ test('the clothesline at 0, 1, 6 and 20 entries, a pocket popover, hit rects and
       await page.waitForFunction(() => document.body.classList.contains('is-clothesline'));
       await page.waitForTimeout(120);
       await page.screenshot({ path: join(shots, `${name}.png`) });
+      if (name === 'clothesline-0') {
+        assert.equal(await page.textContent('.cl-empty-hint'), '拖文件或 Ctrl+V 粘贴文件 / 截图 / 链接', 'Ctrl, not ⌘, off Apple systems');
+      }
     }
     const rects = await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'set_file_shelf_hit_rects').at(-1).args.rects);
     assert.equal(rects.length, 18, 'the toolbar and each of the 17 hangers');
