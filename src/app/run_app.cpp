@@ -38,6 +38,8 @@
 #include "system/system_context.h"
 #include "util/log.h"
 #include "util/thread.h"
+#include "color_sampler/app/color_sampler_app.h"
+#include "snow_overlay/app/snow_overlay_app.h"
 #include "webview_cache/cache_marker.h"
 #include "webview_cache/recovery_app.h"
 #include "tray/app/tray_bindings.h"
@@ -102,6 +104,9 @@ int run_app(int argc, char** argv) {
   bind_file_shelf_commands(*commands);
   bind_tray_commands(*commands);
   bind_input_hook_commands(*commands);
+  bind_snow_overlay_commands(*commands);
+  bind_color_sampler_commands(*commands);
+  install_color_sampler(app);
   bind_webview_cache_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 

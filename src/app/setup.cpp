@@ -42,6 +42,7 @@
 #include "skins/keyboard_store.h"
 #include "skins/package_key.h"
 #include "skins/skin_store.h"
+#include "snow_overlay/app/snow_overlay_app.h"
 #include "util/log.h"
 #include "system/system_bindings.h"
 #include "system/system_hooks.h"
@@ -279,6 +280,7 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
        }},
       {"tray icon", {}, "", [app]() -> std::optional<std::string> {
          // After the skin and keyboard stores: its menus list their skins.
+         install_snow_overlay_tray_hook();
          if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
          forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
            tray_runtime(owner).windows->show_settings_window(std::nullopt);
@@ -315,8 +317,9 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          spawn_surface_watcher(app);
          return step();
        }},
-      {"window-control loop", {}, "", [carried]() -> std::optional<std::string> {
+      {"window-control loop", {}, "", [app, carried]() -> std::optional<std::string> {
          if (!carried->window_ctl || !start_window_control_loop(carried->window_ctl->ctl)) return std::string("failed to spawn thread");
+         setup_snow_overlay(app, carried->window_ctl->ctl);
          return std::nullopt;
        }},
       {"cloud sync", {}, "no periodic cloud sync"},
