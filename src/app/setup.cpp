@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "account/account_manager.h"
+#include "account/run_account_sync.h"
 #include "app/bring_forward.h"
 #include "app/owner_hooks.h"
 #include "app/exit_rule.h"
@@ -271,11 +272,11 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          return step();
        }},
       {"custom skin store", [app, step] {
-         app.manage(init_custom_skin_store(app.environment(), kPackagePublicKeyHex));
+         app.manage(init_custom_skin_store(app.environment(), package_public_key_hex()));
          return step();
        }},
       {"custom keyboard store", [app, step] {
-         app.manage(init_custom_keyboard_store(app.environment(), kPackagePublicKeyHex));
+         app.manage(init_custom_keyboard_store(app.environment(), package_public_key_hex()));
          return step();
        }},
       {"tray icon", {}, "", [app]() -> std::optional<std::string> {
@@ -322,7 +323,11 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          setup_snow_overlay(app, carried->window_ctl->ctl);
          return std::nullopt;
        }},
-      {"cloud sync", {}, "no periodic cloud sync"},
+      {"cloud sync", [app, step] {
+         // After the quick-menu pre-build thread (the tray icon step), before the update check.
+         tray_hooks().final_sync = start_cloud_sync(app);
+         return step();
+       }},
       {"update check", [app, step] {
          start_background_update_check(app);
          return step();

@@ -1,6 +1,6 @@
 // The pet page's half of the file shelf: the one writable record, its mirror and disk saves, the
-// "file-shelf-sync" broadcasts, the shelf page's "shelf-commit" operations, files dropped on the pet
-// and the reconcile with the disk. Only the shelf page and the back end may send it changes.
+// "file-shelf-sync" broadcasts, the shelf page's "shelf-commit" operations, the files the recycle flow
+// hands over from drops on the pet, and the reconcile with the disk. Only the shelf page and the back end may send it changes.
 import { emit as shellEmit } from '../ui/shellBridge.js?v=16';
 import {
   addShelfItems,
@@ -15,7 +15,6 @@ import {
   pruneMissingShelfPaths,
   readLocalFileShelfFallback,
   removeShelfItems,
-  resolveDualDropZone,
   sanitizeFileShelfState,
   setShelfAutoClear,
   writeLocalFileShelfFallback,
@@ -239,23 +238,26 @@ function createShelfOwner({
     return run;
   }
 
-  async function feed(paths) {
+  // The recycle flow takes "feed_to_recycle" and, once the files are in the trash, calls removePaths.
+  function feed(paths, source) {
     const list = paths.filter((p) => typeof p === 'string' && p.trim() && !p.startsWith('snippet://'));
     if (!list.length) return;
     if (!feedToRecycle) {
       log('file shelf: the recycle flow is not registered; "feed_to_recycle" is ignored');
       return;
     }
-    const ok = await Promise.resolve(feedToRecycle(list)).catch(() => false);
-    if (!ok) return;
-    const result = removeShelfItems(record, list, { respectPinned: false, now: now() });
-    if (result.changed) {
-      take(result.state);
-      broadcastFileShelfState({ force: true });
-    }
+    feedToRecycle(list, source);
   }
 
-  function handleShelfCommitPayload(payload) {
+  // Files that left through the recycle flow leave the shelf too, pinned ones included.
+  function removePaths(paths) {
+    const result = removeShelfItems(record, paths, { respectPinned: false, now: now() });
+    if (!result.changed) return;
+    take(result.state);
+    broadcastFileShelfState({ force: true });
+  }
+
+  function handleShelfCommitPayload(payload, source = 'file-shelf') {
     if (!payload || typeof payload !== 'object') return null;
     const { op } = payload;
     if (op === 'add_paths' && Array.isArray(payload.paths)) return addPathsToFileShelf(payload.paths, { openWindow: false });
@@ -263,7 +265,7 @@ function createShelfOwner({
       return addPathsToFileShelf(payload.paths, { openWindow: false, targetGroupId: payload.targetGroupId ?? null,
         insertIndex: payload.insertIndex ?? null, autoPackBatch: !!payload.autoPackBatch });
     }
-    if (op === 'feed_to_recycle' && Array.isArray(payload.paths) && payload.paths.length) return feed(payload.paths);
+    if (op === 'feed_to_recycle' && Array.isArray(payload.paths) && payload.paths.length) return feed(payload.paths, source);
     const clearedEphemeral = op === 'set_layout_mode' && ephemeral !== null;
     if (op === 'set_layout_mode') ephemeral = null;
     const withSpecies = (op === 'create_group' || op === 'pack_batch') && !payload.preferredSpecies
@@ -297,27 +299,24 @@ function createShelfOwner({
     broadcastFileShelfState({ force: true });
   }
 
-  // Files dropped on the pet's left side go to the shelf; the right side belongs to the recycle flow.
-  function handlePetFileDrag(payload) {
-    if (!payload || payload.kind !== 'drop' || !Array.isArray(payload.paths) || !payload.paths.length) return;
-    const c = config();
-    const zone = resolveDualDropZone(payload.nx, { allowShelf: c.fileShelfEnabled !== false, allowRecycle: c.fileRecycleEnabled !== false });
-    if (zone !== 'shelf') return;
-    addPathsToFileShelf(payload.paths, { openWindow: true, showFeedback: true, insertNx: payload.nx, autoPackBatch: true });
-  }
+  // What the recycle flow hands over for drops on the pet's shelf side.
+  const recycleSide = {
+    addDroppedPaths: (paths, { openWindow = true, feedback = true, autoPack = true, insertNx = null } = {}) =>
+      addPathsToFileShelf(paths, { openWindow, showFeedback: feedback, autoPackBatch: autoPack, insertNx }),
+    removePaths,
+  };
 
   // Registers the shelf's events with the senders each may come from.
   async function wire() {
     const from = (senders, handler) => (event) => {
       if (!senders.has(event?.source)) return;
-      handler(event && Object.prototype.hasOwnProperty.call(event, 'payload') ? event.payload : event);
+      handler(event && Object.prototype.hasOwnProperty.call(event, 'payload') ? event.payload : event, event?.source);
     };
     const table = [
       ['shelf-commit', from(SHELF_SENDERS, handleShelfCommitPayload)],
       ['file-shelf-drag-ended', from(SHELF_SENDERS, handleShelfDragEnded)],
       ['shelf-request-state', from(SHELF_SENDERS, handleShelfStateRequest)],
       ['file-shelf-hidden', from(new Set([null, undefined]), handleShelfHidden)],
-      ['pet-file-drag', from(new Set([null, undefined]), handlePetFileDrag)],
     ];
     for (const [event, handler] of table) await listen(event, handler);
   }
@@ -329,7 +328,7 @@ function createShelfOwner({
 
   return {
     bootstrap, wire, onShelfShown, broadcastFileShelfState, handleShelfStateRequest, handleShelfHidden,
-    reconcileFileShelfLive, addPathsToFileShelf, handleShelfCommitPayload, handleShelfDragEnded, handlePetFileDrag,
+    reconcileFileShelfLive, addPathsToFileShelf, handleShelfCommitPayload, handleShelfDragEnded, removePaths, recycleSide,
     syncAutoClearFromConfig, getShelfCount: () => record.items.length, get record() { return record; },
     get diskLoadFailed() { return diskLoadFailed; },
   };

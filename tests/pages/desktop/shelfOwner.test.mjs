@@ -11,7 +11,7 @@ function storageOf(initial) {
   return { getItem: (k) => map.get(k) ?? null, setItem: (k, v) => map.set(k, v), map };
 }
 
-function harness({ disk = null, loadFails = false, mirror = null, showing = false, exists = () => true, configInit = {} } = {}) {
+function harness({ disk = null, loadFails = false, mirror = null, showing = false, exists = () => true, configInit = {}, feedToRecycle = null } = {}) {
   const calls = [];
   const emitted = [];
   const notices = [];
@@ -40,6 +40,7 @@ function harness({ disk = null, loadFails = false, mirror = null, showing = fals
     shelfShowing: () => showing,
     applyConfigPatch: (p) => { patches.push(p); Object.assign(config, p); },
     showNotice: (n) => notices.push(n),
+    feedToRecycle,
     log: () => {},
   });
   const fire = (event, payload, source = null) => listeners.get(event)?.({ event, payload, source });
@@ -92,8 +93,7 @@ test('drops on the pet: a pocket on the clothesline, the active group in the dra
   const rope = harness({ mirror: rec(1, 1, [], { layoutMode: 'clothesline' }) });
   await rope.owner.bootstrap();
   await rope.owner.wire();
-  rope.fire('pet-file-drag', { kind: 'drop', nx: 0.2, ny: 0.5, paths: ['/a.txt', '/b.txt', '/c.txt'] });
-  await rope.owner.addPathsToFileShelf([]);
+  await rope.owner.recycleSide.addDroppedPaths(['/a.txt', '/b.txt', '/c.txt'], { openWindow: true, feedback: true, autoPack: true });
   assert.equal(rope.owner.record.groups.length, 1, 'packed into a new pocket');
   const sync = rope.syncs().at(-1);
   assert.equal(sync.lastBatchUndo.kind, 'auto_pack');
@@ -104,10 +104,8 @@ test('drops on the pet: a pocket on the clothesline, the active group in the dra
   const drawer = harness({ mirror: rec(1, 1, [], { groups: [{ id: 'g', name: 'G' }], activeGroupId: 'g' }) });
   await drawer.owner.bootstrap();
   await drawer.owner.wire();
-  drawer.fire('pet-file-drag', { kind: 'drop', nx: 0.3, paths: ['/a.txt', '/b.txt'] });
-  drawer.fire('pet-file-drag', { kind: 'drop', nx: 0.9, paths: ['/r.txt'] });
-  await drawer.owner.addPathsToFileShelf([]);
-  assert.deepEqual(drawer.owner.record.items.map((i) => [i.path, i.groupId]), [['/a.txt', 'g'], ['/b.txt', 'g']], 'the right side is the recycle flow\'s');
+  await drawer.owner.recycleSide.addDroppedPaths(['/a.txt', '/b.txt'], { openWindow: true, feedback: true, autoPack: true });
+  assert.deepEqual(drawer.owner.record.items.map((i) => [i.path, i.groupId]), [['/a.txt', 'g'], ['/b.txt', 'g']]);
   assert.equal(drawer.notices.at(-1).title, '已放进暂存袋（2 项）');
 });
 
@@ -158,4 +156,18 @@ test('a real drop of a drag-out clears unpinned items when auto-clear is on', as
   const revision = h.owner.record.revision;
   h.owner.syncAutoClearFromConfig(true);
   assert.equal(h.owner.record.revision, revision + 1);
+});
+
+test('feed_to_recycle goes to the recycle flow with its sender; recycled files leave the shelf', async () => {
+  const fed = [];
+  let h;
+  h = harness({ mirror: rec(1, 1, [{ path: '/a', pinned: true }, { path: '/b' }, { kind: 'snippet', content: 'x' }]),
+    feedToRecycle: (paths, source) => { fed.push({ paths, source }); h.owner.recycleSide.removePaths(paths); } });
+  await h.owner.bootstrap();
+  await h.owner.wire();
+  h.fire('shelf-commit', { op: 'feed_to_recycle', paths: ['/a', 'snippet://q', '/b'] }, 'market');
+  assert.equal(fed.length, 0, 'another page is ignored');
+  h.fire('shelf-commit', { op: 'feed_to_recycle', paths: ['/a', 'snippet://q', '/b'] }, 'file-shelf');
+  assert.deepEqual(fed, [{ paths: ['/a', '/b'], source: 'file-shelf' }]);
+  assert.deepEqual(h.owner.record.items.map((i) => i.kind), ['snippet'], 'pinned ones go too');
 });
