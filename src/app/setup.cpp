@@ -10,11 +10,13 @@
 
 #include "account/account_manager.h"
 #include "app/bring_forward.h"
+#include "app/exit_rule.h"
 #include "app/owner_hooks.h"
 #include "app/single_instance.h"
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
 #include "shell/page_scheme.h"
+#include "tray/app/notes_runtime.h"
 #include "tray/app/tray_runtime.h"
 #include "tray/minigame_flags.h"
 #include "util/clock.h"
@@ -156,6 +158,7 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
 
   // The tray after the skin and keyboard stores: its menus list their skins.
   if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
+  exit_flush_hooks().persist_notes_position = [](const AppHandle& owner) { notes_window(owner).persist_position(); };
   forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
     tray_runtime(owner).windows->show_settings_window(std::nullopt);
   };

@@ -66,9 +66,12 @@ class WindowsHost {
   virtual std::optional<double> scale_factor(std::string_view label) = 0;
   virtual bool set_outer_position(std::string_view label, IntPos position) = 0;
   virtual bool set_logical_size(std::string_view label, double width, double height) = 0;
+  virtual bool set_min_logical_size(std::string_view label, double width, double height) = 0;
   virtual bool set_physical_size(std::string_view label, int32_t width, int32_t height) = 0;
   // The work area and scale of the monitor holding the point, else of the first monitor.
   virtual std::optional<WorkArea> monitor_at(IntPos point) = 0;
+  // The whole rectangles of the monitors (physical pixels).
+  virtual std::vector<PhysRect> monitor_rects() = 0;
   virtual std::optional<IntPos> cursor() = 0;
 
   // --- events ---

@@ -151,6 +151,10 @@ class FakeWindowsHost final : public WindowsHost {
                  w.rect.h = static_cast<int32_t>(height * w.scale);
                });
   }
+  bool set_min_logical_size(std::string_view label, double width, double height) override {
+    return set(label, "min " + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)),
+               [](FakeWindow&) {});
+  }
   bool set_physical_size(std::string_view label, int32_t width, int32_t height) override {
     return set(label, "physical " + std::to_string(width) + "x" + std::to_string(height), [width, height](FakeWindow& w) {
       w.rect.w = width;
@@ -158,6 +162,8 @@ class FakeWindowsHost final : public WindowsHost {
     });
   }
   std::optional<WorkArea> monitor_at(IntPos) override { return monitor; }
+  std::vector<PhysRect> monitor_rects() override { return monitors; }
+  std::vector<PhysRect> monitors{{0, 0, 1920, 1080}};
   std::optional<IntPos> cursor() override { return cursor_at; }
   void emit(const std::string& event, nlohmann::ordered_json payload) override { events.push_back({"", event, payload}); }
   void emit_to(const std::string& label, const std::string& event, nlohmann::ordered_json payload) override {
