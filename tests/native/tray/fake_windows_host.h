@@ -121,6 +121,9 @@ class FakeWindowsHost final : public WindowsHost {
   bool set_always_on_top(std::string_view label, bool on) override {
     return set(label, on ? "on-top" : "not-on-top", [](FakeWindow&) {});
   }
+  void set_tool_layer(std::string_view label, bool topmost) override {
+    set(label, topmost ? "layer-top" : "layer-bottom", [](FakeWindow&) {});
+  }
   void raise_above_all(std::string_view label) override { calls.push_back("raise " + std::string(label)); }
   bool set_zoom(std::string_view label, double) override { return set(label, "zoom", [](FakeWindow&) {}); }
   void set_memory_low(std::string_view label, bool low) override {
