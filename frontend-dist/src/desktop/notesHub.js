@@ -181,6 +181,29 @@ function createNotesHub({
     send('notes', 'notes-pet-state', petStatePayload());
   }
 
+  const slotNote = (slot) => getDesktopPinnedNotes(state).find((n) => n.desktopPin.slot === slot) ?? null;
+
+  function onStickyRequest(event) {
+    const source = String(event?.source ?? '');
+    if (!/^sticky-[1-6]$/.test(source) || Number(event?.payload?.slot) !== Number(source.slice(7))) return;
+    send(source, 'notes-state-updated', state);
+    send(source, 'notes-pet-state', petStatePayload());
+  }
+
+  // The back end reports a user's close and a settled move; the note's pin follows.
+  function onStickyClosed(event) {
+    if (event?.source) return;
+    const note = slotNote(Number(event?.payload?.slot));
+    if (note) enqueue({ op: 'unpin_desktop', noteId: note.id, skipWindowSync: true });
+  }
+
+  function onStickyMoved(event) {
+    if (event?.source || !isObject(event?.payload)) return;
+    const { slot, x, y, dpi } = event.payload;
+    const note = slotNote(Number(slot));
+    if (note) enqueue({ op: 'update_desktop_pin', noteId: note.id, patch: { x, y, dpi }, skipWindowSync: true });
+  }
+
   function onWindowsChanged(event) {
     if (event?.source) return;
     if (isObject(event?.payload) && typeof event.payload.notes === 'boolean') notesOpen = event.payload.notes;
@@ -203,6 +226,9 @@ function createNotesHub({
       ['notes-commit', onCommitEvent],
       ['notes-request-state', onRequestState],
       ['secondary-windows-changed', onWindowsChanged],
+      ['sticky-request-sync', onStickyRequest],
+      ['sticky-window-closed', onStickyClosed],
+      ['sticky-pos-moved', onStickyMoved],
     ]) {
       unlisten.push(await bridge.listen(event, handler));
     }

@@ -181,3 +181,28 @@ test('reminders: first check after 1200 ms, pulses new due notes once, re-armed 
   await f.settle();
   assert.equal(pulses().length, 1, 'a note already due pulses once');
 });
+
+test('sticky windows: their own state request, and the back end closes and moves pins', async () => {
+  const f = fixture({ file: { revision: 1, notes: [note('a', { desktopPin: { slot: 2 } }), note('b')] } });
+  await f.hub.start();
+  f.fire('sticky-request-sync', { slot: 3 }, 'sticky-2');
+  f.fire('sticky-request-sync', { slot: 2 }, 'notes');
+  f.fire('sticky-request-sync', { slot: 2 }, 'sticky-2');
+  await f.settle();
+  assert.deepEqual(f.sent.filter(([t]) => t.startsWith('sticky-')).map(([t, ev]) => [t, ev]),
+    [['sticky-2', 'notes-state-updated'], ['sticky-2', 'notes-pet-state']]);
+
+  f.fire('sticky-pos-moved', { slot: 2, x: 40, y: 50, dpi: 1.25 }, 'sticky-2');
+  f.fire('sticky-pos-moved', { slot: 2, x: 40, y: 50, dpi: 1.25 }, null);
+  await f.hub.enqueue({ op: 'noop' });
+  const pin = f.hub.getState().notes.find((n) => n.id === 'a').desktopPin;
+  assert.deepEqual([pin.x, pin.y, pin.dpi], [40, 50, 1.25]);
+  assert.equal(f.named('sync_sticky_windows').length, 1, 'a move re-syncs nothing (only the start-up sync)');
+
+  f.fire('sticky-window-closed', { slot: 2 }, 'sticky-2');
+  await f.hub.enqueue({ op: 'noop' });
+  assert.notEqual(f.hub.getState().notes.find((n) => n.id === 'a').desktopPin, null, 'a page cannot unpin by that event');
+  f.fire('sticky-window-closed', { slot: 2 }, null);
+  await f.hub.enqueue({ op: 'noop' });
+  assert.equal(f.hub.getState().notes.find((n) => n.id === 'a').desktopPin, null);
+});
