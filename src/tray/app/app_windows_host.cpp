@@ -128,6 +128,9 @@ class AppWindowsHost final : public WindowsHost {
   void set_tool_layer(std::string_view label, bool topmost) override {
     with_ctl(label, [topmost](WindowCtlHost& host, const std::string& l) { tool_window_layer_step(host, l, topmost); });
   }
+  void revive_tool_layer(std::string_view label, bool topmost) override {
+    with_ctl(label, [topmost](WindowCtlHost& host, const std::string& l) { sticky_layer_step(host, l, topmost); });
+  }
   void raise_above_all(std::string_view label) override {
     app_.queue_window_op(std::string(label), [](ShellWindow& window) {
       window.raise();

@@ -501,12 +501,7 @@ void StickyWindows::revive() {
   for (int slot = 1; slot <= kStickySlots; ++slot) {
     Slot& s = at(slot);
     if (s.tearing.load() || !holds_note(slot) || !host_.exists(label(slot))) continue;
-    const std::string name = label(slot);
-    if (host_.minimized(name).value_or(false) || !host_.visible(name).value_or(false)) {
-      (void)host_.unminimize(name);
-      (void)host_.show(name);
-    }
-    host_.set_tool_layer(name, s.topmost.load());
+    host_.revive_tool_layer(label(slot), s.topmost.load());
   }
 }
 

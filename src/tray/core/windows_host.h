@@ -58,6 +58,8 @@ class WindowsHost {
   virtual bool set_always_on_top(std::string_view label, bool on) = 0;
   // A tool window (no taskbar entry) kept above all others, or lying just above the desktop (queued).
   virtual void set_tool_layer(std::string_view label, bool topmost) = 0;
+  // Shows a hidden or minimised tool window again without activating it, and re-layers it when needed.
+  virtual void revive_tool_layer(std::string_view label, bool topmost) = 0;
   // Lifts the window above all others without leaving it kept above, and focuses it (queued).
   virtual void raise_above_all(std::string_view label) = 0;
   virtual bool set_zoom(std::string_view label, double zoom) = 0;

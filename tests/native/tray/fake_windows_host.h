@@ -124,6 +124,12 @@ class FakeWindowsHost final : public WindowsHost {
   void set_tool_layer(std::string_view label, bool topmost) override {
     set(label, topmost ? "layer-top" : "layer-bottom", [](FakeWindow&) {});
   }
+  void revive_tool_layer(std::string_view label, bool topmost) override {
+    set(label, topmost ? "revive-top" : "revive-bottom", [](FakeWindow& w) {
+      w.visible = true;
+      w.minimized = false;
+    });
+  }
   void raise_above_all(std::string_view label) override { calls.push_back("raise " + std::string(label)); }
   bool set_zoom(std::string_view label, double) override { return set(label, "zoom", [](FakeWindow&) {}); }
   void set_memory_low(std::string_view label, bool low) override {

@@ -253,8 +253,8 @@ TEST_F(StickyWindowsTest, ReviveShowsHiddenNotesInTheirLayers) {
   sticky.revive();
   EXPECT_FALSE(host.windows.at("sticky-1").minimized);
   EXPECT_TRUE(host.windows.at("sticky-2").visible);
-  EXPECT_EQ(host.count_calls("layer-top sticky-1"), 1u);
-  EXPECT_EQ(host.count_calls("layer-bottom sticky-2"), 1u);
+  EXPECT_EQ(host.count_calls("revive-top sticky-1"), 1u);
+  EXPECT_EQ(host.count_calls("revive-bottom sticky-2"), 1u);
   EXPECT_EQ(host.count_calls("focus sticky-1"), 0u);
 }
 
