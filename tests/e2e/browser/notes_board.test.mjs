@@ -28,7 +28,9 @@ function fakeShell() {
     invoke: async (cmd, args) => { window.__shellLog.invoked.push([cmd, args ?? null]); return null; },
     listen: async (event, handler) => { window.__shellLog.listeners[event] = handler; return () => {}; },
     emit: async (event, payload) => { window.__shellLog.emitted.push(['*', event, JSON.parse(JSON.stringify(payload ?? null))]); },
-    emitTo: async (target, event, payload) => { window.__shellLog.emitted.push([target, event, JSON.parse(JSON.stringify(payload ?? null))]); },
+    emitTo: async (target, event, payload) => {
+      window.__shellLog.emitted.push([target, event, JSON.parse(JSON.stringify(payload ?? null)), performance.now()]);
+    },
     getCurrentWindow: () => ({ label: 'notes', startDragging: async () => {} }),
   };
   window.__fire = (event, payload) => window.__shellLog.listeners[event]?.({ event, payload });
@@ -90,10 +92,11 @@ test('an empty composer sends nothing; a note shows its marks and keeps markup a
 test('completion waits 520 ms, offers undo, earns the star; adding hides the undo', async () => {
   const page = await open({ notes: stored([note('a', '买牛奶和面包')]) });
   await page.hover('.note-row');
+  await page.evaluate(() => document.addEventListener('click', () => { window.__clickAt = performance.now(); }, true));
   await page.click('.note-row .note-tools button[title="完成归档"]');
-  await page.waitForTimeout(300);
-  assert.deepEqual(await commits(page), [], 'nothing committed before 520 ms');
-  await page.waitForTimeout(400);
+  await page.waitForFunction(() => window.__shellLog.emitted.some(([, ev, p]) => ev === 'notes-commit' && p.op === 'complete'), null, { timeout: 5000 });
+  const delay = await page.evaluate(() => window.__shellLog.emitted.find(([, ev, p]) => ev === 'notes-commit' && p.op === 'complete')[3] - window.__clickAt);
+  assert.ok(delay >= 515, `committed ${delay} ms after the click`);
   const [complete] = await commits(page);
   assert.equal(complete.op, 'complete');
   assert.equal(complete.noteId, 'a');

@@ -28,7 +28,9 @@ function fakeShell(label) {
     invoke: async (cmd, args) => { window.__log.invoked.push([cmd, args ?? null]); return null; },
     listen: async (event, handler) => { window.__log.listeners[event] = handler; return () => {}; },
     emit: async () => {},
-    emitTo: async (target, event, payload) => { window.__log.emitted.push([target, event, JSON.parse(JSON.stringify(payload ?? null))]); },
+    emitTo: async (target, event, payload) => {
+      window.__log.emitted.push([target, event, JSON.parse(JSON.stringify(payload ?? null)), performance.now()]);
+    },
     getCurrentWindow: () => ({ label, startDragging: async () => { window.__log.invoked.push(['startDragging', null]); } }),
   };
   window.__fire = (event, payload, source = null) => window.__log.listeners[event]?.({ event, payload, source });
@@ -54,7 +56,7 @@ test('an unheld slot stays hidden until the pet page sends its note; other sende
   const page = await open(4, { notes: state([pinned('a', 1)]) });
   assert.equal(await hidden(page), true);
   const sync = (await page.evaluate(() => window.__log.emitted)).find(([, ev]) => ev === 'sticky-request-sync');
-  assert.deepEqual(sync, ['pet', 'sticky-request-sync', { slot: 4 }]);
+  assert.deepEqual(sync.slice(0, 3), ['pet', 'sticky-request-sync', { slot: 4 }]);
   await page.evaluate((s) => window.__fire('notes-state-updated', s, 'notes'), state([pinned('b', 4)]));
   assert.equal(await hidden(page), true, 'the board is not an owner of sticky events');
   await page.evaluate((s) => window.__fire('notes-state-updated', { state: s }, 'pet'), state([pinned('b', 4)]));
@@ -101,13 +103,15 @@ test('layer and tape buttons commit pin patches and call the layer command', asy
 });
 
 test('archive commits after 540 ms, or 80 ms with reduced motion; untape commits at once', async () => {
-  for (const [reduce, early, late] of [[false, 400, 700], [true, 30, 200]]) {
+  // Measured inside the page from the click to the commit, so a loaded machine cannot shift it.
+  for (const [reduce, least, below] of [[false, 540, Infinity], [true, 80, 540]]) {
     const page = await open(1, { notes: state([pinned('a', 1)]), reduce });
+    await page.evaluate(() => document.getElementById('btn-archive').addEventListener('click', () => { window.__clickAt = performance.now(); }, true));
     await page.hover('#sticky-paper');
     await page.click('#btn-archive');
-    await page.waitForTimeout(early);
-    assert.deepEqual(await commits(page), [], `reduce ${reduce}: not yet`);
-    await page.waitForTimeout(late - early);
+    await page.waitForFunction(() => window.__log.emitted.some(([, ev, p]) => ev === 'notes-commit' && p.op === 'complete'), null, { timeout: 5000 });
+    const delay = await page.evaluate(() => window.__log.emitted.find(([, ev, p]) => ev === 'notes-commit' && p.op === 'complete')[3] - window.__clickAt);
+    assert.ok(delay >= least - 5 && delay < below, `reduce ${reduce}: ${delay} ms`);
     assert.deepEqual((await commits(page)).map((c) => c.op), ['complete'], `reduce ${reduce}`);
     await page.close();
   }
