@@ -20,6 +20,7 @@
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
 #include "shell/page_scheme.h"
+#include "tray/app/notes_runtime.h"
 #include "tray/app/tray_runtime.h"
 #include "file_shelf/shelf_bindings.h"
 #include "tray/minigame_flags.h"
@@ -283,6 +284,7 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          // After the skin and keyboard stores: its menus list their skins.
          install_snow_overlay_tray_hook();
          if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
+         exit_flush_hooks().persist_notes_position = [](const AppHandle& owner) { notes_window(owner).persist_position(); };
          forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
            tray_runtime(owner).windows->show_settings_window(std::nullopt);
          };

@@ -126,6 +126,12 @@ class AppWindowsHost final : public WindowsHost {
              return window != nullptr;
            }).value_or(false);
   }
+  void set_tool_layer(std::string_view label, bool topmost) override {
+    with_ctl(label, [topmost](WindowCtlHost& host, const std::string& l) { tool_window_layer_step(host, l, topmost); });
+  }
+  void revive_tool_layer(std::string_view label, bool topmost) override {
+    with_ctl(label, [topmost](WindowCtlHost& host, const std::string& l) { sticky_layer_step(host, l, topmost); });
+  }
   void raise_above_all(std::string_view label) override {
     app_.queue_window_op(std::string(label), [](ShellWindow& window) {
       window.raise();
@@ -169,6 +175,11 @@ class AppWindowsHost final : public WindowsHost {
       w.set_size_logical(QSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height))));
     });
   }
+  bool set_min_logical_size(std::string_view label, double width, double height) override {
+    return act(label, [width, height](ShellWindow& w) {
+      w.setMinimumSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    });
+  }
   bool set_physical_size(std::string_view label, int32_t width, int32_t height) override {
     return act(label, [width, height](ShellWindow& w) {
       const double scale = w.scale_factor() > 0 ? w.scale_factor() : 1.0;
@@ -210,6 +221,18 @@ class AppWindowsHost final : public WindowsHost {
                       static_cast<int32_t>(std::max<int64_t>(1, work.height())), monitor->scale};
     });
     return answer ? *answer : std::nullopt;
+  }
+  std::vector<PhysRect> monitor_rects() override {
+    auto answer = on_main(app_, [this]() -> std::vector<PhysRect> {
+      WindowCtlHost* host = ctl_host();
+      std::vector<PhysRect> rects;
+      if (!host) return rects;
+      for (const MonitorInfo& m : host->main_windows().monitors())
+        rects.push_back(PhysRect{m.bounds.left, m.bounds.top, static_cast<int32_t>(m.bounds.width()),
+                                 static_cast<int32_t>(m.bounds.height())});
+      return rects;
+    });
+    return answer ? *answer : std::vector<PhysRect>{};
   }
   std::optional<IntPos> cursor() override {
     auto answer = on_main(app_, [this]() -> std::optional<IntPos> {

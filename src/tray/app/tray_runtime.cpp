@@ -21,6 +21,7 @@
 #include "system/system_hooks.h"
 #include "input_hook/input_hook_state.h"
 #include "tray/app/app_windows_host.h"
+#include "tray/app/notes_runtime.h"
 #include "tray/app/qt_menu.h"
 #include "tray/core/menu_actions.h"
 #include "tray/core/tray_menu_store.h"
@@ -392,6 +393,7 @@ std::optional<std::string> setup_tray(const AppHandle& app) {
   } catch (const std::system_error& error) {
     log_line(std::string("the quick-menu pre-build could not start: ") + error.what());
   }
+  setup_notes_window(app);
   log_empty_hooks();
   return std::nullopt;
 }
