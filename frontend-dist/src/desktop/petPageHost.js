@@ -19,6 +19,7 @@ import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
 import { createTrayMenuSyncer } from './trayMenuBuilder.js?v=1';
 import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
+import { createShelfOwner } from './shelfOwner.js';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -72,6 +73,12 @@ function createPetPage({
   const blocked = () => !!(page.config && page.config.lockClickThrough) || page.gamePassthrough;
   let fileRecycle = null;
 
+  const shelf = createShelfOwner({
+    invoke, listen, inShell, now, storage, config: () => page.config || {}, species: () => species(),
+    shelfShowing: () => page.openWindows.fileShelf, applyConfigPatch: (p) => applyConfigPatch(p), log,
+    showNotice: (n) => fileRecycle && fileRecycle.ui && fileRecycle.ui.showNotice(n),
+    feedToRecycle: (paths, source) => (fileRecycle ? fileRecycle.flow.feedToRecycle(paths, source) : undefined),
+  });
   const layoutLockButton = createLockButtonLayout({ invoke });
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
@@ -163,6 +170,7 @@ function createPetPage({
     next.updatedAt = before.updatedAt;
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     page.config = next;
+    if (changed.includes('fileShelfAutoClear')) shelf.syncAutoClearFromConfig(next.fileShelfAutoClear);
     if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
     const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
     if (skinRevision !== undefined) rendererPatch._skinRevision = skinRevision;
@@ -255,6 +263,7 @@ function createPetPage({
     if (!map || typeof map !== 'object') return;
     const wasOpen = { ...page.openWindows };
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
+    if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
     setSuspendedForMinigame(minigameOpen());
     if (OPEN_WINDOW_KEYS.some((k) => page.openWindows[k] && !wasOpen[k])) broadcastState();
   }
@@ -429,6 +438,7 @@ function createPetPage({
         page.gamePassthrough = !!(state && (state.active ?? state.passthrough));
       }
     }
+    await shelf.wire();
     broadcastState();
   }
 
@@ -489,6 +499,7 @@ function createPetPage({
     await persistence.loadShop();
     await persistence.loadFishing();
     await persistence.loadNotes();
+    await shelf.bootstrap();
     const settings = await persistence.loadSettings();
     settings.showcaseMode = false;
     if (!isValidSkinId(settings.skin)) settings.skin = DEFAULT_CONFIG.skin;
@@ -508,7 +519,7 @@ function createPetPage({
       doc, host: el('desktop-root'), invoke, inShell, getConfig: () => page.config, getStateMachine: () => page.sm,
       getPetNormBounds: () => hitRects.petBounds, isGamePassthrough: () => page.gamePassthrough,
       isEdgeDocked: () => page.dock.docked, isMinigameMuted: () => page.suspended, wake, getSpecies: species, log,
-      onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); },
+      onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); }, shelf: shelf.recycleSide,
     });
     applyOpacity();
     if (win) {
@@ -532,7 +543,7 @@ function createPetPage({
   }
 
   return {
-    boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery,
+    boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
     pushPetScale: (scale) => pushPetScale(quantizeScale1Pct(scale)), quantizeScale5Pct,
   };
 }
