@@ -90,6 +90,8 @@ test('start-up: both listeners, then ready, then the state; a late answer is dro
 test('controls send their ids and show their change; Escape hides', { timeout: 90000 }, async () => {
   const { page, errors } = await open({ clock: true });
   await ready(page);
+  // Stop the fake clock, which otherwise flows with real time: a slow machine would count a second.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
   await page.evaluate((p) => window.__answerState(p), payload({}, {
     customSkins: [{ id: 'custom:fox', name: '<img src=x onerror="window.__pwned=1">' }],
   }));
