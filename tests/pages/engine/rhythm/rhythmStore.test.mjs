@@ -104,6 +104,9 @@ test('merging keeps the local offset only when asked, the later daily date and b
   assert.deepEqual([out.audioOffsetMs, out.dailyStarDate, out.dailyStarsEarned, out.chartRecords['vinyl_morning:chill'].bestAt], [-30, TODAY, 3, 5]);
   const equal = S.reconcileRhythmStates({ chartRecords: { 'vinyl_morning:chill': { bestScore: 9, bestAt: 10 } } }, { chartRecords: { 'vinyl_morning:chill': { bestScore: 9, bestAt: 40 } } });
   assert.equal(equal.chartRecords['vinyl_morning:chill'].bestAt, 40);
+  const own = ['Semicolon', 'Quote', 'Comma', 'Period'];
+  assert.deepEqual(S.reconcileRhythmStates({ keybinds: own }, {}).keybinds, own, 'a tie keeps the side that is not the default');
+  assert.deepEqual(S.reconcileRhythmStates({}, { keybinds: own }).keybinds, own);
   assert.deepEqual(S.reconcileRhythmStates({ totalPlays: 1 }, {}).unlockedAchievements, ['rhy_first_stage'], 're-evaluated, no stars');
 });
 
