@@ -55,10 +55,17 @@ const wallNow = () => (globalThis.performance && typeof performance.now === 'fun
 
 class RhythmAudioEngine {
   constructor({
-    createContext = defaultContextFactory, setInterval: si = globalThis.setInterval, clearInterval: ci = globalThis.clearInterval,
-    setTimeout: st = globalThis.setTimeout, clearTimeout: ct = globalThis.clearTimeout, now = wallNow,
+    createContext = defaultContextFactory, setInterval: si = (fn, ms) => globalThis.setInterval(fn, ms),
+    clearInterval: ci = (id) => globalThis.clearInterval(id), setTimeout: st = (fn, ms) => globalThis.setTimeout(fn, ms),
+    clearTimeout: ct = (id) => globalThis.clearTimeout(id), now = wallNow,
   } = {}) {
-    Object.assign(this, { createContext, si, ci, st, ct, now });
+    // Kept as plain functions: a browser refuses timers called with another object as `this`.
+    this.si = (fn, ms) => si(fn, ms);
+    this.ci = (id) => ci(id);
+    this.st = (fn, ms) => st(fn, ms);
+    this.ct = (id) => ct(id);
+    this.createContext = () => createContext();
+    this.now = () => now();
     this.volume = DEFAULT_RHYTHM_VOLUME;
     this.muted = false;
     this.hitSfxEnabled = true;
