@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QOpenGLWidget>
 #include <QScreen>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -52,6 +53,12 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* 
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
   }
+
+  // The web view draws through a texture child that arrives only once its page starts; a window created
+  // before that is destroyed and created again (a new X window) to switch its surface. A hidden texture
+  // child from the start gives the window its final surface at once; it is never shown, so it never
+  // makes a context of its own.
+  (new QOpenGLWidget(this))->hide();
 
   view_ = new QWebEngineView(this);
   auto* page = new ShellPage(profile, view_);

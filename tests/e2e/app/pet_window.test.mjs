@@ -20,8 +20,16 @@ test('the pet window', { timeout: 60000 }, async (t) => {
   const app = box.launch();
   const win = await waitForWindow({ title: PET_TITLE, pid: app.pid, timeoutMs: STARTUP_MS, describe: () => `stderr:\n${app.stderrTail()}` });
 
-  await t.test('is the one window with that title', async () => {
-    assert.deepEqual((await findWindows({ title: PET_TITLE })).map((w) => w.id), [win]);
+  await t.test('is the one window with that title, and keeps its X window while its page starts', async () => {
+    // The web view's drawing surface arrives after the window; the window must not be made again for it.
+    const seen = new Set();
+    const until = Date.now() + 3000;
+    do {
+      const ids = (await findWindows({ title: PET_TITLE })).map((w) => w.id);
+      seen.add(ids.join(',') || 'none');
+      await new Promise((resolve) => setTimeout(resolve, 15));
+    } while (Date.now() < until);
+    assert.deepEqual([...seen], [String(win)], 'the windows titled 帕维 over the first seconds');
   });
 
   await t.test('is 420 x 330 and mapped', async () => {
