@@ -26,7 +26,7 @@ struct ExitFlushHooks {
 };
 ExitFlushHooks& exit_flush_hooks();
 
-// Marks the app quitting, restores the system cursors when a skin is applied, then saves the notes
+// Lets the pet page save (at most 650 ms), marks the app quitting, restores the system cursors when a skin is applied, then saves the notes
 // and pet window positions.
 void flush_window_positions(const AppHandle& app);
 

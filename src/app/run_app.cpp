@@ -36,6 +36,8 @@
 #include "system/system_context.h"
 #include "util/log.h"
 #include "util/thread.h"
+#include "webview_cache/cache_marker.h"
+#include "webview_cache/recovery_app.h"
 #include "tray/app/tray_bindings.h"
 #include "window_ctl/window_ctl_bindings.h"
 
@@ -96,6 +98,7 @@ int run_app(int argc, char** argv) {
   bind_recycle_commands(*commands);
   bind_tray_commands(*commands);
   bind_input_hook_commands(*commands);
+  bind_webview_cache_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 
   prepare_engine_environment(environment);
@@ -103,8 +106,12 @@ int run_app(int argc, char** argv) {
   if (const int port = enable_test_remote_debugging()) log_line("test build: remote debugging on 127.0.0.1:" + std::to_string(port));
 #endif
   register_page_scheme();
+  // Before the web profile exists, so that no cache folder is held open yet.
+  const CacheCheckResult cache_check =
+      check_webview_cache_version(app_data_dir(environment), app_cache_dir(environment), kWebviewCacheVersion);
   app.start_gui(argc, argv);
   SetupEnvironment setup{std::move(guard), instance_platform.get()};
+  setup.cache_check = cache_check;
   setup.relaunch_elevated_switch = has_relaunch_elevated_switch(args);
   setup.enable_admin_persist_switch = has_enable_admin_persist_switch(args);
   if (auto error = setup_app(app, std::move(setup))) {

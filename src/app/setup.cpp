@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -11,12 +13,15 @@
 #include "account/account_manager.h"
 #include "app/bring_forward.h"
 #include "app/owner_hooks.h"
+#include "app/exit_rule.h"
+#include "app/setup_steps.h"
 #include "app/single_instance.h"
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
 #include "shell/page_scheme.h"
 #include "tray/app/tray_runtime.h"
 #include "tray/minigame_flags.h"
+#include "tray/tray_menu_state.h"
 #include "util/clock.h"
 #include "input_hook/global_input_setup.h"
 #include "input_hook/input_hook_state.h"
@@ -24,7 +29,13 @@
 #include "platform/secret_store.h"
 #include "state_store/device_identity.h"
 #include "state_store/startup.h"
+#include "shell/shell_window.h"
+#include "webview_cache/recovery_app.h"
+#include "webview_cache/surface_recovery.h"
 #include "window_ctl/control_loop.h"
+#include "window_events/pet_file_drag.h"
+#include "window_ctl/pet_geometry.h"
+#include "window_ctl/rescue.h"
 #include "window_ctl/window_ctl_setup.h"
 #include "window_ctl/window_ctl_state.h"
 #include "skins/keyboard_store.h"
@@ -103,63 +114,10 @@ void build_test_windows(const AppHandle& app) {
 }
 #endif
 
-}  // namespace
-
-std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment environment) {
-  InstanceHandlers& handlers = InstanceHandlers::process();
-  handlers.set_installer_quit_handler([app] { force_exit_app(app, SystemClock::instance()); });
-  std::shared_ptr<InstanceWindowSlot> slot = environment.guard->window_slot();
-  start_single_instance_window(slot, *environment.instance_platform, handlers, [app] {
-    const MinigameOpenFlags& open = minigame_open_flags();
-    bring_app_forward(app_forward_actions(app), open.fishing.load(), open.restaurant.load(), open.rhythm.load());
-  });
-  auto guard_state = std::make_shared<SingleInstanceGuardState>();
-  guard_state->guard = std::move(environment.guard);
-  app.manage(guard_state);
-  system_hooks().release_guard = [](const AppHandle& owner) { release_single_instance_guard(owner); };
-
-  double pet_scale = 1.0;
-  // The device identity, then every state file once (which heals lagging copies), then the settings
-  // the shared states start from.
-  bool stored_admin_preference = false;
-  if (auto store = app.try_state<StateStore>()) {
-    LinuxMachineIdSource machine_id(machine_id_files());
-    app.manage(derive_device_hash(*store, machine_id));
-    const StartupSettings saved = load_states_at_startup(*store);
-    pet_scale = saved.pet_scale;
-    stored_admin_preference = saved.prefer_admin_launch;
-    if (auto window_ctl = app.try_state<WindowCtlState>()) {
-      window_ctl->always_on_top.store(saved.always_on_top);
-      window_ctl->stream_capture_mode.store(saved.stream_capture_mode);
-    }
-  }
-
-  // Sets the preference in force for this run and points autostart at this program's place.
-  if (start_system_integration(app, stored_admin_preference, environment.relaunch_elevated_switch,
-                               environment.enable_admin_persist_switch))
-    std::_Exit(0);
-
-  // The account manager never fails: a missing or unreadable session means starting signed out.
-  // Without a usable home the session and its key file live in the private runtime folder, never in /tmp.
-  const std::optional<std::filesystem::path> data_dir = private_app_data_dir(app.environment());
-  LinuxSecretStoreOptions secrets;
-  if (data_dir) secrets.data_dir = *data_dir;
-  secrets.machine_id_path = machine_id_files().front();
-  secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
-  app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
-
-  // The stores load what is on disk; neither fails the start.
-  app.manage(init_custom_skin_store(app.environment(), kPackagePublicKeyHex));
-  app.manage(init_custom_keyboard_store(app.environment(), kPackagePublicKeyHex));
-
+// The windows the app shows at start: the pet, served from the embedded pages.
+std::optional<std::string> build_startup_windows(const AppHandle& app) {
+  install_webview_recovery(app);
   set_window_icon();
-
-  // The tray after the skin and keyboard stores: its menus list their skins.
-  if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
-  forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
-    tray_runtime(owner).windows->show_settings_window(std::nullopt);
-  };
-
   const WindowDefinition* pet = find_window_definition("pet");
   if (!pet) return std::string("the window definition pet is missing");
   const AssetStore assets(served_assets(app));
@@ -172,18 +130,201 @@ std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment envi
     log_line("the pet page " + pet->url + " is not in this build; the pet window stays empty");
   auto built = app.build_window(*pet, options);
   if (auto* error = std::get_if<std::string>(&built)) return "failed to build the start-up windows: " + *error;
-  start_global_input(app, [app] { return current_privilege_status(app); });
-  tray_hooks().privacy_mode = [](const AppHandle& owner) {
-    const auto input = owner.try_state<InputHookState>();
-    return input && input->privacy_mode.load();
-  };
 #ifdef PAWVELLA_TEST_HOOKS
   install_test_commands(app);  // last, so that it wraps the command handler set before it
   build_test_windows(app);
 #endif
-  // The pet's place and scale, then the window-control loop.
-  const auto window_ctl = setup_window_ctl(app, pet_scale);
-  if (!start_window_control_loop(window_ctl->ctl)) return std::string("failed to spawn thread");
+  return std::nullopt;
+}
+
+// Files dragged over the pet reach its page as "pet-file-drag".
+void attach_pet_file_drags(const AppHandle& app, ShellWindow& pet) {
+  auto state = app.try_state<WindowCtlState>();
+  if (!state) return;
+  auto handler = std::make_shared<PetFileDragHandler>(
+      *state, SystemClock::instance(), [state](double x, double y) { return handle_pet_file_drag(*state, x, y); },
+      [app](nlohmann::ordered_json payload) { app.emit("pet-file-drag", std::move(payload)); });
+  pet.on_event([handler](ShellWindow&, const WindowEvent& event) {
+    const auto kind = [&]() -> std::optional<FileDragKind> {
+      switch (event.kind) {
+        case WindowEventKind::kFileDragEnter: return FileDragKind::kEnter;
+        case WindowEventKind::kFileDragOver: return FileDragKind::kOver;
+        case WindowEventKind::kFileDrop: return FileDragKind::kDrop;
+        case WindowEventKind::kFileDragLeave: return FileDragKind::kLeave;
+        default: return std::nullopt;
+      }
+    }();
+    if (kind) handler->handle({*kind, static_cast<double>(event.x), static_cast<double>(event.y), event.paths});
+  });
+}
+
+// Pet-window control's answers to a second launch and its saver at exit.
+void register_pet_hooks() {
+  forward_action_hooks().rescue_pet_window = [](const AppHandle& app, const std::string&) {
+    app.run_on_main([app] {
+      if (auto runtime = app.try_state<WindowCtlRuntime>()) rescue_pet_window(runtime->ctl, RescueMode::kActivate);
+    });
+  };
+  forward_action_hooks().schedule_surface_recovery = [](const AppHandle&, const std::string& reason) {
+    if (SurfaceRecovery* surfaces = surface_recovery()) surfaces->schedule(reason, false, false);
+  };
+  exit_flush_hooks().persist_pet_position = [](const AppHandle& app) {
+    if (auto runtime = app.try_state<WindowCtlRuntime>())
+      persist_pet_position(runtime->ctl, runtime->ctl.host->main_windows());
+  };
+}
+
+void tell_cache_check(const std::optional<CacheCheckResult>& check) {
+  if (!check || !check->ran) return;
+  if (check->removal_failed)
+    log_line("a web-view cache folder could not be removed; the next start tries again");
+  else
+    log_line("web-view caches cleared for " + std::string(kWebviewCacheVersion) + ": " + std::to_string(check->removed) +
+             " folders removed");
+}
+
+}  // namespace
+
+std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment environment) {
+  // What the steps hand on to later ones.
+  struct Carried {
+    SetupEnvironment environment;
+    StartupSettings saved;
+    std::shared_ptr<WindowCtlRuntime> window_ctl;
+  };
+  auto carried = std::make_shared<Carried>();
+  carried->environment = std::move(environment);
+  const auto step = [](StepOutcome outcome = StepOutcome::kContinue) { return outcome; };
+
+  return {
+      {"installer quit handler", [app, step] {
+         InstanceHandlers::process().set_installer_quit_handler([app] { force_exit_app(app, SystemClock::instance()); });
+         return step();
+       }},
+      {"single-instance window", [app, carried, step] {
+         std::shared_ptr<InstanceWindowSlot> slot = carried->environment.guard->window_slot();
+         start_single_instance_window(slot, *carried->environment.instance_platform, InstanceHandlers::process(), [app] {
+           const MinigameOpenFlags& open = minigame_open_flags();
+           bring_app_forward(app_forward_actions(app), open.fishing.load(), open.restaurant.load(), open.rhythm.load());
+         });
+         return step();
+       }},
+      {"single-instance guard", [app, carried, step] {
+         auto guard_state = std::make_shared<SingleInstanceGuardState>();
+         guard_state->guard = std::move(carried->environment.guard);
+         app.manage(guard_state);
+         system_hooks().release_guard = [](const AppHandle& owner) { release_single_instance_guard(owner); };
+         return step();
+       }},
+      {"device identity", [app, step] {
+         if (auto store = app.try_state<StateStore>()) {
+           LinuxMachineIdSource machine_id(machine_id_files());
+           app.manage(derive_device_hash(*store, machine_id));
+         }
+         return step();
+       }},
+      {"account manager", [app, step] {
+         // Never fails: a missing or unreadable session means starting signed out. Without a usable home
+         // the session and its key file live in the private runtime folder, never in /tmp.
+         const std::optional<std::filesystem::path> data_dir = private_app_data_dir(app.environment());
+         LinuxSecretStoreOptions secrets;
+         if (data_dir) secrets.data_dir = *data_dir;
+         secrets.machine_id_path = machine_id_files().front();
+         secrets.use_secret_service = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+         app.manage(init_account_manager(data_dir, make_linux_secret_store(std::move(secrets))));
+         return step();
+       }},
+      {"state files", [app, carried, step] {
+         // Every state file once, which heals lagging copies; the settings the next steps start from.
+         if (auto store = app.try_state<StateStore>()) carried->saved = load_states_at_startup(*store);
+         return step();
+       }},
+      {"elevated launch", [app, carried, step] {
+         // Decides, writes the preference in force into the input state and points autostart here.
+         const bool relaunched = start_system_integration(app, carried->saved.prefer_admin_launch,
+                                                         carried->environment.relaunch_elevated_switch,
+                                                         carried->environment.enable_admin_persist_switch);
+         return step(relaunched ? StepOutcome::kEndProcess : StepOutcome::kContinue);
+       }},
+      {"file shelf", {}, "the file shelf has no service yet; no shelf state is loaded"},
+      {"always on top", [app, carried, step] {
+         if (auto window_ctl = app.try_state<WindowCtlState>()) window_ctl->always_on_top.store(carried->saved.always_on_top);
+         return step();
+       }},
+      {"stream capture", [app, carried, step] {
+         if (auto window_ctl = app.try_state<WindowCtlState>())
+           window_ctl->stream_capture_mode.store(carried->saved.stream_capture_mode);
+         return step();
+       }},
+      {"tray menu scale", [app, carried, step] {
+         const double scale = carried->saved.pet_scale;
+         if (auto tray = app.try_state<TrayMenuState>(); tray && std::isfinite(scale)) {
+           std::lock_guard lock(tray->mutex);
+           tray->snapshot.pet_scale = std::clamp(scale, 0.3, 2.0);
+         }
+         return step();
+       }},
+      {"custom skin store", [app, step] {
+         app.manage(init_custom_skin_store(app.environment(), kPackagePublicKeyHex));
+         return step();
+       }},
+      {"custom keyboard store", [app, step] {
+         app.manage(init_custom_keyboard_store(app.environment(), kPackagePublicKeyHex));
+         return step();
+       }},
+      {"tray icon", {}, "", [app]() -> std::optional<std::string> {
+         // After the skin and keyboard stores: its menus list their skins.
+         if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
+         forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
+           tray_runtime(owner).windows->show_settings_window(std::nullopt);
+         };
+         return std::nullopt;
+       }},
+      {"web-view cache version", [carried, step] {
+         // Checked before the web profile existed (run_app); its outcome is only told.
+         tell_cache_check(carried->environment.cache_check);
+         return step();
+       }},
+      {"start-up windows", {}, "", [app] { return build_startup_windows(app); }},
+      // One call starts the password-field watcher, the raw-input threads and the gamepad threads, in order; before the pet is placed, as global input has been tested with.
+      {"global input", [app, step] {
+         start_global_input(app, [app] { return current_privilege_status(app); });
+         tray_hooks().privacy_mode = [](const AppHandle& owner) {
+           const auto input = owner.try_state<InputHookState>();
+           return input && input->privacy_mode.load();
+         };
+         return step();
+       }},
+      {"pet window", [app, carried, step] {
+         // The pet's place and scale, its event handler and its failure handler.
+         carried->window_ctl = setup_window_ctl(app, carried->saved.pet_scale);
+         if (ShellWindow* pet = app.window("pet")) {
+           attach_pet_process_failed_handler(*pet);
+           attach_pet_file_drags(app, *pet);
+         }
+         set_rebuilt_pet_hook([app](ShellWindow& pet) { attach_pet_file_drags(app, pet); });
+         register_pet_hooks();
+         return step();
+       }},
+      {"surface watcher", [app, step] {
+         spawn_surface_watcher(app);
+         return step();
+       }},
+      {"window-control loop", {}, "", [carried]() -> std::optional<std::string> {
+         if (!carried->window_ctl || !start_window_control_loop(carried->window_ctl->ctl)) return std::string("failed to spawn thread");
+         return std::nullopt;
+       }},
+      {"cloud sync", {}, "no periodic cloud sync"},
+      {"update check", [app, step] {
+         start_background_update_check(app);
+         return step();
+       }},
+  };
+}
+
+std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment environment) {
+  auto result = run_setup_steps(make_setup_steps(app, std::move(environment)), [] { std::_Exit(0); });
+  if (result) return result;
   // Every owner has built its window or service by now; a hook still empty is worth a line.
   log_missing_owner_hooks();
   return std::nullopt;

@@ -5,6 +5,11 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "app/setup_steps.h"
+#include "webview_cache/cache_marker.h"
+
 namespace pawvella {
 
 class AppHandle;
@@ -16,10 +21,14 @@ struct SetupEnvironment {
   SingleInstancePlatform* instance_platform = nullptr;
   bool relaunch_elevated_switch = false;
   bool enable_admin_persist_switch = false;
+  // The cache check that ran before the web profile existed.
+  std::optional<CacheCheckResult> cache_check;
 };
 
-// Wires the instance channel, keeps the guard as a shared state, sets the window icon and builds the
-// pet window. An error text means the app cannot start.
+// The start-up sequence: the instance channel and guard, the shared states and stored files, the
+// elevated launch, the start-up windows and the worker threads. An error text means the app cannot start.
 std::optional<std::string> setup_app(const AppHandle& app, SetupEnvironment environment);
+// The steps setup_app runs, in their order.
+std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment environment);
 
 }  // namespace pawvella

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "util/log.h"
+#include "webview_cache/browser_args.h"
 
 namespace pawvella {
 
@@ -39,6 +40,8 @@ void prepare_engine_environment(const Environment& env) {
     log_line("dropped " + dropped.substr(0, dropped.find('=')) + " from QTWEBENGINE_CHROMIUM_FLAGS: no remote debugging");
   // Software GL only on machines without a GPU: let WebGL run anyway.
   QByteArray flags = QByteArray::fromStdString(filtered.kept);
+  // Every web view runs with the app's fixed browser arguments.
+  flags.append(flags.isEmpty() ? "" : " ").append(kWebviewBrowserArgs.data(), static_cast<qsizetype>(kWebviewBrowserArgs.size()));
   if (!flags.contains("--ignore-gpu-blocklist")) flags.append(flags.isEmpty() ? "" : " ").append("--ignore-gpu-blocklist");
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
   // Chromium refuses to start its sandbox as root (CI); users are never root.

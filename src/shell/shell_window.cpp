@@ -1,6 +1,11 @@
 #include "shell/shell_window.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QOpenGLWidget>
 #include <QScreen>
@@ -65,6 +70,7 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* 
   if (d.transparent) page->setBackgroundColor(Qt::transparent);
   view_->setPage(page);
   view_->setAcceptDrops(d.drag_drop_enabled);
+  if (d.drag_drop_enabled) watch_drags(view_);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
 
   const QSize size(logical(d.width), logical(d.height));
@@ -143,6 +149,7 @@ void ShellWindow::request_close() { close(); }
 
 void ShellWindow::destroy_window() {
   if (destroying_) return;
+  end_file_drag();
   destroying_ = true;
   hide();
   report(WindowEvent{WindowEventKind::kDestroyed});
@@ -202,6 +209,34 @@ uint32_t ShellWindow::native_id() const { return static_cast<uint32_t>(winId());
 
 void ShellWindow::on_event(EventHandler handler) { handlers_.push_back(std::move(handler)); }
 
+void ShellWindow::reapply_transparency(bool deep, bool shown) {
+  if (!definition_.transparent) return;
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_NoSystemBackground);
+  QWebEnginePage* page = view_->page();
+  page->setBackgroundColor(QColor(1, 0, 0, 0));
+  page->setBackgroundColor(Qt::transparent);
+  if (!deep) return;
+  if (shown) {
+    page->setVisible(false);
+    page->setVisible(true);
+    update();
+    view_->repaint();
+  }
+}
+
+void ShellWindow::on_render_process_gone(std::function<void()> handler) {
+  if (render_gone_handlers_.empty()) {
+    connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+              if (status == QWebEnginePage::NormalTerminationStatus) return;
+              const auto handlers = render_gone_handlers_;
+              for (const auto& h : handlers) h();
+            });
+  }
+  render_gone_handlers_.push_back(std::move(handler));
+}
+
 void ShellWindow::set_page_event_sink(PageEventSink sink) { page_sink_ = std::move(sink); }
 
 void ShellWindow::deliver_page_event(const ShellEvent& event) const {
@@ -222,6 +257,87 @@ bool ShellWindow::event(QEvent* event) {
     if (on_native_id_changed) on_native_id_changed(label(), native_id());
   }
   return QWidget::event(event);
+}
+
+// The web view draws through a child widget that Qt may replace: every widget below the view is watched.
+void ShellWindow::watch_drags(QObject* object) {
+  object->installEventFilter(this);
+  for (QObject* child : object->children())
+    if (child->isWidgetType()) watch_drags(child);
+}
+
+bool ShellWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (forwarding_drag_) return false;
+  if (event->type() == QEvent::ChildAdded) {
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child->isWidgetType()) watch_drags(child);
+  }
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::DragLeave:
+      return report_file_drag(watched, event);
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
+}
+
+bool ShellWindow::report_file_drag(QObject* target, QEvent* event) {
+  const auto point = [this, target](const QPointF& local) {
+    const QPoint in_window = static_cast<QWidget*>(target)->mapTo(this, local.toPoint());
+    const double scale = scale_factor();
+    return std::pair<int, int>(logical(in_window.x() * scale), logical(in_window.y() * scale));
+  };
+  const auto paths = [](const QMimeData* mime) {
+    std::vector<std::string> out;
+    if (mime)
+      for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) out.push_back(url.toLocalFile().toStdString());
+    return out;
+  };
+  WindowEvent out{WindowEventKind::kFileDragLeave};
+  if (event->type() == QEvent::DragLeave) {
+    if (!file_drag_active_) return false;
+    file_drag_active_ = false;
+  } else {
+    auto* drop = static_cast<QDropEvent*>(event);
+    std::tie(out.x, out.y) = point(drop->position());
+    if (event->type() == QEvent::DragEnter) {
+      out.paths = paths(drop->mimeData());
+      if (out.paths.empty()) return false;  // not a file drag
+      // The same drag reaching a child widget after the view is already known.
+      out.kind = file_drag_active_ ? WindowEventKind::kFileDragOver : WindowEventKind::kFileDragEnter;
+      file_drag_active_ = true;
+    } else if (!file_drag_active_) {
+      return false;
+    } else if (event->type() == QEvent::DragMove) {
+      out.kind = WindowEventKind::kFileDragOver;
+    } else {
+      out.kind = WindowEventKind::kFileDrop;
+      out.paths = paths(drop->mimeData());
+      file_drag_active_ = false;
+    }
+  }
+  report(out);
+  // Let the page see the drag too, then take it, so that moves and the drop keep arriving.
+  forwarding_drag_ = true;
+  const bool handled = QCoreApplication::sendEvent(target, event);
+  forwarding_drag_ = false;
+  if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) static_cast<QDropEvent*>(event)->acceptProposedAction();
+  return handled || event->type() != QEvent::DragLeave;
+}
+
+// A drag that entered ends with a leave when the window goes away before a drop.
+void ShellWindow::end_file_drag() {
+  if (!file_drag_active_) return;
+  file_drag_active_ = false;
+  report(WindowEvent{WindowEventKind::kFileDragLeave});
+}
+
+void ShellWindow::hideEvent(QHideEvent* event) {
+  end_file_drag();
+  QWidget::hideEvent(event);
 }
 
 void ShellWindow::showEvent(QShowEvent* event) {

@@ -60,6 +60,13 @@ class ShellWindow final : public QWidget {
   void set_ignore_cursor_events(bool ignore);
   uint32_t native_id() const;
 
+  // The transparent surface asserted again: the translucent attributes, then the page background
+  // nudged to another transparent colour and back so that it repaints. The deep form also hides and
+  // shows the page's view and repaints the window when it is shown.
+  void reapply_transparency(bool deep, bool shown);
+  // The page's render process ended other than normally (crashed, killed or out of memory).
+  void on_render_process_gone(std::function<void()> handler);
+
   void on_event(EventHandler handler);
   // The page interface installs the sink through which events reach this window's page.
   void set_page_event_sink(PageEventSink sink);
@@ -72,6 +79,8 @@ class ShellWindow final : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -82,15 +91,21 @@ class ShellWindow final : public QWidget {
  private:
   void apply_x11_hints();
   void report(const WindowEvent& event);
+  void watch_drags(QObject* object);
+  bool report_file_drag(QObject* target, QEvent* event);
+  void end_file_drag();
 
   WindowDefinition definition_;
   QWebEngineView* view_ = nullptr;
   std::vector<EventHandler> handlers_;
+  std::vector<std::function<void()>> render_gone_handlers_;
   PageEventSink page_sink_;
   double last_scale_ = 1.0;
   bool skip_taskbar_ = false;
   bool all_workspaces_ = false;
   bool destroying_ = false;
+  bool file_drag_active_ = false;
+  bool forwarding_drag_ = false;  // a file drag entered and neither dropped nor left yet
 };
 
 }  // namespace pawvella

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pawvella {
 
@@ -12,6 +13,11 @@ enum class WindowEventKind {
   kCloseRequested,  // a handler may call prevent_close()
   kDestroyed,
   kScaleChanged,  // scale
+  // Files dragged over the window; x, y: cursor in physical pixels relative to the client area.
+  kFileDragEnter,  // paths
+  kFileDragOver,
+  kFileDrop,  // paths
+  kFileDragLeave,
 };
 
 struct WindowEvent {
@@ -22,6 +28,7 @@ struct WindowEvent {
   int height = 0;
   bool focused = false;
   double scale = 1.0;
+  std::vector<std::string> paths;
   mutable bool close_prevented = false;
   void prevent_close() const { close_prevented = true; }
 };

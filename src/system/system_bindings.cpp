@@ -204,7 +204,10 @@ bool start_system_integration(const AppHandle& app, bool stored_admin_preference
                               bool persist_switch) {
   SystemContext& context = context_of(app);
   PrivilegeDeps deps = privilege_deps(app, context, input_state(app));
-  if (run_privilege_startup(deps, stored_admin_preference, relaunch_switch, persist_switch)) return true;
+  return run_privilege_startup(deps, stored_admin_preference, relaunch_switch, persist_switch);
+}
+
+void start_background_update_check(const AppHandle& app) {
   // Once, 5 s after setup, on the blocking pool; its outcome (an error too) is only cached.
   const bool spawned = app.spawn_blocking([app] {
     SystemClock::instance().sleep_for(kBackgroundCheckDelay);
@@ -213,7 +216,6 @@ bool start_system_integration(const AppHandle& app, bool stored_admin_preference
     if (updater && system) (void)check_for_update(system->updater, *updater, updater_hooks(app, *system));
   });
   if (!spawned) log_line("the background update check could not be started");
-  return false;
 }
 
 }  // namespace pawvella

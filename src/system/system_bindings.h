@@ -25,7 +25,10 @@ nlohmann::ordered_json current_privilege_status(const AppHandle& app);
 // The update item's label while a newer release is known: "发现新版本 v{version} · 立即更新…".
 std::optional<std::string> update_tray_item_label(const AppHandle& app);
 
+// The elevated-launch decision at start; true when this process must end (an elevated copy took over).
 bool start_system_integration(const AppHandle& app, bool stored_admin_preference, bool relaunch_switch,
                               bool persist_switch);
+// The update check, 5 s after setup on the blocking pool.
+void start_background_update_check(const AppHandle& app);
 
 }  // namespace pawvella

@@ -28,3 +28,9 @@ function getGamepadButtonMeta(id) {
 }
 
 export { getGamepadButtonMeta };
+
+// The settings' gamepad mode and button glyph style.
+const normalizeGamepadMode = (v) => (['auto', 'force', 'off'].includes(v) ? v : 'auto');
+const normalizeGamepadGlyphStyle = (v) => (['auto', 'xbox', 'playstation', 'switch'].includes(v) ? v : 'auto');
+
+export { normalizeGamepadMode, normalizeGamepadGlyphStyle };

@@ -33,6 +33,7 @@ import * as Phases from './species/cat/catAnimatePhases.js?v=1';
 import * as Touch from './species/cat/catInteractionAndDispose.js?v=1';
 import * as Studio from './species/cat/catStudioPaint.js?v=1';
 import { random } from './random.js?v=1';
+import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
 
 const Q = QUILO_TIMING;
 const EYE_KEYS = Object.freeze(['catEyePreset', 'catEyeStyle', 'petEyeStyles', 'catEyeColorLeft', 'catEyeColorRight', 'catHeterochromia']);
@@ -338,6 +339,8 @@ class LiquidBlackCatRenderer {
   wakeRenderLoop() {
     wakePetRenderLoop(this);
   }
+
+  createParcelBox() { return createSwitchParcelBox3D(this.THREE); }
 
   setSwitchActorState(state) {
     applySwitchActorState(this, state, { bodyGroup: this.cat, defaultScale: 1 });

@@ -511,6 +511,7 @@ function applySwitchActorState(r, actor, { bodyGroup, defaultScale = 1, onStateC
       }
     }
     if (r._parcelBox && r._parcelBox.group) r._parcelBox.group.visible = true;
+    if (r._parcelBox && typeof r._parcelBox.update === 'function') r._parcelBox.update(actor.parcelBox);
   } else if (r._parcelBox && r._parcelBox.group) {
     r._parcelBox.group.visible = false;
     if (!actor) {

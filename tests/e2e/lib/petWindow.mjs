@@ -3,10 +3,12 @@
 import { AppSandbox, freePort } from './app.mjs';
 import { openPageMatching } from './cdp.mjs';
 
-// Answers {box, app, pet, port}; `box.dispose()` ends it all. `env` adds variables for the app.
-async function launchPetWindow({ env = {}, timeoutMs = 30000 } = {}) {
+// Answers {box, app, pet, port}; `box.dispose()` ends it all. `env` adds variables for the app; `prepare(box)`
+// runs before the launch.
+async function launchPetWindow({ env = {}, timeoutMs = 30000, prepare = null } = {}) {
   const box = new AppSandbox();
   try {
+    if (prepare) prepare(box);
     const port = await freePort();
     Object.assign(box.env, { PAWVELLA_TEST_ASSETS: 'fixtures', PAWVELLA_REMOTE_DEBUG_PORT: String(port) }, env);
     const app = box.launch();

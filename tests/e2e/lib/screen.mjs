@@ -69,4 +69,4 @@ async function screenshot(path) {
   return path;
 }
 
-export { screenshot };
+export { screenshot, encodePng };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "webview_cache/browser_args.h"
+
 #include <cstdlib>
 
 namespace pawvella {
@@ -34,7 +36,12 @@ TEST(EngineFlags, PreparedEnvironmentCarriesNoRemoteDebugging) {
   ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--remote-debugging-port=9333 --lang=zh-CN --remote-debugging-pipe", 1);
   ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", "9334", 1);
   prepare_engine_environment(Environment{});
-  EXPECT_STREQ(std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"), "--lang=zh-CN --ignore-gpu-blocklist");
+  // The app's browser arguments follow what the user set, then the switch WebGL needs on software GL.
+  EXPECT_EQ(std::string(std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")),
+            "--lang=zh-CN " + std::string(kWebviewBrowserArgs) + " --ignore-gpu-blocklist");
+  EXPECT_EQ(kWebviewBrowserArgs.size(), 574u);
+  EXPECT_TRUE(kWebviewBrowserArgs.starts_with("--autoplay-policy=no-user-gesture-required --disable-backgrounding"));
+  EXPECT_TRUE(kWebviewBrowserArgs.ends_with("CalculateNativeWinOcclusion,ElasticOverscroll"));
   EXPECT_EQ(std::getenv("QTWEBENGINE_REMOTE_DEBUGGING"), nullptr);
 }
 

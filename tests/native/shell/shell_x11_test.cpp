@@ -1,5 +1,8 @@
 // The window shell for real: windows built from their definitions under Xvfb with a window manager.
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QWebEngineView>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -185,6 +188,57 @@ TEST_F(Shell, PageSchemeServesOwnOriginOnly) {
 }
 
 // Runs last: it ends the event loop.
+TEST_F(Shell, FileDragsAreReportedAndAnEnteredDragEndsWithALeave) {
+  WindowDefinition definition = *find_window_definition("pet");
+  definition.label = "drag-probe";
+  auto built = app_->build_window(definition, {});
+  ASSERT_TRUE(std::holds_alternative<ShellWindow*>(built));
+  ShellWindow& pet = *std::get<ShellWindow*>(built);
+  std::vector<std::string> seen;
+  pet.on_event([&seen](ShellWindow&, const WindowEvent& e) {
+    const char* names[] = {"moved", "resized", "focused", "close", "destroyed", "scale", "enter", "over", "drop", "leave"};
+    if (e.kind >= WindowEventKind::kFileDragEnter)
+      seen.push_back(std::string(names[static_cast<int>(e.kind)]) + (e.paths.empty() ? "" : " " + e.paths.front()));
+  });
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/home/u/a.txt")});
+  QMimeData text;
+  text.setText("not a file");
+  QWidget* target = pet.view();
+  const auto send = [&](QEvent::Type type, QMimeData* mime) {
+    if (type == QEvent::DragLeave) {
+      QDragLeaveEvent leave;
+      QApplication::sendEvent(target, &leave);
+      return;
+    }
+    if (type == QEvent::DragEnter) {
+      QDragEnterEvent enter(QPoint(40, 30), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &enter);
+    } else if (type == QEvent::DragMove) {
+      QDragMoveEvent move(QPoint(41, 30), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &move);
+    } else {
+      QDropEvent drop(QPointF(42, 30), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &drop);
+    }
+  };
+  send(QEvent::DragEnter, &text);
+  send(QEvent::DragLeave, nullptr);
+  EXPECT_TRUE(seen.empty()) << "a text drag is not a file drag";
+  send(QEvent::DragEnter, &files);
+  send(QEvent::DragMove, &files);
+  send(QEvent::Drop, &files);
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter /home/u/a.txt", "over", "drop /home/u/a.txt"}));
+  seen.clear();
+  send(QEvent::DragEnter, &files);
+  pet.hide_window();
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter /home/u/a.txt", "leave"})) << "hidden before a drop";
+  send(QEvent::DragLeave, nullptr);
+  EXPECT_EQ(seen.size(), 2u) << "no second leave";
+  pet.destroy_window();
+  pump_for(50ms);
+}
+
 TEST_F(Shell, ZzRunLoopExitRequestsCanBeRefusedAndCarryTheirCode) {
   std::vector<std::string> seen;
   int refusals_left = 1;

@@ -141,7 +141,7 @@ function getCatHitRects(r, { tight = false } = {}) {
         // While the keyboard is in pieces the whole board (keys, halves and chips) counts.
         const shattered = r.sm && r.sm.keyboardFlipUntil > performance.now();
         const base = shattered ? r.board : r.config.showNumpad ? r.boardBase98 || r.board : r.boardBase || r.board;
-        for (const o of [base, r.mouseGroup, r.deskGamepad && r.deskGamepad.group, r.deskTablet && r.deskTablet.group, r.tailMesh, r.yarnGroup.ball, r.catMat.group]) {
+        for (const o of [base, r.mouseGroup, r.deskGamepad && r.deskGamepad.group, r.deskTablet && r.deskTablet.group, r.tailMesh, r.yarnGroup.ball, r.catMat.group, r.headphonesGroup]) {
           if (o && visibleInScene(o)) list.push(o);
         }
       }

@@ -1,0 +1,311 @@
+// The pet page's states on disk: boot loads (newest of the local copy and the stored file), one chained save
+// per state, the 300 ms settings debounce and the 12 s lazy shop save, guards that never write defaults over
+// a file that failed to load, the flushes before reload, rebuild, update and exit, and the pomodoro resume.
+import { STORAGE_KEY, LEGACY_STORAGE_KEY } from '../ui/petRuntimeShared.js?v=12';
+import { normalizePetPageConfig } from './configNormalizer.js?v=1';
+
+const SHOP_STORAGE_KEY = 'pawvella_shop_v1';
+const FISHING_STORAGE_KEY = 'pawvella_fishing_v1';
+const NOTES_STORAGE_KEY = 'pawvella_notes_v1';
+const POMO_RESUME_KEY = 'zorv_pomo_resume_v1';
+const SETTINGS_DEBOUNCE_MS = 300;
+const SHOP_LAZY_MS = 12000;
+const POMO_RESUME_MAX_AGE_MS = 30000;
+
+const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
+const num = (v, d = 0) => (typeof v === 'number' && Number.isFinite(v) ? v : d);
+
+function parseJson(text) {
+  if (typeof text !== 'string' || !text.trim()) return null;
+  try {
+    const v = JSON.parse(text);
+    return isObj(v) ? v : null;
+  } catch {
+    return null;
+  }
+}
+
+// Progress that makes a shop state worth saving even after a failed load.
+function shopHasProgress(s) {
+  if (!isObj(s)) return false;
+  const any = (v) => (Array.isArray(v) ? v.length > 0 : isObj(v) ? Object.keys(v).length > 0 : false);
+  return num(s.stars) > 0 || num(s.lifetimeStars) > 0 || num(s.actionProgress) > 0 || num(s.lifetimeKeystrokes) > 0
+    || any(s.unlockedIds) || any(s.accessoryColors) || any(s.accessoryScales) || any(s.accessoryMaterials)
+    || any(s.bubbleScales);
+}
+
+// One promise chain: each task starts after the previous one settled; `idle` resolves when all settled.
+function createChain() {
+  let tail = Promise.resolve();
+  return {
+    run(task) {
+      const next = tail.then(task, task);
+      tail = next.then(() => undefined, () => undefined);
+      return next;
+    },
+    idle: () => tail,
+  };
+}
+
+// `stores` are the seams of the states whose merge rules live with their stores: {reconcile(local, stored),
+// defaultState()} for shop, fishing and notes. Where a store is missing the stored copy wins, else the local one.
+function createPetPersistence({ invoke, storage, now = () => Date.now(), timers = globalThis, stores = {}, log = () => {} }) {
+  const local = {
+    read(key) {
+      try { return storage ? storage.getItem(key) : null; } catch { return null; }
+    },
+    write(key, text) {
+      try { if (storage) storage.setItem(key, text); } catch { /* local storage errors are ignored */ }
+    },
+    remove(key) {
+      try { if (storage) storage.removeItem(key); } catch { /* ignored */ }
+    },
+  };
+
+  const settings = { value: null, chain: createChain(), pending: false, loadFailed: false, userTouched: false, timer: null };
+  const shop = { value: null, chain: createChain(), pending: false, loadFailed: false, lazyTimer: null, seq: 0, existed: false };
+  const fishing = { value: null, chain: createChain(), dirty: false, loadFailed: false };
+  const notes = { value: null, chain: createChain(), dirty: false, loadFailed: false };
+  const hooks = { onSyncNeeded: () => {}, onShopSaved: () => {}, notesChainIdle: () => Promise.resolve() };
+  let notesFrozen = false;
+
+  async function loadStored(command, state) {
+    try {
+      const text = await invoke(command);
+      return parseJson(text);
+    } catch (error) {
+      state.loadFailed = true;
+      log(`${command} failed: ${error && error.message ? error.message : error}`);
+      return null;
+    }
+  }
+
+  function pickState(store, localCopy, storedCopy) {
+    if (store && typeof store.reconcile === 'function') return store.reconcile(localCopy, storedCopy);
+    return storedCopy || localCopy || (store && typeof store.defaultState === 'function' ? store.defaultState() : {});
+  }
+
+  // Settings: the newer by `updatedAt` wins, the stored copy on ties; saved at once when they differed.
+  async function loadSettings() {
+    const localCopy = parseJson(local.read(STORAGE_KEY)) || parseJson(local.read(LEGACY_STORAGE_KEY));
+    const storedCopy = await loadStored('load_user_settings', settings);
+    let chosen = storedCopy || localCopy;
+    if (localCopy && storedCopy && num(localCopy.updatedAt) > num(storedCopy.updatedAt)) chosen = localCopy;
+    settings.value = normalizePetPageConfig(chosen);
+    local.write(STORAGE_KEY, JSON.stringify(settings.value));
+    const differ = !!localCopy !== !!storedCopy || (localCopy && storedCopy && JSON.stringify(localCopy) !== JSON.stringify(storedCopy));
+    if (differ && !settings.loadFailed && chosen) saveConfig(settings.value, true, { preservedUpdatedAt: settings.value.updatedAt, fromCloudSync: true });
+    return settings.value;
+  }
+
+  async function loadShop() {
+    const localCopy = parseJson(local.read(SHOP_STORAGE_KEY));
+    const storedCopy = await loadStored('load_shop_state', shop);
+    shop.existed = !!(localCopy || storedCopy);
+    shop.value = pickState(stores.shop, localCopy, storedCopy);
+    local.write(SHOP_STORAGE_KEY, JSON.stringify(shop.value));
+    if (!shop.loadFailed && shopHasProgress(shop.value) && JSON.stringify(shop.value) !== JSON.stringify(storedCopy)) {
+      saveShopStateNow(false, { skipCloudSync: true });
+    }
+    return shop.value;
+  }
+
+  async function loadFishing() {
+    const localCopy = parseJson(local.read(FISHING_STORAGE_KEY));
+    const storedCopy = await loadStored('load_fishing_state', fishing);
+    fishing.value = pickState(stores.fishing, localCopy, storedCopy);
+    local.write(FISHING_STORAGE_KEY, JSON.stringify(fishing.value));
+    return fishing.value;
+  }
+
+  async function loadNotes() {
+    const localCopy = parseJson(local.read(NOTES_STORAGE_KEY));
+    const storedCopy = await loadStored('load_notes_state', notes);
+    notes.value = pickState(stores.notes, localCopy, storedCopy);
+    local.write(NOTES_STORAGE_KEY, JSON.stringify(notes.value));
+    return notes.value;
+  }
+
+  // Settings save: never replaces a file that failed to load unless the user changed something.
+  function settingsBlocked(fromCloudSync) {
+    return settings.loadFailed && !settings.userTouched && !fromCloudSync;
+  }
+
+  function sendSettings() {
+    const payload = JSON.stringify(settings.value);
+    return settings.chain.run(async () => {
+      try {
+        await invoke('save_user_settings', { payload });
+        settings.loadFailed = false;
+        return true;
+      } catch (error) {
+        settings.pending = true;
+        log(`save_user_settings failed: ${error && error.message ? error.message : error}`);
+        return false;
+      }
+    });
+  }
+
+  function saveConfig(value, immediate = false, { fromUser = false, fromCloudSync = false, preservedUpdatedAt } = {}) {
+    if (fromUser) settings.userTouched = true;
+    if (isObj(value)) settings.value = value;
+    if (!settings.value || settingsBlocked(fromCloudSync)) return Promise.resolve(false);
+    settings.value.updatedAt = fromCloudSync ? Math.max(0, Math.floor(num(preservedUpdatedAt, num(settings.value.updatedAt)))) : now();
+    local.write(STORAGE_KEY, JSON.stringify(settings.value));
+    if (immediate) {
+      if (settings.timer) timers.clearTimeout(settings.timer);
+      settings.timer = null;
+      settings.pending = false;
+      return sendSettings();
+    }
+    settings.pending = true;
+    if (settings.timer) timers.clearTimeout(settings.timer);
+    settings.timer = timers.setTimeout(() => {
+      settings.timer = null;
+      if (!settings.pending || settingsBlocked(fromCloudSync)) return;
+      settings.pending = false;
+      sendSettings();
+    }, SETTINGS_DEBOUNCE_MS);
+    return Promise.resolve(true);
+  }
+
+  function flushSettings() {
+    if (settings.pending && !settingsBlocked(false)) {
+      if (settings.timer) timers.clearTimeout(settings.timer);
+      settings.timer = null;
+      settings.pending = false;
+      return sendSettings();
+    }
+    return settings.chain.idle();
+  }
+
+  function saveShopStateNow(force = false, { passive = false, skipCloudSync = false } = {}) {
+    if (shop.lazyTimer) timers.clearTimeout(shop.lazyTimer);
+    shop.lazyTimer = null;
+    if (!shop.value) return Promise.resolve(false);
+    local.write(SHOP_STORAGE_KEY, JSON.stringify(shop.value));
+    if (shop.loadFailed && !force && !shopHasProgress(shop.value)) return Promise.resolve(false);
+    shop.pending = true;
+    if (!skipCloudSync) hooks.onSyncNeeded();
+    const seq = ++shop.seq;
+    const payload = JSON.stringify(shop.value);
+    return shop.chain.run(async () => {
+      try {
+        await invoke('save_shop_state', { payload });
+        shop.loadFailed = false;
+        if (seq === shop.seq) shop.pending = false;
+        hooks.onShopSaved({ passive, skipCloudSync });
+        return true;
+      } catch (error) {
+        log(`save_shop_state failed: ${error && error.message ? error.message : error}`);
+        return false;
+      }
+    });
+  }
+
+  function lazyShopSave() {
+    shop.pending = true;
+    if (shop.lazyTimer) return;
+    shop.lazyTimer = timers.setTimeout(() => {
+      shop.lazyTimer = null;
+      saveShopStateNow(false, { passive: true });
+    }, SHOP_LAZY_MS);
+  }
+
+  function saveGuarded(state, command, hasProgress) {
+    state.dirty = false;
+    if (!state.value) return Promise.resolve(false);
+    if (state.loadFailed && !hasProgress(state.value)) return Promise.resolve(false);
+    const payload = JSON.stringify(state.value);
+    return state.chain.run(async () => {
+      try {
+        await invoke(command, { payload });
+        state.loadFailed = false;
+        return true;
+      } catch (error) {
+        state.dirty = true;
+        log(`${command} failed: ${error && error.message ? error.message : error}`);
+        return false;
+      }
+    });
+  }
+
+  const saveFishingStateNow = (force = false) => saveGuarded(fishing, 'save_fishing_state', (v) => force || num(v.totalCaught) > 0);
+  const saveNotesStateNow = (force = false) => saveGuarded(notes, 'save_notes_state', (v) => force || num(v.revision) > 0);
+
+  // The running pomodoro at a flush, so a reload within 30 s continues it.
+  function writePomodoroResume(sm) {
+    if (!sm || sm.pomoPhase === 'idle' || !sm.pomoPhase) {
+      local.remove(POMO_RESUME_KEY);
+      return;
+    }
+    local.write(POMO_RESUME_KEY, JSON.stringify({
+      pomoPhase: sm.pomoPhase, pomoPaused: !!sm.pomoPaused, pomoFocusSec: sm.pomoFocusSec, pomoBreakSec: sm.pomoBreakSec,
+      focusTotalSec: sm.focusTotalSec, focusRemainingSec: sm.focusRemainingSec, focusElapsedSec: sm.focusElapsedSec,
+      waterElapsedSec: sm.waterElapsedSec, savedAt: now(),
+    }));
+  }
+
+  function takePomodoroResume() {
+    const rec = parseJson(local.read(POMO_RESUME_KEY));
+    local.remove(POMO_RESUME_KEY);
+    if (!rec || (rec.pomoPhase !== 'focus' && rec.pomoPhase !== 'break')) return null;
+    const age = now() - num(rec.savedAt, -1);
+    if (!(age >= 0 && age <= POMO_RESUME_MAX_AGE_MS)) return null;
+    const elapsed = rec.pomoPaused ? 0 : age / 1000;
+    return {
+      pomoPhase: rec.pomoPhase,
+      pomoPaused: !!rec.pomoPaused,
+      pomoFocusSec: Math.max(60, num(rec.pomoFocusSec, 1500)),
+      pomoBreakSec: Math.max(60, num(rec.pomoBreakSec, 300)),
+      focusTotalSec: Math.max(1, num(rec.focusTotalSec, 1500)),
+      focusRemainingSec: Math.max(1, num(rec.focusRemainingSec) - elapsed),
+      focusElapsedSec: num(rec.focusElapsedSec) + elapsed,
+      waterElapsedSec: num(rec.waterElapsedSec),
+      mode: rec.pomoPhase === 'break' ? 'break_reminder' : 'focus',
+    };
+  }
+
+  async function flushAllPendingSaves({ freezeNotes = false, preservePomodoro = false, sm = null } = {}) {
+    if (freezeNotes) notesFrozen = true;
+    if (preservePomodoro) writePomodoroResume(sm);
+    const first = [];
+    if (fishing.dirty) first.push(saveFishingStateNow());
+    first.push(flushSettings());
+    await Promise.allSettled(first);
+    await hooks.notesChainIdle();
+    const second = [];
+    second.push(shop.pending || shop.lazyTimer ? saveShopStateNow(false, { passive: true, skipCloudSync: true }) : shop.chain.idle());
+    if (notes.dirty) second.push(saveNotesStateNow());
+    second.push(flushSettings());
+    await Promise.allSettled(second);
+  }
+
+  function hideFlush() {
+    if (shop.pending || shop.lazyTimer) saveShopStateNow(false, { passive: true });
+    if (fishing.dirty) saveFishingStateNow();
+    flushSettings();
+  }
+
+  return {
+    loadSettings, loadShop, loadFishing, loadNotes, saveConfig, saveShopStateNow, lazyShopSave, saveFishingStateNow,
+    saveNotesStateNow, flushAllPendingSaves, hideFlush, flushSettings, takePomodoroResume, writePomodoroResume, hooks,
+    get settings() { return settings.value; },
+    get shop() { return shop.value; },
+    set shop(v) { shop.value = v; },
+    get fishing() { return fishing.value; },
+    get notes() { return notes.value; },
+    get notesFrozen() { return notesFrozen; },
+    set notesFrozen(v) { notesFrozen = !!v; },
+    get settingsPending() { return settings.pending; },
+    get shopPending() { return shop.pending; },
+    get loadFailed() { return { settings: settings.loadFailed, shop: shop.loadFailed, fishing: fishing.loadFailed, notes: notes.loadFailed }; },
+    markFishingDirty() { fishing.dirty = true; },
+    markNotesDirty() { notes.dirty = true; },
+  };
+}
+
+export {
+  SHOP_STORAGE_KEY, FISHING_STORAGE_KEY, NOTES_STORAGE_KEY, POMO_RESUME_KEY, SETTINGS_DEBOUNCE_MS, SHOP_LAZY_MS,
+  createPetPersistence, createChain, shopHasProgress, parseJson,
+};

@@ -1,0 +1,513 @@
+// The pet page: boots the state machine and the renderer, keeps the page-owned states, turns global input into
+// pet input, reports the pet's clickable geometry to the window control, and answers the other windows.
+import { invoke as shellInvoke, listen as shellListen, emitTo as shellEmitTo, isShellDesktop } from '../ui/shellBridge.js?v=16';
+import '../ui/desktopHardening.js?v=1';
+import { PetStateMachine } from '../engine/stateMachine.js?v=1';
+import { PetRenderer } from '../engine/petRenderer.js?v=1';
+import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
+import { setCustomSkins, isValidSkinId, getSeriesForSkin } from '../engine/skinRegistry.js?v=1';
+import { setCustomKeyboards } from '../engine/customKeyboardRegistry.js?v=1';
+import { quantizeScale1Pct, quantizeScale5Pct } from '../ui/petRuntimeShared.js?v=12';
+import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
+import { normalizePetPageConfig } from './configNormalizer.js?v=1';
+import { createPetPersistence } from './persistence.js?v=1';
+import { createHitRectPusher, createLockButtonLayout, createMemoryTarget, createScalePusher, createContextMenuGate } from './hitGeometry.js?v=1';
+import { createGlobalInput } from './globalInput.js?v=1';
+import { buildPetStateSnapshot, createBroadcaster, importUserBackup } from './requestHub.js?v=1';
+import { createRecoveryCoordinator, surfaceRecoverCheck } from './recovery.js?v=1';
+import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
+import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
+
+const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
+const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
+const FAST_TICK_MS = 500;
+const WATCHDOG_MS = 3000;
+const OFF_WORK_MS = 5000;
+const KEY_BROADCAST_MS = 320;
+
+const swallow = (p) => Promise.resolve(p).catch(() => null);
+
+// Native calls at wiring, in order: [command, args from the settings].
+const WIRING_CALLS = [
+  ['set_pet_scale', (c) => ({ scale: c.petScale })],
+  ['set_fishing_scale', (c) => ({ scale: c.fishingScale })],
+  ['set_restaurant_scale', (c) => ({ scale: c.restaurantScale })],
+  ['set_rhythm_scale', (c) => ({ scale: c.rhythmScale })],
+  ['set_always_on_top', (c) => ({ enabled: c.alwaysOnTop !== false })],
+  ['set_lock_click_through', (c) => ({ locked: !!c.lockClickThrough })],
+  ['set_edge_dock_enabled', (c) => ({ enabled: c.edgeDockEnabled !== false })],
+  ['set_privacy_mode', (c) => ({ enabled: !!c.privacyMode })],
+  ['set_global_hotkeys', (c) => ({ enabled: c.hotkeysEnabled !== false, hotkeys: c.hotkeys || { ...DEFAULT_HOTKEYS } })],
+  ['set_game_safe_mode', (c) => ({ enabled: c.gameSafeMode !== false })],
+  ['set_passthrough_hover_drag', (c) => ({ enabled: c.passthroughHoverDrag !== false })],
+  ['set_stream_capture_mode', (c) => ({ enabled: !!c.streamCaptureMode })],
+  ['set_music_rhythm_enabled', (c) => ({ enabled: !!c.musicRhythmEnabled })],
+];
+// A changed key of a settings patch and the native call it makes.
+const PATCH_CALLS = {
+  fishingScale: 'set_fishing_scale', restaurantScale: 'set_restaurant_scale', rhythmScale: 'set_rhythm_scale',
+  lockClickThrough: 'set_lock_click_through', edgeDockEnabled: 'set_edge_dock_enabled', privacyMode: 'set_privacy_mode',
+  gameSafeMode: 'set_game_safe_mode', passthroughHoverDrag: 'set_passthrough_hover_drag', streamCaptureMode: 'set_stream_capture_mode',
+  musicRhythmEnabled: 'set_music_rhythm_enabled', alwaysOnTop: 'set_always_on_top',
+};
+const WIRING_ARGS = Object.fromEntries(WIRING_CALLS);
+
+function createPetPage({
+  doc = globalThis.document, win = globalThis.window, invoke = shellInvoke, listen = shellListen, emitTo = shellEmitTo,
+  inShell = isShellDesktop, storage = globalThis.localStorage, now = () => Date.now(), timers = globalThis, log = (m) => console.warn(m),
+  stores = {},
+} = {}) {
+  const el = (id) => (doc ? doc.getElementById(id) : null);
+  const page = {
+    sm: null, renderer: null, config: null, openWindows: Object.fromEntries(OPEN_WINDOW_KEYS.map((k) => [k, false])),
+    dock: { docked: false, edge: null }, gamePassthrough: false, nativeDragActive: false, musicRhythm: { enabled: false, active: false, mode: 'off', platform: 'other' },
+    insets: null, suspended: false, booted: false, lastKeyBroadcastAt: -Infinity, lockUi: { visible: false, btnHovered: false, locked: false },
+  };
+  const persistence = createPetPersistence({ invoke, storage, now, timers, stores, log });
+  const toast = createDesktopHotkeyToast({ getHostEl: () => el('desktop-root'), timers });
+  const windowSize = () => ({ width: Math.max(1, (win && win.innerWidth) || 420), height: Math.max(1, (win && win.innerHeight) || 330) });
+  const minigameOpen = () => MINIGAMES.some((k) => page.openWindows[k]);
+  const blocked = () => !!(page.config && page.config.lockClickThrough) || page.gamePassthrough;
+
+  const layoutLockButton = createLockButtonLayout({ invoke });
+  const hitRects = createHitRectPusher({
+    invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
+    mode: () => (page.sm ? page.sm.mode : ''), act: () => (page.sm ? page.sm.act : null), widgets: () => [],
+    layoutKey: () => layoutKey(),
+    layoutLock: (petBounds) => {
+      const { width, height } = windowSize();
+      layoutLockButton({ winW: width, winH: height, insets: page.insets, petBounds, obstacles: [], locked: !!(page.config && page.config.lockClickThrough) });
+    },
+  });
+  const memoryTarget = createMemoryTarget({ invoke, minigameOpen });
+  const pushPetScale = createScalePusher({ invoke });
+  const contextMenuGate = createContextMenuGate({ now });
+  const species = () => getSeriesForSkin(page.config ? page.config.skin : DEFAULT_CONFIG.skin);
+
+  function layoutKey() {
+    const sm = page.sm || {};
+    const c = page.config || {};
+    return [sm.mode, sm.act, c.skin, c.petScale, c.showNumpad ? 1 : 0, page.dock.docked ? page.dock.edge : '',
+      sm.pomoPhase && sm.pomoPhase !== 'idle' && !page.dock.docked ? 1 : 0, page.sm && page.sm.daydream && page.sm.daydream.phase !== 'idle' ? 1 : 0,
+      sm.gamepad && sm.gamepad.active ? 1 : 0].join('|');
+  }
+
+  const snapshot = () => (page.sm ? buildPetStateSnapshot({
+    sm: page.sm, config: page.config, species: species(), dock: page.dock, musicRhythm: page.musicRhythm, shop: persistence.shop,
+  }) : null);
+  const broadcastState = createBroadcaster({
+    emitTo, inShell, openWindows: () => page.openWindows, liveStickySlots: () => [], snapshot,
+    notesPetState: () => {
+      const c = page.config || {};
+      return { skin: c.skin, species: species(), soundEnabled: c.soundEnabled !== false, soundVolume: c.soundVolume ?? 0.6,
+        reduceMotion: !!c.reduceMotion, notesStickerTone: c.notesStickerTone, notesOpacity: Math.min(1, Math.max(0.3, c.notesOpacity ?? 1)),
+        notesReminderLoopAudio: c.notesReminderLoopAudio !== false, dueAlarmRinging: false };
+    },
+  });
+
+  const flushAll = () => persistence.flushAllPendingSaves({ freezeNotes: true, preservePomodoro: true, sm: page.sm });
+  const recovery = createRecoveryCoordinator({
+    invoke, inShell, timers, flush: flushAll, setNotesFrozen: (v) => { persistence.notesFrozen = v; },
+  });
+
+  const wake = () => { if (page.renderer) page.renderer.wakeRenderLoop(); };
+  const pushHitRectsSoon = (ms) => timers.setTimeout(() => hitRects.pushNow(), ms);
+
+  function applyDock(answer) {
+    const docked = !!(answer && answer.docked) && ['left', 'top', 'right'].includes(answer.edge);
+    page.dock = { docked, edge: docked ? answer.edge : null };
+    const t = now();
+    if (page.sm && typeof page.sm.setEdgeDock === 'function') page.sm.setEdgeDock(page.dock.edge, t);
+    if (page.renderer) page.renderer.setEdgeDock(page.dock.edge);
+    hitRects.resetLayoutKey();
+    memoryTarget();
+    pushHitRectsSoon(80);
+  }
+
+  // Settings patches: checked by the normaliser's rules, stored, forwarded, saved and pushed.
+  function applyConfigPatch(patch, { push = true, fromCloud = false } = {}) {
+    if (!page.sm || !page.renderer || !patch || typeof patch !== 'object') return null;
+    const before = page.config;
+    const merged = { ...before, ...patch };
+    if (patch.hotkeys) merged.hotkeys = sanitizeHotkeysMap({ ...(before.hotkeys || DEFAULT_HOTKEYS), ...patch.hotkeys });
+    if (typeof patch.soundVolume === 'number') {
+      const v = Math.round(Math.min(1, Math.max(0, patch.soundVolume)) * 100) / 100;
+      merged.keySoundVolume = v;
+      merged.mouseSoundVolume = v;
+    }
+    if (typeof patch.deskThemePreset === 'string' && patch.deskThemePreset !== 'auto') {
+      const preset = DESK_THEME_PRESETS.find((p) => p.id === patch.deskThemePreset);
+      if (preset) Object.assign(merged, { deskBaseColor: preset.base, deskKeyColor: preset.keyPlain, deskAccentColor: preset.keyAccent, deskMouseColor: preset.mouseBody });
+    }
+    const deactivate = !!patch._deactivatePeripherals;
+    delete merged._deactivatePeripherals;
+    const skinRevision = merged._skinRevision;
+    delete merged._skinRevision;
+    const next = normalizePetPageConfig({ ...merged, shelfTopEdgeRevealV2Migrated: true });
+    next.showcaseMode = patch.showcaseMode === true ? true : (patch.showcaseMode === false ? false : !!before.showcaseMode);
+    next.updatedAt = before.updatedAt;
+    const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
+    page.config = next;
+    const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
+    if (skinRevision !== undefined) rendererPatch._skinRevision = skinRevision;
+    if (changed.length || skinRevision !== undefined) page.renderer.applyConfig(rendererPatch);
+    if (typeof page.sm.applyConfig === 'function' && changed.length) page.sm.applyConfig(rendererPatch);
+    else if (changed.length) Object.assign(page.sm.config, rendererPatch);
+    if ((changed.includes('privacyMode') && next.privacyMode) || (changed.includes('showcaseMode') && next.showcaseMode)) {
+      if (typeof page.sm.clearInputs === 'function') page.sm.clearInputs(now());
+    }
+    if (deactivate) log('peripherals deactivated from the tray menu: no gamepad or tablet controller runs here');
+    const onlyShowcase = Object.keys(patch).every((k) => k === 'showcaseMode');
+    if (fromCloud) persistence.saveConfig(next, false, { fromCloudSync: true, preservedUpdatedAt: patch.updatedAt ?? before.updatedAt });
+    else if (!onlyShowcase && changed.length) persistence.saveConfig(next, changed.some((k) => k.startsWith('offWork')), { fromUser: true });
+    if (push && inShell()) {
+      if (changed.includes('petScale')) pushPetScale(next.petScale);
+      for (const k of changed) {
+        if (PATCH_CALLS[k] && k !== 'alwaysOnTop' && k !== 'streamCaptureMode') swallow(invoke(PATCH_CALLS[k], WIRING_ARGS[PATCH_CALLS[k]](next)));
+      }
+      if (changed.includes('streamCaptureMode')) swallow(invoke('set_stream_capture_mode', { enabled: next.streamCaptureMode }));
+      if (changed.includes('alwaysOnTop') || (patch.alwaysOnTop === true && !fromCloud)) swallow(invoke('set_always_on_top', { enabled: next.alwaysOnTop !== false }));
+      if (changed.includes('hotkeys') || changed.includes('hotkeysEnabled')) swallow(invoke('set_global_hotkeys', WIRING_ARGS.set_global_hotkeys(next)));
+      if (changed.includes('gamepadMode')) swallow(invoke('set_gamepad_enabled', { enabled: next.gamepadMode !== 'off' }));
+    }
+    applyOpacity();
+    broadcastState();
+    hitRects.resetLayoutKey();
+    wake();
+    pushHitRectsSoon(80);
+    return changed;
+  }
+
+  function applyOpacity() {
+    const stage = el('desktop-stage-wrap');
+    if (stage && page.config) stage.style.opacity = String(page.config.petOpacity ?? 1);
+  }
+
+  const globalInput = createGlobalInput({
+    sm: () => page.sm, config: () => page.config, applyConfigPatch: (p) => applyConfigPatch(p), invoke, now: () => performanceNow(),
+    toast: (t) => toast.show(t), windowSize, applyDock, onActivity: () => {}, wake,
+  });
+
+  function performanceNow() {
+    return globalThis.performance ? globalThis.performance.now() : now();
+  }
+
+  // State machine hooks: typing and clicks reach the broadcasts at most every 320 ms.
+  function smCallbacks() {
+    const throttled = () => {
+      const t = now();
+      if (t - page.lastKeyBroadcastAt < KEY_BROADCAST_MS) return;
+      page.lastKeyBroadcastAt = t;
+      broadcastState();
+    };
+    return {
+      onKeyActivity: throttled,
+      onMouseClickActivity: throttled,
+      onAngerChange: () => broadcastState(),
+      onTimerTick: () => broadcastState(),
+      onStateChange: () => {
+        hitRects.resetLayoutKey();
+        broadcastState();
+        hitRects.pushNow();
+        wake();
+        memoryTarget();
+      },
+    };
+  }
+
+  function resumePomodoro(sm) {
+    const rec = persistence.takePomodoroResume();
+    if (!rec) return;
+    Object.assign(sm, {
+      pomoPhase: rec.pomoPhase, pomoPaused: rec.pomoPaused, pomoFocusSec: rec.pomoFocusSec, pomoBreakSec: rec.pomoBreakSec,
+      focusTotalSec: rec.focusTotalSec, focusRemainingSec: rec.focusRemainingSec, focusElapsedSec: rec.focusElapsedSec,
+      waterElapsedSec: rec.waterElapsedSec, mode: rec.mode,
+    });
+  }
+
+  function setSuspendedForMinigame(on) {
+    if (page.suspended === on) return;
+    page.suspended = on;
+    const t = performanceNow();
+    if (page.sm && typeof page.sm.setFishingSuspended === 'function') page.sm.setFishingSuspended(on, t);
+    if (page.renderer) page.renderer.setSuspended(on);
+    memoryTarget(on);
+    if (!on) pushHitRectsSoon(60);
+  }
+
+  function onSecondaryWindows(map) {
+    if (!map || typeof map !== 'object') return;
+    const wasOpen = { ...page.openWindows };
+    for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
+    setSuspendedForMinigame(minigameOpen());
+    if (OPEN_WINDOW_KEYS.some((k) => page.openWindows[k] && !wasOpen[k])) broadcastState();
+  }
+
+  function petActions() {
+    const flip = (key, on, off) => () => {
+      const next = !page.config[key];
+      applyConfigPatch({ [key]: next });
+      if (on) toast.show(next ? on : off);
+    };
+    const t = () => performanceNow();
+    return {
+      pomo_toggle: () => page.sm.togglePausePomodoro(t()),
+      pomo_skip: () => page.sm.skipPomodoroPhase(t()),
+      pomo_reset: () => page.sm.resetPomodoro(t()),
+      sleep_pet: () => page.sm.enterSleep(t(), { manual: true }),
+      wake_pet: () => page.sm.wake(t(), { gentle: true }),
+      toggle_sleep: () => page.sm.toggleSleep(t()),
+      toggle_privacy: flip('privacyMode'),
+      toggle_lefthand: flip('leftHandedMouse'),
+      toggle_key_sound: flip('keySoundEnabled'),
+      toggle_mouse_sound: flip('mouseSoundEnabled'),
+      toggle_pomo_sound: flip('pomoSoundEnabled'),
+      toggle_lock: flip('lockClickThrough'),
+      toggle_game_safe: flip('gameSafeMode'),
+      toggle_stream_capture: flip('streamCaptureMode'),
+      toggle_always_on_top: flip('alwaysOnTop', '窗口置顶：已开启', '窗口置顶：已关闭'),
+      toggle_showcase: flip('showcaseMode', '展示搭配已开启（键鼠已静默，重启自动关闭）', '展示搭配：已关闭'),
+      toggle_sound: () => {
+        const c = page.config;
+        const allOff = !c.keySoundEnabled && !c.mouseSoundEnabled && !c.pomoSoundEnabled;
+        applyConfigPatch({ keySoundEnabled: allOff, mouseSoundEnabled: allOff, pomoSoundEnabled: allOff });
+      },
+      toggle_edge_dock: async (p) => applyDock(await swallow(invoke('toggle_edge_dock', { edge: p.edge ?? null }))),
+      flush_shop_state: () => {
+        persistence.saveShopStateNow(false, { skipCloudSync: true });
+        persistence.saveConfig(page.config, true, { fromCloudSync: true, preservedUpdatedAt: page.config.updatedAt });
+      },
+      request_state: () => broadcastState({ force: true }),
+    };
+  }
+
+  function onPetAction(payload) {
+    const p = payload && typeof payload === 'object' ? payload : {};
+    const run = petActions()[p.action];
+    if (!run || !page.sm) return false;
+    run(p);
+    wake();
+    return true;
+  }
+
+  async function onRescue(payload) {
+    const reason = (payload && payload.reason) || 'rescue_pet_window';
+    page.nativeDragActive = false;
+    if (page.dock.docked) page.dock = { docked: false, edge: null };
+    if (page.suspended && !minigameOpen()) setSuspendedForMinigame(false);
+    const r = page.renderer;
+    if (!r || r.isSuspended()) return;
+    if (reason === 'activate_pet_window') {
+      if (!r.checkContextHealth('activate_pet_window', { checkBlankCanvas: true, immediateBlankRebuild: true })) wake();
+      return;
+    }
+    r.forceRebuild(`user_${reason}`, {
+      verifyBlankAfterMs: 900,
+      onPostRebuildBlank: (why) => recovery.requestPetWebviewRecovery(why || 'user_rescue_blank', { force: true }),
+    });
+  }
+
+  function onSurfaceRecover(payload) {
+    const check = surfaceRecoverCheck(payload);
+    if (!check || !page.renderer) return;
+    if (!page.renderer.checkContextHealth(check.reason, { checkBlankCanvas: check.checkBlankCanvas })) {
+      wake();
+      const stage = el('desktop-stage-wrap');
+      if (stage && win && win.requestAnimationFrame) {
+        stage.style.transform = 'translateZ(0)';
+        win.requestAnimationFrame(() => { stage.style.transform = ''; wake(); });
+      }
+    }
+  }
+
+  function onGpuExited() {
+    const r = page.renderer;
+    if (!r || r.checkContextHealth('webview2_gpu_exited')) return;
+    timers.setTimeout(() => r.checkContextHealth('webview2_gpu_exited_delayed_400', { checkBlankCanvas: true }), 400);
+    timers.setTimeout(() => r.checkContextHealth('webview2_gpu_exited_delayed_1500', { checkBlankCanvas: true }), 1500);
+  }
+
+  const updateSaver = createUpdateProgressSaver({
+    save: () => {
+      persistence.saveShopStateNow(false, { skipCloudSync: true });
+      persistence.flushSettings();
+    },
+  });
+
+  function listeners() {
+    return [
+      ['hotkey-recording', (p) => globalInput.setRecording(!!(p && p.active))],
+      ['global-input', (p) => globalInput.handle(p)],
+      ['password-field-changed', (p) => page.sm && typeof page.sm.setPasswordShield === 'function' && page.sm.setPasswordShield(!!(p && p.active), performanceNow())],
+      ['input-privilege-changed', (p) => { if (p && typeof p.preferAdminLaunch === 'boolean') page.config.preferAdminLaunch = p.preferAdminLaunch; }],
+      ['pet-drag-motion', (p) => {
+        page.nativeDragActive = !!(p && p.dragging !== false && p.active !== false);
+        if (page.renderer && p && typeof p.vx === 'number') page.renderer.setDragState(page.nativeDragActive, { vx: p.vx, vy: p.vy });
+      }],
+      ['pet-dock-changed', applyDock],
+      ['pet-viewport-insets', (p) => { page.insets = p; }],
+      ['apply-config', (p) => applyConfigPatch(p)],
+      ['cloud-config-synced', (p) => applyConfigPatch(p, { fromCloud: true })],
+      ['pet-action', onPetAction],
+      ['app-update-progress', (p) => updateSaver.onUpdateProgress(p)],
+      ['import-user-backup', async (p) => {
+        const answer = await importUserBackup(p, { stores, shop: () => persistence.shop, applySettings: (patch) => applyConfigPatch(patch) });
+        swallow(emitTo('settings', 'import-user-backup-result', answer));
+        return answer;
+      }],
+      ['secondary-windows-changed', onSecondaryWindows],
+      ['app-will-quit', () => persistence.flushAllPendingSaves({ freezeNotes: true, preservePomodoro: false, sm: page.sm })],
+      ['pet-flush-state', (p) => recovery.onFlushState(p)],
+      ['pet-rescue', onRescue],
+      ['pet-gpu-process-exited', onGpuExited],
+      ['pet-surface-recover', onSurfaceRecover],
+      ['game-passthrough-changed', (p) => {
+        const was = page.gamePassthrough;
+        page.gamePassthrough = !!(p && (p.active ?? p.enabled ?? p.passthrough));
+        if (was && !page.gamePassthrough) hitRects.pushNow();
+      }],
+      ['passthrough-lock-ui', (p) => { page.lockUi = { visible: !!(p && p.visible), btnHovered: !!(p && p.btnHovered), locked: !!(p && p.locked) }; renderLockButton(); }],
+      ['custom-skins-updated', (list) => {
+        setCustomSkins(list);
+        if (!isValidSkinId(page.config.skin)) applyConfigPatch({ skin: DEFAULT_CONFIG.skin });
+        hitRects.pushNow();
+        broadcastState();
+      }],
+      ['custom-keyboards-changed', (list) => setCustomKeyboards(list)],
+    ];
+  }
+
+  function renderLockButton() {
+    const btn = el('desktop-lock-toggle-btn');
+    const label = el('desktop-lock-toggle-label');
+    if (!btn) return;
+    const c = page.config || {};
+    const show = page.lockUi.visible && c.passthroughHoverDrag !== false && !page.gamePassthrough && !minigameOpen()
+      && !page.dock.docked && !page.nativeDragActive;
+    const locked = !!c.lockClickThrough;
+    btn.hidden = !show;
+    btn.classList.toggle('is-expanded', locked || page.lockUi.btnHovered);
+    if (label) label.textContent = locked ? '解锁穿透' : '锁定穿透';
+    btn.title = locked ? '点击解锁穿透（恢复拖动与互动）' : '点击锁定穿透（防误触）';
+  }
+
+  async function wireNativeBridge() {
+    if (!inShell()) return;
+    await swallow(invoke('reset_pet_drag_sessions'));
+    for (const [command, args] of WIRING_CALLS) {
+      const answer = await swallow(invoke(command, args(page.config)));
+      if (command === 'set_music_rhythm_enabled' && answer && typeof answer === 'object') page.musicRhythm = { ...page.musicRhythm, ...answer };
+    }
+    await swallow(invoke('set_gamepad_enabled', { enabled: page.config.gamepadMode !== 'off' }));
+    page.insets = await swallow(invoke('get_pet_viewport_insets'));
+    pushHitRectsSoon(250);
+    const table = listeners();
+    for (const [event, handler] of table) {
+      await listen(event, (e) => handler(e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e));
+      if (event === 'secondary-windows-changed') onSecondaryWindows(await swallow(invoke('get_secondary_windows_state')));
+      if (event === 'game-passthrough-changed') {
+        const state = await swallow(invoke('get_game_passthrough_state'));
+        page.gamePassthrough = !!(state && (state.active ?? state.passthrough));
+      }
+    }
+    broadcastState();
+  }
+
+  function startTimers() {
+    let tick = 0;
+    let watchdogRound = 0;
+    const visible = () => !doc || doc.visibilityState !== 'hidden';
+    timers.setInterval(() => {
+      tick += 1;
+      if (visible()) {
+        if (tick % 4 === 0) hitRects.pushNow();
+        else hitRects.pushIfStale();
+      }
+      if (page.suspended && page.sm && typeof page.sm.tickPomodoroOnly === 'function') page.sm.tickPomodoroOnly(0.5, performanceNow());
+      memoryTarget();
+    }, FAST_TICK_MS);
+    timers.setInterval(() => {
+      if (!visible() || page.suspended || !page.renderer) return;
+      watchdogRound += 1;
+      const blank = watchdogRound % 5 === 0 && !page.dock.docked && !page.nativeDragActive;
+      page.renderer.checkContextHealth('periodic_watchdog', { checkBlankCanvas: blank });
+    }, WATCHDOG_MS);
+    void OFF_WORK_MS;
+  }
+
+  function installWindowListeners() {
+    if (!win) return;
+    win.addEventListener('beforeunload', () => persistence.hideFlush());
+    win.addEventListener('pagehide', () => persistence.hideFlush());
+    win.addEventListener('wheel', (e) => e.preventDefault(), { passive: false });
+    win.addEventListener('contextmenu', (e) => {
+      e.preventDefault();
+      wake();
+      memoryTarget(false);
+      if (!inShell() || blocked() || page.nativeDragActive || !contextMenuGate()) return;
+      swallow(invoke('show_pet_context_menu', { snapshot: { ...snapshot(), pomoSoundEnabled: page.config.pomoSoundEnabled !== false } }));
+    });
+    if (doc) {
+      doc.addEventListener('visibilitychange', () => {
+        if (doc.visibilityState === 'hidden') persistence.hideFlush();
+        else if (page.renderer) page.renderer.checkContextHealth('visibility_visible');
+      });
+    }
+    win.addEventListener('focus', () => page.renderer && page.renderer.checkContextHealth('window_focus'));
+    win.addEventListener('resize', () => {
+      hitRects.resetLayoutKey();
+      swallow(invoke('get_pet_viewport_insets')).then((v) => { if (v) page.insets = v; });
+      if (page.renderer) page.renderer.checkContextHealth('window_resize');
+      pushHitRectsSoon(60);
+    });
+  }
+
+  async function boot() {
+    const [skins, keyboards] = await Promise.all([swallow(invoke('list_custom_skins')), swallow(invoke('list_custom_keyboards'))]);
+    setCustomSkins(Array.isArray(skins) ? skins : []);
+    setCustomKeyboards(Array.isArray(keyboards) ? keyboards : []);
+    await persistence.loadShop();
+    await persistence.loadFishing();
+    await persistence.loadNotes();
+    const settings = await persistence.loadSettings();
+    settings.showcaseMode = false;
+    if (!isValidSkinId(settings.skin)) settings.skin = DEFAULT_CONFIG.skin;
+    page.config = settings;
+    installWindowListeners();
+    const t = performanceNow();
+    page.sm = new PetStateMachine({ ...settings, species: species() }, smCallbacks(), t);
+    resumePomodoro(page.sm);
+    const stage = el('desktop-stage-wrap');
+    page.renderer = new PetRenderer(stage, page.sm, { ...settings }, {
+      onRendererReady: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
+      onSwitchComplete: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
+      onWebGLRecoveryExhausted: (reason) => recovery.requestPetWebviewRecovery(reason || 'webgl_recovery_exhausted'),
+    });
+    await page.renderer.ready;
+    applyOpacity();
+    if (win) {
+      win.__zorvDesktop = {
+        get sm() { return page.sm; }, get renderer() { return page.renderer; }, get settings() { return page.config; },
+        applyConfig: (p) => applyConfigPatch(p), get shop() { return persistence.shop; }, snapshot,
+        get lastHitRects() { return hitRects.lastRects; }, get hitRectUnchangedRounds() { return hitRects.unchangedRounds; },
+        triggerDizzy: () => page.sm.triggerDizzy(1, performanceNow()),
+        triggerStretch: () => page.sm.triggerIdleAct('stretch', performanceNow(), 'user'),
+        triggerYawn: () => page.sm.triggerIdleAct('yawn', performanceNow(), 'user'),
+        setPasswordShield: (on) => page.sm.setPasswordShield(!!on, performanceNow()),
+        edgeDock: (edge) => applyDock({ docked: !!edge, edge }),
+      };
+    }
+    startTimers();
+    await wireNativeBridge();
+    page.booted = true;
+    hitRects.pushNow();
+    return page;
+  }
+
+  return {
+    boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery,
+    pushPetScale: (scale) => pushPetScale(quantizeScale1Pct(scale)), quantizeScale5Pct,
+  };
+}
+
+export { createPetPage, WIRING_CALLS };

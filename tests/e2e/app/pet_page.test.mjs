@@ -1,0 +1,184 @@
+// The real pet page in the real app: the cat on its desk, keys typed into another program struck on the desk
+// and counted, the hit rectangles covering what the page draws, and settings, skin, scale and stars kept
+// across a quit and a restart.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchPetWindow } from '../lib/petWindow.mjs';
+import { openPageMatching } from '../lib/cdp.mjs';
+import { startKeySink } from '../lib/x11.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+import { decodePng, ARTIFACT_ROOT } from '../lib/golden.mjs';
+import { rendererPids } from '../lib/renderers.mjs';
+
+const run = promisify(execFile);
+const REAL_PAGES = { PAWVELLA_TEST_ASSETS: 'real' };
+const PET_URL = /^pawvella:\/\/localhost\/desktop\.html/;
+
+const ready = (pet) => waitUntil(() => pet.evaluate(() => !!(window.__zorvDesktop && window.__zorvDesktop.renderer
+  && window.__zorvDesktop.renderer.active && window.__zorvDesktop.lastHitRects.length)), { timeoutMs: 20000, what: 'the pet page to boot' });
+
+// Lines the web engine printed for the pet page's console; the shell's own policy warning is not the page's.
+// The engine's own deprecation notice (printed on a loaded machine) is not the page's either.
+const consoleLines = (app) => app.stderrLines.filter((l) => l.startsWith('js:') && !l.includes("'frame-ancestors' is ignored")
+  && !l.includes('crbug/1173575'));
+
+function saveArtifact(name, png) {
+  const dir = join(ARTIFACT_ROOT, 'pet-page');
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, name), png);
+}
+
+// Share of the opaque pixels that lie inside one of the normalised rectangles.
+function coverage(img, rects) {
+  let opaque = 0;
+  let inside = 0;
+  for (let y = 0; y < img.height; y += 1) {
+    for (let x = 0; x < img.width; x += 1) {
+      if (img.data[(y * img.width + x) * 4 + 3] < 40) continue;
+      opaque += 1;
+      const nx = (x + 0.5) / img.width;
+      const ny = (y + 0.5) / img.height;
+      if (rects.some((r) => nx >= r.x && nx <= r.x + r.w && ny >= r.y && ny <= r.y + r.h)) inside += 1;
+    }
+  }
+  return { opaque, share: opaque ? inside / opaque : 0 };
+}
+
+test('the cat on its desk, typing and the hit rectangles', { timeout: 120000 }, async (t) => {
+  const sink = await startKeySink();
+  t.after(() => sink.stop());
+  const { box, app, pet } = await launchPetWindow({ env: REAL_PAGES });
+  t.after(() => box.dispose());
+  t.after(() => pet.close());
+  await ready(pet);
+
+  await t.test('the page draws the cat and the desk on a transparent background, without console errors', async () => {
+    await new Promise((r) => setTimeout(r, 1500));
+    const png = await pet.screenshot();
+    saveArtifact('desktop.png', png);
+    const img = decodePng(png);
+    const corner = img.data[3];
+    assert.equal(corner, 0, 'the top-left corner stays transparent');
+    const state = await pet.evaluate(() => ({
+      body: getComputedStyle(document.body).backgroundColor, root: getComputedStyle(document.getElementById('desktop-root')).backgroundColor,
+      hasBoard: !!window.__zorvDesktop.renderer.active.keyMap, skin: window.__zorvDesktop.settings.skin,
+    }));
+    assert.deepEqual(state, { body: 'rgba(0, 0, 0, 0)', root: 'rgba(0, 0, 0, 0)', hasBoard: true, skin: 'liquid_black' });
+    assert.deepEqual(consoleLines(app), []);
+  });
+
+  await t.test('at least 98 % of the opaque pixels lie in the last hit rectangles', async () => {
+    const png = await pet.screenshot();
+    const rects = await pet.evaluate(() => window.__zorvDesktop.lastHitRects);
+    const { opaque, share } = coverage(decodePng(png), rects);
+    assert.ok(opaque > 5000, `the page draws something (${opaque} opaque pixels)`);
+    assert.ok(share >= 0.98, `covered share ${share.toFixed(4)} of ${opaque} pixels; rects ${JSON.stringify(rects)}`);
+  });
+
+  await t.test('keys typed into another window are struck on the desk and counted one each', async () => {
+    await pet.evaluate(() => {
+      const keyMap = window.__zorvDesktop.renderer.active.keyMap;
+      window.__sinks = {};
+      window.__strikes = [];
+      const sm = window.__zorvDesktop.sm;
+      const strike = sm.strike.bind(sm);
+      sm.strike = (side, target, ...rest) => { window.__strikes.push(target && target.code); return strike(side, target, ...rest); };
+      const sample = () => {
+        for (const code of ['KeyA', 'KeyS', 'KeyD']) {
+          const k = keyMap.get(code);
+          if (k) window.__sinks[code] = Math.max(window.__sinks[code] || 0, k.y0 - k.mesh.position.y);
+        }
+        window.__sampler = requestAnimationFrame(sample);
+      };
+      sample();
+    });
+    const before = await pet.evaluate(() => window.__zorvDesktop.sm.todayKeystrokes);
+    await run('xdotool', ['type', '--delay', '180', 'asd'], { timeout: 10000 });
+    const after = await waitUntil(async () => {
+      const n = await pet.evaluate(() => window.__zorvDesktop.sm.todayKeystrokes);
+      return n >= before + 3 && n;
+    }, { timeoutMs: 5000, what: 'three more keystrokes' });
+    assert.equal(after, before + 3);
+    await waitUntil(() => sink.keys.join('') === 'asd', { timeoutMs: 3000, what: 'the key sink to get "asd"' });
+    await new Promise((r) => setTimeout(r, 800));
+    const { sinks, strikes } = await pet.evaluate(() => { cancelAnimationFrame(window.__sampler); return { sinks: window.__sinks, strikes: window.__strikes }; });
+    assert.deepEqual(strikes, ['KeyA', 'KeyS', 'KeyD'], 'a paw strike for each key');
+    // How far a key sank depends on frames drawn during the short press; logged, not asserted.
+    t.diagnostic(`key sink on the desk: ${JSON.stringify(sinks)}`);
+    const snap = await pet.evaluate(() => window.__zorvDesktop.snapshot());
+    assert.equal(snap.todayKeystrokes, after, 'the broadcast snapshot carries the count');
+  });
+});
+
+test('skin, scale, settings and stars survive a quit and a restart, also when changed 100 ms before', { timeout: 150000 }, async (t) => {
+  // The stars of an earlier run, in the shop file; the page must keep them through its own saves.
+  const first = await launchPetWindow({
+    env: REAL_PAGES,
+    prepare: (box) => {
+      const dataDir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
+      mkdirSync(dataDir, { recursive: true });
+      writeFileSync(join(dataDir, 'shop_state.json'), JSON.stringify({ version: 3, stars: 42, lifetimeStars: 57, unlockedIds: [] }));
+    },
+  });
+  const { box } = first;
+  t.after(() => box.dispose());
+  const dataDir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
+  await ready(first.pet);
+  assert.equal(await first.pet.evaluate(() => window.__zorvDesktop.snapshot().shop.stars), 42, 'stars read at boot');
+  await first.pet.evaluate(() => window.__zorvDesktop.applyConfig({ petScale: 1.25, skin: 'silver_fold' }));
+  await new Promise((r) => setTimeout(r, 600));
+  await first.pet.evaluate(() => window.__zorvDesktop.applyConfig({ keySoundVolume: 0.35, showNumpad: true }));
+  await new Promise((r) => setTimeout(r, 100));
+  const sent = await box.ctl(['quit']);
+  assert.equal(sent.code, 0, `quit: ${sent.stderr}`);
+  assert.equal((await first.app.waitForExit(15000)).code, 0);
+  first.pet.close();
+
+  const second = box.launch();
+  const port = Number(box.env.PAWVELLA_REMOTE_DEBUG_PORT);
+  const pet = await openPageMatching(port, PET_URL, { timeoutMs: 30000, describe: () => second.stderrTail() });
+  t.after(() => pet.close());
+  await ready(pet);
+  const kept = await pet.evaluate(() => {
+    const s = window.__zorvDesktop.settings;
+    return {
+      petScale: s.petScale, skin: s.skin, keySoundVolume: s.keySoundVolume, showNumpad: s.showNumpad,
+      species: window.__zorvDesktop.renderer.species, stars: window.__zorvDesktop.snapshot().shop.stars,
+    };
+  });
+  assert.deepEqual(kept, { petScale: 1.25, skin: 'silver_fold', keySoundVolume: 0.35, showNumpad: true, species: 'cat', stars: 42 }, `data dir ${dataDir}`);
+});
+
+test('a killed renderer brings the cat back within 5 s with its settings, twice in a row', { timeout: 120000 }, async (t) => {
+  const { box, app, pet } = await launchPetWindow({ env: REAL_PAGES });
+  t.after(() => box.dispose());
+  t.after(() => pet.close());
+  await ready(pet);
+  await pet.evaluate(() => window.__zorvDesktop.applyConfig({ petScale: 1.15 }));
+  await new Promise((r) => setTimeout(r, 500));
+  const port = Number(box.env.PAWVELLA_REMOTE_DEBUG_PORT);
+  for (const round of [1, 2]) {
+    const pids = rendererPids(app.pid);
+    assert.ok(pids.length > 0, 'a renderer runs');
+    const killedAt = Date.now();
+    for (const pid of pids) process.kill(pid, 'SIGKILL');
+    const back = await waitUntil(async () => {
+      if (rendererPids(app.pid).some((pid) => pids.includes(pid))) return null;
+      const page = await openPageMatching(port, PET_URL, { timeoutMs: 1000 }).catch(() => null);
+      if (!page) return null;
+      const ok = await page.evaluate(() => !!(window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active
+        && window.__zorvDesktop.lastHitRects.length)).catch(() => false);
+      if (!ok) { page.close(); return null; }
+      return page;
+    }, { timeoutMs: 8000, intervalMs: 150, what: `the pet page back (round ${round})`, describe: () => app.stderrTail() });
+    const ms = Date.now() - killedAt;
+    const scale = await back.evaluate(() => window.__zorvDesktop.settings.petScale);
+    back.close();
+    assert.ok(ms < 5000, `round ${round}: back after ${ms} ms`);
+    assert.equal(scale, 1.15, `round ${round}: settings kept`);
+  }
+});

@@ -1,0 +1,184 @@
+// The pet page's saves with a scripted shell and a fake clock: the settings debounce, the failed-load guard,
+// boot reconciliation, chained saves, the flush and the pomodoro resume.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createPetPersistence, POMO_RESUME_KEY } from '../../../frontend-dist/src/desktop/persistence.js?v=1';
+import { STORAGE_KEY } from '../../../frontend-dist/src/ui/petRuntimeShared.js?v=12';
+import { createFakeLoop } from '../engine/fakeTimers.mjs';
+
+function memoryStorage(initial = {}) {
+  const map = new Map(Object.entries(initial));
+  return { getItem: (k) => (map.has(k) ? map.get(k) : null), setItem: (k, v) => map.set(k, String(v)), removeItem: (k) => map.delete(k), map };
+}
+
+// answers: command → value, Error (rejects) or 'hold' (a promise the test settles).
+function fakeShell(answers = {}) {
+  const calls = [];
+  const held = [];
+  const invoke = (cmd, args) => {
+    calls.push({ cmd, args });
+    const a = answers[cmd];
+    if (a === 'hold') return new Promise((resolve, reject) => held.push({ cmd, resolve, reject }));
+    if (a instanceof Error) return Promise.reject(a);
+    return Promise.resolve(typeof a === 'function' ? a(args) : a ?? null);
+  };
+  return { invoke, calls, held, saves: (cmd) => calls.filter((c) => c.cmd === cmd).map((c) => JSON.parse(c.args.payload)) };
+}
+
+function setup({ answers = {}, storage = memoryStorage(), t0 = 1_000_000 } = {}) {
+  const loop = createFakeLoop();
+  const shell = fakeShell(answers);
+  const p = createPetPersistence({ invoke: shell.invoke, storage, now: () => t0 + loop.now(), timers: loop });
+  return { loop, shell, p, storage };
+}
+
+const settle = () => new Promise((r) => setImmediate(r));
+
+test('settings changed three times within 300 ms give one save with the last values', async () => {
+  const { loop, shell, p } = setup({ answers: { load_user_settings: '' } });
+  await p.loadSettings();
+  for (const scale of [1.1, 1.2, 1.3]) {
+    p.saveConfig({ ...p.settings, petScale: scale }, false, { fromUser: true });
+    loop.advance(100);
+  }
+  assert.equal(shell.saves('save_user_settings').length, 0, 'nothing before the debounce ends');
+  loop.advance(300);
+  await settle();
+  const saves = shell.saves('save_user_settings');
+  assert.equal(saves.length, 1);
+  assert.equal(saves[0].petScale, 1.3);
+  assert.equal(JSON.parse(p.settings ? JSON.stringify(p.settings) : '{}').petScale, 1.3);
+});
+
+test('a settings file that failed to load is not overwritten by defaults, only by a user change', async () => {
+  const { loop, shell, p } = setup({ answers: { load_user_settings: new Error('disk on fire') } });
+  await p.loadSettings();
+  assert.equal(p.loadFailed.settings, true);
+  p.saveConfig(p.settings, true);
+  p.saveConfig(p.settings, false);
+  loop.advance(1000);
+  await p.flushAllPendingSaves();
+  assert.equal(shell.saves('save_user_settings').length, 0, 'defaults never reach the file');
+  p.saveConfig({ ...p.settings, skin: 'silver_fold' }, false, { fromUser: true });
+  loop.advance(300);
+  await settle();
+  assert.deepEqual(shell.saves('save_user_settings').map((s) => s.skin), ['silver_fold']);
+  assert.equal(p.loadFailed.settings, false, 'a successful save clears the guard');
+});
+
+test('boot picks the newer copy, the stored one on ties, and saves once when they differ', async () => {
+  const rows = [
+    // [local updatedAt, stored updatedAt, expected skin, saves]
+    [{ skin: 'silver_fold', updatedAt: 20 }, { skin: 'british_blue', updatedAt: 10 }, 'silver_fold', 1],
+    [{ skin: 'silver_fold', updatedAt: 10 }, { skin: 'british_blue', updatedAt: 20 }, 'british_blue', 1],
+    [{ skin: 'silver_fold', updatedAt: 10 }, { skin: 'british_blue', updatedAt: 10 }, 'british_blue', 1],
+    [null, { skin: 'british_blue', updatedAt: 10 }, 'british_blue', 1],
+    [null, null, 'liquid_black', 0],
+  ];
+  for (const [localCopy, storedCopy, skin, saves] of rows) {
+    const storage = memoryStorage(localCopy ? { [STORAGE_KEY]: JSON.stringify(localCopy) } : {});
+    const { shell, p } = setup({ storage, answers: { load_user_settings: storedCopy ? JSON.stringify(storedCopy) : '' } });
+    const got = await p.loadSettings();
+    await settle();
+    assert.equal(got.skin, skin, JSON.stringify([localCopy, storedCopy]));
+    assert.equal(shell.saves('save_user_settings').length, saves, JSON.stringify([localCopy, storedCopy]));
+    assert.equal(JSON.parse(storage.getItem(STORAGE_KEY)).skin, skin, 'the local copy follows');
+  }
+});
+
+test('a failed save keeps the settings pending and the flush sends them again', async () => {
+  let fail = true;
+  const { loop, shell, p } = setup({ answers: { load_user_settings: '', save_user_settings: () => (fail ? Promise.reject(new Error('busy')) : null) } });
+  await p.loadSettings();
+  p.saveConfig({ ...p.settings, petScale: 1.5 }, false, { fromUser: true });
+  loop.advance(300);
+  await settle();
+  assert.equal(p.settingsPending, true);
+  fail = false;
+  await p.flushAllPendingSaves();
+  assert.deepEqual(shell.saves('save_user_settings').map((s) => s.petScale), [1.5, 1.5]);
+  assert.equal(p.settingsPending, false);
+});
+
+test('saves of one state run one after another in the order they were asked', async () => {
+  const { shell, p } = setup({ answers: { load_user_settings: '', save_user_settings: 'hold' } });
+  await p.loadSettings();
+  p.saveConfig({ ...p.settings, petScale: 1.1 }, true, { fromUser: true });
+  p.saveConfig({ ...p.settings, petScale: 1.2 }, true, { fromUser: true });
+  await settle();
+  assert.equal(shell.held.length, 1, 'the second waits for the first');
+  shell.held[0].resolve(null);
+  await settle();
+  await settle();
+  assert.equal(shell.held.length, 2);
+  assert.deepEqual(shell.saves('save_user_settings').map((s) => s.petScale), [1.1, 1.2]);
+});
+
+test('a shop file that failed to load is kept until the shop has progress', async () => {
+  const { shell, p } = setup({ answers: { load_shop_state: new Error('unreadable') } });
+  await p.loadShop();
+  assert.equal(await p.saveShopStateNow(), false);
+  p.shop = { ...p.shop, stars: 0 };
+  assert.equal(await p.saveShopStateNow(), false);
+  assert.equal(shell.saves('save_shop_state').length, 0);
+  p.shop = { ...p.shop, stars: 3 };
+  assert.equal(await p.saveShopStateNow(), true);
+  assert.deepEqual(shell.saves('save_shop_state').map((s) => s.stars), [3]);
+});
+
+test('the stored shop is kept as it was read, and small progress waits 12 s for its save', async () => {
+  const { loop, shell, p } = setup({ answers: { load_shop_state: JSON.stringify({ stars: 42, lifetimeStars: 57 }) } });
+  await p.loadShop();
+  assert.equal(p.shop.stars, 42);
+  assert.equal(shell.saves('save_shop_state').length, 0, 'an unchanged stored shop is not written back');
+  p.shop.actionProgress = 3;
+  p.lazyShopSave();
+  p.lazyShopSave();
+  loop.advance(11999);
+  assert.equal(shell.saves('save_shop_state').length, 0);
+  loop.advance(1);
+  await settle();
+  assert.deepEqual(shell.saves('save_shop_state').map((s) => [s.stars, s.actionProgress]), [[42, 3]]);
+});
+
+test('the flush writes a pending lazy shop save and the pending settings', async () => {
+  const { loop, shell, p } = setup({ answers: { load_user_settings: '', load_shop_state: JSON.stringify({ stars: 5 }) } });
+  await p.loadSettings();
+  await p.loadShop();
+  p.shop.stars = 6;
+  p.lazyShopSave();
+  p.saveConfig({ ...p.settings, petScale: 0.8 }, false, { fromUser: true });
+  await p.flushAllPendingSaves({ freezeNotes: true });
+  assert.deepEqual(shell.saves('save_shop_state').map((s) => s.stars), [6]);
+  assert.deepEqual(shell.saves('save_user_settings').map((s) => s.petScale), [0.8]);
+  assert.equal(p.notesFrozen, true);
+  loop.advance(20000);
+  await settle();
+  assert.equal(shell.saves('save_shop_state').length, 1, 'the lazy timer was cancelled by the flush');
+});
+
+test('a pomodoro flushed 10 s before continues with 10 s less; one 31 s old or idle does not', () => {
+  const sm = { pomoPhase: 'focus', pomoPaused: false, pomoFocusSec: 1500, pomoBreakSec: 300, focusTotalSec: 1500, focusRemainingSec: 600, focusElapsedSec: 900, waterElapsedSec: 5 };
+  const rows = [
+    [10000, false, 590],
+    [10000, true, 600],
+    [31000, false, null],
+  ];
+  for (const [age, paused, remaining] of rows) {
+    const storage = memoryStorage();
+    let clock = 5_000_000;
+    const p = createPetPersistence({ invoke: async () => null, storage, now: () => clock });
+    p.writePomodoroResume({ ...sm, pomoPaused: paused });
+    clock += age;
+    const rec = p.takePomodoroResume();
+    assert.equal(rec ? rec.focusRemainingSec : null, remaining, `age ${age} paused ${paused}`);
+    assert.equal(storage.getItem(POMO_RESUME_KEY), null, 'the record is removed once read');
+  }
+  const storage = memoryStorage();
+  const p = createPetPersistence({ invoke: async () => null, storage, now: () => 1 });
+  p.writePomodoroResume({ ...sm, pomoPhase: 'idle' });
+  assert.equal(storage.getItem(POMO_RESUME_KEY), null);
+  const brk = createPetPersistence({ invoke: async () => null, storage, now: () => 1 });
+  brk.writePomodoroResume({ ...sm, pomoPhase: 'break' });
+  assert.equal(brk.takePomodoroResume().mode, 'break_reminder');
+});
