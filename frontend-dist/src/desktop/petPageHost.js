@@ -17,6 +17,8 @@ import { buildPetStateSnapshot, createBroadcaster, importUserBackup } from './re
 import { createRecoveryCoordinator, surfaceRecoverCheck } from './recovery.js?v=1';
 import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
+import { registerMinigameIpcHandlers } from './minigameIpcHandlers.js?v=1';
+import { createMinigameHubContext } from './minigameHubContext.js?v=1';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -61,7 +63,7 @@ function createPetPage({
   const page = {
     sm: null, renderer: null, config: null, openWindows: Object.fromEntries(OPEN_WINDOW_KEYS.map((k) => [k, false])),
     dock: { docked: false, edge: null }, gamePassthrough: false, nativeDragActive: false, musicRhythm: { enabled: false, active: false, mode: 'off', platform: 'other' },
-    insets: null, suspended: false, booted: false, lastKeyBroadcastAt: -Infinity, lockUi: { visible: false, btnHovered: false, locked: false },
+    insets: null, suspended: false, booted: false, minigameHub: null, lastKeyBroadcastAt: -Infinity, lockUi: { visible: false, btnHovered: false, locked: false },
   };
   const persistence = createPetPersistence({ invoke, storage, now, timers, stores, log });
   const toast = createDesktopHotkeyToast({ getHostEl: () => el('desktop-root'), timers });
@@ -240,6 +242,7 @@ function createPetPage({
     const wasOpen = { ...page.openWindows };
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
     setSuspendedForMinigame(minigameOpen());
+    if (page.minigameHub && wasOpen.fishing !== page.openWindows.fishing) page.minigameHub.reconcileBackgroundIdleFishing();
     if (OPEN_WINDOW_KEYS.some((k) => page.openWindows[k] && !wasOpen[k])) broadcastState();
   }
 
@@ -499,6 +502,11 @@ function createPetPage({
     }
     startTimers();
     await wireNativeBridge();
+    if (inShell()) {
+      page.minigameHub = await registerMinigameIpcHandlers({
+        ...createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen }), listen, emitTo,
+      });
+    }
     page.booted = true;
     hitRects.pushNow();
     return page;

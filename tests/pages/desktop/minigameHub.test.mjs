@@ -175,3 +175,29 @@ test('idle fishing: ticks advance the session while the window is closed; a long
   for (let i = 0; i < 30; i += 1) mock.timers.tick(1000);
   assert.equal(h.live.fishing.totalCatches, off);
 });
+
+test('the pet page context: shop and fishing broadcasts as the windows receive them, mirrored game records', async () => {
+  const { createMinigameHubContext } = await import('../../../frontend-dist/src/desktop/minigameHubContext.js');
+  const sent = [];
+  const store = new Map();
+  const storage = { getItem: (k) => (store.has(k) ? store.get(k) : null), setItem: (k, v) => store.set(k, v) };
+  const persistence = { shop: { stars: 7, lifetimeStars: 9, lifetimeRhythmStars: 2, unlockedIds: ['rod_ocean'], equippedBySpecies: {} }, fishing: { totalCatches: 3 },
+    markFishingDirty() { this.dirty = true; } };
+  const ctx = createMinigameHubContext({ page: { config: {}, openWindows: {}, dock: {} }, persistence, storage,
+    emitTo: async (label, event, payload) => { sent.push([label, event, payload]); }, toast: { show() {} }, minigameOpen: () => false });
+  ctx.broadcastShopToFishingWindows();
+  assert.deepEqual(sent.map(([l]) => l), ['fishing', 'restaurant', 'rhythm', 'aquarium']);
+  assert.deepEqual(Object.keys(sent[0][2]), ['stars', 'lifetimeStars', 'lifetimeFishingStars', 'lifetimeRestaurantStars', 'lifetimeRhythmStars', 'lifetimeNotesStars', 'unlockedIds']);
+  assert.deepEqual(sent[0][2], { stars: 7, lifetimeStars: 9, lifetimeFishingStars: 0, lifetimeRestaurantStars: 0, lifetimeRhythmStars: 2, lifetimeNotesStars: 0, unlockedIds: ['rod_ocean'] });
+  sent.length = 0;
+  ctx.setFishingState({ totalCatches: 4 }, true);
+  ctx.broadcastFishingUpdate();
+  assert.deepEqual(sent.map(([l, e]) => `${l}:${e}`), ['fishing:fishing-state-updated', 'aquarium:fishing-state-updated', 'shop:fishing-state-updated', 'settings:fishing-state-updated']);
+  assert.equal(persistence.dirty, true);
+  store.set('pawvella_restaurant_v1', JSON.stringify({ updatedAt: 5, stageRecords: { 1: { clears: 1, bestStars: 3 } } }));
+  ctx.mirrorRestaurantStateLocal({ updatedAt: 9, stageRecords: { 2: { clears: 1, bestStars: 1 } } });
+  const mirrored = JSON.parse(store.get('pawvella_restaurant_v1'));
+  assert.deepEqual(Object.keys(mirrored.stageRecords), ['1', '2']);
+  ctx.mirrorRhythmStateLocal({ updatedAt: 3, totalPlays: 2 });
+  assert.equal(JSON.parse(store.get('pawvella_rhythm_v1')).totalPlays, 2);
+});
