@@ -110,6 +110,10 @@ test('the rhythm window with a sound server: ALL PERFECT by key events, booked, 
   const file = JSON.parse(readFileSync(stateFile(box, 'rhythm_state.json'), 'utf8'));
   assert.equal(file.chartRecords['vinyl_morning:groove'].ap, true);
   assert.equal(file.totalStarsFromRhythm, result.stars);
+  // The pet window books the committed stars into the shop state, exactly once.
+  const shopStars = () => { try { return JSON.parse(readFileSync(stateFile(box, 'shop_state.json'), 'utf8')).stars; } catch { return null; } };
+  await waitUntil(() => shopStars() === result.stars, { timeoutMs: 20000, what: `shop stars ${result.stars} (now ${shopStars()})`, describe: () => app.stderrTail() });
+  assert.equal(JSON.parse(readFileSync(stateFile(box, 'shop_state.json'), 'utf8')).lifetimeRhythmStars, result.stars);
   const samples = new Int16Array(readFileSync(recording).buffer.slice(0));
   const loud = samples.reduce((n, v) => n + (Math.abs(v) > 300 ? 1 : 0), 0);
   assert.ok(loud > 8000, `the sink's monitor carried sound (${loud} loud samples of ${samples.length})`);
@@ -158,6 +162,33 @@ test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 b
   await screenshot(restaurant, 'stage1-result');
   const file = JSON.parse(readFileSync(stateFile(box, 'restaurant_state.json'), 'utf8'));
   assert.equal(file.stageRecords['1'].bestStars, 3);
+  const shop = () => { try { return JSON.parse(readFileSync(stateFile(box, 'shop_state.json'), 'utf8')); } catch { return {}; } };
+  await waitUntil(() => shop().lifetimeRestaurantStars === file.totalStarsFromRestaurant,
+    { timeoutMs: 20000, what: `restaurant stars ${file.totalStarsFromRestaurant} in the shop`, describe: () => app.stderrTail() });
   assert.deepEqual([...problems, ...restaurantProblems], []);
   void run;
+});
+
+test('the pet window books fishing: a committed catch reaches fishing_state.json and the shop; idle fishing catches with the window hidden', { timeout: 240000 }, async (t) => {
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const port = await freePort();
+  Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'fishing' });
+  const app = box.launch();
+  const fishing = await openPage(port, 'fishing.html', app);
+  t.after(() => fishing.close());
+  await fishing.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+  const read = (name) => { try { return JSON.parse(readFileSync(stateFile(box, name), 'utf8')); } catch { return null; } };
+  await fishing.evaluate(() => window.__PAWVELLA_SHELL__.emit('fishing-catch-commit', { speciesId: 'crucian_carp', weightKg: 0.42, mode: 'manual', now: Date.now() }).then(() => true));
+  await waitUntil(() => (read('fishing_state.json') || {}).totalCatches === 1, { timeoutMs: 20000, what: 'the catch in fishing_state.json', describe: () => app.stderrTail() });
+  const record = read('fishing_state.json');
+  await waitUntil(() => (read('shop_state.json') || {}).lifetimeFishingStars === record.totalStarsFromFishing,
+    { timeoutMs: 20000, what: `fishing stars ${record.totalStarsFromFishing} in the shop` });
+  await fishing.evaluate(() => window.__PAWVELLA_SHELL__.emit('fishing-pref-update', { idleMode: true }).then(() => true));
+  await fishing.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
+  await waitUntil(() => ((read('fishing_state.json') || {}).totalCatches || 0) > 1,
+    { timeoutMs: 60000, intervalMs: 500, what: 'an idle catch within 60 s with the fishing window hidden', describe: () => app.stderrTail() });
+  const idle = read('fishing_state.json');
+  assert.equal(idle.idleMode, true);
+  assert.ok(idle.recentCatches.some((c) => c.mode === 'idle' || c.catchMode === 'idle'), JSON.stringify(idle.recentCatches.slice(0, 2)));
 });
