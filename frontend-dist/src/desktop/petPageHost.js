@@ -491,7 +491,7 @@ function createPetPage({
     if (win) {
       win.__zorvDesktop = {
         get sm() { return page.sm; }, get renderer() { return page.renderer; }, get settings() { return page.config; },
-        applyConfig: (p) => applyConfigPatch(p), get shop() { return persistence.shop; }, snapshot,
+        applyConfig: (p) => applyConfigPatch(p), get shop() { return persistence.shop; }, snapshot, get minigameHubReady() { return !!page.minigameHub; },
         get lastHitRects() { return hitRects.lastRects; }, get hitRectUnchangedRounds() { return hitRects.unchangedRounds; },
         triggerDizzy: () => page.sm.triggerDizzy(1, performanceNow()),
         triggerStretch: () => page.sm.triggerIdleAct('stretch', performanceNow(), 'user'),
