@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "account/merge/progress_json.h"
+#include "store/open_store.h"
 #include "util/atomic_file.h"
 #include "util/json_strict.h"
 
@@ -41,7 +42,10 @@ const std::vector<Option>& options() {
     {"listen_port", Kind::kNumber, "TCP port; 0 picks a free one (default 8443)", member(&ServerConfig::listen_port)},
     {"tls_cert", Kind::kText, "PEM certificate chain (required)", member(&ServerConfig::tls_cert)},
     {"tls_key", Kind::kText, "PEM private key (required)", member(&ServerConfig::tls_key)},
-    {"database", Kind::kText, "SQLite database file (default pawvella-server.db)", member(&ServerConfig::database)},
+    {"database", Kind::kText, "SQLite database file (default pawvella-server.db), or postgres:CONNINFO with the "
+                              "password in a passfile", member(&ServerConfig::database)},
+    {"database_pool", Kind::kNumber, "PostgreSQL connections at most (default 16)",
+     member(&ServerConfig::database_pool)},
     {"route_prefix", Kind::kText, "second prefix every route is served under (default /api; empty for none)",
      member(&ServerConfig::route_prefix)},
     {"dev_mode", Kind::kFlag, "development mode: replies carry dev_code; loopback listeners only",
@@ -294,6 +298,8 @@ std::string check_config(const ServerConfig& c) {
   if (c.login_queue == 0 || c.prune_interval == 0) return "--login-queue and --prune-interval must be at least 1";
   if (c.large_body_memory < 4 * c.body_limit) return "--large-body-memory must hold at least 4 times --body-limit";
   if (c.push_credit_days == 0) return "--push-credit-days must be at least 1";
+  if (c.database_pool == 0 || c.database_pool > 1024) return "--database-pool must be between 1 and 1024";
+  if (std::string refused = check_database_setting(c.database); !refused.empty()) return refused;
   if (!c.weather_fixture.empty() && !c.weather_upstream.empty()) {
     return "--weather-fixture and --weather-upstream exclude each other";
   }

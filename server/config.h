@@ -28,7 +28,8 @@ struct ServerConfig {
   uint64_t listen_port = 8443;
   std::string tls_cert;
   std::string tls_key;
-  std::string database = "pawvella-server.db";
+  std::string database = "pawvella-server.db";  // or "postgres:" and a libpq connection string
+  uint64_t database_pool = 16;                    // PostgreSQL connections at most
   std::string route_prefix = "/api";  // the path of the app's first built-in base
   bool dev_mode = false;
   std::string port_file;

@@ -16,7 +16,7 @@
 #include "publish.h"
 #include "skins/package_key.h"
 #include "store/pruner.h"
-#include "store/sqlite_store.h"
+#include "store/open_store.h"
 #include "util/atomic_file.h"
 #include "util/log.h"
 #include "weather/weather_provider.h"
@@ -53,9 +53,10 @@ int run_publish(bool unpublish, const std::vector<std::string>& args) {
   const auto& request = std::get<PublishRequest>(parsed);
   if (!init_crypto()) return fail("cannot start libsodium");
   umask(0077);
-  auto opened = SqliteStore::open(request.database);
+  if (std::string refused = check_database_setting(request.database); !refused.empty()) return fail(refused);
+  auto opened = open_store(request.database, 1);
   if (auto* error = std::get_if<std::string>(&opened)) return fail(*error);
-  auto& store = *std::get<std::unique_ptr<SqliteStore>>(opened);
+  auto& store = *std::get<std::unique_ptr<Store>>(opened);
   const std::string error = unpublish ? unpublish_work(store, request.work_id) : publish_work(store, request, now_s());
   if (!error.empty()) return fail(error);
   std::printf("%s %s\n", unpublish ? "unpublished" : "published", request.work_id.c_str());
@@ -108,9 +109,9 @@ int main(int argc, char** argv) {
 
   // The database, its WAL files and outbox mails hold user data: private to the server's user.
   umask(0077);
-  auto opened = SqliteStore::open(ctx.config.database);
+  auto opened = open_store(ctx.config.database, ctx.config.database_pool);
   if (auto* error = std::get_if<std::string>(&opened)) return fail(*error);
-  auto store = std::move(std::get<std::unique_ptr<SqliteStore>>(opened));
+  auto store = std::move(std::get<std::unique_ptr<Store>>(opened));
   ctx.store = store.get();
   auto mailer = make_mailer(ctx.config, std::move(smtp_password));
   ctx.mailer = mailer.get();

@@ -71,9 +71,9 @@ std::variant<PublishRequest, std::string> parse_publish_args(bool unpublish, con
 std::string publish_help_text() {
   return "Operator commands (run on the server host; packages are signed elsewhere):\n"
          "  pawvella-server publish-work --kind skin|keyboard --id ID --package FILE [--price STARS]\n"
-         "      [--slug SLUG] [--author EMAIL] [--cover URL] [--featured] [--database FILE]\n"
+         "      [--slug SLUG] [--author EMAIL] [--cover URL] [--featured] [--database FILE|postgres:CONNINFO]\n"
          "      [--skin-public-key HEX]\n"
-         "  pawvella-server unpublish-work --id ID [--database FILE]\n";
+         "  pawvella-server unpublish-work --id ID [--database FILE|postgres:CONNINFO]\n";
 }
 
 std::string publish_work(Store& store, const PublishRequest& r, uint64_t now) {

@@ -3,73 +3,17 @@
 #include <charconv>
 
 #include "store/like_pattern.h"
+#include "store/market_rules.h"
 #include "store/sqlite_statement.h"
 #include "store/sqlite_store.h"
 
 namespace pawvella::server {
 
-namespace {
-
-constexpr const char* kWorkColumns =
-    "SELECT w.id, w.slug, w.kind, w.name, w.description, w.species, w.author_id, w.price_stars, w.allow_remix, "
-    "w.skin_version, w.cover_url, w.is_featured, w.likes_count, w.sales_count, w.created_at, w.published, "
-    "COALESCE(a.short_uid, ''), COALESCE(a.display_name, '') ";
-constexpr const char* kWorkFrom = "FROM works w LEFT JOIN accounts a ON a.id = w.author_id ";
-
-Work read_work(const Statement& s) {
-  Work w;
-  w.id = s.column_text(0);
-  w.slug = s.column_text(1);
-  w.kind = s.column_text(2);
-  w.name = s.column_text(3);
-  w.description = s.column_text(4);
-  w.species = s.column_text(5);
-  w.author_id = s.column_optional_text(6);
-  w.price_stars = s.column_number(7);
-  w.allow_remix = s.column_number(8) != 0;
-  w.skin_version = static_cast<uint32_t>(s.column_number(9));
-  w.cover_url = s.column_text(10);
-  w.is_featured = s.column_number(11) != 0;
-  w.likes_count = s.column_number(12);
-  w.sales_count = s.column_number(13);
-  w.created_at = s.column_number(14);
-  w.published = s.column_number(15) != 0;
-  w.author_short_uid = s.column_text(16);
-  w.author_name = s.column_text(17);
-  return w;
-}
-
-// "status price balance auto_pinned", the kept form of an acquisition.
-std::string keep_outcome(const AcquireOutcome& o) {
-  return std::to_string(static_cast<int>(o.status)) + " " + std::to_string(o.price) + " " +
-         std::to_string(o.balance) + " " + (o.auto_pinned ? "1" : "0");
-}
-std::optional<AcquireOutcome> read_outcome(const std::string& text) {
-  uint64_t parts[4] = {};
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
-  for (uint64_t& part : parts) {
-    while (p < end && *p == ' ') ++p;
-    const auto [next, ec] = std::from_chars(p, end, part);
-    if (ec != std::errc()) return std::nullopt;
-    p = next;
-  }
-  if (parts[0] > AcquireOutcome::kFailed) return std::nullopt;
-  return AcquireOutcome{static_cast<AcquireOutcome::Status>(parts[0]), parts[1], parts[2], parts[3] != 0};
-}
-
-const char* feed_order(const std::string& sort) {
-  if (sort == "featured") return "ORDER BY w.is_featured DESC, w.sales_count * 2 + w.likes_count DESC, w.created_at DESC, w.id ";
-  if (sort == "latest" || sort == "free") return "ORDER BY w.created_at DESC, w.id ";
-  return "ORDER BY w.sales_count * 2 + w.likes_count DESC, w.created_at DESC, w.id ";
-}
-
-}  // namespace
 
 std::optional<std::string> SqliteStore::resent_answer(const std::string& account_id, const std::string& key,
                                                       uint64_t now) {
   Statement s(db_, "SELECT kept FROM request_replies WHERE account_id = ? AND request_key = ? AND created_at >= ?");
-  s.text(1, account_id).text(2, key).number(3, now > kResentSeconds ? now - kResentSeconds : 0);
+  s.text(1, account_id).text(2, key).number(3, resent_since(now));
   if (!s.row()) return std::nullopt;
   return s.column_text(0);
 }
@@ -272,8 +216,7 @@ std::optional<uint64_t> SqliteStore::submit_scores(const std::string& account_id
   std::optional<uint64_t> accepted;
   const bool done = in_transaction(db_, [&] {
     if (auto kept = resent_answer(account_id, request_key, now)) {
-      uint64_t n = 0;
-      if (std::from_chars(kept->data(), kept->data() + kept->size(), n).ec == std::errc()) return accepted = n, true;
+      if (auto n = read_count(*kept)) return accepted = *n, true;
     }
     constexpr const char* kBest =
         "INSERT INTO lb_entries(board_key, period_key, account_id, score, tiebreak, meta, pet_species, title_label, "

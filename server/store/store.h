@@ -1,5 +1,5 @@
 // The server's storage interface: accounts, codes, sessions, progress, preference backups and skin
-// backups. SQLite implements it; another database can implement it beside it.
+// backups. SQLite (store/sqlite_store.h) and PostgreSQL (store/postgres_store.h) implement it.
 #pragma once
 
 #include <cstdint>
@@ -265,9 +265,10 @@ class Store {
   [[nodiscard]] virtual bool revoke_other_sessions(const std::string& account_id, const std::string& keep_id) = 0;
   [[nodiscard]] virtual bool delete_session(const std::string& session_id) = 0;
 
-  // Runs a push. `decide` works on a copy of the stored record outside the store's lock; its record is
-  // stored, with the nonce, only when no other push wrote the account meanwhile, else it runs again on the
-  // newer record. A nonce already stored for the account answers the record as it stands and the kept text,
+  // Runs a push. `decide` works on a copy of the stored record; its record is stored, with the nonce, only
+  // when no other push or charge wrote the account meanwhile (SQLite decides outside its lock and runs it
+  // again on the newer record; PostgreSQL decides holding the account's row lock, which only that account's
+  // changes wait for). A nonce already stored for the account answers the record as it stands and the kept text,
   // without calling `decide`. None on a storage failure.
   [[nodiscard]] virtual std::optional<SyncOutcome> sync_transaction(
       const std::string& account_id, const std::string& device_hash, const std::string& nonce, uint64_t now,

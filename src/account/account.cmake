@@ -17,4 +17,4 @@ pawvella_add_area(account_skins SOURCES skin_cloud_account.cpp
 
 # The sign-in, profile, device and sign-out commands bound to the app's events, skin list and tray.
 pawvella_add_area(account_cmds SOURCES account_cmd_bindings.cpp run_account_sync.cpp
-  LIBS pawvella_account_app pawvella_skins pawvella_system_bindings pawvella_state_store pawvella_commands)
+  LIBS pawvella_account_app pawvella_account_sync pawvella_skins pawvella_system_bindings pawvella_state_store pawvella_commands)

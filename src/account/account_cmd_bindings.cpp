@@ -9,9 +9,8 @@
 #include "system/system_hooks.h"
 
 namespace pawvella {
-namespace {
 
-AppAccountPublisher publisher_for(const AppHandle& app) {
+AppAccountPublisher account_publisher_for(const AppHandle& app) {
   return AppAccountPublisher(
       app,
       [app] {
@@ -20,10 +19,12 @@ AppAccountPublisher publisher_for(const AppHandle& app) {
       [app] { refresh_tray(app); });
 }
 
+namespace {
+
 // Runs `body` with the context of one call.
 template <class Body>
 CommandOutcome with_context(const CommandInput& in, AccountManager& manager, const DeviceIdentity* device, Body body) {
-  AppAccountPublisher publisher = publisher_for(in.app());
+  AppAccountPublisher publisher = account_publisher_for(in.app());
   AccountCommandContext context{shared_api_client(), manager, publisher, device ? device->deviceHash : std::string(),
                                 [&] { return run_account_sync(in.app(), manager, *device); }};
   return body(context);

@@ -198,8 +198,9 @@ Exchange exchange_once(const ApiClient::Cell& cell, const ApiConfig& config, con
     headers = curl_slist_append(headers, authorization.c_str());
   }
   // A bodiless POST still says it has no body (else the server waits for one), without a content type.
-  const bool empty_body = !request.body && request.method != HttpMethod::kGet && request.method != HttpMethod::kDelete;
-  if (request.body) headers = curl_slist_append(headers, "content-type: application/json");
+  const bool has_body = request.body || request.body_text;
+  const bool empty_body = !has_body && request.method != HttpMethod::kGet && request.method != HttpMethod::kDelete;
+  if (has_body) headers = curl_slist_append(headers, "content-type: application/json");
   if (empty_body) headers = curl_slist_append(headers, "Content-Type:");
   headers = curl_slist_append(headers, "Expect:");
 
@@ -219,11 +220,11 @@ Exchange exchange_once(const ApiClient::Cell& cell, const ApiConfig& config, con
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &add_extra_roots);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &cell.extra_roots);
   }
-  if (request.body || empty_body) {
+  if (has_body || empty_body) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_text.data());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_text.size()));
   }
-  if (request.method != HttpMethod::kGet || request.body)
+  if (request.method != HttpMethod::kGet || has_body)
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method_name(request.method));
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect_reply);
@@ -275,13 +276,22 @@ ApiClient::Cell& ApiClient::cell(ClientSetup setup) const {
   return chosen;
 }
 
+namespace {
+
+std::string dump_body(const ApiRequest& request) {
+  if (!request.body || request.body_text) return std::string();
+  return request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
 std::optional<RawApiReply> ApiClient::send_once(ClientSetup setup, int base_index, const ApiRequest& request) const {
   const Cell& client = cell(setup);
   if (client.build_error) return std::nullopt;
   const std::string& base = base_index == 0 ? config_.primary_base : config_.secondary_base;
-  const std::string body_text =
-      request.body ? request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : std::string();
-  Exchange exchange = exchange_once(client, config_, join_address(base, request.path), request, body_text);
+  const std::string dumped = dump_body(request);
+  Exchange exchange = exchange_once(client, config_, join_address(base, request.path), request,
+                                    request.body_text ? *request.body_text : dumped);
   if (exchange.status <= 0 || exchange.code != CURLE_OK || exchange.reply.overflowed) return std::nullopt;
   return RawApiReply{static_cast<uint16_t>(exchange.status), std::move(exchange.reply.bytes)};
 }
@@ -289,9 +299,8 @@ std::optional<RawApiReply> ApiClient::send_once(ClientSetup setup, int base_inde
 std::optional<std::string> ApiClient::build_error(ClientSetup setup) const { return cell(setup).build_error; }
 
 ApiResult ApiClient::request(const ApiRequest& request) const {
-  std::string body_text =
-      request.body ? request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : std::string();
-  ApiResult result = exchange(request, body_text);
+  std::string body_text = dump_body(request);
+  ApiResult result = exchange(request, request.body_text ? *request.body_text : body_text);
   if (request.secret_body) sodium_memzero(body_text.data(), body_text.size());
   return result;
 }

@@ -57,6 +57,8 @@ struct ApiRequest {
   std::string path;  // "/v1/…", with an already encoded query
   std::optional<std::string> session_token;
   std::optional<nlohmann::json> body;  // sent compact, keys ascending
+  // A body already written as compact JSON text, sent as it is in place of `body` (large bodies).
+  std::shared_ptr<const std::string> body_text;
   std::chrono::milliseconds timeout = kDefaultApiTimeout;
   // The reply record: whether a parsed body fits it (empty: any JSON value). Records refuse repeated keys.
   std::function<bool(const nlohmann::json&)> fits;

@@ -16,6 +16,7 @@
 #include "account/account_cmd_bindings.h"
 #include "file_recycle/recycle_context.h"
 #include "account/api_client.h"
+#include "account/run_account_sync.h"
 #include "account/skin_cloud_account.h"
 #include "account/status_cmds.h"
 #include "commands/dispatcher.h"
@@ -36,6 +37,8 @@
 #include "system/system_context.h"
 #include "util/log.h"
 #include "util/thread.h"
+#include "color_sampler/app/color_sampler_app.h"
+#include "snow_overlay/app/snow_overlay_app.h"
 #include "webview_cache/cache_marker.h"
 #include "webview_cache/recovery_app.h"
 #include "tray/app/tray_bindings.h"
@@ -90,6 +93,7 @@ int run_app(int argc, char** argv) {
   bind_dispatcher_commands(*commands);
   bind_account_commands(*commands);
   bind_account_signin_commands(*commands);
+  bind_sync_commands(*commands);
   bind_cursor_skin_commands(*commands);
   bind_skin_commands(*commands);
   bind_state_store_commands(*commands);
@@ -98,6 +102,9 @@ int run_app(int argc, char** argv) {
   bind_recycle_commands(*commands);
   bind_tray_commands(*commands);
   bind_input_hook_commands(*commands);
+  bind_snow_overlay_commands(*commands);
+  bind_color_sampler_commands(*commands);
+  install_color_sampler(app);
   bind_webview_cache_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
 

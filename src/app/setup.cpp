@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "account/account_manager.h"
+#include "account/run_account_sync.h"
 #include "app/bring_forward.h"
 #include "app/owner_hooks.h"
 #include "app/exit_rule.h"
@@ -41,6 +42,7 @@
 #include "skins/keyboard_store.h"
 #include "skins/package_key.h"
 #include "skins/skin_store.h"
+#include "snow_overlay/app/snow_overlay_app.h"
 #include "util/log.h"
 #include "system/system_bindings.h"
 #include "system/system_hooks.h"
@@ -265,15 +267,16 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          return step();
        }},
       {"custom skin store", [app, step] {
-         app.manage(init_custom_skin_store(app.environment(), kPackagePublicKeyHex));
+         app.manage(init_custom_skin_store(app.environment(), package_public_key_hex()));
          return step();
        }},
       {"custom keyboard store", [app, step] {
-         app.manage(init_custom_keyboard_store(app.environment(), kPackagePublicKeyHex));
+         app.manage(init_custom_keyboard_store(app.environment(), package_public_key_hex()));
          return step();
        }},
       {"tray icon", {}, "", [app]() -> std::optional<std::string> {
          // After the skin and keyboard stores: its menus list their skins.
+         install_snow_overlay_tray_hook();
          if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
          forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
            tray_runtime(owner).windows->show_settings_window(std::nullopt);
@@ -310,11 +313,16 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          spawn_surface_watcher(app);
          return step();
        }},
-      {"window-control loop", {}, "", [carried]() -> std::optional<std::string> {
+      {"window-control loop", {}, "", [app, carried]() -> std::optional<std::string> {
          if (!carried->window_ctl || !start_window_control_loop(carried->window_ctl->ctl)) return std::string("failed to spawn thread");
+         setup_snow_overlay(app, carried->window_ctl->ctl);
          return std::nullopt;
        }},
-      {"cloud sync", {}, "no periodic cloud sync"},
+      {"cloud sync", [app, step] {
+         // After the quick-menu pre-build thread (the tray icon step), before the update check.
+         tray_hooks().final_sync = start_cloud_sync(app);
+         return step();
+       }},
       {"update check", [app, step] {
          start_background_update_check(app);
          return step();

@@ -40,6 +40,8 @@ Environment:
                          a PEM file of certificates to trust besides the system's (a private server)
   PAWVELLA_UPDATER_PUBKEY
                          the key that verifies updates
+  PAWVELLA_PACKAGE_PUBKEY
+                         the key that verifies signed skin and keyboard packages
 )";
 
 }  // namespace

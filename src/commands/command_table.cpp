@@ -174,7 +174,7 @@ const Row kRows[] = {
     {"account_logout", Route::kAsync, "", "AccountManager", 13},
     // Cloud sync
     {"account_sync_now", Route::kAsync, "", "AccountManager DeviceIdentity", 14},
-    {"account_upload_preferences", Route::kAsync, "includeCosmetics:bool includeSettings:bool", "AccountManager", 14},
+    {"account_upload_preferences", Route::kAsync, "includeCosmetics:bool includeSettings:bool", "AccountManager DeviceIdentity", 14},
     {"account_pull_preferences", Route::kAsync, "includeCosmetics:bool includeSettings:bool", "AccountManager", 14},
     // Skins, keyboards and pet species
     {"list_custom_skins", Route::kBlocking, "", "CustomSkinStore", 15},

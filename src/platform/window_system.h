@@ -60,6 +60,8 @@ struct WindowFacts {
   bool fullscreen = false;         // the window asked for full screen
   bool shell = false;              // a desktop or dock (panel) window
   bool named = true;               // it carries a class or a window type (unnamed windows count as covering)
+  bool override_redirect = false;  // placed by its program without the window manager (menus, overlays)
+  uint8_t opacity = 255;           // the compositor's opacity, 0..255
   uint32_t pid = 0;                // owning process, 0 when unknown
   std::optional<ScreenRect> rect;  // the outer frame
 };
@@ -80,6 +82,8 @@ class WindowSystem {
   // visitor answers false. Answers false when `window` is not in the stack.
   virtual bool walk_above(NativeWindow window, size_t limit,
                           const std::function<bool(NativeWindow, const WindowFacts&)>& visit) = 0;
+  // Visits the top-level windows front first, at most `limit` of them, until the visitor answers false.
+  virtual void walk_from_top(size_t limit, const std::function<bool(NativeWindow, const WindowFacts&)>& visit) = 0;
   // The window this one is transient for (its owner), 0 when none.
   virtual NativeWindow owner(NativeWindow window) = 0;
   // The desktop (type DESKTOP) window, 0 when none.

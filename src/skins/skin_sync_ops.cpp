@@ -74,7 +74,7 @@ std::map<std::string, MarketSkinEntry> list_market_skin_entries(CustomSkinStore&
   return entries;
 }
 
-std::vector<UploadableSkin> collect_uploadable_skins(CustomSkinStore& store) {
+std::vector<UploadableSkin> list_uploadable_skins(CustomSkinStore& store) {
   std::vector<UploadableSkin> candidates;
   {
     auto held = store.skins_lock().read();
@@ -83,15 +83,23 @@ std::vector<UploadableSkin> collect_uploadable_skins(CustomSkinStore& store) {
       if (skin.cloud_backed()) candidates.push_back({id, skin.sha256, {}, skin.imported_at, skin.payload.skin_version});
   }
   std::vector<UploadableSkin> uploadable;
-  for (auto& candidate : candidates) {
-    for (const auto& folder : store.folders()) {
-      auto bytes = read_file(skin_file_path(folder, candidate.id), kMaxSkinFileBytes);
-      if (!bytes || bytes->empty() || packages::sha256_hex(*bytes) != candidate.sha256) continue;
-      candidate.package_bytes = std::move(*bytes);
-      uploadable.push_back(std::move(candidate));
-      break;
-    }
+  for (auto& candidate : candidates)
+    if (read_uploadable_package(store, candidate)) uploadable.push_back(std::move(candidate));
+  return uploadable;
+}
+
+std::optional<std::string> read_uploadable_package(CustomSkinStore& store, const UploadableSkin& skin) {
+  for (const auto& folder : store.folders()) {
+    auto bytes = read_file(skin_file_path(folder, skin.id), kMaxSkinFileBytes);
+    if (bytes && !bytes->empty() && packages::sha256_hex(*bytes) == skin.sha256) return bytes;
   }
+  return std::nullopt;
+}
+
+std::vector<UploadableSkin> collect_uploadable_skins(CustomSkinStore& store) {
+  std::vector<UploadableSkin> uploadable = list_uploadable_skins(store);
+  for (auto& candidate : uploadable)
+    if (auto bytes = read_uploadable_package(store, candidate)) candidate.package_bytes = std::move(*bytes);
   return uploadable;
 }
 

@@ -43,6 +43,10 @@ size_t remove_unpinned_market_skins(CustomSkinStore& store, const std::optional<
 std::map<std::string, MarketSkinEntry> list_market_skin_entries(CustomSkinStore& store,
                                                                const std::optional<std::string>& user_id);
 std::vector<UploadableSkin> collect_uploadable_skins(CustomSkinStore& store);
+// The same candidates without their bytes (each file is read once to check it and dropped).
+std::vector<UploadableSkin> list_uploadable_skins(CustomSkinStore& store);
+// A candidate's package file, when it still hashes to the recorded digest.
+std::optional<std::string> read_uploadable_package(CustomSkinStore& store, const UploadableSkin& skin);
 std::map<std::string, uint64_t> skin_tombstones_snapshot(CustomSkinStore& store);
 
 }  // namespace pawvella

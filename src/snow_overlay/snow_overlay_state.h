@@ -1,4 +1,5 @@
-// Shared state of the snow overlay.
+// Shared state of the snow overlay: the collector's generation, the page's configuration, the last
+// frame and the overlay's flags.
 #pragma once
 
 #include <atomic>
@@ -11,13 +12,14 @@
 namespace pawvella {
 
 struct SnowOverlayState {
-  std::atomic<uint64_t> generation{0};  // bumped to stop the collector
-  std::mutex mutex;
-  std::optional<nlohmann::json> config;          // sent by the pet page
-  std::optional<nlohmann::json> collected_frame;  // the last collected window surfaces
+  std::atomic<uint64_t> generation{0};  // a collector runs only while this equals its start value
+  std::mutex config_mutex;
+  std::optional<nlohmann::ordered_json> config;  // as the pet page sent it
+  std::mutex frame_mutex;
+  std::optional<nlohmann::ordered_json> frame;  // the last frame the collector sent
   std::atomic<bool> active{false};
-  std::atomic<bool> capture{false};
-  std::atomic<bool> collector_running{false};
+  std::atomic<bool> capture{false};  // the overlay takes the pointer
+  std::atomic<bool> paused{false};   // hidden while a full-screen game is in front
 };
 
 }  // namespace pawvella

@@ -27,6 +27,7 @@ class NoWindowSystem final : public WindowSystem {
   NativeWindow foreground() override { return kNoWindow; }
   std::optional<WindowFacts> facts(NativeWindow) override { return std::nullopt; }
   bool walk_above(NativeWindow, size_t, const std::function<bool(NativeWindow, const WindowFacts&)>&) override { return false; }
+  void walk_from_top(size_t, const std::function<bool(NativeWindow, const WindowFacts&)>&) override {}
   NativeWindow owner(NativeWindow) override { return kNoWindow; }
   NativeWindow desktop_window() override { return kNoWindow; }
   std::vector<MonitorInfo> monitors() override { return {}; }

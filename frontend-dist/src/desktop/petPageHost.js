@@ -19,6 +19,7 @@ import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
 import { registerMinigameIpcHandlers } from './minigameIpcHandlers.js?v=1';
 import { createMinigameHubContext } from './minigameHubContext.js?v=1';
+import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -70,11 +71,13 @@ function createPetPage({
   const windowSize = () => ({ width: Math.max(1, (win && win.innerWidth) || 420), height: Math.max(1, (win && win.innerHeight) || 330) });
   const minigameOpen = () => MINIGAMES.some((k) => page.openWindows[k]);
   const blocked = () => !!(page.config && page.config.lockClickThrough) || page.gamePassthrough;
+  let fileRecycle = null;
 
   const layoutLockButton = createLockButtonLayout({ invoke });
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
-    mode: () => (page.sm ? page.sm.mode : ''), act: () => (page.sm ? page.sm.act : null), widgets: () => [],
+    mode: () => (page.sm ? page.sm.mode : ''), act: () => (page.sm ? page.sm.act : null),
+    widgets: () => (fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : []),
     layoutKey: () => layoutKey(),
     layoutLock: (petBounds) => {
       const { width, height } = windowSize();
@@ -121,6 +124,7 @@ function createPetPage({
     const t = now();
     if (page.sm && typeof page.sm.setEdgeDock === 'function') page.sm.setEdgeDock(page.dock.edge, t);
     if (page.renderer) page.renderer.setEdgeDock(page.dock.edge);
+    if (fileRecycle) fileRecycle.onDockChanged(docked);
     hitRects.resetLayoutKey();
     memoryTarget();
     pushHitRectsSoon(80);
@@ -150,6 +154,7 @@ function createPetPage({
     next.updatedAt = before.updatedAt;
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     page.config = next;
+    if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
     const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
     if (skinRevision !== undefined) rendererPatch._skinRevision = skinRevision;
     if (changed.length || skinRevision !== undefined) page.renderer.applyConfig(rendererPatch);
@@ -367,6 +372,7 @@ function createPetPage({
       ['game-passthrough-changed', (p) => {
         const was = page.gamePassthrough;
         page.gamePassthrough = !!(p && (p.active ?? p.enabled ?? p.passthrough));
+        if (fileRecycle && !was && page.gamePassthrough) fileRecycle.onPassthroughChanged(true);
         if (was && !page.gamePassthrough) hitRects.pushNow();
       }],
       ['passthrough-lock-ui', (p) => { page.lockUi = { visible: !!(p && p.visible), btnHovered: !!(p && p.btnHovered), locked: !!(p && p.locked) }; renderLockButton(); }],
@@ -377,6 +383,7 @@ function createPetPage({
         broadcastState();
       }],
       ['custom-keyboards-changed', (list) => setCustomKeyboards(list)],
+      ...(fileRecycle ? fileRecycle.listeners : []),
     ];
   }
 
@@ -403,6 +410,7 @@ function createPetPage({
     }
     await swallow(invoke('set_gamepad_enabled', { enabled: page.config.gamepadMode !== 'off' }));
     page.insets = await swallow(invoke('get_pet_viewport_insets'));
+    if (fileRecycle) fileRecycle.flow.syncFlagsToBackend();
     pushHitRectsSoon(250);
     const table = listeners();
     for (const [event, handler] of table) {
@@ -487,6 +495,12 @@ function createPetPage({
       onWebGLRecoveryExhausted: (reason) => recovery.requestPetWebviewRecovery(reason || 'webgl_recovery_exhausted'),
     });
     await page.renderer.ready;
+    fileRecycle = createFileRecycleWiring({
+      doc, host: el('desktop-root'), invoke, inShell, getConfig: () => page.config, getStateMachine: () => page.sm,
+      getPetNormBounds: () => hitRects.petBounds, isGamePassthrough: () => page.gamePassthrough,
+      isEdgeDocked: () => page.dock.docked, isMinigameMuted: () => page.suspended, wake, getSpecies: species, log,
+      onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); },
+    });
     applyOpacity();
     if (win) {
       win.__zorvDesktop = {
@@ -498,6 +512,7 @@ function createPetPage({
         triggerYawn: () => page.sm.triggerIdleAct('yawn', performanceNow(), 'user'),
         setPasswordShield: (on) => page.sm.setPasswordShield(!!on, performanceNow()),
         edgeDock: (edge) => applyDock({ docked: !!edge, edge }),
+        get fileRecycle() { return fileRecycle; },
       };
     }
     startTimers();

@@ -11,6 +11,7 @@ import { hexLuminance, normalizeHexColor } from './colorUtils.js?v=5';
 import { resolveOutlineColorHex } from './petOutlinePass.js?v=1';
 import { createPetDragPhysicsState } from './petDragPhysics.js?v=1';
 import { computeVirtualDepthGaze } from './gazeMath.js?v=1';
+import { stepPetRecycleMotion, updatePetRecycleProp } from './recycleRuntimeBridge.js?v=1';
 import { createSecondaryMotionRig } from './motionPhysics.js?v=1';
 import { createSausageScratch, solveCatEarPlacement, computeCatBodyHeightOffsets } from './petLimbGeometry3D.js?v=1';
 import { createStretchPhases, createBowStretchRig } from './catStretchPose.js?v=1';
@@ -589,6 +590,7 @@ class LiquidBlackCatRenderer {
     Phases.stepCatForelimbsPhase(this, F);
     Phases.stepCatAccessoriesPhase(this, F);
     Phases.stepCatMouthTongueOrbitPhase(this, F);
+    this._recycleMotion(F);
     this._draw(F);
     this._stepParticles(F);
     updatePetStageOverlays(this, {
@@ -600,6 +602,17 @@ class LiquidBlackCatRenderer {
     this._lastRenderTime = t;
     this._drawnOnce = true;
     schedulePetRenderFrame(this, { isIdle: state.idle, isAsleep: state.asleep, isHidden: state.hidden, now: t });
+  }
+
+  // The recycle pose turns the head on top of the frame's own pose; the eaten file is drawn as a prop.
+  _recycleMotion(F) {
+    const m = stepPetRecycleMotion(this, 'cat', F.flags, F.dt, F.now, Boolean(this._switchActor));
+    if (m.active && this.head) {
+      this.head.rotation.x += m.headPitch;
+      this.head.rotation.y += m.headYaw;
+      this.head.rotation.z += m.headRoll;
+    }
+    updatePetRecycleProp(this, m, F.now, { headWorldY: 2.2 });
   }
 
   _updatePointer(F) {

@@ -24,8 +24,10 @@ function resetSpring(spring, value = 0) {
 }
 
 // Semi-implicit second-order follower (frequency f in Hz, damping zeta, response r).
-function stepSpring(spring, input, dt, { f = 2, zeta = 0.5, r = 0 } = {}, limit) {
+function stepSpring(spring, input, dt, { f: freq = 2, zeta: damping = 0.5, r = 0 } = {}, limit) {
   const h = clamp(fin(dt) || 0.016, 0.0005, 0.05);
+  const f = Math.max(0.2, fin(freq));
+  const zeta = Math.max(0.12, fin(damping));
   const k1 = zeta / (Math.PI * f);
   const k2 = 1 / ((2 * Math.PI * f) ** 2);
   const k3 = (r * zeta) / (2 * Math.PI * f);

@@ -26,22 +26,39 @@ function resolveLakesideTimeOfDay(dateOrHour = new Date(), override) {
 
 function isSnowingWeather(weather) {
   if (!weather || typeof weather !== 'object') return false;
-  if (typeof weather.icon === 'string' && weather.icon.trim().toLowerCase() === 'snow') return true;
+  if (weather.icon != null && String(weather.icon).trim().toLowerCase() === 'snow') return true;
   return SNOW_WMO_CODES.includes(Number(weather.weatherCode));
 }
 
+// A finite number, or a non-empty text that parses to one; else the fallback.
+function readNumber(value, fallback) {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : fallback;
+  if (typeof value === 'string' && value.trim() !== '') {
+    const n = Number(value.trim());
+    return Number.isFinite(n) ? n : fallback;
+  }
+  return fallback;
+}
+
+// The five snow fields of a record; null counts as missing for mode, intensity and wind, while a
+// present accumulate or lowPower key is read by its truthiness, null included.
 function normalizeSnowConfig(settings) {
   const s = settings && typeof settings === 'object' ? settings : {};
-  const pick = (a, b) => (s[a] !== undefined ? s[a] : s[b]);
-  const mode = pick('snowMode', 'mode');
-  const intensity = num(pick('snowIntensity', 'intensity'));
-  const wind = num(pick('snowWind', 'wind'));
+  const has = (key) => Object.prototype.hasOwnProperty.call(s, key);
+  const pick = (a, b) => (s[a] !== undefined && s[a] !== null ? s[a] : s[b] !== undefined && s[b] !== null ? s[b] : undefined);
+  const modeValue = pick('snowMode', 'mode');
+  const modeText = modeValue === undefined ? '' : String(modeValue).trim().toLowerCase();
+  const intensity = pick('snowIntensity', 'intensity');
+  const wind = pick('snowWind', 'wind');
+  let accumulate = true;
+  if (has('snowAccumulate')) accumulate = Boolean(s.snowAccumulate);
+  else if (has('accumulate')) accumulate = Boolean(s.accumulate);
   return {
-    mode: mode === 'on' || mode === 'auto' ? mode : 'off',
-    intensity: intensity === null ? 55 : clamp(intensity, 10, 100),
-    wind: wind === null ? 18 : clamp(wind, -100, 100),
-    accumulate: pick('snowAccumulate', 'accumulate') !== false,
-    lowPower: pick('snowLowPower', 'lowPower') === true,
+    mode: modeText === 'on' || modeText === 'auto' ? modeText : 'off',
+    intensity: intensity === undefined ? 55 : clamp(readNumber(intensity, 10), 10, 100),
+    wind: wind === undefined ? 18 : clamp(readNumber(wind, -100), -100, 100),
+    accumulate,
+    lowPower: has('snowLowPower') ? Boolean(s.snowLowPower) : Boolean(s.lowPower),
   };
 }
 
@@ -62,5 +79,5 @@ function resolveCoatRenderMode(skin) {
 
 export {
   RESTAURANT_STORAGE_KEY, RHYTHM_STORAGE_KEY, SNOW_WMO_CODES, NOTES_STICKER_TONES, COAT_RENDER_MODES,
-  resolveLakesideTimeOfDay, isSnowingWeather, normalizeSnowConfig, normalizeNotesStickerTone, resolveCoatRenderMode,
+  resolveLakesideTimeOfDay, isSnowingWeather, normalizeSnowConfig, readNumber, normalizeNotesStickerTone, resolveCoatRenderMode,
 };

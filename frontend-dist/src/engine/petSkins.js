@@ -129,6 +129,6 @@ function resolveCustomKeyboard(id) {
 }
 
 export {
-  ANIMAL_SERIES, CAT_SKINS, CUSTOM_KEYBOARD_PREFIX, registerCustomSkinsProvider, registerCustomKeyboardProvider,
+  ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, CAT_SKINS, CUSTOM_KEYBOARD_PREFIX, registerCustomSkinsProvider, registerCustomKeyboardProvider,
   getSkinById, getSeriesForSkin, getSkinsForSeries, isCustomKeyboardId, resolveCustomKeyboard,
 };

@@ -61,7 +61,55 @@ function normalizeSnowCompanionsConfig(source) {
   };
 }
 
+// The pet's species when it is one of the eight, else the cat.
+function normalizeSnowCompanionSpecies(species) {
+  const id = typeof species === 'string' ? species.trim().toLowerCase() : '';
+  return SNOW_COMPANION_SPECIES_IDS.includes(id) ? id : 'cat';
+}
+
+// The species shown, in order, for the settings and the pet's species.
+function resolveEffectiveCompanionRoster(settings, activeSpecies = 'cat') {
+  const c = normalizeSnowCompanionsConfig(settings);
+  if (!c.enabled || c.preset === 'none') return [];
+  if (c.preset === 'all_eight') return [...SNOW_COMPANION_SPECIES_IDS];
+  if (c.preset === 'follow_pet') return [normalizeSnowCompanionSpecies(activeSpecies)];
+  const roster = [];
+  for (const id of SNOW_COMPANION_SPECIES_IDS) {
+    for (let k = 0; k < c.counts[id] && roster.length < SNOW_COMPANION_MAX_TOTAL; k++) roster.push(id);
+  }
+  return roster;
+}
+
+function resolveEffectiveCompanionCounts(settings, activeSpecies = 'cat') {
+  const counts = Object.fromEntries(SNOW_COMPANION_SPECIES_IDS.map((id) => [id, 0]));
+  for (const id of resolveEffectiveCompanionRoster(settings, activeSpecies)) counts[id] += 1;
+  return counts;
+}
+
+function countSnowCompanionsMap(map) {
+  if (!isPlainObject(map)) return 0;
+  let total = 0;
+  for (const id of SNOW_COMPANION_SPECIES_IDS) {
+    const n = Math.round(Number(map[id]));
+    if (typeof map[id] === 'number' && n > 0) total += n;
+  }
+  return total;
+}
+
+const SNOW_COMPANION_SPECIES_META = Object.freeze([
+  ['cat', '液态黑猫', '黑猫', '#2f2b2a', '#d98a1c', '红白圣诞帽 · 针织围巾', '扑雪花'],
+  ['spider', '极简黑蜘蛛', '蜘蛛', '#282526', '#7d6896', '迷你圣诞帽 · 红领结', '八腿爬墙 / 吐丝垂降'],
+  ['frog', '嫩绿圆蛙', '青蛙', '#63ab51', '#4f9141', '冬青小圣诞帽 · 红绿围巾', '蹦跳吐舌接雪'],
+  ['capybara', '佛系卡皮巴拉', '巴拉', '#a87d56', '#d97a26', '头顶圣诞橘子 · 红围巾', '雪地淡定打坐'],
+  ['corgi', '吐司柯基', '柯基', '#df994c', '#cf7b27', '歪戴圣诞帽 · 铃铛围巾', '大屁股贴雪滑行'],
+  ['hamster', '黄金小仓鼠', '仓鼠', '#dca055', '#c98233', '毛球圣诞帽 · 条纹围巾', '抱松果鼓腮啃'],
+  ['chinchilla', '拿铁龙猫', '龙猫', '#9f9182', '#827364', '大耳间圣诞帽 · 暖围巾', '抱蓬松大尾转圈'],
+  ['sheep', '云朵小羊', '小羊', '#e8d7c5', '#c96f86', '红白圣诞帽 · 金铃蝴蝶结', '团成毛绒雪球打滚'],
+].map(([id, name, shortName, accent, badgeAccent, outfit, quirk]) =>
+  Object.freeze({ id, name, shortName, accent, badgeAccent, outfit, quirk })));
+
 export {
   SNOW_COMPANION_SPECIES_IDS, SNOW_COMPANION_PRESETS, SNOW_COMPANION_MAX_PER_SPECIES, SNOW_COMPANION_MAX_TOTAL,
-  DEFAULT_SNOW_COMPANION_COUNTS, normalizeSnowCompanionsConfig,
+  DEFAULT_SNOW_COMPANION_COUNTS, SNOW_COMPANION_SPECIES_META, countSnowCompanionsMap, normalizeSnowCompanionSpecies,
+  normalizeSnowCompanionsConfig, resolveEffectiveCompanionCounts, resolveEffectiveCompanionRoster,
 };

@@ -140,6 +140,18 @@ bool FakeWindowSystem::walk_above(NativeWindow window, size_t limit,
   return true;
 }
 
+void FakeWindowSystem::walk_from_top(size_t limit,
+                                     const std::function<bool(NativeWindow, const WindowFacts&)>& visit) {
+  std::vector<FakeWindow> windows;
+  {
+    std::lock_guard lock(world_->mutex_);
+    windows = world_->windows_;
+  }
+  size_t seen = 0;
+  for (auto it = windows.rbegin(); it != windows.rend() && seen < limit; ++it, ++seen)
+    if (!visit(it->id, it->facts)) break;
+}
+
 NativeWindow FakeWindowSystem::owner(NativeWindow window) {
   std::lock_guard lock(world_->mutex_);
   const FakeWindow* w = find(world_->windows_, window);

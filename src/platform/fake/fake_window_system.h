@@ -69,6 +69,7 @@ class FakeWindowSystem final : public WindowSystem {
   std::optional<WindowFacts> facts(NativeWindow window) override;
   bool walk_above(NativeWindow window, size_t limit,
                   const std::function<bool(NativeWindow, const WindowFacts&)>& visit) override;
+  void walk_from_top(size_t limit, const std::function<bool(NativeWindow, const WindowFacts&)>& visit) override;
   NativeWindow owner(NativeWindow window) override;
   NativeWindow desktop_window() override;
   std::vector<MonitorInfo> monitors() override;

@@ -112,6 +112,17 @@ class LinuxWindowSystem final : public WindowSystem {
     return true;
   }
 
+  void walk_from_top(size_t limit, const std::function<bool(NativeWindow, const WindowFacts&)>& visit) override {
+    stack_.sync();
+    const auto& order = stack_.order();
+    size_t seen = 0;
+    for (auto it = order.rbegin(); it != order.rend() && seen < limit; ++it, ++seen) {
+      auto f = stack_.facts(*it);
+      if (!f) continue;
+      if (!visit(*it, *f)) break;
+    }
+  }
+
   NativeWindow owner(NativeWindow window) override {
     if (!facts(window)) return kNoWindow;
     return stack_.owner(window);

@@ -14,7 +14,7 @@ Atoms Atoms::intern(xcb_connection_t* c) {
       "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
       "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
       "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_DESKTOP", "_NET_WM_PID", "_NET_FRAME_EXTENTS", "WM_STATE",
-      "_NET_RESTACK_WINDOW"};
+      "_NET_RESTACK_WINDOW", "_NET_WM_WINDOW_OPACITY"};
   constexpr size_t kCount = sizeof(kNames) / sizeof(kNames[0]);
   static_assert(sizeof(Atoms) == kCount * sizeof(xcb_atom_t), "one name per atom, in member order");
   xcb_intern_atom_cookie_t cookies[kCount];

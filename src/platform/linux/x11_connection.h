@@ -25,7 +25,7 @@ struct Atoms {
       net_wm_state_below, net_wm_state_fullscreen, net_wm_state_skip_taskbar, net_wm_state_skip_pager,
       net_wm_window_type, type_desktop, type_dock, type_utility, type_toolbar, type_menu, type_dropdown_menu,
       type_popup_menu, type_tooltip, type_notification, net_wm_desktop, net_wm_pid, net_frame_extents, wm_state,
-      net_restack_window;
+      net_restack_window, net_wm_window_opacity;
   static Atoms intern(xcb_connection_t* c);
 };
 

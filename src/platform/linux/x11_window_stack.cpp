@@ -207,12 +207,12 @@ void WindowStack::refresh_entries() {
     xcb_get_window_attributes_cookie_t attributes;
     xcb_translate_coordinates_cookie_t origin;
     xcb_get_geometry_cookie_t geometry;
-    xcb_get_property_cookie_t props[8];
+    xcb_get_property_cookie_t props[9];
     xcb_shape_get_rectangles_cookie_t shape;
   };
-  const xcb_atom_t prop_atoms[8] = {atoms_.wm_state,       atoms_.net_wm_state,      atoms_.net_wm_window_type,
+  const xcb_atom_t prop_atoms[9] = {atoms_.wm_state,       atoms_.net_wm_state,      atoms_.net_wm_window_type,
                                     atoms_.net_wm_desktop, atoms_.net_wm_pid,        XCB_ATOM_WM_CLASS,
-                                    atoms_.net_frame_extents, XCB_ATOM_WM_TRANSIENT_FOR};
+                                    atoms_.net_frame_extents, XCB_ATOM_WM_TRANSIENT_FOR, atoms_.net_wm_window_opacity};
   std::vector<Asked> asked;
   for (auto& [window, entry] : entries_) {
     if (entry.gone || !(entry.dirty & (kProps | kGeometry | kMap | kShape))) continue;
@@ -225,7 +225,7 @@ void WindowStack::refresh_entries() {
       a.geometry = xcb_get_geometry(c_, window);
     }
     if (a.bits & kProps)
-      for (size_t i = 0; i < 8; ++i) a.props[i] = xcb_get_property(c_, 0, window, prop_atoms[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
+      for (size_t i = 0; i < 9; ++i) a.props[i] = xcb_get_property(c_, 0, window, prop_atoms[i], XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
     if ((a.bits & kShape) && has_shape_) a.shape = xcb_shape_get_rectangles(c_, window, XCB_SHAPE_SK_INPUT);
     entry.dirty &= kFrame;
     asked.push_back(a);
@@ -237,6 +237,7 @@ void WindowStack::refresh_entries() {
       Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c_, a.attributes, nullptr));
       if (!attributes) entry.gone = true;
       entry.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+      entry.facts.override_redirect = attributes && attributes->override_redirect;
     }
     if (a.bits & kGeometry) {
       Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c_, a.origin, nullptr));
@@ -249,9 +250,9 @@ void WindowStack::refresh_entries() {
       }
     }
     if (a.bits & kProps) {
-      std::vector<uint32_t> v[8];
-      bool set[8];
-      for (size_t i = 0; i < 8; ++i) {
+      std::vector<uint32_t> v[9];
+      bool set[9];
+      for (size_t i = 0; i < 9; ++i) {
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c_, a.props[i], nullptr));
         set[i] = reply && reply->type != XCB_ATOM_NONE && xcb_get_property_value_length(reply.get()) > 0;
         v[i] = cardinals(reply.get());
@@ -271,6 +272,7 @@ void WindowStack::refresh_entries() {
       entry.facts.named = set[5] || !v[2].empty();
       for (size_t i = 0; i < 4; ++i) entry.extents[i] = v[6].size() == 4 ? v[6][i] : 0;
       entry.transient_for = v[7].empty() ? 0 : v[7][0];
+      entry.facts.opacity = v[8].empty() ? 255 : static_cast<uint8_t>(v[8][0] >> 24);
       if (entry.facts.pid == 0) need_pid.push_back(a.window);
     }
     if ((a.bits & kShape) && has_shape_) {

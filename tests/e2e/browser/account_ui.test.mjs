@@ -76,6 +76,8 @@ async function openSettings({ shell = true, status = signedOut, viewport = { wid
   await page.goto(`${env.server.url}/settings.html`);
   await page.waitForFunction(() => window.pawvellaSettings !== undefined);
   await page.evaluate(() => window.pawvellaSettings.ready);
+  // The console shows one tab at a time: the account checks look at the sync tab.
+  await page.evaluate(() => window.pawvellaSettings.switchSettingsTab('sync', { animate: false }));
   return { page, errors };
 }
 
@@ -328,6 +330,7 @@ test('the sync tab: flush-wrapped sync, the shared scope across windows, the pul
     await page.goto(`${env.server.url}/settings.html`);
     await page.waitForFunction(() => window.pawvellaSettings !== undefined);
     await page.evaluate(() => window.pawvellaSettings.ready);
+    await page.evaluate(() => window.pawvellaSettings.switchSettingsTab('sync', { animate: false }));
     return page;
   };
   try {
@@ -340,10 +343,11 @@ test('the sync tab: flush-wrapped sync, the shared scope across windows, the pul
     assert.equal(await page.getAttribute('#s-pref-settings-ts', 'class'), 's-ts has-backup');
 
     await answer(page, 'account_sync_now', { hold: 200, value: syncResult(authed({ cloudStars: 200 }), '同步完成') });
+    const callsBefore = await page.evaluate(() => window.__calls.length);  // the console's own start-up requests
     await page.click('#s-btn-sync-assets-now');
     assert.equal(await page.textContent('#s-btn-sync-assets-now'), '同步中…');
     await page.waitForFunction(() => document.getElementById('s-pref-sync-msg').textContent === '同步完成');
-    const order = await page.evaluate(() => window.__calls.filter((c) => c.emit === 'pet-action' || c.cmd === 'account_sync_now'));
+    const order = await page.evaluate((n) => window.__calls.slice(n).filter((c) => c.emit === 'pet-action' || c.cmd === 'account_sync_now'), callsBefore);
     assert.deepEqual(order.map((c) => c.cmd ?? c.payload.action), ['flush_shop_state', 'account_sync_now', 'request_state']);
     assert.ok(order[1].at - order[0].at >= 79, `the command waits 80 ms after the flush (${order[1].at - order[0].at})`);
     assert.match(await page.getAttribute('#s-sidebar-account', 'title'), /✦ 200$/, 'the reply status reaches the panel');

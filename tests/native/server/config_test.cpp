@@ -65,6 +65,10 @@ TEST(ServerConfig, RefusesWhatItCannotRunWith) {
        "--record-limit must be between 1024 and 4194304"},
       {"request deadline shorter than the head's", minimal_with({"--head-timeout", "10", "--request-timeout", "5"}),
        "--head-timeout and --idle-timeout must be at least 1 and --request-timeout at least the head's"},
+      {"database pool of none", minimal_with({"--database-pool", "0"}), "--database-pool must be between 1 and 1024"},
+      {"postgres without a password", minimal_with({"--database", "postgres:host=/run/pg dbname=pv passfile=/p"}), ""},
+      {"password in the connection string", minimal_with({"--database", "postgres:host=/run/pg password=hunter2"}),
+       "the PostgreSQL connection string must not hold a password: put it in a passfile"},
       {"no room for a largest body", minimal_with({"--body-limit", "1048576", "--large-body-memory", "4000000"}),
        "--large-body-memory must hold at least 4 times --body-limit"},
   };

@@ -1,4 +1,4 @@
-// The running server's database opened beside it, as an operator's sqlite3 would: to see what was
+// The running server's database opened beside it, as an operator's sqlite3 or psql would: to see what was
 // stored, or to damage a record on purpose.
 #pragma once
 
@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "pg_cluster.h"
+
 namespace pawvella::testing {
 
 // The rows of a query, each column as text; empty (and `ok` false) when it fails.
-inline std::vector<std::vector<std::string>> db_rows(const std::filesystem::path& db_file, const std::string& sql,
+// `database` is the server's --database setting.
+inline std::vector<std::vector<std::string>> db_rows(const std::string& database, const std::string& sql,
                                                      bool* ok = nullptr) {
+  if (database.starts_with("postgres:")) return pg_rows(database.substr(9), sql, ok);
+  const std::filesystem::path db_file = database;
   std::vector<std::vector<std::string>> rows;
   sqlite3* db = nullptr;
   bool fine = sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
@@ -36,8 +41,8 @@ inline std::vector<std::vector<std::string>> db_rows(const std::filesystem::path
 }
 
 // The first column of the first row as a number (-1 when there is none).
-inline long long db_number(const std::filesystem::path& db_file, const std::string& sql) {
-  const auto rows = db_rows(db_file, sql);
+inline long long db_number(const std::string& database, const std::string& sql) {
+  const auto rows = db_rows(database, sql);
   return rows.empty() || rows[0].empty() ? -1 : std::stoll(rows[0][0]);
 }
 

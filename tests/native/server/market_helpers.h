@@ -16,9 +16,9 @@ namespace pawvella::testing {
 // Runs "pawvella-server publish-work" on the server's database with a package file.
 inline ExitResult publish(const ServerProcess& server, const std::string& kind, const std::string& id,
                           const std::string& file, std::vector<std::string> extra = {}) {
-  const std::filesystem::path path = server.database().parent_path() / ("pkg-" + id + ".json");
+  const std::filesystem::path path = server.dir() / ("pkg-" + id + ".json");
   std::ofstream(path, std::ios::binary) << file;
-  std::vector<std::string> args{"publish-work", "--database", server.database().string(),
+  std::vector<std::string> args{"publish-work", "--database", server.database(),
                                 "--kind", kind, "--id", id, "--package", path.string(),
                                 "--skin-public-key", test_public_key_hex()};
   args.insert(args.end(), extra.begin(), extra.end());

@@ -301,7 +301,7 @@ TEST_F(Market, PublishTakesOnlySignedRisingWorksOfTheirKind) {
   // Hidden: gone from the feed and from sale, kept by its owners.
   ASSERT_EQ(acquire("kb-x", buyer_).status, 200);
   const ExitResult hidden =
-      run_server_to_exit({"unpublish-work", "--database", server_.database().string(), "--id", "kb-x"});
+      run_server_to_exit({"unpublish-work", "--database", server_.database(), "--id", "kb-x"});
   ASSERT_EQ(hidden.status, 0) << hidden.error_text;
   EXPECT_EQ(server_.send("GET", "/v1/market/skins?sort=latest", {}, {}).body["total"], 0);
   EXPECT_EQ(acquire("kb-x", poor_).status, 404);

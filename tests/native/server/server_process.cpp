@@ -18,6 +18,7 @@
 #include <httplib.h>
 
 #include "loopback_https_server.h"
+#include "pg_cluster.h"
 
 extern char** environ;
 
@@ -59,8 +60,12 @@ fs::path server_binary() {
   return fs::path(dir ? dir : "build") / "pawvella-server";
 }
 
-ServerProcess::ServerProcess(const fs::path& dir, std::vector<std::string> extra_args)
-    : dir_(dir), extra_args_(std::move(extra_args)) {
+ServerProcess::ServerProcess(const fs::path& dir, std::vector<std::string> extra_args, std::string database)
+    : dir_(dir),
+      database_(!database.empty()      ? std::move(database)
+                : tests_use_postgres() ? PgCluster::shared().setting(PgCluster::shared().create_database())
+                                       : (dir / "server.db").string()),
+      extra_args_(std::move(extra_args)) {
   // A client still writing a body the server has refused must see a failed write, not end the test.
   signal(SIGPIPE, SIG_IGN);
   const TestCertificate certificate = make_test_certificate(dir_);
@@ -78,7 +83,7 @@ void ServerProcess::start() {
                                 "--listen-port", std::to_string(port_),
                                 "--tls-cert",    cert_.string(),
                                 "--tls-key",     key_.string(),
-                                "--database",    (dir_ / "server.db").string(),
+                                "--database",    database_,
                                 "--outbox-dir",  (dir_ / "outbox").string(),
                                 "--port-file",   port_file.string(),
                                 "--threads",     "16"};

@@ -25,8 +25,10 @@ struct HttpReply {
 
 class ServerProcess {
  public:
-  // Starts the server with its files in `dir` (kept across restarts) and the extra options given.
-  explicit ServerProcess(const std::filesystem::path& dir, std::vector<std::string> extra_args = {});
+  // Starts the server with its files in `dir` (kept across restarts) and the extra options given; on
+  // `database` when one is given.
+  explicit ServerProcess(const std::filesystem::path& dir, std::vector<std::string> extra_args = {},
+                         std::string database = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
@@ -36,7 +38,10 @@ class ServerProcess {
   [[nodiscard]] int port() const { return port_; }
   [[nodiscard]] std::string base() const { return "https://127.0.0.1:" + std::to_string(port_); }
   [[nodiscard]] const std::filesystem::path& ca_file() const { return cert_; }
-  [[nodiscard]] std::filesystem::path database() const { return dir_ / "server.db"; }
+  // The --database setting: a SQLite file in the folder, or with PAWVELLA_TEST_STORE=postgres a new
+  // database of the process's private PostgreSQL cluster.
+  [[nodiscard]] const std::string& database() const { return database_; }
+  [[nodiscard]] const std::filesystem::path& dir() const { return dir_; }
   [[nodiscard]] pid_t pid() const { return pid_; }
   // What the server wrote to its log so far.
   [[nodiscard]] std::string log_text() const;
@@ -63,6 +68,7 @@ class ServerProcess {
   std::filesystem::path dir_;
   std::filesystem::path cert_;
   std::filesystem::path key_;
+  std::string database_;
   std::vector<std::string> extra_args_;
   std::string client_address_;
   pid_t pid_ = -1;

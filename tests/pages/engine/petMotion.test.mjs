@@ -71,6 +71,9 @@ test('springs follow their input and the limit holds', () => {
   const limited = createSpring(0);
   for (let i = 0; i < 50; i += 1) stepSpring(limited, 5, 0.016, { f: 3, zeta: 0.2 }, 0.3);
   assert.equal(limited.y, 0.3);
+  const still = createSpring(0);
+  for (let i = 0; i < 400; i += 1) stepSpring(still, 1, 0.016, { f: 0, zeta: -1 });
+  assert.ok(Number.isFinite(still.y) && Math.abs(still.y - 1) < 0.05, `frequency and damping floors keep it finite: ${still.y}`);
   const rig = createSecondaryMotionRig('cat');
   assert.equal(stepSecondaryMotion(rig, { turn: 0 }).earLagL, 0, 'first call records only');
   let maxL = 0;

@@ -1,0 +1,107 @@
+// The PostgreSQL store: a bounded pool of libpq connections with prepared statements; every change of
+// one account runs under that account's row lock (SELECT … FOR UPDATE), so pushes, acquisitions, pins and
+// submits of one account go one at a time while other accounts run in parallel. The schema is applied by
+// numbered migrations at open, and a newer schema is refused.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "store/pg_link.h"
+#include "store/store.h"
+
+namespace pawvella::server {
+
+class PostgresStore final : public Store {
+ public:
+  // The open store on a libpq connection string (its password from a passfile), or the reason it could
+  // not be opened.
+  static std::variant<std::unique_ptr<PostgresStore>, std::string> open(const std::string& conninfo,
+                                                                        size_t pool_size);
+  ~PostgresStore() override;
+  PostgresStore(const PostgresStore&) = delete;
+  PostgresStore& operator=(const PostgresStore&) = delete;
+
+  std::optional<Account> account_by_email(const std::string& email) override;
+  std::optional<Account> account_by_id(const std::string& id) override;
+  bool create_account(const Account& account) override;
+  bool update_profile(const std::string& id, const std::string& display_name, const std::string& avatar_color) override;
+  bool set_password_hash(const std::string& id, const std::string& hash) override;
+
+  std::optional<EmailCode> latest_code(const std::string& email) override;
+  std::optional<int64_t> insert_code(const EmailCode& code) override;
+  CodeCheck redeem_code(const std::string& email, const std::string& code_hash, uint64_t now,
+                        const std::string& device_hash, uint32_t max_attempts, uint64_t redeem_again) override;
+  bool delete_code(int64_t id) override;
+
+  bool rate_hit(const std::string& key, uint64_t now, uint64_t window, uint64_t limit) override;
+
+  bool is_known_device(const std::string& account_id, const std::string& device_hash) override;
+  bool add_known_device(const std::string& account_id, const std::string& device_hash, const std::string& label,
+                        uint64_t now) override;
+
+  bool insert_session(const Session& session, uint64_t client_limit) override;
+  std::optional<Session> session_by_token_hash(const std::string& token_hash) override;
+  bool touch_session(const std::string& session_id, uint64_t now) override;
+  std::vector<Session> account_sessions(const std::string& account_id) override;
+  bool revoke_session(const std::string& account_id, const std::string& session_id) override;
+  bool revoke_other_sessions(const std::string& account_id, const std::string& keep_id) override;
+  bool delete_session(const std::string& session_id) override;
+
+  std::optional<SyncOutcome> sync_transaction(const std::string& account_id, const std::string& device_hash,
+                                              const std::string& nonce, uint64_t now,
+                                              const std::function<SyncWrite(const SyncRecord&)>& decide) override;
+  std::optional<SyncRecord> sync_record(const std::string& account_id) override;
+
+  std::vector<SkinBackup> skin_manifest(const std::string& account_id) override;
+  std::vector<SkinTombstone> skin_tombstones(const std::string& account_id) override;
+  std::optional<SkinBackup> skin(const std::string& account_id, const std::string& skin_id) override;
+  PutSkinResult put_skin(const std::string& account_id, const SkinBackup& skin, const SkinQuota& quota) override;
+  bool delete_skin(const std::string& account_id, const std::string& skin_id, uint64_t now) override;
+
+  std::optional<PruneCounts> prune(const PruneRules& rules) override;
+
+  PublishResult publish_work(const Work& work, uint64_t now) override;
+  bool set_work_published(const std::string& id, bool published) override;
+  std::optional<Work> work(const std::string& id) override;
+  bool owns_work(const std::string& account_id, const std::string& work_id) override;
+  std::vector<LibraryEntry> library(const std::string& account_id) override;
+  PinResult set_pin(const std::string& account_id, const std::string& work_id, bool pinned, uint64_t skin_limit,
+                    uint64_t keyboard_limit) override;
+  std::optional<FeedPage> feed(const FeedQuery& query) override;
+  AcquireOutcome acquire(const std::string& account_id, const std::string& work_id, const std::string& request_key,
+                         uint64_t now, uint64_t keyboard_limit) override;
+
+  std::optional<uint64_t> submit_scores(const std::string& account_id, const std::string& request_key, uint64_t now,
+                                        const std::vector<ScoreWrite>& writes) override;
+  std::optional<BoardView> board(const std::string& board_key, const std::string& period_key, uint64_t limit,
+                                 const std::string& viewer_id) override;
+  bool set_board_opt_out(const std::string& account_id, bool opt_out) override;
+
+ private:
+  PostgresStore(const std::string& conninfo, size_t pool_size);
+  // Runs a call on a pooled connection; once more on a new connection when the old one turned out broken
+  // before anything was done on it.
+  template <typename Body>
+  auto with_link(Body&& body) -> decltype(body(std::declval<pg::Link&>()));
+  std::optional<SyncRecord> read_sync_record(pg::Link& link, const std::string& account_id,
+                                             const std::string& device_hash);
+  bool write_sync_record(pg::Link& link, const std::string& account_id, const std::string& device_hash,
+                         const SyncRecord& record);
+
+  pg::Pool pool_;
+};
+
+template <typename Body>
+auto PostgresStore::with_link(Body&& body) -> decltype(body(std::declval<pg::Link&>())) {
+  pg::Link link(pool_);
+  auto result = body(link);
+  if (link.may_retry() && link.reconnect()) result = body(link);
+  return result;
+}
+
+// Takes the account's row lock for the rest of the transaction.
+bool lock_account(pg::Link& link, const std::string& account_id);
+
+}  // namespace pawvella::server

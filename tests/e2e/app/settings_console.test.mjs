@@ -1,0 +1,81 @@
+// The settings console in the real app under Xvfb: a second launch opens it, every tab renders without
+// a console error, and a click
+// broadcasts its patch through the real page interface.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { AppSandbox, freePort } from '../lib/app.mjs';
+import { listPages, PageSession } from '../lib/cdp.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+import { waitForWindow } from '../lib/x11.mjs';
+import { screenshotRoot } from '../lib/screenshot.mjs';
+
+const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-settings-app');
+mkdirSync(shots, { recursive: true });
+
+test('the settings console in the real app', { timeout: 120000 }, async (t) => {
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const port = await freePort();
+  box.env.PAWVELLA_REMOTE_DEBUG_PORT = String(port);
+  const app = box.launch();
+  const describe = () => `stderr:\n${app.stderrTail()}`;
+  await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 30000, describe });
+  const second = box.launch();
+  assert.deepEqual(await second.waitForExit(5000), { code: 0, signal: null });
+  await waitForWindow({ title: '帕维 · 桌面控制台', pid: app.pid, timeoutMs: 20000, describe });
+
+  const page = await waitUntil(async () => {
+    const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
+    if (!target) return null;
+    const session = await PageSession.open(target);
+    const ready = await session.evaluate(() => Boolean(window.pawvellaSettings && document.querySelector('.s-tab.active'))).catch(() => false);
+    if (ready) return session;
+    session.close();
+    return null;
+  }, { timeoutMs: 20000, intervalMs: 200, what: 'the settings page', describe });
+  t.after(() => page.close());
+  const errors = [];
+  page.on('Runtime.exceptionThrown', (e) => errors.push(e.exceptionDetails?.exception?.description || 'exception'));
+  page.on('Runtime.consoleAPICalled', (e) => { if (e.type === 'error') errors.push(JSON.stringify(e.args?.map((a) => a.value))); });
+  await page.send('Runtime.enable');
+  await page.evaluate(() => window.pawvellaSettings.ready);
+
+  // A second view of the events: the settings page listens to what it broadcasts itself.
+  await page.evaluate(() => {
+    window.__heard = [];
+    return window.__PAWVELLA_SHELL__.listen('apply-config', (e) => window.__heard.push(e.payload));
+  });
+  const clicks = [
+    ['.toggle-btn[data-key="showKeyChips"]', 'interact', { showKeyChips: false }],
+    ['[data-key="snowMode"] .pill[data-value="on"]', 'companion', { snowMode: 'on' }],
+    ['.switch-btn[data-key="petOutline"]', 'appearance', { petOutline: false }],
+  ];
+  for (const [selector, tab, want] of clicks) {
+    const heard = await page.evaluate(async ([sel, tabId]) => {
+      window.pawvellaSettings.switchSettingsTab(tabId, { animate: false });
+      for (const b of document.querySelectorAll(`#panel-${tabId} .panel-subtab-btn`)) if (b.closest('.tab-panel').contains(document.querySelector(sel))) {
+        const pane = document.querySelector(sel).closest('.panel-subpane');
+        if (pane && b.dataset.subtab === pane.dataset.subpane) b.click();
+      }
+      window.__heard.length = 0;
+      document.querySelector(sel).click();
+      const until = performance.now() + 3000;
+      while (!window.__heard.length && performance.now() < until) await new Promise((r) => setTimeout(r, 20));
+      return window.__heard;
+    }, [selector, tab]);
+    assert.deepEqual(heard, [want], selector);
+  }
+
+  // Missing shop state: the star progress keeps its start value.
+  assert.equal(await page.evaluate(() => document.getElementById('s-tele-progress').textContent), '0/100');
+  await new Promise((r) => setTimeout(r, 800)); // the first paint of a fresh window
+  for (const tab of ['appearance', 'cursor', 'companion', 'audio', 'interact', 'window', 'system', 'sync']) {
+    await page.evaluate((id) => window.pawvellaSettings.switchSettingsTab(id, { animate: false }), tab);
+    await new Promise((r) => setTimeout(r, 900));
+    await screenshotRoot(join(shots, `app-${tab}.png`));
+  }
+  assert.deepEqual(errors, []);
+});

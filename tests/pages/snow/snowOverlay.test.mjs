@@ -1,0 +1,193 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+
+import { createSnowOverlayPage } from '../../../frontend-dist/src/snowOverlay.js';
+
+// A 2D context that takes every call and records clears.
+function fakeContext(log) {
+  const gradient = { addColorStop() {} };
+  return new Proxy({}, {
+    get(target, key) {
+      if (key in target) return target[key];
+      if (key === 'createRadialGradient' || key === 'createLinearGradient') return () => gradient;
+      if (key === 'clearRect') return () => log.push('clear');
+      return () => {};
+    },
+    set(target, key, value) {
+      target[key] = value;
+      return true;
+    },
+  });
+}
+
+function fakeEnv({ boot = null, listenFails = false } = {}) {
+  const log = [];
+  const listeners = new Map();
+  const handlers = new Map();
+  const canvas = {
+    width: 0, height: 0, style: {},
+    getContext: () => fakeContext(log),
+    addEventListener: (type, fn) => handlers.set(type, fn),
+    removeEventListener: (type) => handlers.delete(type),
+    setPointerCapture() {},
+  };
+  const doc = {
+    visibilityState: 'visible',
+    getElementById: (id) => (id === 'snow-canvas' ? canvas : null),
+    createElement: () => ({ width: 0, height: 0, getContext: () => fakeContext([]) }),
+    addEventListener() {}, removeEventListener() {},
+  };
+  const win = { innerWidth: 1280, innerHeight: 720, devicePixelRatio: 2, addEventListener() {}, removeEventListener() {} };
+  const frames = [];
+  let clock = 0;
+  const env = {
+    window: win, document: doc, rng: () => 0.5, now: () => clock, warn: (...a) => log.push(`warn ${a[0]}`),
+    requestAnimationFrame: (cb) => { frames.push(cb); return frames.length; },
+    cancelAnimationFrame: () => log.push('cancel'),
+    bridge: {
+      invoke: async (name, args) => {
+        log.push(`invoke ${name}${args ? ' ' + JSON.stringify(args) : ''}`);
+        return name === 'get_snow_overlay_bootstrap' ? boot : null;
+      },
+      listen: async (name, fn) => {
+        if (listenFails) throw new Error('no shell');
+        log.push(`listen ${name}`);
+        listeners.set(name, fn);
+        return () => log.push(`unlisten ${name}`);
+      },
+    },
+  };
+  const emit = (name, payload) => listeners.get(name)({ payload });
+  const runFrames = (n, step = 16.7) => {
+    for (let i = 0; i < n && frames.length; i++) frames.shift()((clock += step));
+  };
+  return { env, log, emit, canvas, handlers, frames, runFrames, advance: (ms) => { clock += ms; } };
+}
+
+const frame = (extra = {}) => ({
+  monitorKey: 'k', width: 1280, height: 720, paused: false,
+  surfaces: [{ id: 1, x: 100, y: 300, width: 400, kind: 'window' }], walls: [], ...extra,
+});
+
+test('subscribes to the four events before it asks for the bootstrap, then applies frame and config', async () => {
+  const f = fakeEnv({ boot: { active: true, config: { intensity: 90, lockClickThrough: true }, frame: frame() } });
+  const snow = createSnowOverlayPage(f.env);
+  await snow.start();
+  assert.deepEqual(f.log.filter((l) => l.startsWith('listen') || l.startsWith('invoke get')), [
+    'listen snow-surfaces', 'listen snow-cursor', 'listen snow-config-update', 'listen snow-clear',
+    'invoke get_snow_overlay_bootstrap',
+  ]);
+  assert.equal(snow.sim.piles.size, 1, 'the bootstrap frame');
+  assert.equal(snow.sim.config.intensity, 90, 'then its config');
+  assert.equal(f.canvas.width, 1920, 'backing store capped at 1.5 per px');
+  snow.dispose();
+  assert.ok(f.log.includes('unlisten snow-clear'), 'disposal cancels the subscriptions');
+});
+
+test('a failing subscription is logged and the bootstrap still asked for', async () => {
+  const f = fakeEnv({ listenFails: true });
+  await createSnowOverlayPage(f.env).start();
+  assert.ok(f.log.includes('warn [Pawvella snow] event listen failed:'));
+  assert.ok(f.log.includes('invoke get_snow_overlay_bootstrap'));
+});
+
+test('a paused frame stops the loop and ends a drag; the next frame starts it again', async () => {
+  const f = fakeEnv();
+  const snow = createSnowOverlayPage(f.env);
+  await snow.start();
+  f.emit('snow-surfaces', frame());
+  const pile = snow.sim.piles.get(1);
+  pile.h.fill(5);
+  pile.recomputeTotal();
+  snow.sim._newBall({ x: 300, y: 290, r: 10, pileId: 1 });
+  assert.equal(snow.sim.beginDragBall(300, 290), true);
+  snow.updateCursor(300, 290);
+  f.emit('snow-surfaces', frame({ paused: true, surfaces: [] }));
+  assert.equal(snow.page.paused, true);
+  assert.equal(snow.sim.dragBallId, null, 'drag ended');
+  assert.ok(f.log.includes('invoke set_snow_overlay_capture {"capture":false}'), 'capture given back');
+  assert.equal(snow.sim.piles.get(1).total > 0, true, 'the piles stay in memory');
+  const pending = f.frames.length;
+  f.runFrames(pending);
+  assert.equal(f.frames.length, 0, 'no frame asked while paused');
+  f.emit('snow-surfaces', frame());
+  assert.equal(snow.page.paused, false);
+  assert.equal(f.frames.length, 1, 'the loop runs again');
+});
+
+test('capture is asked once per change, and never while click-through is locked', async () => {
+  const f = fakeEnv();
+  const snow = createSnowOverlayPage(f.env);
+  await snow.start();
+  f.emit('snow-surfaces', frame());
+  snow.sim._newBall({ x: 300, y: 290, r: 10, pileId: 1 });
+  const captures = () => f.log.filter((l) => l.startsWith('invoke set_snow_overlay_capture'));
+  f.emit('snow-cursor', { x: 300, y: 290, down: false });
+  f.emit('snow-cursor', { x: 301, y: 290, down: false });
+  assert.deepEqual(captures(), ['invoke set_snow_overlay_capture {"capture":true}']);
+  assert.equal(f.canvas.style.cursor, 'grab');
+  f.emit('snow-cursor', { x: 900, y: 600, down: false });
+  assert.equal(captures().length, 2);
+  f.emit('snow-config-update', { lockClickThrough: true });
+  f.emit('snow-cursor', { x: 300, y: 290, down: false });
+  assert.equal(captures().length, 2, 'locked: no capture');
+  assert.equal(f.canvas.style.cursor, 'default');
+  f.handlers.get('pointerdown')({ button: 0, clientX: 300, clientY: 290, pointerId: 1 });
+  assert.equal(snow.sim.dragBallId, null, 'locked: presses do nothing');
+});
+
+test('configuration fields keep or take their values by type', async () => {
+  const f = fakeEnv();
+  const snow = createSnowOverlayPage(f.env);
+  await snow.start();
+  const rows = [
+    [{ soundVolume: '0.4' }, 0.4], [{ soundVolume: '' }, 0.4], [{ soundVolume: true }, 0.4], [{ soundVolume: 3 }, 1],
+    [{}, 1],
+  ];
+  for (const [record, volume] of rows) {
+    f.emit('snow-config-update', record);
+    assert.equal(snow.page.soundVolume, volume, JSON.stringify(record));
+  }
+  f.emit('snow-config-update', { intensity: 30 });
+  f.emit('snow-config-update', { mode: 'on' });
+  assert.equal(snow.sim.config.intensity, 55, 'a record without intensity resets it');
+  f.emit('snow-config-update', { activeSpecies: ' Frog ', soundEnabled: 'no' });
+  assert.equal(snow.page.activeSpecies, 'frog');
+  assert.equal(snow.page.soundEnabled, true, 'not a boolean: kept');
+});
+
+test('clearing with and without a burst', async () => {
+  const f = fakeEnv();
+  const snow = createSnowOverlayPage(f.env);
+  await snow.start();
+  f.emit('snow-surfaces', frame());
+  const pile = snow.sim.piles.get(1);
+  const fill = () => { pile.h.fill(4); pile.recomputeTotal(); };
+  fill();
+  f.emit('snow-clear', { burst: false });
+  assert.equal(pile.total, 0);
+  assert.equal(snow.sim.clumps.length, 0, 'silently');
+  fill();
+  f.emit('snow-clear', { burst: true });
+  assert.equal(pile.total, 0);
+  assert.ok(snow.sim.clumps.length > 0, 'bursts into clumps');
+});
+
+test('a native press starts a drag; page moves take over for 120 ms', async () => {
+  const f = fakeEnv();
+  const snow = createSnowOverlayPage(f.env);
+  await snow.start();
+  f.emit('snow-surfaces', frame());
+  const ball = snow.sim._newBall({ x: 300, y: 290, r: 10, pileId: 1 });
+  f.emit('snow-cursor', { x: 300, y: 290, down: false });
+  f.emit('snow-cursor', { x: 300, y: 290, down: true });
+  assert.equal(snow.sim.dragBallId, ball.id, 'pressed through the collector');
+  f.handlers.get('pointermove')({ clientX: 340, clientY: 280 });
+  f.emit('snow-cursor', { x: 310, y: 290, down: true });
+  assert.deepEqual(snow.sim.dragTarget, { x: 340, y: 280 }, 'native positions ignored while the page moves');
+  f.advance(200);
+  f.emit('snow-cursor', { x: 320, y: 290, down: true });
+  assert.deepEqual(snow.sim.dragTarget, { x: 320, y: 290 }, 'after 120 ms the collector leads again');
+  f.emit('snow-cursor', { x: 320, y: 290, down: false });
+  assert.equal(snow.sim.dragBallId, null, 'released');
+});
