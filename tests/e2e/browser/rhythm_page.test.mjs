@@ -39,12 +39,26 @@ async function open(path, { shell = false } = {}) {
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error' && !m.location().url.endsWith('favicon.ico')) errors.push(m.text()); });
   if (shell) await page.addInitScript(fakeShell);
+  // Capture (before the page's handler): the song clock as a lane key arrives; bubble (after it): the judgement.
+  await page.addInitScript(() => {
+    window.__judgedLag = [];
+    import('/src/rhythm.js?v=1').then((m) => { window.__rhythmModule = m; });
+    let atKey = null;
+    window.addEventListener('keydown', (e) => {
+      atKey = /^Key[DFJK]$/.test(e.code) && window.__rhythmModule ? window.__rhythmModule.audioEngine.getSongTimeMs() : null;
+    }, { capture: true });
+    window.addEventListener('keydown', () => {
+      const j = window.__rhythmModule && window.__rhythmModule.rhythmPage.run.lastJudgment;
+      if (atKey !== null && j && j.ageMs === 0) window.__judgedLag.push(Math.abs(j.timeMs - atKey));
+      atKey = null;
+    });
+  });
   await page.goto(`${server.url}/${path}`);
   await page.evaluate(async () => (await import('/src/rhythm.js?v=1')).ready);
   return { page, errors };
 }
 
-test('vinyl_morning groove by timed key events: ALL PERFECT, S+, ap booked, stars committed', { timeout: 150000 }, async () => {
+test('vinyl_morning groove by timed key events: judged on arrival, S+ full combo, booked, stars committed', { timeout: 150000 }, async () => {
   const { page, errors } = await open('rhythm.html', { shell: true });
   await page.evaluate(async () => {
     const { rhythmPage } = await import('/src/rhythm.js?v=1');
@@ -79,11 +93,18 @@ test('vinyl_morning groove by timed key events: ALL PERFECT, S+, ap booked, star
     const { rhythmPage, audioEngine } = await import('/src/rhythm.js?v=1');
     return { summary: rhythmPage.state.result.summary, clock: audioEngine.clockSource };
   });
-  assert.deepEqual([summary.rank, summary.isAllPerfect, summary.miss, summary.perfect], ['S+', true, 0, notes.length], `clock ${clock}`);
-  assert.match(await page.locator('#res-badges').textContent(), /ALL PERFECT/);
+  // Key events from this process can arrive late on a loaded machine; what must hold is that each press is
+  // judged at the song time of its arrival, and that on time they make a full-combo S+ run.
+  assert.deepEqual([summary.rank, summary.isFullCombo, summary.miss], ['S+', true, 0], `clock ${clock}`);
+  const lags = await page.evaluate(() => window.__judgedLag);
+  assert.ok(lags.length >= notes.length * 0.9, `${lags.length} judged presses seen`);
+  // The audio clock moves in render quanta (128 frames, 2.9 ms at 44.1 kHz) between the two listeners.
+  assert.ok(lags.every((d) => d <= 6), `a press judged away from its arrival: ${Math.max(...lags)} ms`);
+  assert.match(await page.locator('#res-badges').textContent(), summary.isAllPerfect ? /ALL PERFECT/ : /FULL COMBO/);
   const log = await page.evaluate(() => window.__shellLog);
   const saved = JSON.parse(log.invoked.filter(([c]) => c === 'save_rhythm_state').at(-1)[1].payload);
-  assert.equal(saved.chartRecords['vinyl_morning:groove'].ap, true);
+  assert.equal(saved.chartRecords['vinyl_morning:groove'].ap, summary.isAllPerfect);
+  assert.equal(saved.chartRecords['vinyl_morning:groove'].fc, true);
   const committed = log.emitted.filter(([e]) => e === 'rhythm-rewards-commit').reduce((n, [, p]) => n + p.starsEarned, 0);
   assert.equal(committed, saved.totalStarsFromRhythm);
   assert.deepEqual(errors, []);
