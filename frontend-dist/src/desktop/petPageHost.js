@@ -518,9 +518,10 @@ function createPetPage({
     startTimers();
     await wireNativeBridge();
     if (inShell()) {
-      page.minigameHub = await registerMinigameIpcHandlers({
+      // Registered after boot, so the pet is back on screen without waiting for the hub's subscriptions.
+      registerMinigameIpcHandlers({
         ...createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen }), listen, emitTo,
-      });
+      }).then((hub) => { page.minigameHub = hub; }, (error) => log(`minigame hub not registered: ${error && error.message ? error.message : error}`));
     }
     page.booted = true;
     hitRects.pushNow();
