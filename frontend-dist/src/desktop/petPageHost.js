@@ -518,10 +518,12 @@ function createPetPage({
     startTimers();
     await wireNativeBridge();
     if (inShell()) {
-      // Registered after boot, so the pet is back on screen without waiting for the hub's subscriptions.
-      registerMinigameIpcHandlers({
-        ...createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen }), listen, emitTo,
-      }).then((hub) => { page.minigameHub = hub; }, (error) => log(`minigame hub not registered: ${error && error.message ? error.message : error}`));
+      // Registered a second after boot, so its subscriptions do not hold up the pet's return after a crash.
+      timers.setTimeout(() => {
+        registerMinigameIpcHandlers({
+          ...createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen }), listen, emitTo,
+        }).then((hub) => { page.minigameHub = hub; }, (error) => log(`minigame hub not registered: ${error && error.message ? error.message : error}`));
+      }, 1000);
     }
     page.booted = true;
     hitRects.pushNow();
