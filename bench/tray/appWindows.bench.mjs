@@ -79,31 +79,35 @@ async function main() {
   const sync = await roundTrips(pet, 'sync_menu_state', { snapshot: { focusRemainingSec: 5 } }, 400);
   console.log(`sync_menu_state: ${sync.toFixed(3)} ms median, ${(sync / echo).toFixed(2)} x test_echo (${echo.toFixed(3)} ms)`);
 
-  // The quick menu: pre-built, then shown and hidden once, then measured warm.
+  // The quick menu: pre-built, then shown and hidden a few times (so that its memory has settled before
+  // the settings baseline), then measured warm.
   await session(port, '/quick-menu.html');
-  await pet.invoke('show_pet_context_menu', { snapshot: {} });
-  const menu = await waitForWindow({ title: '帕维 · 快捷菜单', pid: pet.app.pid, timeoutMs: 10000 });
-  await pet.invoke('hide_quick_menu');
-  await sleep(300);
-  const clicks = [];
+  let menu = null;
   for (let i = 0; i < 5; i++) {
-    const start = performance.now();
     await pet.invoke('show_pet_context_menu', { snapshot: {} });
-    clicks.push(await mappedAfter(menu, start));
+    menu ??= await waitForWindow({ title: '帕维 · 快捷菜单', pid: pet.app.pid, timeoutMs: 10000 });
+    await sleep(200);
     await pet.invoke('hide_quick_menu');
-    await sleep(300);
+    await sleep(200);
   }
 
   await sleep(2000);
   const before = treeRssKiB(pet.app.pid);
   await pet.invoke('open_settings_window');
   const settings = await waitForWindow({ title: '帕维 · 桌面控制台', pid: pet.app.pid, timeoutMs: 10000 });
+  // One of each in turn, so that a change of the machine's load falls on both figures alike.
+  const clicks = [];
   const shows = [];
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < 11; i++) {
     // Hidden first: a toggle of a window that is covered or unfocused raises it instead.
     for (let tries = 0; tries < 3 && (await pet.invoke('toggle_settings_window')).value !== false; tries++) await sleep(200);
     await sleep(300);
-    const start = performance.now();
+    let start = performance.now();
+    await pet.invoke('show_pet_context_menu', { snapshot: {} });
+    clicks.push(await mappedAfter(menu, start));
+    await pet.invoke('hide_quick_menu');
+    await sleep(300);
+    start = performance.now();
     await pet.invoke('toggle_settings_window');  // shows the built hidden window
     shows.push(await mappedAfter(settings, start));
   }

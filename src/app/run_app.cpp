@@ -24,6 +24,8 @@
 #include "input_hook/input_hook_bindings.h"
 #include "cursor_skin/cursor_skin_setup.h"
 #include "file_recycle/recycle_bindings.h"
+#include "file_shelf/shelf_bindings.h"
+#include "file_shelf/shelf_context.h"
 #include "commands/dispatcher_cmds.h"
 #include "manifest/context.h"
 #include "platform/linux/single_instance_linux.h"
@@ -89,6 +91,7 @@ int run_app(int argc, char** argv) {
                                           std::string(app_identity().version));
   app.manage(system);
   app.manage(make_linux_recycle_context(environment, executable, legacy_data_dir(*store), *system));
+  app.manage(make_linux_shelf_context(environment));
   auto commands = std::make_shared<CommandRegistry>();
   bind_dispatcher_commands(*commands);
   bind_account_commands(*commands);
@@ -100,6 +103,7 @@ int run_app(int argc, char** argv) {
   bind_window_ctl_commands(*commands);
   bind_system_commands(*commands);
   bind_recycle_commands(*commands);
+  bind_file_shelf_commands(*commands);
   bind_tray_commands(*commands);
   bind_input_hook_commands(*commands);
   bind_snow_overlay_commands(*commands);

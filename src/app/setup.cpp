@@ -20,7 +20,9 @@
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
 #include "shell/page_scheme.h"
+#include "tray/app/notes_runtime.h"
 #include "tray/app/tray_runtime.h"
+#include "file_shelf/shelf_bindings.h"
 #include "tray/minigame_flags.h"
 #include "tray/tray_menu_state.h"
 #include "util/clock.h"
@@ -248,7 +250,11 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
                                                          carried->environment.enable_admin_persist_switch);
          return step(relaunched ? StepOutcome::kEndProcess : StepOutcome::kContinue);
        }},
-      {"file shelf", {}, "the file shelf has no service yet; no shelf state is loaded"},
+      {"file shelf", [app, step] {
+         // The shelf's count and old clips once the state files are loaded; never fails the start.
+         init_file_shelf_at_setup(app);
+         return step();
+       }},
       {"always on top", [app, carried, step] {
          if (auto window_ctl = app.try_state<WindowCtlState>()) window_ctl->always_on_top.store(carried->saved.always_on_top);
          return step();
@@ -278,6 +284,7 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          // After the skin and keyboard stores: its menus list their skins.
          install_snow_overlay_tray_hook();
          if (auto error = setup_tray(app)) return "failed to create the tray icon: " + *error;
+         exit_flush_hooks().persist_notes_position = [](const AppHandle& owner) { notes_window(owner).persist_position(); };
          forward_action_hooks().show_settings_window = [](const AppHandle& owner) {
            tray_runtime(owner).windows->show_settings_window(std::nullopt);
          };

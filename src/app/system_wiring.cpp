@@ -4,11 +4,16 @@
 #include <cstdlib>
 
 #include "file_recycle/recycle_context.h"
+#include "file_shelf/shelf_context.h"
 #include "manifest/security_policy.h"
 #include "platform/linux/environment_probe_linux.h"
 #include "platform/linux/folder_opener_linux.h"
 #include "platform/linux/process_launcher_linux.h"
 #include "platform/linux/process_privileges_linux.h"
+#include "platform/linux/qt/clipboard_files_qt.h"
+#include "platform/linux/qt/file_manager_dbus.h"
+#include "platform/linux/qt/file_picker_qt.h"
+#include "platform/linux/qt/thumbnailer_qt.h"
 #include "platform/linux/trash_linux.h"
 #include "platform/linux/xdg_autostart.h"
 #include "system/system_context.h"
@@ -61,6 +66,19 @@ std::shared_ptr<RecycleContext> make_linux_recycle_context(const Environment& en
   context->open_trash = [files = data_home / "Trash/files", launcher = system.launcher, folders = system.folders] {
     return open_trash_view(files, *launcher, *folders);
   };
+  return context;
+}
+
+std::shared_ptr<ShelfContext> make_linux_shelf_context(const Environment& environment) {
+  auto context = std::make_shared<ShelfContext>();
+  const std::filesystem::path cache_home = !environment.xdg_cache_home.empty()
+                                               ? std::filesystem::path(environment.xdg_cache_home)
+                                               : std::filesystem::path(environment.home) / ".cache";
+  ThumbnailFolders folders{cache_home / "thumbnails", {"/usr/share/icons/Adwaita", "/usr/share/icons/hicolor"}};
+  context->clipboard = make_qt_clipboard_files();
+  context->picker = make_qt_file_picker();
+  context->reveal = make_dbus_file_manager_reveal();
+  context->thumbnails = std::make_shared<ThumbnailRequests>(make_qt_thumbnailer(std::move(folders)));
   return context;
 }
 

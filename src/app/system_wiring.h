@@ -11,6 +11,7 @@
 namespace pawvella {
 
 struct RecycleContext;
+struct ShelfContext;
 struct SystemContext;
 struct UpdaterConfig;
 
@@ -27,5 +28,8 @@ std::shared_ptr<RecycleContext> make_linux_recycle_context(const Environment& en
                                                            const std::filesystem::path& executable,
                                                            const std::optional<std::filesystem::path>& legacy_dir,
                                                            const SystemContext& system);
+
+// The clipboard, file dialog, file manager and thumbnails of this desktop for the file shelf.
+std::shared_ptr<ShelfContext> make_linux_shelf_context(const Environment& environment);
 
 }  // namespace pawvella

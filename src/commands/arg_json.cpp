@@ -29,13 +29,29 @@ class ArgsBuilder : public nlohmann::json_sax<ArgJson> {
     ArgJson& object = *stack_.back();
     const auto found = object.find(value);
     if (found != object.end()) {
-      // The first value stays; the repeated one is read and dropped.
-      document_.duplicates.push_back({object.get_ptr<const ArgJson::object_t*>(), value, object.size()});
+      // The first value stays; the repeated one is read and dropped. Inside a dropped value nothing
+      // is remembered: no reader sees it.
+      if (order_.back() != kDropped) repeats_.push_back({order_.back(), value, object.size()});
       slot_ = &dropped_.emplace_back();
+      slot_dropped_ = true;
     } else {
       slot_ = &object[value];
+      slot_dropped_ = false;
     }
     return true;
+  }
+
+  // Points each repeat at its object in the finished tree. Objects move while the tree grows (an
+  // ordered object copies its members when it reallocates), so repeats are kept by the order in which
+  // their objects opened, and the finished tree, walked in that order, gives each its final address.
+  void resolve_repeats() {
+    std::vector<const ArgJson::object_t*> by_order;
+    by_order.reserve(next_order_);
+    walk(document_.root, by_order);
+    for (Repeat& repeat : repeats_) {
+      if (repeat.order < by_order.size() && by_order[repeat.order])
+        document_.duplicates.push_back({by_order[repeat.order], std::move(repeat.key), repeat.members_before});
+    }
   }
   bool end_object() override { return close(); }
   bool start_array(std::size_t) override { return open(ArgJson::array()); }
@@ -68,17 +84,42 @@ class ArgsBuilder : public nlohmann::json_sax<ArgJson> {
       error = "nesting deeper than " + std::to_string(kMaxDepth);
       return false;
     }
+    const bool dropped = !stack_.empty() && (order_.back() == kDropped || (stack_.back()->is_object() && slot_dropped_));
     stack_.push_back(place(std::move(container)));
+    order_.push_back(dropped ? kDropped : next_order_++);
     return true;
   }
   bool close() {
     stack_.pop_back();
+    order_.pop_back();
     return true;
   }
 
+  // Containers of the finished tree in the order they opened (depth first, members in order).
+  static void walk(const ArgJson& value, std::vector<const ArgJson::object_t*>& by_order) {
+    if (value.is_object()) {
+      by_order.push_back(value.get_ptr<const ArgJson::object_t*>());
+      for (const auto& member : value.items()) walk(member.value(), by_order);
+    } else if (value.is_array()) {
+      by_order.push_back(nullptr);
+      for (const ArgJson& item : value) walk(item, by_order);
+    }
+  }
+
+  static constexpr size_t kDropped = static_cast<size_t>(-1);
+  struct Repeat {
+    size_t order;  // which container, counted as they opened
+    std::string key;
+    size_t members_before;
+  };
+
   ArgsDocument& document_;
   std::vector<ArgJson*> stack_;
+  std::vector<size_t> order_;  // beside stack_: each open container's order, or kDropped
+  size_t next_order_ = 0;
+  std::vector<Repeat> repeats_;
   ArgJson* slot_ = nullptr;
+  bool slot_dropped_ = false;
   std::deque<ArgJson> dropped_;  // stable addresses while a dropped value is being built
 };
 
@@ -124,6 +165,7 @@ std::variant<ArgsDocument, std::string> parse_args_document(std::string_view tex
   ArgsBuilder builder(document);
   if (!ArgJson::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true, false))
     return builder.error.empty() ? std::string("unreadable JSON") : builder.error;
+  builder.resolve_repeats();
   return document;
 }
 

@@ -19,7 +19,9 @@ import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
 import { registerMinigameIpcHandlers } from './minigameIpcHandlers.js?v=1';
 import { createMinigameHubContext } from './minigameHubContext.js?v=1';
+import { createTrayMenuSyncer } from './trayMenuBuilder.js?v=1';
 import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
+import { createShelfOwner } from './shelfOwner.js';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -73,6 +75,12 @@ function createPetPage({
   const blocked = () => !!(page.config && page.config.lockClickThrough) || page.gamePassthrough;
   let fileRecycle = null;
 
+  const shelf = createShelfOwner({
+    invoke, listen, inShell, now, storage, config: () => page.config || {}, species: () => species(),
+    shelfShowing: () => page.openWindows.fileShelf, applyConfigPatch: (p) => applyConfigPatch(p), log,
+    showNotice: (n) => fileRecycle && fileRecycle.ui && fileRecycle.ui.showNotice(n),
+    feedToRecycle: (paths, source) => (fileRecycle ? fileRecycle.flow.feedToRecycle(paths, source) : undefined),
+  });
   const layoutLockButton = createLockButtonLayout({ invoke });
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
@@ -100,6 +108,16 @@ function createPetPage({
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
     sm: page.sm, config: page.config, species: species(), dock: page.dock, musicRhythm: page.musicRhythm, shop: persistence.shop,
   }) : null);
+  // The menus' flat record: sent on a right click, and to the tray whenever its signature changes.
+  const trayMenu = createTrayMenuSyncer({
+    getConfig: () => page.config,
+    getStateMachine: () => page.sm,
+    getPomodoro: () => page.sm && { phase: page.sm.pomoPhase, paused: page.sm.pomoPaused, remainingSec: page.sm.focusRemainingSec },
+    getShopState: () => persistence.shop,
+    getFishingState: () => persistence.fishing,
+    getTodayKeystrokes: () => page.sm && page.sm.todayKeystrokes,
+    invokeSyncMenuState: (menuSnapshot) => (inShell() ? invoke('sync_menu_state', { snapshot: menuSnapshot }) : null),
+  });
   const broadcastState = createBroadcaster({
     emitTo, inShell, openWindows: () => page.openWindows, liveStickySlots: () => [], snapshot,
     notesPetState: () => {
@@ -154,6 +172,7 @@ function createPetPage({
     next.updatedAt = before.updatedAt;
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     page.config = next;
+    if (changed.includes('fileShelfAutoClear')) shelf.syncAutoClearFromConfig(next.fileShelfAutoClear);
     if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
     const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
     if (skinRevision !== undefined) rendererPatch._skinRevision = skinRevision;
@@ -246,6 +265,7 @@ function createPetPage({
     if (!map || typeof map !== 'object') return;
     const wasOpen = { ...page.openWindows };
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
+    if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
     setSuspendedForMinigame(minigameOpen());
     if (page.minigameHub && wasOpen.fishing !== page.openWindows.fishing) page.minigameHub.reconcileBackgroundIdleFishing();
     if (OPEN_WINDOW_KEYS.some((k) => page.openWindows[k] && !wasOpen[k])) broadcastState();
@@ -421,6 +441,7 @@ function createPetPage({
         page.gamePassthrough = !!(state && (state.active ?? state.passthrough));
       }
     }
+    await shelf.wire();
     broadcastState();
   }
 
@@ -435,6 +456,7 @@ function createPetPage({
         else hitRects.pushIfStale();
       }
       if (page.suspended && page.sm && typeof page.sm.tickPomodoroOnly === 'function') page.sm.tickPomodoroOnly(0.5, performanceNow());
+      trayMenu.syncTrayMenuStateIfNeeded();
       memoryTarget();
     }, FAST_TICK_MS);
     timers.setInterval(() => {
@@ -456,7 +478,7 @@ function createPetPage({
       wake();
       memoryTarget(false);
       if (!inShell() || blocked() || page.nativeDragActive || !contextMenuGate()) return;
-      swallow(invoke('show_pet_context_menu', { snapshot: { ...snapshot(), pomoSoundEnabled: page.config.pomoSoundEnabled !== false } }));
+      swallow(invoke('show_pet_context_menu', { snapshot: trayMenu.buildPetMenuSnapshot() }));
     });
     if (doc) {
       doc.addEventListener('visibilitychange', () => {
@@ -480,6 +502,7 @@ function createPetPage({
     await persistence.loadShop();
     await persistence.loadFishing();
     await persistence.loadNotes();
+    await shelf.bootstrap();
     const settings = await persistence.loadSettings();
     settings.showcaseMode = false;
     if (!isValidSkinId(settings.skin)) settings.skin = DEFAULT_CONFIG.skin;
@@ -499,7 +522,7 @@ function createPetPage({
       doc, host: el('desktop-root'), invoke, inShell, getConfig: () => page.config, getStateMachine: () => page.sm,
       getPetNormBounds: () => hitRects.petBounds, isGamePassthrough: () => page.gamePassthrough,
       isEdgeDocked: () => page.dock.docked, isMinigameMuted: () => page.suspended, wake, getSpecies: species, log,
-      onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); },
+      onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); }, shelf: shelf.recycleSide,
     });
     applyOpacity();
     if (win) {
@@ -531,7 +554,7 @@ function createPetPage({
   }
 
   return {
-    boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery,
+    boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
     pushPetScale: (scale) => pushPetScale(quantizeScale1Pct(scale)), quantizeScale5Pct,
   };
 }

@@ -432,6 +432,50 @@ export function pinNoteToDesktop(state, id, opts = {}, now) {
   });
 }
 
+export function pinNotesToDesktopBatch(state, ids, opts = {}, now) {
+  const { layer = 'bottom', tapeStyle = 'frosted', w = 256, h = 252 } = opts;
+  const { s, t } = prepare(state, now);
+  if (!Array.isArray(ids) || ids.length === 0) return fail(s, 'empty');
+  const held = new Set(s.notes.filter((n) => n.status === 'active' && n.desktopPin).map((n) => n.desktopPin.slot));
+  const pins = new Map();
+  for (const raw of ids) {
+    const id = typeof raw === 'string' ? raw.trim() : '';
+    if (!id || pins.has(id)) continue;
+    const note = s.notes.find((n) => n.id === id);
+    if (!note || note.status !== 'active' || note.desktopPin) continue;
+    let slot = 1;
+    while (slot <= NOTES_MAX_DESKTOP_PINS && held.has(slot)) slot += 1;
+    if (slot > NOTES_MAX_DESKTOP_PINS) break;
+    held.add(slot);
+    pins.set(id, sanitizePin({ slot, layer, tapeStyle, x: null, y: null, dpi: 1, w, h }, id, 'active'));
+  }
+  if (pins.size === 0) {
+    const full = held.size >= NOTES_MAX_DESKTOP_PINS;
+    return fail(s, full ? 'desktop_pin_limit' : 'nothing_to_pin', { maxPins: NOTES_MAX_DESKTOP_PINS });
+  }
+  const notes = s.notes.map((n) =>
+    pins.has(n.id) ? { ...n, desktopPin: pins.get(n.id), updatedAt: Math.max(t, n.updatedAt + 1) } : n,
+  );
+  const pinnedIds = [...pins.keys()];
+  return commit(s, t, { notes }, { pinnedIds, slots: pinnedIds.map((id) => pins.get(id).slot), count: pins.size });
+}
+
+const PIN_FIELDS = ['slot', 'layer', 'tapeStyle', 'tiltDeg', 'x', 'y', 'dpi', 'w', 'h'];
+const PIN_PATCH_KEYS = PIN_FIELDS.slice(1);
+
+export function updateDesktopPin(state, id, patch, now) {
+  return withNote(state, id, now, { activeOnly: true }, (s, note, t) => {
+    const old = note.desktopPin;
+    if (!old) return fail(s, 'not_pinned');
+    const p = isObject(patch) ? patch : {};
+    const merged = { ...old };
+    for (const k of PIN_PATCH_KEYS) if (Object.prototype.hasOwnProperty.call(p, k)) merged[k] = p[k];
+    const pin = sanitizePin({ ...merged, slot: old.slot }, note.id, 'active');
+    if (PIN_FIELDS.every((k) => pin[k] === old[k])) return fail(s, 'unchanged');
+    return changeNote(s, note.id, t, () => ({ desktopPin: pin }));
+  });
+}
+
 export function unpinNoteFromDesktop(state, id, now) {
   return withNote(state, id, now, {}, (s, note, t) => {
     if (!note.desktopPin) return fail(s, 'not_pinned');
@@ -445,6 +489,28 @@ export function editNoteText(state, id, text, now) {
     if (!clean) return fail(s, 'empty_text');
     if (clean === note.text) return fail(s, 'unchanged');
     return changeNote(s, note.id, t, () => ({ text: clean }));
+  });
+}
+
+export function updateNote(state, id, fields = {}, now) {
+  return withNote(state, id, now, {}, (s, note, t) => {
+    const f = isObject(fields) ? fields : {};
+    const change = {};
+    if (f.text !== undefined) {
+      const clean = normalizeNoteText(f.text);
+      if (!clean) return fail(s, 'empty_text');
+      if (clean !== note.text) change.text = clean;
+    }
+    if (f.tone !== undefined) {
+      const tone = normalizePaperTone(f.tone);
+      if (tone !== note.tone) change.tone = tone;
+    }
+    if (f.remindAt !== undefined && note.status === 'active') {
+      const remindAt = nonNegInt(f.remindAt);
+      if (remindAt !== note.remindAt) Object.assign(change, { remindAt, remindDismissedAt: 0 });
+    }
+    if (Object.keys(change).length === 0) return fail(s, 'unchanged');
+    return changeNote(s, note.id, t, () => change);
   });
 }
 
@@ -506,6 +572,23 @@ export function clearCompletedNotes(state, now) {
   if (!done.length) return fail(s, 'nothing_to_clear');
   const deletedIds = normalizeTombstones({ ...s.deletedIds, ...Object.fromEntries(done.map((n) => [n.id, t])) });
   return commit(s, t, { notes: s.notes.filter((n) => n.status !== 'done'), deletedIds }, { clearedCount: done.length });
+}
+
+export function setNotesUiPrefs(state, patch, now) {
+  const { s, t } = prepare(state, now);
+  const p = isObject(patch) ? patch : {};
+  const next = { ...s.uiPrefs };
+  if (typeof p.compact === 'boolean') next.compact = p.compact;
+  if (typeof p.alwaysOnTop === 'boolean') next.alwaysOnTop = p.alwaysOnTop;
+  if (typeof p.defaultPaperTone === 'string') next.defaultPaperTone = normalizePaperTone(p.defaultPaperTone);
+  if (typeof p.paperFinish === 'string') next.paperFinish = normalizePaperFinish(p.paperFinish);
+  if (p.width !== undefined || p.height !== undefined) {
+    const size = clampNotesWindowSize(p.width !== undefined ? p.width : next.width, p.height !== undefined ? p.height : next.height);
+    next.width = size.width;
+    next.height = size.height;
+  }
+  if (Object.keys(next).every((k) => next[k] === s.uiPrefs[k])) return { ok: false, state: s };
+  return commit(s, t, { uiPrefs: next });
 }
 
 // ---- queries ----
@@ -589,6 +672,11 @@ const OPS = {
   delete: (s, p, t) => deleteNote(s, p.noteId, t),
   pin: (s, p, t) => togglePinNote(s, p.noteId, t),
   pin_desktop: (s, p, t) => pinNoteToDesktop(s, p.noteId, { layer: p.layer ?? 'bottom', tapeStyle: p.tapeStyle ?? 'frosted' }, t),
+  pin_desktop_batch: (s, p, t) =>
+    pinNotesToDesktopBatch(s, p.noteIds, { layer: p.layer ?? 'bottom', tapeStyle: p.tapeStyle ?? 'frosted' }, t),
+  update_desktop_pin: (s, p, t) => updateDesktopPin(s, p.noteId, p.patch ?? {}, t),
+  update_note: (s, p, t) => updateNote(s, p.noteId, { text: p.text, tone: p.tone, remindAt: p.remindAt }, t),
+  ui_prefs: (s, p, t) => setNotesUiPrefs(s, p.patch ?? {}, t),
   unpin_desktop: (s, p, t) => unpinNoteFromDesktop(s, p.noteId, t),
   edit_text: (s, p, t) => editNoteText(s, p.noteId, p.text, t),
   set_tone: (s, p, t) => setNoteTone(s, p.noteId, p.tone, t),
@@ -606,10 +694,31 @@ export function executeNotesStateMutation(op, state, payload, now, species) {
 
 // ---- formatting and the Markdown backup ----
 
-export function formatReminderClock(ms, now) {
-  if (!Number.isFinite(ms) || ms <= 0) return '';
+const validTime = (ms) => typeof ms === 'number' && Number.isFinite(ms) && ms > 0 && !Number.isNaN(new Date(ms).getTime());
+const clockOf = (d) => `${pad2(d.getHours())}:${pad2(d.getMinutes())}`;
+const WEEKDAYS = ['周日', '周一', '周二', '周三', '周四', '周五', '周六'];
+
+export function formatNoteDateLabel(ms, now) {
+  if (!validTime(ms)) return '';
   const d = new Date(ms);
-  const clock = `${d.getMonth() + 1}/${d.getDate()} ${pad2(d.getHours())}:${pad2(d.getMinutes())}`;
+  const md = `${pad2(d.getMonth() + 1)}/${pad2(d.getDate())}`;
+  return d.getFullYear() === new Date(resolveNow(now)).getFullYear() ? md : `${d.getFullYear()}/${md}`;
+}
+
+export function formatNoteDateFullTitle(ms) {
+  return validTime(ms) ? `${localDayKey(ms)} ${clockOf(new Date(ms))}` : '';
+}
+
+export function formatReminderFullDate(ms) {
+  if (!validTime(ms)) return '';
+  const d = new Date(ms);
+  return `${d.getFullYear()}年${d.getMonth() + 1}月${d.getDate()}日 ${WEEKDAYS[d.getDay()]} ${clockOf(d)}`;
+}
+
+export function formatReminderClock(ms, now) {
+  if (!validTime(ms)) return '';
+  const d = new Date(ms);
+  const clock = `${d.getMonth() + 1}/${d.getDate()} ${clockOf(d)}`;
   return d.getFullYear() === new Date(resolveNow(now)).getFullYear() ? clock : `${d.getFullYear()}/${clock}`;
 }
 

@@ -16,6 +16,7 @@
 #include "util/log.h"
 #include "window_ctl/hooks.h"
 #include "window_ctl/layering/layering.h"
+#include "window_ctl/lock_ui.h"
 #include "window_ctl/pet_presence.h"
 #include "window_ctl/pet_window.h"
 #include "window_ctl/rescue.h"
@@ -125,6 +126,12 @@ class AppWindowsHost final : public WindowsHost {
              return window != nullptr;
            }).value_or(false);
   }
+  void set_tool_layer(std::string_view label, bool topmost) override {
+    with_ctl(label, [topmost](WindowCtlHost& host, const std::string& l) { tool_window_layer_step(host, l, topmost); });
+  }
+  void revive_tool_layer(std::string_view label, bool topmost) override {
+    with_ctl(label, [topmost](WindowCtlHost& host, const std::string& l) { sticky_layer_step(host, l, topmost); });
+  }
   void raise_above_all(std::string_view label) override {
     app_.queue_window_op(std::string(label), [](ShellWindow& window) {
       window.raise();
@@ -168,10 +175,38 @@ class AppWindowsHost final : public WindowsHost {
       w.set_size_logical(QSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height))));
     });
   }
+  bool set_min_logical_size(std::string_view label, double width, double height) override {
+    return act(label, [width, height](ShellWindow& w) {
+      w.setMinimumSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    });
+  }
   bool set_physical_size(std::string_view label, int32_t width, int32_t height) override {
     return act(label, [width, height](ShellWindow& w) {
       const double scale = w.scale_factor() > 0 ? w.scale_factor() : 1.0;
       w.set_size_logical(QSize(static_cast<int>(std::lround(width / scale)), static_cast<int>(std::lround(height / scale))));
+    });
+  }
+  bool set_size_limits(std::string_view label, std::optional<std::pair<double, double>> min,
+                       std::optional<std::pair<double, double>> max) override {
+    return act(label, [min, max](ShellWindow& w) {
+      const auto logical = [](std::pair<double, double> size) {
+        return QSize(static_cast<int>(std::lround(size.first)), static_cast<int>(std::lround(size.second)));
+      };
+      w.setMinimumSize(min ? logical(*min) : QSize(0, 0));
+      w.setMaximumSize(max ? logical(*max) : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    });
+  }
+  bool set_focusable(std::string_view label, bool focusable) override {
+    return act(label, [focusable](ShellWindow& w) {
+      w.setAttribute(Qt::WA_ShowWithoutActivating, !focusable);
+      // Changing a window flag re-creates the native window: only when it differs.
+      if (w.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) == focusable)
+        w.setWindowFlag(Qt::WindowDoesNotAcceptFocus, !focusable);
+    });
+  }
+  void clear_click_through(std::string_view label) override {
+    with_ctl(label, [](WindowCtlHost& host, const std::string& l) {
+      (void)set_window_click_through(host, host.main_windows(), l, true, false);
     });
   }
   std::optional<WorkArea> monitor_at(IntPos point) override {
@@ -186,6 +221,18 @@ class AppWindowsHost final : public WindowsHost {
                       static_cast<int32_t>(std::max<int64_t>(1, work.height())), monitor->scale};
     });
     return answer ? *answer : std::nullopt;
+  }
+  std::vector<PhysRect> monitor_rects() override {
+    auto answer = on_main(app_, [this]() -> std::vector<PhysRect> {
+      WindowCtlHost* host = ctl_host();
+      std::vector<PhysRect> rects;
+      if (!host) return rects;
+      for (const MonitorInfo& m : host->main_windows().monitors())
+        rects.push_back(PhysRect{m.bounds.left, m.bounds.top, static_cast<int32_t>(m.bounds.width()),
+                                 static_cast<int32_t>(m.bounds.height())});
+      return rects;
+    });
+    return answer ? *answer : std::vector<PhysRect>{};
   }
   std::optional<IntPos> cursor() override {
     auto answer = on_main(app_, [this]() -> std::optional<IntPos> {

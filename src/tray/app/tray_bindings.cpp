@@ -1,5 +1,6 @@
 #include "tray/app/tray_bindings.h"
 
+#include "tray/app/notes_runtime.h"
 #include "tray/app/tray_runtime.h"
 #include "tray/core/tray_menu_store.h"
 
@@ -129,6 +130,7 @@ void bind_window_commands(CommandRegistry& registry) {
 void bind_tray_commands(CommandRegistry& registry) {
   bind_menu_commands(registry);
   bind_window_commands(registry);
+  bind_notes_window_commands(registry);
 }
 
 }  // namespace pawvella

@@ -1,5 +1,8 @@
 #include "tray/app/tray_runtime.h"
 
+#include "file_shelf/shelf_store.h"
+#include "tray/app/shelf_drag_drop.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
@@ -18,6 +21,7 @@
 #include "system/system_hooks.h"
 #include "input_hook/input_hook_state.h"
 #include "tray/app/app_windows_host.h"
+#include "tray/app/notes_runtime.h"
 #include "tray/app/qt_menu.h"
 #include "tray/core/menu_actions.h"
 #include "tray/core/tray_menu_store.h"
@@ -222,6 +226,13 @@ std::shared_ptr<TrayRuntime> install_tray_runtime(const AppHandle& app) {
     return ctl && pet_edge_dock_active(*ctl);
   };
   feeds.custom_skins = [app] { return custom_skins_of(app); };
+  feeds.stored_shelf_state = [app]() -> std::optional<std::string> {
+    auto store = app.try_state<StateStore>();
+    return store ? load_shelf_state(*store) : std::nullopt;
+  };
+  feeds.register_shelf_drop_targets = [app](uint64_t generation) {
+    app.run_on_main([app, generation] { register_shelf_drop_targets(app, generation); });
+  };
   feeds.shelf_count = [app]() -> uint64_t {
     const auto& hook = tray_hooks().shelf_count;
     return hook ? hook(app) : 0;
@@ -382,6 +393,7 @@ std::optional<std::string> setup_tray(const AppHandle& app) {
   } catch (const std::system_error& error) {
     log_line(std::string("the quick-menu pre-build could not start: ") + error.what());
   }
+  setup_notes_window(app);
   log_empty_hooks();
   return std::nullopt;
 }

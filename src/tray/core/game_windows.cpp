@@ -1,6 +1,10 @@
 // The minigame, recap, aquarium and file-shelf windows.
 #include "tray/core/secondary_windows.h"
 
+#include <cmath>
+
+#include "file_shelf/shelf_layout.h"
+
 namespace pawvella {
 namespace {
 
@@ -203,54 +207,261 @@ void SecondaryWindows::show_aquarium_window(std::optional<std::string> raw_tab) 
 
 // --- file shelf ---
 
-void SecondaryWindows::open_shelf_window() {
+namespace {
+constexpr const char* kShelf = "file-shelf";
+}  // namespace
+
+void SecondaryWindows::open_shelf_window(bool focus, bool ephemeral) {
   std::lock_guard lock(shelf_lock_);
-  const BuildOutcome built = build_lazy_secondary_window("file-shelf", false);
+  show_shelf_locked(focus, ephemeral);
+}
+
+void SecondaryWindows::show_shelf_locked(bool focus, bool ephemeral) {
+  const BuildOutcome built = build_lazy_secondary_window(kShelf, false);
   if (const auto* error = std::get_if<std::string>(&built)) {
     host_.log("Failed to open file-shelf window: " + *error);
     return;
   }
-  if (std::get<bool>(built)) {
-    host_.attach("file-shelf", [this](const SecondaryWindowEvent& event) {
-      if (event.kind != SecondaryWindowEvent::Kind::kDestroyed) return;
-      if (ctl_) ctl_->shelf_open.store(false);
-      if (secondary_flags().file_shelf.exchange(false)) emit_secondary_windows_changed();
+  const bool fresh = std::get<bool>(built);
+  if (fresh) {
+    const uint64_t generation = ++shelf_generation_;
+    host_.attach(kShelf, [this, generation](const SecondaryWindowEvent& event) {
+      switch (event.kind) {
+        case SecondaryWindowEvent::Kind::kMovedOrResized:
+          cache_shelf_window_rect();
+          // New children of the web view may need the drop target.
+          if (feeds_.register_shelf_drop_targets) feeds_.register_shelf_drop_targets(generation);
+          break;
+        case SecondaryWindowEvent::Kind::kFocusGained:
+          host_.emit_to(kShelf, "file-shelf-window-focus", true);
+          break;
+        case SecondaryWindowEvent::Kind::kDestroyed:
+          // A late event of an older window leaves a newer one alone.
+          if (shelf_generation_.load() != generation) break;
+          clear_shelf_open_flags(true);
+          set_shelf_active(false);
+          emit_secondary_windows_changed();
+          break;
+        default:
+          break;
+      }
     });
   }
-  (void)host_.show("file-shelf");
-  host_.resume_webview("file-shelf");
-  if (ctl_) ctl_->shelf_open.store(true);
+  const ShelfLayoutInputs inputs =
+      shelf_layout_inputs(feeds_.stored_shelf_state ? feeds_.stored_shelf_state() : std::nullopt);
+  const bool clothesline = ephemeral || inputs.clothesline;
+  bool was_clothesline = false;
+  bool top_edge = false;
+  if (ctl_) {
+    was_clothesline = ctl_->shelf_clothesline.load();
+    top_edge = ctl_->top_edge_reveal.load();
+    ctl_->shelf_pinned.store(inputs.pinned);
+    ctl_->shelf_popover_open.store(false);
+  }
+  if (clothesline || fresh || was_clothesline) {
+    if (clothesline) {
+      if (ctl_) ctl_->shelf_clothesline.store(true);
+      (void)apply_clothesline_layout(inputs.entries, false);
+    } else {
+      if (ctl_) {
+        ctl_->shelf_clothesline.store(false);
+        ctl_->shelf_auto_reveal.store(false);
+        ctl_->shelf_reveal_hold.store(false);
+        if (ctl_->shelf_click_through_applied.exchange(false)) host_.clear_click_through(kShelf);
+      }
+      (void)apply_shelf_drawer_size(inputs.window_width, inputs.window_height);
+    }
+    cache_shelf_window_rect();
+  }
+  if (ctl_) ctl_->shelf_auto_reveal.store(clothesline && !inputs.pinned && (top_edge || ephemeral));
+  if (!clothesline && (fresh || was_clothesline)) place_shelf_near_pet();
+  host_.set_memory_low(kShelf, false);
+  host_.resume_webview(kShelf);
+  if (ctl_ && ctl_->shelf_click_through_applied.exchange(false)) host_.clear_click_through(kShelf);
+  (void)host_.set_zoom(kShelf, 1.0);
+  present_shelf(focus);
+  if (feeds_.register_shelf_drop_targets) feeds_.register_shelf_drop_targets(shelf_generation_.load());
+  else host_.log("the shelf's drop target is not registered; files dropped on it reach nothing");
+  host_.emit_to(kShelf, "file-shelf-shown", Json::object());
+  if (ctl_) ctl_->shelf_reveal_hold.store(clothesline && !inputs.pinned && !ephemeral && top_edge);
+  cache_shelf_window_rect();
+  set_shelf_active(true);
   secondary_flags().file_shelf.store(true, std::memory_order_release);
   emit_secondary_windows_changed();
-  host_.emit_to("file-shelf", "file-shelf-shown", Json{{"source", "open"}});
+  Json request;
+  request["source"] = ephemeral ? "top_edge" : "open";
+  request["ephemeralClothesline"] = ephemeral;
+  host_.emit_to("pet", "shelf-request-state", std::move(request));
+}
+
+void SecondaryWindows::present_shelf(bool focus) {
+  (void)host_.set_focusable(kShelf, focus);
+  (void)host_.unminimize(kShelf);
+  (void)host_.show(kShelf);
+  (void)host_.set_always_on_top(kShelf, true);
+  if (focus) (void)host_.focus(kShelf);
+}
+
+std::pair<int, int> SecondaryWindows::apply_shelf_drawer_size(std::optional<double> width, std::optional<double> height) {
+  const LogicalSize size = drawer_size(width, height);
+  (void)host_.set_size_limits(kShelf, std::nullopt, std::nullopt);
+  (void)host_.set_size_limits(kShelf, std::pair<double, double>{kDrawerMinWidth, kDrawerMinHeight},
+                              std::pair<double, double>{kDrawerMaxWidth, kDrawerMaxHeight});
+  (void)host_.set_logical_size(kShelf, size.width, size.height);
+  return {size.width, size.height};
+}
+
+std::pair<int, int> SecondaryWindows::apply_clothesline_layout(uint64_t entries, bool popover_open) {
+  std::optional<WorkArea> area;
+  const bool visible = host_.visible(kShelf).value_or(false);
+  if (visible) {
+    if (const auto rect = host_.outer_rect(kShelf)) area = host_.monitor_at(IntPos{rect->x + rect->w / 2, rect->y + rect->h / 2});
+  }
+  if (!area) {
+    if (const auto cursor = host_.cursor()) area = host_.monitor_at(*cursor);
+  }
+  std::optional<MonitorArea> monitor;
+  if (area) monitor = MonitorArea{area->x, area->y, area->w, area->h, area->scale};
+  const ClotheslinePlacement placed = clothesline_layout(monitor, entries, popover_open);
+  const std::pair<double, double> size{placed.size.width, placed.size.height};
+  (void)host_.set_size_limits(kShelf, std::nullopt, std::nullopt);
+  (void)host_.set_outer_position(kShelf, IntPos{placed.x, placed.y});
+  (void)host_.set_logical_size(kShelf, size.first, size.second);
+  (void)host_.set_size_limits(kShelf, size, size);
+  (void)host_.set_outer_position(kShelf, IntPos{placed.x, placed.y});
+  return {placed.size.width, placed.size.height};
+}
+
+void SecondaryWindows::place_shelf_near_pet() {
+  const std::optional<PhysRect> pet = host_.outer_rect("pet");
+  if (!pet) return;
+  const std::optional<PhysRect> shelf = host_.outer_rect(kShelf);
+  const int32_t sw = shelf ? shelf->w : 520;
+  const int32_t sh = shelf ? shelf->h : 380;
+  std::optional<MonitorArea> monitor;
+  if (const auto area = host_.monitor_at(IntPos{pet->x + pet->w / 2, pet->y + pet->h / 2}))
+    monitor = MonitorArea{area->x, area->y, area->w, area->h, area->scale};
+  const auto [x, y] = drawer_position_near_pet(OuterRect{pet->x, pet->y, pet->w, pet->h}, sw, sh, monitor);
+  (void)host_.set_outer_position(kShelf, IntPos{x, y});
+  cache_shelf_window_rect();
+}
+
+void SecondaryWindows::cache_shelf_window_rect() {
+  if (!ctl_ || host_.minimized(kShelf).value_or(false)) return;
+  const std::optional<PhysRect> rect = host_.outer_rect(kShelf);
+  if (!rect || rect->x < -19999 || rect->y < -19999 || rect->w < 2 || rect->h < 2) return;
+  const double scale = host_.scale_factor(kShelf).value_or(1.0);
+  ctl_->shelf_window_rect.set(WindowRectRecord{static_cast<double>(rect->x), static_cast<double>(rect->y),
+                                               static_cast<double>(rect->w), static_cast<double>(rect->h),
+                                               std::isfinite(scale) && scale > 0 ? scale : 1.0});
+}
+
+void SecondaryWindows::set_shelf_active(bool active) {
+  if (!ctl_) return;
+  ctl_->shelf_open.store(active);
+  if (!active) ctl_->shelf_window_rect.set(std::nullopt);
+}
+
+void SecondaryWindows::clear_shelf_open_flags(bool full) {
+  secondary_flags().file_shelf.store(false, std::memory_order_release);
+  if (!ctl_) return;
+  ctl_->shelf_popover_open.store(false);
+  ctl_->shelf_auto_reveal.store(false);
+  ctl_->shelf_reveal_hold.store(false);
+  ctl_->shelf_click_through_applied.store(false);
+  ctl_->shelf_drop_hover.store(false);
+  if (!full) return;
+  ctl_->shelf_drag_out.store(false);
+  ctl_->shelf_drag_out_dropped.store(false);
+  ctl_->shelf_hit_rects.set({});
+}
+
+void SecondaryWindows::hide_shelf_locked() {
+  secondary_flags().file_shelf.store(false, std::memory_order_release);
+  if (ctl_) {
+    const bool applied = ctl_->shelf_click_through_applied.load();
+    clear_shelf_open_flags(false);
+    set_shelf_active(false);
+    if (applied && host_.exists(kShelf)) host_.clear_click_through(kShelf);
+  }
+  if (host_.exists(kShelf)) {
+    (void)host_.hide(kShelf);
+    host_.suspend_webview(kShelf);
+  }
+  host_.emit_to("pet", "file-shelf-hidden", Json::object());
+  host_.emit_to(kShelf, "file-shelf-hidden", Json::object());
+  emit_secondary_windows_changed();
 }
 
 void SecondaryWindows::close_shelf_window() {
   std::lock_guard lock(shelf_lock_);
-  if (!host_.exists("file-shelf")) return;
-  (void)host_.hide("file-shelf");
-  host_.suspend_webview("file-shelf");
-  if (ctl_) ctl_->shelf_open.store(false);
-  secondary_flags().file_shelf.store(false, std::memory_order_release);
-  emit_secondary_windows_changed();
+  hide_shelf_locked();
 }
 
 bool SecondaryWindows::toggle_shelf_window() {
-  const bool showing = host_.exists("file-shelf") && host_.visible("file-shelf").value_or(false);
-  if (showing) {
-    close_shelf_window();
+  std::lock_guard lock(shelf_lock_);
+  if (host_.exists(kShelf) && host_.visible(kShelf).value_or(false) && secondary_flags().file_shelf.load()) {
+    hide_shelf_locked();
     return false;
   }
-  open_shelf_window();
+  show_shelf_locked(true, false);
   return secondary_flags().file_shelf.load();
 }
 
 void SecondaryWindows::destroy_shelf_window() {
   std::lock_guard lock(shelf_lock_);
-  if (ctl_) ctl_->shelf_open.store(false);
-  const bool was = secondary_flags().file_shelf.exchange(false);
-  close_window("file-shelf", true);
-  if (was) emit_secondary_windows_changed();
+  clear_shelf_open_flags(true);
+  set_shelf_active(false);
+  close_window(kShelf, true);
+  emit_secondary_windows_changed();
+}
+
+std::pair<int, int> SecondaryWindows::set_shelf_layout_mode(const std::string& mode, std::optional<double> width,
+                                                            std::optional<double> height, std::optional<bool> pinned,
+                                                            uint64_t entries, bool popover_open) {
+  if (ctl_ && pinned) ctl_->shelf_pinned.store(*pinned);
+  const bool was_clothesline = ctl_ && ctl_->shelf_clothesline.load();
+  const bool clothesline = mode == "clothesline";
+  const bool popover = clothesline && popover_open;
+  if (clothesline && ctl_) {
+    const bool auto_hide = ctl_->top_edge_reveal.load() && !ctl_->shelf_pinned.load();
+    ctl_->shelf_auto_reveal.store(auto_hide);
+    if (auto_hide && !was_clothesline) ctl_->shelf_reveal_hold.store(true);
+  }
+  if (ctl_) {
+    ctl_->shelf_clothesline.store(clothesline);
+    ctl_->shelf_popover_open.store(popover);
+  }
+  if (!host_.exists(kShelf)) {
+    if (clothesline) {
+      const LogicalSize size = clothesline_layout(std::nullopt, entries, popover).size;
+      return {size.width, size.height};
+    }
+    const LogicalSize size = drawer_size(width, height);
+    return {size.width, size.height};
+  }
+  std::pair<int, int> applied;
+  if (clothesline) {
+    applied = apply_clothesline_layout(entries, popover);
+  } else {
+    if (ctl_) {
+      ctl_->shelf_auto_reveal.store(false);
+      ctl_->shelf_reveal_hold.store(false);
+      if (ctl_->shelf_click_through_applied.exchange(false)) host_.clear_click_through(kShelf);
+    }
+    applied = apply_shelf_drawer_size(width, height);
+  }
+  cache_shelf_window_rect();
+  if (was_clothesline && !clothesline) place_shelf_near_pet();
+  return applied;
+}
+
+std::pair<int, int> SecondaryWindows::set_shelf_window_size(std::optional<double> width, std::optional<double> height) {
+  if (!host_.exists(kShelf)) {
+    const LogicalSize size = drawer_size(width, height);
+    return {size.width, size.height};
+  }
+  return apply_shelf_drawer_size(width, height);
 }
 
 }  // namespace pawvella

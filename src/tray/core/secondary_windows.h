@@ -45,6 +45,8 @@ struct QuickMenuFeeds {
   std::function<bool()> edge_docked;
   std::function<std::optional<std::vector<CustomSkinEntry>>()> custom_skins;  // none: no store
   std::function<uint64_t()> shelf_count;
+  std::function<std::optional<std::string>()> stored_shelf_state;  // the shelf record's best stored text
+  std::function<void(uint64_t generation)> register_shelf_drop_targets;  // queued to the main thread
 };
 
 using BuildOutcome = std::variant<bool, std::string>;  // created, or the error text
@@ -77,10 +79,19 @@ class SecondaryWindows {
   void show_recap_window();
   bool toggle_recap_visibility();
   void show_aquarium_window(std::optional<std::string> tab);
-  void open_shelf_window();
+  // With focus from the commands and menus; without focus and as a clothesline for the top-edge reveal.
+  void open_shelf_window(bool focus = true, bool ephemeral = false);
   bool toggle_shelf_window();
   void close_shelf_window();
   void destroy_shelf_window();
+  // The page's layout and size reports: the logical size applied (or that would apply).
+  std::pair<int, int> set_shelf_layout_mode(const std::string& mode, std::optional<double> width,
+                                            std::optional<double> height, std::optional<bool> pinned,
+                                            uint64_t entries, bool popover_open);
+  std::pair<int, int> set_shelf_window_size(std::optional<double> width, std::optional<double> height);
+  // Stores where the shelf window is, for the window-control loop.
+  void cache_shelf_window_rect();
+  uint64_t shelf_generation() const { return shelf_generation_.load(); }
   // --- placement ---
   std::variant<bool, std::string> dodge_shop_from_pet();
 
@@ -130,6 +141,14 @@ class SecondaryWindows {
   bool apply_minigame_window_scale(const std::string& label, double scale, bool anchor_top_left);
   double stored_scale(MinigameKind kind);
   void show_recap_locked();
+  void show_shelf_locked(bool focus, bool ephemeral);
+  void hide_shelf_locked();
+  void clear_shelf_open_flags(bool full);
+  void set_shelf_active(bool active);
+  std::pair<int, int> apply_shelf_drawer_size(std::optional<double> width, std::optional<double> height);
+  std::pair<int, int> apply_clothesline_layout(uint64_t entries, bool popover_open);
+  void place_shelf_near_pet();
+  void present_shelf(bool focus);
   void attach_resume_handler(const std::string& label, uint64_t generation, std::atomic<uint64_t>& counter,
                              std::atomic<bool>& flag);
   void present_quick_menu(std::optional<nlohmann::ordered_json> payload);
@@ -164,6 +183,7 @@ class SecondaryWindows {
   std::mutex aquarium_lock_;
   std::atomic<uint64_t> aquarium_generation_{0};
   std::mutex shelf_lock_;
+  std::atomic<uint64_t> shelf_generation_{0};
 
   std::mutex quick_menu_lock_;
   std::atomic<uint64_t> quick_menu_reclaim_generation_{0};

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -56,6 +57,10 @@ class WindowsHost {
   virtual bool request_close(std::string_view label) = 0;
   virtual bool destroy(std::string_view label) = 0;
   virtual bool set_always_on_top(std::string_view label, bool on) = 0;
+  // A tool window (no taskbar entry) kept above all others, or lying just above the desktop (queued).
+  virtual void set_tool_layer(std::string_view label, bool topmost) = 0;
+  // Shows a hidden or minimised tool window again without activating it, and re-layers it when needed.
+  virtual void revive_tool_layer(std::string_view label, bool topmost) = 0;
   // Lifts the window above all others without leaving it kept above, and focuses it (queued).
   virtual void raise_above_all(std::string_view label) = 0;
   virtual bool set_zoom(std::string_view label, double zoom) = 0;
@@ -66,9 +71,19 @@ class WindowsHost {
   virtual std::optional<double> scale_factor(std::string_view label) = 0;
   virtual bool set_outer_position(std::string_view label, IntPos position) = 0;
   virtual bool set_logical_size(std::string_view label, double width, double height) = 0;
+  virtual bool set_min_logical_size(std::string_view label, double width, double height) = 0;
   virtual bool set_physical_size(std::string_view label, int32_t width, int32_t height) = 0;
+  // Logical minimum and maximum sizes; none removes that limit. Equal limits make it not resizable.
+  virtual bool set_size_limits(std::string_view label, std::optional<std::pair<double, double>> min,
+                               std::optional<std::pair<double, double>> max) = 0;
+  // Whether the window may take the keyboard focus (shown without activation when not).
+  virtual bool set_focusable(std::string_view label, bool focusable) = 0;
+  // Makes a click-through window interactive again (its whole input region).
+  virtual void clear_click_through(std::string_view label) = 0;
   // The work area and scale of the monitor holding the point, else of the first monitor.
   virtual std::optional<WorkArea> monitor_at(IntPos point) = 0;
+  // The whole rectangles of the monitors (physical pixels).
+  virtual std::vector<PhysRect> monitor_rects() = 0;
   virtual std::optional<IntPos> cursor() = 0;
 
   // --- events ---

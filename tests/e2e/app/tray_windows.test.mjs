@@ -6,11 +6,11 @@ import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { listPages } from '../lib/cdp.mjs';
+import { listPages, PageSession } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, geometry } from '../lib/x11.mjs';
 import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
-import { screenshotRoot } from '../lib/screenshot.mjs';
+import { screenshotRoot, screenshotWindow } from '../lib/screenshot.mjs';
 
 const run = promisify(execFile);
 const tree = async () => (await run('xwininfo', ['-root', '-tree'], { timeout: 5000 })).stdout;
@@ -43,7 +43,8 @@ async function mappedPopups() {
   const ids = [...stdout.matchAll(/^\s+(0x[0-9a-f]+) .*\("pawvella" "Pawvella"\)/gm)].map((m) => m[1]);
   const mapped = [];
   for (const id of ids) {
-    const info = (await run('xwininfo', ['-id', id], { timeout: 5000 })).stdout;
+    // A menu can be gone between the listing and this look-up.
+    const info = (await run('xwininfo', ['-id', id], { timeout: 5000 }).catch(() => ({ stdout: '' }))).stdout;
     if (/Map State:\s*IsViewable/.test(info) && /Override Redirect State:\s*yes/.test(info)) mapped.push(id);
   }
   return mapped;
@@ -58,11 +59,13 @@ function startTrayer(t) {
 test('tray, quick menu and secondary windows', { timeout: 240000 }, async (t) => {
   startTrayer(t);
   await waitUntil(async () => /"panel": \("panel" "trayer"\)/.test(await tree()), { timeoutMs: 5000, what: 'the trayer panel' });
-  const pet = await launchPet(t);
+  // Under Xvfb only Qt Quick's software backend leaves the web views' pixels in their X windows, where
+  // the screenshots read them; the GL path leaves a transparent window's pixels empty.
+  const pet = await launchPet(t, { prepare: (box) => { box.env.QT_QUICK_BACKEND = 'software'; } });
   assert.match(pet.page.url, /desktop\.html/);
   const port = Number(pet.box.env.PAWVELLA_REMOTE_DEBUG_PORT);
   await pet.page.evaluate(() => {
-    for (const name of ['app-will-quit', 'secondary-windows-changed']) {
+    for (const name of ['app-will-quit', 'secondary-windows-changed', 'pet-action']) {
       window.__PAWVELLA_SHELL__.listen(name, (e) => {
         window.__events.push({ name, payload: e.payload });
         // A second quit while the first runs changes nothing.
@@ -141,10 +144,38 @@ test('tray, quick menu and secondary windows', { timeout: 240000 }, async (t) =>
     const boxLeft = g.x + Math.floor(0.14 * 420);
     assert.equal(placed.x + placed.width, boxLeft + 10 - 12, `${JSON.stringify(placed)} ${pet.describe()}`);
     assert.ok(placed.y >= 0 && placed.y + placed.height <= 800, JSON.stringify(placed));
-    const shot = await screenshotRoot(join(tmpdir(), 'pawvella-quick-menu.png'));
-    t.diagnostic(`screenshot: ${shot}`);
-    const qm = (await listPages(port)).find((p) => p.url.includes('/quick-menu.html?app=2.0.0'));
-    assert.ok(qm, 'the quick-menu page');
+    const target = (await listPages(port)).find((p) => p.url.includes('/quick-menu.html?app=2.0.0'));
+    assert.ok(target, 'the quick-menu page');
+    const qm = await PageSession.open(target);
+    t.after(() => qm.close());
+    await waitUntil(async () => (await qm.evaluate(() => document.getElementById('qm-shop-label')?.textContent)) === '268 商店',
+      { timeoutMs: 5000, what: 'the snapshot on the card' });
+    // The page asked for its height: the card fits the window inside its 10 px margin.
+    const fit = await waitUntil(async () => {
+      const f = await qm.evaluate(() => {
+        const card = document.getElementById('qm-card').getBoundingClientRect();
+        const nap = document.getElementById('qm-tile-nap').getBoundingClientRect();
+        return { inner: innerHeight, bottom: card.bottom, napX: nap.x + nap.width / 2, napY: nap.y + nap.height / 2 };
+      });
+      const m = await geometry(menu);
+      return f.bottom + 10 === f.inner && m.height === f.inner && { ...f, ...m };
+    }, { timeoutMs: 5000, what: 'the menu fitted to its card', describe: async () => JSON.stringify(await geometry(menu)) });
+    assert.ok(fit.height > 436 && fit.height <= 680 && fit.y + fit.height <= 800, JSON.stringify(fit));
+    // A real click on the nap tile: the pet is asked, the tile shows it at once, the menu stays.
+    const actions = (await pet.events('pet-action')).length;
+    await xdotool('mousemove', Math.round(fit.x + fit.napX), Math.round(fit.y + fit.napY));
+    await xdotool('click', 1);
+    const [asked] = await waitUntil(async () => {
+      const list = (await pet.events('pet-action')).slice(actions);
+      return list.length > 0 && list;
+    }, { timeoutMs: 3000, what: 'the pet asked to nap' });
+    assert.deepEqual(asked.payload, { action: 'toggle_sleep' });
+    assert.equal(await qm.evaluate(() => document.querySelector('#qm-tile-nap .tile-label').textContent), '唤醒');
+    assert.equal(await mapState(menu), 'IsViewable', 'a staying control keeps the menu');
+    await sleep(500);
+    const shots = [await screenshotRoot(join(tmpdir(), 'pawvella-quick-menu-screen.png')),
+      await screenshotWindow(menu, join(tmpdir(), 'pawvella-quick-menu.png'))];
+    t.diagnostic(`screenshots: ${shots.join(', ')}; menu ${JSON.stringify(fit)}, pet ${JSON.stringify(g)}`);
 
     await sleep(300);
     const other = spawn('xmessage', ['-name', 'pawvella-other', '-title', 'pawvella-other', 'other'], { stdio: 'ignore' });

@@ -1,4 +1,4 @@
-// Screenshots of the test display: xwd's dump of the root window turned into a PNG.
+// Screenshots of the test display: xwd's dump of the root window or of one window turned into a PNG.
 import { execFile } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { promisify } from 'node:util';
@@ -33,10 +33,30 @@ function xwdToPng(buf) {
   return PNG.sync.write(png);
 }
 
+// One window's own pixels (`xwd -id`); a 32-bit window's premultiplied alpha is laid over `background`
+// [r, g, b], so that its see-through parts show as the desktop would.
+async function screenshotWindow(id, path, background = [90, 110, 140]) {
+  const { stdout: buf } = await run('xwd', ['-id', String(id), '-silent'], { encoding: 'buffer', maxBuffer: 64 * 1024 * 1024, timeout: 10000 });
+  const png = PNG.sync.read(xwdToPng(buf));
+  const field = (i) => buf.readUInt32BE(i * 4);
+  if (field(3) === 32 && field(7) === 0) {
+    const data = field(0) + field(19) * 12;
+    for (let y = 0; y < png.height; y++) {
+      for (let x = 0; x < png.width; x++) {
+        const alpha = buf[data + y * field(12) + x * 4 + 3] / 255;
+        const out = (y * png.width + x) * 4;
+        for (let c = 0; c < 3; c++) png.data[out + c] = Math.min(255, Math.round(png.data[out + c] + background[c] * (1 - alpha)));
+      }
+    }
+  }
+  writeFileSync(path, PNG.sync.write(png));
+  return path;
+}
+
 async function screenshotRoot(path) {
   const { stdout } = await run('xwd', ['-root', '-silent'], { encoding: 'buffer', maxBuffer: 64 * 1024 * 1024, timeout: 10000 });
   writeFileSync(path, xwdToPng(stdout));
   return path;
 }
 
-export { screenshotRoot, xwdToPng };
+export { screenshotRoot, screenshotWindow, xwdToPng };

@@ -126,6 +126,12 @@ TEST(MenuStateSnapshot, ArrivesThroughTheDispatcherInBothForms) {
   EXPECT_EQ(call(dispatch, "sync_menu_state", R"({"snapshot":["mint"]})").payload, "\"mint\"");
   EXPECT_EQ(call(dispatch, "sync_menu_state", R"({"snapshot":{"mode":"a","mode":"b"}})").payload,
             "invalid args `snapshot` for command `sync_menu_state`: duplicate field `mode`");
+  // Arguments after the record make the arguments object grow (and move its members): the repeat is
+  // still seen, and one inside a repeated, dropped value is not.
+  EXPECT_EQ(call(dispatch, "sync_menu_state", R"({"snapshot":{"mode":"a","mode":"b"},"a":1,"b":2,"c":3,"d":4,"e":5})").payload,
+            "invalid args `snapshot` for command `sync_menu_state`: duplicate field `mode`");
+  EXPECT_EQ(call(dispatch, "sync_menu_state", R"({"pad":[{"x":1}],"snapshot":{"skin":"mint"},"snapshot":{"mode":"a","mode":"b"},"z":1})").payload,
+            "\"mint\"");
   EXPECT_EQ(call(dispatch, "show_pet_context_menu", R"({"snapshot":{"stars":-1}})").payload,
             "invalid args `snapshot` for command `show_pet_context_menu`: invalid value: integer `-1`, expected u64");
 }

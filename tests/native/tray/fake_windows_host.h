@@ -121,6 +121,15 @@ class FakeWindowsHost final : public WindowsHost {
   bool set_always_on_top(std::string_view label, bool on) override {
     return set(label, on ? "on-top" : "not-on-top", [](FakeWindow&) {});
   }
+  void set_tool_layer(std::string_view label, bool topmost) override {
+    set(label, topmost ? "layer-top" : "layer-bottom", [](FakeWindow&) {});
+  }
+  void revive_tool_layer(std::string_view label, bool topmost) override {
+    set(label, topmost ? "revive-top" : "revive-bottom", [](FakeWindow& w) {
+      w.visible = true;
+      w.minimized = false;
+    });
+  }
   void raise_above_all(std::string_view label) override { calls.push_back("raise " + std::string(label)); }
   bool set_zoom(std::string_view label, double) override { return set(label, "zoom", [](FakeWindow&) {}); }
   void set_memory_low(std::string_view label, bool low) override {
@@ -144,12 +153,28 @@ class FakeWindowsHost final : public WindowsHost {
       w.rect.y = p.y;
     });
   }
+  bool set_size_limits(std::string_view label, std::optional<std::pair<double, double>> min,
+                       std::optional<std::pair<double, double>> max) override {
+    const auto text = [](const std::optional<std::pair<double, double>>& size) {
+      return size ? std::to_string(static_cast<int>(size->first)) + "x" + std::to_string(static_cast<int>(size->second))
+                  : std::string("none");
+    };
+    return set(label, "limits " + text(min) + " " + text(max), [](FakeWindow&) {});
+  }
+  bool set_focusable(std::string_view label, bool focusable) override {
+    return set(label, focusable ? "focusable" : "not-focusable", [](FakeWindow&) {});
+  }
+  void clear_click_through(std::string_view label) override { calls.push_back("interactive " + std::string(label)); }
   bool set_logical_size(std::string_view label, double width, double height) override {
     return set(label, "size " + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)),
                [width, height](FakeWindow& w) {
                  w.rect.w = static_cast<int32_t>(width * w.scale);
                  w.rect.h = static_cast<int32_t>(height * w.scale);
                });
+  }
+  bool set_min_logical_size(std::string_view label, double width, double height) override {
+    return set(label, "min " + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)),
+               [](FakeWindow&) {});
   }
   bool set_physical_size(std::string_view label, int32_t width, int32_t height) override {
     return set(label, "physical " + std::to_string(width) + "x" + std::to_string(height), [width, height](FakeWindow& w) {
@@ -158,6 +183,8 @@ class FakeWindowsHost final : public WindowsHost {
     });
   }
   std::optional<WorkArea> monitor_at(IntPos) override { return monitor; }
+  std::vector<PhysRect> monitor_rects() override { return monitors; }
+  std::vector<PhysRect> monitors{{0, 0, 1920, 1080}};
   std::optional<IntPos> cursor() override { return cursor_at; }
   void emit(const std::string& event, nlohmann::ordered_json payload) override { events.push_back({"", event, payload}); }
   void emit_to(const std::string& label, const std::string& event, nlohmann::ordered_json payload) override {

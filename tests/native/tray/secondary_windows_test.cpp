@@ -329,7 +329,7 @@ TEST_F(SecondaryWindowsTest, RecapToggleDestroysAndAquariumSwitchesTabs) {
 TEST_F(SecondaryWindowsTest, ShelfOpensHidesAndDestroys) {
   windows.open_shelf_window();
   EXPECT_TRUE(ctl->shelf_open.load());
-  EXPECT_EQ(host.events_named("file-shelf-shown").back().payload.dump(), R"({"source":"open"})");
+  EXPECT_EQ(host.events_named("file-shelf-shown").back().payload.dump(), "{}");
   EXPECT_FALSE(windows.toggle_shelf_window());
   EXPECT_TRUE(host.exists("file-shelf")) << "closing only hides";
   EXPECT_TRUE(windows.toggle_shelf_window());

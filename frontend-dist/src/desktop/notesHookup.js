@@ -1,0 +1,45 @@
+// Hooks the notes hub into the pet page: the store's reconcile for the start-up load, the pet's settings
+// the notes pages show, the pet-page ops, and the freeze of the final flush.
+import { reconcileNotesStates, createDefaultNotesState } from '../notes/notesStore.js';
+import { createNotesHub } from './notesHub.js';
+import { getSeriesForSkin } from '../engine/skinRegistry.js?v=1';
+
+// The persistence seam of the notes state: the same merge as the hub's.
+const notesStore = Object.freeze({
+  reconcile: (local, stored) => reconcileNotesStates(local, stored, Date.now()),
+  defaultState: () => createDefaultNotesState(Date.now()),
+});
+
+const PET_OP_PATCHES = {
+  set_sticker_tone: (c) => (typeof c.tone === 'string' ? { notesStickerTone: c.tone } : null),
+  set_notes_opacity: (c) => (Number.isFinite(c.opacity) ? { notesOpacity: Math.min(1, Math.max(0.3, c.opacity)) } : null),
+  set_notes_reminder_loop: (c) => (typeof c.enabled === 'boolean' ? { notesReminderLoopAudio: c.enabled } : null),
+};
+
+function attachNotesHub(petPage, { invoke, listen, emitTo, storage = globalThis.localStorage, now = () => Date.now() } = {}) {
+  const config = () => petPage.page.config || {};
+  const hub = createNotesHub({
+    bridge: { invoke, listen, emitTo },
+    storage,
+    now,
+    getPetState: () => ({ ...config(), species: getSeriesForSkin(config().skin) }),
+    onPetOp: (op, commit) => {
+      const patch = PET_OP_PATCHES[op]?.(commit);
+      if (patch) petPage.applyConfigPatch(patch);
+    },
+  });
+  const { persistence } = petPage;
+  // The final flush freezes the notes and waits for queued commits; a cancelled recovery thaws them.
+  persistence.hooks.notesChainIdle = () => hub.flush();
+  const frozen = Object.getOwnPropertyDescriptor(persistence, 'notesFrozen');
+  Object.defineProperty(persistence, 'notesFrozen', {
+    get: frozen.get,
+    set(value) {
+      frozen.set(value);
+      if (!value) hub.thaw();
+    },
+  });
+  return hub;
+}
+
+export { notesStore, attachNotesHub };

@@ -1,0 +1,724 @@
+// The notes board page: the page's copy of the notes, one commit path to the pet page, and the board's
+// rows, composer, popovers and window controls.
+import * as Bridge from '../ui/shellBridge.js?v=1';
+import {
+  NOTES_STORAGE_KEY, sanitizeNotesState, executeNotesStateMutation, parseNoteLines, getNoteChecklistStats,
+  formatNoteDateLabel, formatNoteDateFullTitle, formatReminderClock, clampNotesWindowSize, exportNotesToMarkdown,
+  normalizeNoteText, VALID_PAPER_TONES,
+} from './notesStore.js';
+import { renderRichLineToFragment } from './richText.js';
+import { PAPER_TONE_PRESETS, applyCustomPaperStyleToRow, getPaperToneLabel } from './paperTones.js';
+import {
+  TOAST_MS, TOASTS, QUOTA_TITLE, toastCleared, toastFinish, toastLoop, toastOnTop, toastRehomed, speciesName,
+  boardSummary, emptyTexts, newBoardNoteId, dueTimerDelay,
+} from './boardModel.js';
+import { ANIMAL_SERIES, getSeriesForSkin } from '../engine/petSkins.js?v=1';
+
+const COMPLETE_DELAY_MS = 520;
+const TYPING_HOLD_MS = 1100;
+const REMIND_PRESETS = [['none', '不提醒', 0], ['15', '15分', 15], ['30', '30分', 30], ['60', '1小时', 60]];
+const EDIT_EMPTY = '内容不能为空，已保留原文';
+const noop = () => {};
+
+function readStoredNotes(storage, now) {
+  try {
+    const text = storage?.getItem(NOTES_STORAGE_KEY);
+    return sanitizeNotesState(text ? JSON.parse(text) : null, now);
+  } catch {
+    return sanitizeNotesState(null, now);
+  }
+}
+
+function initialPetState(config) {
+  const skin = typeof config.skin === 'string' && config.skin ? config.skin : 'liquid_black';
+  const opacity = Number(config.notesOpacity);
+  return {
+    species: getSeriesForSkin(skin),
+    notesStickerTone: typeof config.notesStickerTone === 'string' ? config.notesStickerTone : 'ink',
+    soundEnabled: config.soundEnabled !== false,
+    soundVolume: Number.isFinite(config.soundVolume) ? config.soundVolume : 0.6,
+    notesOpacity: Number.isFinite(opacity) ? Math.min(1, Math.max(0.3, opacity)) : 1,
+    notesReminderLoopAudio: config.notesReminderLoopAudio !== false,
+    dueAlarmRinging: false,
+    reduceMotion: Boolean(config.reduceMotion),
+  };
+}
+
+function createNotesBoard({ doc = document, win = window, storage = win.localStorage, now = () => Date.now() } = {}) {
+  const inShell = Bridge.isShellDesktop();
+  const $ = (id) => doc.getElementById(id);
+  const el = {
+    shell: $('notes-shell'), stamp: $('stamp-box'), stampFace: $('stamp-face'), strip: $('compact-strip'),
+    stripText: $('strip-text'), stripCount: $('strip-count'), stripArchive: $('strip-archive'), stripUnfold: $('strip-unfold'),
+    header: $('notes-header'), tabActive: $('tab-active'), tabDone: $('tab-done'), countActive: $('count-active'),
+    countDone: $('count-done'), btnTop: $('btn-top'), btnMore: $('btn-more'), btnFold: $('btn-fold'), btnClose: $('btn-close'),
+    more: $('more-menu'), opacity: $('opacity-range'), opacityLabel: $('opacity-label'), menuLoop: $('menu-loop'),
+    menuPinAll: $('menu-pin-all'), menuRehome: $('menu-rehome'), menuExport: $('menu-export'), menuCopy: $('menu-copy'),
+    composer: $('composer'), composerText: $('composer-text'), toneChips: $('tone-chips'), remindPills: $('remind-pills'),
+    due: $('due-banner'), dueText: $('due-text'), dueMute: $('due-mute'), dueSnooze: $('due-snooze'), dueDismiss: $('due-dismiss'),
+    stash: $('stash-bar'), stashText: $('stash-text'), stashCopy: $('stash-copy'), stashClear: $('stash-clear'),
+    list: $('note-list'), quip: $('quip'), undo: $('undo-btn'), quota: $('quota'), toast: $('toast'),
+  };
+  const page = {
+    notes: readStoredNotes(storage, now()),
+    floor: 0,
+    view: 'active',
+    composerTone: null,
+    remind: 'none',
+    editing: null,
+    completing: new Set(),
+    undoId: null,
+    freshId: null,
+    sticker: 'idle',
+    stickerHold: 0,
+    pet: initialPetState(Bridge.loadInitialConfig()),
+    pendingRender: false,
+    timers: { due: 0, toast: 0, typing: 0, sleep: 0 },
+  };
+
+  // ---- the one commit path ----
+  function writeLocal() {
+    try {
+      storage?.setItem(NOTES_STORAGE_KEY, JSON.stringify(page.notes));
+    } catch {
+      // a full storage keeps the in-memory copy
+    }
+  }
+
+  function commit(op, payload = {}) {
+    const t = now();
+    const result = executeNotesStateMutation(op, page.notes, payload, t, page.pet.species);
+    if (!result) return null;
+    page.notes = result.state;
+    if (result.ok) page.floor = Math.max(page.floor, result.state.revision);
+    if (op === 'pin_desktop' || op === 'pin_desktop_batch' || !inShell) writeLocal();
+    if (inShell && result.ok) {
+      Promise.resolve(Bridge.emitTo('pet', 'notes-commit', { op, ...payload, species: page.pet.species, now: t })).catch(noop);
+    }
+    return result;
+  }
+
+  // Pet-page ops go to the pet page; the browser preview keeps them in the mirrored configuration.
+  function sendPetOp(op, fields, localPatch) {
+    if (inShell) Promise.resolve(Bridge.emitTo('pet', 'notes-commit', { op, ...fields, now: now() })).catch(noop);
+    else Bridge.patchLocalConfig(localPatch);
+  }
+
+  const call = (cmd, args) => Promise.resolve(Bridge.invoke(cmd, args)).catch(() => null);
+
+  function toast(text) {
+    el.toast.textContent = text;
+    el.toast.hidden = false;
+    win.clearTimeout(page.timers.toast);
+    page.timers.toast = win.setTimeout(() => { el.toast.hidden = true; }, TOAST_MS);
+  }
+
+  // ---- stamp ----
+  function setSticker(state, holdMs = 0) {
+    page.sticker = state;
+    page.stickerHold = holdMs ? now() + holdMs : 0;
+    el.stamp.dataset.state = state;
+  }
+  function restSticker(summary) {
+    if (page.stickerHold > now()) return;
+    setSticker(summary.sticker);
+  }
+
+  // ---- rendering ----
+  const busy = () => page.completing.size > 0 || page.editing !== null;
+
+  function renderIfAllowed() {
+    if (busy()) page.pendingRender = true;
+    else render();
+  }
+
+  function make(tag, cls, text) {
+    const node = doc.createElement(tag);
+    if (cls) node.className = cls;
+    if (text !== undefined) node.textContent = text;
+    return node;
+  }
+  function toolButton(label, title, onClick) {
+    const b = make('button', 'tool-btn', label);
+    b.type = 'button';
+    b.title = title;
+    b.addEventListener('click', (e) => {
+      e.stopPropagation();
+      onClick(e);
+    });
+    return b;
+  }
+
+  function renderNoteText(note, active) {
+    const box = make('div', 'note-text');
+    for (const line of parseNoteLines(note.text)) {
+      if (line.type === 'check') {
+        const row = make('div', `check-line${line.checked ? ' is-checked' : ''}`);
+        const btn = make('button', `check-btn${line.checked ? ' is-checked' : ''}`, line.checked ? '✓' : '');
+        btn.type = 'button';
+        btn.title = line.checked ? '取消勾选这一项' : '勾选完成这一项';
+        btn.disabled = !active;
+        btn.addEventListener('click', (e) => {
+          e.stopPropagation();
+          commit('toggle_checklist', { noteId: note.id, lineIndex: line.lineIndex });
+          render();
+        });
+        const content = make('span', 'check-content');
+        content.appendChild(renderRichLineToFragment(doc, line.content));
+        row.append(btn, content);
+        box.appendChild(row);
+      } else {
+        const row = make('div', 'text-line');
+        if (line.content) row.appendChild(renderRichLineToFragment(doc, line.content));
+        else row.textContent = ' ';
+        box.appendChild(row);
+      }
+    }
+    if (active) box.addEventListener('dblclick', (e) => {
+      if (!e.target.closest('.check-btn')) startEdit(note.id);
+    });
+    return box;
+  }
+
+  function renderMeta(note, active, t) {
+    const meta = make('div', 'note-meta');
+    const date = make('span', 'note-date', formatNoteDateLabel(note.createdAt, t));
+    date.title = `创建于 ${formatNoteDateFullTitle(note.createdAt)}`;
+    meta.appendChild(date);
+    const stats = getNoteChecklistStats(note.text);
+    if (stats.hasChecklist) {
+      if (active && stats.allChecked) {
+        const b = make('button', 'chip', `${stats.checked}/${stats.total} · 归档`);
+        b.type = 'button';
+        b.addEventListener('click', () => completeNote(note.id));
+        meta.appendChild(b);
+      } else meta.appendChild(make('span', 'chip', `${stats.checked}/${stats.total}`));
+    }
+    if (active && note.desktopPin) {
+      const chip = make('button', 'chip desk-chip', note.desktopPin.layer === 'top' ? '已贴桌面 · 置顶' : '已贴桌面');
+      chip.type = 'button';
+      chip.addEventListener('click', () => focusSticky(note, false));
+      chip.addEventListener('contextmenu', (e) => {
+        e.preventDefault();
+        focusSticky(note, true);
+      });
+      meta.appendChild(chip);
+    }
+    if (active && note.remindAt > 0 && note.remindDismissedAt < note.remindAt) {
+      const due = note.remindAt <= t;
+      meta.appendChild(make('span', `chip${due ? ' is-due' : ''}`, `${due ? '已到期' : '提醒'} · ${formatReminderClock(note.remindAt, t)}`));
+      if (due) {
+        const off = make('button', 'chip', '关闭提醒');
+        off.type = 'button';
+        off.addEventListener('click', () => {
+          commit('dismiss', { noteId: note.id });
+          sendPetOp('mute_due_alarm', {}, {});
+          toast(TOASTS.rowDismissed);
+          render();
+        });
+        meta.appendChild(off);
+      }
+    }
+    if (!active && note.completedBySpecies) meta.appendChild(make('span', '', `由${speciesName(note.completedBySpecies)}收好`));
+    return meta;
+  }
+
+  function renderTools(note, active) {
+    const tools = make('div', 'note-tools');
+    if (!active) {
+      tools.appendChild(toolButton('↺', '恢复到待办', () => {
+        const r = commit('restore', { noteId: note.id });
+        if (r?.ok) {
+          page.undoId = null;
+          toast(TOASTS.restored);
+        }
+        render();
+      }));
+      return tools;
+    }
+    tools.appendChild(toolButton(note.desktopPin ? '⇣' : '⇡', note.desktopPin ? '从桌面收回' : '贴到桌面', () => toggleDesktop(note)));
+    tools.appendChild(toolButton('✓', '完成归档', () => completeNote(note.id)));
+    tools.appendChild(toolButton('✎', '编辑', () => startEdit(note.id)));
+    tools.appendChild(toolButton(note.pinned ? '★' : '☆', note.pinned ? '取消重要' : '标为重要', () => {
+      commit('pin', { noteId: note.id });
+      render();
+    }));
+    tools.appendChild(toolButton('🗑', '删除', () => {
+      commit('delete', { noteId: note.id });
+      render();
+    }));
+    return tools;
+  }
+
+  function renderRow(note, active, t, dueIds) {
+    const row = make('li', 'note-row');
+    row.dataset.id = note.id;
+    row.dataset.tone = VALID_PAPER_TONES.includes(note.tone) ? note.tone : 'custom';
+    applyCustomPaperStyleToRow(row, note.tone, page.notes.uiPrefs.paperFinish);
+    row.classList.toggle('is-important', note.pinned);
+    row.classList.toggle('is-taped', Boolean(note.desktopPin));
+    row.classList.toggle('is-done', !active);
+    row.classList.toggle('is-due', dueIds.has(note.id));
+    row.classList.toggle('is-fresh', note.id === page.freshId);
+    if (page.editing?.id === note.id) {
+      const editor = make('textarea', 'note-editor');
+      editor.value = note.text;
+      editor.addEventListener('keydown', (e) => {
+        if (e.key === 'Escape') {
+          e.preventDefault();
+          e.stopPropagation();
+          cancelEdit();
+        } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+          e.preventDefault();
+          saveEdit();
+        }
+      });
+      editor.addEventListener('blur', () => saveEdit());
+      page.editing.editor = editor;
+      row.appendChild(editor);
+      win.setTimeout(() => editor.focus(), 0);
+      return row;
+    }
+    row.append(renderNoteText(note, active), renderMeta(note, active, t), renderTools(note, active));
+    return row;
+  }
+
+  function render() {
+    page.pendingRender = false;
+    const t = now();
+    const s = boardSummary(page.notes, t);
+    const prefs = page.notes.uiPrefs;
+    el.shell.dataset.finish = prefs.paperFinish;
+    el.shell.classList.toggle('is-compact', prefs.compact);
+    el.shell.style.setProperty('--notes-opacity', page.pet.notesOpacity.toFixed(2));
+    el.stampFace.textContent = (ANIMAL_SERIES.find((x) => x.id === page.pet.species) ?? ANIMAL_SERIES[0]).icon;
+    el.countActive.textContent = s.activeTabCount;
+    el.countDone.textContent = s.doneTabCount;
+    el.tabActive.title = s.activeTabTitle;
+    el.tabActive.classList.toggle('is-current', page.view === 'active');
+    el.tabDone.classList.toggle('is-current', page.view === 'done');
+    el.btnTop.setAttribute('aria-pressed', String(prefs.alwaysOnTop));
+    el.composer.hidden = page.view !== 'active';
+    el.stash.hidden = !(page.view === 'done' && s.done.length);
+    el.stashText.textContent = `已收好 ${s.done.length} 条`;
+    el.due.hidden = !(page.view === 'active' && s.due.length);
+    el.dueText.textContent = s.dueBanner;
+    el.dueMute.hidden = !page.pet.dueAlarmRinging;
+    el.menuPinAll.disabled = !s.canPinAll;
+    el.menuRehome.disabled = !s.canRehome;
+    el.menuLoop.classList.toggle('is-current', page.pet.notesReminderLoopAudio);
+    for (const b of el.more.querySelectorAll('[data-finish]')) b.classList.toggle('is-current', b.dataset.finish === prefs.paperFinish);
+    el.opacity.value = String(Math.round(page.pet.notesOpacity * 100));
+    el.opacityLabel.textContent = `${Math.round(page.pet.notesOpacity * 100)}%`;
+    el.stripText.textContent = s.stripText;
+    el.stripCount.textContent = String(s.active.length);
+    el.stripArchive.disabled = s.active.length === 0;
+    el.quota.textContent = s.quota;
+    el.quota.title = QUOTA_TITLE;
+    el.undo.hidden = !page.undoId;
+    renderTones();
+    renderRemindPills();
+
+    const list = page.view === 'active' ? s.active : s.done;
+    const dueIds = new Set(s.due.map((n) => n.id));
+    el.list.replaceChildren();
+    if (!list.length) {
+      const empty = make('li', 'empty');
+      const texts = emptyTexts(page.view, page.pet.species);
+      empty.append(make('strong', '', texts.title), make('span', '', texts.body));
+      el.list.appendChild(empty);
+    }
+    for (const note of list) el.list.appendChild(renderRow(note, page.view === 'active', t, dueIds));
+    page.freshId = null;
+    if (page.sticker !== 'typing') restSticker(s);
+    armDueTimer(s.active, t);
+  }
+
+  function renderTones() {
+    if (el.toneChips.childElementCount === 0) {
+      for (const preset of PAPER_TONE_PRESETS) {
+        const chip = make('button', 'tone-chip');
+        chip.type = 'button';
+        chip.dataset.tone = preset.id;
+        chip.title = preset.label;
+        chip.addEventListener('click', () => {
+          page.composerTone = preset.id;
+          renderTones();
+        });
+        el.toneChips.appendChild(chip);
+      }
+    }
+    const finish = page.notes.uiPrefs.paperFinish;
+    const current = page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
+    for (const chip of el.toneChips.children) {
+      const preset = PAPER_TONE_PRESETS.find((p) => p.id === chip.dataset.tone);
+      chip.style.background = preset.swatch[finish];
+      chip.classList.toggle('is-current', chip.dataset.tone === current);
+    }
+    el.toneChips.title = `便签纸色：${getPaperToneLabel(current)}`;
+  }
+
+  function renderRemindPills() {
+    if (el.remindPills.childElementCount === 0) {
+      for (const [value, label] of REMIND_PRESETS) {
+        const pill = make('button', 'pill', label);
+        pill.type = 'button';
+        pill.dataset.value = value;
+        pill.addEventListener('click', () => {
+          page.remind = value;
+          renderRemindPills();
+        });
+        el.remindPills.appendChild(pill);
+      }
+    }
+    for (const pill of el.remindPills.children) pill.classList.toggle('is-current', pill.dataset.value === page.remind);
+  }
+
+  function armDueTimer(active, t) {
+    win.clearTimeout(page.timers.due);
+    const delay = dueTimerDelay(active, t);
+    if (delay === null) return;
+    page.timers.due = win.setTimeout(() => {
+      const s = boardSummary(page.notes, now());
+      if (s.due.length && page.sticker !== 'typing') setSticker('remind');
+      if (busy()) armDueTimer(s.active, now());
+      else render();
+    }, delay);
+  }
+
+  // ---- actions ----
+  function addFromComposer() {
+    const text = normalizeNoteText(el.composerText.value);
+    if (!text) {
+      el.composer.classList.remove('is-shaking');
+      void el.composer.offsetWidth;
+      el.composer.classList.add('is-shaking');
+      el.composerText.focus();
+      return;
+    }
+    if (page.editing) saveEdit();
+    const t = now();
+    const minutes = (REMIND_PRESETS.find(([v]) => v === page.remind) ?? REMIND_PRESETS[0])[2];
+    const id = newBoardNoteId(t);
+    const tone = page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
+    const r = commit('add', { id, text, tone, pinned: false, remindAt: minutes ? t + minutes * 60000 : 0 });
+    if (!r?.ok) return;
+    el.composerText.value = '';
+    page.remind = 'none';
+    page.view = 'active';
+    page.undoId = null;
+    page.freshId = r.note.id;
+    const activeCount = boardSummary(page.notes, t).active.length;
+    setSticker(activeCount > 5 ? 'overloaded' : 'saved', 2200);
+    render();
+  }
+
+  function completeNote(id) {
+    if (page.completing.has(id)) return;
+    page.completing.add(id);
+    setSticker('completed', 2400);
+    const row = el.list.querySelector(`[data-id="${CSS.escape(id)}"]`);
+    const instant = page.pet.reduceMotion || !row;
+    if (row) {
+      for (const b of row.querySelectorAll('button')) b.disabled = true;
+      if (!instant) row.classList.add('is-completing');
+    }
+    const finish = () => {
+      page.completing.delete(id);
+      const r = commit('complete', { noteId: id });
+      if (r?.ok) {
+        page.undoId = id;
+        if (r.starsEarned > 0) toast(TOASTS.star);
+      }
+      render();
+    };
+    if (instant) finish();
+    else win.setTimeout(finish, COMPLETE_DELAY_MS);
+  }
+
+  function undoComplete() {
+    if (!page.undoId) return;
+    commit('restore', { noteId: page.undoId });
+    page.undoId = null;
+    toast(TOASTS.undo);
+    render();
+  }
+
+  function toggleDesktop(note) {
+    if (note.desktopPin) {
+      const r = commit('unpin_desktop', { noteId: note.id });
+      if (r?.ok) toast(TOASTS.unpinned);
+    } else {
+      const r = commit('pin_desktop', { noteId: note.id, layer: 'bottom', tapeStyle: 'frosted' });
+      if (r?.ok) toast(TOASTS.pinned);
+      else if (r?.reason === 'desktop_pin_limit') toast(TOASTS.pinLimit);
+    }
+    render();
+  }
+
+  function pinAll() {
+    const ids = boardSummary(page.notes, now()).active.filter((n) => !n.desktopPin).map((n) => n.id);
+    const r = commit('pin_desktop_batch', { noteIds: ids, layer: 'bottom', tapeStyle: 'frosted' });
+    if (r?.ok) toast(TOASTS.pinned);
+    else if (r?.reason === 'desktop_pin_limit') toast(TOASTS.pinLimit);
+    closeMenus();
+    render();
+  }
+
+  function focusSticky(note, forceRehome) {
+    call('focus_sticky_note_window', { slot: note.desktopPin.slot, forceRehome });
+    toast(forceRehome ? TOASTS.chipRehome : inShell ? TOASTS.chipFocus : TOASTS.chipFocusPreview);
+  }
+
+  function startEdit(id) {
+    if (page.editing && page.editing.id !== id) saveEdit();
+    page.editing = { id, editor: null };
+    render();
+  }
+  function endEdit() {
+    page.editing = null;
+    render();
+  }
+  function cancelEdit() {
+    if (page.editing) endEdit();
+  }
+  function saveEdit() {
+    const editing = page.editing;
+    if (!editing || !editing.editor) return;
+    const text = editing.editor.value;
+    page.editing = null;
+    if (!normalizeNoteText(text)) toast(EDIT_EMPTY);
+    else commit('update_note', { noteId: editing.id, text });
+    render();
+  }
+
+  function setCompact(compact) {
+    if (page.editing) saveEdit();
+    closeMenus();
+    commit('ui_prefs', { patch: { compact } });
+    const size = clampNotesWindowSize(page.notes.uiPrefs.width, page.notes.uiPrefs.height);
+    call('set_notes_window_compact', { compact, width: size.width, height: size.height });
+    render();
+  }
+
+  async function exportMarkdown() {
+    const markdown = exportNotesToMarkdown(page.notes, now());
+    closeMenus();
+    const path = inShell ? await Bridge.invoke('export_notes_markdown', { markdown }).catch(() => null) : null;
+    if (typeof path === 'string' && path) toast(`已导出到 ${path}`);
+    else copyMarkdown();
+  }
+  function copyMarkdown() {
+    const markdown = exportNotesToMarkdown(page.notes, now());
+    Promise.resolve(win.navigator?.clipboard?.writeText(markdown))
+      .then(() => toast('已复制 Markdown 文本'))
+      .catch(() => toast('复制失败，请稍后再试'));
+  }
+
+  function closeMenus() {
+    el.more.hidden = true;
+  }
+
+  // ---- window drag and resize ----
+  function bindWindowDrag(area) {
+    area.addEventListener('mousedown', (e) => {
+      if (e.button !== 0 || e.target.closest('button, input, textarea, select')) return;
+      const w = Bridge.getCurrentWindow();
+      if (w && typeof w.startDragging === 'function') Promise.resolve(w.startDragging()).catch(noop);
+    });
+  }
+
+  function bindResize() {
+    for (const handle of doc.querySelectorAll('.resize-handle')) {
+      handle.addEventListener('pointerdown', (e) => {
+        if (e.button !== 0) return;
+        e.preventDefault();
+        handle.setPointerCapture?.(e.pointerId);
+        const edge = handle.dataset.edge;
+        const compact = page.notes.uiPrefs.compact;
+        const start = { x: e.screenX, y: e.screenY, w: win.innerWidth, h: compact ? page.notes.uiPrefs.height : win.innerHeight };
+        let size = clampNotesWindowSize(start.w, start.h);
+        let frame = 0;
+        const send = () => call('resize_notes_window', { width: size.width, height: size.height, compact });
+        const move = (ev) => {
+          const w = edge === 'b' ? start.w : start.w + ev.screenX - start.x;
+          const h = compact || edge === 'r' ? start.h : start.h + ev.screenY - start.y;
+          size = clampNotesWindowSize(w, h);
+          if (!frame) frame = win.requestAnimationFrame(() => { frame = 0; send(); });
+        };
+        const up = () => {
+          handle.removeEventListener('pointermove', move);
+          handle.removeEventListener('pointerup', up);
+          if (frame) win.cancelAnimationFrame(frame);
+          send();
+          commit('ui_prefs', { patch: { width: size.width, height: size.height } });
+        };
+        handle.addEventListener('pointermove', move);
+        handle.addEventListener('pointerup', up);
+      });
+    }
+  }
+
+  // ---- wiring ----
+  function bind() {
+    el.composer.addEventListener('submit', (e) => {
+      e.preventDefault();
+      addFromComposer();
+    });
+    el.composerText.addEventListener('focus', () => el.composer.classList.add('is-expanded'));
+    el.composerText.addEventListener('input', () => {
+      setSticker('typing');
+      win.clearTimeout(page.timers.typing);
+      page.timers.typing = win.setTimeout(() => {
+        setSticker('idle');
+        restSticker(boardSummary(page.notes, now()));
+      }, TYPING_HOLD_MS);
+    });
+    el.composerText.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter' && !e.shiftKey && !e.isComposing) {
+        e.preventDefault();
+        addFromComposer();
+      }
+    });
+    // Pasted content enters as plain text.
+    el.composerText.addEventListener('paste', (e) => {
+      const text = e.clipboardData?.getData('text/plain');
+      if (typeof text !== 'string') return;
+      e.preventDefault();
+      el.composerText.setRangeText(text, el.composerText.selectionStart, el.composerText.selectionEnd, 'end');
+    });
+    el.tabActive.addEventListener('click', () => { page.view = 'active'; render(); });
+    el.tabDone.addEventListener('click', () => { page.view = 'done'; render(); });
+    for (const tab of [el.tabActive, el.tabDone]) {
+      tab.addEventListener('keydown', (e) => {
+        if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
+        page.view = page.view === 'active' ? 'done' : 'active';
+        render();
+        (page.view === 'active' ? el.tabActive : el.tabDone).focus();
+      });
+    }
+    el.btnTop.addEventListener('click', () => {
+      const on = !page.notes.uiPrefs.alwaysOnTop;
+      commit('ui_prefs', { patch: { alwaysOnTop: on } });
+      call('set_notes_always_on_top', { alwaysOnTop: on });
+      toast(toastOnTop(on));
+      render();
+    });
+    el.btnMore.addEventListener('click', (e) => {
+      e.stopPropagation();
+      el.more.hidden = !el.more.hidden;
+    });
+    doc.addEventListener('pointerdown', (e) => {
+      if (!el.more.hidden && !el.more.contains(e.target) && e.target !== el.btnMore) closeMenus();
+    });
+    el.btnFold.addEventListener('click', () => setCompact(true));
+    el.stripUnfold.addEventListener('click', () => setCompact(false));
+    el.header.addEventListener('dblclick', (e) => { if (!e.target.closest('button')) setCompact(true); });
+    el.strip.addEventListener('dblclick', (e) => { if (!e.target.closest('button')) setCompact(false); });
+    el.stripArchive.addEventListener('click', () => {
+      const first = boardSummary(page.notes, now()).active[0];
+      if (first) completeNote(first.id);
+    });
+    el.btnClose.addEventListener('click', () => call('close_notes_overlay'));
+    for (const b of el.more.querySelectorAll('[data-finish]')) {
+      b.addEventListener('click', () => {
+        commit('ui_prefs', { patch: { paperFinish: b.dataset.finish } });
+        toast(toastFinish(b.dataset.finish));
+        render();
+      });
+    }
+    el.opacity.addEventListener('input', () => {
+      const opacity = Math.round((Number(el.opacity.value) / 100) * 20) / 20;
+      page.pet.notesOpacity = Math.min(1, Math.max(0.3, opacity));
+      sendPetOp('set_notes_opacity', { opacity: page.pet.notesOpacity }, { notesOpacity: page.pet.notesOpacity });
+      render();
+    });
+    el.menuLoop.addEventListener('click', () => {
+      page.pet.notesReminderLoopAudio = !page.pet.notesReminderLoopAudio;
+      const enabled = page.pet.notesReminderLoopAudio;
+      sendPetOp('set_notes_reminder_loop', { enabled }, { notesReminderLoopAudio: enabled });
+      toast(toastLoop(enabled));
+      render();
+    });
+    el.menuPinAll.addEventListener('click', pinAll);
+    el.menuRehome.addEventListener('click', () => {
+      const n = boardSummary(page.notes, now()).pinnedCount;
+      closeMenus();
+      if (!n) return toast(TOASTS.noPinned);
+      call('rehome_all_sticky_windows');
+      toast(toastRehomed(n));
+    });
+    el.menuExport.addEventListener('click', exportMarkdown);
+    el.menuCopy.addEventListener('click', () => { closeMenus(); copyMarkdown(); });
+    el.dueMute.addEventListener('click', () => {
+      sendPetOp('mute_due_alarm', {}, {});
+      el.dueMute.hidden = true;
+      toast(TOASTS.bannerMute);
+    });
+    el.dueSnooze.addEventListener('click', () => {
+      for (const n of boardSummary(page.notes, now()).due) commit('snooze', { noteId: n.id, delayMs: 600000 });
+      toast(TOASTS.bannerSnooze);
+      render();
+    });
+    el.dueDismiss.addEventListener('click', () => {
+      for (const n of boardSummary(page.notes, now()).due) commit('dismiss', { noteId: n.id });
+      sendPetOp('mute_due_alarm', {}, {});
+      toast(TOASTS.bannerDismiss);
+      render();
+    });
+    el.stashCopy.addEventListener('click', copyMarkdown);
+    el.stashClear.addEventListener('click', () => {
+      const r = commit('clear_done', {});
+      if (r?.ok) toast(toastCleared(r.clearedCount));
+      render();
+    });
+    el.undo.addEventListener('click', undoComplete);
+    el.stamp.addEventListener('click', () => {
+      setSticker('poke', 1200);
+      Promise.resolve(Bridge.emit('notes-pet-react', { kind: 'poke', species: page.pet.species })).catch(noop);
+    });
+    doc.addEventListener('keydown', (e) => {
+      if (e.key !== 'Escape') return;
+      if (page.editing) cancelEdit();
+      else if (!el.more.hidden) closeMenus();
+      else if (page.view === 'done') { page.view = 'active'; render(); }
+      else if (doc.activeElement === el.composerText) el.composerText.blur();
+    });
+    win.addEventListener('beforeunload', () => saveEdit());
+    bindWindowDrag(el.header);
+    bindWindowDrag(el.strip);
+    bindResize();
+  }
+
+  const controller = {
+    getCommitFloor: () => page.floor,
+    setCommitFloor: (floor) => { page.floor = floor; },
+    setNotesState: (state) => {
+      page.notes = state;
+      if (state.uiPrefs.defaultPaperTone) page.composerTone = state.uiPrefs.defaultPaperTone;
+    },
+    getPetState: () => ({ ...page.pet }),
+    setPetState: (pet) => {
+      page.pet = pet;
+      renderIfAllowed();
+    },
+    setSticker: (state) => setSticker(state),
+    renderIfAllowed,
+    onVisibility: (visible) => {
+      if (!visible) {
+        saveEdit();
+        closeMenus();
+      } else armDueTimer(boardSummary(page.notes, now()).active, now());
+    },
+    finalizeTearoffDone: () => renderIfAllowed(),
+    // Read by tests.
+    get state() { return page.notes; },
+    get view() { return page.view; },
+  };
+
+  bind();
+  render();
+  return controller;
+}
+
+export { createNotesBoard };

@@ -1,0 +1,7 @@
+// Entry of the quick-menu window: builds the card and exports it, so tests can read its state.
+import { createQuickMenuPage } from './quickMenu/page.js?v=1';
+
+const quickMenuPage = createQuickMenuPage();
+const ready = quickMenuPage.start();
+
+export { quickMenuPage, ready };

@@ -1,0 +1,491 @@
+// The sticky-note page: the note pinned to this window's slot, drawn as taped paper, with its toolbar.
+// It never saves: each change goes to the pet page as a commit, and the pet page's state wins.
+import * as Bridge from './ui/shellBridge.js?v=1';
+import {
+  NOTES_STORAGE_KEY, VALID_TAPE_STYLES, VALID_PAPER_TONES, sanitizeNotesState, parseNoteLines, normalizeNoteTextOnSave,
+  formatNoteDateLabel, formatNoteDateFullTitle, formatReminderClock, clampStickyWindowSize, computeDefaultStickyTilt,
+  normalizeStickyLayer, normalizeTapeStyle, normalizePaperTone, toggleNoteChecklistLine,
+} from './notes/notesStore.js';
+import { renderRichLineToFragment } from './notes/richText.js';
+import { PAPER_TONE_PRESETS, resolvePaperColorVars } from './notes/paperTones.js';
+import { getSeriesForSkin } from './engine/petSkins.js?v=1';
+
+const TAPE_NAMES = { frosted: '磨砂胶带', washi: '米白和纸', grid: '细格和纸', corners: '双角斜贴' };
+const CUSTOM_VARS = [['--card-top', 'cardBgTop'], ['--card-bot', 'cardBgBot'], ['--ink', 'cardInk'], ['--ink-soft', 'cardInkSoft']];
+const DRAG_LOOK_MAX_MS = 12000;
+const noop = () => {};
+
+function slotFrom(params, label) {
+  const q = Number(params.get('slot'));
+  if (Number.isInteger(q) && q >= 1 && q <= 6) return q;
+  const m = /(\d)$/.exec(label ?? '');
+  const n = m ? Number(m[1]) : 0;
+  return n >= 1 && n <= 6 ? n : 1;
+}
+
+function noteOfSlot(state, slot) {
+  return state.notes.find((n) => n.status === 'active' && n.desktopPin && n.desktopPin.slot === slot) ?? null;
+}
+
+function createStickyPage({ doc = document, win = window, storage = win.localStorage, now = () => Date.now() } = {}) {
+  const inShell = Bridge.isShellDesktop();
+  const params = new URLSearchParams(win.location.search);
+  const slot = slotFrom(params, Bridge.getCurrentWindow()?.label);
+  const $ = (id) => doc.getElementById(id);
+  const el = {
+    stage: $('sticky-stage'), wrap: $('sticky-card-wrap'), paper: $('sticky-paper'), tape: $('tape-zone'), text: $('sticky-text'),
+    editor: $('sticky-editor'), editBar: $('edit-bar'), editCancel: $('edit-cancel'), editSave: $('edit-save'),
+    layer: $('btn-layer'), layerLabel: $('layer-label'), edit: $('btn-edit'), remind: $('btn-remind'), tapeBtn: $('btn-tape'),
+    tone: $('btn-tone'), archive: $('btn-archive'), untape: $('btn-untape'), date: $('sticky-date'), pill: $('remind-pill'),
+    pillText: $('remind-text'), pillDismiss: $('remind-dismiss'), toast: $('sticky-toast'), tray: $('tone-tray'),
+    popover: $('remind-popover'), armed: $('remind-armed'), armedText: $('remind-armed-text'), clear: $('remind-clear'),
+  };
+  const config = Bridge.loadInitialConfig();
+  const page = {
+    notes: sanitizeNotesState(null, now()),
+    note: null,
+    editing: false,
+    completing: false,
+    species: getSeriesForSkin(typeof config.skin === 'string' ? config.skin : 'liquid_black'),
+    opacity: Number.isFinite(config.notesOpacity) ? Math.min(1, Math.max(0.3, config.notesOpacity)) : 1,
+    reduceMotion: Boolean(config.reduceMotion) || Boolean(win.matchMedia?.('(prefers-reduced-motion: reduce)').matches),
+    timers: { remind: 0, toast: 0, drag: 0, ping: 0 },
+  };
+
+  const commit = (op, fields = {}) => {
+    if (!page.note || !inShell) return;
+    Promise.resolve(Bridge.emitTo('pet', 'notes-commit', { op, noteId: page.note.id, ...fields, now: now() })).catch(noop);
+  };
+  const call = (cmd, args) => Promise.resolve(Bridge.invoke(cmd, args)).catch(noop);
+
+  function toast(text, ms = 1300) {
+    el.toast.textContent = text;
+    el.toast.hidden = false;
+    win.clearTimeout(page.timers.toast);
+    page.timers.toast = win.setTimeout(() => { el.toast.hidden = true; }, ms);
+  }
+
+  function setDragLook(on) {
+    el.stage.classList.toggle('is-tearoff-dragging', on);
+    win.clearTimeout(page.timers.drag);
+    if (on) page.timers.drag = win.setTimeout(() => setDragLook(false), DRAG_LOOK_MAX_MS);
+    if (doc.activeElement?.closest?.('.sticky-toolbar')) doc.activeElement.blur();
+  }
+
+  // ---- rendering ----
+  function applyTone(tone) {
+    const custom = !VALID_PAPER_TONES.includes(tone);
+    el.stage.dataset.tone = custom ? 'custom' : tone;
+    const vars = custom ? resolvePaperColorVars(tone, page.notes.uiPrefs.paperFinish) : null;
+    el.stage.classList.toggle('is-dark-paper', Boolean(vars?.isDark));
+    for (const [name, key] of CUSTOM_VARS) {
+      if (vars) el.stage.style.setProperty(name, vars[key]);
+      else el.stage.style.removeProperty(name);
+    }
+  }
+
+  function renderText(note) {
+    el.text.replaceChildren();
+    for (const line of parseNoteLines(note.text)) {
+      if (line.type === 'check') {
+        const row = doc.createElement('div');
+        row.className = `check-row${line.checked ? ' is-checked' : ''}`;
+        const btn = doc.createElement('button');
+        btn.type = 'button';
+        btn.className = 'check-btn';
+        btn.textContent = line.checked ? '✓' : '';
+        btn.setAttribute('aria-pressed', String(line.checked));
+        btn.title = line.checked ? '取消勾选' : '勾选完成这一项';
+        btn.addEventListener('pointerdown', (e) => e.stopPropagation());
+        btn.addEventListener('dblclick', (e) => e.stopPropagation());
+        btn.addEventListener('click', () => tick(line.lineIndex));
+        const label = doc.createElement('span');
+        label.className = 'check-label';
+        label.appendChild(renderRichLineToFragment(doc, line.content));
+        row.append(btn, label);
+        el.text.appendChild(row);
+      } else {
+        const block = doc.createElement('div');
+        if (line.content) block.appendChild(renderRichLineToFragment(doc, line.content));
+        else block.textContent = ' ';
+        el.text.appendChild(block);
+      }
+    }
+  }
+
+  function render() {
+    const note = page.note;
+    el.wrap.classList.toggle('is-unassigned', !note);
+    el.stage.dataset.finish = page.notes.uiPrefs.paperFinish;
+    el.stage.style.setProperty('--opacity', page.opacity.toFixed(2));
+    if (!note) return;
+    const pin = note.desktopPin;
+    const layer = normalizeStickyLayer(pin.layer);
+    el.stage.dataset.layer = layer;
+    el.stage.dataset.tape = normalizeTapeStyle(pin.tapeStyle);
+    el.stage.style.setProperty('--tilt', `${Number.isFinite(pin.tiltDeg) ? pin.tiltDeg : computeDefaultStickyTilt(note.id)}deg`);
+    applyTone(note.tone);
+    el.layerLabel.textContent = layer === 'top' ? '已置顶' : '贴底层';
+    el.layer.title = layer === 'top' ? '当前已置顶 · 点击沉回桌面最底层' : '当前贴在桌面最底层 · 点击切换为置顶';
+    el.tapeBtn.title = `胶带：${TAPE_NAMES[el.stage.dataset.tape]} · 点击切换`;
+    if (!page.editing) renderText(note);
+    const date = formatNoteDateLabel(note.createdAt, now());
+    el.date.textContent = date;
+    el.date.title = `创建于 ${formatNoteDateFullTitle(note.createdAt)}`;
+    el.date.hidden = !date;
+    const t = now();
+    const has = note.remindAt > 0;
+    const due = has && note.remindAt <= t && note.remindDismissedAt < note.remindAt;
+    const clock = has ? formatReminderClock(note.remindAt, t) : '';
+    el.remind.classList.toggle('has-dot', has);
+    el.remind.title = has ? `提醒：${clock} · 点击修改或清除` : '设置定时提醒';
+    el.pill.hidden = !has || (note.remindDismissedAt >= note.remindAt && note.remindAt <= t);
+    el.pill.classList.toggle('is-due', due);
+    el.pillText.textContent = clock;
+    el.pillDismiss.hidden = !due;
+    el.pill.title = due ? `提醒已到期：${clock} · 点击关闭并停止响铃` : `提醒时间：${clock} · 点击修改`;
+  }
+
+  function armRemindTimer() {
+    win.clearTimeout(page.timers.remind);
+    const n = page.note;
+    if (!n || !(n.remindAt > now()) || n.remindDismissedAt >= n.remindAt) return;
+    const delay = Math.min(60000, Math.max(250, n.remindAt - now() + 150));
+    page.timers.remind = win.setTimeout(() => {
+      if (!page.editing && !page.completing) render();
+      armRemindTimer();
+    }, delay);
+  }
+
+  function adopt(state) {
+    page.notes = state;
+    const note = noteOfSlot(state, slot);
+    if (!note) {
+      page.note = null;
+      closeEditor(false);
+      el.tray.hidden = true;
+      el.popover.hidden = true;
+      win.clearTimeout(page.timers.remind);
+      render();
+      return;
+    }
+    if (page.completing && page.note && page.note.id !== note.id) endArchive();
+    if (el.stage.classList.contains('is-tearoff-dragging') && note.desktopPin.x !== null) setDragLook(false);
+    page.note = note;
+    render();
+    armRemindTimer();
+  }
+
+  // ---- actions ----
+  function replaceNote(change) {
+    page.note = Object.freeze({ ...page.note, ...change });
+    render();
+  }
+  function replacePin(change) {
+    replaceNote({ desktopPin: Object.freeze({ ...page.note.desktopPin, ...change }) });
+  }
+
+  function tick(lineIndex) {
+    if (!page.note || page.completing) return;
+    const r = toggleNoteChecklistLine({ ...page.notes, notes: [page.note] }, page.note.id, lineIndex, now());
+    if (!r.ok) return;
+    replaceNote({ text: r.note.text });
+    Bridge.triggerHaptic('selection');
+    commit('toggle_checklist', { lineIndex });
+  }
+
+  function openEditor() {
+    if (!page.note || page.editing || page.completing) return;
+    el.tray.hidden = true;
+    el.popover.hidden = true;
+    page.editing = true;
+    el.stage.classList.add('is-editing');
+    el.text.hidden = true;
+    el.editor.hidden = false;
+    el.editBar.hidden = false;
+    el.editor.value = page.note.text;
+    el.editor.focus();
+  }
+  function closeEditor(save) {
+    if (!page.editing) return;
+    const text = el.editor.value;
+    page.editing = false;
+    el.stage.classList.remove('is-editing');
+    el.text.hidden = false;
+    el.editor.hidden = true;
+    el.editBar.hidden = true;
+    if (save && page.note) {
+      const clean = normalizeNoteTextOnSave(text);
+      if (!clean) toast('内容不能为空，已保留原文');
+      else if (clean !== page.note.text) {
+        replaceNote({ text: clean });
+        commit('edit_text', { text: clean });
+        toast('已同步到便签本', 1100);
+        return;
+      }
+    }
+    render();
+  }
+
+  function setReminder(remindAt) {
+    const at = Math.max(0, Math.round(remindAt));
+    replaceNote({ remindAt: at, remindDismissedAt: 0 });
+    el.popover.hidden = true;
+    armRemindTimer();
+    Bridge.triggerHaptic('selection');
+    commit('set_reminder', { remindAt: at });
+    toast(at ? `已设提醒 ${formatReminderClock(at, now())}` : '已清除提醒');
+  }
+  function dismissReminder() {
+    replaceNote({ remindDismissedAt: now() });
+    commit('dismiss');
+    toast('已关闭提醒并停止响铃');
+  }
+
+  function openPopover() {
+    if (!page.note || page.completing) return;
+    el.tray.hidden = true;
+    if (!el.popover.hidden) {
+      el.popover.hidden = true;
+      return;
+    }
+    const has = page.note.remindAt > 0;
+    el.armed.hidden = !has;
+    el.armedText.textContent = has ? `当前 ${formatReminderClock(page.note.remindAt, now())}` : '';
+    el.popover.hidden = false;
+  }
+
+  function openTray() {
+    if (!page.note || page.completing) return;
+    el.popover.hidden = true;
+    if (!el.tray.hidden) {
+      el.tray.hidden = true;
+      return;
+    }
+    el.tray.replaceChildren();
+    for (const preset of PAPER_TONE_PRESETS) {
+      const b = doc.createElement('button');
+      b.type = 'button';
+      b.className = `tone-swatch${page.note.tone === preset.id ? ' is-current' : ''}`;
+      b.style.background = preset.swatch.glossy;
+      b.title = preset.label;
+      b.addEventListener('click', () => {
+        el.tray.hidden = true;
+        const tone = normalizePaperTone(preset.id);
+        replaceNote({ tone });
+        Bridge.triggerHaptic('selection');
+        commit('set_tone', { tone });
+      });
+      el.tray.appendChild(b);
+    }
+    el.tray.hidden = false;
+  }
+
+  function flipLayer() {
+    if (!page.note || page.completing) return;
+    const layer = page.note.desktopPin.layer === 'top' ? 'bottom' : 'top';
+    replacePin({ layer });
+    Bridge.triggerHaptic('selection');
+    call('set_sticky_note_layer', { slot, topmost: layer === 'top' });
+    commit('update_desktop_pin', { patch: { layer } });
+    toast(layer === 'top' ? '已置顶显示' : '已贴回桌面最底层');
+  }
+
+  function nextTape() {
+    if (!page.note || page.completing) return;
+    const i = VALID_TAPE_STYLES.indexOf(normalizeTapeStyle(page.note.desktopPin.tapeStyle));
+    const tapeStyle = VALID_TAPE_STYLES[(i + 1) % VALID_TAPE_STYLES.length];
+    replacePin({ tapeStyle });
+    Bridge.triggerHaptic('selection');
+    commit('update_desktop_pin', { patch: { tapeStyle } });
+    toast(TAPE_NAMES[tapeStyle], 1100);
+  }
+
+  function endArchive() {
+    page.completing = false;
+    el.wrap.classList.remove('is-completing');
+  }
+  function archive() {
+    if (!page.note || page.completing || page.editing) return;
+    page.completing = true;
+    Bridge.triggerHaptic('success');
+    if (!page.reduceMotion) el.wrap.classList.add('is-completing');
+    const id = page.note.id;
+    win.setTimeout(() => commit('complete', { species: page.species }), page.reduceMotion ? 80 : 540);
+    win.setTimeout(() => {
+      if (page.note && page.note.id === id) endArchive();
+    }, 2500);
+  }
+
+  // ---- window drag and resize ----
+  const isControl = (t) => Boolean(t.closest('button, input, textarea, .sticky-toolbar, .rs, .tone-tray, .remind-popover, .edit-bar, .remind-pill'));
+  const startDrag = () => {
+    const w = Bridge.getCurrentWindow();
+    if (w && typeof w.startDragging === 'function') Promise.resolve(w.startDragging()).catch(noop).finally(() => setDragLook(false));
+  };
+  function bindDrag() {
+    el.tape.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0 || page.editing || page.completing) return;
+      e.preventDefault();
+      startDrag();
+    });
+    el.paper.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0 || page.editing || page.completing || isControl(e.target) || el.tape.contains(e.target)) return;
+      const x0 = e.screenX;
+      const y0 = e.screenY;
+      const move = (ev) => {
+        if ((ev.buttons & 1) === 0) return done();
+        const dx = ev.screenX - x0;
+        const dy = ev.screenY - y0;
+        if (dx * dx + dy * dy >= 16) {
+          done();
+          startDrag();
+        }
+      };
+      const done = () => {
+        doc.removeEventListener('pointermove', move);
+        doc.removeEventListener('pointerup', done);
+      };
+      doc.addEventListener('pointermove', move);
+      doc.addEventListener('pointerup', done);
+    });
+  }
+
+  function bindResize() {
+    for (const handle of doc.querySelectorAll('.rs')) {
+      handle.addEventListener('pointerdown', (e) => {
+        if (e.button !== 0 || !page.note) return;
+        e.preventDefault();
+        e.stopPropagation();
+        handle.setPointerCapture?.(e.pointerId);
+        const edge = handle.dataset.edge;
+        const start = { x: e.screenX, y: e.screenY, w: win.innerWidth, h: win.innerHeight };
+        let size = clampStickyWindowSize(start.w, start.h);
+        let frame = 0;
+        const send = () => call('resize_sticky_window', { slot, width: size.w, height: size.h });
+        const move = (ev) => {
+          const w = edge === 's' ? start.w : start.w + ev.screenX - start.x;
+          const h = edge === 'e' ? start.h : start.h + ev.screenY - start.y;
+          size = clampStickyWindowSize(w, h);
+          if (!frame) frame = win.requestAnimationFrame(() => { frame = 0; send(); });
+        };
+        const end = () => {
+          handle.removeEventListener('pointermove', move);
+          handle.removeEventListener('pointerup', end);
+          handle.removeEventListener('pointercancel', end);
+          handle.removeEventListener('lostpointercapture', end);
+          if (frame) win.cancelAnimationFrame(frame);
+          send();
+          if (!page.note) return;
+          replacePin({ w: size.w, h: size.h });
+          commit('update_desktop_pin', { patch: { w: size.w, h: size.h }, skipWindowSync: true });
+        };
+        handle.addEventListener('pointermove', move);
+        handle.addEventListener('pointerup', end);
+        handle.addEventListener('pointercancel', end);
+        handle.addEventListener('lostpointercapture', end);
+      });
+    }
+  }
+
+  // ---- wiring ----
+  function bind() {
+    el.paper.addEventListener('pointerenter', () => { if (!page.editing && !page.completing) el.paper.classList.add('is-hovered'); });
+    el.paper.addEventListener('pointermove', (e) => {
+      if (!page.editing && !page.completing) el.paper.classList.add('is-hovered');
+      if ((e.buttons & 1) === 0 && el.stage.classList.contains('is-tearoff-dragging')) setDragLook(false);
+    });
+    el.paper.addEventListener('pointerleave', () => el.paper.classList.remove('is-hovered'));
+    el.text.addEventListener('dblclick', (e) => { if (!e.target.closest('.check-btn')) openEditor(); });
+    el.edit.addEventListener('click', openEditor);
+    el.editCancel.addEventListener('click', () => closeEditor(false));
+    el.editSave.addEventListener('click', () => closeEditor(true));
+    el.editor.addEventListener('keydown', (e) => {
+      if (e.isComposing) return;
+      if (e.key === 'Escape') closeEditor(false);
+      else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+        e.preventDefault();
+        closeEditor(true);
+      }
+    });
+    doc.addEventListener('pointerdown', (e) => {
+      if (page.editing && !el.paper.querySelector('.sticky-body').contains(e.target)) closeEditor(true);
+      if (!el.tray.hidden && !el.tray.contains(e.target) && !el.tone.contains(e.target)) el.tray.hidden = true;
+      if (!el.popover.hidden && !el.popover.contains(e.target) && !el.remind.contains(e.target) && !el.pill.contains(e.target)) {
+        el.popover.hidden = true;
+      }
+    });
+    win.addEventListener('blur', () => closeEditor(true));
+    win.addEventListener('focus', () => setDragLook(false));
+    win.addEventListener('beforeunload', () => closeEditor(true));
+    doc.addEventListener('visibilitychange', () => { if (doc.hidden) closeEditor(true); });
+    doc.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape') {
+        el.tray.hidden = true;
+        el.popover.hidden = true;
+      }
+    });
+    el.layer.addEventListener('click', flipLayer);
+    el.tapeBtn.addEventListener('click', nextTape);
+    el.tone.addEventListener('click', openTray);
+    el.remind.addEventListener('click', openPopover);
+    el.pill.addEventListener('click', (e) => {
+      if (e.target === el.pillDismiss || el.pill.classList.contains('is-due')) dismissReminder();
+      else openPopover();
+    });
+    el.clear.addEventListener('click', () => setReminder(0));
+    for (const b of el.popover.querySelectorAll('[data-min]')) {
+      b.addEventListener('click', () => setReminder(now() + Number(b.dataset.min) * 60000));
+    }
+    el.archive.addEventListener('click', archive);
+    el.untape.addEventListener('click', () => commit('unpin_desktop'));
+    bindDrag();
+    bindResize();
+  }
+
+  async function start() {
+    try {
+      const text = storage?.getItem(NOTES_STORAGE_KEY);
+      adopt(sanitizeNotesState(text ? JSON.parse(text) : null, now()));
+    } catch {
+      adopt(sanitizeNotesState(null, now()));
+    }
+    if (page.note && !page.reduceMotion) {
+      el.stage.classList.add('is-entering');
+      win.setTimeout(() => el.stage.classList.remove('is-entering'), 260);
+    }
+    if (!inShell) return;
+    // Events only from their owners: the pet page or the back end.
+    const fromOwner = (event, handler) => Bridge.listen(event, (e) => {
+      if (e?.source === undefined || e?.source === null || e?.source === 'pet') handler(e?.payload);
+    });
+    await fromOwner('notes-state-updated', (p) => {
+      const raw = p && typeof p === 'object' && p.state && typeof p.state === 'object' ? p.state : p;
+      if (raw && typeof raw === 'object') adopt(sanitizeNotesState(raw, now()));
+    });
+    await fromOwner('notes-pet-state', (p) => {
+      if (!p || typeof p !== 'object') return;
+      if (typeof p.species === 'string') page.species = p.species;
+      if (Number.isFinite(p.notesOpacity)) page.opacity = Math.min(1, Math.max(0.3, p.notesOpacity));
+      if (typeof p.reduceMotion === 'boolean') page.reduceMotion = p.reduceMotion;
+      render();
+    });
+    await fromOwner('sticky-ping', (p) => {
+      el.stage.classList.remove('is-ping');
+      void el.stage.offsetWidth;
+      el.stage.classList.add('is-ping');
+      win.clearTimeout(page.timers.ping);
+      page.timers.ping = win.setTimeout(() => el.stage.classList.remove('is-ping'), 1600);
+      if (p?.rehomed) toast('已归位到可见桌面');
+    });
+    await fromOwner('sticky-tearoff-state', (p) => setDragLook(Boolean(p?.dragging)));
+    await fromOwner('sticky-tearoff-done', () => setDragLook(false));
+    await fromOwner('sticky-press-in', () => setDragLook(false));
+    Promise.resolve(Bridge.emitTo('pet', 'sticky-request-sync', { slot })).catch(noop);
+  }
+
+  bind();
+  return { start, get note() { return page.note; }, slot };
+}
+
+createStickyPage().start();

@@ -1,0 +1,75 @@
+// The notes in the real app with the real pet page: a note written on the board is saved by the pet
+// page, pinned to the desktop as a sticky note, moved with xdotool, and after kill -9 and a restart the
+// note is in notes_state.json and its sticky note stands at the new corner.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { AppSandbox, freePort } from '../lib/app.mjs';
+import { openPageMatching } from '../lib/cdp.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+import { waitForWindow } from '../lib/x11.mjs';
+import { xdotool, sleep } from '../lib/pet-app.mjs';
+
+const stateFile = (box) => join(box.env.XDG_DATA_HOME, 'com.pawvella.desktop', 'notes_state.json');
+const readState = (box) => (existsSync(stateFile(box)) ? JSON.parse(readFileSync(stateFile(box), 'utf8')) : null);
+
+async function frame(win) {
+  const out = await xdotool('getwindowgeometry', win);
+  const [, x, y] = /Position: (-?\d+),(-?\d+)/.exec(out);
+  return { x: Number(x), y: Number(y) };
+}
+
+async function start(box, port) {
+  const app = box.launch();
+  const describe = () => `stderr:\n${app.stderrTail(40)}`;
+  const pet = await openPageMatching(port, /\/desktop\.html/, { timeoutMs: 40000, describe });
+  await waitUntil(() => pet.evaluate(() => !!window.__zorvDesktop).catch(() => false), { timeoutMs: 40000, what: 'the pet page booted', describe });
+  const invoke = (cmd, args = {}) => pet.evaluate(([c, a]) => window.__PAWVELLA_SHELL__.invoke(c, a), [cmd, args]);
+  return { app, pet, invoke, describe };
+}
+
+test('a note from the board to the desktop and back after a crash', { timeout: 240000 }, async (t) => {
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const port = await freePort();
+  box.env.PAWVELLA_REMOTE_DEBUG_PORT = String(port);
+  const first = await start(box, port);
+  assert.equal(await first.invoke('open_notes_overlay'), true);
+  const board = await openPageMatching(port, /\/notes\.html/, { timeoutMs: 20000, describe: first.describe });
+  await waitUntil(() => board.evaluate(() => !!document.querySelector('#note-list > li')), { timeoutMs: 10000, what: 'the board' });
+  await board.evaluate(() => {
+    const input = document.getElementById('composer-text');
+    input.value = '给猫换水';
+    input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+  });
+  const saved = await waitUntil(() => {
+    const s = readState(box);
+    return s && s.notes.some((n) => n.text === '给猫换水') ? s : null;
+  }, { timeoutMs: 10000, what: 'the note in notes_state.json', describe: first.describe });
+  const id = saved.notes.find((n) => n.text === '给猫换水').id;
+
+  await board.evaluate(() => {
+    document.querySelector('.note-row .note-tools button[title="贴到桌面"]').click();
+  });
+  const sticky = await waitForWindow({ title: '帕维 · 桌面便利贴 1', pid: first.app.pid, timeoutMs: 20000, describe: first.describe });
+  const card = await openPageMatching(port, /\/sticky-note\.html/, { timeoutMs: 20000 });
+  await waitUntil(() => card.evaluate(() => document.getElementById('sticky-text')?.textContent === '给猫换水').catch(() => false), { timeoutMs: 15000, what: 'the sticky note text' });
+  await xdotool('windowmove', sticky, 210, 160);
+  const moved = await frame(sticky);
+  await waitUntil(() => {
+    const pin = readState(box)?.notes.find((n) => n.id === id)?.desktopPin;
+    return pin && pin.x === moved.x && pin.y === moved.y;
+  }, { timeoutMs: 10000, what: 'the moved corner saved', describe: async () => JSON.stringify(readState(box)?.notes) });
+
+  first.app.child.kill('SIGKILL');
+  await first.app.exited;
+  const second = await start(box, port);
+  const again = await waitForWindow({ title: '帕维 · 桌面便利贴 1', pid: second.app.pid, timeoutMs: 30000, describe: second.describe });
+  await waitUntil(async () => {
+    const f = await frame(again);
+    return f.x === moved.x && f.y === moved.y;
+  }, { timeoutMs: 10000, what: 'the sticky note at its saved corner', describe: async () => JSON.stringify(await frame(again)) });
+  assert.ok(readState(box).notes.some((n) => n.id === id && n.desktopPin && n.desktopPin.slot === 1));
+  await sleep(100);
+});

@@ -1,0 +1,166 @@
+// The notes board in Debian's Chromium with a fake shell: the commit path and its echo rule, the
+// composer, completion with its delay and undo, the stamp's resting state, the due banner, the compact
+// strip, finishes and custom tones, and note text shown as text. Screenshots go to test-output/notes-board/.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { startStaticServer } from '../lib/static-server.mjs';
+import { launchChromium } from '../lib/chromium.mjs';
+
+const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
+const OUT = fromRepo('test-output/notes-board');
+let server;
+let browser;
+before(async () => {
+  mkdirSync(OUT, { recursive: true });
+  server = await startStaticServer([fromRepo('frontend-dist')]);
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+function fakeShell() {
+  window.__shellLog = { invoked: [], emitted: [], listeners: {} };
+  window.__PAWVELLA_SHELL__ = {
+    invoke: async (cmd, args) => { window.__shellLog.invoked.push([cmd, args ?? null]); return null; },
+    listen: async (event, handler) => { window.__shellLog.listeners[event] = handler; return () => {}; },
+    emit: async (event, payload) => { window.__shellLog.emitted.push(['*', event, JSON.parse(JSON.stringify(payload ?? null))]); },
+    emitTo: async (target, event, payload) => {
+      window.__shellLog.emitted.push([target, event, JSON.parse(JSON.stringify(payload ?? null)), performance.now()]);
+    },
+    getCurrentWindow: () => ({ label: 'notes', startDragging: async () => {} }),
+  };
+  window.__fire = (event, payload) => window.__shellLog.listeners[event]?.({ event, payload });
+}
+
+const T0 = Date.now();
+const note = (id, text, extra = {}) => ({ id, text, createdAt: T0 - 3600000, updatedAt: T0 - 3600000, ...extra });
+const stored = (notes, extra = {}) => ({ version: 1, revision: 5, updatedAt: T0 - 1000, notes, ...extra });
+
+async function open({ notes = null, shell = true, size = { width: 320, height: 476 } } = {}) {
+  const page = await browser.newPage({ viewport: size });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  if (shell) await page.addInitScript(fakeShell);
+  if (notes) await page.addInitScript((text) => localStorage.setItem('pawvella_notes_v1', text), JSON.stringify(notes));
+  await page.goto(`${server.url}/notes.html`);
+  await page.waitForSelector('#note-list > li', { state: 'attached' });
+  if (shell) await page.waitForFunction(() => window.__shellLog.listeners['notes-state-updated']);
+  page.errors = errors;
+  return page;
+}
+const log = (page) => page.evaluate(() => window.__shellLog);
+const commits = async (page) => (await log(page)).emitted.filter(([to, ev]) => to === 'pet' && ev === 'notes-commit').map((e) => e[2]);
+
+test('start-up asks for the state, adopts broadcasts by the revision floor, and rebases', async () => {
+  const page = await open({ notes: stored([note('a', 'first')]) });
+  const sent = await log(page);
+  assert.deepEqual(sent.emitted.find(([, ev]) => ev === 'notes-request-state'), ['*', 'notes-request-state', {}]);
+  await page.fill('#composer-text', 'local note');
+  await page.press('#composer-text', 'Enter');
+  const [add] = await commits(page);
+  assert.equal(add.op, 'add');
+  assert.match(add.id, /^n_\d+_[0-9a-z]+$/);
+  assert.equal(add.text, 'local note');
+  // An echo of an older revision is dropped; a rebase always wins.
+  await page.evaluate((s) => window.__fire('notes-state-updated', s), stored([note('old', 'stale echo')], { revision: 5 }));
+  assert.equal(await page.locator('.note-row').count(), 2);
+  await page.evaluate((s) => window.__fire('notes-state-updated', { ...s, _rebaseRev: true }), stored([note('b', 'rebased')], { revision: 2 }));
+  assert.deepEqual(await page.locator('.note-row .note-text').allTextContents(), ['rebased']);
+  const compact = (await log(page)).invoked.filter(([c]) => c === 'set_notes_window_compact');
+  assert.deepEqual(compact[0], ['set_notes_window_compact', { compact: false, width: 320, height: 476 }], 'compact applied once');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('an empty composer sends nothing; a note shows its marks and keeps markup as text', async () => {
+  const page = await open({ notes: stored([note('x', '<img src=x onerror="window.__pwned=1"> **bold** ==hi==')]) });
+  await page.press('#composer-text', 'Enter');
+  assert.deepEqual(await commits(page), []);
+  assert.equal(await page.locator('.note-text img').count(), 0);
+  assert.equal(await page.locator('.note-text strong').textContent(), 'bold');
+  assert.equal(await page.locator('.note-text mark.note-rt-mark').textContent(), 'hi');
+  assert.match(await page.locator('.note-text').textContent(), /<img src=x onerror=/);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  await page.screenshot({ path: `${OUT}/markup-as-text.png` });
+  await page.close();
+});
+
+test('completion waits 520 ms, offers undo, earns the star; adding hides the undo', async () => {
+  const page = await open({ notes: stored([note('a', '买牛奶和面包')]) });
+  await page.hover('.note-row');
+  await page.evaluate(() => document.addEventListener('click', () => { window.__clickAt = performance.now(); }, true));
+  await page.click('.note-row .note-tools button[title="完成归档"]');
+  await page.waitForFunction(() => window.__shellLog.emitted.some(([, ev, p]) => ev === 'notes-commit' && p.op === 'complete'), null, { timeout: 5000 });
+  const delay = await page.evaluate(() => window.__shellLog.emitted.find(([, ev, p]) => ev === 'notes-commit' && p.op === 'complete')[3] - window.__clickAt);
+  assert.ok(delay >= 515, `committed ${delay} ms after the click`);
+  const [complete] = await commits(page);
+  assert.equal(complete.op, 'complete');
+  assert.equal(complete.noteId, 'a');
+  assert.equal(await page.locator('#toast').textContent(), '搞定！获得 +1 ✦ 星星奖励');
+  assert.equal(await page.locator('#quota').textContent(), '✦ 1/5');
+  assert.equal(await page.isVisible('#undo-btn'), true);
+  await page.fill('#composer-text', 'new one');
+  await page.press('#composer-text', 'Enter');
+  assert.equal(await page.isVisible('#undo-btn'), false);
+  await page.close();
+});
+
+test('the stamp rests overloaded with seven notes and in remind when one is due; the banner names it', async () => {
+  const seven = [1, 2, 3, 4, 5, 6, 7].map((i) => note(`n${i}`, `任务 ${i}`));
+  const page = await open({ notes: stored(seven) });
+  assert.equal(await page.getAttribute('#stamp-box', 'data-state'), 'overloaded');
+  await page.close();
+  const due = await open({ notes: stored([...seven, note('m', '- [ ] 买牛奶', { remindAt: T0 - 60000 })]) });
+  assert.equal(await due.getAttribute('#stamp-box', 'data-state'), 'remind');
+  assert.equal(await due.locator('#due-text').textContent(), '提醒到期：买牛奶');
+  await due.screenshot({ path: `${OUT}/due-banner.png` });
+  await due.click('#due-snooze');
+  const ops = (await commits(due)).map((c) => [c.op, c.noteId, c.delayMs]);
+  assert.deepEqual(ops, [['snooze', 'm', 600000]]);
+  assert.equal(await due.isVisible('#due-banner'), false);
+  await due.close();
+});
+
+test('folding commits the preference and asks the window for the strip; finishes and custom tones draw', async () => {
+  const notes = stored([
+    note('a', '暖米默认', { tone: 'warm', pinned: true }), note('b', '奶油 **加粗**', { tone: 'butter' }),
+    note('c', '- [x] 做完\n- [ ] 没做', { tone: 'moss', desktopPin: { slot: 1, layer: 'top' } }),
+    note('d', '深色自定义纸', { tone: '#202020', remindAt: T0 + 3600000 }), note('e', '柔樱', { tone: 'blossom' }),
+  ]);
+  const page = await open({ notes });
+  await page.screenshot({ path: `${OUT}/tones-glossy.png` });
+  const dark = page.locator('.note-row[data-id="d"]');
+  assert.equal(await dark.evaluate((n) => n.classList.contains('is-dark-tone')), true);
+  assert.equal(await dark.evaluate((n) => getComputedStyle(n).color), 'rgb(247, 243, 235)');
+  await page.click('#btn-more');
+  await page.click('[data-finish="matte"]');
+  assert.equal(await page.getAttribute('#notes-shell', 'data-finish'), 'matte');
+  await page.click('body', { position: { x: 5, y: 300 } });
+  await page.screenshot({ path: `${OUT}/tones-matte.png` });
+  await page.click('#btn-fold');
+  const ui = (await commits(page)).filter((c) => c.op === 'ui_prefs').map((c) => c.patch);
+  assert.deepEqual(ui, [{ paperFinish: 'matte' }, { compact: true }]);
+  const invoked = (await log(page)).invoked.filter(([c]) => c === 'set_notes_window_compact').at(-1);
+  assert.deepEqual(invoked, ['set_notes_window_compact', { compact: true, width: 320, height: 476 }]);
+  await page.setViewportSize({ width: 320, height: 96 });
+  assert.equal(await page.locator('#strip-text').textContent(), '暖米默认');
+  await page.screenshot({ path: `${OUT}/compact-strip.png` });
+  await page.close();
+});
+
+test('in the compact strip the resize handle changes only the width', async () => {
+  const page = await open({ notes: stored([note('a', 'x1')], { uiPrefs: { compact: true, width: 320, height: 476 } }), size: { width: 320, height: 96 } });
+  const box = await page.locator('.resize-rb').boundingBox();
+  await page.mouse.move(box.x + 5, box.y + 5);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 65, box.y + 45, { steps: 4 });
+  await page.mouse.up();
+  const resizes = (await log(page)).invoked.filter(([c]) => c === 'resize_notes_window').map(([, a]) => a);
+  assert.ok(resizes.length >= 1);
+  assert.deepEqual(resizes.at(-1), { width: 380, height: 476, compact: true });
+  await page.close();
+});

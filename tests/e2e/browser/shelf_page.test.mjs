@@ -1,0 +1,204 @@
+// The shelf page in Chromium over a scripted shell: syncs, drops, paste, drag-out, keys, size
+// reports, both layouts and text safety; screenshots are written for review.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
+
+const env = useFixtureBrowser();
+const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-shelf-page');
+mkdirSync(shots, { recursive: true });
+
+function installFakeShell() {
+  window.__calls = [];
+  window.__answers = {};
+  window.__listeners = {};
+  window.__fire = (event, payload, source = 'pet') => {
+    for (const handler of window.__listeners[event] ?? []) handler({ event, payload, source });
+  };
+  window.__PAWVELLA_SHELL__ = {
+    invoke(cmd, args) {
+      window.__calls.push({ cmd, args: args ?? null });
+      const answer = window.__answers[cmd];
+      if (answer && answer.reject !== undefined) return Promise.reject(answer.reject);
+      if (answer === 'hold') return new Promise(() => {});
+      return Promise.resolve(answer === undefined ? null : answer);
+    },
+    listen(event, handler) {
+      (window.__listeners[event] ??= []).push(handler);
+      return Promise.resolve(() => {});
+    },
+    emit: (event, payload) => { window.__calls.push({ emit: event, payload }); return Promise.resolve(); },
+    emitTo: (label, event, payload) => { window.__calls.push({ emitTo: label, event, payload }); return Promise.resolve(); },
+    getCurrentWindow: () => ({ label: 'file-shelf' }),
+  };
+}
+
+const item = (path, extra = {}) => ({ path, name: path.split('/').pop(), sizeBytes: 2048, ...extra });
+const ANIMALS = ['cat', 'spider', 'frog', 'capybara', 'corgi', 'hamster', 'chinchilla', 'sheep'];
+
+function shelfState({ revision = 1, layoutMode = 'drawer', items = [], groups = [], activeGroupId = '', viewMode = 'list' } = {}) {
+  return { version: 1, revision, updatedAt: 1000 + revision, layoutMode, viewMode, items, groups, activeGroupId, previewOpen: true };
+}
+
+async function openShelf(viewport = { width: 560, height: 420 }) {
+  const page = await env.browser.newPage({ viewport });
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  await page.addInitScript(installFakeShell);
+  await page.goto(`${env.server.url}/shelf.html`);
+  await page.waitForFunction(() => (window.__listeners['file-shelf-sync'] ?? []).length > 0);
+  return { page, errors };
+}
+
+const sync = (page, state, extra = {}, source = 'pet') =>
+  page.evaluate(([s, e, src]) => window.__fire('file-shelf-sync', { state: s, ...e }, src), [state, extra, source]);
+const commits = (page) => page.evaluate(() => window.__calls.filter((c) => c.emit === 'shelf-commit').map((c) => c.payload));
+
+test('the drawer renders rows as text and only syncs from the pet count', async () => {
+  const { page, errors } = await openShelf();
+  try {
+    const evil = '<img src=x onerror=window.__pwned=1>.txt';
+    const state = shelfState({
+      items: [item(`/home/u/${evil}`), item('/home/u/report.pdf', { pinned: true }), item('/home/u/photos', { isDir: true }),
+        { kind: 'snippet', content: 'https://example.com/docs' }, item('/home/u/gone.zip', { missing: true })],
+      groups: [{ id: 'g1', name: '工作', animal: 'frog' }],
+    });
+    await sync(page, state, {}, 'market');
+    assert.equal(await page.$$eval('.shelf-row', (rows) => rows.length), 0, 'a sync from another page is ignored');
+    await sync(page, state);
+    await page.waitForSelector('.shelf-row');
+    const names = await page.$$eval('.shelf-row-name', (nodes) => nodes.map((n) => n.textContent));
+    assert.equal(names[0], evil, 'the file name is text');
+    assert.equal(await page.$('.shelf-row-name img'), null);
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    const first = await page.$('.shelf-row');
+    await sync(page, state);
+    assert.equal(await first.evaluate((n) => n.isConnected), true, 'an unchanged sync does not re-render');
+    await page.screenshot({ path: join(shots, 'drawer-list.png') });
+    await sync(page, { ...state, revision: 2, updatedAt: 1003, viewMode: 'grid' });
+    await page.waitForSelector('.shelf-list.is-grid');
+    await page.screenshot({ path: join(shots, 'drawer-grid.png') });
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('native drops, paste de-duplication and toasts in the drawer', async () => {
+  const { page } = await openShelf();
+  try {
+    await sync(page, shelfState({ groups: [{ id: 'g1', name: 'A' }], activeGroupId: 'g1' }));
+    await page.evaluate(() => window.__fire('file-shelf-native-drop', { paths: ['/a', '/b'], nx: 0.5, ny: 0.5 }, null));
+    assert.deepEqual((await commits(page)).at(-1),
+      { op: 'drop_paths', paths: ['/a', '/b'], targetGroupId: 'g1', insertIndex: 0, autoPackBatch: false, source: 'drawer' });
+    await page.evaluate(() => { window.__answers.read_clipboard_file_paths = ['/c', '/d']; });
+    await page.evaluate(() => {
+      for (let i = 0; i < 2; i += 1) window.dispatchEvent(new ClipboardEvent('paste', { clipboardData: new DataTransfer() }));
+    });
+    await page.waitForFunction(() => window.__calls.filter((c) => c.emit === 'shelf-commit').length >= 2);
+    await page.waitForTimeout(100);
+    const drops = (await commits(page)).filter((c) => c.op === 'drop_paths' && c.paths[0] === '/c');
+    assert.equal(drops.length, 1, 'two pastes within 180 ms add once');
+    assert.equal(await page.textContent('#shelf-toast'), '已粘贴 2 个文件');
+  } finally {
+    await page.close();
+  }
+});
+
+test('the clothesline at 0, 1, 6 and 20 entries, a pocket popover, hit rects and Escape', async () => {
+  const { page, errors } = await openShelf({ width: 680, height: 236 });
+  try {
+    const cases = [
+      ['clothesline-0', [], []],
+      ['clothesline-1', [item('/x/notes.md')], []],
+      ['clothesline-6', [item('/x/a.png', { groupId: 'g0' }), item('/x/b.pdf', { groupId: 'g0' }), item('/x/c.zip'), item('/x/d.js'),
+        { kind: 'snippet', content: 'hello 暂存袋' }, item('/x/e.mp4')], [{ id: 'g0', name: '截图', animal: 'cat' }, { id: 'g1', name: '空袋', animal: 'sheep' }]],
+      ['clothesline-20', Array.from({ length: 20 }, (_, i) => item(`/x/file-${i}.txt`, i < 6 ? { groupId: `g${i % 3}` } : {})),
+        [0, 1, 2].map((i) => ({ id: `g${i}`, name: `袋${i}`, animal: ANIMALS[i + 2] }))],
+    ];
+    let revision = 1;
+    for (const [name, items, groups] of cases) {
+      revision += 1;
+      await sync(page, shelfState({ revision, layoutMode: 'clothesline', items, groups }));
+      await page.waitForFunction(() => document.body.classList.contains('is-clothesline'));
+      await page.waitForTimeout(120);
+      await page.screenshot({ path: join(shots, `${name}.png`) });
+      if (name === 'clothesline-0') {
+        assert.equal(await page.textContent('.cl-empty-hint'), '拖文件或 Ctrl+V 粘贴文件 / 截图 / 链接', 'Ctrl, not ⌘, off Apple systems');
+      }
+    }
+    const rects = await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'set_file_shelf_hit_rects').at(-1).args.rects);
+    assert.equal(rects.length, 18, 'the toolbar and each of the 17 hangers');
+    assert.ok(rects.every((r) => r.w > 0 && r.h > 0), 'positive sizes');
+    assert.ok(rects.every((r) => Math.abs(Math.round(r.x * 1e4) - r.x * 1e4) < 1e-6), 'four decimals');
+    const layouts = await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'set_file_shelf_layout_mode').map((c) => c.args));
+    assert.equal(layouts.at(-1).mode, 'clothesline');
+    assert.equal(layouts.at(-1).itemCount, 17, 'three pockets and fourteen loose items');
+
+    await page.setViewportSize({ width: 680, height: 584 });
+    await page.$eval('.cl-pocket', (n) => n.click());
+    await page.waitForSelector('#cl-pocket-popover:not([hidden])');
+    await page.screenshot({ path: join(shots, 'clothesline-popover.png') });
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$eval('#cl-pocket-popover', (n) => n.hidden), true, 'Escape closes the popover first');
+    await page.keyboard.press('Escape');
+    assert.ok(await page.evaluate(() => window.__calls.some((c) => c.cmd === 'close_file_shelf_window')));
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a rope drop packs, a second drag-out is refused and Escape leaves the drawer open', async () => {
+  const { page } = await openShelf({ width: 680, height: 236 });
+  try {
+    await sync(page, shelfState({ layoutMode: 'clothesline', items: [item('/x/a.txt'), item('/x/b.txt')] }));
+    await page.waitForSelector('.cl-card');
+    await page.evaluate(() => window.__fire('file-shelf-native-drop', { paths: ['/n1', '/n2'], nx: 0.9, ny: 0.9, lx: 600, ly: 200 }, null));
+    const drop = (await commits(page)).at(-1);
+    assert.equal(drop.autoPackBatch, true);
+    assert.equal(drop.insertIndex, 2);
+    assert.equal(drop.targetGroupId, '');
+
+    await page.evaluate(() => { window.__answers.start_file_shelf_drag = 'hold'; });
+    const box = await (await page.$('.cl-card')).boundingBox();
+    for (let i = 0; i < 2; i += 1) {
+      await page.mouse.move(box.x + 40, box.y + 50);
+      await page.mouse.down();
+      await page.mouse.move(box.x + 60, box.y + 70, { steps: 4 });
+      await page.mouse.up();
+    }
+    const drags = await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'start_file_shelf_drag'));
+    assert.equal(drags.length, 1, 'a second drag-out while one is pending does nothing');
+    assert.deepEqual(drags[0].args, { paths: ['/x/a.txt'] });
+
+    await sync(page, shelfState({ revision: 2, layoutMode: 'drawer', items: [item('/x/a.txt')] }));
+    await page.evaluate(() => window.__fire('file-shelf-drag-ended', { dropped: true, paths: ['/x/a.txt'] }, null));
+    await page.waitForSelector('.shelf-row');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'close_file_shelf_window').length), 0);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a drawer resize reports once after it settles', async () => {
+  const { page } = await openShelf();
+  try {
+    await sync(page, shelfState({}));
+    await page.setViewportSize({ width: 650, height: 480 });
+    await page.setViewportSize({ width: 700, height: 500 });
+    await page.waitForTimeout(450);
+    let bounds = (await commits(page)).filter((c) => c.op === 'set_window_bounds');
+    assert.deepEqual(bounds, [{ op: 'set_window_bounds', width: 700, height: 500 }]);
+    await page.setViewportSize({ width: 703, height: 500 });
+    await page.waitForTimeout(450);
+    bounds = (await commits(page)).filter((c) => c.op === 'set_window_bounds');
+    assert.equal(bounds.length, 1, 'a 3 px change is not reported');
+  } finally {
+    await page.close();
+  }
+});

@@ -1,0 +1,176 @@
+// The sticky-note page in Debian's Chromium with a fake shell: the slot's note or nothing, edits,
+// reminders turning due on time, tape and layer changes, archive timing, resize clamping, and events
+// taken only from the pet page. Screenshots of tapes, tones and layers go to test-output/sticky-note/.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { startStaticServer } from '../lib/static-server.mjs';
+import { launchChromium } from '../lib/chromium.mjs';
+
+const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
+const OUT = fromRepo('test-output/sticky-note');
+let server;
+let browser;
+before(async () => {
+  mkdirSync(OUT, { recursive: true });
+  server = await startStaticServer([fromRepo('frontend-dist')]);
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+function fakeShell(label) {
+  window.__log = { invoked: [], emitted: [], listeners: {} };
+  window.__PAWVELLA_SHELL__ = {
+    invoke: async (cmd, args) => { window.__log.invoked.push([cmd, args ?? null]); return null; },
+    listen: async (event, handler) => { window.__log.listeners[event] = handler; return () => {}; },
+    emit: async () => {},
+    emitTo: async (target, event, payload) => {
+      window.__log.emitted.push([target, event, JSON.parse(JSON.stringify(payload ?? null)), performance.now()]);
+    },
+    getCurrentWindow: () => ({ label, startDragging: async () => { window.__log.invoked.push(['startDragging', null]); } }),
+  };
+  window.__fire = (event, payload, source = null) => window.__log.listeners[event]?.({ event, payload, source });
+}
+
+const T0 = Date.now();
+const pinned = (id, slot, extra = {}, pin = {}) => ({ id, text: `note ${id}`, createdAt: T0 - 60000, updatedAt: T0 - 60000,
+  desktopPin: { slot, ...pin }, ...extra });
+const state = (notes) => ({ version: 1, revision: 3, updatedAt: T0, notes });
+
+async function open(slot, { notes = null, size = { width: 256, height: 252 }, reduce = false } = {}) {
+  const page = await browser.newPage({ viewport: size, reducedMotion: reduce ? 'reduce' : 'no-preference' });
+  await page.addInitScript(fakeShell, `sticky-${slot}`);
+  if (notes) await page.addInitScript((t) => localStorage.setItem('pawvella_notes_v1', t), JSON.stringify(notes));
+  await page.goto(`${server.url}/sticky-note.html?app=2.0.0&slot=${slot}`);
+  await page.waitForFunction(() => window.__log.emitted.some(([, ev]) => ev === 'sticky-request-sync'));
+  return page;
+}
+const commits = async (page) => (await page.evaluate(() => window.__log.emitted)).filter(([t, ev]) => t === 'pet' && ev === 'notes-commit').map((e) => e[2]);
+const hidden = (page) => page.evaluate(() => document.getElementById('sticky-card-wrap').classList.contains('is-unassigned'));
+
+test('an unheld slot stays hidden until the pet page sends its note; other senders are ignored', async () => {
+  const page = await open(4, { notes: state([pinned('a', 1)]) });
+  assert.equal(await hidden(page), true);
+  const sync = (await page.evaluate(() => window.__log.emitted)).find(([, ev]) => ev === 'sticky-request-sync');
+  assert.deepEqual(sync.slice(0, 3), ['pet', 'sticky-request-sync', { slot: 4 }]);
+  await page.evaluate((s) => window.__fire('notes-state-updated', s, 'notes'), state([pinned('b', 4)]));
+  assert.equal(await hidden(page), true, 'the board is not an owner of sticky events');
+  await page.evaluate((s) => window.__fire('notes-state-updated', { state: s }, 'pet'), state([pinned('b', 4)]));
+  assert.equal(await hidden(page), false);
+  assert.equal(await page.textContent('#sticky-text'), 'note b');
+  await page.close();
+});
+
+test('edits: empty keeps the text, a change commits; ticking a line commits its index', async () => {
+  const page = await open(1, { notes: state([pinned('a', 1, { text: '买菜\n- [ ] 牛奶' })]) });
+  await page.dblclick('#sticky-text');
+  await page.fill('#sticky-editor', '   ');
+  await page.click('#edit-save');
+  assert.equal(await page.textContent('#sticky-toast'), '内容不能为空，已保留原文');
+  assert.match(await page.textContent('#sticky-text'), /买菜/);
+  await page.click('.check-btn');
+  await page.dblclick('#sticky-text .check-label');
+  await page.fill('#sticky-editor', '改好了');
+  await page.keyboard.press('Control+Enter');
+  const ops = (await commits(page)).map((c) => [c.op, c.noteId, c.lineIndex ?? c.text]);
+  assert.deepEqual(ops, [['toggle_checklist', 'a', 1], ['edit_text', 'a', '改好了']]);
+  await page.close();
+});
+
+test('a reminder turns due on time without an event; the pill dismisses it', async () => {
+  const page = await open(2, { notes: state([pinned('a', 2, { remindAt: Date.now() + 1500 })]) });
+  assert.equal(await page.evaluate(() => document.getElementById('remind-pill').classList.contains('is-due')), false);
+  await page.waitForFunction(() => document.getElementById('remind-pill').classList.contains('is-due'), null, { timeout: 4000 });
+  await page.click('#remind-dismiss');
+  assert.deepEqual((await commits(page)).map((c) => c.op), ['dismiss']);
+  await page.close();
+});
+
+test('layer and tape buttons commit pin patches and call the layer command', async () => {
+  const page = await open(3, { notes: state([pinned('a', 3)]) });
+  await page.hover('#sticky-paper');
+  await page.click('#btn-layer');
+  await page.click('#btn-tape');
+  const invoked = await page.evaluate(() => window.__log.invoked);
+  assert.deepEqual(invoked.find(([c]) => c === 'set_sticky_note_layer'), ['set_sticky_note_layer', { slot: 3, topmost: true }]);
+  assert.deepEqual((await commits(page)).map((c) => c.patch), [{ layer: 'top' }, { tapeStyle: 'washi' }]);
+  assert.equal(await page.getAttribute('#sticky-stage', 'data-tape'), 'washi');
+  await page.close();
+});
+
+test('archive commits after 540 ms, or 80 ms with reduced motion; untape commits at once', async () => {
+  // Measured inside the page from the click to the commit, so a loaded machine cannot shift it.
+  for (const [reduce, least, below] of [[false, 540, Infinity], [true, 80, 540]]) {
+    const page = await open(1, { notes: state([pinned('a', 1)]), reduce });
+    await page.evaluate(() => document.getElementById('btn-archive').addEventListener('click', () => { window.__clickAt = performance.now(); }, true));
+    await page.hover('#sticky-paper');
+    await page.click('#btn-archive');
+    await page.waitForFunction(() => window.__log.emitted.some(([, ev, p]) => ev === 'notes-commit' && p.op === 'complete'), null, { timeout: 5000 });
+    const delay = await page.evaluate(() => window.__log.emitted.find(([, ev, p]) => ev === 'notes-commit' && p.op === 'complete')[3] - window.__clickAt);
+    assert.ok(delay >= least - 5 && delay < below, `reduce ${reduce}: ${delay} ms`);
+    assert.deepEqual((await commits(page)).map((c) => c.op), ['complete'], `reduce ${reduce}`);
+    await page.close();
+  }
+  const page = await open(1, { notes: state([pinned('a', 1)]) });
+  await page.hover('#sticky-paper');
+  await page.click('#btn-untape');
+  assert.deepEqual((await commits(page)).map((c) => c.op), ['unpin_desktop']);
+  await page.close();
+});
+
+test('resizing past the limits stops at 520 × 560 and stores the clamped size', async () => {
+  const page = await open(1, { notes: state([pinned('a', 1)]) });
+  await page.hover('#sticky-paper');
+  const box = await page.locator('.rs-se').boundingBox();
+  await page.mouse.move(box.x + 8, box.y + 8);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 900, box.y + 900, { steps: 5 });
+  await page.mouse.up();
+  const sizes = (await page.evaluate(() => window.__log.invoked)).filter(([c]) => c === 'resize_sticky_window').map(([, a]) => a);
+  assert.deepEqual(sizes.at(-1), { slot: 1, width: 520, height: 560 });
+  const last = (await commits(page)).at(-1);
+  assert.deepEqual([last.op, last.patch, last.skipWindowSync], ['update_desktop_pin', { w: 520, h: 560 }, true]);
+  await page.close();
+});
+
+test('a wiggle under 4 px on the paper starts no drag; the tape drags at once', async () => {
+  const page = await open(1, { notes: state([pinned('a', 1)]) });
+  const paper = await page.locator('#sticky-text').boundingBox();
+  await page.mouse.move(paper.x + 20, paper.y + 20);
+  await page.mouse.down();
+  await page.mouse.move(paper.x + 22, paper.y + 22);
+  await page.mouse.up();
+  const drags = async () => (await page.evaluate(() => window.__log.invoked)).filter(([c]) => c === 'startDragging').length;
+  assert.equal(await drags(), 0);
+  await page.mouse.move(paper.x + 20, paper.y + 20);
+  await page.mouse.down();
+  await page.mouse.move(paper.x + 26, paper.y + 20);
+  await page.mouse.up();
+  assert.equal(await drags(), 1);
+  const tape = await page.locator('.tape-center').boundingBox();
+  await page.mouse.move(tape.x + 20, tape.y + 8);
+  await page.mouse.down();
+  await page.mouse.up();
+  assert.equal(await drags(), 2);
+  await page.close();
+});
+
+test('tapes, tones and layers drawn', async () => {
+  const rows = [
+    ['frosted-warm-bottom', { tone: 'warm' }, { tapeStyle: 'frosted' }],
+    ['washi-butter-top', { tone: 'butter', text: '**开会** 3 点\n- [x] 订会议室\n- [ ] 发邀请' }, { tapeStyle: 'washi', layer: 'top' }],
+    ['grid-moss', { tone: 'moss', text: '==重点== 复盘' }, { tapeStyle: 'grid', tiltDeg: 1.4 }],
+    ['corners-dark-custom', { tone: '#2b3440', text: '深色纸 <img src=x onerror=alert(1)>', remindAt: T0 + 3600000 }, { tapeStyle: 'corners' }],
+  ];
+  for (const [name, extra, pin] of rows) {
+    const page = await open(1, { notes: state([pinned('a', 1, extra, pin)]) });
+    await page.waitForTimeout(300);
+    assert.equal(await page.locator('#sticky-text img').count(), 0, name);
+    await page.screenshot({ path: `${OUT}/${name}.png` });
+    await page.close();
+  }
+});
