@@ -153,7 +153,7 @@ test('skin, scale, settings and stars survive a quit and a restart, also when ch
   assert.deepEqual(kept, { petScale: 1.25, skin: 'silver_fold', keySoundVolume: 0.35, showNumpad: true, species: 'cat', stars: 42 }, `data dir ${dataDir}`);
 });
 
-test('a killed renderer brings the cat back within 5 s with its settings, twice in a row', { timeout: 120000 }, async (t) => {
+test('a killed renderer brings the cat back within 5 s with its settings, also when killed again 3 s later', { timeout: 120000 }, async (t) => {
   const { box, app, pet } = await launchPetWindow({ env: REAL_PAGES });
   t.after(() => box.dispose());
   t.after(() => pet.close());
@@ -161,10 +161,15 @@ test('a killed renderer brings the cat back within 5 s with its settings, twice 
   await pet.evaluate(() => window.__zorvDesktop.applyConfig({ petScale: 1.15 }));
   await new Promise((r) => setTimeout(r, 500));
   const port = Number(box.env.PAWVELLA_REMOTE_DEBUG_PORT);
+  // The second kill comes 3 s after the first, inside the 5 s debounce of render failures: its reload
+  // waits for the debounce to end and must still bring the cat back within 5 s of that kill.
+  let firstKillAt = 0;
   for (const round of [1, 2]) {
+    if (round === 2) await new Promise((r) => setTimeout(r, Math.max(0, firstKillAt + 3000 - Date.now())));
     const pids = rendererPids(app.pid);
     assert.ok(pids.length > 0, 'a renderer runs');
     const killedAt = Date.now();
+    if (round === 1) firstKillAt = killedAt;
     for (const pid of pids) process.kill(pid, 'SIGKILL');
     const back = await waitUntil(async () => {
       if (rendererPids(app.pid).some((pid) => pids.includes(pid))) return null;
