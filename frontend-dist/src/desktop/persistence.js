@@ -294,6 +294,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     get shop() { return shop.value; },
     set shop(v) { shop.value = v; },
     get fishing() { return fishing.value; },
+    set fishing(v) { fishing.value = v; },
     get notes() { return notes.value; },
     get notesFrozen() { return notesFrozen; },
     set notesFrozen(v) { notesFrozen = !!v; },

@@ -17,6 +17,8 @@ import { buildPetStateSnapshot, createBroadcaster, importUserBackup } from './re
 import { createRecoveryCoordinator, surfaceRecoverCheck } from './recovery.js?v=1';
 import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
+import { registerMinigameIpcHandlers } from './minigameIpcHandlers.js?v=1';
+import { createMinigameHubContext } from './minigameHubContext.js?v=1';
 import { createTrayMenuSyncer } from './trayMenuBuilder.js?v=1';
 import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
 import { createShelfOwner } from './shelfOwner.js';
@@ -64,7 +66,7 @@ function createPetPage({
   const page = {
     sm: null, renderer: null, config: null, openWindows: Object.fromEntries(OPEN_WINDOW_KEYS.map((k) => [k, false])),
     dock: { docked: false, edge: null }, gamePassthrough: false, nativeDragActive: false, musicRhythm: { enabled: false, active: false, mode: 'off', platform: 'other' },
-    insets: null, suspended: false, booted: false, lastKeyBroadcastAt: -Infinity, lockUi: { visible: false, btnHovered: false, locked: false },
+    insets: null, suspended: false, booted: false, minigameHub: null, lastKeyBroadcastAt: -Infinity, lockUi: { visible: false, btnHovered: false, locked: false },
   };
   const persistence = createPetPersistence({ invoke, storage, now, timers, stores, log });
   const toast = createDesktopHotkeyToast({ getHostEl: () => el('desktop-root'), timers });
@@ -265,6 +267,7 @@ function createPetPage({
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
     if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
     setSuspendedForMinigame(minigameOpen());
+    if (page.minigameHub && wasOpen.fishing !== page.openWindows.fishing) page.minigameHub.reconcileBackgroundIdleFishing();
     if (OPEN_WINDOW_KEYS.some((k) => page.openWindows[k] && !wasOpen[k])) broadcastState();
   }
 
@@ -525,7 +528,7 @@ function createPetPage({
     if (win) {
       win.__zorvDesktop = {
         get sm() { return page.sm; }, get renderer() { return page.renderer; }, get settings() { return page.config; },
-        applyConfig: (p) => applyConfigPatch(p), get shop() { return persistence.shop; }, snapshot,
+        applyConfig: (p) => applyConfigPatch(p), get shop() { return persistence.shop; }, snapshot, get minigameHubReady() { return !!page.minigameHub; },
         get lastHitRects() { return hitRects.lastRects; }, get hitRectUnchangedRounds() { return hitRects.unchangedRounds; },
         triggerDizzy: () => page.sm.triggerDizzy(1, performanceNow()),
         triggerStretch: () => page.sm.triggerIdleAct('stretch', performanceNow(), 'user'),
@@ -537,6 +540,14 @@ function createPetPage({
     }
     startTimers();
     await wireNativeBridge();
+    if (inShell()) {
+      // Registered a second after boot, so its subscriptions do not hold up the pet's return after a crash.
+      timers.setTimeout(() => {
+        registerMinigameIpcHandlers({
+          ...createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen }), listen, emitTo,
+        }).then((hub) => { page.minigameHub = hub; }, (error) => log(`minigame hub not registered: ${error && error.message ? error.message : error}`));
+      }, 1000);
+    }
     page.booted = true;
     hitRects.pushNow();
     return page;

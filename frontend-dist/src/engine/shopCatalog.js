@@ -266,10 +266,38 @@ function isAccessoryCompatibleWithSpecies(id, species) {
   return Array.isArray(row.species) ? row.species.includes(species) : row.species === species;
 }
 
+// Keyboard and key-bubble themes: [id, name, shortName, price, isFree, tier, obtainMethod]
+const themeRow = ([id, name, shortName, price, isFree, tier, obtainMethod = null]) =>
+  Object.freeze({ id, name, shortName, price, isFree, tier, obtainMethod });
+const KEYBOARD_THEMES = Object.freeze([
+  ['kb_default', '默认键盘', '默认', 0, true, 'free'],
+  ['kb_xmas_holiday', '圣诞雪夜键盘', '圣诞键盘', 180, false, 'limited'],
+  ['kb_shiny_prismatic', '万象幻彩闪光键盘', '炫彩键盘', 0, false, 'prismatic', 'shiny_collection'],
+  ['kb_rhythm_vinyl', '像素音浪机械键盘', '音浪键盘', 0, false, 'prismatic', 'rhythm_milestone'],
+  ['kb_restaurant_izakaya', '原木烟火暖灯机械键盘', '烟火键盘', 0, false, 'prismatic', 'restaurant_milestone'],
+].map(themeRow));
+const KEY_BUBBLE_THEMES = Object.freeze([
+  ['bubble_default', '默认按键气泡', '默认', 0, true, 'free'],
+  ['bubble_xmas_holiday', '圣诞暖铃气泡', '圣诞气泡', 120, false, 'limited'],
+  ['bubble_shiny_prismatic', '幻彩琉璃泡泡', '炫彩泡泡', 0, false, 'prismatic', 'shiny_collection'],
+  ['bubble_rhythm_beat', '节拍霓虹音符气泡', '音浪气泡', 0, false, 'prismatic', 'rhythm_milestone'],
+  ['bubble_restaurant_wok', '烟火暖锅蒸汽气泡', '烟火气泡', 0, false, 'prismatic', 'restaurant_milestone'],
+].map(themeRow));
+const THEME_BY_ID = new Map([...KEYBOARD_THEMES, ...KEY_BUBBLE_THEMES].map((r) => [r.id, r]));
+const getKeyboardThemeById = (id) => KEYBOARD_THEMES.find((r) => r.id === id) || null;
+const getKeyBubbleThemeById = (id) => KEY_BUBBLE_THEMES.find((r) => r.id === id) || null;
+
+// An item earned in a minigame rather than bought: an accessory or theme with an obtain method.
+function isMilestoneItem(id) {
+  const row = SHOP_BY_ID.get(id) || THEME_BY_ID.get(id);
+  return Boolean(row && row.obtainMethod);
+}
+
 export {
   ACTIONS_PER_STAR, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN, POMO_MAX_STARS_PER_ROUND, SHOP_SPECIES_IDS,
   UPRIGHT_MOUSE_SPECIES, ACCESSORY_SLOTS, FREE_ACCESSORY_IDS, DEFAULT_KEYBOARD_THEME_ID, DEFAULT_KEY_BUBBLE_THEME_ID,
   DEFAULT_PLUSH_HOOD_MATERIAL, DEFAULT_MOUSE_BY_SPECIES, BUILTIN_ACCESSORIES, BUILTIN_SIGNATURE_META, SHOP_ACCESSORIES,
   getShopAccessoryById, getAccessoryMetaById, getAccessorySlot, isValidAccessoryId, getAllAccessoryIds,
-  isFreeAccessory, getDefaultMouseForSpecies, isAccessoryCompatibleWithSpecies,
+  isFreeAccessory, getDefaultMouseForSpecies, isAccessoryCompatibleWithSpecies, KEYBOARD_THEMES, KEY_BUBBLE_THEMES,
+  getKeyboardThemeById, getKeyBubbleThemeById, isMilestoneItem,
 };

@@ -25,6 +25,11 @@ class FakeParam {
     this.record('exp', v, t);
   }
 
+  setTargetAtTime(v, t, tc) {
+    if (!(tc > 0)) throw new RangeError(`target time constant ${tc}`);
+    this.record('target', v, t);
+  }
+
   cancelScheduledValues(t) { this.events.push({ type: 'cancel', value: null, time: t }); }
 
   max() { return Math.max(...this.events.filter((e) => e.value !== null).map((e) => e.value)); }
@@ -98,6 +103,12 @@ class FakeAudioContext {
   resume() {
     this.calls.push('resume');
     this.state = 'running';
+    return Promise.resolve();
+  }
+
+  close() {
+    this.calls.push('close');
+    this.state = 'closed';
     return Promise.resolve();
   }
 

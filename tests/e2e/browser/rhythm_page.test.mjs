@@ -1,0 +1,143 @@
+// The rhythm page in Debian's Chromium: vinyl_morning "groove" played by key events timed on the page's
+// song clock (ALL PERFECT, S+, the record and the stars handed to a fake shell), an autoplay result, key
+// rebinding by swap, and screenshots to look at (test-output/rhythm-page/).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { startStaticServer } from '../lib/static-server.mjs';
+import { launchChromium } from '../lib/chromium.mjs';
+
+const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
+const OUT = fromRepo('test-output/rhythm-page');
+let server;
+let browser;
+before(async () => {
+  mkdirSync(OUT, { recursive: true });
+  server = await startStaticServer([fromRepo('frontend-dist')]);
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+function fakeShell() {
+  window.__shellLog = { invoked: [], emitted: [], listeners: {} };
+  window.__PAWVELLA_SHELL__ = {
+    invoke: async (cmd, args) => { window.__shellLog.invoked.push([cmd, args ?? null]); return null; },
+    listen: async (event, handler) => { window.__shellLog.listeners[event] = handler; return () => {}; },
+    emit: async (event, payload) => { window.__shellLog.emitted.push([event, JSON.parse(JSON.stringify(payload ?? null))]); },
+    emitTo: async () => {},
+    getCurrentWindow: () => ({ label: 'rhythm', startDragging: async () => {} }),
+  };
+}
+
+async function open(path, { shell = false } = {}) {
+  const page = await browser.newPage({ viewport: { width: 608, height: 419 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error' && !m.location().url.endsWith('favicon.ico')) errors.push(m.text()); });
+  if (shell) await page.addInitScript(fakeShell);
+  // Capture (before the page's handler): the song clock as a lane key arrives; bubble (after it): the judgement.
+  await page.addInitScript(() => {
+    window.__judgedLag = [];
+    import('/src/rhythm.js?v=1').then((m) => { window.__rhythmModule = m; });
+    let atKey = null;
+    window.addEventListener('keydown', (e) => {
+      atKey = /^Key[DFJK]$/.test(e.code) && window.__rhythmModule ? window.__rhythmModule.audioEngine.getSongTimeMs() : null;
+    }, { capture: true });
+    window.addEventListener('keydown', () => {
+      const j = window.__rhythmModule && window.__rhythmModule.rhythmPage.run.lastJudgment;
+      if (atKey !== null && j && j.ageMs === 0) window.__judgedLag.push(Math.abs(j.timeMs - atKey));
+      atKey = null;
+    });
+  });
+  await page.goto(`${server.url}/${path}`);
+  await page.evaluate(async () => (await import('/src/rhythm.js?v=1')).ready);
+  return { page, errors };
+}
+
+test('vinyl_morning groove by timed key events: judged on arrival, S+ full combo, booked, stars committed', { timeout: 150000 }, async () => {
+  const { page, errors } = await open('rhythm.html', { shell: true });
+  await page.evaluate(async () => {
+    const { rhythmPage } = await import('/src/rhythm.js?v=1');
+    rhythmPage.newRun('vinyl_morning', 'groove');
+  });
+  const notes = await page.evaluate(async () => (await import('/src/rhythm.js?v=1')).rhythmPage.run.notes.map((n) => [n.lane, n.timeMs, n.endTimeMs, n.kind]));
+  const keys = ['d', 'f', 'j', 'k'];
+  const actions = [];
+  for (const [lane, t, end, kind] of notes) {
+    actions.push([t, 'down', lane]);
+    actions.push([kind === 'hold' ? end : t + 30, 'up', lane]);
+  }
+  actions.sort((a, b) => a[0] - b[0] || (a[1] === 'up' ? -1 : 1));
+  await page.keyboard.press('Space');
+  const songTime = () => page.evaluate(() => window.__rhythmClock());
+  await page.evaluate(async () => {
+    const { audioEngine } = await import('/src/rhythm.js?v=1');
+    window.__rhythmClock = () => audioEngine.getSongTimeMs();
+  });
+  for (const [t, kind, lane] of actions) {
+    for (;;) {
+      const left = t - (await songTime());
+      if (left <= 2) break;
+      await page.waitForTimeout(Math.max(0, Math.min(left - 6, 40)));
+    }
+    if (kind === 'down') await page.keyboard.down(keys[lane]);
+    else await page.keyboard.up(keys[lane]);
+  }
+  await page.waitForSelector('#result-sheet:not(.is-hidden)', { timeout: 15000 });
+  await page.screenshot({ path: `${OUT}/groove-result.png` });
+  const { summary, clock } = await page.evaluate(async () => {
+    const { rhythmPage, audioEngine } = await import('/src/rhythm.js?v=1');
+    return { summary: rhythmPage.state.result.summary, clock: audioEngine.clockSource };
+  });
+  // Key events from this process can arrive late on a loaded machine; what must hold is that each press is
+  // judged at the song time of its arrival, and that on time they make a full-combo S+ run.
+  assert.deepEqual([summary.rank, summary.isFullCombo, summary.miss], ['S+', true, 0], `clock ${clock}`);
+  const lags = await page.evaluate(() => window.__judgedLag);
+  assert.ok(lags.length >= notes.length * 0.9, `${lags.length} judged presses seen`);
+  // The audio clock moves in render quanta (128 frames, 2.9 ms at 44.1 kHz) between the two listeners.
+  assert.ok(lags.every((d) => d <= 6), `a press judged away from its arrival: ${Math.max(...lags)} ms`);
+  assert.match(await page.locator('#res-badges').textContent(), summary.isAllPerfect ? /ALL PERFECT/ : /FULL COMBO/);
+  const log = await page.evaluate(() => window.__shellLog);
+  const saved = JSON.parse(log.invoked.filter(([c]) => c === 'save_rhythm_state').at(-1)[1].payload);
+  assert.equal(saved.chartRecords['vinyl_morning:groove'].ap, summary.isAllPerfect);
+  assert.equal(saved.chartRecords['vinyl_morning:groove'].fc, true);
+  const committed = log.emitted.filter(([e]) => e === 'rhythm-rewards-commit').reduce((n, [, p]) => n + p.starsEarned, 0);
+  assert.equal(committed, saved.totalStarsFromRhythm);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('autoplay ends with the demo badge; rebinding lane 1 to K swaps the keys; scenes draw', { timeout: 150000 }, async () => {
+  const { page, errors } = await open('rhythm.html?preview=1');
+  await page.evaluate(async () => {
+    const { rhythmPage } = await import('/src/rhythm.js?v=1');
+    rhythmPage.state.autoplay = true;
+    rhythmPage.newRun('pixel_arcade', 'fever', { autoStart: true });
+  });
+  await page.waitForTimeout(9000);
+  await page.screenshot({ path: `${OUT}/autoplay-fever.png` });
+  await page.waitForSelector('#result-sheet:not(.is-hidden)', { timeout: 90000 });
+  assert.match(await page.locator('#res-badges').textContent(), /自动演示模式/);
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  await page.click('#wall-tab-stage');
+  await page.click('#wall-keycaps [data-lane="0"]');
+  await page.keyboard.press('k');
+  const keys = await page.evaluate(async () => (await import('/src/rhythm.js?v=1')).rhythmPage.record.keybinds);
+  assert.deepEqual(keys, ['KeyK', 'KeyF', 'KeyJ', 'KeyD']);
+  await page.screenshot({ path: `${OUT}/wall-stage.png` });
+  assert.deepEqual(errors, []);
+  await page.close();
+  for (const [name, query] of [['rooftop-fever', 'stage=sunny_rooftop&feverDemo=1'], ['neon', 'stage=cyber_neon']]) {
+    const p = await open(`rhythm.html?preview=1&${query}`);
+    await p.page.keyboard.press('Space');
+    await p.page.waitForTimeout(2500);
+    await p.page.screenshot({ path: `${OUT}/${name}.png` });
+    assert.deepEqual(p.errors, [], name);
+    await p.page.close();
+  }
+});
