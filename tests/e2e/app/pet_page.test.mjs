@@ -175,8 +175,10 @@ test('a killed renderer brings the cat back within 5 s with its settings, also w
       if (rendererPids(app.pid).some((pid) => pids.includes(pid))) return null;
       const page = await openPageMatching(port, PET_URL, { timeoutMs: 1000 }).catch(() => null);
       if (!page) return null;
-      const ok = await page.evaluate(() => !!(window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active
-        && window.__zorvDesktop.lastHitRects.length)).catch(() => false);
+      // A page whose renderer is still going away may never answer.
+      const probe = page.evaluate(() => !!(window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active
+        && window.__zorvDesktop.lastHitRects.length));
+      const ok = await Promise.race([probe, new Promise((resolve) => setTimeout(() => resolve(false), 1500))]).catch(() => false);
       if (!ok) { page.close(); return null; }
       return page;
     }, { timeoutMs: 8000, intervalMs: 150, what: `the pet page back (round ${round})`, describe: () => app.stderrTail() });

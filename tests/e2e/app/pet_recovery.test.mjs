@@ -6,11 +6,14 @@ import { listPages, PageSession } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { rendererPids } from '../lib/renderers.mjs';
 
+// A page whose renderer is being killed may never answer: every DevTools step gets a time limit.
+const within = (promise, ms) => Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(`no answer within ${ms} ms`)), ms))]);
+
 async function readyPage(port) {
-  for (const target of await listPages(port)) {
-    const session = await PageSession.open(target).catch(() => null);
+  for (const target of await within(listPages(port), 2000).catch(() => [])) {
+    const session = await within(PageSession.open(target), 1500).catch(() => null);
     if (!session) continue;
-    const ready = await session.evaluate(() => window.__probeReady === true).catch(() => false);
+    const ready = await within(session.evaluate(() => window.__probeReady === true), 1500).catch(() => false);
     if (ready) return session;
     session.close();
   }
