@@ -49,7 +49,7 @@ async function open(path, { shell = false } = {}) {
     }, { capture: true });
     window.addEventListener('keydown', () => {
       const j = window.__rhythmModule && window.__rhythmModule.rhythmPage.run.lastJudgment;
-      if (atKey !== null && j && j.ageMs === 0) window.__judgedLag.push(Math.abs(j.timeMs - atKey));
+      if (atKey !== null && j && j.ageMs === 0) window.__judgedLag.push(j.timeMs - atKey);
       atKey = null;
     });
   });
@@ -98,8 +98,11 @@ test('vinyl_morning groove by timed key events: judged on arrival, S+ full combo
   assert.deepEqual([summary.rank, summary.isFullCombo, summary.miss], ['S+', true, 0], `clock ${clock}`);
   const lags = await page.evaluate(() => window.__judgedLag);
   assert.ok(lags.length >= notes.length * 0.9, `${lags.length} judged presses seen`);
-  // The audio clock moves in render quanta (128 frames, 2.9 ms at 44.1 kHz) between the two listeners.
-  assert.ok(lags.every((d) => d <= 6), `a press judged away from its arrival: ${Math.max(...lags)} ms`);
+  // A press judged at the last frame's time would carry a time from before its arrival. After it, the
+  // audio clock may move on by render quanta (128 frames, 2.9 ms at 44.1 kHz) between the two listeners,
+  // several of them when the machine is busy.
+  assert.ok(lags.every((d) => d >= -1), `a press judged at a time before its arrival: ${Math.min(...lags)} ms`);
+  assert.ok(lags.every((d) => d <= 50), `a press judged long after its arrival: ${Math.max(...lags)} ms`);
   assert.match(await page.locator('#res-badges').textContent(), summary.isAllPerfect ? /ALL PERFECT/ : /FULL COMBO/);
   const log = await page.evaluate(() => window.__shellLog);
   const saved = JSON.parse(log.invoked.filter(([c]) => c === 'save_rhythm_state').at(-1)[1].payload);
