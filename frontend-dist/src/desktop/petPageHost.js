@@ -540,16 +540,15 @@ function createPetPage({
     }
     startTimers();
     await wireNativeBridge();
-    if (inShell()) {
-      // Registered a second after boot, so its subscriptions do not hold up the pet's return after a crash.
-      timers.setTimeout(() => {
-        registerMinigameIpcHandlers({
-          ...createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen }), listen, emitTo,
-        }).then((hub) => { page.minigameHub = hub; }, (error) => log(`minigame hub not registered: ${error && error.message ? error.message : error}`));
-      }, 1000);
-    }
     page.booted = true;
     hitRects.pushNow();
+    if (inShell()) {
+      // Once the pet is back, not awaited: its subscriptions do not hold up the pet's return after a crash,
+      // and no minigame commit waits longer than they take.
+      registerMinigameIpcHandlers({
+        ...createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen }), listen, emitTo,
+      }).then((hub) => { page.minigameHub = hub; }, (error) => log(`minigame hub not registered: ${error && error.message ? error.message : error}`));
+    }
     return page;
   }
 
