@@ -117,6 +117,8 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
     await waitUntil(() => shelf.evaluate(() => window.__ended.length > 0), { timeoutMs: 10000, what: 'the drag-out end', describe: pet.describe });
     const [ended] = await shelf.evaluate(() => window.__ended);
     assert.deepEqual(ended, { dropped: true, paths: [files[1]] });
+    // The helper's stdout and the page's event travel apart: wait for the line rather than expect it first.
+    await waitUntil(() => lines.some((l) => l.startsWith('received')), { timeoutMs: 5000, what: 'the drop in the other client' });
     assert.ok(lines.some((l) => l === `received file://${encodeURI(files[1])}`), lines.join('\n'));
 
     // Back onto the shelf itself: not dropped.

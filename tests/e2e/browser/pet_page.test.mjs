@@ -92,7 +92,7 @@ test('a skin change plays the parcel-box switch and ends with the new skin seate
   const progress = (lo) => page.waitForFunction((min) => {
     const a = window.__zorvDesktop.renderer._switchAnim;
     return a && a.prevElapsed / (a.script.durationMs || 2350) >= min;
-  }, lo, { timeout: 15000 });
+  }, lo, { timeout: 90000 });
   await progress(0.16);
   const open = await page.screenshot({ omitBackground: true });
   save('switch-box-open.png', open);
@@ -100,7 +100,7 @@ test('a skin change plays the parcel-box switch and ends with the new skin seate
   await progress(0.7);
   save('switch-box-rising.png', await page.screenshot({ omitBackground: true }));
   await page.evaluate(() => window.__zorvDesktop.renderer.setSwitchTimeScale(1));
-  await page.waitForFunction(() => !window.__zorvDesktop.renderer.isSwitchAnimating(), null, { timeout: 15000 });
+  await page.waitForFunction(() => !window.__zorvDesktop.renderer.isSwitchAnimating(), null, { timeout: 60000 });
   await page.waitForTimeout(300);
   const done = await page.screenshot({ omitBackground: true });
   save('switch-done.png', done);

@@ -43,8 +43,9 @@ function shelfState({ revision = 1, layoutMode = 'drawer', items = [], groups = 
   return { version: 1, revision, updatedAt: 1000 + revision, layoutMode, viewMode, items, groups, activeGroupId, previewOpen: true };
 }
 
-async function openShelf(viewport = { width: 560, height: 420 }) {
+async function openShelf(viewport = { width: 560, height: 420 }, { clock = false } = {}) {
   const page = await env.browser.newPage({ viewport });
+  if (clock) await page.clock.install();
   const errors = [];
   page.on('pageerror', (err) => errors.push(err.message));
   await page.addInitScript(installFakeShell);
@@ -186,16 +187,29 @@ test('a rope drop packs, a second drag-out is refused and Escape leaves the draw
 });
 
 test('a drawer resize reports once after it settles', async () => {
-  const { page } = await openShelf();
+  const { page } = await openShelf(undefined, { clock: true });
   try {
     await sync(page, shelfState({}));
-    await page.setViewportSize({ width: 650, height: 480 });
-    await page.setViewportSize({ width: 700, height: 500 });
-    await page.waitForTimeout(450);
+    // The settle timer runs on a paused clock, so a busy machine cannot stretch the gap between the two resizes.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    await page.evaluate(() => {
+      window.__resizes = [];
+      window.addEventListener('resize', () => window.__resizes.push(window.innerWidth));
+    });
+    const resize = async (width, height) => {
+      await page.setViewportSize({ width, height });
+      await page.waitForFunction((w) => window.__resizes.includes(w), width);
+    };
+    await resize(650, 480);
+    await page.clock.runFor(100);
+    await resize(700, 500);
+    await page.clock.runFor(200);
+    assert.deepEqual((await commits(page)).filter((c) => c.op === 'set_window_bounds'), [], 'nothing while the drag goes on');
+    await page.clock.runFor(250);
     let bounds = (await commits(page)).filter((c) => c.op === 'set_window_bounds');
     assert.deepEqual(bounds, [{ op: 'set_window_bounds', width: 700, height: 500 }]);
-    await page.setViewportSize({ width: 703, height: 500 });
-    await page.waitForTimeout(450);
+    await resize(703, 500);
+    await page.clock.runFor(450);
     bounds = (await commits(page)).filter((c) => c.op === 'set_window_bounds');
     assert.equal(bounds.length, 1, 'a 3 px change is not reported');
   } finally {
