@@ -22,6 +22,7 @@ import { createMinigameHubContext } from './minigameHubContext.js?v=1';
 import { createTrayMenuSyncer } from './trayMenuBuilder.js?v=1';
 import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
 import { createShelfOwner } from './shelfOwner.js';
+import { createPeripheralControllers } from './peripheralControllers.js?v=1';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -107,6 +108,7 @@ function createPetPage({
 
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
     sm: page.sm, config: page.config, species: species(), dock: page.dock, musicRhythm: page.musicRhythm, shop: persistence.shop,
+    ...(peripherals ? peripherals.statuses() : {}),
   }) : null);
   // The menus' flat record: sent on a right click, and to the tray whenever its signature changes.
   const trayMenu = createTrayMenuSyncer({
@@ -116,6 +118,8 @@ function createPetPage({
     getShopState: () => persistence.shop,
     getFishingState: () => persistence.fishing,
     getTodayKeystrokes: () => page.sm && page.sm.todayKeystrokes,
+    getGamepadController: () => peripherals && peripherals.gamepad,
+    getTabletController: () => peripherals && peripherals.tablet,
     invokeSyncMenuState: (menuSnapshot) => (inShell() ? invoke('sync_menu_state', { snapshot: menuSnapshot }) : null),
   });
   const broadcastState = createBroadcaster({
@@ -135,6 +139,17 @@ function createPetPage({
 
   const wake = () => { if (page.renderer) page.renderer.wakeRenderLoop(); };
   const pushHitRectsSoon = (ms) => timers.setTimeout(() => hitRects.pushNow(), ms);
+  let peripherals = null;
+
+  // The gamepad and tablet controllers, with the modes of the loaded settings.
+  function createPeripherals() {
+    peripherals = createPeripheralControllers({
+      invoke, inShell, config: () => page.config, sm: () => page.sm, now: () => performanceNow(), timers, wake,
+      pageHidden: () => !!doc && doc.visibilityState === 'hidden',
+      onActiveChanged: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
+      onStatusChanged: () => { broadcastState(); trayMenu.syncTrayMenuStateIfNeeded(); },
+    });
+  }
 
   function applyDock(answer) {
     const docked = !!(answer && answer.docked) && ['left', 'top', 'right'].includes(answer.edge);
@@ -182,7 +197,7 @@ function createPetPage({
     if ((changed.includes('privacyMode') && next.privacyMode) || (changed.includes('showcaseMode') && next.showcaseMode)) {
       if (typeof page.sm.clearInputs === 'function') page.sm.clearInputs(now());
     }
-    if (deactivate) log('peripherals deactivated from the tray menu: no gamepad or tablet controller runs here');
+    if (peripherals) peripherals.applyConfig(changed, next, { deactivate, push });
     const onlyShowcase = Object.keys(patch).every((k) => k === 'showcaseMode');
     if (fromCloud) persistence.saveConfig(next, false, { fromCloudSync: true, preservedUpdatedAt: patch.updatedAt ?? before.updatedAt });
     else if (!onlyShowcase && changed.length) persistence.saveConfig(next, changed.some((k) => k.startsWith('offWork')), { fromUser: true });
@@ -194,7 +209,6 @@ function createPetPage({
       if (changed.includes('streamCaptureMode')) swallow(invoke('set_stream_capture_mode', { enabled: next.streamCaptureMode }));
       if (changed.includes('alwaysOnTop') || (patch.alwaysOnTop === true && !fromCloud)) swallow(invoke('set_always_on_top', { enabled: next.alwaysOnTop !== false }));
       if (changed.includes('hotkeys') || changed.includes('hotkeysEnabled')) swallow(invoke('set_global_hotkeys', WIRING_ARGS.set_global_hotkeys(next)));
-      if (changed.includes('gamepadMode')) swallow(invoke('set_gamepad_enabled', { enabled: next.gamepadMode !== 'off' }));
     }
     applyOpacity();
     broadcastState();
@@ -211,7 +225,7 @@ function createPetPage({
 
   const globalInput = createGlobalInput({
     sm: () => page.sm, config: () => page.config, applyConfigPatch: (p) => applyConfigPatch(p), invoke, now: () => performanceNow(),
-    toast: (t) => toast.show(t), windowSize, applyDock, onActivity: () => {}, wake,
+    toast: (t) => toast.show(t), windowSize, applyDock, onActivity: (kind, e) => peripherals && peripherals.onGlobalInput(kind, e), wake,
   });
 
   function performanceNow() {
@@ -421,6 +435,8 @@ function createPetPage({
     btn.title = locked ? '点击解锁穿透（恢复拖动与互动）' : '点击锁定穿透（防误触）';
   }
 
+  const on = (event, handler) => listen(event, (e) => handler(e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e));
+
   async function wireNativeBridge() {
     if (!inShell()) return;
     await swallow(invoke('reset_pet_drag_sessions'));
@@ -428,13 +444,13 @@ function createPetPage({
       const answer = await swallow(invoke(command, args(page.config)));
       if (command === 'set_music_rhythm_enabled' && answer && typeof answer === 'object') page.musicRhythm = { ...page.musicRhythm, ...answer };
     }
-    await swallow(invoke('set_gamepad_enabled', { enabled: page.config.gamepadMode !== 'off' }));
+    await peripherals.wire(on);
     page.insets = await swallow(invoke('get_pet_viewport_insets'));
     if (fileRecycle) fileRecycle.flow.syncFlagsToBackend();
     pushHitRectsSoon(250);
     const table = listeners();
     for (const [event, handler] of table) {
-      await listen(event, (e) => handler(e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e));
+      await on(event, handler);
       if (event === 'secondary-windows-changed') onSecondaryWindows(await swallow(invoke('get_secondary_windows_state')));
       if (event === 'game-passthrough-changed') {
         const state = await swallow(invoke('get_game_passthrough_state'));
@@ -536,8 +552,11 @@ function createPetPage({
         setPasswordShield: (on) => page.sm.setPasswordShield(!!on, performanceNow()),
         edgeDock: (edge) => applyDock({ docked: !!edge, edge }),
         get fileRecycle() { return fileRecycle; },
+        get gamepad() { return peripherals && peripherals.gamepad; },
+        get tablet() { return peripherals && peripherals.tablet; },
       };
     }
+    createPeripherals();
     startTimers();
     await wireNativeBridge();
     page.booted = true;
