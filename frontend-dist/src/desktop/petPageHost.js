@@ -23,6 +23,7 @@ import { createTrayMenuSyncer } from './trayMenuBuilder.js?v=1';
 import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
 import { createShelfOwner } from './shelfOwner.js';
 import { createPeripheralControllers } from './peripheralControllers.js?v=1';
+import { createWeatherSnowWiring } from './weatherSnowWiring.js?v=1';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -109,6 +110,7 @@ function createPetPage({
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
     sm: page.sm, config: page.config, species: species(), dock: page.dock, musicRhythm: page.musicRhythm, shop: persistence.shop,
     ...(peripherals ? peripherals.statuses() : {}),
+    ...(weatherSnow ? weatherSnow.snapshot() : {}),
   }) : null);
   // The menus' flat record: sent on a right click, and to the tray whenever its signature changes.
   const trayMenu = createTrayMenuSyncer({
@@ -120,6 +122,7 @@ function createPetPage({
     getTodayKeystrokes: () => page.sm && page.sm.todayKeystrokes,
     getGamepadController: () => peripherals && peripherals.gamepad,
     getTabletController: () => peripherals && peripherals.tablet,
+    getSnowActive: () => !!weatherSnow && weatherSnow.snowActive(),
     invokeSyncMenuState: (menuSnapshot) => (inShell() ? invoke('sync_menu_state', { snapshot: menuSnapshot }) : null),
   });
   const broadcastState = createBroadcaster({
@@ -140,6 +143,18 @@ function createPetPage({
   const wake = () => { if (page.renderer) page.renderer.wakeRenderLoop(); };
   const pushHitRectsSoon = (ms) => timers.setTimeout(() => hitRects.pushNow(), ms);
   let peripherals = null;
+  let weatherSnow = null;
+
+  // The weather and snow controller, once the stage and the badges exist.
+  function createWeatherSnow() {
+    weatherSnow = createWeatherSnowWiring({
+      getConfig: () => page.config, broadcastState: () => broadcastState(), getStateMachine: () => page.sm,
+      getRenderer: () => page.renderer, isGamePassthroughActive: () => page.gamePassthrough, getActiveSpecies: () => species(),
+      syncTrayMenuStateIfNeeded: (force) => trayMenu.syncTrayMenuStateIfNeeded(force), renderDesktopStarBadge: () => {},
+      desktopRoot: el('desktop-root'), stageWrap: el('desktop-stage-wrap'), starBadgeEl: el('desktop-star-badge'),
+      weatherBadgeEl: el('desktop-weather-badge'), notesBadgeEl: el('desktop-notes-badge'), timers, invoke, now: () => performanceNow(),
+    });
+  }
 
   // The gamepad and tablet controllers, with the modes of the loaded settings.
   function createPeripherals() {
@@ -210,17 +225,12 @@ function createPetPage({
       if (changed.includes('alwaysOnTop') || (patch.alwaysOnTop === true && !fromCloud)) swallow(invoke('set_always_on_top', { enabled: next.alwaysOnTop !== false }));
       if (changed.includes('hotkeys') || changed.includes('hotkeysEnabled')) swallow(invoke('set_global_hotkeys', WIRING_ARGS.set_global_hotkeys(next)));
     }
-    applyOpacity();
+    weatherSnow.applyConfig(changed, before, next);
     broadcastState();
     hitRects.resetLayoutKey();
     wake();
     pushHitRectsSoon(80);
     return changed;
-  }
-
-  function applyOpacity() {
-    const stage = el('desktop-stage-wrap');
-    if (stage && page.config) stage.style.opacity = String(page.config.petOpacity ?? 1);
   }
 
   const globalInput = createGlobalInput({
@@ -320,6 +330,10 @@ function createPetPage({
         persistence.saveConfig(page.config, true, { fromCloudSync: true, preservedUpdatedAt: page.config.updatedAt });
       },
       request_state: () => broadcastState({ force: true }),
+      ...Object.fromEntries(['refresh_weather', 'toggle_snow', 'clear_snow'].map((action) => [action, () => {
+        const text = weatherSnow && weatherSnow.runAction(action, (patch) => applyConfigPatch(patch));
+        if (text) toast.show(text);
+      }])),
     };
   }
 
@@ -408,6 +422,7 @@ function createPetPage({
         page.gamePassthrough = !!(p && (p.active ?? p.enabled ?? p.passthrough));
         if (fileRecycle && !was && page.gamePassthrough) fileRecycle.onPassthroughChanged(true);
         if (was && !page.gamePassthrough) hitRects.pushNow();
+        if (weatherSnow && was !== page.gamePassthrough) weatherSnow.onPassthroughChanged();
       }],
       ['passthrough-lock-ui', (p) => { page.lockUi = { visible: !!(p && p.visible), btnHovered: !!(p && p.btnHovered), locked: !!(p && p.locked) }; renderLockButton(); }],
       ['custom-skins-updated', (list) => {
@@ -445,6 +460,7 @@ function createPetPage({
       if (command === 'set_music_rhythm_enabled' && answer && typeof answer === 'object') page.musicRhythm = { ...page.musicRhythm, ...answer };
     }
     await peripherals.wire(on);
+    weatherSnow.start();
     page.insets = await swallow(invoke('get_pet_viewport_insets'));
     if (fileRecycle) fileRecycle.flow.syncFlagsToBackend();
     pushHitRectsSoon(250);
@@ -540,7 +556,9 @@ function createPetPage({
       isEdgeDocked: () => page.dock.docked, isMinigameMuted: () => page.suspended, wake, getSpecies: species, log,
       onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); }, shelf: shelf.recycleSide,
     });
-    applyOpacity();
+    createWeatherSnow();
+    weatherSnow.weather.applyStreamBackground();
+    weatherSnow.weather.applyPetOpacity();
     if (win) {
       win.__zorvDesktop = {
         get sm() { return page.sm; }, get renderer() { return page.renderer; }, get settings() { return page.config; },
@@ -554,6 +572,7 @@ function createPetPage({
         get fileRecycle() { return fileRecycle; },
         get gamepad() { return peripherals && peripherals.gamepad; },
         get tablet() { return peripherals && peripherals.tablet; },
+        get weather() { return weatherSnow && weatherSnow.weather; },
       };
     }
     createPeripherals();
