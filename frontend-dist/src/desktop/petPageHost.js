@@ -24,6 +24,7 @@ import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
 import { createShelfOwner } from './shelfOwner.js';
 import { createPeripheralControllers } from './peripheralControllers.js?v=1';
 import { createWeatherSnowWiring } from './weatherSnowWiring.js?v=1';
+import { createCursorSkinWiring } from './cursorSkinWiring.js?v=1';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -123,6 +124,7 @@ function createPetPage({
     getGamepadController: () => peripherals && peripherals.gamepad,
     getTabletController: () => peripherals && peripherals.tablet,
     getSnowActive: () => !!weatherSnow && weatherSnow.snowActive(),
+    getCursorSkinController: () => cursorSkin.trayView(),
     invokeSyncMenuState: (menuSnapshot) => (inShell() ? invoke('sync_menu_state', { snapshot: menuSnapshot }) : null),
   });
   const broadcastState = createBroadcaster({
@@ -144,6 +146,10 @@ function createPetPage({
   const pushHitRectsSoon = (ms) => timers.setTimeout(() => hitRects.pushNow(), ms);
   let peripherals = null;
   let weatherSnow = null;
+  const cursorSkin = createCursorSkinWiring({
+    invoke, inShell, getConfig: () => page.config || {},
+    onStatusChange: () => { trayMenu.syncTrayMenuStateIfNeeded(); broadcastState(); },
+  });
 
   // The weather and snow controller, once the stage and the badges exist.
   function createWeatherSnow() {
@@ -226,6 +232,7 @@ function createPetPage({
       if (changed.includes('hotkeys') || changed.includes('hotkeysEnabled')) swallow(invoke('set_global_hotkeys', WIRING_ARGS.set_global_hotkeys(next)));
     }
     weatherSnow.applyConfig(changed, before, next);
+    cursorSkin.applyConfig(changed, before, next, skinRevision !== undefined);
     broadcastState();
     hitRects.resetLayoutKey();
     wake();
@@ -334,6 +341,9 @@ function createPetPage({
         const text = weatherSnow && weatherSnow.runAction(action, (patch) => applyConfigPatch(patch));
         if (text) toast.show(text);
       }])),
+      ...Object.fromEntries(['toggle_cursor_skin', 'restore_system_cursors'].map((action) => [action, () => {
+        toast.show(cursorSkin.runAction(action, page.config, (patch) => applyConfigPatch(patch)));
+      }])),
     };
   }
 
@@ -430,6 +440,7 @@ function createPetPage({
         if (!isValidSkinId(page.config.skin)) applyConfigPatch({ skin: DEFAULT_CONFIG.skin });
         hitRects.pushNow();
         broadcastState();
+        cursorSkin.onSkinsChanged();
       }],
       ['custom-keyboards-changed', (list) => setCustomKeyboards(list)],
       ...(fileRecycle ? fileRecycle.listeners : []),
@@ -475,6 +486,8 @@ function createPetPage({
     }
     await shelf.wire();
     broadcastState();
+    trayMenu.syncTrayMenuStateIfNeeded(true);
+    cursorSkin.start();
   }
 
   function startTimers() {
