@@ -25,6 +25,7 @@ import { createShelfOwner } from './shelfOwner.js';
 import { createPeripheralControllers } from './peripheralControllers.js?v=1';
 import { createWeatherSnowWiring } from './weatherSnowWiring.js?v=1';
 import { createCursorSkinWiring } from './cursorSkinWiring.js?v=1';
+import { createWidgetDragWiring } from './widgetDragWiring.js?v=1';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -146,6 +147,12 @@ function createPetPage({
   const pushHitRectsSoon = (ms) => timers.setTimeout(() => hitRects.pushNow(), ms);
   let peripherals = null;
   let weatherSnow = null;
+  const widgetDrag = createWidgetDragWiring({
+    el, win, invoke, inShell, config: () => page.config, applyConfigPatch: (p) => applyConfigPatch(p),
+    insets: () => page.insets, toast: (t) => toast.show(t), blocked, docked: () => page.dock.docked, sm: () => page.sm,
+    now: () => performanceNow(), wake: () => wake(),
+    hideLockButton: () => { const btn = el('desktop-lock-toggle-btn'); if (btn) btn.hidden = true; },
+  });
   const cursorSkin = createCursorSkinWiring({
     invoke, inShell, getConfig: () => page.config || {},
     onStatusChange: () => { trayMenu.syncTrayMenuStateIfNeeded(); broadcastState(); },
@@ -430,6 +437,7 @@ function createPetPage({
       ['game-passthrough-changed', (p) => {
         const was = page.gamePassthrough;
         page.gamePassthrough = !!(p && (p.active ?? p.enabled ?? p.passthrough));
+        if (!was && page.gamePassthrough) widgetDrag.cancel();
         if (fileRecycle && !was && page.gamePassthrough) fileRecycle.onPassthroughChanged(true);
         if (was && !page.gamePassthrough) hitRects.pushNow();
         if (weatherSnow && was !== page.gamePassthrough) weatherSnow.onPassthroughChanged();
@@ -453,7 +461,7 @@ function createPetPage({
     if (!btn) return;
     const c = page.config || {};
     const show = page.lockUi.visible && c.passthroughHoverDrag !== false && !page.gamePassthrough && !minigameOpen()
-      && !page.dock.docked && !page.nativeDragActive;
+      && !page.dock.docked && !page.nativeDragActive && !widgetDrag.isDragging();
     const locked = !!c.lockClickThrough;
     btn.hidden = !show;
     btn.classList.toggle('is-expanded', locked || page.lockUi.btnHovered);
@@ -533,6 +541,7 @@ function createPetPage({
     }
     win.addEventListener('focus', () => page.renderer && page.renderer.checkContextHealth('window_focus'));
     win.addEventListener('resize', () => {
+      widgetDrag.cancel();
       hitRects.resetLayoutKey();
       swallow(invoke('get_pet_viewport_insets')).then((v) => { if (v) page.insets = v; });
       if (page.renderer) page.renderer.checkContextHealth('window_resize');
@@ -558,11 +567,13 @@ function createPetPage({
     resumePomodoro(page.sm);
     const stage = el('desktop-stage-wrap');
     page.renderer = new PetRenderer(stage, page.sm, { ...settings }, {
-      onRendererReady: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
+      ...widgetDrag.rendererHandlers,
+      onRendererReady: (instance) => { widgetDrag.bindPomoClock(instance); hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
       onSwitchComplete: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
       onWebGLRecoveryExhausted: (reason) => recovery.requestPetWebviewRecovery(reason || 'webgl_recovery_exhausted'),
     });
     await page.renderer.ready;
+    widgetDrag.bindBadges();
     fileRecycle = createFileRecycleWiring({
       doc, host: el('desktop-root'), invoke, inShell, getConfig: () => page.config, getStateMachine: () => page.sm,
       getPetNormBounds: () => hitRects.petBounds, isGamePassthrough: () => page.gamePassthrough,

@@ -121,3 +121,66 @@ test('a skin change plays the parcel-box switch and ends with the new skin seate
   assert.deepEqual(state, { skin: 'silver_fold', applied: 'silver_fold' });
   assert.deepEqual(errors, []);
 });
+
+test('the pomodoro clock: a click pauses, a drag stores its place and swallows the click, a right click resets', async (t) => {
+  const { page, errors } = await openPetPage(t);
+  await page.evaluate(() => window.__zorvDesktop.sm.startPomodoro(25, 5, performance.now()));
+  await page.waitForFunction(() => {
+    const c = window.__zorvDesktop.renderer.active.pomoLedEl;
+    return c && !c.hidden && c.getBoundingClientRect().width > 10;
+  }, null, { timeout: 15000 });
+  const box = async () => page.evaluate(() => {
+    const r = window.__zorvDesktop.renderer.active.pomoLedEl.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  const paused = () => page.evaluate(() => window.__zorvDesktop.sm.pomoPaused);
+  const start = await box();
+  await page.mouse.click(start.x, start.y);
+  assert.equal(await paused(), true, 'a click pauses');
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 8; i += 1) await page.mouse.move(start.x - 5 * i, start.y + 5 * i);
+  await page.mouse.up();
+  await page.waitForTimeout(200);
+  const moved = await box();
+  save('pomo-dragged.png', await page.screenshot({ omitBackground: true }));
+  const stored = await page.evaluate(() => window.__zorvDesktop.settings.widgetPositions.pomo);
+  assert.equal(await paused(), true, 'the click after the drag is swallowed');
+  // Placed by its stored centre (the clock's own size may differ once it is placed by the user).
+  assert.ok(Math.abs(moved.x - (start.x - 40)) <= 2 && Math.abs(moved.y - (start.y + 40)) <= 2,
+    `the clock stays where it was dropped: ${JSON.stringify({ start, moved })}`);
+  assert.ok(stored && Math.abs(stored.x - moved.x / 420) < 0.01 && Math.abs(stored.y - moved.y / 330) < 0.01,
+    `its centre is stored: ${JSON.stringify(stored)}`);
+  await page.mouse.click(moved.x, moved.y, { button: 'right' });
+  await page.waitForTimeout(100);
+  const after = await page.evaluate(() => ({
+    positions: window.__zorvDesktop.settings.widgetPositions, toast: document.getElementById('desktop-root').textContent,
+  }));
+  assert.deepEqual(after.positions, {}, 'the reset forgets the place');
+  assert.ok(after.toast.includes('番茄钟已恢复自动排布'), `toast: ${after.toast}`);
+  assert.deepEqual(errors, []);
+});
+
+test('a gamepad press moves the pet to the desk gamepad and a keyboard return hands it back', async (t) => {
+  const { page, errors } = await openPetPage(t);
+  await page.waitForTimeout(400);
+  const onPad = await page.evaluate(async () => {
+    const d = window.__zorvDesktop;
+    d.gamepad.handleNativeEvent({ kind: 'button_down', button: 'South', side: 'R', layout: 'playstation' }, performance.now());
+    await new Promise((r) => setTimeout(r, 2500));
+    return { smActive: d.sm.gamepad.active, pressed: [...d.sm.gamepad.pressed], snapshot: d.snapshot().gamepad };
+  });
+  save('gamepad-press.png', await page.screenshot({ omitBackground: true }));
+  assert.deepEqual(onPad.pressed, ['South']);
+  assert.equal(onPad.smActive, true);
+  assert.deepEqual(onPad.snapshot, {
+    mode: 'auto', glyphStyle: 'auto', effectiveLayout: 'playstation', active: true, connected: true, count: 1, name: null,
+  });
+  const back = await page.evaluate(() => {
+    const d = window.__zorvDesktop;
+    d.gamepad.onKeyboardOrMouseInput('key', performance.now() + 5000);
+    return { active: d.sm.gamepad.active, pressed: d.sm.gamepad.pressed.size };
+  });
+  assert.deepEqual(back, { active: false, pressed: 0 });
+  assert.deepEqual(errors, []);
+});
