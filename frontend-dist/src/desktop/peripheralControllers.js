@@ -120,13 +120,33 @@ function createPeripheralControllers(deps) {
     }
   }
 
+  // "desk-gear-preview" {gear}: the settings console puts a desk device in front while it shows it.
+  function previewGear(payload) {
+    const gear = payload && typeof payload === 'object' ? payload.gear : null;
+    const t = d.now();
+    if (gear === 'gamepad') {
+      tablet.setPreviewOverride(false, t);
+      gamepad.setPreviewSuppressed(false, t);
+      gamepad.setPreviewOverride(true, t);
+    } else if (gear === 'tablet') {
+      gamepad.setPreviewOverride(false, t);
+      gamepad.setPreviewSuppressed(true, t);
+      tablet.setPreviewOverride(true, t);
+    } else {
+      gamepad.setPreviewOverride(false, t);
+      gamepad.setPreviewSuppressed(false, t);
+      tablet.setPreviewOverride(false, t);
+    }
+    d.wake();
+  }
+
   function dispose() {
     if (tickTimer !== null) d.timers.clearInterval(tickTimer);
     tickTimer = null;
   }
 
   return {
-    gamepad, tablet, wire, onGlobalInput, applyConfig, onNativeEvent, adoptNativeStatus, dispose,
+    gamepad, tablet, wire, onGlobalInput, applyConfig, onNativeEvent, adoptNativeStatus, previewGear, dispose,
     statuses: () => ({ gamepad: gamepad.getStatus(), tablet: tablet.getStatus() }),
   };
 }

@@ -304,6 +304,7 @@ function createPetPage({
     const wasOpen = { ...page.openWindows };
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
     if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
+    if (wasOpen.settings && !page.openWindows.settings && peripherals) peripherals.previewGear(null);
     setSuspendedForMinigame(minigameOpen());
     if (page.minigameHub && wasOpen.fishing !== page.openWindows.fishing) page.minigameHub.reconcileBackgroundIdleFishing();
     if (OPEN_WINDOW_KEYS.some((k) => page.openWindows[k] && !wasOpen[k])) broadcastState();
@@ -451,6 +452,7 @@ function createPetPage({
         cursorSkin.onSkinsChanged();
       }],
       ['custom-keyboards-changed', (list) => setCustomKeyboards(list)],
+      ['desk-gear-preview', (p) => peripherals && peripherals.previewGear(p)],
       ...(fileRecycle ? fileRecycle.listeners : []),
     ];
   }

@@ -136,3 +136,23 @@ test('global input: pen moves draw, typing reaches the tablet only while the pad
   assert.deepEqual([both.p.gamepad.active, both.p.tablet.active], [true, true], 'while the pad is active keys never reach the tablet');
   assert.deepEqual(sm.calls.map(([n]) => n).filter((n) => n.startsWith('tabletPen')), ['tabletPenMove', 'tabletPenDown', 'tabletPenUp']);
 });
+
+test('the settings console\'s desk-gear preview shows one device at a time and ends cleanly', () => {
+  const rows = [
+    // [gear, gamepad active, tablet active]
+    ['gamepad', true, false],
+    ['tablet', false, true],
+    [null, false, false],
+    ['keyboard', false, false],
+  ];
+  const { p } = rig();
+  for (const [gear, pad, pen] of rows) {
+    p.previewGear({ gear });
+    assert.deepEqual([p.gamepad.active, p.tablet.active], [pad, pen], `gear ${gear}`);
+  }
+  const forced = rig({ config: { gamepadMode: 'force' } });
+  forced.p.previewGear({ gear: 'tablet' });
+  assert.deepEqual([forced.p.gamepad.active, forced.p.tablet.active], [false, true], 'a tablet preview hides even a forced pad');
+  forced.p.previewGear({ gear: null });
+  assert.deepEqual([forced.p.gamepad.active, forced.p.tablet.active], [true, false], 'and the forced pad comes back after it');
+});
