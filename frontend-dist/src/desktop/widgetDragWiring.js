@@ -1,6 +1,7 @@
 // The pet page's draggable widgets: the star, weather and notes badges and the renderer's pomodoro clock,
 // where they may be dragged, what a drag stores, and the reset by right click.
 import { createWidgetDragController } from '../ui/widgetDragController.js?v=3';
+import { widgetRectToNormalizedCenter } from '../engine/hudLayout.js?v=1';
 
 const WIDGET_NAMES = Object.freeze({ star: '星星挂件', weather: '天气挂件', notes: '便签图标', pomo: '番茄钟' });
 const BADGE_IDS = Object.freeze({ star: 'desktop-star-badge', weather: 'desktop-weather-badge', notes: 'desktop-notes-badge' });
@@ -12,6 +13,7 @@ function createWidgetDragWiring(deps) {
   let live = null;   // the pomodoro clock's top-left while it is dragged
   const unbinds = [];
   let unbindPomo = () => {};
+  let pomoClock = null;
   const positions = () => (d.config() && d.config().widgetPositions) || {};
   const stage = () => d.el('desktop-stage-wrap');
 
@@ -35,7 +37,7 @@ function createWidgetDragWiring(deps) {
     },
     onDragEnd: (id, centre) => {
       live = null;
-      d.applyConfigPatch({ widgetPositions: { ...positions(), [id]: centre } });
+      d.applyConfigPatch({ widgetPositions: { ...positions(), [id]: id === 'pomo' ? clockCentre() || centre : centre } });
     },
     onDragCancel: () => { live = null; d.wake(); },
     onReset: (id) => {
@@ -47,6 +49,17 @@ function createWidgetDragWiring(deps) {
   });
 
   const isCustom = (id) => () => Object.prototype.hasOwnProperty.call(positions(), id);
+
+  // A placed clock may be drawn at another size than when it was grabbed: its centre as drawn at the drop,
+  // so that it does not jump when it is placed from the stored centre.
+  function clockCentre() {
+    const s = stage();
+    if (!pomoClock || !s || !s.getBoundingClientRect) return null;
+    const st = s.getBoundingClientRect();
+    const r = pomoClock.getBoundingClientRect();
+    if (!(r.width > 1) || !(st.width > 1)) return null;
+    return widgetRectToNormalizedCenter({ left: r.left - st.left, top: r.top - st.top, width: r.width, height: r.height, winW: st.width, winH: st.height });
+  }
 
   function bindBadges() {
     for (const [id, elementId] of Object.entries(BADGE_IDS)) {
@@ -65,6 +78,7 @@ function createWidgetDragWiring(deps) {
     const clock = instance && instance.pomoLedEl;
     if (!clock) return;
     unbindPomo();
+    pomoClock = clock;
     clock.title = '点击暂停 / 继续 · 按住可拖动位置（自定义后右键恢复默认）';
     unbindPomo = controller.bindWidget('pomo', clock, {
       anchorMode: 'top-left', isCustom: isCustom('pomo'),

@@ -131,24 +131,31 @@ test('the pomodoro clock: a click pauses, a drag stores its place and swallows t
   }, null, { timeout: 15000 });
   const box = async () => page.evaluate(() => {
     const r = window.__zorvDesktop.renderer.active.pomoLedEl.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, left: r.left, top: r.top };
   });
   const paused = () => page.evaluate(() => window.__zorvDesktop.sm.pomoPaused);
   const start = await box();
   await page.mouse.click(start.x, start.y);
   assert.equal(await paused(), true, 'a click pauses');
-  await page.mouse.move(start.x, start.y);
+  // The clock follows the pet's head until it is grabbed: measured again right before the press.
+  const grab = await box();
+  await page.mouse.move(grab.x, grab.y);
   await page.mouse.down();
-  for (let i = 1; i <= 8; i += 1) await page.mouse.move(start.x - 5 * i, start.y + 5 * i);
+  for (let i = 1; i <= 8; i += 1) await page.mouse.move(grab.x - 5 * i, grab.y + 5 * i);
+  await page.waitForTimeout(200);
+  const dropped = await box();
   await page.mouse.up();
   await page.waitForTimeout(200);
   const moved = await box();
   save('pomo-dragged.png', await page.screenshot({ omitBackground: true }));
   const stored = await page.evaluate(() => window.__zorvDesktop.settings.widgetPositions.pomo);
   assert.equal(await paused(), true, 'the click after the drag is swallowed');
-  // Placed by its stored centre (the clock's own size may differ once it is placed by the user).
-  assert.ok(Math.abs(moved.x - (start.x - 40)) <= 2 && Math.abs(moved.y - (start.y + 40)) <= 2,
-    `the clock stays where it was dropped: ${JSON.stringify({ start, moved })}`);
+  // A placed clock may be drawn at another size than the grabbed one: it moves with the pointer's top-left
+  // and stays where it was drawn at the drop.
+  assert.ok(Math.abs(dropped.left - (grab.left - 40)) <= 2 && Math.abs(dropped.top - (grab.top + 40)) <= 2,
+    `the clock follows the pointer: ${JSON.stringify({ grab, dropped })}`);
+  assert.ok(Math.abs(moved.x - dropped.x) <= 1 && Math.abs(moved.y - dropped.y) <= 1,
+    `the clock stays where it was dropped: ${JSON.stringify({ dropped, moved })}`);
   assert.ok(stored && Math.abs(stored.x - moved.x / 420) < 0.01 && Math.abs(stored.y - moved.y / 330) < 0.01,
     `its centre is stored: ${JSON.stringify(stored)}`);
   await page.mouse.click(moved.x, moved.y, { button: 'right' });
