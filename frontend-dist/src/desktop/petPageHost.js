@@ -410,6 +410,16 @@ function createPetPage({
 
   function listeners() {
     return [
+      ['music-rhythm', (p) => {
+        if (!page.sm || !p || typeof p !== 'object' || typeof page.sm.updateMusicRhythm !== 'function') return;
+        page.sm.updateMusicRhythm(p, performanceNow());
+        wake();
+      }],
+      ['music-rhythm-status', (p) => {
+        if (!p || typeof p !== 'object') return;
+        page.musicRhythm = { ...page.musicRhythm, ...p };
+        broadcastState();
+      }],
       ['hotkey-recording', (p) => globalInput.setRecording(!!(p && p.active))],
       ['global-input', (p) => globalInput.handle(p)],
       ['password-field-changed', (p) => page.sm && typeof page.sm.setPasswordShield === 'function' && page.sm.setPasswordShield(!!(p && p.active), performanceNow())],

@@ -3,15 +3,16 @@
 // across a quit and a restart, and the page's controllers meeting their native sources.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { startKeySink, findWindows, geometry } from '../lib/x11.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
+import { writeClickTrack } from '../lib/clickTrack.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { decodePng, ARTIFACT_ROOT } from '../lib/golden.mjs';
 import { rendererPids } from '../lib/renderers.mjs';
@@ -192,7 +193,7 @@ test('a killed renderer brings the cat back within 5 s with its settings, also w
   }
 });
 
-test('the controllers meet their native sources: pads, weather from the server, automatic snow, cursors', { timeout: 150000 }, async (t) => {
+test('the controllers meet their native sources: pads, weather from the server, automatic snow, cursors, music', { timeout: 150000 }, async (t) => {
   const dir = mkdtempSync(join(tmpdir(), 'pawvella-weather-'));
   const fixture = join(dir, 'weather.json');
   const places = join(dir, 'places.json');
@@ -247,6 +248,34 @@ test('the controllers meet their native sources: pads, weather from the server, 
     assert.equal(on.activePackName, '液态黑猫');
     await apply({ cursorSkinEnabled: false });
     await waitUntil(async () => (await native('get_cursor_skin_status')).active === false, { timeoutMs: 10000, what: 'cursors restored' });
+  });
+
+  await t.test('music another program plays reaches the pet\'s groove and the broadcast status', async () => {
+    const children = [];
+    t.after(() => children.forEach((c) => c.kill('SIGTERM')));
+    const start = (cmd, args) => {
+      const child = spawn(cmd, args, { env: box.env, stdio: 'ignore' });
+      children.push(child);
+    };
+    start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test',
+      '--load=module-native-protocol-unix']);
+    await waitUntil(() => existsSync(join(box.runtimeDir, 'pulse', 'native')), { timeoutMs: 5000, what: 'the sound server' });
+    start('paplay', ['--raw', '--format=s16le', '--channels=1', '--rate=8000', '--latency-msec=20', '/dev/zero']);
+    await apply({ musicRhythmEnabled: true });
+    await waitUntil(async () => (await pet.evaluate(() => window.__zorvDesktop.snapshot().musicRhythm.mode)) === 'realtime',
+      { timeoutMs: 8000, what: 'the detector running', describe: () => app.stderrTail() });
+    await new Promise((r) => setTimeout(r, 2500));  // the null sink's first long block
+    const track = join(box.home, 'track.wav');
+    writeClickTrack(track, 6);
+    start('paplay', ['--latency-msec=30', track]);
+    const seen = await waitUntil(async () => {
+      const s = await pet.evaluate(() => ({ grooving: window.__zorvDesktop.sm.musicActive, status: window.__zorvDesktop.snapshot().musicRhythm }));
+      return s.grooving && s.status.active && s;
+    }, { timeoutMs: 6000, what: 'the pet grooving', describe: () => app.stderrTail() });
+    assert.deepEqual(seen.status, { enabled: true, active: true, mode: 'realtime', platform: 'linux' });
+    await apply({ musicRhythmEnabled: false });
+    await waitUntil(async () => (await pet.evaluate(() => window.__zorvDesktop.sm.musicActive)) === false,
+      { timeoutMs: 5000, what: 'the groove ended by the idle event' });
   });
   assert.deepEqual(consoleLines(app), []);
 });
