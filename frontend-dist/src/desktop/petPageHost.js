@@ -26,6 +26,7 @@ import { createPeripheralControllers } from './peripheralControllers.js?v=1';
 import { createWeatherSnowWiring } from './weatherSnowWiring.js?v=1';
 import { createCursorSkinWiring } from './cursorSkinWiring.js?v=1';
 import { createWidgetDragWiring } from './widgetDragWiring.js?v=1';
+import { createWeatherBadge } from './weatherBadge.js?v=1';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -89,7 +90,7 @@ function createPetPage({
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
     mode: () => (page.sm ? page.sm.mode : ''), act: () => (page.sm ? page.sm.act : null),
-    widgets: () => (fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : []),
+    widgets: () => [...weatherBadge.hitBoxes(), ...(fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : [])],
     layoutKey: () => layoutKey(),
     layoutLock: (petBounds) => {
       const { width, height } = windowSize();
@@ -101,12 +102,17 @@ function createPetPage({
   const contextMenuGate = createContextMenuGate({ now });
   const species = () => getSeriesForSkin(page.config ? page.config.skin : DEFAULT_CONFIG.skin);
 
+  function weatherBadgeShown() {
+    const badge = el('desktop-weather-badge');
+    return !!badge && badge.classList.contains('is-shown');
+  }
+
   function layoutKey() {
     const sm = page.sm || {};
     const c = page.config || {};
     return [sm.mode, sm.act, c.skin, c.petScale, c.showNumpad ? 1 : 0, page.dock.docked ? page.dock.edge : '',
       sm.pomoPhase && sm.pomoPhase !== 'idle' && !page.dock.docked ? 1 : 0, page.sm && page.sm.daydream && page.sm.daydream.phase !== 'idle' ? 1 : 0,
-      sm.gamepad && sm.gamepad.active ? 1 : 0].join('|');
+      sm.gamepad && sm.gamepad.active ? 1 : 0, weatherBadgeShown() ? 1 : 0, JSON.stringify(c.widgetPositions || {})].join('|');
   }
 
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
@@ -153,6 +159,20 @@ function createPetPage({
     now: () => performanceNow(), wake: () => wake(),
     hideLockButton: () => { const btn = el('desktop-lock-toggle-btn'); if (btn) btn.hidden = true; },
   });
+  // The pet is shown plainly: the condition for the badges.
+  const shownPlainly = () => {
+    const sm = page.sm || {};
+    return !minigameOpen() && !page.dock.docked && !page.nativeDragActive && !sm.dragging && !sm.edgeDocked
+      && sm.mode !== 'break_reminder' && sm.mode !== 'sleepy';
+  };
+  const weatherBadge = createWeatherBadge({
+    el, config: () => page.config, weather: () => (weatherSnow ? weatherSnow.weather.getWeatherState() : null), shownPlainly,
+    interactive: () => !blocked(), windowSize, insets: () => page.insets, isDragging: () => widgetDrag.isDragging(),
+    onLayoutChanged: () => {
+      const later = win && win.requestAnimationFrame ? (fn) => win.requestAnimationFrame(fn) : (fn) => timers.setTimeout(fn, 0);
+      later(() => hitRects.pushNow());
+    },
+  });
   const cursorSkin = createCursorSkinWiring({
     invoke, inShell, getConfig: () => page.config || {},
     onStatusChange: () => { trayMenu.syncTrayMenuStateIfNeeded(); broadcastState(); },
@@ -163,7 +183,7 @@ function createPetPage({
     weatherSnow = createWeatherSnowWiring({
       getConfig: () => page.config, broadcastState: () => broadcastState(), getStateMachine: () => page.sm,
       getRenderer: () => page.renderer, isGamePassthroughActive: () => page.gamePassthrough, getActiveSpecies: () => species(),
-      syncTrayMenuStateIfNeeded: (force) => trayMenu.syncTrayMenuStateIfNeeded(force), renderDesktopStarBadge: () => {},
+      syncTrayMenuStateIfNeeded: (force) => trayMenu.syncTrayMenuStateIfNeeded(force), renderDesktopStarBadge: () => weatherBadge.render(),
       desktopRoot: el('desktop-root'), stageWrap: el('desktop-stage-wrap'), starBadgeEl: el('desktop-star-badge'),
       weatherBadgeEl: el('desktop-weather-badge'), notesBadgeEl: el('desktop-notes-badge'), timers, invoke, now: () => performanceNow(),
     });
@@ -239,6 +259,7 @@ function createPetPage({
       if (changed.includes('hotkeys') || changed.includes('hotkeysEnabled')) swallow(invoke('set_global_hotkeys', WIRING_ARGS.set_global_hotkeys(next)));
     }
     weatherSnow.applyConfig(changed, before, next);
+    weatherBadge.render();
     cursorSkin.applyConfig(changed, before, next, skinRevision !== undefined);
     broadcastState();
     hitRects.resetLayoutKey();
@@ -516,6 +537,7 @@ function createPetPage({
     const visible = () => !doc || doc.visibilityState !== 'hidden';
     timers.setInterval(() => {
       tick += 1;
+      weatherBadge.render();
       if (visible()) {
         if (tick % 4 === 0) hitRects.pushNow();
         else hitRects.pushIfStale();

@@ -191,3 +191,37 @@ test('a gamepad press moves the pet to the desk gamepad and a keyboard return ha
   assert.deepEqual(back, { active: false, pressed: 0 });
   assert.deepEqual(errors, []);
 });
+
+test('the weather badge shows beside the pet and can be dragged and reset', async (t) => {
+  const { page, errors } = await openPetPage(t);
+  await page.evaluate(() => {
+    const d = window.__zorvDesktop;
+    d.applyConfig({ weatherEnabled: true });
+    // Outside the shell nothing is fetched: the page is given a report as the controller keeps it.
+    Object.assign(d.weather.getWeatherState(), { data: { icon: 'snow', tempC: -2.4, city: '杭州' }, error: null });
+  });
+  await page.waitForFunction(() => document.getElementById('desktop-weather-badge').classList.contains('is-shown'), null, { timeout: 5000 });
+  const badge = () => page.evaluate(() => {
+    const r = document.getElementById('desktop-weather-badge').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width, text: document.getElementById('desktop-weather-temp').textContent };
+  });
+  const at = await badge();
+  save('weather-badge.png', await page.screenshot({ omitBackground: true }));
+  assert.equal(at.text, '-2°');
+  assert.ok(at.w >= 40, `badge width ${at.w}`);
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 6; i += 1) await page.mouse.move(at.x + 10 * i, at.y + 8 * i);
+  await page.mouse.up();
+  await page.waitForTimeout(700);
+  const moved = await badge();
+  const stored = await page.evaluate(() => window.__zorvDesktop.settings.widgetPositions.weather);
+  assert.ok(Math.abs(moved.x - (at.x + 60)) <= 3 && Math.abs(moved.y - (at.y + 48)) <= 3, `dropped: ${JSON.stringify({ at, moved })}`);
+  assert.ok(stored && Math.abs(stored.x * 420 - moved.x) <= 2, `stored ${JSON.stringify(stored)}`);
+  save('weather-badge-dragged.png', await page.screenshot({ omitBackground: true }));
+  await page.mouse.click(moved.x, moved.y, { button: 'right' });
+  await page.waitForTimeout(700);
+  const back = await badge();
+  assert.ok(Math.abs(back.x - at.x) <= 3 && Math.abs(back.y - at.y) <= 3, `back in its automatic place: ${JSON.stringify({ at, back })}`);
+  assert.deepEqual(errors, []);
+});
