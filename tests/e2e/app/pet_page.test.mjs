@@ -227,6 +227,19 @@ test('the controllers meet their native sources: pads, weather from the server, 
     assert.equal(snap.weather.data.city, '杭州');
     assert.equal(snap.weather.data.icon, 'snow');
     assert.deepEqual(snap.snow, { mode: 'auto', active: true, weatherSnowing: true, activeSpecies: 'cat' });
+    const badge = await waitUntil(() => pet.evaluate(() => {
+      const el = document.getElementById('desktop-weather-badge');
+      return el.classList.contains('is-shown') && document.getElementById('desktop-weather-temp').textContent;
+    }), { timeoutMs: 5000, what: 'the weather badge' });
+    assert.equal(badge, '-2°');
+    saveArtifact('weather-badge-app.png', await pet.screenshot());
+    // The badge takes the pointer: its centre lies in a pushed hit rectangle.
+    await waitUntil(() => pet.evaluate(() => {
+      const r = document.getElementById('desktop-weather-badge').getBoundingClientRect();
+      const x = (r.left + r.width / 2) / innerWidth;
+      const y = (r.top + r.height / 2) / innerHeight;
+      return window.__zorvDesktop.lastHitRects.some((h) => x >= h.x && x <= h.x + h.w && y >= h.y && y <= h.y + h.h);
+    }), { timeoutMs: 5000, what: 'the badge in the hit rectangles' });
     const overlay = await waitUntil(async () => {
       const [w] = await findWindows({ title: '帕维 · 冬日飘雪', pid: app.pid });
       return w && (await geometry(w.id)).mapState === 'IsViewable' && w;
