@@ -1,6 +1,6 @@
 // The pet page: boots the state machine and the renderer, keeps the page-owned states, turns global input into
 // pet input, reports the pet's clickable geometry to the window control, and answers the other windows.
-import { invoke as shellInvoke, listen as shellListen, emitTo as shellEmitTo, isShellDesktop } from '../ui/shellBridge.js?v=16';
+import { invoke as shellInvoke, listen as shellListen, emitTo as shellEmitTo, emit as shellEmit, isShellDesktop } from '../ui/shellBridge.js?v=16';
 import '../ui/desktopHardening.js?v=1';
 import { PetStateMachine } from '../engine/stateMachine.js?v=1';
 import { PetRenderer } from '../engine/petRenderer.js?v=1';
@@ -13,7 +13,18 @@ import { normalizePetPageConfig } from './configNormalizer.js?v=1';
 import { createPetPersistence } from './persistence.js?v=1';
 import { createHitRectPusher, createLockButtonLayout, createMemoryTarget, createScalePusher, createContextMenuGate } from './hitGeometry.js?v=1';
 import { createGlobalInput } from './globalInput.js?v=1';
-import { buildPetStateSnapshot, createBroadcaster, importUserBackup } from './requestHub.js?v=1';
+import { buildPetStateSnapshot, createBroadcaster } from './requestHub.js?v=1';
+import { importUserBackup } from './backupImport.js';
+import { createStarEconomy } from './starEconomy.js';
+import { createStarBadge } from './starBadge.js';
+import { createCloudSync } from './cloudSync.js';
+import { createActivityHost } from './activityHost.js';
+import { createOffWorkTimer, checkOffWorkNow, firedPatch, seedScheduleChange } from './offWorkTimer.js';
+import { StarBadge2D } from '../engine/starBadge2D.js?v=1';
+import { reconcileShopStates, createDefaultShopState } from '../engine/shopEconomy.js?v=1';
+import { reconcileFishingStates, createDefaultFishingState } from '../engine/fishingStore.js?v=1';
+import { reconcileRestaurantStates, RESTAURANT_STORAGE_KEY } from '../engine/restaurantStore.js?v=1';
+import { reconcileRhythmStates, RHYTHM_STORAGE_KEY } from '../engine/rhythmStore.js?v=1';
 import { createRecoveryCoordinator, surfaceRecoverCheck } from './recovery.js?v=1';
 import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
@@ -27,8 +38,16 @@ const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
 const FAST_TICK_MS = 500;
 const WATCHDOG_MS = 3000;
-const OFF_WORK_MS = 5000;
-const KEY_BROADCAST_MS = 320;
+const SUSPEND_END_OFF_WORK_MS = 150;
+// Windows whose opening or closing starts a star sync, with its source.
+const SYNC_ON_OPEN = { settings: 'settings_open', shop: 'shop_open', aquarium: 'aquarium_open', fishing: 'minigame_open', restaurant: 'minigame_open', rhythm: 'minigame_open' };
+const SYNC_ON_CLOSE = { fishing: 'fishing_close', restaurant: 'restaurant_close', rhythm: 'rhythm_close', aquarium: 'aquarium_close' };
+const WINDOW_SYNC_MIN_MS = 3000;
+// Merge rules of the states the pet page keeps, for the boot load.
+const DEFAULT_STORES = {
+  shop: { reconcile: reconcileShopStates, defaultState: createDefaultShopState },
+  fishing: { reconcile: reconcileFishingStates, defaultState: createDefaultFishingState },
+};
 
 const swallow = (p) => Promise.resolve(p).catch(() => null);
 
@@ -59,14 +78,16 @@ const WIRING_ARGS = Object.fromEntries(WIRING_CALLS);
 
 function createPetPage({
   doc = globalThis.document, win = globalThis.window, invoke = shellInvoke, listen = shellListen, emitTo = shellEmitTo,
-  inShell = isShellDesktop, storage = globalThis.localStorage, now = () => Date.now(), timers = globalThis, log = (m) => console.warn(m),
-  stores = {},
+  emit = shellEmit, inShell = isShellDesktop, storage = globalThis.localStorage, now = () => Date.now(), timers = globalThis,
+  log = (m) => console.warn(m), stores: storeOverrides = {},
 } = {}) {
+  const stores = { ...DEFAULT_STORES, ...storeOverrides };
   const el = (id) => (doc ? doc.getElementById(id) : null);
   const page = {
     sm: null, renderer: null, config: null, openWindows: Object.fromEntries(OPEN_WINDOW_KEYS.map((k) => [k, false])),
     dock: { docked: false, edge: null }, gamePassthrough: false, nativeDragActive: false, musicRhythm: { enabled: false, active: false, mode: 'off', platform: 'other' },
-    insets: null, suspended: false, booted: false, minigameHub: null, lastKeyBroadcastAt: -Infinity, lockUi: { visible: false, btnHovered: false, locked: false },
+    insets: null, suspended: false, booted: false, minigameHub: null, lockUi: { visible: false, btnHovered: false, locked: false },
+    startedAt: now(),
   };
   const persistence = createPetPersistence({ invoke, storage, now, timers, stores, log });
   const toast = createDesktopHotkeyToast({ getHostEl: () => el('desktop-root'), timers });
@@ -85,7 +106,7 @@ function createPetPage({
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
     mode: () => (page.sm ? page.sm.mode : ''), act: () => (page.sm ? page.sm.act : null),
-    widgets: () => (fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : []),
+    widgets: () => [starBadge && starBadge.box(), ...(fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : [])].filter(Boolean),
     layoutKey: () => layoutKey(),
     layoutLock: (petBounds) => {
       const { width, height } = windowSize();
@@ -128,6 +149,77 @@ function createPetPage({
     },
   });
 
+  const syncTray = () => trayMenu.syncTrayMenuStateIfNeeded();
+  const activity = createActivityHost({
+    invoke, emitTo, inShell, storage, now, timers, log, getSpecies: () => species(),
+    getPetMeta: () => ({ skinId: page.config && page.config.skin, species: species() }),
+    isFocusRunning: () => !!(page.sm && page.sm.pomoPhase === 'focus' && !page.sm.pomoPaused),
+    setTodayCounters: ({ keys, clicks }) => { if (page.sm) Object.assign(page.sm, { todayKeystrokes: keys, todayClicks: clicks }); },
+  });
+  persistence.hooks.activity = activity.runtime;
+  let starBadge = null;
+  const renderBadge = (celebrate = false) => (starBadge ? starBadge.render(celebrate) : false);
+  const cloud = createCloudSync({
+    invoke, emit, inShell, now, timers, persistence, log,
+    setBadgeSyncing: (on) => starBadge && starBadge.setSyncing(on),
+    onShopTakenIn: (grew) => {
+      renderBadge(grew);
+      trayMenu.syncTrayMenuStateIfNeeded(true);
+      broadcastState({ force: true });
+    },
+  });
+  persistence.hooks.onSyncNeeded = () => cloud.markNeeded();
+  persistence.hooks.onShopSaved = ({ passive, skipCloudSync, saved }) => {
+    cloud.setBaseline(saved);
+    if (skipCloudSync) return;
+    if (passive) cloud.schedulePassiveCloudSync();
+    else cloud.scheduleCloudSync();
+  };
+  persistence.hooks.onFishingSaved = ({ urgent }) => (urgent ? cloud.scheduleCloudSync() : cloud.schedulePassiveCloudSync());
+  const stars = createStarEconomy({
+    persistence, activity: activity.runtime, now, timers, config: () => page.config, docked: () => page.dock.docked,
+    minigameOpen: () => minigameOpen(), renderer: () => page.renderer, broadcastState: () => broadcastState(), syncTray,
+    renderBadge, openWindows: () => page.openWindows, inShell,
+  });
+  const offWork = createOffWorkTimer({ timers, check: () => checkOffWork() });
+
+  function checkOffWork() {
+    if (checkOffWorkNow(page.sm, page.config, new Date(now()), performanceNow())) wake();
+  }
+
+  // A real end-of-work start: today fired for the slot, saved (not as a user change).
+  function onOffWorkStart(info) {
+    if (!info || info.preview || !info.slotTime || !page.config) return;
+    Object.assign(page.config, firedPatch(page.config, info.slotTime, new Date(now())));
+    persistence.saveConfig(page.config, true, {});
+  }
+
+  const mirrorMinigame = (key, merge) => (payload) => {
+    if (!payload || typeof payload !== 'object') return;
+    let local = null;
+    try { local = JSON.parse(storage.getItem(key) || 'null'); } catch { local = null; }
+    try { storage.setItem(key, JSON.stringify(merge(local, payload))); } catch { /* local storage errors are ignored */ }
+  };
+
+  // The star badge, once the renderer exists.
+  function createBadge() {
+    starBadge = createStarBadge({
+      el, timers, makeStar: (canvas, options) => new StarBadge2D(canvas, { ...options, setTimeout: (f, ms) => timers.setTimeout(f, ms), clearTimeout: (id) => timers.clearTimeout(id) }),
+      shop: () => persistence.shop, config: () => page.config, plainlyShown, interactive: () => !blocked(),
+      suspended: () => page.suspended, pageHidden: () => !!(doc && doc.visibilityState === 'hidden'), windowSize, insets: () => page.insets,
+      onSync: () => cloud.syncStars({ manual: true, source: 'desktop_badge', minIntervalMs: 1500 }),
+      onPlacementChanged: () => { if (win && win.requestAnimationFrame) win.requestAnimationFrame(() => hitRects.pushNow()); else hitRects.pushNow(); },
+    });
+    renderBadge();
+  }
+
+  // The pet is shown plainly: no minigame, not docked, not dragged, neither in its break reminder nor asleep.
+  function plainlyShown() {
+    const sm = page.sm || {};
+    return !minigameOpen() && !page.dock.docked && !page.nativeDragActive && !sm.dragging && !sm.edgeDocked
+      && sm.mode !== 'break_reminder' && sm.mode !== 'sleepy';
+  }
+
   const flushAll = () => persistence.flushAllPendingSaves({ freezeNotes: true, preservePomodoro: true, sm: page.sm });
   const recovery = createRecoveryCoordinator({
     invoke, inShell, timers, flush: flushAll, setNotesFrozen: (v) => { persistence.notesFrozen = v; },
@@ -143,6 +235,7 @@ function createPetPage({
     if (page.sm && typeof page.sm.setEdgeDock === 'function') page.sm.setEdgeDock(page.dock.edge, t);
     if (page.renderer) page.renderer.setEdgeDock(page.dock.edge);
     if (fileRecycle) fileRecycle.onDockChanged(docked);
+    renderBadge();
     hitRects.resetLayoutKey();
     memoryTarget();
     pushHitRectsSoon(80);
@@ -168,6 +261,8 @@ function createPetPage({
     const skinRevision = merged._skinRevision;
     delete merged._skinRevision;
     const next = normalizePetPageConfig({ ...merged, shelfTopEdgeRevealV2Migrated: true });
+    const seeded = seedScheduleChange(before, next, { fromCloudOrBackup: fromCloud, patch, nowDate: new Date(now()) });
+    if (seeded) Object.assign(next, seeded);
     next.showcaseMode = patch.showcaseMode === true ? true : (patch.showcaseMode === false ? false : !!before.showcaseMode);
     next.updatedAt = before.updatedAt;
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
@@ -197,6 +292,8 @@ function createPetPage({
       if (changed.includes('gamepadMode')) swallow(invoke('set_gamepad_enabled', { enabled: next.gamepadMode !== 'off' }));
     }
     applyOpacity();
+    renderBadge();
+    if (next.offWorkEnabled) checkOffWork();
     broadcastState();
     hitRects.resetLayoutKey();
     wake();
@@ -218,22 +315,31 @@ function createPetPage({
     return globalThis.performance ? globalThis.performance.now() : now();
   }
 
-  // State machine hooks: typing and clicks reach the broadcasts at most every 320 ms.
+  // State machine hooks: keys, clicks, daydreams and focus runs reach the star economy and the day's activity.
   function smCallbacks() {
-    const throttled = () => {
-      const t = now();
-      if (t - page.lastKeyBroadcastAt < KEY_BROADCAST_MS) return;
-      page.lastKeyBroadcastAt = t;
-      broadcastState();
-    };
     return {
-      onKeyActivity: throttled,
-      onMouseClickActivity: throttled,
+      onKeyActivity: () => stars.onKeyActivity(),
+      onMouseClickActivity: () => stars.onClickActivity(),
+      onDaydreamPop: () => {
+        if (minigameOpen()) return;
+        stars.onDaydreamPop();
+        hitRects.resetLayoutKey();
+        hitRects.pushNow();
+        renderBadge();
+      },
+      onPhaseComplete: (phase, todayPomodoros, info) => {
+        stars.onPhaseComplete(phase, todayPomodoros, info);
+        broadcastState();
+        syncTray();
+      },
+      onOffWorkStart: (info) => onOffWorkStart(info),
       onAngerChange: () => broadcastState(),
-      onTimerTick: () => broadcastState(),
+      onTimerTick: () => { renderBadge(); broadcastState(); },
       onStateChange: () => {
         hitRects.resetLayoutKey();
+        renderBadge();
         broadcastState();
+        syncTray();
         hitRects.pushNow();
         wake();
         memoryTarget();
@@ -258,7 +364,11 @@ function createPetPage({
     if (page.sm && typeof page.sm.setFishingSuspended === 'function') page.sm.setFishingSuspended(on, t);
     if (page.renderer) page.renderer.setSuspended(on);
     memoryTarget(on);
-    if (!on) pushHitRectsSoon(60);
+    renderBadge();
+    if (!on) {
+      pushHitRectsSoon(60);
+      timers.setTimeout(() => checkOffWork(), SUSPEND_END_OFF_WORK_MS);
+    }
   }
 
   function onSecondaryWindows(map) {
@@ -268,6 +378,14 @@ function createPetPage({
     if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
     setSuspendedForMinigame(minigameOpen());
     if (page.minigameHub && wasOpen.fishing !== page.openWindows.fishing) page.minigameHub.reconcileBackgroundIdleFishing();
+    if (page.openWindows.recap && !wasOpen.recap) activity.onRecapOpened();
+    activity.setRecapVisible(page.openWindows.recap);
+    for (const [k, source] of Object.entries(SYNC_ON_CLOSE)) {
+      if (wasOpen[k] && !page.openWindows[k] && cloud.needed && cloud.signedIn) cloud.syncStars({ source, minIntervalMs: WINDOW_SYNC_MIN_MS });
+    }
+    for (const [k, source] of Object.entries(SYNC_ON_OPEN)) {
+      if (!wasOpen[k] && page.openWindows[k]) cloud.syncStars({ source, minIntervalMs: WINDOW_SYNC_MIN_MS });
+    }
     if (OPEN_WINDOW_KEYS.some((k) => page.openWindows[k] && !wasOpen[k])) broadcastState();
   }
 
@@ -306,6 +424,11 @@ function createPetPage({
         persistence.saveConfig(page.config, true, { fromCloudSync: true, preservedUpdatedAt: page.config.updatedAt });
       },
       request_state: () => broadcastState({ force: true }),
+      sync_stars: (p) => cloud.syncStars({ manual: !!p.manual, source: p.source || 'external', minIntervalMs: p.manual ? 1500 : 3000 }),
+      preview_off_work: () => {
+        if (page.dock.docked) swallow(invoke('undock_pet'));
+        page.sm.triggerOffWorkCelebration(t(), { preview: true });
+      },
     };
   }
 
@@ -358,9 +481,33 @@ function createPetPage({
   const updateSaver = createUpdateProgressSaver({
     save: () => {
       persistence.saveShopStateNow(false, { skipCloudSync: true });
+      persistence.flushActivity();
       persistence.flushSettings();
     },
   });
+
+  function backupDeps() {
+    return {
+      invoke, storage, emit, log,
+      shop: () => persistence.shop, setShop: (v) => { persistence.shop = v; }, saveShop: (force) => persistence.saveShopStateNow(force),
+      fishing: () => persistence.fishing, setFishing: (v) => { persistence.fishing = v; },
+      saveFishing: (force, options) => persistence.saveFishingStateNow(force, options),
+      scheduleCloudSync: () => cloud.scheduleCloudSync(),
+      applySettings: (patch, { fromCloud }) => applyConfigPatch(patch, { fromCloud }),
+      saveSettingsAsUser: () => persistence.saveConfig(page.config, false, { fromUser: true }),
+    };
+  }
+
+  // Signed in, and a sync already ran since this page started: the stored states are newer than what was loaded.
+  async function adoptAccountStatus() {
+    const status = await swallow(invoke('account_get_status'));
+    cloud.setSignedIn(!!(status && status.authenticated));
+    if (!cloud.signedIn || !(Number(status.lastSyncAt) >= Math.floor(page.startedAt / 1000) - 1)) return;
+    const text = await swallow(invoke('load_shop_state'));
+    try {
+      if (text) cloud.takeInShopState(JSON.parse(text));
+    } catch { /* an unreadable file changes nothing */ }
+  }
 
   function listeners() {
     return [
@@ -379,10 +526,25 @@ function createPetPage({
       ['pet-action', onPetAction],
       ['app-update-progress', (p) => updateSaver.onUpdateProgress(p)],
       ['import-user-backup', async (p) => {
-        const answer = await importUserBackup(p, { stores, shop: () => persistence.shop, applySettings: (patch) => applyConfigPatch(patch) });
+        const answer = await importUserBackup(p, backupDeps());
+        if (answer.ok) {
+          renderBadge(true);
+          broadcastState({ force: true });
+        }
         swallow(emitTo('settings', 'import-user-backup-result', answer));
         return answer;
       }],
+      ['account-updated', (p) => cloud.setSignedIn(!!(p && p.authenticated))],
+      ['shop-state-synced', (p) => cloud.takeInShopState(p)],
+      ['shop-cosmetics-pulled', (p) => cloud.takeInShopState(p, { pulled: true })],
+      ['fishing-state-synced', (p) => {
+        if (!p || typeof p !== 'object') return;
+        persistence.fishing = reconcileFishingStates(persistence.fishing, p);
+        broadcastState();
+      }],
+      ['restaurant-state-synced', mirrorMinigame(RESTAURANT_STORAGE_KEY, reconcileRestaurantStates)],
+      ['rhythm-state-synced', mirrorMinigame(RHYTHM_STORAGE_KEY, (a, b) => reconcileRhythmStates(a, b, { preserveLocalAudioOffset: true }))],
+      ...activity.listeners,
       ['secondary-windows-changed', onSecondaryWindows],
       ['app-will-quit', () => persistence.flushAllPendingSaves({ freezeNotes: true, preservePomodoro: false, sm: page.sm })],
       ['pet-flush-state', (p) => recovery.onFlushState(p)],
@@ -435,6 +597,7 @@ function createPetPage({
     const table = listeners();
     for (const [event, handler] of table) {
       await listen(event, (e) => handler(e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e));
+      if (event === 'account-updated') await adoptAccountStatus();
       if (event === 'secondary-windows-changed') onSecondaryWindows(await swallow(invoke('get_secondary_windows_state')));
       if (event === 'game-passthrough-changed') {
         const state = await swallow(invoke('get_game_passthrough_state'));
@@ -456,6 +619,7 @@ function createPetPage({
         else hitRects.pushIfStale();
       }
       if (page.suspended && page.sm && typeof page.sm.tickPomodoroOnly === 'function') page.sm.tickPomodoroOnly(0.5, performanceNow());
+      renderBadge();
       trayMenu.syncTrayMenuStateIfNeeded();
       memoryTarget();
     }, FAST_TICK_MS);
@@ -465,13 +629,19 @@ function createPetPage({
       const blank = watchdogRound % 5 === 0 && !page.dock.docked && !page.nativeDragActive;
       page.renderer.checkContextHealth('periodic_watchdog', { checkBlankCanvas: blank });
     }, WATCHDOG_MS);
-    void OFF_WORK_MS;
+    offWork.start();
+    activity.startMinuteTimer();
   }
 
   function installWindowListeners() {
     if (!win) return;
-    win.addEventListener('beforeunload', () => persistence.hideFlush());
-    win.addEventListener('pagehide', () => persistence.hideFlush());
+    const hideFlush = () => {
+      persistence.hideFlush();
+      cloud.syncNowIfWaiting();
+    };
+    win.addEventListener('beforeunload', hideFlush);
+    win.addEventListener('pagehide', hideFlush);
+    win.addEventListener('online', () => cloud.onOnline());
     win.addEventListener('wheel', (e) => e.preventDefault(), { passive: false });
     win.addEventListener('contextmenu', (e) => {
       e.preventDefault();
@@ -482,8 +652,12 @@ function createPetPage({
     });
     if (doc) {
       doc.addEventListener('visibilitychange', () => {
-        if (doc.visibilityState === 'hidden') persistence.hideFlush();
-        else if (page.renderer) page.renderer.checkContextHealth('visibility_visible');
+        renderBadge();
+        if (doc.visibilityState === 'hidden') hideFlush();
+        else {
+          if (page.renderer) page.renderer.checkContextHealth('visibility_visible');
+          checkOffWork();
+        }
       });
     }
     win.addEventListener('focus', () => page.renderer && page.renderer.checkContextHealth('window_focus'));
@@ -502,6 +676,7 @@ function createPetPage({
     await persistence.loadShop();
     await persistence.loadFishing();
     await persistence.loadNotes();
+    await activity.load();
     await shelf.bootstrap();
     const settings = await persistence.loadSettings();
     settings.showcaseMode = false;
@@ -510,7 +685,10 @@ function createPetPage({
     installWindowListeners();
     const t = performanceNow();
     page.sm = new PetStateMachine({ ...settings, species: species() }, smCallbacks(), t);
+    const today = activity.todayCounts();
+    Object.assign(page.sm, { todayKeystrokes: today.keys, todayClicks: today.clicks });
     resumePomodoro(page.sm);
+    cloud.setBaseline(persistence.shop);
     const stage = el('desktop-stage-wrap');
     page.renderer = new PetRenderer(stage, page.sm, { ...settings }, {
       onRendererReady: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
@@ -525,6 +703,7 @@ function createPetPage({
       onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); }, shelf: shelf.recycleSide,
     });
     applyOpacity();
+    createBadge();
     if (win) {
       win.__zorvDesktop = {
         get sm() { return page.sm; }, get renderer() { return page.renderer; }, get settings() { return page.config; },
@@ -536,6 +715,11 @@ function createPetPage({
         setPasswordShield: (on) => page.sm.setPasswordShield(!!on, performanceNow()),
         edgeDock: (edge) => applyDock({ docked: !!edge, edge }),
         get fileRecycle() { return fileRecycle; },
+        get activity() { return activity.runtime.getState(); },
+        get starBadgeShown() { return !!(starBadge && starBadge.shown); },
+        syncStars: (o) => cloud.syncStars(o),
+        previewOffWork: () => page.sm.triggerOffWorkCelebration(performanceNow(), { preview: true }),
+        triggerStarCelebration: () => page.renderer.triggerShopCelebrate(),
       };
     }
     startTimers();
@@ -547,6 +731,10 @@ function createPetPage({
       // and no minigame commit waits longer than they take.
       registerMinigameIpcHandlers({
         ...createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen }), listen, emitTo,
+        renderDesktopStarBadge: (celebrate) => renderBadge(celebrate),
+        recordActivityEcosystem: (kind, delta, time) => activity.runtime.recordActivityEcosystem(kind, delta, time),
+        scheduleMinigameCloudSync: () => cloud.scheduleCloudSync(),
+        syncTrayMenuStateIfNeeded: (force) => trayMenu.syncTrayMenuStateIfNeeded(force),
       }).then((hub) => { page.minigameHub = hub; }, (error) => log(`minigame hub not registered: ${error && error.message ? error.message : error}`));
     }
     return page;
@@ -554,6 +742,7 @@ function createPetPage({
 
   return {
     boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
+    stars, cloud, activity, offWork,
     pushPetScale: (scale) => pushPetScale(quantizeScale1Pct(scale)), quantizeScale5Pct,
   };
 }
