@@ -66,8 +66,9 @@ function createActivityHost(deps) {
 
   // The recap window shows: the batch goes into the state (not yet to the file) and the day is sent.
   function onRecapOpened() {
-    recapVisible = true;
+    recapVisible = false;
     runtime.flushActivityBatchNow({ persistNow: false });
+    recapVisible = true;
     runtime.broadcastActivityUpdate();
   }
 
