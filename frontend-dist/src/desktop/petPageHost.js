@@ -5,8 +5,8 @@ import '../ui/desktopHardening.js?v=1';
 import { PetStateMachine } from '../engine/stateMachine.js?v=1';
 import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
-import { setCustomSkins, isValidSkinId, getSeriesForSkin } from '../engine/skinRegistry.js?v=1';
-import { setCustomKeyboards } from '../engine/customKeyboardRegistry.js?v=1';
+import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId } from '../engine/skinRegistry.js?v=1';
+import { setCustomKeyboards, getCustomKeyboardById, isCustomKeyboardId } from '../engine/customKeyboardRegistry.js?v=1';
 import { quantizeScale1Pct, quantizeScale5Pct } from '../ui/petRuntimeShared.js?v=12';
 import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
@@ -20,6 +20,7 @@ import { createStarBadge } from './starBadge.js';
 import { createCloudSync } from './cloudSync.js';
 import { createActivityHost } from './activityHost.js';
 import { createOffWorkTimer, checkOffWorkNow, firedPatch, seedScheduleChange } from './offWorkTimer.js';
+import { createMorePetActions } from './petActionsMore.js';
 import { StarBadge2D } from '../engine/starBadge2D.js?v=1';
 import { reconcileShopStates, createDefaultShopState } from '../engine/shopEconomy.js?v=1';
 import { reconcileFishingStates, createDefaultFishingState } from '../engine/fishingStore.js?v=1';
@@ -43,6 +44,7 @@ const SUSPEND_END_OFF_WORK_MS = 150;
 const SYNC_ON_OPEN = { settings: 'settings_open', shop: 'shop_open', aquarium: 'aquarium_open', fishing: 'minigame_open', restaurant: 'minigame_open', rhythm: 'minigame_open' };
 const SYNC_ON_CLOSE = { fishing: 'fishing_close', restaurant: 'restaurant_close', rhythm: 'rhythm_close', aquarium: 'aquarium_close' };
 const WINDOW_SYNC_MIN_MS = 3000;
+const FISHING_WINDOWS = ['fishing', 'aquarium', 'shop', 'settings'];
 // Merge rules of the states the pet page keeps, for the boot load.
 const DEFAULT_STORES = {
   shop: { reconcile: reconcileShopStates, defaultState: createDefaultShopState },
@@ -242,7 +244,7 @@ function createPetPage({
   }
 
   // Settings patches: checked by the normaliser's rules, stored, forwarded, saved and pushed.
-  function applyConfigPatch(patch, { push = true, fromCloud = false } = {}) {
+  function applyConfigPatch(patch, { push = true, fromCloud = false, save = true } = {}) {
     if (!page.sm || !page.renderer || !patch || typeof patch !== 'object') return null;
     const before = page.config;
     const merged = { ...before, ...patch };
@@ -279,7 +281,8 @@ function createPetPage({
     }
     if (deactivate) log('peripherals deactivated from the tray menu: no gamepad or tablet controller runs here');
     const onlyShowcase = Object.keys(patch).every((k) => k === 'showcaseMode');
-    if (fromCloud) persistence.saveConfig(next, false, { fromCloudSync: true, preservedUpdatedAt: patch.updatedAt ?? before.updatedAt });
+    if (!save) persistence.saveConfig(next, false, { fromCloudSync: true, preservedUpdatedAt: before.updatedAt });
+    else if (fromCloud) persistence.saveConfig(next, false, { fromCloudSync: true, preservedUpdatedAt: patch.updatedAt ?? before.updatedAt });
     else if (!onlyShowcase && changed.length) persistence.saveConfig(next, changed.some((k) => k.startsWith('offWork')), { fromUser: true });
     if (push && inShell()) {
       if (changed.includes('petScale')) pushPetScale(next.petScale);
@@ -423,6 +426,7 @@ function createPetPage({
         persistence.saveShopStateNow(false, { skipCloudSync: true });
         persistence.saveConfig(page.config, true, { fromCloudSync: true, preservedUpdatedAt: page.config.updatedAt });
       },
+      ...moreActions,
       request_state: () => broadcastState({ force: true }),
       sync_stars: (p) => cloud.syncStars({ manual: !!p.manual, source: p.source || 'external', minIntervalMs: p.manual ? 1500 : 3000 }),
       preview_off_work: () => {
@@ -430,6 +434,54 @@ function createPetPage({
         page.sm.triggerOffWorkCelebration(t(), { preview: true });
       },
     };
+  }
+
+  const moreActions = createMorePetActions({
+    sm: () => page.sm, config: () => page.config, t: () => performanceNow(), docked: () => page.dock.docked,
+    undock: () => swallow(invoke('undock_pet')), fishing: () => persistence.fishing,
+    setFishing: (v) => { persistence.fishing = v; persistence.markFishingDirty(); }, saveFishing: () => persistence.saveFishingStateNow(),
+    reconcileIdleFishing: () => page.minigameHub && page.minigameHub.reconcileBackgroundIdleFishing(),
+    broadcastFishing: () => FISHING_WINDOWS.forEach((label) => swallow(emitTo(label, 'fishing-state-updated', persistence.fishing))),
+    toast: (text) => toast.show(text),
+  });
+
+  // Custom keyboards changed: an equipped one that vanished or is locked gives way to the default theme.
+  function onCustomKeyboards(list) {
+    setCustomKeyboards(list);
+    const shop = persistence.shop || {};
+    const id = shop.equippedKeyboardId;
+    if (!isCustomKeyboardId(id)) return;
+    const kb = getCustomKeyboardById(id);
+    if (kb && kb.locked !== true) return;
+    persistence.shop = { ...shop, equippedKeyboardId: 'kb_default' };
+    persistence.saveShopStateNow(false, { skipCloudSync: true });
+    applyConfigPatch({ deskKeyboardTheme: 'kb_default' });
+  }
+
+  // Custom skins changed: a skin that went away falls back to the default (saved unless only hidden); an active
+  // custom skin is drawn again from its new package.
+  function onCustomSkins(list) {
+    setCustomSkins(list);
+    const skin = page.config.skin;
+    if (!isValidSkinId(skin)) {
+      const hidden = Array.isArray(list) && list.some((k) => k && k.id === skin);
+      applyConfigPatch({ skin: DEFAULT_CONFIG.skin }, { save: !hidden });
+    } else if (isCustomSkinId(skin)) {
+      applyConfigPatch({ _skinRevision: now() });
+    }
+    hitRects.pushNow();
+    broadcastState();
+    syncTray();
+  }
+
+  // Once per page life: an elevated game window the pet cannot reach.
+  let privilegeToastShown = false;
+  function onInputPrivilege(p) {
+    if (!p || typeof p !== 'object') return;
+    if (typeof p.preferAdminLaunch === 'boolean') page.config.preferAdminLaunch = p.preferAdminLaunch;
+    if (privilegeToastShown || !p.detectedElevatedWindow || p.isElevated) return;
+    privilegeToastShown = true;
+    toast.show(p.canRelaunchAsAdmin ? '游戏窗口权限较高：请选「无边框窗口化」并在设置点「以管理员重启」' : '检测到管理员游戏窗口：请在游戏内开启「无边框窗口化」', 5500);
   }
 
   function onPetAction(payload) {
@@ -514,7 +566,7 @@ function createPetPage({
       ['hotkey-recording', (p) => globalInput.setRecording(!!(p && p.active))],
       ['global-input', (p) => globalInput.handle(p)],
       ['password-field-changed', (p) => page.sm && typeof page.sm.setPasswordShield === 'function' && page.sm.setPasswordShield(!!(p && p.active), performanceNow())],
-      ['input-privilege-changed', (p) => { if (p && typeof p.preferAdminLaunch === 'boolean') page.config.preferAdminLaunch = p.preferAdminLaunch; }],
+      ['input-privilege-changed', onInputPrivilege],
       ['pet-drag-motion', (p) => {
         page.nativeDragActive = !!(p && p.dragging !== false && p.active !== false);
         if (page.renderer && p && typeof p.vx === 'number') page.renderer.setDragState(page.nativeDragActive, { vx: p.vx, vy: p.vy });
@@ -558,13 +610,8 @@ function createPetPage({
         if (was && !page.gamePassthrough) hitRects.pushNow();
       }],
       ['passthrough-lock-ui', (p) => { page.lockUi = { visible: !!(p && p.visible), btnHovered: !!(p && p.btnHovered), locked: !!(p && p.locked) }; renderLockButton(); }],
-      ['custom-skins-updated', (list) => {
-        setCustomSkins(list);
-        if (!isValidSkinId(page.config.skin)) applyConfigPatch({ skin: DEFAULT_CONFIG.skin });
-        hitRects.pushNow();
-        broadcastState();
-      }],
-      ['custom-keyboards-changed', (list) => setCustomKeyboards(list)],
+      ['custom-skins-updated', onCustomSkins],
+      ['custom-keyboards-changed', onCustomKeyboards],
       ...(fileRecycle ? fileRecycle.listeners : []),
     ];
   }

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
@@ -121,7 +121,7 @@ test('skin, scale, settings and stars survive a quit and a restart, also when ch
     prepare: (box) => {
       const dataDir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
       mkdirSync(dataDir, { recursive: true });
-      writeFileSync(join(dataDir, 'shop_state.json'), JSON.stringify({ version: 3, stars: 42, lifetimeStars: 57, unlockedIds: [] }));
+      writeFileSync(join(dataDir, 'shop_state.json'), JSON.stringify({ version: 3, stars: 42, lifetimeStars: 57, actionProgress: 98, unlockedIds: [] }));
     },
   });
   const { box } = first;
@@ -129,6 +129,13 @@ test('skin, scale, settings and stars survive a quit and a restart, also when ch
   const dataDir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
   await ready(first.pet);
   assert.equal(await first.pet.evaluate(() => window.__zorvDesktop.snapshot().shop.stars), 42, 'stars read at boot');
+  // Three keys typed into another program: the 100th keystroke of the star makes star 43.
+  const sink = await startKeySink();
+  t.after(() => sink.stop());
+  await run('xdotool', ['type', '--delay', '150', 'asd'], { timeout: 10000 });
+  await waitUntil(() => first.pet.evaluate(() => window.__zorvDesktop.shop.lifetimeKeystrokes >= 3), { timeoutMs: 5000, what: 'three keystrokes booked' });
+  const earned = await first.pet.evaluate(() => ({ stars: window.__zorvDesktop.shop.stars, progress: window.__zorvDesktop.shop.actionProgress }));
+  assert.deepEqual(earned, { stars: 43, progress: 1 });
   await first.pet.evaluate(() => window.__zorvDesktop.applyConfig({ petScale: 1.25, skin: 'silver_fold' }));
   await new Promise((r) => setTimeout(r, 600));
   await first.pet.evaluate(() => window.__zorvDesktop.applyConfig({ keySoundVolume: 0.35, showNumpad: true }));
@@ -148,9 +155,19 @@ test('skin, scale, settings and stars survive a quit and a restart, also when ch
     return {
       petScale: s.petScale, skin: s.skin, keySoundVolume: s.keySoundVolume, showNumpad: s.showNumpad,
       species: window.__zorvDesktop.renderer.species, stars: window.__zorvDesktop.snapshot().shop.stars,
+      progress: window.__zorvDesktop.shop.actionProgress, todayKeys: window.__zorvDesktop.sm.todayKeystrokes,
     };
   });
-  assert.deepEqual(kept, { petScale: 1.25, skin: 'silver_fold', keySoundVolume: 0.35, showNumpad: true, species: 'cat', stars: 42 }, `data dir ${dataDir}`);
+  assert.deepEqual(kept, {
+    petScale: 1.25, skin: 'silver_fold', keySoundVolume: 0.35, showNumpad: true, species: 'cat', stars: 43, progress: 1, todayKeys: 3,
+  }, `data dir ${dataDir}`);
+  // The files themselves, not only the page's local copies.
+  const shopFile = JSON.parse(readFileSync(join(dataDir, 'shop_state.json'), 'utf8'));
+  assert.deepEqual([shopFile.stars, shopFile.lifetimeKeystrokes], [43, 3]);
+  const activityFile = JSON.parse(readFileSync(join(dataDir, 'activity_state.json'), 'utf8'));
+  const today = await pet.evaluate(() => { const d = new Date(); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`; });
+  assert.equal(activityFile.days[today].keys, 3, 'the day counts the keys');
+  assert.equal(activityFile.days[today].starsEarned, 1, 'and the star');
 });
 
 test('a killed renderer brings the cat back within 5 s with its settings, also when killed again 3 s later', { timeout: 120000 }, async (t) => {
