@@ -7,7 +7,7 @@ import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
 import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId } from '../engine/skinRegistry.js?v=1';
 import { setCustomKeyboards, getCustomKeyboardById, isCustomKeyboardId } from '../engine/customKeyboardRegistry.js?v=1';
-import { quantizeScale1Pct, quantizeScale5Pct } from '../ui/petRuntimeShared.js?v=12';
+import { quantizeScale1Pct, quantizeScale5Pct, formatClock } from '../ui/petRuntimeShared.js?v=12';
 import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
 import { createPetPersistence } from './persistence.js?v=1';
@@ -21,6 +21,7 @@ import { createCloudSync } from './cloudSync.js';
 import { createActivityHost } from './activityHost.js';
 import { createOffWorkTimer, checkOffWorkNow, firedPatch, seedScheduleChange } from './offWorkTimer.js';
 import { createMorePetActions } from './petActionsMore.js';
+import { playPomodoroChime } from '../engine/soundEngine.js?v=1';
 import { StarBadge2D } from '../engine/starBadge2D.js?v=1';
 import { reconcileShopStates, createDefaultShopState } from '../engine/shopEconomy.js?v=1';
 import { reconcileFishingStates, createDefaultFishingState } from '../engine/fishingStore.js?v=1';
@@ -281,9 +282,9 @@ function createPetPage({
     }
     if (deactivate) log('peripherals deactivated from the tray menu: no gamepad or tablet controller runs here');
     const onlyShowcase = Object.keys(patch).every((k) => k === 'showcaseMode');
-    if (!save) persistence.saveConfig(next, false, { fromCloudSync: true, preservedUpdatedAt: before.updatedAt });
-    else if (fromCloud) persistence.saveConfig(next, false, { fromCloudSync: true, preservedUpdatedAt: patch.updatedAt ?? before.updatedAt });
-    else if (!onlyShowcase && changed.length) persistence.saveConfig(next, changed.some((k) => k.startsWith('offWork')), { fromUser: true });
+    // `save` false: a change for this run only.
+    if (save && fromCloud) persistence.saveConfig(next, false, { fromCloudSync: true, preservedUpdatedAt: patch.updatedAt ?? before.updatedAt });
+    else if (save && !onlyShowcase && changed.length) persistence.saveConfig(next, changed.some((k) => k.startsWith('offWork')), { fromUser: true });
     if (push && inShell()) {
       if (changed.includes('petScale')) pushPetScale(next.petScale);
       for (const k of changed) {
@@ -332,13 +333,20 @@ function createPetPage({
       },
       onPhaseComplete: (phase, todayPomodoros, info) => {
         stars.onPhaseComplete(phase, todayPomodoros, info);
+        const c = page.config || {};
+        const volume = Number(c.pomoSoundVolume);
+        if (!page.dock.docked && !(info && info.silentDnd) && c.pomoSoundEnabled !== false && volume > 0) {
+          playPomodoroChime(true, phase, volume, c.pomoSoundProfile);
+        }
+        updateTrayTitle();
         broadcastState();
         syncTray();
       },
       onOffWorkStart: (info) => onOffWorkStart(info),
       onAngerChange: () => broadcastState(),
-      onTimerTick: () => { renderBadge(); broadcastState(); },
+      onTimerTick: () => { updateTrayTitle(); renderBadge(); broadcastState(); },
       onStateChange: () => {
+        updateTrayTitle();
         hitRects.resetLayoutKey();
         renderBadge();
         broadcastState();
@@ -348,6 +356,16 @@ function createPetPage({
         memoryTarget();
       },
     };
+  }
+
+  // The tray's title: the time left while a pomodoro phase runs, else empty; sent when it changes.
+  let trayTitle = null;
+  function updateTrayTitle() {
+    const sm = page.sm;
+    const title = sm && (sm.pomoPhase === 'focus' || sm.pomoPhase === 'break') ? formatClock(sm.focusRemainingSec) : '';
+    if (title === trayTitle || !inShell()) return;
+    trayTitle = title;
+    swallow(invoke('update_tray_title', { title }));
   }
 
   function resumePomodoro(sm) {

@@ -37,13 +37,17 @@ function createStarBadge(deps) {
     return star;
   }
 
-  // The badge's own width: at least the default, more when the count needs it.
+  // The badge's own width: at least the default, more when the count needs it; measured when the count changes.
+  let measured = { text: null, width: BADGE_W };
   function naturalWidth() {
+    const text = countEl ? countEl.textContent : '';
+    if (measured.text === text) return measured.width;
     const was = root.style.width;
     root.style.width = 'auto';
     const w = root.scrollWidth || root.offsetWidth || 0;
     root.style.width = was;
-    return Math.max(BADGE_W, Math.ceil(w));
+    measured = { text, width: Math.max(BADGE_W, Math.ceil(w)) };
+    return measured.width;
   }
 
   function place(cfg, baseW) {

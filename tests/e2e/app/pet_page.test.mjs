@@ -112,6 +112,33 @@ test('the cat on its desk, typing and the hit rectangles', { timeout: 120000 }, 
     const snap = await pet.evaluate(() => window.__zorvDesktop.snapshot());
     assert.equal(snap.todayKeystrokes, after, 'the broadcast snapshot carries the count');
   });
+
+  await t.test('a backup is merged in part by part and stored; one that is not an object changes nothing', async () => {
+    const dataDir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
+    const send = (payload) => pet.evaluate((p) => window.__PAWVELLA_SHELL__.emitTo('pet', 'import-user-backup', p), payload);
+    const before = await pet.evaluate(() => JSON.stringify(window.__zorvDesktop.shop));
+    await send('not a backup');
+    await send({ shop: [1, 2] });
+    await new Promise((r) => setTimeout(r, 800));
+    assert.equal(await pet.evaluate(() => JSON.stringify(window.__zorvDesktop.shop)), before, 'refused backups leave the shop as it was');
+    await send({
+      shop: { version: 3, stars: 500, lifetimeStars: 500, unlockedIds: ['chef_hat'] },
+      restaurant: { stageRecords: { 1: { clears: 1, bestStars: 2, bestScore: 40 } } },
+      config: { preferAdminLaunch: true, petScale: 1 },
+    });
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.shop.stars === 500), { timeoutMs: 5000, what: 'the imported stars' });
+    const stored = await waitUntil(() => {
+      try {
+        const shop = JSON.parse(readFileSync(join(dataDir, 'shop_state.json'), 'utf8'));
+        const restaurant = JSON.parse(readFileSync(join(dataDir, 'restaurant_state.json'), 'utf8'));
+        return shop.stars === 500 && restaurant.stageRecords && restaurant.stageRecords['1'] ? { shop, restaurant } : null;
+      } catch {
+        return null;
+      }
+    }, { timeoutMs: 5000, what: 'the shop and restaurant files' });
+    assert.deepEqual(stored.shop.unlockedIds, ['chef_hat']);
+    assert.equal(await pet.evaluate(() => window.__zorvDesktop.settings.preferAdminLaunch), false, 'a backup never sets the elevated launch');
+  });
 });
 
 test('skin, scale, settings and stars survive a quit and a restart, also when changed 100 ms before', { timeout: 150000 }, async (t) => {
