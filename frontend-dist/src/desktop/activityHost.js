@@ -2,19 +2,10 @@
 // one-minute tick, today's counts for the state machine, and the recap window's requests.
 import { createDesktopActivityRuntime } from '../notes/activityRuntime.js';
 import { getDayRecord, localDateKey, setDayOneLineNote, setPreferredReceiptTheme } from '../notes/activityStore.js';
+import { parseJson } from './persistence.js?v=1';
 
 const MINUTE_MS = 60000;
 const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
-
-function parseState(text) {
-  if (typeof text !== 'string' || !text.trim()) return null;
-  try {
-    const v = JSON.parse(text);
-    return isObj(v) ? v : null;
-  } catch {
-    return null;
-  }
-}
 
 // `deps`: invoke, emitTo, inShell(), storage, now(), timers, log, getSpecies(), getPetMeta(), isFocusRunning(),
 // setTodayCounters({keys, clicks}), onMinute() (after each active-minute tick).
@@ -34,7 +25,7 @@ function createActivityHost(deps) {
     let failed = false;
     if (deps.inShell()) {
       try {
-        stored = parseState(await deps.invoke('load_activity_state'));
+        stored = parseJson(await deps.invoke('load_activity_state'));
       } catch (error) {
         failed = true;
         deps.log(`load_activity_state failed: ${error && error.message ? error.message : error}`);

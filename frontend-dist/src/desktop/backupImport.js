@@ -1,6 +1,7 @@
 // Import of a user backup on the pet page: every part is merged into what is here (nothing owned or earned is
 // lost), and all merges are worked out before the first save, so a refused backup changes nothing.
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
+import { parseJson } from './persistence.js?v=1';
 import { reconcileShopStates } from '../engine/shopEconomy.js?v=1';
 import { reconcileFishingStates, getDiscoveredSpeciesCount } from '../engine/fishingStore.js?v=1';
 import { reconcileRestaurantStates, getClearedStageCount, RESTAURANT_STORAGE_KEY } from '../engine/restaurantStore.js?v=1';
@@ -16,16 +17,6 @@ const RHYTHM_TRACKS = 8;
 
 const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
 const whole = (v) => (typeof v === 'number' && Number.isFinite(v) && v > 0 ? Math.floor(v) : 0);
-
-function parseJson(text) {
-  if (typeof text !== 'string' || !text.trim()) return null;
-  try {
-    const v = JSON.parse(text);
-    return isObj(v) ? v : null;
-  } catch {
-    return null;
-  }
-}
 
 function readMirror(storage, key) {
   try {

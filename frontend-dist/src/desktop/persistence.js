@@ -305,6 +305,16 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     flushSettings();
   }
 
+  // An update is downloading, installing or restarting: everything that may be lost is saved now.
+  function updateFlush() {
+    const waits = [saveShopStateNow(false, { skipCloudSync: true })];
+    if (fishing.dirty) waits.push(saveFishingStateNow(false, { skipCloudSync: true }));
+    if (notes.dirty) waits.push(saveNotesStateNow());
+    waits.push(flushActivity());
+    waits.push(flushSettings());
+    return Promise.allSettled(waits);
+  }
+
   // Before a star sync: what is pending, each under its guard, saved without starting another sync.
   function savePendingForSync() {
     const waits = [];
@@ -317,7 +327,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
   return {
     loadSettings, loadShop, loadFishing, loadNotes, saveConfig, saveShopStateNow, lazyShopSave, saveFishingStateNow,
     saveNotesStateNow, flushAllPendingSaves, hideFlush, flushSettings, takePomodoroResume, writePomodoroResume, hooks,
-    savePendingForSync, flushActivity,
+    savePendingForSync, flushActivity, updateFlush,
     mirrorShop() { if (shop.value) local.write(SHOP_STORAGE_KEY, JSON.stringify(shop.value)); },
     get shopExisted() { return shop.existed; },
     get settings() { return settings.value; },
@@ -330,6 +340,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     set notesFrozen(v) { notesFrozen = !!v; },
     get settingsPending() { return settings.pending; },
     get shopPending() { return shop.pending; },
+    get fishingDirty() { return fishing.dirty; },
     get loadFailed() { return { settings: settings.loadFailed, shop: shop.loadFailed, fishing: fishing.loadFailed, notes: notes.loadFailed }; },
     markFishingDirty() { fishing.dirty = true; },
     markNotesDirty() { notes.dirty = true; },

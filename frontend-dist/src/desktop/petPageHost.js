@@ -10,7 +10,7 @@ import { setCustomKeyboards, getCustomKeyboardById, isCustomKeyboardId } from '.
 import { quantizeScale1Pct, quantizeScale5Pct, formatClock } from '../ui/petRuntimeShared.js?v=12';
 import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
-import { createPetPersistence } from './persistence.js?v=1';
+import { createPetPersistence, parseJson } from './persistence.js?v=1';
 import { createHitRectPusher, createLockButtonLayout, createMemoryTarget, createScalePusher, createContextMenuGate } from './hitGeometry.js?v=1';
 import { createGlobalInput } from './globalInput.js?v=1';
 import { buildPetStateSnapshot, createBroadcaster } from './requestHub.js?v=1';
@@ -25,8 +25,6 @@ import { playPomodoroChime } from '../engine/soundEngine.js?v=1';
 import { StarBadge2D } from '../engine/starBadge2D.js?v=1';
 import { reconcileShopStates, createDefaultShopState } from '../engine/shopEconomy.js?v=1';
 import { reconcileFishingStates, createDefaultFishingState } from '../engine/fishingStore.js?v=1';
-import { reconcileRestaurantStates, RESTAURANT_STORAGE_KEY } from '../engine/restaurantStore.js?v=1';
-import { reconcileRhythmStates, RHYTHM_STORAGE_KEY } from '../engine/rhythmStore.js?v=1';
 import { createRecoveryCoordinator, surfaceRecoverCheck } from './recovery.js?v=1';
 import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
@@ -53,6 +51,8 @@ const DEFAULT_STORES = {
 };
 
 const swallow = (p) => Promise.resolve(p).catch(() => null);
+const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
+
 
 // Native calls at wiring, in order: [command, args from the settings].
 const WIRING_CALLS = [
@@ -90,7 +90,7 @@ function createPetPage({
     sm: null, renderer: null, config: null, openWindows: Object.fromEntries(OPEN_WINDOW_KEYS.map((k) => [k, false])),
     dock: { docked: false, edge: null }, gamePassthrough: false, nativeDragActive: false, musicRhythm: { enabled: false, active: false, mode: 'off', platform: 'other' },
     insets: null, suspended: false, booted: false, minigameHub: null, lockUi: { visible: false, btnHovered: false, locked: false },
-    startedAt: now(),
+    startedAt: now(), synced: { shop: false, fishing: false },
   };
   const persistence = createPetPersistence({ invoke, storage, now, timers, stores, log });
   const toast = createDesktopHotkeyToast({ getHostEl: () => el('desktop-root'), timers });
@@ -185,6 +185,7 @@ function createPetPage({
     renderBadge, openWindows: () => page.openWindows, inShell,
   });
   const offWork = createOffWorkTimer({ timers, check: () => checkOffWork() });
+  const hubContext = createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen });
 
   function checkOffWork() {
     if (checkOffWorkNow(page.sm, page.config, new Date(now()), performanceNow())) wake();
@@ -196,13 +197,6 @@ function createPetPage({
     Object.assign(page.config, firedPatch(page.config, info.slotTime, new Date(now())));
     persistence.saveConfig(page.config, true, {});
   }
-
-  const mirrorMinigame = (key, merge) => (payload) => {
-    if (!payload || typeof payload !== 'object') return;
-    let local = null;
-    try { local = JSON.parse(storage.getItem(key) || 'null'); } catch { local = null; }
-    try { storage.setItem(key, JSON.stringify(merge(local, payload))); } catch { /* local storage errors are ignored */ }
-  };
 
   // The star badge, once the renderer exists.
   function createBadge() {
@@ -442,6 +436,7 @@ function createPetPage({
       toggle_edge_dock: async (p) => applyDock(await swallow(invoke('toggle_edge_dock', { edge: p.edge ?? null }))),
       flush_shop_state: () => {
         persistence.saveShopStateNow(false, { skipCloudSync: true });
+        if (persistence.fishingDirty) persistence.saveFishingStateNow(false, { skipCloudSync: true });
         persistence.saveConfig(page.config, true, { fromCloudSync: true, preservedUpdatedAt: page.config.updatedAt });
       },
       ...moreActions,
@@ -549,11 +544,7 @@ function createPetPage({
   }
 
   const updateSaver = createUpdateProgressSaver({
-    save: () => {
-      persistence.saveShopStateNow(false, { skipCloudSync: true });
-      persistence.flushActivity();
-      persistence.flushSettings();
-    },
+    save: () => persistence.updateFlush(),
   });
 
   function backupDeps() {
@@ -568,15 +559,26 @@ function createPetPage({
     };
   }
 
-  // Signed in, and a sync already ran since this page started: the stored states are newer than what was loaded.
+  // Signed in, and a sync already ran since this page started: the stored states are newer than what was loaded,
+  // except those a sync event brought meanwhile.
   async function adoptAccountStatus() {
     const status = await swallow(invoke('account_get_status'));
     cloud.setSignedIn(!!(status && status.authenticated));
     if (!cloud.signedIn || !(Number(status.lastSyncAt) >= Math.floor(page.startedAt / 1000) - 1)) return;
-    const text = await swallow(invoke('load_shop_state'));
-    try {
-      if (text) cloud.takeInShopState(JSON.parse(text));
-    } catch { /* an unreadable file changes nothing */ }
+    const load = async (command) => parseJson(await swallow(invoke(command)));
+    if (!page.synced.shop) {
+      const shop = await load('load_shop_state');
+      if (shop) cloud.takeInShopState(shop);
+    }
+    if (!page.synced.fishing) {
+      const fishing = await load('load_fishing_state');
+      if (fishing) persistence.fishing = reconcileFishingStates(persistence.fishing, fishing);
+    }
+    const restaurant = await load('load_restaurant_state');
+    if (restaurant) hubContext.mirrorRestaurantStateLocal(restaurant);
+    const rhythm = await load('load_rhythm_state');
+    if (rhythm) hubContext.mirrorRhythmStateLocal(rhythm);
+    broadcastState();
   }
 
   function listeners() {
@@ -599,21 +601,23 @@ function createPetPage({
         const answer = await importUserBackup(p, backupDeps());
         if (answer.ok) {
           renderBadge(true);
+          hubContext.broadcastShopToFishingWindows();
           broadcastState({ force: true });
         }
         swallow(emitTo('settings', 'import-user-backup-result', answer));
         return answer;
       }],
       ['account-updated', (p) => cloud.setSignedIn(!!(p && p.authenticated))],
-      ['shop-state-synced', (p) => cloud.takeInShopState(p)],
-      ['shop-cosmetics-pulled', (p) => cloud.takeInShopState(p, { pulled: true })],
+      ['shop-state-synced', (p) => { if (cloud.takeInShopState(p)) page.synced.shop = true; }],
+      ['shop-cosmetics-pulled', (p) => { if (cloud.takeInShopState(p, { pulled: true })) page.synced.shop = true; }],
       ['fishing-state-synced', (p) => {
-        if (!p || typeof p !== 'object') return;
+        if (!isObj(p)) return;
+        page.synced.fishing = true;
         persistence.fishing = reconcileFishingStates(persistence.fishing, p);
         broadcastState();
       }],
-      ['restaurant-state-synced', mirrorMinigame(RESTAURANT_STORAGE_KEY, reconcileRestaurantStates)],
-      ['rhythm-state-synced', mirrorMinigame(RHYTHM_STORAGE_KEY, (a, b) => reconcileRhythmStates(a, b, { preserveLocalAudioOffset: true }))],
+      ['restaurant-state-synced', (p) => { if (isObj(p)) hubContext.mirrorRestaurantStateLocal(p); }],
+      ['rhythm-state-synced', (p) => { if (isObj(p)) hubContext.mirrorRhythmStateLocal(p); }],
       ...activity.listeners,
       ['secondary-windows-changed', onSecondaryWindows],
       ['app-will-quit', () => persistence.flushAllPendingSaves({ freezeNotes: true, preservePomodoro: false, sm: page.sm })],
@@ -795,7 +799,7 @@ function createPetPage({
       // Once the pet is back, not awaited: its subscriptions do not hold up the pet's return after a crash,
       // and no minigame commit waits longer than they take.
       registerMinigameIpcHandlers({
-        ...createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen }), listen, emitTo,
+        ...hubContext, listen, emitTo,
         renderDesktopStarBadge: (celebrate) => renderBadge(celebrate),
         recordActivityEcosystem: (kind, delta, time) => activity.runtime.recordActivityEcosystem(kind, delta, time),
         scheduleMinigameCloudSync: () => cloud.scheduleCloudSync(),
