@@ -57,8 +57,9 @@ function createCloudSync(deps) {
     st.retry = deps.timers.setTimeout(() => { st.retry = null; syncStars({ source: 'auto' }); }, delay);
   }
 
+  // Manual calls hear every answer; automatic ones only a sync that ran and succeeded.
   function publish(result, manual) {
-    if (manual || result.ok) Promise.resolve(deps.emit('stars-sync-result', result)).catch(() => {});
+    if (manual || (result.ok && !result.throttled)) Promise.resolve(deps.emit('stars-sync-result', result)).catch(() => {});
     return result;
   }
 
@@ -117,7 +118,7 @@ function createCloudSync(deps) {
 
   function onOnline() {
     st.retryIndex = 0;
-    if (st.needed) scheduleCloudSync(ONLINE_DELAY_MS);
+    scheduleCloudSync(ONLINE_DELAY_MS);
   }
 
   // A shop state the sync merged and stored natively: this device's unsaved progress is replayed on top.

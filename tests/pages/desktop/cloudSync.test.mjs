@@ -46,6 +46,8 @@ test('a manual sync saves what is pending first, answers the cloud stars and emi
   assert.equal(again.throttled, true, 'a second manual sync 1 s later is throttled');
   assert.equal(r.syncs(), 1);
   assert.equal(r.emitted.length, 2);
+  assert.equal((await r.cloud.syncStars({ source: 'shop_open', minIntervalMs: 3000 })).throttled, true);
+  assert.equal(r.emitted.length, 2, 'an automatic throttled answer is not announced');
 });
 
 test('signed out or outside the shell nothing runs; only a manual call hears about it', async () => {
