@@ -5,7 +5,7 @@ import '../ui/desktopHardening.js?v=1';
 import { PetStateMachine } from '../engine/stateMachine.js?v=1';
 import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
-import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId } from '../engine/skinRegistry.js?v=1';
+import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId, getSkinById } from '../engine/skinRegistry.js?v=1';
 import { setCustomKeyboards, getCustomKeyboardById, isCustomKeyboardId } from '../engine/customKeyboardRegistry.js?v=1';
 import { quantizeScale1Pct, quantizeScale5Pct, formatClock } from '../ui/petRuntimeShared.js?v=12';
 import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
@@ -155,7 +155,10 @@ function createPetPage({
   const syncTray = () => trayMenu.syncTrayMenuStateIfNeeded();
   const activity = createActivityHost({
     invoke, emitTo, inShell, storage, now, timers, log, getSpecies: () => species(),
-    getPetMeta: () => ({ skinId: page.config && page.config.skin, species: species() }),
+    getPetMeta: () => {
+      const skin = page.config ? page.config.skin : DEFAULT_CONFIG.skin;
+      return { skinId: skin, skinLabel: (getSkinById(skin) || {}).name || '', species: species() };
+    },
     isFocusRunning: () => !!(page.sm && page.sm.pomoPhase === 'focus' && !page.sm.pomoPaused),
     setTodayCounters: ({ keys, clicks }) => { if (page.sm) Object.assign(page.sm, { todayKeystrokes: keys, todayClicks: clicks }); },
   });
