@@ -170,6 +170,7 @@ function createPetPage({
     setBadgeSyncing: (on) => starBadge && starBadge.setSyncing(on),
     onShopTakenIn: (grew) => {
       renderBadge(grew);
+      hubContext.broadcastShopToFishingWindows();
       trayMenu.syncTrayMenuStateIfNeeded(true);
       broadcastState({ force: true });
     },
@@ -185,6 +186,7 @@ function createPetPage({
   const stars = createStarEconomy({
     persistence, activity: activity.runtime, now, timers, config: () => page.config, docked: () => page.dock.docked,
     minigameOpen: () => minigameOpen(), renderer: () => page.renderer, broadcastState: () => broadcastState(), syncTray,
+    announceShop: () => hubContext.broadcastShopToFishingWindows(),
     renderBadge, openWindows: () => page.openWindows, inShell,
   });
   const offWork = createOffWorkTimer({ timers, check: () => checkOffWork() });
@@ -807,7 +809,11 @@ function createPetPage({
         recordActivityEcosystem: (kind, delta, time) => activity.runtime.recordActivityEcosystem(kind, delta, time),
         scheduleMinigameCloudSync: () => cloud.scheduleCloudSync(),
         syncTrayMenuStateIfNeeded: (force) => trayMenu.syncTrayMenuStateIfNeeded(force),
-      }).then((hub) => { page.minigameHub = hub; }, (error) => log(`minigame hub not registered: ${error && error.message ? error.message : error}`));
+      }).then((hub) => {
+        page.minigameHub = hub;
+        // Achievements and milestones the stored catches already earn, booked once per start.
+        hub.applyFishingAchievementEvaluation(now(), { silent: true });
+      }, (error) => log(`minigame hub not registered: ${error && error.message ? error.message : error}`));
     }
     return page;
   }

@@ -5,8 +5,8 @@ import { recordInteraction, recordDaydreamPopBonus, recordPomodoroBonus } from '
 const KEY_BROADCAST_MS = 320;
 
 // `deps`: persistence (shop, saveShopStateNow, lazyShopSave), activity (the activity runtime), now(), timers,
-// config(), docked(), minigameOpen(), renderer(), broadcastState(), syncTray(), renderBadge(celebrate),
-// openWindows(), inShell().
+// config(), docked(), minigameOpen(), renderer(), broadcastState(), announceShop() (the shop summary to the
+// minigame windows), syncTray(), renderBadge(celebrate), openWindows(), inShell().
 function createStarEconomy(deps) {
   let keyBroadcastTimer = null;
   const showcase = () => !!(deps.config() || {}).showcaseMode;
@@ -35,6 +35,7 @@ function createStarEconomy(deps) {
     }
     deps.renderBadge(true);
     deps.broadcastState();
+    deps.announceShop();
     deps.syncTray();
   }
 

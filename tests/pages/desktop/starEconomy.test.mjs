@@ -21,6 +21,7 @@ function rig({ shop = {}, config = {}, docked = false, minigame = false, open = 
   const eco = createStarEconomy({
     persistence, activity, now: () => 1_000_000 + loop.now(), timers: loop, config: () => config, docked: () => docked,
     minigameOpen: () => minigame, renderer: () => renderer, broadcastState: () => log.push(['broadcast']), syncTray: () => log.push(['tray']),
+    announceShop: () => log.push(['shopSummary']),
     renderBadge: (c) => log.push(['badge', c]), openWindows: () => open, inShell: () => inShell,
   });
   return { eco, loop, log, persistence, kinds: () => log.map((e) => e[0]) };
@@ -31,7 +32,7 @@ test('a key that completes a star: activity, passive save, celebration, badge po
   assert.equal(r.eco.onKeyActivity(), 1);
   assert.equal(r.persistence.shop.stars, 5);
   assert.deepEqual(r.log, [['recapKey'], ['activity', 'stars', 1], ['save', { passive: true }], ['celebrate'], ['float', 1],
-    ['badge', true], ['broadcast'], ['tray']]);
+    ['badge', true], ['broadcast'], ['shopSummary'], ['tray']]);
   const docked = rig({ shop: { actionProgress: 99 }, docked: true, config: { showStarFloat: false } });
   docked.eco.onKeyActivity();
   assert.ok(!docked.kinds().includes('celebrate') && !docked.kinds().includes('float'), 'no celebration while docked');
