@@ -7,7 +7,7 @@ import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
 import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId, getSkinById } from '../engine/skinRegistry.js?v=1';
 import { setCustomKeyboards, getCustomKeyboardById, isCustomKeyboardId } from '../engine/customKeyboardRegistry.js?v=1';
-import { quantizeScale1Pct, quantizeScale5Pct, formatClock } from '../ui/petRuntimeShared.js?v=12';
+import { quantizeScale1Pct, quantizeScale5Pct, formatClock, createSmCallbacks } from '../ui/petRuntimeShared.js?v=12';
 import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
 import { createPetPersistence, parseJson } from './persistence.js?v=1';
@@ -21,7 +21,7 @@ import { createCloudSync } from './cloudSync.js';
 import { createActivityHost } from './activityHost.js';
 import { createOffWorkTimer, checkOffWorkNow, firedPatch, seedScheduleChange } from './offWorkTimer.js';
 import { createMorePetActions } from './petActionsMore.js';
-import { playPomodoroChime } from '../engine/soundEngine.js?v=1';
+import * as soundEngine from '../engine/soundEngine.js?v=1';
 import { StarBadge2D } from '../engine/starBadge2D.js?v=1';
 import { reconcileShopStates, createDefaultShopState } from '../engine/shopEconomy.js?v=1';
 import { reconcileFishingStates, createDefaultFishingState } from '../engine/fishingStore.js?v=1';
@@ -335,7 +335,7 @@ function createPetPage({
         const c = page.config || {};
         const volume = Number(c.pomoSoundVolume);
         if (!page.dock.docked && !(info && info.silentDnd) && c.pomoSoundEnabled !== false && volume > 0) {
-          playPomodoroChime(true, phase, volume, c.pomoSoundProfile);
+          soundEngine.playPomodoroChime(true, phase, volume, c.pomoSoundProfile);
         }
         updateTrayTitle();
         broadcastState();
@@ -758,7 +758,10 @@ function createPetPage({
     page.config = settings;
     installWindowListeners();
     const t = performanceNow();
-    page.sm = new PetStateMachine({ ...settings, species: species() }, smCallbacks(), t);
+    const callbacks = createSmCallbacks(smCallbacks(), {
+      config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine,
+    });
+    page.sm = new PetStateMachine({ ...settings, species: species() }, callbacks, t);
     const today = activity.todayCounts();
     Object.assign(page.sm, { todayKeystrokes: today.keys, todayClicks: today.clicks });
     resumePomodoro(page.sm);
