@@ -7,7 +7,7 @@ import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
 import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId, getSkinById } from '../engine/skinRegistry.js?v=1';
 import { setCustomKeyboards, getCustomKeyboardById, isCustomKeyboardId } from '../engine/customKeyboardRegistry.js?v=1';
-import { quantizeScale1Pct, quantizeScale5Pct, formatClock, createSmCallbacks } from '../ui/petRuntimeShared.js?v=12';
+import { quantizeScale1Pct, quantizeScale5Pct, formatClock, createSmCallbacks, createPetRendererSoundCallbacks } from '../ui/petRuntimeShared.js?v=12';
 import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
 import { createPetPersistence, parseJson } from './persistence.js?v=1';
@@ -758,9 +758,8 @@ function createPetPage({
     page.config = settings;
     installWindowListeners();
     const t = performanceNow();
-    const callbacks = createSmCallbacks(smCallbacks(), {
-      config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine,
-    });
+    const soundDeps = { config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine };
+    const callbacks = createSmCallbacks(smCallbacks(), soundDeps);
     page.sm = new PetStateMachine({ ...settings, species: species() }, callbacks, t);
     const today = activity.todayCounts();
     Object.assign(page.sm, { todayKeystrokes: today.keys, todayClicks: today.clicks });
@@ -768,6 +767,7 @@ function createPetPage({
     cloud.setBaseline(persistence.shop);
     const stage = el('desktop-stage-wrap');
     page.renderer = new PetRenderer(stage, page.sm, { ...settings }, {
+      ...createPetRendererSoundCallbacks(soundDeps),
       onRendererReady: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
       onSwitchComplete: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
       onWebGLRecoveryExhausted: (reason) => recovery.requestPetWebviewRecovery(reason || 'webgl_recovery_exhausted'),

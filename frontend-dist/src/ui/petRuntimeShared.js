@@ -194,8 +194,25 @@ function createSmCallbacks(hooks = {}, deps = {}) {
   };
 }
 
+// The renderer's sound callbacks: the yarn ball of the cat and the parcel-box switch, silent while muted.
+// `deps` as for createSmCallbacks.
+function createPetRendererSoundCallbacks(deps = {}) {
+  const x = deps.sounds || {};
+  const cfg = () => (typeof deps.config === 'function' && deps.config()) || {};
+  const play = (fn) => {
+    const c = cfg();
+    if (typeof deps.muted === 'function' && deps.muted()) return;
+    if (c.keySoundEnabled === false && c.mouseSoundEnabled === false) return;
+    fn(computeAmbientVolume(c));
+  };
+  return {
+    onYarnSound: (kind) => play((v) => x.playYarnBounce(true, kind || 'poke', v)),
+    onSwitchSfx: (kind) => play((v) => x.playSwitchSfx(true, kind, v)),
+  };
+}
+
 export {
-  createSmCallbacks,
+  createSmCallbacks, createPetRendererSoundCallbacks,
   LEGACY_CFG_STORAGE_KEY, LEGACY_STORAGE_KEY, STORAGE_KEY, PET_SCALE_MIN, PET_SCALE_MAX, KEY_BUBBLE_SCALE_MIN,
   KEY_BUBBLE_SCALE_MAX, KEY_BUBBLE_SCALE_DEFAULT, quantizeScale5Pct, quantizeScale1Pct, computeAmbientVolume,
   normalizePetConfigCore, formatClock, computeEffectiveKeyBubbleScale, isColor, colorOr,

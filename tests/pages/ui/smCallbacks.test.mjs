@@ -2,7 +2,7 @@
 // page's hook runs, and what keeps the pet quiet (a minigame, docking, showcase, silent key events).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createSmCallbacks } from '../../../frontend-dist/src/ui/petRuntimeShared.js?v=12';
+import { createSmCallbacks, createPetRendererSoundCallbacks } from '../../../frontend-dist/src/ui/petRuntimeShared.js?v=12';
 
 const SOUNDS = ['playKeyThock', 'playGamepadTrigger', 'playGamepadClick', 'playHeavyTailSlam', 'playTailTapThock', 'playMouseTick',
   'playTailPokeBoop', 'playTailDeskThump', 'playDaydreamBubblePop', 'playKeyboardFlip', 'playKeyboardReassemble', 'playDizzyWhoosh',
@@ -95,5 +95,25 @@ test('the break reminder greets by species, not while docked or muted', () => {
     const r = rig(setup);
     r.cb.onBreakStart();
     assert.deepEqual(r.log, [['page:onBreakStart']], JSON.stringify(setup));
+  }
+});
+
+test('the renderer\'s sounds: the yarn ball and the switch box, quiet while muted or with all sound off', () => {
+  const rows = [
+    [{}, [['playYarnBounce', true, 'poke', 0.5], ['playYarnBounce', true, 'bounce', 0.5], ['playSwitchSfx', true, 'open', 0.5]]],
+    [{ muted: true }, []],
+    [{ config: { keySoundEnabled: false, mouseSoundEnabled: false } }, []],
+    [{ config: { keySoundEnabled: false } }, [['playYarnBounce', true, 'poke', 0.3], ['playYarnBounce', true, 'bounce', 0.3], ['playSwitchSfx', true, 'open', 0.3]]],
+  ];
+  for (const [setup, expected] of rows) {
+    const log = [];
+    const sounds = { playYarnBounce: (...a) => log.push(['playYarnBounce', ...a]), playSwitchSfx: (...a) => log.push(['playSwitchSfx', ...a]) };
+    const cb = createPetRendererSoundCallbacks({
+      config: () => ({ keySoundVolume: 0.5, mouseSoundVolume: 0.3, ...(setup.config || {}) }), muted: () => !!setup.muted, sounds,
+    });
+    cb.onYarnSound();
+    cb.onYarnSound('bounce');
+    cb.onSwitchSfx('open');
+    assert.deepEqual(log, expected, JSON.stringify(setup));
   }
 });
