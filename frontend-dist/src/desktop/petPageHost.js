@@ -209,7 +209,7 @@ function createPetPage({
       el, timers, makeStar: (canvas, options) => new StarBadge2D(canvas, { ...options, setTimeout: (f, ms) => timers.setTimeout(f, ms), clearTimeout: (id) => timers.clearTimeout(id) }),
       shop: () => persistence.shop, config: () => page.config, plainlyShown, interactive: () => !blocked(),
       suspended: () => page.suspended, pageHidden: () => !!(doc && doc.visibilityState === 'hidden'), windowSize, insets: () => page.insets,
-      onSync: () => cloud.syncStars({ manual: true, source: 'desktop_badge', minIntervalMs: 1500 }),
+      signedIn: () => cloud.signedIn, onSync: () => cloud.syncStars({ manual: true, source: 'desktop_badge', minIntervalMs: 1500 }),
       onPlacementChanged: () => { if (win && win.requestAnimationFrame) win.requestAnimationFrame(() => hitRects.pushNow()); else hitRects.pushNow(); },
     });
     renderBadge();

@@ -18,8 +18,13 @@ function hudScaleFor(winW) {
 
 const formatStars = (stars) => whole(stars).toLocaleString('en-US');
 
+function badgeTitle(signedIn, customised) {
+  const head = signedIn ? '点击同步云端星星' : '当前星星余额';
+  return `${head} · ${customised ? '按住可拖动（右键恢复默认）' : '按住可拖动位置'}`;
+}
+
 // `deps`: el(id), timers, makeStar(canvas, options) (a StarBadge2D), shop(), config(), plainlyShown(),
-// interactive(), suspended(), pageHidden(), windowSize(), insets(), onSync(), onPlacementChanged().
+// interactive(), suspended(), pageHidden(), windowSize(), insets(), signedIn(), onSync(), onPlacementChanged().
 function createStarBadge(deps) {
   const root = deps.el('desktop-star-badge');
   const countEl = deps.el('desktop-star-count');
@@ -68,6 +73,7 @@ function createStarBadge(deps) {
     root.style.display = shown ? 'flex' : 'none';
     root.style.pointerEvents = shown && deps.interactive() ? 'auto' : 'none';
     if (countEl) countEl.textContent = formatStars(shop.stars);
+    root.title = badgeTitle(!!(deps.signedIn && deps.signedIn()), !!(cfg.widgetPositions && cfg.widgetPositions.star));
     const s = ensureStar();
     if (s) {
       s.setReduceMotion(!!cfg.reduceMotion);
@@ -130,4 +136,4 @@ function createStarBadge(deps) {
   };
 }
 
-export { createStarBadge, formatStars, hudScaleFor };
+export { createStarBadge, formatStars, hudScaleFor, badgeTitle };

@@ -2,7 +2,7 @@
 // the pop, the manual sync on click and the placement the hit rectangles get.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createStarBadge, formatStars, hudScaleFor } from '../../../frontend-dist/src/desktop/starBadge.js';
+import { createStarBadge, formatStars, hudScaleFor, badgeTitle } from '../../../frontend-dist/src/desktop/starBadge.js';
 import { createFakeLoop } from '../engine/fakeTimers.mjs';
 
 function fakeEl(width = 70) {
@@ -45,6 +45,7 @@ test('shown only when switched on and the pet is shown plainly; clickable unless
 
 test('the count is whole and grouped, the star shows the progress to the next star, and the page hiding pauses it', () => {
   assert.deepEqual([formatStars(12345.9), formatStars(-3), formatStars('x'), formatStars(999)], ['12,345', '0', '0', '999']);
+  assert.deepEqual([badgeTitle(true, false), badgeTitle(false, true)], ['点击同步云端星星 · 按住可拖动位置', '当前星星余额 · 按住可拖动（右键恢复默认）']);
   const r = rig({ shop: { stars: 1234567, actionProgress: 25 } });
   r.badge.render();
   assert.equal(r.els['desktop-star-count'].textContent, '1,234,567');
