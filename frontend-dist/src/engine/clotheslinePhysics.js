@@ -1,0 +1,360 @@
+// The clothesline's motion: each hanger is a damped torsion pendulum around its peg, moved by a breeze,
+// by the cursor sweeping across it and by impulses; neighbours pick up part of each push and the rope
+// flexes as a damped spring. Degrees, degrees per second, seconds (cursor times in ms), rope in px.
+// No document access and no allocation per step.
+
+const U32 = 4294967295;
+const CLOCK_LIMIT = 1e15;
+const ROPE_MIN = -1.5;
+const ROPE_MAX = 2.5;
+
+function toNumber(value) {
+  if (typeof value === 'number') return value;
+  if (typeof value === 'string' && value.trim() !== '') return Number(value);
+  return NaN;
+}
+
+function clamp(x, lo, hi) {
+  if (Number.isNaN(x)) return lo > 0 ? lo : hi < 0 ? hi : 0;
+  return Math.min(hi, Math.max(lo, x));
+}
+
+function finiteOr(value, fallback) {
+  const n = toNumber(value);
+  return Number.isFinite(n) ? n : fallback;
+}
+
+// 32-bit FNV-1a over UTF-16 units with a final avalanche, unsigned.
+function hashKey(text) {
+  let h = 2166136261;
+  for (let i = 0; i < text.length; i += 1) {
+    h ^= text.charCodeAt(i);
+    h = Math.imul(h, 16777619);
+  }
+  h ^= h >>> 16;
+  h = Math.imul(h, 2246822507);
+  h ^= h >>> 13;
+  h = Math.imul(h, 3266489909);
+  h ^= h >>> 16;
+  return h >>> 0;
+}
+
+function keyRandom(key, salt) {
+  return hashKey(`${key}#${salt}`) / U32;
+}
+
+function configure(item) {
+  const rA = keyRandom(item.key, 'amp');
+  const r1 = keyRandom(item.key, 'w1');
+  const r2 = keyRandom(item.key, 'w2');
+  item.p1 = 2 * Math.PI * keyRandom(item.key, 'p1');
+  item.p2 = 2 * Math.PI * keyRandom(item.key, 'p2');
+  if (item.kind === 'card') {
+    item.naturalFreq = 5.4;
+    item.damping = 2.4;
+    item.cursorSensitivity = 1;
+    item.breezeAmpDeg = 1.55 + 0.42 * rA;
+    item.maxAngleDeg = 9.5;
+    item.w1 = 1.02 + 0.24 * r1;
+    item.w2 = 1.88 + 0.34 * r2;
+  } else if (item.itemCount > 0) {
+    const e = Math.min(item.itemCount - 1, 6) * 0.03;
+    item.naturalFreq = Math.max(3.22, 3.4 - e);
+    item.damping = 2.35;
+    item.cursorSensitivity = Math.max(0.32, 0.38 - 0.6 * e);
+    item.breezeAmpDeg = 1.12 + 0.22 * rA;
+    item.maxAngleDeg = 6.5;
+    item.w1 = 0.72 + 0.18 * r1;
+    item.w2 = 1.36 + 0.26 * r2;
+  } else {
+    item.naturalFreq = 3.9;
+    item.damping = 2.2;
+    item.cursorSensitivity = 0.54;
+    item.breezeAmpDeg = 1.28 + 0.22 * rA;
+    item.maxAngleDeg = 6.5;
+    item.w1 = 0.82 + 0.18 * r1;
+    item.w2 = 1.52 + 0.26 * r2;
+  }
+  item.baseK = item.naturalFreq * item.naturalFreq;
+  item.maxOmega = 14 * item.maxAngleDeg;
+  item.baseTilt = clamp(item.baseTilt, -item.maxAngleDeg, item.maxAngleDeg);
+}
+
+function createClotheslinePhysics({ neighborRipple, reduceMotion = false } = {}) {
+  let items = [];
+  let focused = -1;
+  let ropeU = 0;
+  let ropeV = 0;
+  let clock = 0;
+  let reduce = !!reduceMotion;
+  const ripple = Number.isFinite(toNumber(neighborRipple)) ? clamp(toNumber(neighborRipple), 0, 1) : 0.42;
+  const cursor = { x: 0, y: 0, t: 0, has: false };
+  const out = { angles: new Float64Array(0), ropeFlexPx: 0 };
+
+  function settle() {
+    for (let i = 0; i < items.length; i += 1) {
+      items[i].angle = i === focused ? 0 : items[i].baseTilt;
+      items[i].omega = 0;
+      out.angles[i] = items[i].angle;
+    }
+    ropeU = 0;
+    ropeV = 0;
+    out.ropeFlexPx = 0;
+  }
+
+  function syncItems(list) {
+    const previous = new Map(items.map((item) => [item.key, item]));
+    const used = new Set();
+    const next = [];
+    (Array.isArray(list) ? list : []).forEach((raw, index) => {
+      let key = typeof raw?.key === 'string' && raw.key ? raw.key : `idx:${index}`;
+      if (used.has(key)) {
+        let n = 1;
+        while (used.has(`${key}#${n}`)) n += 1;
+        key = `${key}#${n}`;
+      }
+      used.add(key);
+      const old = previous.get(key);
+      const item = {
+        key,
+        kind: raw?.kind === 'pocket' ? 'pocket' : 'card',
+        itemCount: Math.max(0, Math.floor(finiteOr(raw?.itemCount, 0))),
+        baseTilt: finiteOr(raw?.baseTilt, 0),
+      };
+      configure(item);
+      if (old) {
+        item.angle = clamp(old.angle, -item.maxAngleDeg, item.maxAngleDeg);
+        item.omega = Number.isFinite(old.omega) ? clamp(old.omega, -item.maxOmega, item.maxOmega) : 0;
+        item.lastSweepMs = old.lastSweepMs;
+        item.lastSweepDir = old.lastSweepDir;
+        item.lastSweepX = old.lastSweepX;
+        item.cursorInside = old.cursorInside;
+      } else {
+        item.angle = item.baseTilt;
+        item.omega = 0;
+        item.lastSweepMs = -Infinity;
+        item.lastSweepDir = 0;
+        item.lastSweepX = 0;
+        item.cursorInside = false;
+      }
+      next.push(item);
+    });
+    items = next;
+    if (focused >= items.length) focused = -1;
+    out.angles = new Float64Array(items.length);
+    for (let i = 0; i < items.length; i += 1) out.angles[i] = items[i].angle;
+    if (reduce) settle();
+  }
+
+  function push(i, dv) {
+    if (!Number.isInteger(i) || i < 0 || i >= items.length || !Number.isFinite(dv) || dv === 0) return;
+    const item = items[i];
+    item.omega = clamp(item.omega + dv, -item.maxOmega, item.maxOmega);
+  }
+
+  function pushRippling(i, dv) {
+    push(i, dv);
+    if (ripple > 0) {
+      push(i - 1, dv * ripple);
+      push(i + 1, dv * ripple);
+    }
+  }
+
+  function kickRope(k) {
+    if (!Number.isFinite(k)) return;
+    ropeV = clamp(ropeV + k, -26, 26);
+  }
+
+  function impulseItem(i, dv, withRipple = true) {
+    const value = toNumber(dv);
+    if (reduce || !Number.isInteger(i) || i < 0 || i >= items.length || !Number.isFinite(value) || value === 0) return;
+    if (withRipple) pushRippling(i, value);
+    else push(i, value);
+    kickRope(clamp(Math.abs(value) * 0.14, 0, 12));
+  }
+
+  function applyCursorSweep({ x, y, vx, vy, rects, nowMs } = {}) {
+    const px = toNumber(x);
+    const py = toNumber(y);
+    if (reduce || !Number.isFinite(px) || !Number.isFinite(py)) return 0;
+    const stamp = toNumber(nowMs);
+    const now = Number.isFinite(stamp) && Math.abs(stamp) <= 1e18 ? stamp : clock * 1000;
+    const recent = cursor.has && now > cursor.t && now - cursor.t <= 160;
+    const dt = recent ? Math.max(0.004, (now - cursor.t) / 1000) : 0;
+    const rawVx = toNumber(vx);
+    const rawVy = toNumber(vy);
+    const velX = clamp(Number.isFinite(rawVx) ? rawVx : recent ? (px - cursor.x) / dt : 0, -100000, 100000);
+    const velY = clamp(Number.isFinite(rawVy) ? rawVy : recent ? (py - cursor.y) / dt : 0, -100000, 100000);
+    const sweepL = recent ? Math.min(cursor.x, px) : px;
+    const sweepR = recent ? Math.max(cursor.x, px) : px;
+    const sweepT = recent ? Math.min(cursor.y, py) : py;
+    const sweepB = recent ? Math.max(cursor.y, py) : py;
+    cursor.x = px;
+    cursor.y = py;
+    cursor.t = now;
+    cursor.has = true;
+    const list = Array.isArray(rects) ? rects : [];
+    const n = Math.min(items.length, list.length);
+    for (let i = n; i < items.length; i += 1) items[i].cursorInside = false;
+    if (n === 0) return 0;
+    const horizontal = Math.abs(velX) >= 28;
+    const vertical = !horizontal && Math.abs(velY) >= 75;
+    let pushed = 0;
+    for (let i = 0; i < n; i += 1) {
+      const item = items[i];
+      const r = list[i];
+      const left = toNumber(r?.left);
+      const top = toNumber(r?.top);
+      const right = toNumber(r?.right);
+      const bottom = toNumber(r?.bottom);
+      if (![left, top, right, bottom].every(Number.isFinite) || right <= left || bottom <= top) {
+        item.cursorInside = false;
+        continue;
+      }
+      const gl = left - 22;
+      const gr = right + 22;
+      const gt = top - 18;
+      const gb = bottom + 18;
+      const inside = px >= gl && px <= gr && py >= gt && py <= gb;
+      const crossed = sweepR >= gl && sweepL <= gr && sweepB >= gt && sweepT <= gb;
+      if (!inside && !crossed) {
+        item.cursorInside = false;
+        continue;
+      }
+      const wasInside = item.cursorInside;
+      item.cursorInside = inside;
+      if ((!horizontal && !vertical) || now - item.lastSweepMs < 95) continue;
+      let dv;
+      let dir;
+      if (horizontal) {
+        dv = clamp(-velX * 0.095, -84, 84);
+        dir = velX > 0 ? 1 : -1;
+      } else {
+        const side = px <= (left + right) / 2 ? -1 : 1;
+        dv = side * clamp(Math.abs(velY) * 0.045, 8, 34);
+        dir = -side;
+      }
+      if (wasInside && dir === item.lastSweepDir && Math.abs(px - item.lastSweepX) < 24) continue;
+      dv *= item.cursorSensitivity;
+      item.lastSweepMs = now;
+      item.lastSweepDir = dir;
+      item.lastSweepX = px;
+      pushRippling(i, dv);
+      kickRope(clamp(Math.abs(dv) * 0.1 + velY * 0.006, -8, 11));
+      pushed += 1;
+    }
+    return pushed;
+  }
+
+  function step(dt, time, options) {
+    const d = toNumber(dt);
+    const h = Number.isFinite(d) && d > 0 ? Math.min(0.05, d) : 0;
+    const t = toNumber(time);
+    if (Number.isFinite(t) && Math.abs(t) <= CLOCK_LIMIT) clock = t;
+    else {
+      clock += h;
+      if (Math.abs(clock) > CLOCK_LIMIT) clock = 0;
+    }
+    const reduceNow = options && typeof options.reduceMotion === 'boolean' ? options.reduceMotion : reduce;
+    if (reduceNow) {
+      settle();
+      return out;
+    }
+    const angles = out.angles;
+    if (h === 0) {
+      for (let i = 0; i < items.length; i += 1) {
+        const item = items[i];
+        item.angle = clamp(item.angle, -item.maxAngleDeg, item.maxAngleDeg);
+        angles[i] = item.angle;
+      }
+      ropeU = clamp(ropeU, ROPE_MIN, ROPE_MAX);
+      out.ropeFlexPx = ropeU;
+      return out;
+    }
+    let breezeSum = 0;
+    for (let i = 0; i < items.length; i += 1) {
+      const item = items[i];
+      const isFocus = i === focused;
+      const b = (Math.sin(item.w1 * clock + item.p1) + 0.45 * Math.sin(item.w2 * clock + item.p2)) / 1.45;
+      const torque = item.baseK * b * item.breezeAmpDeg * (isFocus ? 0.08 : 1);
+      const target = isFocus ? 0 : item.baseTilt;
+      const stiffness = isFocus ? 1.45 * item.baseK : item.baseK;
+      const damping = isFocus ? 2.15 * item.damping : item.damping;
+      const acc = -stiffness * (item.angle - target) - damping * item.omega + torque;
+      let omega = clamp(item.omega + acc * h, -item.maxOmega, item.maxOmega);
+      let angle = item.angle + omega * h;
+      if (angle > item.maxAngleDeg) {
+        angle = item.maxAngleDeg;
+        if (omega > 0) omega = 0;
+      } else if (angle < -item.maxAngleDeg) {
+        angle = -item.maxAngleDeg;
+        if (omega < 0) omega = 0;
+      } else if (Number.isNaN(angle)) {
+        angle = target;
+        omega = 0;
+      }
+      item.angle = angle;
+      item.omega = omega;
+      angles[i] = angle;
+      breezeSum += b;
+    }
+    const rest = items.length ? clamp((breezeSum / items.length) * 0.32, -0.4, 0.4) : 0;
+    const acc = -56 * (ropeU - rest) - 6.4 * ropeV;
+    let v = clamp(ropeV + acc * h, -40, 40);
+    let u = ropeU + v * h;
+    if (u > ROPE_MAX) {
+      u = ROPE_MAX;
+      if (v > 0) v = 0;
+    } else if (u < ROPE_MIN) {
+      u = ROPE_MIN;
+      if (v < 0) v = 0;
+    } else if (Number.isNaN(u)) {
+      u = 0;
+      v = 0;
+    }
+    ropeU = u;
+    ropeV = v;
+    out.ropeFlexPx = u;
+    return out;
+  }
+
+  function setFocusedIndex(i) {
+    focused = Number.isInteger(i) && i >= 0 && i < items.length ? i : -1;
+  }
+
+  function setReduceMotion(on) {
+    reduce = !!on;
+    if (reduce) settle();
+  }
+
+  function clearCursor() {
+    cursor.has = false;
+    for (const item of items) item.cursorInside = false;
+  }
+
+  function reset() {
+    clearCursor();
+    for (const item of items) {
+      item.lastSweepMs = -Infinity;
+      item.lastSweepDir = 0;
+      item.lastSweepX = 0;
+    }
+    const keep = focused;
+    focused = -1;
+    settle();
+    focused = keep;
+  }
+
+  return {
+    syncItems,
+    setFocusedIndex,
+    setReduceMotion,
+    step,
+    applyCursorSweep,
+    impulseItem,
+    clearCursor,
+    reset,
+  };
+}
+
+export { createClotheslinePhysics, hashKey };
