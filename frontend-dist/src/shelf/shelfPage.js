@@ -61,9 +61,12 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     reportLayout: () => reportShelfLayout(),
     close: () => closeWindow(),
     attachDragOut: (element, getPaths) => attachPointerDragSession(element, {
-      threshold: 5,
-      shouldStart: (event) => !event.target.closest('button') || event.target === element,
-      onStart: () => triggerNativeDragOut(getPaths()),
+      thresholdPx: 5,
+      onDown: (event) => !event.target.closest('button, input') || event.target === element,
+      onStart: (event, context, tracker) => {
+        tracker.finish();
+        triggerNativeDragOut(getPaths());
+      },
     }),
   };
   const drawer = createDrawerView(drawerRoot, page);
