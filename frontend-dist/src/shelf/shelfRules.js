@@ -1,19 +1,9 @@
 // The shelf page's rules that need no document: pocket models and titles, popover filtering, pocket
 // names, floating placement, the caret, drawer reordering, and the clothesline's hit and hand-off tests.
 import { isShelfSnippet, MAX_GROUP_NAME_CHARS, MAX_SHELF_GROUPS } from '../engine/fileShelfStore.js';
-import { getPocketAnimalMeta } from '../engine/shelfPocketCatalog.js';
-import { isImageItem } from '../ui/shelfShared.js';
+import { isImageItem, resolvePocketAnimalMetaSafe } from '../ui/shelfShared.js';
 
 const DEFAULT_POCKET_NAME = '新口袋';
-const FALLBACK_ACCENT = '#c97a16';
-const FALLBACK_TINT = '#f6ebd8';
-
-function resolvePocketAnimalMetaSafe(id) {
-  const meta = getPocketAnimalMeta(id);
-  if (meta) return meta;
-  return { id: id || 'cat', label: '猫咪', frontSrc: '', backSrc: '', accent: FALLBACK_ACCENT, surfaceTint: FALLBACK_TINT };
-}
-
 const isPresentFile = (item) => !!item && !item.missing && !isShelfSnippet(item) && !!item.path;
 
 function resolvePocketRenderModel(group, items) {
@@ -179,7 +169,6 @@ export {
   pocketHangerTitle,
   popoverRowTitle,
   resolveEventClientPoint,
-  resolvePocketAnimalMetaSafe,
   resolvePocketRenderModel,
   resolvePocketRename,
   shouldHandoffLoosePeelToNative,
