@@ -681,7 +681,7 @@ function createShelfPocketController(o) {
         const outside = x < -4 || y < -4 || x > win.innerWidth + 4 || y > win.innerHeight + 4;
         const handOff = () => {
           tracker.finish();
-          o.clearDropTargets();
+          clearDropTargets();
           endInternalDrag(row);
           o.triggerNativeDragOut(ctx.files);
           ignoreClicks(280);
@@ -692,7 +692,7 @@ function createShelfPocketController(o) {
         }
         const lineBottom = o.lineArea?.getBoundingClientRect().bottom ?? (popover.hidden ? 176 : popover.getBoundingClientRect().top);
         ctx.target = null;
-        o.clearDropTargets();
+        clearDropTargets();
         if (y < lineBottom) {
           const hit = hitTestClotheslineTarget(x, y);
           if (hit.kind === 'pocket' && hit.groupId === ctx.from) hint.textContent = '放回原位';
@@ -717,7 +717,7 @@ function createShelfPocketController(o) {
       },
       onUp: (event, started, ctx) => {
         if (!started) return;
-        o.clearDropTargets();
+        clearDropTargets();
         endInternalDrag(row);
         ignoreClicks(60);
         if (!ctx.target) return;
@@ -727,7 +727,7 @@ function createShelfPocketController(o) {
       },
       onCancel: (started) => {
         if (!started) return;
-        o.clearDropTargets();
+        clearDropTargets();
         endInternalDrag(row);
       },
     });
