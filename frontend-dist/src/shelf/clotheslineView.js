@@ -482,6 +482,7 @@ function createClotheslineView(root, page, options = {}) {
             batch >= 2 ? h('span', { class: 'cl-magnet-badge' }, full ? `+${batch} 散挂（已满 8 袋）` : `+${batch} 打包成袋`) : null)));
       ghost.style.setProperty('--cl-y', `${slot.y}px`);
       track.insertBefore(ghost, hangers[index] ?? null);
+      ghost.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
       magnet.el = ghost;
     }
     magnet.on = true;

@@ -24,6 +24,7 @@ function installFakeShell() {
       const answer = window.__answers[cmd];
       if (answer && answer.reject !== undefined) return Promise.reject(answer.reject);
       if (answer === 'hold') return new Promise(() => {});
+      if (answer === 'defer') return new Promise((resolve) => (window.__deferred ??= []).push(resolve));
       return Promise.resolve(answer === undefined ? null : answer);
     },
     listen(event, handler) {
@@ -394,6 +395,126 @@ test('the popover: filter, search, select mode, moves with undo and drags out or
     assert.equal(undo.op, 'add_items');
     assert.equal(undo.targetGroupId, 'g1');
     assert.equal(undo.items.length, 4);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the drawer: folders with a stale listing dropped, promote, the group form and multi-select', async () => {
+  const { page, errors } = await openShelf({ width: 640, height: 460 });
+  try {
+    const items = [item('/h/docs', { isDir: true, ext: '' }), item('/h/a.txt', { groupId: 'g1' }), item('/h/b.txt'), item('/h/c.txt'), item('/h/d.txt')];
+    const groups = [{ id: 'g1', name: '报销', animal: 'capybara' }];
+    await page.evaluate(() => { window.__answers.list_shelf_directory = 'defer'; });
+    await sync(page, shelfState({ items, groups }));
+    await page.dblclick('.shelf-row[data-item-path="/h/docs"]');
+    await page.waitForSelector('.shelf-crumbs');
+    assert.equal(await page.textContent('.shelf-empty-title'), '正在读取目录内容…');
+    // The first listing is held; a refresh asks again and gets its answer first.
+    await page.evaluate(() => {
+      window.__answers.list_shelf_directory = { entries: [{ path: '/h/docs/x.md', name: 'x.md', ext: 'md', sizeBytes: 10 },
+        { path: '/h/docs/sub', name: 'sub', isDir: true, ext: '' }], totalCount: 2, truncated: false };
+    });
+    await page.click('.shelf-folder-bar [title="刷新"]');
+    await page.waitForSelector('.shelf-row[data-item-path="/h/docs/x.md"]');
+    assert.equal(await page.textContent('.shelf-folder-count'), '共 2 项');
+    await page.evaluate(() => window.__deferred.shift()({ entries: [{ path: '/h/stale', name: 'stale' }], totalCount: 1 }));
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+    assert.equal(await page.$('.shelf-row[data-item-path="/h/stale"]'), null, 'the older answer is dropped');
+    assert.equal(await page.textContent('.shelf-folder-count'), '共 2 项');
+    assert.deepEqual(await page.$$eval('.shelf-crumb', (n) => n.map((c) => c.textContent)), ['暂存袋', 'docs']);
+    await page.screenshot({ path: join(shots, 'drawer-folder.png') });
+    await page.click('.shelf-row[data-item-path="/h/docs/x.md"] [title="固定到暂存袋顶层"]');
+    assert.deepEqual((await commits(page)).at(-1), { op: 'add_paths', paths: ['/h/docs/x.md'] });
+    assert.equal(await page.textContent('#shelf-toast'), '已将「x.md」加入暂存袋顶层');
+    await page.evaluate(() => { window.__answers.list_shelf_directory = 'hold'; });
+    await page.dblclick('.shelf-row[data-item-path="/h/docs/sub"]');
+    await page.keyboard.press('Backspace');
+    await page.waitForSelector('.shelf-row[data-item-path="/h/docs/x.md"]', { state: 'detached' }).catch(() => {});
+    assert.deepEqual(await page.$$eval('.shelf-crumb', (n) => n.map((c) => c.textContent)), ['暂存袋', 'docs'], 'Backspace goes up one level');
+    await page.click('.shelf-crumb >> text=暂存袋');
+    await page.waitForSelector('#shelf-groups');
+
+    await page.click('.shelf-tab-add');
+    await page.fill('#shelf-group-input', '报销');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.textContent('#shelf-toast'), '已有同名分组');
+    await page.fill('#shelf-group-input', '发给设计');
+    await page.keyboard.press('Enter');
+    assert.deepEqual((await commits(page)).at(-1), { op: 'create_group', name: '发给设计' });
+    assert.equal(await page.$('#shelf-group-input'), null, 'the form closes');
+
+    await page.click('.shelf-row[data-item-path="/h/b.txt"]');
+    await page.click('.shelf-row[data-item-path="/h/d.txt"]', { modifiers: ['Shift'] });
+    assert.equal(await page.$$eval('.shelf-row.is-multi-selected', (n) => n.length), 3);
+    assert.equal(await page.textContent('.shelf-drag-all'), '拖出所选 (3)');
+    await page.dragAndDrop('.shelf-row[data-item-path="/h/c.txt"] .shelf-grip', '.shelf-tab >> text=报销');
+    assert.deepEqual((await commits(page)).at(-1), { op: 'move_items_to_group', paths: ['/h/b.txt', '/h/c.txt', '/h/d.txt'], groupId: 'g1' });
+    assert.equal(await page.textContent('#shelf-toast'), '已将 3 项归入：报销');
+    await page.screenshot({ path: join(shots, 'drawer-multi-select.png') });
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$$eval('.shelf-row.is-multi-selected', (n) => n.length), 0, 'Escape clears a multi-selection');
+
+    // A drop just below the next row moves the row one place on.
+    const next = await (await page.$('.shelf-row[data-item-path="/h/a.txt"]')).boundingBox();
+    await page.dragAndDrop('.shelf-row[data-item-path="/h/docs"] .shelf-grip', '.shelf-row[data-item-path="/h/a.txt"]',
+      { targetPosition: { x: 20, y: next.height - 3 } });
+    assert.deepEqual((await commits(page)).at(-1), { op: 'reorder_item', path: '/h/docs', toIndex: 1, groupId: '' });
+    await page.fill('#shelf-search', 'txt');
+    assert.equal(await page.$('.shelf-grip'), null, 'no reordering under a search');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the rope: fresh cards, peeling into a pocket with undo, the drop ghost, reduced motion and unchanged hit rects', async () => {
+  const { page, errors } = await openShelf({ width: 680, height: 236 });
+  try {
+    const groups = [{ id: 'g1', name: '收纳', animal: 'hamster' }];
+    await sync(page, lineState({ items: [item('/r/a.txt'), item('/r/b.txt')], groups }));
+    await page.waitForSelector('.cl-card-hanger');
+    assert.equal(await page.$$eval('.is-fresh', (n) => n.length), 0, 'a first render drops nothing in');
+    await sync(page, lineState({ revision: 2, items: [item('/r/new.txt'), item('/r/a.txt'), item('/r/b.txt')], groups }));
+    await page.waitForFunction(() => document.querySelectorAll('.cl-card-hanger').length === 3);
+    assert.deepEqual(await page.$$eval('.is-fresh', (n) => n.map((x) => x.dataset.path)), ['/r/new.txt']);
+
+    await pull(page, '.cl-card-hanger[data-path="/r/a.txt"]', 0, 0, { release: false });
+    const pocket = await (await page.$('.cl-pocket')).boundingBox();
+    await page.mouse.move(pocket.x + pocket.width / 2, pocket.y + 40, { steps: 8 });
+    assert.equal(await page.$eval('.cl-pocket', (n) => n.classList.contains('is-drop-target')), true);
+    await page.mouse.up();
+    assert.deepEqual(await drags(page), [], 'a peel over a pocket stays inside');
+    assert.deepEqual((await commits(page)).at(-1), { op: 'move_items_to_group', paths: ['/r/a.txt'], groupId: 'g1' });
+    await clickToastAction(page);
+    assert.deepEqual((await commits(page)).at(-1), { op: 'move_items_to_group', paths: ['/r/a.txt'], groupId: '' });
+
+    await sync(page, lineState({ revision: 3, items: [], groups: [] }));
+    await page.waitForSelector('#cl-empty:not([hidden])');
+    await page.evaluate(() => window.__fire('file-shelf-drop-hover', { active: true, nx: 0.5, ny: 0.3, count: 1 }, null));
+    assert.equal(await page.$$eval('#cl-track > *', (n) => n.map((x) => x.className).join()), 'cl-hanger cl-magnet-ghost', 'the ghost at index 0');
+    const eight = Array.from({ length: 8 }, (_, i) => ({ id: `p${i}`, name: `袋${i}`, animal: ANIMALS[i] }));
+    await sync(page, lineState({ revision: 4, items: [], groups: eight }));
+    await page.waitForFunction(() => document.querySelectorAll('.cl-pocket').length === 8);
+    await page.evaluate(() => window.__fire('file-shelf-drop-hover', { active: true, nx: 0.99, ny: 0.95, lx: 670, ly: 226, count: 3 }, null));
+    assert.equal(await page.textContent('.cl-magnet-badge'), '+3 散挂（已满 8 袋）');
+    await page.screenshot({ path: join(shots, 'clothesline-magnet.png') });
+    await page.evaluate(() => window.__fire('file-shelf-drop-hover', { active: false }, null));
+    assert.equal(await page.$('.cl-magnet-ghost'), null);
+
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    await sync(page, lineState({ revision: 5, items: [item('/r/a.txt'), item('/r/b.txt')], groups }));
+    await page.waitForFunction(() => document.querySelectorAll('.cl-hanger').length === 3);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.deepEqual(await page.$$eval('.cl-sway', (n) => n.map((s) => s.style.transform)), ['', '', ''], 'no sway under reduced motion');
+    await page.waitForFunction(() => document.getAnimations().length === 0);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const reports = () => page.evaluate(() => window.__calls.filter((c) => c.cmd === 'set_file_shelf_hit_rects').length);
+    const count = await reports();
+    await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal(await reports(), count, 'unchanged positions send nothing');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
