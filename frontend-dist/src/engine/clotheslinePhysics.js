@@ -82,6 +82,10 @@ function configure(item) {
 
 function createClotheslinePhysics({ neighborRipple, reduceMotion = false } = {}) {
   let items = [];
+  // The step reads and writes flat arrays: one per quantity, indexed like `items`.
+  let angle = new Float64Array(0);
+  let omega = new Float64Array(0);
+  let params = { K: angle, damp: angle, amp: angle, maxA: angle, maxW: angle, w1: angle, w2: angle, p1: angle, p2: angle, tilt: angle };
   let focused = -1;
   let ropeU = 0;
   let ropeV = 0;
@@ -89,13 +93,12 @@ function createClotheslinePhysics({ neighborRipple, reduceMotion = false } = {})
   let reduce = !!reduceMotion;
   const ripple = Number.isFinite(toNumber(neighborRipple)) ? clamp(toNumber(neighborRipple), 0, 1) : 0.42;
   const cursor = { x: 0, y: 0, t: 0, has: false };
-  const out = { angles: new Float64Array(0), ropeFlexPx: 0 };
+  const out = { angles: angle, ropeFlexPx: 0 };
 
   function settle() {
     for (let i = 0; i < items.length; i += 1) {
-      items[i].angle = i === focused ? 0 : items[i].baseTilt;
-      items[i].omega = 0;
-      out.angles[i] = items[i].angle;
+      angle[i] = i === focused ? 0 : params.tilt[i];
+      omega[i] = 0;
     }
     ropeU = 0;
     ropeV = 0;
@@ -103,7 +106,7 @@ function createClotheslinePhysics({ neighborRipple, reduceMotion = false } = {})
   }
 
   function syncItems(list) {
-    const previous = new Map(items.map((item) => [item.key, item]));
+    const previous = new Map(items.map((item, i) => [item.key, { item, angle: angle[i], omega: omega[i] }]));
     const used = new Set();
     const next = [];
     (Array.isArray(list) ? list : []).forEach((raw, index) => {
@@ -114,42 +117,59 @@ function createClotheslinePhysics({ neighborRipple, reduceMotion = false } = {})
         key = `${key}#${n}`;
       }
       used.add(key);
-      const old = previous.get(key);
       const item = {
         key,
         kind: raw?.kind === 'pocket' ? 'pocket' : 'card',
         itemCount: Math.max(0, Math.floor(finiteOr(raw?.itemCount, 0))),
         baseTilt: finiteOr(raw?.baseTilt, 0),
+        lastSweepMs: -Infinity,
+        lastSweepDir: 0,
+        lastSweepX: 0,
+        cursorInside: false,
       };
       configure(item);
-      if (old) {
-        item.angle = clamp(old.angle, -item.maxAngleDeg, item.maxAngleDeg);
-        item.omega = Number.isFinite(old.omega) ? clamp(old.omega, -item.maxOmega, item.maxOmega) : 0;
-        item.lastSweepMs = old.lastSweepMs;
-        item.lastSweepDir = old.lastSweepDir;
-        item.lastSweepX = old.lastSweepX;
-        item.cursorInside = old.cursorInside;
-      } else {
-        item.angle = item.baseTilt;
-        item.omega = 0;
-        item.lastSweepMs = -Infinity;
-        item.lastSweepDir = 0;
-        item.lastSweepX = 0;
-        item.cursorInside = false;
-      }
       next.push(item);
     });
+    const n = next.length;
+    const make = () => new Float64Array(n);
+    const nextAngle = make();
+    const nextOmega = make();
+    const p = { K: make(), damp: make(), amp: make(), maxA: make(), maxW: make(), w1: make(), w2: make(), p1: make(), p2: make(), tilt: make() };
+    next.forEach((item, i) => {
+      p.K[i] = item.baseK;
+      p.damp[i] = item.damping;
+      p.amp[i] = item.breezeAmpDeg;
+      p.maxA[i] = item.maxAngleDeg;
+      p.maxW[i] = item.maxOmega;
+      p.w1[i] = item.w1;
+      p.w2[i] = item.w2;
+      p.p1[i] = item.p1;
+      p.p2[i] = item.p2;
+      p.tilt[i] = item.baseTilt;
+      const old = previous.get(item.key);
+      if (old) {
+        nextAngle[i] = clamp(old.angle, -item.maxAngleDeg, item.maxAngleDeg);
+        nextOmega[i] = Number.isFinite(old.omega) ? clamp(old.omega, -item.maxOmega, item.maxOmega) : 0;
+        item.lastSweepMs = old.item.lastSweepMs;
+        item.lastSweepDir = old.item.lastSweepDir;
+        item.lastSweepX = old.item.lastSweepX;
+        item.cursorInside = old.item.cursorInside;
+      } else {
+        nextAngle[i] = item.baseTilt;
+      }
+    });
     items = next;
+    angle = nextAngle;
+    omega = nextOmega;
+    params = p;
+    out.angles = angle;
     if (focused >= items.length) focused = -1;
-    out.angles = new Float64Array(items.length);
-    for (let i = 0; i < items.length; i += 1) out.angles[i] = items[i].angle;
     if (reduce) settle();
   }
 
   function push(i, dv) {
     if (!Number.isInteger(i) || i < 0 || i >= items.length || !Number.isFinite(dv) || dv === 0) return;
-    const item = items[i];
-    item.omega = clamp(item.omega + dv, -item.maxOmega, item.maxOmega);
+    omega[i] = clamp(omega[i] + dv, -params.maxW[i], params.maxW[i]);
   }
 
   function pushRippling(i, dv) {
@@ -260,45 +280,48 @@ function createClotheslinePhysics({ neighborRipple, reduceMotion = false } = {})
       settle();
       return out;
     }
-    const angles = out.angles;
+    const n = items.length;
+    const { K, damp, amp, maxA, maxW, w1, w2, p1, p2, tilt } = params;
     if (h === 0) {
-      for (let i = 0; i < items.length; i += 1) {
-        const item = items[i];
-        item.angle = clamp(item.angle, -item.maxAngleDeg, item.maxAngleDeg);
-        angles[i] = item.angle;
-      }
+      for (let i = 0; i < n; i += 1) angle[i] = clamp(angle[i], -maxA[i], maxA[i]);
       ropeU = clamp(ropeU, ROPE_MIN, ROPE_MAX);
       out.ropeFlexPx = ropeU;
       return out;
     }
+    const c = clock;
     let breezeSum = 0;
-    for (let i = 0; i < items.length; i += 1) {
-      const item = items[i];
-      const isFocus = i === focused;
-      const b = (Math.sin(item.w1 * clock + item.p1) + 0.45 * Math.sin(item.w2 * clock + item.p2)) / 1.45;
-      const torque = item.baseK * b * item.breezeAmpDeg * (isFocus ? 0.08 : 1);
-      const target = isFocus ? 0 : item.baseTilt;
-      const stiffness = isFocus ? 1.45 * item.baseK : item.baseK;
-      const damping = isFocus ? 2.15 * item.damping : item.damping;
-      const acc = -stiffness * (item.angle - target) - damping * item.omega + torque;
-      let omega = clamp(item.omega + acc * h, -item.maxOmega, item.maxOmega);
-      let angle = item.angle + omega * h;
-      if (angle > item.maxAngleDeg) {
-        angle = item.maxAngleDeg;
-        if (omega > 0) omega = 0;
-      } else if (angle < -item.maxAngleDeg) {
-        angle = -item.maxAngleDeg;
-        if (omega < 0) omega = 0;
-      } else if (Number.isNaN(angle)) {
-        angle = target;
-        omega = 0;
+    for (let i = 0; i < n; i += 1) {
+      const b = (Math.sin(w1[i] * c + p1[i]) + 0.45 * Math.sin(w2[i] * c + p2[i])) / 1.45;
+      const k = K[i];
+      let acc;
+      let target;
+      if (i === focused) {
+        target = 0;
+        acc = -1.45 * k * angle[i] - 2.15 * damp[i] * omega[i] + k * b * amp[i] * 0.08;
+      } else {
+        target = tilt[i];
+        acc = -k * (angle[i] - target) - damp[i] * omega[i] + k * b * amp[i];
       }
-      item.angle = angle;
-      item.omega = omega;
-      angles[i] = angle;
+      const limW = maxW[i];
+      let w = omega[i] + acc * h;
+      w = w > limW ? limW : w < -limW ? -limW : w;
+      let a = angle[i] + w * h;
+      const limA = maxA[i];
+      if (a > limA) {
+        a = limA;
+        if (w > 0) w = 0;
+      } else if (a < -limA) {
+        a = -limA;
+        if (w < 0) w = 0;
+      } else if (a !== a) {
+        a = target;
+        w = 0;
+      }
+      angle[i] = a;
+      omega[i] = w;
       breezeSum += b;
     }
-    const rest = items.length ? clamp((breezeSum / items.length) * 0.32, -0.4, 0.4) : 0;
+    const rest = n ? clamp((breezeSum / n) * 0.32, -0.4, 0.4) : 0;
     const acc = -56 * (ropeU - rest) - 6.4 * ropeV;
     let v = clamp(ropeV + acc * h, -40, 40);
     let u = ropeU + v * h;
