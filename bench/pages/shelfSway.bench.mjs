@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // The clothesline's sway frame of 80 hangers (one physics step and one transform write per hanger)
 // against writing the same 80 transforms alone (goal: at most 1.5 times). Style objects stand in for
-// the shells, so only the frame's own work is measured. Rounds of both alternate and the medians are
-// compared, so a busy machine slows both sides alike.
+// the shells, so only the frame's own work is measured. Rounds of both alternate and the median of
+// each round's ratio is taken, so a busy machine slows both sides alike.
 // Run: node bench/pages/shelfSway.bench.mjs [rounds, default 41] [frames per round, default 4000]
 import { createClotheslinePhysics } from '../../frontend-dist/src/engine/clotheslinePhysics.js';
 import { writeSwayFrame } from '../../frontend-dist/src/shelf/clotheslineView.js';
@@ -52,4 +52,6 @@ const a = median(bareNs);
 const b = median(swayNs);
 console.log(`80 transforms written: ${(a / 1000).toFixed(2)} µs per frame (median of ${rounds})`);
 console.log(`sway frame of 80 hangers: ${(b / 1000).toFixed(2)} µs per frame (median of ${rounds})`);
-console.log(`ratio ${(b / a).toFixed(2)} (goal ≤ 1.5)`);
+// Each round's two sides ran back to back, so the median of the rounds' own ratios is the steadiest.
+const ratio = median(swayNs.map((ns, r) => ns / bareNs[r]));
+console.log(`ratio ${ratio.toFixed(2)} (median of the rounds' ratios; goal ≤ 1.5)`);

@@ -7,6 +7,22 @@ const U32 = 4294967295;
 const CLOCK_LIMIT = 1e15;
 const ROPE_MIN = -1.5;
 const ROPE_MAX = 2.5;
+const INV_BREEZE_NORM = 1 / 1.45;
+// Rotation steps of at most 0.05 s (under 0.12 rad at the fastest wave) keep the series below exact
+// to about 1e-10 per step.
+const WAVE_ROTATE_MAX_S = 0.05;
+const WAVE_EXACT_EVERY = 240;
+
+// Advances (s[i], c[i]) = (sin a, cos a) to a + d with a short series for sin d and cos d.
+function rotate(s, c, i, d) {
+  const d2 = d * d;
+  const sd = d * (1 - d2 * (1 / 6 - d2 / 120));
+  const cd = 1 - d2 * (0.5 - d2 * (1 / 24 - d2 / 720));
+  const si = s[i];
+  const ci = c[i];
+  s[i] = si * cd + ci * sd;
+  c[i] = ci * cd - si * sd;
+}
 
 function toNumber(value) {
   if (typeof value === 'number') return value;
@@ -86,6 +102,11 @@ function createClotheslinePhysics({ neighborRipple, reduceMotion = false } = {})
   let angle = new Float64Array(0);
   let omega = new Float64Array(0);
   let params = { K: angle, damp: angle, amp: angle, maxA: angle, maxW: angle, w1: angle, w2: angle, p1: angle, p2: angle, tilt: angle };
+  // The two breeze waves of each item as (sin, cos) pairs at `waveClock`, advanced by rotation between
+  // close frames and recomputed exactly after a jump or every WAVE_EXACT_EVERY steps.
+  let wave = { s1: angle, c1: angle, s2: angle, c2: angle };
+  let waveClock = NaN;
+  let waveSteps = 0;
   let focused = -1;
   let ropeU = 0;
   let ropeV = 0;
@@ -162,6 +183,8 @@ function createClotheslinePhysics({ neighborRipple, reduceMotion = false } = {})
     angle = nextAngle;
     omega = nextOmega;
     params = p;
+    wave = { s1: make(), c1: make(), s2: make(), c2: make() };
+    waveClock = NaN;
     out.angles = angle;
     if (focused >= items.length) focused = -1;
     if (reduce) settle();
@@ -289,9 +312,26 @@ function createClotheslinePhysics({ neighborRipple, reduceMotion = false } = {})
       return out;
     }
     const c = clock;
+    const { s1, c1, s2, c2 } = wave;
+    const delta = c - waveClock;
+    const exact = !(delta > 0 && delta <= WAVE_ROTATE_MAX_S) || waveSteps >= WAVE_EXACT_EVERY;
+    if (exact) waveSteps = 0;
+    else waveSteps += 1;
+    waveClock = c;
     let breezeSum = 0;
     for (let i = 0; i < n; i += 1) {
-      const b = (Math.sin(w1[i] * c + p1[i]) + 0.45 * Math.sin(w2[i] * c + p2[i])) / 1.45;
+      if (exact) {
+        const a1 = w1[i] * c + p1[i];
+        const a2 = w2[i] * c + p2[i];
+        s1[i] = Math.sin(a1);
+        c1[i] = Math.cos(a1);
+        s2[i] = Math.sin(a2);
+        c2[i] = Math.cos(a2);
+      } else {
+        rotate(s1, c1, i, w1[i] * delta);
+        rotate(s2, c2, i, w2[i] * delta);
+      }
+      const b = (s1[i] + 0.45 * s2[i]) * INV_BREEZE_NORM;
       const k = K[i];
       let acc;
       let target;

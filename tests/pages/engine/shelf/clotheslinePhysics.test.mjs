@@ -141,3 +141,29 @@ test('bad input never throws: strings count as numbers, junk takes defaults', ()
   physics.reset();
   assert.equal(physics.step(0, 0).angles[0], 4);
 });
+
+test('a card sways as the damped pendulum in the breeze, frame after frame', () => {
+  // A plain reference integration of one card (no pushes) over 20 s at 60 frames per second.
+  const key = '/home/u/photo.png';
+  const r = (salt) => hashKey(`${key}#${salt}`) / 4294967295;
+  const K = 5.4 * 5.4;
+  const amp = 1.55 + 0.42 * r('amp');
+  const w1 = 1.02 + 0.24 * r('w1');
+  const w2 = 1.88 + 0.34 * r('w2');
+  const p1 = 2 * Math.PI * r('p1');
+  const p2 = 2 * Math.PI * r('p2');
+  let angle = 1.5;
+  let omega = 0;
+  const physics = createClotheslinePhysics();
+  physics.syncItems([{ key, kind: 'card', baseTilt: 1.5 }]);
+  let worst = 0;
+  for (let f = 1; f <= 1200; f += 1) {
+    const t = f / 60;
+    const b = (Math.sin(w1 * t + p1) + 0.45 * Math.sin(w2 * t + p2)) / 1.45;
+    omega += (-K * (angle - 1.5) - 2.4 * omega + K * b * amp) / 60;
+    angle += omega / 60;
+    angle = Math.max(-9.5, Math.min(9.5, angle));
+    worst = Math.max(worst, Math.abs(physics.step(1 / 60, t).angles[0] - angle));
+  }
+  assert.ok(worst < 1e-6, `largest gap ${worst}`);
+});
