@@ -515,6 +515,15 @@ test('the rope: fresh cards, peeling into a pocket with undo, the drop ghost, re
     await page.evaluate(() => window.dispatchEvent(new Event('resize')));
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     assert.equal(await reports(), count, 'unchanged positions send nothing');
+
+    // The back end's cursor samples drive the dock: the hanger under the cursor swells, and leaving releases it.
+    const card = await (await page.$('.cl-card-hanger[data-path="/r/b.txt"]')).boundingBox();
+    await page.evaluate(([x, y]) => window.__fire('file-shelf-cursor-hover', { inside: true, lx: x, ly: y }, null),
+      [card.x + card.width / 2, card.y + card.height / 2]);
+    assert.deepEqual(await page.$$eval('.is-dock-focus', (n) => n.map((x) => x.dataset.path)), ['/r/b.txt']);
+    assert.equal(await page.$eval('.is-dock-focus', (n) => n.style.getPropertyValue('--cl-dock-scale')), '1.45');
+    await page.evaluate(() => window.__fire('file-shelf-cursor-hover', { inside: false, lx: null, ly: null }, null));
+    assert.equal(await page.$('.is-dock-focus'), null);
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
