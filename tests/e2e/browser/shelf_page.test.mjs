@@ -233,7 +233,8 @@ test('a drawer resize reports once after it settles', async () => {
 
 const lineState = (extra) => shelfState({ layoutMode: 'clothesline', ...extra });
 const toastText = (page) => page.evaluate(() => document.getElementById('cl-toast').firstChild?.textContent ?? '');
-const clickToastAction = (page) => page.click('#cl-toast .shelf-toast-action');
+// The toast's text and button stay in the document after it hides, so a slow run still reads and clicks them.
+const clickToastAction = (page) => page.$eval('#cl-toast .shelf-toast-action', (b) => b.click());
 const drags = (page) => page.evaluate(() => window.__calls.filter((c) => c.cmd === 'start_file_shelf_drag').map((c) => c.args.paths));
 
 async function pull(page, selector, dx, dy, { release = true } = {}) {
