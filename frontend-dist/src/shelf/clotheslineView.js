@@ -96,7 +96,7 @@ function createClotheslineView(root, page, options = {}) {
     feedPathsToRecycle: (paths) => page.recycle(paths), openSnippetUrl: (u) => page.openUrl(u),
     copyTextToClipboard: (t, toast) => page.copyText(t, toast), formatBytes: (n) => page.formatBytes(n),
     enterDirectoryFromClothesline: (path, name) => page.enterFolderFromClothesline(path, name),
-    triggerRopeRecoil, playSnapBackOnHanger, applyDockHover, setPeelingActive, scheduleHitRects,
+    triggerRopeRecoil, playSnapBackOnHanger, applyDockHover, setPeelingActive, scheduleHitRects, beginHangerPeel,
     onPopoverVisibilityChange: () => {
       applyDockHover(hovered);
       page.reportLayout();

@@ -118,12 +118,7 @@ function createShelfPocketController(o) {
     attachPointerDragSession(hanger, {
       thresholdPx: 6,
       onDown: (event) => (model.filePaths.length && !event.target.closest('button') ? { model } : null),
-      onStart: () => {
-        o.setPeelingActive(true);
-        o.applyDockHover(-1);
-        shell.style.transform = '';
-        hanger.classList.add('is-peeling');
-      },
+      onStart: () => o.beginHangerPeel(hanger),
       onMove: (event, dx, dy, dist, ctx, tracker) => {
         hanger.style.setProperty('--cl-drag-x', `${dx.toFixed(1)}px`);
         hanger.style.setProperty('--cl-drag-y', `${Math.max(-8, dy).toFixed(1)}px`);

@@ -299,6 +299,9 @@ test('pockets: pulling one down drags its files out; snippets alone stay; the pi
     assert.deepEqual(await drags(page), [], 'a pocket of snippets cannot be pulled');
     await pull(page, '.cl-pocket[data-group-id="g1"]', 0, 19, { release: false });
     assert.deepEqual(await drags(page), [], '19 px is not yet a pull');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal(await page.$eval('.cl-pocket[data-group-id="g1"] .cl-sway', (n) => n.style.transform), '', 'a peeled shell does not sway');
+    assert.notEqual(await page.$eval('.cl-pocket[data-group-id="g2"] .cl-sway', (n) => n.style.transform), '', 'the others do');
     await page.mouse.move(340, 10);
     await page.mouse.up();
     await page.evaluate(() => { window.__answers.start_file_shelf_drag = 'hold'; });
