@@ -61,8 +61,7 @@ function createClotheslineView(root, page, options = {}) {
   const track = h('div', { class: 'cl-track', id: 'cl-track' });
   const emptyHint = h('span', { class: 'cl-empty-hint' });
   const empty = h('div', { class: 'cl-empty', id: 'cl-empty', hidden: true }, emptyHint,
-    h('button', { class: 'shelf-btn', id: 'cl-empty-pick-btn', type: 'button', onclick: () => page.pickFiles() }, '选文件'),
-    h('button', { class: 'shelf-btn is-ghost', type: 'button', onclick: () => page.switchLayout('drawer') }, '切普通模式重启'));
+    h('button', { class: 'shelf-btn', id: 'cl-empty-pick-btn', type: 'button', onclick: () => page.pickFiles() }, '选文件'));
   const lineArea = h('div', { class: 'cl-line-area' }, tools, rope, track, empty);
   root.replaceChildren(lineArea);
 
