@@ -100,9 +100,6 @@ function createDrawerView(root, page) {
     input.addEventListener('input', () => {
       search = input.value;
       render(state);
-      const again = root.querySelector('#shelf-search');
-      again?.focus();
-      again?.setSelectionRange(again.value.length, again.value.length);
     });
     const viewBtn = (mode, label, markup) => {
       const button = h('button', { class: `shelf-icon-btn${state.viewMode === mode ? ' is-active' : ''}`, type: 'button', title: label,
@@ -552,6 +549,7 @@ function createDrawerView(root, page) {
     const keys = new Set(visible.map((i) => keyOf(i.path)));
     for (const key of [...selection]) if (!keys.has(key)) selection.delete(key);
     const scroll = listEl?.scrollTop ?? 0;
+    const searchHadFocus = doc.activeElement?.id === 'shelf-search';
     observer?.disconnect();
     const reorderable = !inFolder() && !search;
     listEl = h('div', { class: `shelf-list${state.viewMode === 'grid' ? ' is-grid' : ''}`, id: 'shelf-list', role: 'list' });
@@ -573,6 +571,12 @@ function createDrawerView(root, page) {
     root.replaceChildren(toolbar(), inFolder() ? crumbs() : groupStrip(), groupForm() ?? '',
       h('div', { class: 'shelf-body' }, h('div', { class: 'shelf-list-wrap' }, listEl), pane), footer());
     listEl.scrollTop = scroll;
+    // A re-render while typing (a sync, or the search itself) keeps the field and its caret.
+    if (searchHadFocus) {
+      const field = root.querySelector('#shelf-search');
+      field.focus();
+      field.setSelectionRange(field.value.length, field.value.length);
+    }
     renderPreviewPane();
   }
 

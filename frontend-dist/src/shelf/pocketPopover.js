@@ -250,6 +250,7 @@ function createShelfPocketController(o) {
     focusedPath = focused?.path ?? '';
     const multi = selectMode || selection.size >= 2;
     const listScroll = els?.list?.scrollTop ?? 0;
+    const searchHadFocus = !!els?.search && doc.activeElement === els.search;
 
     const animalBtn = h('button', { class: 'cl-pop-animal-btn', type: 'button', title: '切换动物形象',
       onclick: (event) => { event.stopPropagation(); if (pickerPocket) closePicker(); else openPicker(openId, animalBtn); } },
@@ -277,11 +278,6 @@ function createShelfPocketController(o) {
     searchInput.addEventListener('input', () => {
       search = searchInput.value;
       renderPopover();
-      const again = els?.search;
-      if (again) {
-        again.focus();
-        again.setSelectionRange(again.value.length, again.value.length);
-      }
     });
     const head = h('header', { class: 'cl-pop-head' },
       h('div', { class: 'cl-pop-head-left' }, animalBtn, titlePart, h('span', { class: 'cl-pop-count' }, `${model.count} 项`)),
@@ -351,6 +347,11 @@ function createShelfPocketController(o) {
     popover.hidden = false;
     els = { head, list, search: searchInput, animalBtn, rename: renaming ? titlePart : null, stageEl, prevName, prevMeta, pinSlot, actions };
     list.scrollTop = listScroll;
+    // A re-render while typing (a sync, or the filter itself) keeps the field and its caret.
+    if (searchHadFocus) {
+      searchInput.focus();
+      searchInput.setSelectionRange(searchInput.value.length, searchInput.value.length);
+    }
     renderPreview(focused);
     updateCaretPosition();
     repositionFloatingOverlays();

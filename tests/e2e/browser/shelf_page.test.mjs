@@ -361,6 +361,10 @@ test('the popover: filter, search, select mode, moves with undo and drags out or
     assert.equal(await page.textContent('.cl-pop-empty-title'), '没有匹配的条目');
     await page.click('.cl-pop-empty >> text=清除筛选');
     assert.equal((await names()).length, 4);
+    await page.click('.cl-pop-search');
+    await page.keyboard.type('tw');
+    assert.deepEqual(await names(), ['two.txt'], 'each key lands in the field the last one re-rendered');
+    await page.fill('.cl-pop-search', '');
 
     await page.click('.cl-pop-foot >> text=选择');
     await page.click('.cl-pop-item[data-item-path="/x/one.png"]');
@@ -465,7 +469,9 @@ test('the drawer: folders with a stale listing dropped, promote, the group form 
     await page.dragAndDrop('.shelf-row[data-item-path="/h/docs"] .shelf-grip', '.shelf-row[data-item-path="/h/a.txt"]',
       { targetPosition: { x: 20, y: next.height - 3 } });
     assert.deepEqual((await commits(page)).at(-1), { op: 'reorder_item', path: '/h/docs', toIndex: 1, groupId: '' });
-    await page.fill('#shelf-search', 'txt');
+    await page.click('#shelf-search');
+    await page.keyboard.type('c.t');
+    assert.deepEqual(await page.$$eval('.shelf-row-name', (n) => n.map((x) => x.textContent)), ['c.txt'], 'typing keeps the field');
     assert.equal(await page.$('.shelf-grip'), null, 'no reordering under a search');
     assert.deepEqual(errors, []);
   } finally {
