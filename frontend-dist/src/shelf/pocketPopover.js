@@ -56,6 +56,7 @@ function createShelfPocketController(o) {
   let selectMode = false;
   let renaming = false;
   let renameTaken = false;
+  let replacing = false; // the popover's parts are being swapped: a field losing focus then is no edit
   let pickerPocket = '';
   let menuPocket = '';
   let moveMenuOpen = false;
@@ -251,13 +252,15 @@ function createShelfPocketController(o) {
     const multi = selectMode || selection.size >= 2;
     const listScroll = els?.list?.scrollTop ?? 0;
     const searchHadFocus = !!els?.search && doc.activeElement === els.search;
+    const typedName = renaming && els?.rename ? els.rename.value : null;
+    const renameHadFocus = !!els?.rename && doc.activeElement === els.rename;
 
     const animalBtn = h('button', { class: 'cl-pop-animal-btn', type: 'button', title: '切换动物形象',
       onclick: (event) => { event.stopPropagation(); if (pickerPocket) closePicker(); else openPicker(openId, animalBtn); } },
     createAnimalLayerIcon(model.animal, { className: 'cl-pop-animal' }));
     let titlePart;
     if (renaming) {
-      titlePart = h('input', { class: 'cl-pop-rename', type: 'text', maxlength: String(MAX_GROUP_NAME_CHARS), value: group.name,
+      titlePart = h('input', { class: 'cl-pop-rename', type: 'text', maxlength: String(MAX_GROUP_NAME_CHARS), value: typedName ?? group.name,
         'aria-label': '口袋名称' });
       titlePart.addEventListener('keydown', (event) => {
         if (event.isComposing) return;
@@ -270,7 +273,7 @@ function createShelfPocketController(o) {
           cancelRename();
         }
       });
-      titlePart.addEventListener('blur', () => { if (renaming) commitRename(titlePart.value, { fromEnter: false }); });
+      titlePart.addEventListener('blur', () => { if (renaming && !replacing) commitRename(titlePart.value, { fromEnter: false }); });
     } else {
       titlePart = h('button', { class: 'cl-pop-title', type: 'button', title: '点击重命名口袋', onclick: () => startRename() }, model.name);
     }
@@ -343,14 +346,17 @@ function createShelfPocketController(o) {
         moreBtn)));
     }
 
+    replacing = true;
     popover.replaceChildren(h('div', { class: 'cl-pop-caret' }), head, h('div', { class: 'cl-pop-body' }, list, preview), footer);
+    replacing = false;
     popover.hidden = false;
     els = { head, list, search: searchInput, animalBtn, rename: renaming ? titlePart : null, stageEl, prevName, prevMeta, pinSlot, actions };
     list.scrollTop = listScroll;
-    // A re-render while typing (a sync, or the filter itself) keeps the field and its caret.
-    if (searchHadFocus) {
-      searchInput.focus();
-      searchInput.setSelectionRange(searchInput.value.length, searchInput.value.length);
+    // A re-render while typing (a sync, or the filter itself) keeps the fields, their text and caret.
+    for (const [field, had] of [[searchInput, searchHadFocus], [els.rename, renameHadFocus]]) {
+      if (!had || !field) continue;
+      field.focus();
+      field.setSelectionRange(field.value.length, field.value.length);
     }
     renderPreview(focused);
     updateCaretPosition();

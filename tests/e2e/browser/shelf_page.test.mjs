@@ -263,6 +263,9 @@ test('pockets: a new pocket opens in rename mode; names are collapsed and a take
     await page.waitForSelector('#cl-pocket-popover:not([hidden]) .cl-pop-rename');
     assert.equal(await page.$eval('.cl-pop-rename', (n) => n === document.activeElement), true, 'the name field has the focus');
     await page.fill('.cl-pop-rename', '  my   new\tbag  ');
+    await sync(page, lineState({ revision: 3, groups: [...groups, { id: 'g4', name: '新口袋 3', animal: 'corgi' }] }));
+    assert.equal(await page.$eval('.cl-pop-rename', (n) => [n.value, n === document.activeElement].join('|')), '  my   new\tbag  |true',
+      'a sync while renaming keeps the typed name');
     await page.keyboard.press('Enter');
     assert.deepEqual((await commits(page)).at(-1), { op: 'rename_group', groupId: 'g4', name: 'my new bag' });
     assert.equal(await toastText(page), '已重命名为「my new bag」');
@@ -277,7 +280,7 @@ test('pockets: a new pocket opens in rename mode; names are collapsed and a take
     assert.equal((await commits(page)).filter((c) => c.op === 'rename_group').length, 1);
     await page.screenshot({ path: join(shots, 'pocket-empty-popover.png') });
 
-    await sync(page, lineState({ revision: 3, groups: Array.from({ length: 8 }, (_, i) => ({ id: `p${i}`, name: `袋${i}`, animal: ANIMALS[i] })) }));
+    await sync(page, lineState({ revision: 4, groups: Array.from({ length: 8 }, (_, i) => ({ id: `p${i}`, name: `袋${i}`, animal: ANIMALS[i] })) }));
     await page.waitForFunction(() => document.getElementById('cl-add-pocket-btn').classList.contains('is-at-limit'));
     assert.equal(await page.$eval('#cl-add-pocket-btn', (n) => n.title), '已达上限（最多 8 个口袋）');
     await page.click('#cl-add-pocket-btn');
