@@ -28,6 +28,7 @@ function createDrawerView(root, page) {
   let loadSeq = 0;
   let dragPath = '';
   let form = null; // { mode: 'create' | 'rename', groupId }
+  let shownForm = null; // the form the last render drew, whose typed text a re-render keeps
   let previewToken = 0;
   let observer = null;
   let listEl = null;
@@ -235,10 +236,10 @@ function createDrawerView(root, page) {
     page.toast(`已重命名为「${name}」`);
   }
 
-  function groupForm() {
+  function groupForm(typedName = null) {
     if (!form) return null;
     const creating = form.mode === 'create';
-    const current = creating ? '' : state.groups.find((g) => g.id === form.groupId)?.name ?? '';
+    const current = typedName ?? (creating ? '' : state.groups.find((g) => g.id === form.groupId)?.name ?? '');
     const input = h('input', { class: 'shelf-group-input', id: 'shelf-group-input', type: 'text', maxlength: String(MAX_GROUP_NAME_CHARS),
       placeholder: creating ? '输入分组名（如 发给设计、报销）' : '输入新的分组名', value: current });
     input.addEventListener('keydown', (event) => {
@@ -549,7 +550,9 @@ function createDrawerView(root, page) {
     const keys = new Set(visible.map((i) => keyOf(i.path)));
     for (const key of [...selection]) if (!keys.has(key)) selection.delete(key);
     const scroll = listEl?.scrollTop ?? 0;
-    const searchHadFocus = doc.activeElement?.id === 'shelf-search';
+    const focusedField = ['shelf-search', 'shelf-group-input'].find((id) => doc.activeElement?.id === id) ?? '';
+    const typedGroupName = form && form === shownForm ? root.querySelector('#shelf-group-input')?.value ?? null : null;
+    shownForm = form;
     observer?.disconnect();
     const reorderable = !inFolder() && !search;
     listEl = h('div', { class: `shelf-list${state.viewMode === 'grid' ? ' is-grid' : ''}`, id: 'shelf-list', role: 'list' });
@@ -568,12 +571,12 @@ function createDrawerView(root, page) {
       h('div', { class: 'shelf-preview-name', id: 'shelf-preview-name' }),
       h('div', { class: 'shelf-preview-meta', id: 'shelf-preview-meta' }),
       h('div', { class: 'shelf-preview-actions', id: 'shelf-preview-actions' }));
-    root.replaceChildren(toolbar(), inFolder() ? crumbs() : groupStrip(), groupForm() ?? '',
+    root.replaceChildren(toolbar(), inFolder() ? crumbs() : groupStrip(), groupForm(typedGroupName) ?? '',
       h('div', { class: 'shelf-body' }, h('div', { class: 'shelf-list-wrap' }, listEl), pane), footer());
     listEl.scrollTop = scroll;
-    // A re-render while typing (a sync, or the search itself) keeps the field and its caret.
-    if (searchHadFocus) {
-      const field = root.querySelector('#shelf-search');
+    // A re-render while typing (a sync, or the search itself) keeps the fields, their text and caret.
+    const field = focusedField ? root.querySelector(`#${focusedField}`) : null;
+    if (field) {
       field.focus();
       field.setSelectionRange(field.value.length, field.value.length);
     }

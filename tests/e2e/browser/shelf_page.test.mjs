@@ -452,6 +452,9 @@ test('the drawer: folders with a stale listing dropped, promote, the group form 
     await page.keyboard.press('Enter');
     assert.equal(await page.textContent('#shelf-toast'), '已有同名分组');
     await page.fill('#shelf-group-input', '发给设计');
+    await sync(page, shelfState({ revision: 2, items, groups }));
+    assert.equal(await page.$eval('#shelf-group-input', (n) => [n.value, n === document.activeElement].join('|')), '发给设计|true',
+      'a sync while typing keeps the text');
     await page.keyboard.press('Enter');
     assert.deepEqual((await commits(page)).at(-1), { op: 'create_group', name: '发给设计' });
     assert.equal(await page.$('#shelf-group-input'), null, 'the form closes');
