@@ -12,8 +12,9 @@ function createThumbLoader(invoke, { parallel = THUMB_PARALLEL, limit = THUMB_CA
   const queue = [];
   let inFlight = 0;
 
-  function show(box, url) {
-    if (!url || !box.isConnected) return;
+  // A cached answer goes on a box at once, even one not yet placed; a late one only on boxes still shown.
+  function show(box, url, { placedOnly = false } = {}) {
+    if (!url || (placedOnly && !box.isConnected)) return;
     const img = box.ownerDocument.createElement('img');
     img.className = 'shelf-thumb-img';
     img.src = url;
@@ -42,7 +43,7 @@ function createThumbLoader(invoke, { parallel = THUMB_PARALLEL, limit = THUMB_CA
           store(key, url);
           const boxes = waiting.get(key) ?? new Set();
           waiting.delete(key);
-          for (const box of boxes) show(box, url);
+          for (const box of boxes) show(box, url, { placedOnly: true });
         })
         .finally(() => {
           inFlight -= 1;

@@ -54,9 +54,9 @@ test('thumbnails: three calls at once, one call per key, answers shown on every 
   }
   assert.equal(fake.calls.length, 6, 'a, b, c, d, e at 76 and a at 140: each key once');
   assert.equal(fake.peak(), 3);
-  const cached = box();
+  const cached = box(false);
   loader.requestThumbForBox(cached, '/x/a.png', 76);
-  assert.equal(cached.img.src, 'data:image/bmp;base64,Qk0=', 'a cached thumbnail is set at once');
+  assert.equal(cached.img.src, 'data:image/bmp;base64,Qk0=', 'a cached thumbnail is set at once, on a row still being built');
   const none = box();
   loader.requestThumbForBox(none, '/x/b.png', 76);
   assert.equal(none.img, null, 'a non-image answer is cached as none');
