@@ -545,3 +545,31 @@ test('the rope: fresh cards, peeling into a pocket with undo, the drop ghost, re
     await page.close();
   }
 });
+
+test('clicks on the rope: a link opens, a text is copied, a folder opens in the drawer', async () => {
+  const { page } = await openShelf({ width: 680, height: 236 });
+  try {
+    await page.evaluate(() => {
+      window.__answers.list_shelf_directory = { entries: [{ path: '/r/dir/in.txt', name: 'in.txt', ext: 'txt' }], totalCount: 1 };
+      window.__copied = [];
+      navigator.clipboard.writeText = async (text) => { window.__copied.push(text); };
+    });
+    const link = { kind: 'snippet', content: 'https://example.com/x', snippetType: 'url' };
+    await sync(page, lineState({ items: [item('/r/dir', { isDir: true, ext: '' }), link, { kind: 'snippet', content: '便签内容' }] }));
+    await page.waitForFunction(() => document.querySelectorAll('.cl-card-hanger').length === 3);
+    const hangers = await page.$$('.cl-card-hanger');
+    await hangers[1].click();
+    assert.ok(await page.evaluate(() => window.__calls.some((c) => c.cmd === 'open_shelf_url' && c.args.url === 'https://example.com/x')));
+    await hangers[2].click();
+    await page.waitForFunction(() => window.__copied.length === 1);
+    assert.deepEqual(await page.evaluate(() => window.__copied), ['便签内容']);
+    assert.equal(await toastText(page), '已复制文本内容');
+    await hangers[0].click();
+    await page.waitForSelector('.shelf-row[data-item-path="/r/dir/in.txt"]');
+    assert.equal(await page.evaluate(() => document.body.classList.contains('is-clothesline')), false);
+    assert.deepEqual((await commits(page)).at(-1), { op: 'set_layout_mode', layoutMode: 'drawer' });
+    assert.deepEqual(await page.$$eval('.shelf-crumb', (n) => n.map((c) => c.textContent)), ['暂存袋', 'dir']);
+  } finally {
+    await page.close();
+  }
+});
