@@ -2,22 +2,16 @@
 // data is there and the pet is shown plainly; placed by the HUD layout or where the user dragged it.
 import { computeDesktopHudLayout } from '../engine/hudLayout.js?v=1';
 import { renderWeatherIconSVG } from '../engine/weatherIcons.js?v=1';
+import { hudScaleFor } from './starBadge.js';
 
 const BADGE_W = 64;
 const BADGE_H = 26;
 const TITLE = '按住可拖动位置';
 const TITLE_CUSTOM = '按住可拖动位置（右键恢复默认）';
 
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-
-// HUD scale of a window width.
-const hudScaleOf = (width) => {
-  const W = Math.max(160, width);
-  return clamp((W / 420) ** 0.55, W < 180 ? 0.58 : 0.78, 1.18);
-};
 
 // `deps`: el(id), config(), weather() (the front-end weather state), shownPlainly(), interactive(),
-// windowSize(), insets(), isDragging(), onLayoutChanged().
+// windowSize(), insets(), isDragging(), onLayoutChanged(), starShown() (the star badge is placed first).
 function createWeatherBadge(deps) {
   const d = deps;
   let lastIcon = null;
@@ -54,12 +48,15 @@ function createWeatherBadge(deps) {
     badge.title = custom ? TITLE_CUSTOM : TITLE;
     if (d.isDragging()) return;
     const { width, height } = d.windowSize();
-    const key = [width, height, JSON.stringify(d.insets() || null), custom ? `${custom.x},${custom.y}` : ''].join('|');
+    const star = typeof d.starShown === 'function' && d.starShown()
+      ? { position: c.starBadgePosition, customPos: (c.widgetPositions || {}).star || null } : null;
+    const key = [width, height, JSON.stringify(d.insets() || null), custom ? `${custom.x},${custom.y}` : '', JSON.stringify(star)].join('|');
     if (key === lastKey) return;
     lastKey = key;
     const next = computeDesktopHudLayout({
-      winW: Math.max(160, width), winH: Math.max(120, height), insets: d.insets(), hudScale: hudScaleOf(width),
-      weatherBadge: { width: BADGE_W, height: BADGE_H, customPos: custom || null }, previousLayout: layout ? { weather: layout } : null,
+      winW: Math.max(160, width), winH: Math.max(120, height), insets: d.insets(), hudScale: hudScaleFor(width),
+      starBadge: star, weatherBadge: { width: BADGE_W, height: BADGE_H, customPos: custom || null },
+      previousLayout: layout ? { weather: layout } : null,
     }).weather;
     layout = next;
     if (!next) return;
@@ -80,4 +77,4 @@ function createWeatherBadge(deps) {
   return { render, hitBoxes, get layout() { return layout; } };
 }
 
-export { createWeatherBadge, hudScaleOf };
+export { createWeatherBadge };

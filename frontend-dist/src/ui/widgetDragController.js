@@ -165,7 +165,9 @@ function createWidgetDragController(options = {}) {
       if (until !== undefined) {
         suppressUntil.delete(id);
         if (now() < until) {
+          // Swallowed for every listener of the widget, not only for `onClick`.
           e.preventDefault();
+          e.stopImmediatePropagation();
           return;
         }
       }

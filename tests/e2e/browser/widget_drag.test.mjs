@@ -27,6 +27,7 @@ async function open() {
     ctrl.bindWidget('star', document.getElementById('badge'), {
       onClick: () => log.push(['click']), isCustom: () => window.__custom,
     });
+    document.getElementById('badge').addEventListener('click', () => log.push(['own-click']));
     document.addEventListener('contextmenu', () => log.push(['page-menu']));
     window.__ctrl = ctrl;
   });
@@ -46,7 +47,7 @@ test('4 px is a click; 5 px is a drag whose release swallows the click, and the 
     await page.mouse.down();
     await page.mouse.move(114, 110);
     await page.mouse.up();
-    assert.deepEqual(await log(page), [['pressed', true], ['pressed', false], ['click']], '4 px');
+    assert.deepEqual(await log(page), [['pressed', true], ['pressed', false], ['click'], ['own-click']], '4 px');
     await page.mouse.move(110, 110);
     await page.mouse.down();
     await page.mouse.move(115, 110);
@@ -55,7 +56,7 @@ test('4 px is a click; 5 px is a drag whose release swallows the click, and the 
     await page.mouse.up();
     assert.deepEqual(await log(page), [
       ['pressed', true], ['start', 'star'], ['pressed', false], ['end', 'star', { x: 0.4024, y: 0.4091 }, 140, 120],
-    ], '5 px: no click after the drag; the centre is (140 + 29) / 420, (120 + 15) / 330');
+    ], '5 px: no click after the drag, for none of its listeners; the centre is (140 + 29) / 420, (120 + 15) / 330');
     assert.deepEqual(await badgeBox(page), ['140px', '120px']);
     assert.equal(await page.evaluate(() => document.getElementById('bounds').className), 'is-hidden');
     assert.deepEqual(errors, []);

@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createWeatherBadge } from '../../../frontend-dist/src/desktop/weatherBadge.js?v=1';
+import { computeDesktopHudLayout } from '../../../frontend-dist/src/engine/hudLayout.js?v=1';
 
 function fakeEl() {
   const classes = new Set();
@@ -65,4 +66,23 @@ test('placed automatically, or centred where it was dragged; laid out again only
   state.plain = false;
   badge.render();
   assert.equal(state.layouts, 2, 'hiding it changes the layout too');
+});
+
+test('placed clear of a shown star badge (here at the top left)', () => {
+  const place = (starShown) => {
+    const els = { 'desktop-weather-badge': fakeEl(), 'desktop-weather-icon': fakeEl(), 'desktop-weather-temp': fakeEl() };
+    const b = createWeatherBadge({
+      el: (id) => els[id], config: () => ({ weatherEnabled: true, showStarBadge: true, starBadgePosition: 'top_left' }), weather: () => ({ data: { icon: 'sun', tempC: 20 } }),
+      shownPlainly: () => true, interactive: () => true, windowSize: () => ({ width: 420, height: 330 }), insets: () => null,
+      isDragging: () => false, onLayoutChanged: () => {}, starShown: () => starShown,
+    });
+    b.render();
+    return b.layout;
+  };
+  const alone = place(false);
+  const withStar = place(true);
+  const star = computeDesktopHudLayout({ winW: 420, winH: 330, hudScale: 1, starBadge: { position: 'top_left' } }).star;
+  const overlaps = (a, b) => a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height;
+  assert.ok(overlaps(alone, star), 'alone it takes the place the star would have');
+  assert.ok(!overlaps(withStar, star), `beside the star: ${JSON.stringify({ withStar, star })}`);
 });
