@@ -296,3 +296,21 @@ test('the star badge is dragged like the other widgets, and the click after the 
   assert.equal(after.clicks, 0, 'the click after the drag reaches no listener');
   assert.deepEqual(errors, []);
 });
+
+test('the lock button and the badges sit above the stage canvas, so the pointer reaches them', async (t) => {
+  const { page } = await openPetPage(t);
+  const hits = await page.evaluate(() => {
+    const btn = document.getElementById('desktop-lock-toggle-btn');
+    btn.hidden = false;
+    const badge = document.getElementById('desktop-weather-badge');
+    Object.assign(badge.style, { left: '200px', top: '150px', width: '64px', height: '26px' });
+    badge.classList.add('is-shown');
+    const at = (el) => {
+      const r = el.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      return !!hit && el.contains(hit);
+    };
+    return { lock: at(btn), badge: at(badge) };
+  });
+  assert.deepEqual(hits, { lock: true, badge: true });
+});
