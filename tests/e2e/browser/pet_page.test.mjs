@@ -314,3 +314,29 @@ test('the lock button and the badges sit above the stage canvas, so the pointer 
   });
   assert.deepEqual(hits, { lock: true, badge: true });
 });
+
+test('a pen on a tablet moves the pet to the desk tablet; typing four plain keys hands it back', async (t) => {
+  const { page, errors } = await openPetPage(t);
+  await page.waitForTimeout(400);
+  const drawing = await page.evaluate(async () => {
+    const d = window.__zorvDesktop;
+    const t0 = performance.now();
+    d.tablet.handlePointerMove({ x: 700, y: 400, screenW: 1440, screenH: 900, isTablet: true }, t0);
+    d.tablet.handlePointerButton('mouse_down', 'left', { x: 720, y: 420, screenW: 1440, screenH: 900, isTablet: true }, t0 + 20);
+    await new Promise((r) => setTimeout(r, 2500));
+    return { active: d.sm.tablet.active, penDown: d.sm.tablet.penDown, snapshot: d.snapshot().tablet };
+  });
+  save('tablet-pen.png', await page.screenshot({ omitBackground: true }));
+  assert.deepEqual(drawing, {
+    active: true, penDown: true, snapshot: { mode: 'auto', active: true, hardwareDetected: true, previewOverride: false, penDown: true },
+  });
+  const typed = await page.evaluate(() => {
+    const d = window.__zorvDesktop;
+    const t1 = performance.now() + 3000;
+    d.tablet.handlePointerButton('mouse_up', 'left', { isTablet: true }, t1);
+    for (const [i, code] of ['KeyA', 'KeyS', 'KeyO', 'KeyU'].entries()) d.tablet.handleKeyboardInput(code, {}, t1 + 2000 + 100 * i);
+    return d.sm.tablet.active;
+  });
+  assert.equal(typed, false);
+  assert.deepEqual(errors, []);
+});
