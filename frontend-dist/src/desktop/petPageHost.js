@@ -5,7 +5,7 @@ import '../ui/desktopHardening.js?v=1';
 import { PetStateMachine } from '../engine/stateMachine.js?v=1';
 import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
-import { setCustomSkins, isValidSkinId, getSeriesForSkin } from '../engine/skinRegistry.js?v=1';
+import { setCustomSkins, isValidSkinId, getSeriesForSkin, getSkinById, isCustomSkinId } from '../engine/skinRegistry.js?v=1';
 import { setCustomKeyboards } from '../engine/customKeyboardRegistry.js?v=1';
 import { quantizeScale1Pct, quantizeScale5Pct } from '../ui/petRuntimeShared.js?v=12';
 import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
@@ -22,6 +22,7 @@ import { createMinigameHubContext } from './minigameHubContext.js?v=1';
 import { createTrayMenuSyncer } from './trayMenuBuilder.js?v=1';
 import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
 import { createShelfOwner } from './shelfOwner.js';
+import { createCursorSkinController } from '../ui/cursorSkinController.js?v=1';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -56,6 +57,9 @@ const PATCH_CALLS = {
   musicRhythmEnabled: 'set_music_rhythm_enabled', alwaysOnTop: 'set_always_on_top',
 };
 const WIRING_ARGS = Object.fromEntries(WIRING_CALLS);
+// Settings whose change may change the cursor pack.
+const CURSOR_KEYS = ['skin', 'cursorSkinEnabled', 'cursorSkinSource', 'cursorSkinPinnedId', 'cursorSkinStyle', 'cursorSkinSize',
+  'cursorSkinOutline', 'cursorSkinMacClickBounce', 'cursorSkinMacOffset'];
 
 function createPetPage({
   doc = globalThis.document, win = globalThis.window, invoke = shellInvoke, listen = shellListen, emitTo = shellEmitTo,
@@ -109,8 +113,20 @@ function createPetPage({
     sm: page.sm, config: page.config, species: species(), dock: page.dock, musicRhythm: page.musicRhythm, shop: persistence.shop,
   }) : null);
   // The menus' flat record: sent on a right click, and to the tray whenever its signature changes.
+  // The cursor skin follows the settings and the pet's look; outside the shell its calls answer null.
+  const cursorSkin = createCursorSkinController({
+    invoke: (command, args) => (inShell() ? invoke(command, args) : Promise.resolve(null)),
+    getConfig: () => page.config,
+    getSkinDef: (id) => (isValidSkinId(id) ? { ...getSkinById(id), isCustom: isCustomSkinId(id) } : null),
+    onStatusChange: () => trayMenu.syncTrayMenuStateIfNeeded(),
+    timers,
+  });
   const trayMenu = createTrayMenuSyncer({
     getConfig: () => page.config,
+    getCursorSkinController: () => {
+      const label = cursorSkin.getDisplayLabel();
+      return { label, canDriveCursors: label !== '' };
+    },
     getStateMachine: () => page.sm,
     getPomodoro: () => page.sm && { phase: page.sm.pomoPhase, paused: page.sm.pomoPaused, remainingSec: page.sm.focusRemainingSec },
     getShopState: () => persistence.shop,
@@ -173,6 +189,7 @@ function createPetPage({
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     page.config = next;
     if (changed.includes('fileShelfAutoClear')) shelf.syncAutoClearFromConfig(next.fileShelfAutoClear);
+    if (page.booted && changed.some((k) => CURSOR_KEYS.includes(k))) cursorSkin.sync();
     if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
     const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
     if (skinRevision !== undefined) rendererPatch._skinRevision = skinRevision;
@@ -306,6 +323,7 @@ function createPetPage({
         persistence.saveConfig(page.config, true, { fromCloudSync: true, preservedUpdatedAt: page.config.updatedAt });
       },
       request_state: () => broadcastState({ force: true }),
+      restore_system_cursors: () => cursorSkin.restoreNow(),
     };
   }
 
@@ -399,6 +417,7 @@ function createPetPage({
       ['custom-skins-updated', (list) => {
         setCustomSkins(list);
         if (!isValidSkinId(page.config.skin)) applyConfigPatch({ skin: DEFAULT_CONFIG.skin });
+        cursorSkin.sync();
         hitRects.pushNow();
         broadcastState();
       }],
@@ -536,11 +555,13 @@ function createPetPage({
         setPasswordShield: (on) => page.sm.setPasswordShield(!!on, performanceNow()),
         edgeDock: (edge) => applyDock({ docked: !!edge, edge }),
         get fileRecycle() { return fileRecycle; },
+        cursorSkin,
       };
     }
     startTimers();
     await wireNativeBridge();
     page.booted = true;
+    cursorSkin.sync({ immediate: true });
     hitRects.pushNow();
     if (inShell()) {
       // Once the pet is back, not awaited: its subscriptions do not hold up the pet's return after a crash,
