@@ -2,17 +2,21 @@
 import { emit, invoke, isShellDesktop, listen } from '../ui/shellBridge.js?v=16';
 import { h, clear } from '../ui/domBuild.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
-import { renderChangelogReleases, renderSkinButtonsList, skinListSignature } from '../ui/controlRenderers.js?v=1';
+import {
+  createSelectVisualBadgeRenderer, renderChangelogReleases, renderSkinButtonsList, skinListSignature,
+} from '../ui/controlRenderers.js?v=1';
+import { createCustomSelectGroup } from '../ui/customSelect.js?v=25';
+import { closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
+import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
 import { createUpdateAndPermissionController } from './updateController.js?v=1';
 import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
 import {
-  ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomSkinsProvider,
+  ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSeriesForSkin, getSkinsForSeries, registerCustomSkinsProvider,
 } from '../engine/petSkins.js?v=1';
 import {
   DESK_THEME_PRESETS, GAMEPAD_THEME_PRESETS, LOCKED_TEMPERAMENT_SPECIES, PET_TEMPERAMENT_PRESETS, POMO_PRESETS,
-  STAR_BADGE_POSITIONS, STREAM_BG_PRESETS, TABLET_THEME_PRESETS, normalizePetTemperaments, resolveDeskTheme,
-  resolveGamepadTheme, resolvePetPersonality, resolveTabletTheme,
+  STAR_BADGE_POSITIONS, STREAM_BG_PRESETS, TABLET_THEME_PRESETS, normalizePetTemperaments, resolvePetPersonality,
 } from '../engine/petPresets.js?v=1';
 import { ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN } from '../engine/shopCatalog.js?v=1';
 import { createBackupPanel } from './backupPanel.js?v=1';
@@ -131,7 +135,13 @@ function openWindow(cmd, previewPath) {
 const controls = createControlSet({
   getConfig: () => state.config, applySettingsPatch, sendPetAction, pomoPresets: POMO_PRESETS, starPositions: STAR_BADGE_POSITIONS,
   toast: (text, ms) => toast.show(text, ms),
+  customDot: () => colorEditors.clockCustomSwatch(),
 });
+const colorEditors = createColorEditors({
+  getConfig: () => state.config, applySettingsPatch, addRenderer: (fn) => controls.addRenderer(fn), row: (...a) => controls.row(...a),
+});
+let selectGroup = null;
+let eyeSelects = null;
 const panels = new Map();
 const customBuilders = {};
 
@@ -240,6 +250,31 @@ customBuilders.species = (card) => {
   });
 };
 
+// Outline palette under the outline switch, then the eye editor.
+customBuilders.lookEditors = (card) => {
+  const sw = card.querySelector('.switch-btn[data-key="petOutline"]')?.closest('.set-row');
+  const outline = colorEditors.outlinePalette();
+  if (sw) sw.after(outline);
+  else card.append(outline);
+  eyeSelects = colorEditors.eyeEditor();
+  card.append(eyeSelects.root);
+};
+
+// The page's dropdowns: one group, small triggers, colour badges for the eye and gear presets.
+function enhanceSelects() {
+  selectGroup = createCustomSelectGroup({
+    containerSelector: '.set-card',
+    renderBadge: createSelectVisualBadgeRenderer({
+      getConfig: () => state.config, eyePresetSel: eyeSelects?.colorSel,
+      deskPresetSel: gearSelects.kbm, gpPresetSel: gearSelects.gamepad, tbPresetSel: gearSelects.tablet,
+    }),
+  });
+  for (const sel of document.querySelectorAll('#s-panels select')) {
+    selectGroup.enhance(sel, { size: 'sm', compact: sel.dataset.key === 'waterIntervalMin' || sel.id === 's-cursor-pinned-sel' });
+  }
+  controls.addRenderer(() => selectGroup.syncAll());
+}
+
 customBuilders.mood = (card) => {
   const summary = h('span', { class: 'set-badge', id: 'mood-summary' });
   const meterText = h('span', { id: 'mood-meter-text' });
@@ -292,26 +327,8 @@ function gearSummary(c) {
   return c.deskThemePreset === 'custom' ? '自定义键鼠' : label(DESK_THEME_PRESETS, c.deskThemePreset) || '跟随皮肤';
 }
 
-// Each gear's preset key, its presets, and its four colour keys with the theme fields they take.
-const GEAR_THEMES = {
-  kbm: { key: 'deskThemePreset', presets: DESK_THEME_PRESETS, resolve: resolveDeskTheme,
-    fields: [['deskBaseColor', 'base'], ['deskKeyColor', 'keyPlain'], ['deskAccentColor', 'keyAccent'], ['deskMouseColor', 'mouseBody']] },
-  gamepad: { key: 'gamepadThemePreset', presets: GAMEPAD_THEME_PRESETS, resolve: resolveGamepadTheme,
-    fields: [['gamepadShellColor', 'shell'], ['gamepadGripColor', 'grip'], ['gamepadStickColor', 'stick'], ['gamepadAccentColor', 'accent']] },
-  tablet: { key: 'tabletThemePreset', presets: TABLET_THEME_PRESETS, resolve: resolveTabletTheme,
-    fields: [['tabletBodyColor', 'body'], ['tabletCanvasColor', 'canvas'], ['tabletPenColor', 'pen'], ['tabletAccentColor', 'accent']] },
-};
-
-// The patch of a gear preset choice: "custom" starts from what the pet shows, a preset brings its colours.
-function gearPresetPatch(gear, id) {
-  const g = GEAR_THEMES[gear];
-  const patch = { [g.key]: id };
-  const source = id === 'custom' ? g.resolve(getSkinById(state.config.skin), state.config) : id === 'auto' ? null : g.presets.find((p) => p.id === id);
-  if (source) for (const [key, field] of g.fields) if (typeof source[field] === 'string') patch[key] = source[field];
-  return patch;
-}
-
 let gearTabs = null;
+const gearSelects = {};
 customBuilders.gear = (card, section) => {
   const summary = h('span', { class: 'set-badge', id: 'gear-summary' });
   card.querySelector('.set-card-title').append(summary);
@@ -324,9 +341,10 @@ customBuilders.gear = (card, section) => {
   ]) {
     strip.append(h('button', { type: 'button', class: 'panel-subtab-btn', role: 'tab', dataset: { subtab: id } }, label));
     const sel = h('select', { dataset: { key } }, ...presets.map((p) => h('option', { value: p.id }, p.label)), h('option', { value: 'custom' }, '自定义配色…'));
-    sel.addEventListener('change', () => applySettingsPatch(gearPresetPatch(id, sel.value)));
+    sel.addEventListener('change', () => applySettingsPatch(gearPresetPatch(id, state.config, sel.value)));
+    gearSelects[id] = sel;
     controls.addRenderer((c) => { sel.value = [...presets.map((p) => p.id), 'custom'].includes(c[key]) ? c[key] : 'auto'; });
-    const pane = h('div', { class: 'panel-subpane', dataset: { subpane: id } }, controls.row(title, sel));
+    const pane = h('div', { class: 'panel-subpane', dataset: { subpane: id } }, controls.row(title, sel), colorEditors.gearDrawer(id));
     if (GEAR_NOTES[id]) pane.append(h('div', { class: 'set-tip' }, GEAR_NOTES[id]));
     for (const c of section.gearPanes[id]) pane.append(controls.build(c));
     panes.push(pane);
@@ -335,6 +353,8 @@ customBuilders.gear = (card, section) => {
   controls.addRenderer((c) => { summary.textContent = gearSummary(c); });
   gearTabs = () => initSubtabs(card, 'gear', 'kbm', {
     onSelect: (id) => {
+      closeColorPicker(true);
+      selectGroup?.closeAll();
       state.gearSubtab = id;
       summary.textContent = gearSummary(state.config);
       updateGearPreview();
@@ -690,6 +710,7 @@ function updateGearPreview() {
 // ---- start-up ----
 
 buildPanels();
+enhanceSelects();
 mountSystemSheets();
 
 // The account panel on the sidebar; the sync tab follows each status it reports.
@@ -717,6 +738,8 @@ const frame = createTabFrame({
   hintTop: $('s-hint-top'), hintBottom: $('s-hint-bottom'), panels,
   onSwitch: () => {
     tooltips.hide();
+    closeColorPicker(true);
+    selectGroup.closeAll();
     updateGearPreview();
   },
 });

@@ -31,7 +31,7 @@ const SECTIONS = Object.freeze([
   // appearance
   { tab: 'appearance', id: 'quick', title: '快捷操作', custom: 'quick' },
   { tab: 'appearance', id: 'species', title: '物种与皮肤', custom: 'species' },
-  { tab: 'appearance', id: 'look', title: '外观细节', controls: [
+  { tab: 'appearance', id: 'look', title: '外观细节', after: 'lookEditors', controls: [
     { kind: 'slider', key: 'petScale', label: '伙伴大小', min: 30, max: 200, step: 1, scaleTicks: 'pet' },
     { kind: 'slider', key: 'petOpacity', label: '透明度', min: 20, max: 100, step: 5 },
     { kind: 'switch', key: 'petOutline', label: '动物描边', read: 'on' },
@@ -68,7 +68,7 @@ const SECTIONS = Object.freeze([
     { kind: 'checkbox', key: 'pomoAutoCycle', label: '自动循环', read: 'on' },
     { kind: 'select', key: 'waterIntervalMin', label: '定时休息', numeric: true, options: opts([[0, '关闭'], [30, '30 分钟'], [45, '45 分钟'], [60, '60 分钟'], [90, '90 分钟']]) },
     { kind: 'pills', key: 'pomoClockStyle', label: '倒计时闹钟样式与配色', options: opts([['led3d', '3D电子管'], ['alarm', '双耳闹钟'], ['capsule', '极简胶囊'], ['flip', '复古翻页']]), fallback: 'led3d' },
-    { kind: 'dots', key: 'pomoClockColorMode', label: '配色', options: opts([['auto', '跟随状态'], ['mint', '霓虹薄荷', '#54f09d'], ['amber', '暖杏琥珀', '#ffbe4d'], ['sakura', '樱花粉', '#ff8bb3'], ['sky', '冰川蓝', '#5ed6ff'], ['lavender', '星云紫', '#b79cff'], ['ivory', '极简白', '#fff8ec']]), fallback: 'auto' },
+    { kind: 'dots', key: 'pomoClockColorMode', label: '配色', options: opts([['auto', '跟随状态'], ['mint', '霓虹薄荷', '#54f09d'], ['amber', '暖杏琥珀', '#ffbe4d'], ['sakura', '樱花粉', '#ff8bb3'], ['sky', '冰川蓝', '#5ed6ff'], ['lavender', '星云紫', '#b79cff'], ['ivory', '极简白', '#fff8ec'], ['custom', '自选']]), fallback: 'auto' },
     { kind: 'switch', key: 'pomoSoundEnabled', label: '闹钟提醒音效', read: 'on', pomoSound: true },
     { kind: 'pills', key: 'pomoSoundProfile', label: '提醒音色', options: pills(POMO_SOUND_PROFILES, 'id', 'label', 'desc'), fallback: 'chime', pomoProfile: true },
     { kind: 'slider', key: 'pomoSoundVolume', label: '闹钟音量', min: 0, max: 100, step: 5, pomoVolume: true },
