@@ -340,7 +340,7 @@ customBuilders.gear = (card, section) => {
     ['tablet', '数位板', 'tabletThemePreset', TABLET_THEME_PRESETS, '数位板主题'],
   ]) {
     strip.append(h('button', { type: 'button', class: 'panel-subtab-btn', role: 'tab', dataset: { subtab: id } }, label));
-    const sel = h('select', { dataset: { key } }, ...presets.map((p) => h('option', { value: p.id }, p.label)), h('option', { value: 'custom' }, '自定义配色…'));
+    const sel = h('select', { id: `s-${id === 'kbm' ? 'desk' : id === 'gamepad' ? 'gp' : 'tb'}-preset-sel`, dataset: { key } }, ...presets.map((p) => h('option', { value: p.id }, p.label)), h('option', { value: 'custom' }, '自定义配色…'));
     sel.addEventListener('change', () => applySettingsPatch(gearPresetPatch(id, state.config, sel.value)));
     gearSelects[id] = sel;
     controls.addRenderer((c) => { sel.value = [...presets.map((p) => p.id), 'custom'].includes(c[key]) ? c[key] : 'auto'; });

@@ -353,3 +353,233 @@ test('screenshots of every tab and sub-tab at 600 × 620', async () => {
     await page.close();
   }
 });
+
+const trigger = (id) => `.cselect-trigger[data-for-select="${id}"]`;
+// The page's scroll closes an open menu: the trigger is brought into view a frame before the click.
+async function chooseOption(page, selectId, text) {
+  await page.$eval(trigger(selectId), (el) => el.scrollIntoView({ block: 'center' }));
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.click(trigger(selectId));
+  await page.click(`.cselect-menu .cselect-option:has-text("${text}")`);
+}
+const pickerOpen = (page) => page.isVisible('.cp-popover');
+async function shootSettled(page, name) {
+  await page.waitForSelector('.cp-popover.is-visible, .cselect-menu');
+  await page.waitForTimeout(250);
+  await page.screenshot({ path: join(shots, `${name}.png`) });
+}
+
+test('the colour picker edits a gear card live, commits on leaving the field, and remembers the colour', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await chooseOption(page, 's-desk-preset-sel', '自定义配色…');
+    const preset = await lastPatch(page);
+    assert.equal(preset.deskThemePreset, 'custom');
+    assert.deepEqual(Object.keys(preset), ['deskThemePreset', 'deskBaseColor', 'deskKeyColor', 'deskAccentColor', 'deskMouseColor']);
+    assert.equal(await page.isVisible('.gear-custom-drawer[data-gear="kbm"]'), true);
+    await page.$eval('#card-gear', (el) => el.scrollIntoView());
+    await page.click('[data-desk-field="deskKeyColor"] .gear-color-label');
+    assert.equal(await pickerOpen(page), true);
+    assert.equal(await page.textContent('.cp-title'), '键鼠 · 键帽');
+    assert.equal(await page.getAttribute('[data-desk-field="deskKeyColor"]', 'class'), 'gear-color-card is-target');
+    await shootSettled(page, 'picker-gear');
+    await clearLog(page);
+    await page.fill('.cp-hex', '#abc');
+    assert.deepEqual(await lastPatch(page), { deskThemePreset: 'custom', deskKeyColor: '#aabbcc' }, 'typing applies live');
+    assert.equal(await page.evaluate(() => localStorage.getItem('pawvella_recent_desk_colors_v1')), null, 'not recorded before commit');
+    await page.press('.cp-hex', 'Tab');
+    assert.equal(await page.inputValue('.cp-hex'), '#AABBCC');
+    assert.equal(await page.evaluate(() => localStorage.getItem('pawvella_recent_desk_colors_v1')), '["#aabbcc"]');
+    assert.equal(await page.textContent('[data-desk-field="deskKeyColor"] .gear-color-hex'), '#AABBCC');
+    assert.equal(await page.textContent('.cp-recent-row .cp-swatches-label'), '最近');
+    assert.equal(await page.textContent('.gear-drawer-label, .gear-recent .cp-recent-label'), '最近自定义（套用到键帽）');
+    // invalid text is marked, never applied, and put back
+    await clearLog(page);
+    await page.fill('.cp-hex', 'zz');
+    assert.match(await page.getAttribute('.cp-hex', 'class'), /is-invalid/);
+    await page.press('.cp-hex', 'Tab');
+    assert.equal(await page.inputValue('.cp-hex'), '#AABBCC');
+    assert.deepEqual(await emits(page, 'apply-config'), []);
+    // Escape closes without reaching the page's own handlers
+    await page.evaluate(() => { window.__pageEscapes = 0; window.addEventListener('keydown', (e) => { if (e.key === 'Escape') window.__pageEscapes += 1; }); });
+    await page.keyboard.press('Escape');
+    assert.equal(await pickerOpen(page), false);
+    assert.equal(await page.evaluate(() => window.__pageEscapes), 0);
+    // the gear's recent row applies to the target card
+    await page.click('[data-desk-field="deskBaseColor"] .gear-color-label');
+    await page.keyboard.press('Escape');
+    await clearLog(page);
+    await page.click('.gear-recent .cp-recent-swatch');
+    assert.deepEqual(await lastPatch(page), { deskThemePreset: 'custom', deskBaseColor: '#aabbcc' });
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the picker: greys keep the hue, the far right of the hue is 359.5°, drags commit, outside presses and scrolling close', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.click('.outline-custom');
+    assert.equal(await page.textContent('.cp-title'), '动物描边颜色');
+    assert.equal(await page.inputValue('.cp-hex'), '#E8A848', 'the custom button starts at its remembered colour');
+    const box = await page.locator('.cp-hue-track').boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width + 40, box.y + box.height / 2);
+    assert.equal(await page.$eval('.cp-sv-plane', (el) => el.style.background), 'rgb(255, 0, 2)', 'h = 359.5');
+    await page.mouse.up();
+    const plane = await page.locator('.cp-sv-plane').boundingBox();
+    await page.mouse.click(plane.x + plane.width - 1, plane.y + 1);
+    await page.fill('.cp-hex', '#808080');
+    assert.equal(await page.$eval('.cp-sv-plane', (el) => el.style.background), 'rgb(255, 0, 2)', 'a grey keeps the hue');
+    await page.press('.cp-hex', 'Tab');
+    const recent = JSON.parse(await page.evaluate(() => localStorage.getItem('pawvella_recent_outline_colors_v1')));
+    assert.equal(recent[0], '#808080', 'the commit is recorded in the outline store');
+    // a drag that ends where it began still commits
+    await page.evaluate(() => localStorage.removeItem('pawvella_recent_outline_colors_v1'));
+    await clearLog(page);
+    await page.mouse.click(plane.x + plane.width / 2, plane.y + plane.height / 2);
+    await page.mouse.click(plane.x + plane.width / 2, plane.y + plane.height / 2);
+    assert.ok(await page.evaluate(() => localStorage.getItem('pawvella_recent_outline_colors_v1')), 'second drag committed without a change');
+    // a press on the anchor's label or in the popover keeps it; outside closes with commit, and that press opens nothing
+    await page.click('.cp-popover .cp-title');
+    assert.equal(await pickerOpen(page), true);
+    await page.mouse.click(5, 300);
+    assert.equal(await pickerOpen(page), false);
+    await page.click('.outline-custom');
+    await page.click('.outline-auto');
+    assert.equal(await pickerOpen(page), false, 'a press on another control closes the picker');
+    assert.deepEqual(await lastPatch(page), { petOutline: true, petOutlineColor: 'auto' }, 'and still reaches that control');
+    // scrolling the anchor out of the viewport closes the picker
+    await chooseOption(page, 's-desk-preset-sel', '自定义配色…');
+    await page.$eval('#card-gear', (el) => el.scrollIntoView());
+    await page.click('[data-desk-field="deskBaseColor"] .gear-color-label');
+    await page.click('[data-desk-field="deskKeyColor"] .gear-color-label');
+    assert.equal(await pickerOpen(page), false, 'the press that closed the picker on another card opens nothing');
+    await page.waitForTimeout(300);
+    await page.click('[data-desk-field="deskKeyColor"] .gear-color-label');
+    assert.equal(await page.textContent('.cp-title'), '键鼠 · 键帽');
+    await page.$eval('#s-content', (el) => { el.scrollTop = 0; });
+    await page.waitForFunction(() => document.querySelector('.cp-popover').hidden);
+    await page.waitForTimeout(300);
+    // preset colours are not recorded
+    await page.evaluate(() => localStorage.removeItem('pawvella_recent_outline_colors_v1'));
+    await page.click('.outline-custom');
+    await page.fill('.cp-hex', '#efe9dc');
+    await page.press('.cp-hex', 'Tab');
+    assert.equal(await page.evaluate(() => localStorage.getItem('pawvella_recent_outline_colors_v1')), null, 'a preset colour is excluded');
+    assert.deepEqual(await lastPatch(page), { petOutline: true, petOutlineColor: '#efe9dc' });
+    await page.keyboard.press('Escape');
+    assert.match(await page.getAttribute('.outline-swatch[data-hex="#efe9dc"]', 'class'), /active/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the eye editor: custom from white eyes, heterochromia and its right swatch, the style list per species', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.$eval('#s-eye-editor', (el) => el.scrollIntoView());
+    await chooseOption(page, 's-eye-preset-sel', '自定义瞳色…');
+    assert.deepEqual(await lastPatch(page), { catEyePreset: 'custom', catEyeColorLeft: '#dfbe55', catEyeColorRight: '#6eb8e8', catHeterochromia: false });
+    assert.equal(await page.isVisible('.eye-custom-drawer'), true);
+    assert.equal(await page.isVisible('.eye-custom-drawer .eye-swatch:nth-child(2)'), false, 'no right swatch without heterochromia');
+    await page.check('#s-eye-hetero');
+    assert.deepEqual(await lastPatch(page), { catEyePreset: 'custom', catHeterochromia: true, catEyeColorLeft: '#dfbe55', catEyeColorRight: '#6eb8e8' });
+    assert.equal(await page.textContent('.eye-custom-drawer .eye-swatch:first-child .eye-swatch-label'), '左眼');
+    await page.click('.eye-custom-drawer .eye-swatch:nth-child(2) .cp-swatch-trigger');
+    assert.equal(await page.textContent('.cp-title'), '右眼瞳色');
+    await clearLog(page);
+    await page.click('.cp-mini-swatch[data-hex="#9c82f2"]');
+    assert.deepEqual(await lastPatch(page), { catEyePreset: 'custom', catHeterochromia: true, catEyeColorRight: '#9c82f2' });
+    await shootSettled(page, 'picker-eye');
+    await page.click('.cp-done-btn');
+    const badge = await page.$$eval(`${trigger('s-eye-preset-sel')} .cselect-palette i`, (els) => els.map((e) => e.style.background));
+    assert.deepEqual(badge, ['rgb(223, 190, 85)', 'rgb(156, 130, 242)'], 'the trigger badge shows both eyes');
+    await chooseOption(page, 's-eye-style-sel', '星星眼');
+    assert.equal((await lastPatch(page)).catEyeStyle, 'starry');
+    await page.click('.series-btn[data-series="frog"]');
+    assert.equal(await page.isVisible('#s-eye-editor .set-sub-title'), false, 'the cat title hides for other species');
+    assert.equal(await page.isVisible(trigger('s-eye-preset-sel')), false);
+    await page.click(trigger('s-eye-style-sel'));
+    assert.deepEqual(await page.$$eval('.cselect-menu .cselect-option-label', (els) => els.map((e) => e.textContent)),
+      ['默认眼型', '圆溜大眼', '慵懒半眯眼', '星星眼']);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('custom dropdowns: keys open once and choose, the same option sends nothing, a new option list closes the menu', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.click('.s-tab[data-tab="companion"]');
+    await page.click('#panel-companion .panel-subtab-btn[data-subtab="focus"]');
+    const water = await page.$eval('select[data-key="waterIntervalMin"]', (s) => s.parentElement.querySelector('.cselect-trigger').textContent);
+    assert.equal(water, '45 分钟');
+    await page.$eval('select[data-key="waterIntervalMin"]', (s) => s.parentElement.querySelector('.cselect-trigger').focus());
+    await clearLog(page);
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(50);
+    assert.equal(await page.locator('.cselect-menu').count(), 1, 'Enter opens the menu and the synthesised click does not close it');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await lastPatch(page), { waterIntervalMin: 60 });
+    assert.equal(await page.locator('.cselect-menu').count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement.classList.contains('cselect-trigger')), true, 'focus back on the trigger');
+    await clearLog(page);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('.cselect-menu').count(), 0);
+    await page.keyboard.press('Space');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await emits(page, 'apply-config'), [], 'the selected option again sends nothing');
+    await page.click('.s-tab[data-tab="appearance"]');
+    await page.$eval('#s-eye-editor', (el) => el.scrollIntoView());
+    await page.click(trigger('s-eye-style-sel'));
+    assert.equal(await page.locator('.cselect-menu').count(), 1);
+    await shootSettled(page, 'dropdown-eye-style');
+    await page.evaluate(() => window.__fire('pet-state-update', { config: { skin: 'moss_mochi' } }));
+    assert.equal(await page.locator('.cselect-menu').count(), 0, 'the rebuilt list closed the menu');
+    const desk = await page.$$eval(`${trigger('s-desk-preset-sel')} .cselect-palette i`, (els) => els.length);
+    assert.equal(desk, 3, 'the desk preset trigger shows three colours');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the screen sampler: its colour is applied and committed, Escape waits for it, a late answer after closing is dropped', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.evaluate(() => {
+      const shell = window.__PAWVELLA_SHELL__;
+      const base = shell.invoke.bind(shell);
+      window.__picks = [];
+      shell.invoke = (cmd, args) => (cmd === 'pick_screen_color' ? new Promise((resolve) => window.__picks.push(resolve)) : base(cmd, args));
+    });
+    await page.click('.outline-custom');
+    assert.equal(await page.isVisible('.cp-eyedropper-btn'), true, 'offered inside the shell');
+    await clearLog(page);
+    await page.click('.cp-eyedropper-btn');
+    assert.match(await page.getAttribute('.cp-eyedropper-btn', 'class'), /is-picking/);
+    await page.keyboard.press('Escape');
+    await page.mouse.click(5, 300);
+    assert.equal(await pickerOpen(page), true, 'neither Escape nor an outside press closes it during a pick');
+    await page.evaluate(() => window.__picks.shift()('#3A7BD5'));
+    await page.waitForFunction(() => !document.querySelector('.cp-eyedropper-btn').classList.contains('is-picking'));
+    assert.deepEqual(await lastPatch(page), { petOutline: true, petOutlineColor: '#3a7bd5' });
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('pawvella_recent_outline_colors_v1')))[0], '#3a7bd5', 'committed');
+    await page.click('.cp-eyedropper-btn');
+    await page.click('.cp-done-btn');
+    await clearLog(page);
+    await page.evaluate(() => window.__picks.shift()('#00ff00'));
+    await page.waitForFunction(() => !document.querySelector('.cp-eyedropper-btn').classList.contains('is-picking'));
+    assert.deepEqual(await emits(page, 'apply-config'), [], 'the late colour is dropped');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
