@@ -8,6 +8,7 @@ import {
 import { createCustomSelectGroup } from '../ui/customSelect.js?v=25';
 import { closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
 import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
+import { createSnowCompanionsEditor } from './snowCompanionsEditor.js?v=1';
 import { createUpdateAndPermissionController } from './updateController.js?v=1';
 import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
@@ -454,6 +455,14 @@ customBuilders.snow = (card) => {
     }
     clearBtn.disabled = !state.runtime.snow?.active;
   });
+};
+
+customBuilders.snowCompanions = (card) => {
+  const editor = createSnowCompanionsEditor({
+    getConfig: () => state.config, getRuntime: () => state.runtime, applySettingsPatch,
+    addRenderer: (fn) => controls.addRenderer(fn), buildControl: (c) => controls.build(c),
+  });
+  card.append(editor.head, editor.body);
 };
 
 customBuilders.music = (card) => {

@@ -89,10 +89,8 @@ const SECTIONS = Object.freeze([
     { kind: 'slider', key: 'snowWind', label: '风向风力', min: -100, max: 100, step: 2 },
     { kind: 'checkbox', key: 'snowAccumulate', label: '窗口/任务栏积雪', read: 'on' },
     { kind: 'checkbox', key: 'snowLowPower', label: '30fps 省电', read: 'off' },
-    { kind: 'switch', key: 'snowCompanionsEnabled', label: '雪地圣诞伙伴', read: 'on' },
-    { kind: 'slider', key: 'snowCompanionScale', label: '伙伴大小', min: 70, max: 140, step: 5 },
-    { kind: 'checkbox', key: 'snowCompanionProps', label: '圣诞云梯与雪球大炮', read: 'on' },
   ] },
+  { tab: 'companion', sub: 'ambiance', id: 'snow-companions', title: '雪地圣诞伙伴', custom: 'snowCompanions' },
   { tab: 'companion', sub: 'ambiance', id: 'music', title: '音乐律动', custom: 'music', controls: [
     { kind: 'switch', key: 'musicRhythmEnabled', label: '音乐律动', read: 'off' },
   ] },

@@ -583,3 +583,30 @@ test('the screen sampler: its colour is applied and committed, Escape waits for 
     await page.close();
   }
 });
+
+test('snow companions: presets, tiles at the budget, the switch', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.click('.s-tab[data-tab="companion"]');
+    await page.click('#panel-companion .panel-subtab-btn[data-subtab="ambiance"]');
+    assert.equal(await page.textContent('#snow-comp-count'), '1/8 只');
+    await page.click('#snow-comp-presets .pill[data-value="all_eight"]');
+    assert.deepEqual(await lastPatch(page), { snowCompanionsEnabled: true, snowCompanionPreset: 'all_eight' });
+    assert.equal(await page.textContent('#snow-comp-count'), '8/8 只');
+    assert.deepEqual(await page.$$eval('.snow-comp-tile .snow-comp-step:last-child', (els) => els.map((e) => e.disabled)), Array(8).fill(true), 'every + is off at 8');
+    await page.click('.snow-comp-tile[data-species="corgi"] .snow-comp-step:first-child');
+    const p = await lastPatch(page);
+    assert.equal(p.snowCompanionPreset, 'custom');
+    assert.equal(p.snowCompanionCounts.corgi, 0);
+    assert.equal(await page.textContent('#snow-comp-count'), '7/8 只');
+    await page.$eval('#card-snow-companions', (el) => el.scrollIntoView());
+    await page.screenshot({ path: join(shots, 'companion-snow-companions.png') });
+    await page.click('#snow-comp-switch');
+    assert.deepEqual(await lastPatch(page), { snowCompanionsEnabled: false });
+    assert.equal(await page.textContent('#snow-comp-count'), '已关闭');
+    assert.equal(await page.isVisible('.snow-comp-body'), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
