@@ -9,11 +9,13 @@ import { createCustomSelectGroup } from '../ui/customSelect.js?v=25';
 import { closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
 import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
 import { createSnowCompanionsEditor } from './snowCompanionsEditor.js?v=1';
+import { buildCursorCard } from './cursorCard.js?v=1';
+import { mountCursorSkinPanel } from '../ui/cursorSkinPanel.js?v=1';
 import { createUpdateAndPermissionController } from './updateController.js?v=1';
 import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
 import {
-  ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSeriesForSkin, getSkinsForSeries, registerCustomSkinsProvider,
+  ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomSkinsProvider,
 } from '../engine/petSkins.js?v=1';
 import {
   DESK_THEME_PRESETS, GAMEPAD_THEME_PRESETS, LOCKED_TEMPERAMENT_SPECIES, PET_TEMPERAMENT_PRESETS, POMO_PRESETS,
@@ -273,7 +275,24 @@ function enhanceSelects() {
   for (const sel of document.querySelectorAll('#s-panels select')) {
     selectGroup.enhance(sel, { size: 'sm', compact: sel.dataset.key === 'waterIntervalMin' || sel.id === 's-cursor-pinned-sel' });
   }
-  controls.addRenderer(() => selectGroup.syncAll());
+}
+
+// The cursor card; the panel is mounted once the tab frame exists (it asks whether its tab is open).
+let cursorCardEl = null;
+let cursorPanel = null;
+customBuilders.cursor = (card) => { cursorCardEl = buildCursorCard(card); };
+const cursorPanelVisible = () => document.visibilityState !== 'hidden' && frame?.activeTab() === 'cursor';
+function mountCursorPanel() {
+  cursorPanel = mountCursorSkinPanel({
+    rootEl: cursorCardEl, getConfig: () => state.config, getSkinById, onPatchConfig: applySettingsPatch,
+    onRestoreSystemCursors: () => sendPetAction('restore_system_cursors'),
+    onForceDisableNative: () => {
+      if (!isShellDesktop()) return;
+      try { Promise.resolve(invoke('disable_cursor_skin')).catch(noop); } catch { /* the pet page still withdraws it */ }
+    },
+    showToast: (text) => toast.show(text), isPanelVisible: cursorPanelVisible,
+  });
+  controls.addRenderer(() => cursorPanel.sync());
 }
 
 customBuilders.mood = (card) => {
@@ -749,6 +768,7 @@ const frame = createTabFrame({
     tooltips.hide();
     closeColorPicker(true);
     selectGroup.closeAll();
+    cursorPanel?.setVisible(cursorPanelVisible());
     updateGearPreview();
   },
 });
@@ -850,6 +870,10 @@ function focusFileDropSection() {
 
 const shellReady = startShell();
 frame.restore();
+mountCursorPanel();
+// Last renderer: the dropdowns mirror what every other renderer wrote into their selects.
+controls.addRenderer(() => selectGroup.syncAll());
+selectGroup.syncAll();
 const subtabApis = {};
 for (const [tab, def] of Object.entries(DEFAULT_SUBTABS)) subtabApis[tab] = initSubtabs(panels.get(tab), tab, def, { content: $('s-content') });
 const gearTabsApi = gearTabs ? gearTabs() : null;
@@ -878,6 +902,7 @@ window.addEventListener('focus', () => {
 });
 document.addEventListener('visibilitychange', () => {
   updateGearPreview();
+  cursorPanel?.setVisible(cursorPanelVisible());
   if (document.visibilityState === 'visible' && state.stale) renderSettings();
 });
 window.addEventListener('pagehide', () => {

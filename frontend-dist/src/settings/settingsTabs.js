@@ -52,14 +52,7 @@ const SECTIONS = Object.freeze([
     ],
   } },
   // cursor
-  { tab: 'cursor', id: 'cursor', title: '桌面鼠标指针皮肤', controls: [
-    { kind: 'switch', key: 'cursorSkinEnabled', label: '桌面鼠标指针皮肤', read: 'off' },
-    { kind: 'pills', key: 'cursorSkinSource', label: '联动方式', options: opts([['follow_pet', '跟随当前桌宠'], ['pinned_skin', '固定自选形象']]), fallback: 'follow_pet' },
-    { kind: 'pills', key: 'cursorSkinStyle', label: '指针画风', options: opts([['meme', '灵魂涂鸦'], ['liquid', '软萌变形']]), fallback: 'meme' },
-    { kind: 'pills', key: 'cursorSkinSize', label: '指针尺寸', options: [32, 48, 64, 80, 96].map((n) => [n, String(n), null]), fallback: 48 },
-    { kind: 'pills', key: 'cursorSkinOutline', label: '外圈描边', options: opts([['none', '无'], ['auto', '自动'], ['light', '浅色'], ['dark', '深色']]), fallback: 'none' },
-    { kind: 'checkbox', key: 'cursorSkinMacClickBounce', label: '点击拍爪微弹跳', read: 'on' },
-  ] },
+  { tab: 'cursor', id: 'cursor', title: '桌面鼠标指针皮肤', custom: 'cursor' },
   // companion / focus
   { tab: 'companion', sub: 'focus', id: 'pomo', title: '番茄钟', custom: 'pomo', controls: [
     { kind: 'number', key: 'pomoFocusMin', before: '专注', after: '分', min: 1, max: 120 },

@@ -100,7 +100,8 @@ test('each kind of control sends its patch to the pet page', async () => {
       { tab: 'interact', sub: 'display', act: (p) => p.click('[data-key="notesPropStyle"] .pill[data-value="spiral"]'), want: { notesPropStyle: 'spiral', notesBadgeEnabled: true } },
       { tab: 'interact', sub: 'behavior', act: (p) => p.click('.toggle-btn[data-key="reduceMotion"]'), want: { reduceMotion: true } },
       { tab: 'window', act: (p) => p.click('[data-key="streamBgPreset"] .pill[data-value="blue"]'), want: { streamBgPreset: 'blue', streamCaptureMode: true } },
-      { tab: 'cursor', act: (p) => p.click('[data-key="cursorSkinSize"] .pill[data-value="64"]'), want: { cursorSkinSize: 64 } },
+      { tab: 'cursor', act: (p) => p.click('[data-cursor-size="64"]'), want: { cursorSkinSize: 64 } },
+      { tab: 'cursor', act: (p) => p.click('[data-cursor-outline="dark"]'), want: { cursorSkinOutline: 'dark' } },
     ];
     for (const c of cases) {
       await page.click(`.s-tab[data-tab="${c.tab}"]`);
@@ -605,6 +606,64 @@ test('snow companions: presets, tiles at the budget, the switch', async () => {
     assert.deepEqual(await lastPatch(page), { snowCompanionsEnabled: false });
     assert.equal(await page.textContent('#snow-comp-count'), '已关闭');
     assert.equal(await page.isVisible('.snow-comp-body'), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the cursor card: status, switching off disables the native skin first, restore, pinned looks, preview and its bounce', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.click('.s-tab[data-tab="cursor"]');
+    assert.equal(await page.textContent('#s-cursor-status-pill'), '未开启');
+    assert.equal(await page.locator('#s-cursor-role-grid .cursor-role-tile').count(), 15);
+    assert.equal(await page.getAttribute('#s-cursor-role-grid .cursor-role-tile[data-role-id="busy"]', 'title'), '忙碌等待（7 帧动画）');
+    await clearLog(page);
+    await page.click('#s-cursor-enabled-btn');
+    assert.deepEqual(await lastPatch(page), { cursorSkinEnabled: true });
+    assert.equal(await page.textContent('#s-cursor-status-pill'), '生效中 · 液态黑猫');
+    assert.equal(await page.textContent('#s-portal-toast'), '已开启桌宠鼠标指针皮肤');
+    await clearLog(page);
+    await page.click('#s-cursor-enabled-btn');
+    const log = await page.evaluate(() => window.__log.map((e) => e.cmd || e.emit).filter(Boolean));
+    assert.deepEqual(log.slice(0, 2), ['disable_cursor_skin', 'apply-config'], 'the native skin goes before the patch');
+    await clearLog(page);
+    await page.click('#s-cursor-restore-btn');
+    assert.deepEqual(await emits(page, 'pet-action'), [{ action: 'restore_system_cursors' }], 'restore works while switched off');
+    assert.equal(await page.textContent('#s-portal-toast'), '已立即恢复系统默认鼠标指针');
+    // a custom skin cannot be followed
+    await page.evaluate(() => window.__fire('pet-state-update', { config: { skin: 'custom:abc', cursorSkinEnabled: true, cursorSkinSource: 'follow_pet' } }));
+    assert.equal(await page.textContent('#s-cursor-status-pill'), '已暂停 · 自定义暂不支持');
+    assert.equal(await page.isVisible('#s-cursor-custom-note'), true);
+    await page.click('#s-cursor-switch-pinned-btn');
+    assert.deepEqual(await lastPatch(page), { cursorSkinSource: 'pinned_skin' });
+    assert.equal(await page.isVisible('#s-cursor-pinned-row'), true);
+    await chooseOption(page, 's-cursor-pinned-sel', '吐司柯基');
+    assert.deepEqual(await lastPatch(page), { cursorSkinPinnedId: 'golden_corgi', cursorSkinSource: 'pinned_skin' });
+    assert.equal(await page.textContent('#s-cursor-status-pill'), '生效中 · 吐司柯基');
+    // the preview: zoom for small sizes, the bounce on a press
+    await page.click('[data-cursor-size="32"]');
+    await page.click('#s-cursor-zoom-btn');
+    assert.equal(await page.textContent('#s-cursor-stage-size-badge'), '32px↑');
+    assert.equal(await page.$eval('#s-cursor-stage-canvas', (c) => c.style.width), '96px');
+    await page.click('[data-cursor-size="96"]');
+    assert.equal(await page.getAttribute('#s-cursor-stage-wrap', 'data-preview-zoom'), 'actual');
+    assert.equal(await page.isDisabled('#s-cursor-zoom-btn'), true);
+    await page.evaluate(() => {
+      const c = document.getElementById('s-cursor-stage-canvas');
+      window.__transforms = [];
+      new MutationObserver(() => window.__transforms.push(c.style.transform)).observe(c, { attributes: true, attributeFilter: ['style'] });
+    });
+    await page.click('#s-cursor-stage-wrap');
+    await page.waitForFunction(() => window.__transforms.some((t) => t.startsWith('scale(')) && window.__transforms.at(-1) === '');
+    await page.hover('#s-cursor-role-grid .cursor-role-tile[data-role-id="text"]');
+    assert.equal(await page.textContent('#s-cursor-stage-role'), '文本选择');
+    await page.waitForFunction(() => {
+      const c = document.querySelector('.cursor-role-tile[data-role-id="pointer"] canvas');
+      return c.getContext('2d').getImageData(0, 0, 40, 40).data.some((v, i) => i % 4 === 3 && v > 0);
+    });
+    await page.screenshot({ path: join(shots, 'cursor-panel.png') });
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
