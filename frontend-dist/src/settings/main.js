@@ -10,6 +10,7 @@ import { closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
 import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
 import { createSnowCompanionsEditor } from './snowCompanionsEditor.js?v=1';
 import { buildCursorCard } from './cursorCard.js?v=1';
+import { createHotkeysController } from './hotkeysController.js?v=1';
 import { mountCursorSkinPanel } from '../ui/cursorSkinPanel.js?v=1';
 import { createUpdateAndPermissionController } from './updateController.js?v=1';
 import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
@@ -602,6 +603,22 @@ customBuilders.autostart = (card) => {
     btn.classList.toggle('active', Boolean(state.autostart.enabled));
     btn.textContent = state.busy.autostart ? '设置中…' : '开机自启';
   });
+};
+
+// The hotkey editor: one recordable row per action; its patches go out like every other edit.
+customBuilders.hotkeys = (card) => {
+  const meta = h('span', { class: 'set-badge', id: 's-hotkeys-meta' });
+  const enabled = h('input', { type: 'checkbox', id: 's-hotkeys-enabled' });
+  const reset = h('button', { type: 'button', class: 'btn-sm', id: 's-hotkeys-reset' }, '恢复默认');
+  const list = h('div', { class: 'hotkey-list', id: 's-hotkey-list' });
+  const hint = h('p', { class: 'set-tip is-hidden', id: 's-hotkey-hint' });
+  card.querySelector('.set-card-title').append(meta);
+  card.append(h('div', { class: 'set-row' }, h('label', { class: 'set-check' }, enabled, h('span', {}, '启用全局快捷键')), reset), list, hint);
+  const hotkeys = createHotkeysController({
+    isMac: /Mac/i.test(navigator.platform || ''), listEl: list, hintEl: hint, metaEl: meta, enableCheckbox: enabled, resetButton: reset,
+    getConfig: () => state.config, pushConfig: applySettingsPatch, onStartRecording: (id) => hotkeys.beginRecordingForAction(id),
+  });
+  controls.addRenderer(() => hotkeys.renderHotkeysUI());
 };
 
 customBuilders.help = (card) => {

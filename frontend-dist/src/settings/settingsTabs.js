@@ -173,9 +173,7 @@ const SECTIONS = Object.freeze([
     { kind: 'pills', key: 'streamBgPreset', label: '直播抠图背景', options: pills(STREAM_BG_PRESETS, 'id', 'name'), fallback: 'green', extra: { streamCaptureMode: true } },
   ] },
   // system
-  { tab: 'system', id: 'hotkeys', title: '全局快捷键', controls: [
-    { kind: 'checkbox', key: 'hotkeysEnabled', label: '启用全局快捷键', read: 'on' },
-  ] },
+  { tab: 'system', id: 'hotkeys', title: '全局快捷键', custom: 'hotkeys' },
   { tab: 'system', id: 'help', title: '帮助与版本', custom: 'help' },
   // sync
   { tab: 'sync', id: 'guest', title: '帕维账号云同步', custom: 'guest' },

@@ -669,3 +669,27 @@ test('the cursor card: status, switching off disables the native skin first, res
     await page.close();
   }
 });
+
+test('the hotkey editor on the system tab records a combination and sends it as a patch', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.click('.s-tab[data-tab="system"]');
+    assert.equal(await page.locator('#s-hotkey-list .hotkey-row').count(), 13);
+    assert.equal(await page.textContent('[data-hotkey-action="toggleSettings"]'), 'Ctrl+Alt+S');
+    await clearLog(page);
+    await page.click('[data-hotkey-action="toggleSettings"]');
+    assert.equal(await page.textContent('[data-hotkey-action="toggleSettings"]'), '按下组合键…');
+    await page.keyboard.press('Control+Alt+KeyK');
+    const p = await lastPatch(page);
+    assert.equal(p.hotkeysEnabled, true);
+    assert.equal(p.hotkeys.toggleSettings, 'Mod+Alt+KeyK');
+    assert.equal(await page.textContent('[data-hotkey-action="toggleSettings"]'), 'Ctrl+Alt+K');
+    await page.uncheck('#s-hotkeys-enabled');
+    assert.deepEqual(await lastPatch(page), { hotkeysEnabled: false });
+    assert.equal(await page.textContent('#s-hotkeys-meta'), '已关闭');
+    await page.screenshot({ path: join(shots, 'system-hotkeys.png') });
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
