@@ -11,6 +11,7 @@ import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
 import { createSnowCompanionsEditor } from './snowCompanionsEditor.js?v=1';
 import { buildCursorCard } from './cursorCard.js?v=1';
 import { createHotkeysController } from './hotkeysController.js?v=1';
+import { bindWindowFileDrop, createSkinImportController } from './skinImportController.js?v=1';
 import { mountCursorSkinPanel } from '../ui/cursorSkinPanel.js?v=1';
 import { createUpdateAndPermissionController } from './updateController.js?v=1';
 import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
@@ -230,7 +231,13 @@ customBuilders.species = (card) => {
     }, { class: 'series-btn', dataset: { series: s.id } });
     seriesRow.append(btn);
   }
-  card.append(seriesRow, h('div', { class: 'set-row' }, h('span', { class: 'set-label' }, '皮肤'), count), list);
+  const importBtn = actionButton('导入皮肤包', () => $('s-skin-file-input')?.click(), { id: 's-btn-import-skin' });
+  const libraryBtn = actionButton('皮肤库 (0)', () => openSkinsModal(), { id: 's-btn-open-skins', hidden: true });
+  const fileInput = h('input', { type: 'file', id: 's-skin-file-input', accept: '.pavoskin,application/json', multiple: true, hidden: true });
+  fileInput.addEventListener('change', () => skinImport?.inspectAndConfirmSkinFiles(fileInput.files));
+  const skinMsg = h('div', { class: 'set-msg', id: 's-skin-import-msg', hidden: true });
+  card.append(seriesRow, h('div', { class: 'set-row' }, h('span', { class: 'set-label' }, '皮肤'), count), list,
+    h('div', { class: 'skin-import-row' }, importBtn, libraryBtn, h('span', { class: 'set-tip' }, '支持拖入 .pavoskin'), fileInput), skinMsg);
   controls.addRenderer((c) => {
     const series = getSeriesForSkin(c.skin);
     const seriesChanged = state.skinSeries !== series;
@@ -250,6 +257,8 @@ customBuilders.species = (card) => {
       else map.get(c.skin)?.scrollIntoView?.({ block: 'nearest' });
     }
     for (const [id, btn] of map) btn.classList.toggle('active', id === c.skin);
+    libraryBtn.hidden = state.customSkins.length === 0;
+    libraryBtn.textContent = `皮肤库 (${state.customSkins.length})`;
     fades();
   });
 };
@@ -676,6 +685,64 @@ customBuilders.backup = (card) => {
   });
 };
 
+// ---- custom skin packages: confirmation sheet, library sheet, whole-window drop ----
+
+let skinImport = null;
+let skinMsgTimer = null;
+function showSkinImportMsg(text, kind, ms) {
+  const el = $('s-skin-import-msg');
+  if (!el) return;
+  clearTimeout(skinMsgTimer);
+  el.textContent = text;
+  el.className = `set-msg ${kind || ''}`.trim();
+  el.hidden = false;
+  if (ms > 0) skinMsgTimer = setTimeout(() => { el.hidden = true; }, ms);
+}
+
+async function refreshCustomSkins() {
+  const list = await runQuiet('list_custom_skins');
+  setCustomSkins(Array.isArray(list) ? list : []);
+  renderSettings();
+  if (!$('s-skins-modal').classList.contains('is-hidden')) skinImport.renderCustomSkinsModalList();
+}
+
+function openSkinsModal() {
+  skinImport.resetPendingDelete();
+  messageHelpers.hideMsg($('s-skins-modal-msg'));
+  skinImport.renderCustomSkinsModalList();
+  $('s-skins-modal').classList.remove('is-hidden');
+}
+function closeSkinsModal() {
+  skinImport.resetPendingDelete();
+  $('s-skins-modal').classList.add('is-hidden');
+}
+
+function mountSkinImport() {
+  const speciesNames = Object.fromEntries(ANIMAL_SERIES.map((s) => [s.id, s.name]));
+  skinImport = createSkinImportController({
+    skinConfirmModal: $('s-skin-confirm-modal'), skinConfirmListEl: $('s-skin-confirm-list'), skinConfirmMsg: $('s-skin-confirm-msg'),
+    btnSkinConfirmOk: $('s-btn-skin-confirm-ok'), btnSkinConfirmCancel: $('s-btn-skin-confirm-cancel'),
+    btnImportSkin: $('s-btn-import-skin'), btnModalImportSkin: $('s-btn-modal-import-skin'), skinFileInput: $('s-skin-file-input'),
+    skinsModal: $('s-skins-modal'), skinsModalMsg: $('s-skins-modal-msg'), customSkinsListEl: $('s-custom-skins-list'),
+    getLatestSkinId: () => state.config.skin, getSpeciesDisplayName: (id) => speciesNames[id] || '猫咪', closeSkinsModal,
+    refreshCustomSkins, setActiveSeriesAndRender: (species) => { state.skinSeries = species; renderSettings(); },
+    pushConfig: applySettingsPatch, showSkinImportMsg, showMsg: (el, text, kind) => messageHelpers.showMsg(el, text, kind),
+    hideMsg: (el) => messageHelpers.hideMsg(el), getCustomSkins: () => state.customSkins,
+  });
+  $('s-btn-skin-confirm-ok').addEventListener('click', () => skinImport.commitPendingSkinImports());
+  for (const id of ['s-btn-skin-confirm-cancel', 's-skin-confirm-close']) $(id).addEventListener('click', () => skinImport.closeSkinConfirmModal());
+  $('s-skin-confirm-modal').addEventListener('click', (e) => { if (e.target === e.currentTarget) skinImport.closeSkinConfirmModal(); });
+  $('s-skins-modal-close').addEventListener('click', closeSkinsModal);
+  $('s-skins-modal').addEventListener('click', (e) => { if (e.target === e.currentTarget) closeSkinsModal(); });
+  $('s-btn-modal-import-skin').addEventListener('click', () => { closeSkinsModal(); $('s-skin-file-input').click(); });
+  $('s-btn-skins-gallery').addEventListener('click', () => openExternalLink(`${PRODUCT_SITE}/gallery`, './gallery.html'));
+  $('s-btn-skins-studio').addEventListener('click', () => openExternalLink(`${PRODUCT_SITE}/studio`, './studio.html'));
+  $('s-btn-open-skins-dir').addEventListener('click', async () => {
+    try { await invoke('open_custom_skins_dir'); } catch (err) { messageHelpers.showMsg($('s-skins-modal-msg'), errorText(err, '打开皮肤目录失败'), 'error'); }
+  });
+  bindWindowFileDrop({ overlay: $('s-skin-drop-overlay'), onFiles: (files) => skinImport.inspectAndConfirmSkinFiles(files) });
+}
+
 // ---- sheets of the update, changelog and community controllers ----
 
 const appStatus = { appVersion: '2.0.0', updateUrl: PRODUCT_SITE };
@@ -757,6 +824,7 @@ function updateGearPreview() {
 buildPanels();
 enhanceSelects();
 mountSystemSheets();
+mountSkinImport();
 
 // The account panel on the sidebar; the sync tab follows each status it reports.
 const accountAdapters = createAccountAdapters();
@@ -836,12 +904,17 @@ async function startShell() {
   runQuiet('load_shop_state').then(mergeShop);
   refreshStatuses();
   runQuiet('list_custom_skins').then(setCustomSkins);
-  if (sheet === 'community') communitySheets.openCommunityModal();
+  if (sheet === 'skins') refreshCustomSkins().then(openSkinsModal);
+  else if (sheet === 'community') communitySheets.openCommunityModal();
   else if (sheet === 'update') openUpdateSheet();
   else updateSheets.syncCachedUpdate();
   runQuiet('list_custom_keyboards').then((list) => { if (Array.isArray(list)) state.customKeyboards = list; });
   const listeners = [
-    ['custom-skins-updated', (e) => setCustomSkins(e?.payload)],
+    ['custom-skins-updated', (e) => {
+      setCustomSkins(e?.payload);
+      if (!$('s-skins-modal').classList.contains('is-hidden')) skinImport.renderCustomSkinsModalList();
+    }],
+    ['open-custom-skins-sheet', () => refreshCustomSkins().then(openSkinsModal)],
     ['custom-keyboards-changed', (e) => { if (Array.isArray(e?.payload)) { state.customKeyboards = e.payload; scheduleRender(); } }],
     ['game-passthrough-changed', (e) => { if (typeof e?.payload === 'boolean') { state.gamePassthrough = e.payload; scheduleRender(); } }],
     ['music-rhythm-status', (e) => { if (isPlainObject(e?.payload)) { state.runtime.musicRhythm = e.payload; scheduleRender(); } }],

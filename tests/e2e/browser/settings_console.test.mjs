@@ -693,3 +693,68 @@ test('the hotkey editor on the system tab records a combination and sends it as 
     await page.close();
   }
 });
+
+test('skin packages: a dropped set inspects only .pavoskin files, 5 MiB is refused unread, import switches, library delete takes two clicks', async () => {
+  const { page, errors } = await openConsole({
+    before: () => {
+      window.__answers.list_custom_skins = [];
+      window.__answers.inspect_custom_skin = { skin: { name: '雪球', species: 'cat', skinVersion: 2, isOfficial: true, appearance: { swatch: '#f0e0d0' } }, canImport: true, willReplace: false, textureSlots: [] };
+      window.__answers.import_custom_skin = { skin: { id: 'custom:snow', name: '雪球', species: 'cat', skinVersion: 2 } };
+    },
+  });
+  try {
+    const drop = (names, sizes = []) => page.evaluate(([n, z]) => {
+      const dt = new DataTransfer();
+      n.forEach((name, i) => dt.items.add(new File([new Uint8Array(z[i] || 4)], name)));
+      window.dispatchEvent(new DragEvent('dragenter', { dataTransfer: dt, cancelable: true }));
+      const shown = !document.getElementById('s-skin-drop-overlay').classList.contains('is-hidden');
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true }));
+      return shown;
+    }, [names, sizes]);
+    await clearLog(page);
+    assert.equal(await drop(['a.json', 'b.pavoskin', 'c.png']), true, 'the overlay shows while files hover');
+    await page.waitForSelector('#s-skin-confirm-modal:not(.is-hidden)');
+    assert.equal(await page.isVisible('#s-skin-drop-overlay'), false);
+    const inspected = await page.evaluate(() => window.__log.filter((e) => e.cmd === 'inspect_custom_skin').length);
+    assert.equal(inspected, 1, 'only the .pavoskin file');
+    assert.equal(await page.textContent('#s-btn-skin-confirm-ok'), '确认导入并换上');
+    assert.match(await page.textContent('#s-skin-confirm-list .custom-skin-card'), /雪球.*猫咪.*v2.*纯参数外观 · 官方签名定制皮肤/);
+    await page.click('#s-btn-skin-confirm-cancel');
+    // too big: a failed card and no command
+    await clearLog(page);
+    await drop(['big.pavoskin'], [5 * 1024 * 1024]);
+    await page.waitForSelector('#s-skin-confirm-modal:not(.is-hidden)');
+    assert.equal(await page.textContent('#s-skin-confirm-list .custom-skin-card.is-error .custom-skin-err'), '皮肤包体积超过上限（最大 4 MB）');
+    assert.equal(await page.textContent('#s-btn-skin-confirm-ok'), '无可导入的皮肤包');
+    assert.equal(await page.isDisabled('#s-btn-skin-confirm-ok'), true);
+    assert.deepEqual(await page.evaluate(() => window.__log.filter((e) => e.cmd).map((e) => e.cmd)), [], 'nothing sent');
+    await page.click('#s-skin-confirm-close');
+    // the chooser: import, switch to the skin, the chooser emptied
+    await page.evaluate(() => { window.__answers.list_custom_skins = [{ id: 'custom:snow', name: '雪球', species: 'cat', skinVersion: 2, swatch: '#f0e0d0' }]; });
+    await page.setInputFiles('#s-skin-file-input', { name: 'snow.pavoskin', mimeType: 'application/octet-stream', buffer: Buffer.from('PK') });
+    await page.waitForSelector('#s-skin-confirm-modal:not(.is-hidden)');
+    await clearLog(page);
+    await page.click('#s-btn-skin-confirm-ok');
+    await page.waitForSelector('#s-skin-confirm-modal.is-hidden', { state: 'attached' });
+    const patch = await lastPatch(page);
+    assert.equal(patch.skin, 'custom:snow');
+    assert.equal(typeof patch._skinRevision, 'number');
+    assert.equal(await page.textContent('#s-skin-import-msg'), '已导入并换上定制皮肤「雪球」');
+    assert.equal(await page.inputValue('#s-skin-file-input'), '', 'the same file can be picked again');
+    assert.equal(await page.textContent('#s-btn-open-skins'), '皮肤库 (1)');
+    await page.click('#s-btn-open-skins');
+    assert.equal(await page.textContent('#s-custom-skins-list .mini-btn-dark'), '使用中');
+    await page.screenshot({ path: join(shots, 'sheet-skins.png') });
+    await clearLog(page);
+    await page.click('.custom-skin-del-btn');
+    assert.equal(await page.textContent('.custom-skin-del-btn'), '确认删除');
+    assert.deepEqual(await page.evaluate(() => window.__log.filter((e) => e.cmd === 'delete_custom_skin')), [], 'the first click deletes nothing');
+    await page.evaluate(() => { window.__answers.delete_custom_skin = null; window.__answers.list_custom_skins = []; });
+    await page.click('.custom-skin-del-btn');
+    await page.waitForFunction(() => document.getElementById('s-skins-modal-msg').textContent === '已删除定制皮肤「雪球」');
+    assert.match(await page.textContent('#s-custom-skins-list'), /还没有导入定制皮肤/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
