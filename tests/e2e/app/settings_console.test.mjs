@@ -51,7 +51,11 @@ test('the settings console in the real app', { timeout: 120000 }, async (t) => {
   const clicks = [
     ['.toggle-btn[data-key="showKeyChips"]', 'interact', { showKeyChips: false }],
     ['[data-key="snowMode"] .pill[data-value="on"]', 'companion', { snowMode: 'on' }],
+    ['.outline-swatch[data-hex="#89bde8"]', 'appearance', { petOutline: true, petOutlineColor: '#89bde8' }],
     ['.switch-btn[data-key="petOutline"]', 'appearance', { petOutline: false }],
+    ['[data-cursor-size="64"]', 'cursor', { cursorSkinSize: 64 }],
+    ['.snow-comp-tile[data-species="frog"] .snow-comp-step:last-child', 'companion',
+      { snowCompanionsEnabled: true, snowCompanionPreset: 'custom', snowCompanionCounts: { cat: 1, spider: 0, frog: 1, capybara: 0, corgi: 0, hamster: 0, chinchilla: 0, sheep: 0 } }],
   ];
   for (const [selector, tab, want] of clicks) {
     const heard = await page.evaluate(async ([sel, tabId]) => {
@@ -74,6 +78,11 @@ test('the settings console in the real app', { timeout: 120000 }, async (t) => {
   await new Promise((r) => setTimeout(r, 800)); // the first paint of a fresh window
   for (const tab of ['appearance', 'cursor', 'companion', 'audio', 'interact', 'window', 'system', 'sync']) {
     await page.evaluate((id) => window.pawvellaSettings.switchSettingsTab(id, { animate: false }), tab);
+    if (tab === 'cursor') {
+      // The cursor card draws from the embedded sprite sheet once it has loaded.
+      await waitUntil(() => page.evaluate(() => import('./src/engine/cursorArtEngine.js?v=1').then((m) => m.isCursorSpriteLoaded('cat', 'meme'))),
+        { timeoutMs: 15000, intervalMs: 200, what: 'the cursor sprite sheet', describe });
+    }
     await new Promise((r) => setTimeout(r, 900));
     await screenshotRoot(join(shots, `app-${tab}.png`));
   }
