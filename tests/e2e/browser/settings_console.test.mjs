@@ -201,7 +201,9 @@ test('the wheel steps between tabs past the edge, never over a slider', async ()
       }
       return prevented;
     }, selector);
-    assert.equal(await wheel('input[data-key="hotkeysEnabled"]'), 4, 'pull, pull, step, then the inertia is swallowed');
+    await page.evaluate(() => { document.getElementById('s-content').scrollTop = 1e6; });
+    await page.waitForTimeout(200);
+    assert.equal(await wheel('#s-hotkeys-enabled'), 4, 'pull, pull, step, then the inertia is swallowed');
     assert.equal(await page.getAttribute('.s-tab[data-tab="sync"]', 'aria-selected'), 'true');
     await page.click('.s-tab[data-tab="appearance"]');
     await page.waitForTimeout(250);
