@@ -12,6 +12,7 @@ import { createSnowCompanionsEditor } from './snowCompanionsEditor.js?v=1';
 import { buildCursorCard } from './cursorCard.js?v=1';
 import { createHotkeysController } from './hotkeysController.js?v=1';
 import { bindWindowFileDrop, createSkinImportController } from './skinImportController.js?v=1';
+import { createCloudSkinsBlock } from './cloudSkinsBlock.js?v=1';
 import { mountCursorSkinPanel } from '../ui/cursorSkinPanel.js?v=1';
 import { createUpdateAndPermissionController } from './updateController.js?v=1';
 import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
@@ -706,11 +707,13 @@ async function refreshCustomSkins() {
   if (!$('s-skins-modal').classList.contains('is-hidden')) skinImport.renderCustomSkinsModalList();
 }
 
+let cloudSkins = null;
 function openSkinsModal() {
   skinImport.resetPendingDelete();
   messageHelpers.hideMsg($('s-skins-modal-msg'));
   skinImport.renderCustomSkinsModalList();
   $('s-skins-modal').classList.remove('is-hidden');
+  cloudSkins.refresh(false);
 }
 function closeSkinsModal() {
   skinImport.resetPendingDelete();
@@ -740,6 +743,15 @@ function mountSkinImport() {
   $('s-btn-open-skins-dir').addEventListener('click', async () => {
     try { await invoke('open_custom_skins_dir'); } catch (err) { messageHelpers.showMsg($('s-skins-modal-msg'), errorText(err, '打开皮肤目录失败'), 'error'); }
   });
+  cloudSkins = createCloudSkinsBlock({
+    invoke: (cmd, args) => Promise.resolve().then(() => invoke(cmd, args)),
+    showLine: (text, kind) => {
+      if (text) messageHelpers.showMsg($('s-skins-modal-msg'), text, kind);
+      else messageHelpers.hideMsg($('s-skins-modal-msg'));
+    },
+    reloadCustomSkins: refreshCustomSkins,
+  });
+  $('s-custom-skins-list').after(cloudSkins.root);
   bindWindowFileDrop({ overlay: $('s-skin-drop-overlay'), onFiles: (files) => skinImport.inspectAndConfirmSkinFiles(files) });
 }
 

@@ -750,6 +750,7 @@ test('skin packages: a dropped set inspects only .pavoskin files, 5 MiB is refus
     assert.equal(await page.textContent('#s-btn-open-skins'), '皮肤库 (1)');
     await page.click('#s-btn-open-skins');
     assert.equal(await page.textContent('#s-custom-skins-list .mini-btn-dark'), '使用中');
+    await page.waitForFunction(() => document.getElementById('s-skins-modal-msg').textContent === '云端皮肤库暂不可用，请检查网络连接。');
     await page.screenshot({ path: join(shots, 'sheet-skins.png') });
     await clearLog(page);
     await page.click('.custom-skin-del-btn');
@@ -759,6 +760,20 @@ test('skin packages: a dropped set inspects only .pavoskin files, 5 MiB is refus
     await page.click('.custom-skin-del-btn');
     await page.waitForFunction(() => document.getElementById('s-skins-modal-msg').textContent === '已删除定制皮肤「雪球」');
     assert.match(await page.textContent('#s-custom-skins-list'), /还没有导入定制皮肤/);
+    // the cloud block: quota, a card per work, installing one
+    await page.evaluate(() => {
+      window.__answers.account_sync_cloud_skins = { items: [{ skinId: 'm1', name: '小雪', skinVersion: 3, pinnedDesktop: false }], pinnedCount: 1, pinLimit: 3 };
+      window.__answers.account_toggle_cloud_skin_pin = null;
+    });
+    await page.click('#s-btn-sync-cloud-skins');
+    await page.waitForFunction(() => document.getElementById('s-cloud-skins-quota').textContent === '桌面槽位 1/3');
+    assert.match(await page.textContent('#s-cloud-skins-list'), /小雪v3仅存云端装到桌面/);
+    await page.screenshot({ path: join(shots, 'sheet-skins-cloud.png') });
+    await clearLog(page);
+    await page.click('#s-cloud-skins-list .mini-pill');
+    await page.waitForFunction(() => document.getElementById('s-skins-modal-msg').textContent === '已同步安装皮肤「小雪」到桌面');
+    assert.deepEqual((await page.evaluate(() => window.__log.filter((e) => e.cmd).map((e) => [e.cmd, e.args]))).slice(0, 2),
+      [['account_toggle_cloud_skin_pin', { skinId: 'm1', pinnedDesktop: true }], ['list_custom_skins', null]]);
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
