@@ -1018,6 +1018,8 @@ window.addEventListener('keydown', (e) => {
   updateSheets.closeUpdateModal();
   communitySheets.closeChangelogModal();
   communitySheets.closeCommunityModal();
+  skinImport.closeSkinConfirmModal();
+  if (!$('s-skins-modal').classList.contains('is-hidden')) closeSkinsModal();
 });
 
 window.pawvellaSettings = { state, account, syncTab, applySettingsPatch, sendPetAction, renderSettings, scheduleRender, switchSettingsTab: (...a) => frame.switchTab(...a), ready: shellReady.then(() => true, () => true) };

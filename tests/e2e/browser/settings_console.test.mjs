@@ -734,7 +734,8 @@ test('skin packages: a dropped set inspects only .pavoskin files, 5 MiB is refus
     assert.equal(await page.textContent('#s-btn-skin-confirm-ok'), '无可导入的皮肤包');
     assert.equal(await page.isDisabled('#s-btn-skin-confirm-ok'), true);
     assert.deepEqual(await page.evaluate(() => window.__log.filter((e) => e.cmd).map((e) => e.cmd)), [], 'nothing sent');
-    await page.click('#s-skin-confirm-close');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.isVisible('#s-skin-confirm-modal'), false, 'Escape closes the sheet');
     // the chooser: import, switch to the skin, the chooser emptied
     await page.evaluate(() => { window.__answers.list_custom_skins = [{ id: 'custom:snow', name: '雪球', species: 'cat', skinVersion: 2, swatch: '#f0e0d0' }]; });
     await page.setInputFiles('#s-skin-file-input', { name: 'snow.pavoskin', mimeType: 'application/octet-stream', buffer: Buffer.from('PK') });
