@@ -462,7 +462,11 @@ test('the picker: greys keep the hue, the far right of the hue is 359.5°, drags
     await chooseOption(page, 's-desk-preset-sel', '自定义配色…');
     await page.$eval('#card-gear', (el) => el.scrollIntoView());
     await page.click('[data-desk-field="deskBaseColor"] .gear-color-label');
-    await page.click('[data-desk-field="deskKeyColor"] .gear-color-label');
+    await page.evaluate(() => { // one press: its pointerdown closes the picker, its click follows at once
+      const label = document.querySelector('[data-desk-field="deskKeyColor"] .gear-color-label');
+      label.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, composed: true }));
+      label.click();
+    });
     assert.equal(await pickerOpen(page), false, 'the press that closed the picker on another card opens nothing');
     await page.waitForTimeout(300);
     await page.click('[data-desk-field="deskKeyColor"] .gear-color-label');
@@ -656,13 +660,22 @@ test('the cursor card: status, switching off disables the native skin first, res
     await page.click('[data-cursor-size="96"]');
     assert.equal(await page.getAttribute('#s-cursor-stage-wrap', 'data-preview-zoom'), 'actual');
     assert.equal(await page.isDisabled('#s-cursor-zoom-btn'), true);
-    await page.evaluate(() => {
+    // Animation frames driven by hand, so a loaded machine cannot skip the 140 ms demonstration.
+    const bounce = await page.evaluate(async () => {
+      const queue = [];
+      window.requestAnimationFrame = (cb) => queue.push(cb);
+      window.cancelAnimationFrame = () => {};
       const c = document.getElementById('s-cursor-stage-canvas');
-      window.__transforms = [];
-      new MutationObserver(() => window.__transforms.push(c.style.transform)).observe(c, { attributes: true, attributeFilter: ['style'] });
+      const run = (t) => { for (const cb of queue.splice(0)) cb(t); return c.style.transform; };
+      const wrap = document.getElementById('s-cursor-stage-wrap');
+      while (!queue.length) await new Promise((r) => setTimeout(r, 10)); // the running loop's next frame lands here
+      run(performance.now());
+      wrap.dispatchEvent(new MouseEvent('mousedown', { button: 0, bubbles: true }));
+      const start = performance.now();
+      return [run(start + 70), run(start + 400)];
     });
-    await page.click('#s-cursor-stage-wrap');
-    await page.waitForFunction(() => window.__transforms.some((t) => t.startsWith('scale(')) && window.__transforms.at(-1) === '');
+    assert.match(bounce[0], /^scale\(1\.1[34]\d*, 0\.88\d*\)$/, 'squashed in the middle');
+    assert.equal(bounce[1], '', 'over after 140 ms');
     await page.hover('#s-cursor-role-grid .cursor-role-tile[data-role-id="text"]');
     assert.equal(await page.textContent('#s-cursor-stage-role'), '文本选择');
     await page.waitForFunction(() => {
