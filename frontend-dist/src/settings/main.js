@@ -18,13 +18,16 @@ import { createUpdateAndPermissionController } from './updateController.js?v=1';
 import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
 import {
-  ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomSkinsProvider,
+  ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomKeyboardProvider,
+  registerCustomSkinsProvider, resolveCustomKeyboard,
 } from '../engine/petSkins.js?v=1';
 import {
   DESK_THEME_PRESETS, GAMEPAD_THEME_PRESETS, LOCKED_TEMPERAMENT_SPECIES, PET_TEMPERAMENT_PRESETS, POMO_PRESETS,
   STAR_BADGE_POSITIONS, STREAM_BG_PRESETS, TABLET_THEME_PRESETS, normalizePetTemperaments, resolvePetPersonality,
 } from '../engine/petPresets.js?v=1';
-import { ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN } from '../engine/shopCatalog.js?v=1';
+import {
+  ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN, getKeyboardThemeById,
+} from '../engine/shopCatalog.js?v=1';
 import { createBackupPanel } from './backupPanel.js?v=1';
 import { createAccountController } from '../ui/accountUi.js?v=1';
 import { createAccountAdapters } from './accountAdapters.js?v=1';
@@ -65,6 +68,7 @@ const state = {
   gearPreview: null,
 };
 registerCustomSkinsProvider(() => state.customSkins);
+registerCustomKeyboardProvider(() => state.customKeyboards);
 
 const params = new URLSearchParams(location.search);
 const sheet = params.get('sheet');
@@ -358,6 +362,36 @@ function gearSummary(c) {
   return c.deskThemePreset === 'custom' ? '自定义键鼠' : label(DESK_THEME_PRESETS, c.deskThemePreset) || '跟随皮肤';
 }
 
+// A worn creative or shop keyboard overrides the keyboard colours below; the shop logic owns that key.
+function keyboardThemeBanner(pane) {
+  const tag = h('span', { class: 'set-badge' });
+  const text = h('span', { class: 'kb-banner-text' });
+  const back = actionButton('切回默认', () => {
+    state.config.deskKeyboardTheme = 'kb_default';
+    renderSettings();
+    safeEmit('shop-equip-keyboard', { keyboardId: 'kb_default' });
+    toast.show('已切回默认键盘，恢复设置页键鼠配色与材质');
+  }, { id: 's-kb-theme-reset' });
+  const shop = actionButton('去商店换 ›', async () => {
+    const keyboardId = typeof state.config.deskKeyboardTheme === 'string' && state.config.deskKeyboardTheme ? state.config.deskKeyboardTheme : 'kb_default';
+    if (await openWindow('open_shop_window', './shop.html')) setTimeout(() => safeEmit('shop-focus-item', { keyboardId }), 120);
+  }, { class: 'btn-link' });
+  const banner = h('div', { class: 'set-box kb-theme-banner', id: 's-kb-theme-banner' }, h('div', {}, tag, text), h('div', { class: 'pill-group' }, back, shop));
+  controls.addRenderer((c) => {
+    const id = typeof c.deskKeyboardTheme === 'string' ? c.deskKeyboardTheme : 'kb_default';
+    const custom = resolveCustomKeyboard(id);
+    const theme = custom ? null : id !== 'kb_default' ? getKeyboardThemeById(id) : null;
+    const name = custom ? custom.name : theme?.name;
+    const on = Boolean(name);
+    banner.hidden = !on;
+    pane.classList.toggle('is-kb-overridden', on);
+    if (!on) return;
+    tag.textContent = custom ? '创意键盘' : '商店主题';
+    text.textContent = `当前正佩戴「${name}」，下方键盘配色暂被覆盖（鼠标颜色仍生效）`;
+  });
+  return banner;
+}
+
 let gearTabs = null;
 const gearSelects = {};
 customBuilders.gear = (card, section) => {
@@ -376,6 +410,7 @@ customBuilders.gear = (card, section) => {
     gearSelects[id] = sel;
     controls.addRenderer((c) => { sel.value = [...presets.map((p) => p.id), 'custom'].includes(c[key]) ? c[key] : 'auto'; });
     const pane = h('div', { class: 'panel-subpane', dataset: { subpane: id } }, controls.row(title, sel), colorEditors.gearDrawer(id));
+    if (id === 'kbm') pane.prepend(keyboardThemeBanner(pane));
     if (GEAR_NOTES[id]) pane.append(h('div', { class: 'set-tip' }, GEAR_NOTES[id]));
     for (const c of section.gearPanes[id]) pane.append(controls.build(c));
     panes.push(pane);
@@ -920,7 +955,7 @@ async function startShell() {
   else if (sheet === 'community') communitySheets.openCommunityModal();
   else if (sheet === 'update') openUpdateSheet();
   else updateSheets.syncCachedUpdate();
-  runQuiet('list_custom_keyboards').then((list) => { if (Array.isArray(list)) state.customKeyboards = list; });
+  runQuiet('list_custom_keyboards').then((list) => { if (Array.isArray(list)) { state.customKeyboards = list; scheduleRender(); } });
   const listeners = [
     ['custom-skins-updated', (e) => {
       setCustomSkins(e?.payload);

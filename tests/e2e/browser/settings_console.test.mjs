@@ -793,3 +793,37 @@ test('skin packages: a dropped set inspects only .pavoskin files, 5 MiB is refus
     await page.close();
   }
 });
+
+test('the keyboard-theme banner: shop and creative keyboards, back to default through the shop logic only', async () => {
+  const { page, errors } = await openConsole({
+    before: () => {
+      window.__answers.list_custom_keyboards = [{ id: 'custom_kb:abc', name: '我的键盘' }];
+      window.__answers.open_shop_window = null;
+    },
+  });
+  try {
+    assert.equal(await page.isVisible('#s-kb-theme-banner'), false);
+    await page.evaluate(() => window.__fire('pet-state-update', { config: { deskKeyboardTheme: 'kb_xmas_holiday' } }));
+    assert.equal(await page.textContent('#s-kb-theme-banner .set-badge'), '商店主题');
+    assert.equal(await page.textContent('#s-kb-theme-banner .kb-banner-text'), '当前正佩戴「圣诞雪夜键盘」，下方键盘配色暂被覆盖（鼠标颜色仍生效）');
+    assert.match(await page.getAttribute('#card-gear .panel-subpane[data-subpane="kbm"]', 'class'), /is-kb-overridden/);
+    await page.$eval('#s-kb-theme-banner', (el) => el.scrollIntoView());
+    await page.screenshot({ path: join(shots, 'appearance-kb-banner.png') });
+    await clearLog(page);
+    await page.click('#s-kb-theme-banner .btn-link');
+    await page.waitForFunction(() => window.__log.some((e) => e.emit === 'shop-focus-item'));
+    assert.deepEqual(await emits(page, 'shop-focus-item'), [{ keyboardId: 'kb_xmas_holiday' }]);
+    await clearLog(page);
+    await page.click('#s-kb-theme-reset');
+    assert.deepEqual(await emits(page, 'shop-equip-keyboard'), [{ keyboardId: 'kb_default' }]);
+    assert.deepEqual(await emits(page, 'apply-config'), [], 'no apply-config for this key');
+    assert.equal(await page.isVisible('#s-kb-theme-banner'), false);
+    assert.equal(await page.textContent('#s-portal-toast'), '已切回默认键盘，恢复设置页键鼠配色与材质');
+    await page.evaluate(() => window.__fire('pet-state-update', { config: { deskKeyboardTheme: 'custom_kb:abc' } }));
+    assert.equal(await page.textContent('#s-kb-theme-banner .set-badge'), '创意键盘');
+    assert.match(await page.textContent('#s-kb-theme-banner .kb-banner-text'), /「我的键盘」/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
