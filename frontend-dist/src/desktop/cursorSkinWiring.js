@@ -1,19 +1,8 @@
-// When the pet page asks its cursor skin controller for what: the first sync, settings and skin changes,
-// the cursor pet actions, and the tray's cursor label.
-import { createCursorSkinController } from '../ui/cursorSkinController.js?v=1';
+// When the pet page syncs its cursor skin controller and with what urgency, and the cursor pet actions.
 import { resolveCursorSkinTarget } from '../engine/cursorRoles.js?v=1';
-import { getSkinById, isValidSkinId } from '../engine/skinRegistry.js?v=1';
 
-const findLook = (id) => (isValidSkinId(id) ? getSkinById(id) : null);
-
-// `deps`: invoke, inShell(), getConfig(), onStatusChange(), and an optional `create` for tests.
-function createCursorSkinWiring(deps) {
-  const d = deps;
-  const controller = (d.create || createCursorSkinController)({
-    invoke: (cmd, args) => (d.inShell() ? d.invoke(cmd, args) : Promise.resolve(null)),
-    getConfig: d.getConfig, getSkinDef: findLook, onStatusChange: () => d.onStatusChange(),
-  });
-
+// `controller`: the page's cursor skin controller; `findLook` (id): a skin definition.
+function createCursorSkinWiring({ controller, findLook }) {
   // After a settings patch: `changed` keys of `before` and `next`, and whether a skin package was replaced.
   function applyConfig(changed, before, next, skinReplaced = false) {
     if (!skinReplaced && !changed.some((k) => k === 'skin' || k.startsWith('cursorSkin'))) return;
@@ -39,13 +28,7 @@ function createCursorSkinWiring(deps) {
     return undefined;
   }
 
-  return {
-    controller, applyConfig, runAction,
-    start: () => controller.sync({ immediate: true }),
-    onSkinsChanged: () => controller.sync(),
-    // What the tray's menu record reads.
-    trayView: () => ({ label: () => controller.getDisplayLabel(), canDriveCursors: () => controller.canDriveCursors() }),
-  };
+  return { applyConfig, runAction };
 }
 
 export { createCursorSkinWiring };

@@ -33,6 +33,7 @@ import { createMinigameHubContext } from './minigameHubContext.js?v=1';
 import { createTrayMenuSyncer } from './trayMenuBuilder.js?v=1';
 import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
 import { createShelfOwner } from './shelfOwner.js';
+import { createCursorSkinController } from '../ui/cursorSkinController.js?v=1';
 import { createPeripheralControllers } from './peripheralControllers.js?v=1';
 import { createWeatherSnowWiring } from './weatherSnowWiring.js?v=1';
 import { createCursorSkinWiring } from './cursorSkinWiring.js?v=1';
@@ -145,9 +146,22 @@ function createPetPage({
     ...(peripherals ? peripherals.statuses() : {}),
     ...(weatherSnow ? weatherSnow.snapshot() : {}),
   }) : null);
+  const skinDef = (id) => (isValidSkinId(id) ? { ...getSkinById(id), isCustom: isCustomSkinId(id) } : null);
+  // The cursor skin follows the settings and the pet's look; outside the shell its calls answer null.
+  const cursorSkin = createCursorSkinController({
+    invoke: (command, args) => (inShell() ? invoke(command, args) : Promise.resolve(null)),
+    getConfig: () => page.config,
+    getSkinDef: (id) => skinDef(id),
+    onStatusChange: () => trayMenu.syncTrayMenuStateIfNeeded(),
+    timers,
+  });
   // The menus' flat record: sent on a right click, and to the tray whenever its signature changes.
   const trayMenu = createTrayMenuSyncer({
     getConfig: () => page.config,
+    getCursorSkinController: () => {
+      const label = cursorSkin.getDisplayLabel();
+      return { label, canDriveCursors: label !== '' };
+    },
     getStateMachine: () => page.sm,
     getPomodoro: () => page.sm && { phase: page.sm.pomoPhase, paused: page.sm.pomoPaused, remainingSec: page.sm.focusRemainingSec },
     getShopState: () => persistence.shop,
@@ -156,7 +170,6 @@ function createPetPage({
     getGamepadController: () => peripherals && peripherals.gamepad,
     getTabletController: () => peripherals && peripherals.tablet,
     getSnowActive: () => !!weatherSnow && weatherSnow.snowActive(),
-    getCursorSkinController: () => cursorSkin.trayView(),
     invokeSyncMenuState: (menuSnapshot) => (inShell() ? invoke('sync_menu_state', { snapshot: menuSnapshot }) : null),
   });
   const broadcastState = createBroadcaster({
@@ -263,10 +276,7 @@ function createPetPage({
       later(() => hitRects.pushNow());
     },
   });
-  const cursorSkin = createCursorSkinWiring({
-    invoke, inShell, getConfig: () => page.config || {},
-    onStatusChange: () => { trayMenu.syncTrayMenuStateIfNeeded(); broadcastState(); },
-  });
+  const cursorActions = createCursorSkinWiring({ controller: cursorSkin, findLook: skinDef });
 
   // The weather and snow controller, once the stage and the badges exist.
   function createWeatherSnow() {
@@ -329,6 +339,7 @@ function createPetPage({
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     page.config = next;
     if (changed.includes('fileShelfAutoClear')) shelf.syncAutoClearFromConfig(next.fileShelfAutoClear);
+    if (page.booted) cursorActions.applyConfig(changed, before, next, skinRevision !== undefined);
     if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
     const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
     if (skinRevision !== undefined) rendererPatch._skinRevision = skinRevision;
@@ -355,7 +366,6 @@ function createPetPage({
     weatherSnow.applyConfig(changed, before, next);
     renderBadge();
     weatherBadge.render();
-    cursorSkin.applyConfig(changed, before, next, skinRevision !== undefined);
     if (next.offWorkEnabled) checkOffWork();
     broadcastState();
     hitRects.resetLayoutKey();
@@ -512,7 +522,7 @@ function createPetPage({
         if (text) toast.show(text);
       }])),
       ...Object.fromEntries(['toggle_cursor_skin', 'restore_system_cursors'].map((action) => [action, () => {
-        toast.show(cursorSkin.runAction(action, page.config, (patch) => applyConfigPatch(patch)));
+        toast.show(cursorActions.runAction(action, page.config, (patch) => applyConfigPatch(patch)));
       }])),
     };
   }
@@ -550,10 +560,10 @@ function createPetPage({
     } else if (isCustomSkinId(skin)) {
       applyConfigPatch({ _skinRevision: now() });
     }
+    cursorSkin.sync();
     hitRects.pushNow();
     broadcastState();
     syncTray();
-    cursorSkin.onSkinsChanged();
   }
 
   // Once per page life: an elevated game window the pet cannot reach.
@@ -761,7 +771,6 @@ function createPetPage({
     await shelf.wire();
     broadcastState();
     trayMenu.syncTrayMenuStateIfNeeded(true);
-    cursorSkin.start();
   }
 
   function startTimers() {
@@ -880,6 +889,7 @@ function createPetPage({
         setPasswordShield: (on) => page.sm.setPasswordShield(!!on, performanceNow()),
         edgeDock: (edge) => applyDock({ docked: !!edge, edge }),
         get fileRecycle() { return fileRecycle; },
+        cursorSkin,
         get gamepad() { return peripherals && peripherals.gamepad; },
         get tablet() { return peripherals && peripherals.tablet; },
         get weather() { return weatherSnow && weatherSnow.weather; },
@@ -894,6 +904,7 @@ function createPetPage({
     startTimers();
     await wireNativeBridge();
     page.booted = true;
+    cursorSkin.sync({ immediate: true });
     hitRects.pushNow();
     if (inShell()) {
       // Once the pet is back, not awaited: its subscriptions do not hold up the pet's return after a crash,

@@ -1,141 +1,145 @@
-// Runs in the pet page: decides whether a cursor pack must be applied, generated anew or withdrawn when the
-// cursor settings or the pet's look change, and keeps its calls to the back end in order.
+// Runs in the pet page: decides from the settings and the pet's look whether a cursor pack must be
+// applied, generated anew or withdrawn, and talks to the back end's cursor skin commands one call at a time.
 import { resolveCursorSkinTarget } from '../engine/cursorRoles.js?v=1';
 
 const DEBOUNCE_MS = 280;
-const ART_MODULE = '../engine/cursorArtEngine.js?v=1';
+const loadArtModule = () => import('../engine/cursorArtEngine.js?v=1');
 
-// `loadArt` and `timers` are seams for tests; the page gets the art module on first use.
+const packOptions = (cfg) => ({
+  styleId: cfg.cursorSkinStyle, sizePx: cfg.cursorSkinSize, outlineMode: cfg.cursorSkinOutline,
+  macClickBounce: cfg.cursorSkinMacClickBounce, macOffset: cfg.cursorSkinMacOffset,
+});
+const wanted = (target) => target.cursorCfg.cursorSkinEnabled === true && target.supported && Boolean(target.profile);
+
 function createCursorSkinController({
-  invoke, getConfig, getSkinDef, onStatusChange, loadArt = () => import(ART_MODULE), timers = globalThis,
-  log = (...args) => console.error(...args),
+  invoke, getConfig, getSkinDef, onStatusChange, timers = globalThis, loadArt = loadArtModule, logError = console.error,
 } = {}) {
-  let active = false;
-  let appliedFingerprint = '';
-  let appliedLabel = '';
-  let unsupportedReason = '';
-  let timer = null;
-  let token = 0;
-  let inFlight = 0;
+  const s = { active: false, fingerprint: '', label: '', reason: '', timer: null, token: 0, inFlight: 0 };
   let art = null;
   let artLoad = null;
-  let queue = Promise.resolve();
+  let queueTail = Promise.resolve();
 
-  const config = () => (typeof getConfig === 'function' ? getConfig() || {} : {});
-  const target = () => resolveCursorSkinTarget(config(), getSkinDef);
-  const report = (status) => { if (typeof onStatusChange === 'function') onStatusChange(status); };
-  const options = (cfg) => ({
-    styleId: cfg.cursorSkinStyle, sizePx: cfg.cursorSkinSize, outlineMode: cfg.cursorSkinOutline,
-    macClickBounce: cfg.cursorSkinMacClickBounce, macOffset: cfg.cursorSkinMacOffset,
-  });
-  // Back-end calls one after another, each starting once the previous one has settled.
-  const enqueue = (fn) => {
-    const run = queue.then(fn);
-    queue = run.catch(() => {});
+  const target = () => resolveCursorSkinTarget(getConfig?.() || {}, getSkinDef);
+  const report = () => onStatusChange?.({ active: s.active, label: s.label, unsupportedReason: s.reason });
+
+  // Back-end calls run one after another, each when the previous has settled.
+  function enqueue(call) {
+    const run = queueTail.then(call);
+    queueTail = run.catch(() => {});
     return run;
+  }
+  const call = (command, args) => (typeof invoke === 'function' ? invoke(command, args) : Promise.resolve(null));
+  const disableQuietly = () => {
+    enqueue(() => call('disable_cursor_skin')).catch(() => {});
   };
-  const ensureArt = () => {
-    if (!artLoad) artLoad = Promise.resolve(loadArt()).then((m) => { art = m; return m; }, (e) => { artLoad = null; throw e; });
+
+  function loadArtOnce() {
+    if (!artLoad) {
+      artLoad = Promise.resolve().then(loadArt).then((m) => {
+        art = m;
+        return m;
+      });
+      artLoad.catch(() => { artLoad = null; });  // a failed load is tried again by the next apply
+    }
     return artLoad;
-  };
-  const cancelTimer = () => {
-    if (timer !== null) timers.clearTimeout(timer);
-    timer = null;
-  };
+  }
+
+  function cancelTimer() {
+    if (s.timer !== null) timers.clearTimeout(s.timer);
+    s.timer = null;
+  }
 
   function withdraw({ force = false, reason = '' } = {}) {
     cancelTimer();
-    token += 1;
-    const wasActive = active;
-    const applying = inFlight > 0;
-    const oldReason = unsupportedReason;
-    active = false;
-    appliedFingerprint = '';
-    appliedLabel = '';
-    unsupportedReason = reason;
-    if (typeof invoke === 'function' && (wasActive || force || applying)) {
-      enqueue(() => invoke('disable_cursor_skin', {})).catch(() => {});
-    }
-    if (wasActive || force || applying || reason !== oldReason) report({ active: false, label: '', unsupportedReason: reason });
+    s.token += 1;
+    const wasActive = s.active;
+    const busy = s.inFlight > 0;
+    const oldReason = s.reason;
+    Object.assign(s, { active: false, fingerprint: '', label: '', reason });
+    if (typeof invoke === 'function' && (wasActive || force || busy)) disableQuietly();
+    if (wasActive || force || busy || reason !== oldReason) report();
   }
 
-  const blocked = (t, cfg) => {
-    if (!cfg.cursorSkinEnabled) return { reason: '' };
-    if (!t.supported || !t.profile) return { reason: t.reason || 'custom_skin_unsupported' };
-    return null;
-  };
+  // After a failed apply the back end's own status is taken over: its previous pack may still be installed.
+  async function adoptStatus(token) {
+    const status = await enqueue(() => call('get_cursor_skin_status')).catch(() => null);
+    if (token !== s.token || !status || typeof status.active !== 'boolean') return;
+    const before = [s.active, s.label];
+    s.active = status.active;
+    if (!s.active) Object.assign(s, { fingerprint: '', label: '' });
+    else if (typeof status.activePackName === 'string' && status.activePackName) s.label = status.activePackName;
+    if (before[0] !== s.active || before[1] !== s.label) report();
+  }
 
-  async function apply(myToken) {
+  async function apply(token) {
     const t = target();
-    const stop = blocked(t, t.cursorCfg);
-    if (stop) {
-      withdraw(stop);
-      return;
-    }
+    if (t.cursorCfg.cursorSkinEnabled !== true) return withdraw();
+    if (!t.supported || !t.profile) return withdraw({ reason: t.reason || 'custom_skin_unsupported' });
+    let module;
     try {
-      await ensureArt();
+      module = await loadArtOnce();
     } catch (error) {
-      if (myToken === token) log('[Pawvella] Failed to apply cursor skin:', error);
-      return;
+      if (token === s.token) logError('[Pawvella] Failed to apply cursor skin:', error);
+      return undefined;
     }
-    if (myToken !== token) return;
-    const opts = options(t.cursorCfg);
-    const fingerprint = art.buildCursorPackFingerprint(t.profile, opts);
-    if (active && fingerprint === appliedFingerprint) return;
-    inFlight += 1;
+    if (token !== s.token) return undefined;
+    const options = packOptions(t.cursorCfg);
+    const fingerprint = module.buildCursorPackFingerprint(t.profile, options);
+    if (s.active && fingerprint === s.fingerprint) return undefined;
+    s.inFlight += 1;
     try {
-      const payload = await art.generateCursorPackPayload(t.profile, opts);
-      if (myToken !== token) return;
+      const payload = await module.generateCursorPackPayload(t.profile, options);
+      if (token !== s.token) return undefined;
       let sent = false;
       await enqueue(async () => {
-        if (myToken !== token) return;
+        if (token !== s.token) return;
+        await call('apply_cursor_skin_frames', { payload });
         sent = true;
-        await invoke('apply_cursor_skin_frames', { payload });
       });
-      if (myToken !== token) {
-        const again = target();
-        if (sent && blocked(again, again.cursorCfg)) enqueue(() => invoke('disable_cursor_skin', {})).catch(() => {});
-        return;
+      if (token !== s.token) {
+        if (sent && !wanted(target())) disableQuietly();
+        return undefined;
       }
-      if (!sent) return;
-      active = true;
-      appliedFingerprint = fingerprint;
-      appliedLabel = t.profile.name;
-      unsupportedReason = '';
-      report({ active: true, label: appliedLabel, unsupportedReason: '' });
+      if (!sent) return undefined;
+      Object.assign(s, { active: true, fingerprint, label: t.profile.name || '', reason: '' });
+      report();
     } catch (error) {
-      if (myToken === token) log('[Pawvella] Failed to apply cursor skin:', error);
+      if (token === s.token) {
+        logError('[Pawvella] Failed to apply cursor skin:', error);
+        await adoptStatus(token);
+      }
     } finally {
-      inFlight = Math.max(0, inFlight - 1);
+      s.inFlight = Math.max(0, s.inFlight - 1);
     }
+    return undefined;
   }
 
   function sync({ immediate = false, forceDisable = false } = {}) {
     const t = target();
-    const stop = blocked(t, t.cursorCfg);
-    if (stop) {
-      withdraw({ force: forceDisable, reason: stop.reason });
-      return;
-    }
-    if (art && active && art.buildCursorPackFingerprint(t.profile, options(t.cursorCfg)) === appliedFingerprint) return;
+    if (t.cursorCfg.cursorSkinEnabled !== true) return withdraw({ force: forceDisable });
+    if (!t.supported || !t.profile) return withdraw({ force: forceDisable, reason: t.reason || 'custom_skin_unsupported' });
+    if (art && s.active && art.buildCursorPackFingerprint(t.profile, packOptions(t.cursorCfg)) === s.fingerprint) return undefined;
     cancelTimer();
-    token += 1;
-    const myToken = token;
-    timer = timers.setTimeout(() => {
-      timer = null;
-      apply(myToken);
+    s.token += 1;
+    const token = s.token;
+    s.timer = timers.setTimeout(() => {
+      s.timer = null;
+      void apply(token);
     }, immediate ? 0 : DEBOUNCE_MS);
+    return undefined;
   }
 
   function getDisplayLabel() {
     const t = target();
-    if (blocked(t, t.cursorCfg)) return '';
-    return appliedLabel || t.profile.name;
+    if (!wanted(t)) return '';
+    return s.label || t.profile.name || '';
   }
 
   return {
-    sync, restoreNow: () => withdraw({ force: true }), isActive: () => active, getDisplayLabel,
-    canDriveCursors: () => target().supported === true,
+    sync,
+    restoreNow: () => withdraw({ force: true }),
+    isActive: () => s.active,
+    getDisplayLabel,
   };
 }
 

@@ -3,20 +3,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createCursorSkinWiring } from '../../../frontend-dist/src/desktop/cursorSkinWiring.js?v=1';
 
-function rig({ inShell = true } = {}) {
+function rig() {
   const calls = [];
-  let options = null;
-  const wiring = createCursorSkinWiring({
-    invoke: (cmd) => { calls.push(cmd); return Promise.resolve('native'); }, inShell: () => inShell, getConfig: () => ({}),
-    onStatusChange: () => calls.push('status'),
-    create: (opts) => {
-      options = opts;
-      return {
-        sync: (o) => calls.push(['sync', o]), restoreNow: () => calls.push('restore'), getDisplayLabel: () => 'L', canDriveCursors: () => true,
-      };
-    },
-  });
-  return { wiring, calls, options: () => options };
+  const controller = { sync: (o) => calls.push(['sync', o]), restoreNow: () => calls.push('restore') };
+  return { wiring: createCursorSkinWiring({ controller, findLook: () => null }), calls };
 }
 
 test('settings changes sync the controller: cursor keys and the skin only, at once for the switch and the style', () => {
@@ -56,12 +46,4 @@ test('cursor pet actions: the switch toasts by whether the look can be followed;
   assert.equal(wiring.runAction('restore_system_cursors', {}, (p) => patches.push(p)), '已恢复系统默认鼠标指针');
   assert.deepEqual([patches, calls], [[{ cursorSkinEnabled: false }], ['restore']]);
   assert.equal(wiring.runAction('toggle_snow', {}, () => {}), undefined);
-});
-
-test('outside the shell the controller\'s calls resolve null without reaching the bridge', async () => {
-  const out = rig({ inShell: false });
-  assert.equal(await out.options().invoke('disable_cursor_skin', {}), null);
-  assert.deepEqual(out.calls, []);
-  const shell = rig();
-  assert.equal(await shell.options().invoke('disable_cursor_skin', {}), 'native');
 });
