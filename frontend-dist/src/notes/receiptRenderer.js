@@ -227,7 +227,7 @@ function drawRhythm(ctx, t, x0, x1, y, day) {
     ctx.fillStyle = v > 0 ? t.bar : t.emptyBar;
     ctx.fill();
   });
-  y += 36;
+  y += 39;
   const axis = `10.5px ${MONO}`;
   text(ctx, '00h', x0, y, axis, t.mutedInk);
   text(ctx, '12h', (x0 + x1) / 2, y, axis, t.mutedInk, 'center');
@@ -351,11 +351,11 @@ function renderReceiptToCanvas(canvas, {
   } else {
     y += 6;
   }
-  y += 10;
-  dashedRule(ctx, t, x0, x1, y);
   y += 14;
+  dashedRule(ctx, t, x0, x1, y);
+  y += 16;
   drawBarcode(ctx, t, px, y, x1 - x0, encodeReceiptBarcode(day?.date ?? '', day?.keys, day?.pomoMin));
-  y += 34;
+  y += 38;
   text(ctx, 'PAWVELLA · 桌上有伴，久坐不孤单', px + RECEIPT_LOGICAL_WIDTH / 2, y, `600 10.5px ${MONO}`, t.mutedInk, 'center');
 
   return {
