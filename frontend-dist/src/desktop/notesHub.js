@@ -5,6 +5,7 @@ import {
   NOTES_STORAGE_KEY, sanitizeNotesState, reconcileNotesStates, executeNotesStateMutation, getActiveNotes,
   getDueReminders, buildDesktopStickySyncSpecs, getDesktopPinnedNotes,
 } from '../notes/notesStore.js';
+import { createDueAlarm } from '../notes/dueAlarm.js';
 
 const PET_OPS = new Set(['set_sticker_tone', 'set_notes_opacity', 'set_notes_reminder_loop', 'mute_due_alarm']);
 const SYNC_OPS = new Set(['pin_desktop', 'pin_desktop_batch', 'unpin_desktop', 'complete', 'delete', 'clear_done', 'update_desktop_pin']);
@@ -42,6 +43,7 @@ function createNotesHub({
   onPetOp = noop,
   onCommitted = noop,
   onDue = noop,
+  playChime = noop,
   log = (...args) => console.warn('notesHub:', ...args),
 } = {}) {
   let state = sanitizeNotesState(null, now());
@@ -53,6 +55,15 @@ function createNotesHub({
   let reminderTimer = null;
   let pulsed = new Set();
   const unlisten = [];
+  const alarm = createDueAlarm({
+    now, setTimeout: timers.setTimeout, clearTimeout: timers.clearTimeout, play: playChime,
+    getSettings: () => {
+      const p = getPetState() ?? {};
+      return { loop: p.notesReminderLoopAudio !== false, showcase: p.showcaseMode === true, soundVolume: p.soundVolume };
+    },
+    onRingingChange: () => broadcastPetState(),
+  });
+  const dueIds = () => getDueReminders(state, now()).map((n) => n.id);
 
   const call = (cmd, args) => Promise.resolve().then(() => bridge.invoke(cmd, args));
   const send = (target, event, payload) => Promise.resolve().then(() => bridge.emitTo(target, event, payload)).catch(noop);
@@ -91,7 +102,7 @@ function createNotesHub({
       notesStickerTone: p.notesStickerTone ?? 'ink',
       notesOpacity: Number.isFinite(opacity) ? Math.min(1, Math.max(0.3, opacity)) : 1,
       notesReminderLoopAudio: p.notesReminderLoopAudio !== false,
-      dueAlarmRinging: Boolean(p.dueAlarmRinging),
+      dueAlarmRinging: alarm.isRinging(),
     };
   }
 
@@ -127,6 +138,7 @@ function createNotesHub({
     const fresh = due.filter((n) => !pulsed.has(n.id));
     pulsed = ids;
     onDue(due);
+    alarm.update(due.map((n) => n.id));
     if (fresh.length) send('notes', 'notes-due-pulse', { dueIds: due.map((n) => n.id), count: due.length });
     // Re-armed from the wall clock on every check, so a sleeping machine does not stretch the delay.
     const delay = reminderCheckDelay(state, t);
@@ -137,6 +149,8 @@ function createNotesHub({
     const op = commit.op;
     if (PET_OPS.has(op)) {
       onPetOp(op, commit);
+      if (op === 'mute_due_alarm') alarm.mute();
+      else alarm.update(dueIds());
       broadcastPetState();
       return null;
     }
@@ -260,11 +274,13 @@ function createNotesHub({
       }
     }
     if (reminderTimer !== null) timers.clearTimeout(reminderTimer);
+    alarm.dispose();
   }
 
   return {
     start, enqueue, flush, thaw, dispose, broadcastPetState,
     getState: () => state,
+    isAlarmRinging: () => alarm.isRinging(),
     isUnsaved: () => unsaved,
   };
 }

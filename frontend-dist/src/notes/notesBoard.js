@@ -7,6 +7,7 @@ import {
   normalizeNoteText, VALID_PAPER_TONES,
 } from './notesStore.js';
 import { renderRichLineToFragment } from './richText.js';
+import { createNotesReminderPicker } from './reminderPicker.js';
 import { PAPER_TONE_PRESETS, applyCustomPaperStyleToRow, getPaperToneLabel } from './paperTones.js';
 import {
   TOAST_MS, TOASTS, QUOTA_TITLE, toastCleared, toastFinish, toastLoop, toastOnTop, toastRehomed, speciesName,
@@ -16,7 +17,6 @@ import { ANIMAL_SERIES, getSeriesForSkin } from '../engine/petSkins.js?v=1';
 
 const COMPLETE_DELAY_MS = 520;
 const TYPING_HOLD_MS = 1100;
-const REMIND_PRESETS = [['none', '不提醒', 0], ['15', '15分', 15], ['30', '30分', 30], ['60', '1小时', 60]];
 const EDIT_EMPTY = '内容不能为空，已保留原文';
 const noop = () => {};
 
@@ -54,7 +54,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     countDone: $('count-done'), btnTop: $('btn-top'), btnMore: $('btn-more'), btnFold: $('btn-fold'), btnClose: $('btn-close'),
     more: $('more-menu'), opacity: $('opacity-range'), opacityLabel: $('opacity-label'), menuLoop: $('menu-loop'),
     menuPinAll: $('menu-pin-all'), menuRehome: $('menu-rehome'), menuExport: $('menu-export'), menuCopy: $('menu-copy'),
-    composer: $('composer'), composerText: $('composer-text'), toneChips: $('tone-chips'), remindPills: $('remind-pills'),
+    composer: $('composer'), composerText: $('composer-text'), toneChips: $('tone-chips'),
     due: $('due-banner'), dueText: $('due-text'), dueMute: $('due-mute'), dueSnooze: $('due-snooze'), dueDismiss: $('due-dismiss'),
     stash: $('stash-bar'), stashText: $('stash-text'), stashCopy: $('stash-copy'), stashClear: $('stash-clear'),
     list: $('note-list'), quip: $('quip'), undo: $('undo-btn'), quota: $('quota'), toast: $('toast'),
@@ -64,7 +64,6 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     floor: 0,
     view: 'active',
     composerTone: null,
-    remind: 'none',
     editing: null,
     completing: new Set(),
     undoId: null,
@@ -75,6 +74,11 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     pendingRender: false,
     timers: { due: 0, toast: 0, typing: 0, sleep: 0 },
   };
+
+  const reminder = createNotesReminderPicker({
+    triggerBtn: $('remind-trigger'), triggerLabelEl: $('remind-label'), clearBtn: $('remind-clear'), pillWrapEl: $('remind-wrap'),
+    popoverEl: $('remind-popover'), onBeforeOpen: () => closeMenus(), now, win,
+  });
 
   // ---- the one commit path ----
   function writeLocal() {
@@ -317,7 +321,6 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     el.quota.title = QUOTA_TITLE;
     el.undo.hidden = !page.undoId;
     renderTones();
-    renderRemindPills();
 
     const list = page.view === 'active' ? s.active : s.done;
     const dueIds = new Set(s.due.map((n) => n.id));
@@ -358,22 +361,6 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     el.toneChips.title = `便签纸色：${getPaperToneLabel(current)}`;
   }
 
-  function renderRemindPills() {
-    if (el.remindPills.childElementCount === 0) {
-      for (const [value, label] of REMIND_PRESETS) {
-        const pill = make('button', 'pill', label);
-        pill.type = 'button';
-        pill.dataset.value = value;
-        pill.addEventListener('click', () => {
-          page.remind = value;
-          renderRemindPills();
-        });
-        el.remindPills.appendChild(pill);
-      }
-    }
-    for (const pill of el.remindPills.children) pill.classList.toggle('is-current', pill.dataset.value === page.remind);
-  }
-
   function armDueTimer(active, t) {
     win.clearTimeout(page.timers.due);
     const delay = dueTimerDelay(active, t);
@@ -398,13 +385,12 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     }
     if (page.editing) saveEdit();
     const t = now();
-    const minutes = (REMIND_PRESETS.find(([v]) => v === page.remind) ?? REMIND_PRESETS[0])[2];
     const id = newBoardNoteId(t);
     const tone = page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
-    const r = commit('add', { id, text, tone, pinned: false, remindAt: minutes ? t + minutes * 60000 : 0 });
+    const r = commit('add', { id, text, tone, pinned: false, remindAt: reminder.computeTimestamp(t) });
     if (!r?.ok) return;
     el.composerText.value = '';
-    page.remind = 'none';
+    reminder.reset();
     page.view = 'active';
     page.undoId = null;
     page.freshId = r.note.id;

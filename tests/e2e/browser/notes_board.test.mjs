@@ -164,3 +164,55 @@ test('in the compact strip the resize handle changes only the width', async () =
   assert.deepEqual(resizes.at(-1), { width: 380, height: 476, compact: true });
   await page.close();
 });
+
+test('the reminder popover: presets, typed clocks that jump fields, a passed time refused, the chosen time committed', async () => {
+  const page = await open({ notes: stored([note('a', '已有')]) });
+  await page.click('#composer-text');
+  await page.click('#remind-trigger');
+  assert.equal(await page.isVisible('#remind-popover'), true);
+  assert.equal(await page.locator('#remind-popover .remind-head').count(), 0, 'no head without a reminder');
+  await page.click('#remind-popover .remind-quick [data-value="30"]');
+  assert.equal(await page.isVisible('#remind-popover'), false, 'a choice closes the popover');
+  assert.equal(await page.locator('#remind-label').textContent(), '30分钟后');
+  assert.match(await page.getAttribute('#remind-trigger', 'title'), /^定时提醒：30 分钟后（约 (明天 )?\d\d:\d\d，点击修改）$/);
+  assert.equal(await page.isVisible('#remind-clear'), true);
+
+  await page.click('#remind-trigger');
+  assert.match(await page.locator('#remind-popover .remind-current').textContent(), /^当前 30分钟后$/);
+  await page.click('#remind-popover .remind-days .pill:has-text("今天")');
+  await page.fill('#remind-popover .remind-hour', '');
+  await page.type('#remind-popover .remind-hour', '75');
+  assert.equal(await page.inputValue('#remind-popover .remind-hour'), '23', 'clamped and padded');
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'remind-minute', 'the focus moves on');
+  await page.keyboard.type('59');
+  assert.equal(await page.locator('#remind-popover .remind-tag').textContent(), (await page.evaluate(() => `${new Date().getMonth() + 1}/${new Date().getDate()}`)));
+  await page.click('#remind-popover .remind-hour');
+  await page.fill('#remind-popover .remind-hour', '00');
+  await page.fill('#remind-popover .remind-minute', '00');
+  await page.press('#remind-popover .remind-minute', 'Enter');
+  assert.equal(await page.locator('#remind-popover .remind-tag').textContent(), '时间已过', 'today 00:00 has passed');
+  assert.equal(await page.locator('#remind-popover .remind-ok').isDisabled(), true);
+  await page.screenshot({ path: `${OUT}/remind-popover.png` });
+  await page.click('#remind-popover .remind-days .pill:has-text("明天")');
+  await page.fill('#remind-popover .remind-hour', '08');
+  await page.fill('#remind-popover .remind-minute', '30');
+  await page.click('#remind-popover .remind-ok');
+  assert.equal(await page.isVisible('#remind-popover'), false);
+  const tomorrow = await page.evaluate(() => {
+    const d = new Date();
+    d.setDate(d.getDate() + 1);
+    return { label: `${d.getMonth() + 1}/${d.getDate()} 08:30`, at: new Date(d.getFullYear(), d.getMonth(), d.getDate(), 8, 30).getTime() };
+  });
+  assert.equal(await page.locator('#remind-label').textContent(), tomorrow.label);
+
+  await page.fill('#composer-text', '明早开会');
+  await page.press('#composer-text', 'Enter');
+  const [add] = await commits(page);
+  assert.equal(add.remindAt, tomorrow.at, 'the picked local time is committed');
+  assert.equal(await page.locator('#remind-label').textContent(), '不提醒', 'the composer resets its reminder');
+  await page.click('#remind-trigger');
+  await page.mouse.click(5, 5);
+  assert.equal(await page.isVisible('#remind-popover'), false, 'a press outside closes it');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
