@@ -8,6 +8,11 @@ import {
 } from './notesStore.js';
 import { renderRichLineToFragment } from './richText.js';
 import { createNotesReminderPicker } from './reminderPicker.js';
+import { createNotesSoundSynth } from './notesSound.js';
+import {
+  BATCH_TEXTS, pinnedAll, pinnedBatch, pinRefusal, pinAllIds, reconcileSelection, toggleSelection, selectAll, batchBarState,
+  batchRowTitle, confirmIds,
+} from './batchPin.js';
 import { PAPER_TONE_PRESETS, applyCustomPaperStyleToRow, getPaperToneLabel } from './paperTones.js';
 import {
   TOAST_MS, TOASTS, QUOTA_TITLE, toastCleared, toastFinish, toastLoop, toastOnTop, toastRehomed, speciesName,
@@ -53,7 +58,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     header: $('notes-header'), tabActive: $('tab-active'), tabDone: $('tab-done'), countActive: $('count-active'),
     countDone: $('count-done'), btnTop: $('btn-top'), btnMore: $('btn-more'), btnFold: $('btn-fold'), btnClose: $('btn-close'),
     more: $('more-menu'), opacity: $('opacity-range'), opacityLabel: $('opacity-label'), menuLoop: $('menu-loop'),
-    menuPinAll: $('menu-pin-all'), menuRehome: $('menu-rehome'), menuExport: $('menu-export'), menuCopy: $('menu-copy'),
+    menuBatch: $('menu-batch'), batch: $('batch-bar'), batchText: $('batch-text'), batchAll: $('batch-all'),
+    batchCancel: $('batch-cancel'), batchConfirm: $('batch-confirm'), menuPinAll: $('menu-pin-all'), menuRehome: $('menu-rehome'), menuExport: $('menu-export'), menuCopy: $('menu-copy'),
     composer: $('composer'), composerText: $('composer-text'), toneChips: $('tone-chips'),
     due: $('due-banner'), dueText: $('due-text'), dueMute: $('due-mute'), dueSnooze: $('due-snooze'), dueDismiss: $('due-dismiss'),
     stash: $('stash-bar'), stashText: $('stash-text'), stashCopy: $('stash-copy'), stashClear: $('stash-clear'),
@@ -64,6 +70,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     floor: 0,
     view: 'active',
     composerTone: null,
+    batch: null,
     editing: null,
     completing: new Set(),
     undoId: null,
@@ -75,6 +82,10 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     timers: { due: 0, toast: 0, typing: 0, sleep: 0 },
   };
 
+  const synth = createNotesSoundSynth();
+  const playSound = (kind, volumeScale = 1) => synth.play(kind, {
+    soundEnabled: page.pet.soundEnabled, soundVolume: (Number.isFinite(page.pet.soundVolume) ? page.pet.soundVolume : 0.6) * volumeScale,
+  });
   const reminder = createNotesReminderPicker({
     triggerBtn: $('remind-trigger'), triggerLabelEl: $('remind-label'), clearBtn: $('remind-clear'), pillWrapEl: $('remind-wrap'),
     popoverEl: $('remind-popover'), onBeforeOpen: () => closeMenus(), now, win,
@@ -283,8 +294,76 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       win.setTimeout(() => editor.focus(), 0);
       return row;
     }
+    if (page.batch && active) {
+      const activeList = boardSummary(page.notes, t).active;
+      const chosen = page.batch.includes(note.id);
+      row.classList.add('is-batch');
+      row.classList.toggle('is-chosen', chosen);
+      row.title = batchRowTitle(note, page.batch, activeList);
+      const box = make('span', 'batch-check', chosen ? '✓' : '');
+      box.setAttribute('role', 'checkbox');
+      box.setAttribute('aria-checked', String(chosen));
+      row.append(box, renderNoteText(note, active), renderMeta(note, active, t));
+      row.addEventListener('click', (e) => {
+        if (e.target.closest('button')) return;
+        const r = toggleSelection(page.batch, note, boardSummary(page.notes, now()).active);
+        page.batch = r.selection;
+        if (r.toast) toast(r.toast);
+        render();
+      });
+      return row;
+    }
     row.append(renderNoteText(note, active), renderMeta(note, active, t), renderTools(note, active));
     return row;
+  }
+
+  // ---- batch mode ----
+  function renderBatch(s) {
+    if (page.batch && (page.view !== 'active' || page.editing || page.notes.uiPrefs.compact)) page.batch = null;
+    if (page.batch) page.batch = reconcileSelection(page.batch, s.active);
+    const on = page.batch !== null;
+    el.shell.classList.toggle('is-batch', on);
+    el.batch.hidden = !on;
+    el.menuBatch.textContent = on ? BATCH_TEXTS.modeOff : BATCH_TEXTS.modeOn;
+    el.menuBatch.title = on ? BATCH_TEXTS.modeOffTitle : '';
+    if (!on) return;
+    el.composer.hidden = true;
+    const bar = batchBarState(page.batch, s.active);
+    el.batchText.textContent = bar.text;
+    el.batchAll.textContent = bar.selectAllLabel;
+    el.batchConfirm.textContent = bar.confirmLabel;
+    el.batchConfirm.disabled = bar.confirmDisabled;
+  }
+
+  function toggleBatchMode() {
+    closeMenus();
+    if (page.batch) {
+      page.batch = null;
+      render();
+      return;
+    }
+    if (page.view !== 'active') return;
+    saveEdit();
+    const refusal = pinRefusal(boardSummary(page.notes, now()).active);
+    if (refusal) {
+      toast(refusal);
+      return;
+    }
+    page.batch = [];
+    render();
+  }
+
+  function confirmBatch() {
+    const ids = page.batch ? confirmIds(page.batch, boardSummary(page.notes, now()).active) : [];
+    page.batch = null;
+    if (ids.length) {
+      const r = commit('pin_desktop_batch', { noteIds: ids, layer: 'bottom', tapeStyle: 'frosted' });
+      if (r?.ok) {
+        playSound('stamp');
+        toast(pinnedBatch(r.count));
+      }
+    }
+    render();
   }
 
   function render() {
@@ -303,12 +382,13 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     el.tabDone.classList.toggle('is-current', page.view === 'done');
     el.btnTop.setAttribute('aria-pressed', String(prefs.alwaysOnTop));
     el.composer.hidden = page.view !== 'active';
+    renderBatch(s);
+    el.menuPinAll.classList.toggle('is-muted', !s.canPinAll);
     el.stash.hidden = !(page.view === 'done' && s.done.length);
     el.stashText.textContent = `已收好 ${s.done.length} 条`;
     el.due.hidden = !(page.view === 'active' && s.due.length);
     el.dueText.textContent = s.dueBanner;
     el.dueMute.hidden = !page.pet.dueAlarmRinging;
-    el.menuPinAll.disabled = !s.canPinAll;
     el.menuRehome.disabled = !s.canRehome;
     el.menuLoop.classList.toggle('is-current', page.pet.notesReminderLoopAudio);
     for (const b of el.more.querySelectorAll('[data-finish]')) b.classList.toggle('is-current', b.dataset.finish === prefs.paperFinish);
@@ -433,21 +513,31 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   function toggleDesktop(note) {
     if (note.desktopPin) {
       const r = commit('unpin_desktop', { noteId: note.id });
-      if (r?.ok) toast(TOASTS.unpinned);
+      if (r?.ok) {
+        playSound('stamp', 0.65);
+        toast(TOASTS.unpinned);
+      }
     } else {
       const r = commit('pin_desktop', { noteId: note.id, layer: 'bottom', tapeStyle: 'frosted' });
-      if (r?.ok) toast(TOASTS.pinned);
+      if (r?.ok) {
+        playSound('stamp');
+        toast(TOASTS.pinned);
+      }
       else if (r?.reason === 'desktop_pin_limit') toast(TOASTS.pinLimit);
     }
     render();
   }
 
   function pinAll() {
-    const ids = boardSummary(page.notes, now()).active.filter((n) => !n.desktopPin).map((n) => n.id);
-    const r = commit('pin_desktop_batch', { noteIds: ids, layer: 'bottom', tapeStyle: 'frosted' });
-    if (r?.ok) toast(TOASTS.pinned);
-    else if (r?.reason === 'desktop_pin_limit') toast(TOASTS.pinLimit);
     closeMenus();
+    const active = boardSummary(page.notes, now()).active;
+    const refusal = pinRefusal(active);
+    const r = refusal ? null : commit('pin_desktop_batch', { noteIds: pinAllIds(active), layer: 'bottom', tapeStyle: 'frosted' });
+    if (refusal) toast(refusal);
+    else if (r?.ok) {
+      playSound('stamp');
+      toast(pinnedAll(r.count));
+    } else if (r?.reason === 'desktop_pin_limit') toast(TOASTS.pinLimit);
     render();
   }
 
@@ -627,6 +717,16 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       render();
     });
     el.menuPinAll.addEventListener('click', pinAll);
+    el.menuBatch.addEventListener('click', toggleBatchMode);
+    el.batchAll.addEventListener('click', () => {
+      page.batch = selectAll(page.batch ?? [], boardSummary(page.notes, now()).active);
+      render();
+    });
+    el.batchCancel.addEventListener('click', () => {
+      page.batch = null;
+      render();
+    });
+    el.batchConfirm.addEventListener('click', confirmBatch);
     el.menuRehome.addEventListener('click', () => {
       const n = boardSummary(page.notes, now()).pinnedCount;
       closeMenus();
@@ -665,7 +765,11 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     });
     doc.addEventListener('keydown', (e) => {
       if (e.key !== 'Escape') return;
-      if (page.editing) cancelEdit();
+      if (page.batch) {
+        page.batch = null;
+        render();
+      } else if (reminder.isOpen()) reminder.close(true);
+      else if (page.editing) cancelEdit();
       else if (!el.more.hidden) closeMenus();
       else if (page.view === 'done') { page.view = 'active'; render(); }
       else if (doc.activeElement === el.composerText) el.composerText.blur();

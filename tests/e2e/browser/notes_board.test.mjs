@@ -216,3 +216,53 @@ test('the reminder popover: presets, typed clocks that jump fields, a passed tim
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('batch mode: ticks rows up to the free slots, pins them in list order, and leaves on Escape', async () => {
+  const pinned = [1, 2, 3, 4].map((slot) => note(`p${slot}`, `桌面 ${slot}`, { desktopPin: { slot, layer: 'bottom' } }));
+  const page = await open({ notes: stored([...pinned, note('a', '甲'), note('b', '乙'), note('c', '丙')]) });
+  await page.click('#btn-more');
+  await page.click('#menu-batch');
+  assert.equal(await page.isVisible('#batch-bar'), true);
+  assert.equal(await page.isVisible('#composer'), false, 'the composer hides');
+  assert.equal(await page.locator('#batch-text').textContent(), '已选 0 / 还可贴 2 张');
+  assert.equal(await page.locator('#batch-confirm').isDisabled(), true);
+  await page.click('.note-row[data-id="c"]');
+  await page.click('.note-row[data-id="a"]');
+  await page.click('.note-row[data-id="b"]');
+  assert.equal(await page.locator('#toast').textContent(), '桌面最多贴 6 张便签，当前还可贴 2 张');
+  await page.click('.note-row[data-id="p1"]');
+  assert.equal(await page.locator('#toast').textContent(), '这张已贴在桌面，无需重复贴出');
+  assert.deepEqual([await page.locator('#batch-text').textContent(), await page.locator('#batch-confirm').textContent(), await page.locator('#batch-all').textContent()],
+    ['已选 2 / 还可贴 2 张', '贴到桌面 (2)', '清空所选']);
+  assert.equal(await page.getAttribute('.note-row[data-id="b"]', 'title'), '桌面最多贴 6 张，已达到当前可贴上限');
+  await page.screenshot({ path: `${OUT}/batch-mode.png` });
+  await page.click('#batch-confirm');
+  const batch = (await commits(page)).filter((c) => c.op === 'pin_desktop_batch');
+  assert.deepEqual(batch.map((c) => c.noteIds), [['a', 'c']], 'list order, not the order ticked');
+  assert.equal(await page.locator('#toast').textContent(), '已贴 2 张便签到桌面，可自由拖动调整位置');
+  assert.equal(await page.isVisible('#batch-bar'), false);
+
+  await page.click('#btn-more');
+  await page.click('#menu-batch');
+  assert.equal(await page.locator('#toast').textContent(), '桌面已贴满 6 张便签，先撕回一张吧', 'six pinned: no batch mode');
+  assert.equal(await page.isVisible('#batch-bar'), false);
+  await page.click('#btn-more');
+  await page.click('#menu-pin-all');
+  assert.equal(await page.locator('#toast').textContent(), '桌面已贴满 6 张便签，先撕回一张吧');
+  await page.close();
+
+  const other = await open({ notes: stored([note('x', '一'), note('y', '二')]) });
+  await other.click('#btn-more');
+  await other.click('#menu-batch');
+  await other.click('#batch-all');
+  assert.equal(await other.locator('#batch-text').textContent(), '已选 2 / 还可贴 6 张');
+  await other.keyboard.press('Escape');
+  assert.equal(await other.isVisible('#batch-bar'), false, 'Escape leaves the mode');
+  assert.equal(await other.isVisible('#composer'), true);
+  await other.click('#btn-more');
+  await other.click('#menu-pin-all');
+  assert.deepEqual((await commits(other)).filter((c) => c.op === 'pin_desktop_batch').map((c) => c.noteIds), [['x', 'y']]);
+  assert.equal(await other.locator('#toast').textContent(), '已一键贴 2 张便签到桌面');
+  assert.deepEqual(other.errors, []);
+  await other.close();
+});
