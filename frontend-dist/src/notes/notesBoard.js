@@ -8,6 +8,10 @@ import {
 } from './notesStore.js';
 import { renderRichLineToFragment } from './richText.js';
 import { createNotesReminderPicker } from './reminderPicker.js';
+import { computeReminderTimestampFromSelection, formatReminderPillState, localKeyOf } from './reminderTime.js';
+import {
+  FORMAT_BUTTON_DEFS, formatButtonTitle, isApplePlatform, createRichTextSurface, applyFormatCommandToSurface,
+} from './richSurface.js';
 import { createNotesSoundSynth } from './notesSound.js';
 import {
   BATCH_TEXTS, pinnedAll, pinnedBatch, pinRefusal, pinAllIds, reconcileSelection, toggleSelection, selectAll, batchBarState,
@@ -22,7 +26,6 @@ import { ANIMAL_SERIES, getSeriesForSkin } from '../engine/petSkins.js?v=1';
 
 const COMPLETE_DELAY_MS = 520;
 const TYPING_HOLD_MS = 1100;
-const EDIT_EMPTY = '内容不能为空，已保留原文';
 const noop = () => {};
 
 function readStoredNotes(storage, now) {
@@ -276,22 +279,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     row.classList.toggle('is-due', dueIds.has(note.id));
     row.classList.toggle('is-fresh', note.id === page.freshId);
     if (page.editing?.id === note.id) {
-      const editor = make('textarea', 'note-editor');
-      editor.value = note.text;
-      editor.addEventListener('keydown', (e) => {
-        if (e.key === 'Escape') {
-          e.preventDefault();
-          e.stopPropagation();
-          cancelEdit();
-        } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
-          e.preventDefault();
-          saveEdit();
-        }
-      });
-      editor.addEventListener('blur', () => saveEdit());
-      page.editing.editor = editor;
-      row.appendChild(editor);
-      win.setTimeout(() => editor.focus(), 0);
+      row.classList.add('is-editing');
+      row.append(mountInlineEditor(note));
       return row;
     }
     if (page.batch && active) {
@@ -368,6 +357,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
 
   function render() {
     page.pendingRender = false;
+    if (page.editing?.surface) page.editing.draft = page.editing.surface.getMarkup();
     const t = now();
     const s = boardSummary(page.notes, t);
     const prefs = page.notes.uiPrefs;
@@ -412,6 +402,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       el.list.appendChild(empty);
     }
     for (const note of list) el.list.appendChild(renderRow(note, page.view === 'active', t, dueIds));
+    if (page.editing?.surface?.element.isConnected && doc.activeElement !== page.editing.surface.element) page.editing.surface.focusAtEnd();
     page.freshId = null;
     if (page.sticker !== 'typing') restSticker(s);
     armDueTimer(s.active, t);
@@ -548,7 +539,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
 
   function startEdit(id) {
     if (page.editing && page.editing.id !== id) saveEdit();
-    page.editing = { id, editor: null };
+    page.editing = { id };
     render();
   }
   function endEdit() {
@@ -558,13 +549,126 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   function cancelEdit() {
     if (page.editing) endEdit();
   }
-  function saveEdit() {
+  // The in-place edit: a formatted surface, its format rail, the reminder pill (keeping the old one by
+  // default) and the save and cancel buttons.
+  function mountInlineEditor(note) {
     const editing = page.editing;
-    if (!editing || !editing.editor) return;
-    const text = editing.editor.value;
+    const hasOld = note.remindAt > 0;
+    editing.remind = editing.remind ?? (hasOld ? { mode: 'keep' } : { mode: 'none' });
+    const wrap = make('div', 'inline-edit');
+    const surfaceEl = make('div', 'note-editor');
+    surfaceEl.dataset.placeholder = '输入便签内容…';
+    const surface = createRichTextSurface(surfaceEl, { win, now });
+    surface.loadMarkup(editing.draft ?? note.text);
+    editing.surface = surface;
+    const rail = make('div', 'format-rail');
+    for (const def of FORMAT_BUTTON_DEFS) {
+      const b = make('button', 'format-btn', def.label.slice(0, 1));
+      b.type = 'button';
+      b.dataset.format = def.id;
+      b.title = formatButtonTitle(def);
+      b.addEventListener('mousedown', (e) => e.preventDefault());
+      b.addEventListener('click', () => {
+        applyFormatCommandToSurface(surfaceEl, def.id);
+        surface.notifyChange();
+      });
+      rail.appendChild(b);
+    }
+    const bar = make('div', 'edit-bar');
+    const pill = make('button', 'pill edit-remind');
+    pill.type = 'button';
+    const clearRemind = make('button', 'remind-clear', '×');
+    clearRemind.type = 'button';
+    clearRemind.title = '清除提醒';
+    const syncPill = () => {
+      const sel = editing.remind;
+      if (sel.mode === 'keep') {
+        pill.textContent = `⏰ ${formatReminderClock(note.remindAt, now())}`;
+        pill.title = `保持原提醒：${formatNoteDateFullTitle(note.remindAt)}`;
+      } else {
+        const state = formatReminderPillState(sel, now());
+        pill.textContent = `⏰ ${state.label}`;
+        pill.title = state.title;
+      }
+      clearRemind.hidden = sel.mode === 'none';
+    };
+    pill.addEventListener('mousedown', (e) => e.preventDefault());
+    pill.addEventListener('click', () => {
+      const old = new Date(note.remindAt);
+      reminder.openForAnchor({
+        anchorEl: pill, selection: editing.remind,
+        keepOption: hasOld ? { clock: formatReminderClock(note.remindAt, now()) } : null,
+        defaultCustom: hasOld && note.remindAt > now() ? { date: localKeyOf(note.remindAt), hour: old.getHours(), minute: old.getMinutes() } : null,
+        onSelect: (sel) => {
+          editing.remind = sel;
+          syncPill();
+        },
+      });
+    });
+    clearRemind.addEventListener('mousedown', (e) => e.preventDefault());
+    clearRemind.addEventListener('click', () => {
+      editing.remind = { mode: 'none' };
+      syncPill();
+    });
+    const cancel = make('button', 'edit-cancel', '取消');
+    cancel.type = 'button';
+    cancel.title = '放弃修改（Esc）';
+    cancel.addEventListener('click', () => cancelEdit());
+    const save = make('button', 'primary-btn edit-save', '保存');
+    save.type = 'button';
+    save.title = `保存修改（${isApplePlatform(win.navigator) ? '⌘' : 'Ctrl'}+Enter）`;
+    save.addEventListener('mousedown', (e) => e.preventDefault());
+    save.addEventListener('click', () => saveEdit({ explicit: true }));
+    bar.append(pill, clearRemind, cancel, save);
+    syncPill();
+    surfaceEl.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        e.stopPropagation();
+        if (reminder.isOpen()) reminder.close(true);
+        else cancelEdit();
+      } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+        e.preventDefault();
+        saveEdit({ explicit: true });
+      }
+    });
+    wrap.append(surfaceEl, rail, bar);
+    return wrap;
+  }
+
+  // Saves the pending in-place edit; an explicit save stays open on an empty text or a passed time.
+  function saveEdit({ explicit = false } = {}) {
+    const editing = page.editing;
+    if (!editing || !editing.surface) return;
+    const note = page.notes.notes.find((n) => n.id === editing.id);
+    const text = normalizeNoteText(editing.surface.getMarkup());
+    if (!note || !text) {
+      if (explicit && note) {
+        toast('内容不能为空');
+        return;
+      }
+      endEdit();
+      return;
+    }
+    const t = now();
+    let remindAt = note.remindAt;
+    const sel = editing.remind ?? { mode: 'keep' };
+    if (sel.mode === 'none') remindAt = 0;
+    else if (sel.mode !== 'keep') {
+      const at = computeReminderTimestampFromSelection(sel, t);
+      if (at > 0) remindAt = at;
+      else if (explicit) {
+        toast(TOASTS.pastReminder);
+        return;
+      }
+    }
     page.editing = null;
-    if (!normalizeNoteText(text)) toast(EDIT_EMPTY);
-    else commit('update_note', { noteId: editing.id, text });
+    reminder.close(false);
+    const r = commit('update_note', { noteId: note.id, text, tone: note.tone, remindAt });
+    if (r?.ok) {
+      playSound('stamp');
+      toast(explicit ? '已保存修改' : '已自动保存修改');
+    }
     render();
   }
 

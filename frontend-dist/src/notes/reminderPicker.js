@@ -84,8 +84,16 @@ function createNotesReminderPicker({
     popoverEl.classList.add('remind-popover');
     if ((current && current.mode !== 'none') || keepOption) {
       const head = el(doc, 'div', 'remind-head');
-      const text = keepOption && current?.mode === 'keep' ? `当前 ${keepOption.clock}` : `当前 ${formatReminderPillState(current, t).label}`;
+      const text = keepOption && (current?.mode === 'keep' || !current || current.mode === 'none')
+        ? `当前 ${current?.mode === 'keep' ? keepOption.clock : '不提醒'}` : `当前 ${formatReminderPillState(current, t).label}`;
       head.append(el(doc, 'span', 'remind-current', text));
+      if (keepOption && current?.mode !== 'keep') {
+        const keep = el(doc, 'button', 'remind-keep', '保持原提醒');
+        keep.type = 'button';
+        keep.title = `保持原提醒：${keepOption.clock}`;
+        keep.addEventListener('click', () => select({ mode: 'keep', date: null, hour: null, minute: null }));
+        head.append(keep);
+      }
       const cancel = el(doc, 'button', 'remind-cancel', '取消提醒');
       cancel.type = 'button';
       cancel.addEventListener('click', () => select(NONE));
