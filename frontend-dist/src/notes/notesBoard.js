@@ -13,6 +13,9 @@ import {
   FORMAT_BUTTON_DEFS, formatButtonTitle, isApplePlatform, createRichTextSurface, applyFormatCommandToSurface,
 } from './richSurface.js';
 import { createNotesSoundSynth } from './notesSound.js';
+import { createStickerFlipbookController } from './stickerFlipbook.js';
+import { getSpeciesNotesMeta, pickSpeciesQuip } from './notesRemarks.js';
+import { NOTES_STICKER_TONES, normalizeNotesStickerTone, resolveNotesStickerInkHex } from './notesStickers.js';
 import {
   BATCH_TEXTS, pinnedAll, pinnedBatch, pinRefusal, pinAllIds, reconcileSelection, toggleSelection, selectAll, batchBarState,
   batchRowTitle, confirmIds,
@@ -22,7 +25,7 @@ import {
   TOAST_MS, TOASTS, QUOTA_TITLE, toastCleared, toastFinish, toastLoop, toastOnTop, toastRehomed, speciesName,
   boardSummary, emptyTexts, newBoardNoteId, dueTimerDelay,
 } from './boardModel.js';
-import { ANIMAL_SERIES, getSeriesForSkin } from '../engine/petSkins.js?v=1';
+import { getSeriesForSkin } from '../engine/petSkins.js?v=1';
 
 const COMPLETE_DELAY_MS = 520;
 const TYPING_HOLD_MS = 1100;
@@ -57,7 +60,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   const $ = (id) => doc.getElementById(id);
   const el = {
     shell: $('notes-shell'), stamp: $('stamp-box'), stampFace: $('stamp-face'), strip: $('compact-strip'),
-    stripText: $('strip-text'), stripCount: $('strip-count'), stripArchive: $('strip-archive'), stripUnfold: $('strip-unfold'),
+    toneBtn: $('stamp-tone'), toneDot: $('stamp-tone-dot'), toneMenu: $('stamp-tone-menu'), stripText: $('strip-text'), stripCount: $('strip-count'), stripArchive: $('strip-archive'), stripUnfold: $('strip-unfold'),
     header: $('notes-header'), tabActive: $('tab-active'), tabDone: $('tab-done'), countActive: $('count-active'),
     countDone: $('count-done'), btnTop: $('btn-top'), btnMore: $('btn-more'), btnFold: $('btn-fold'), btnClose: $('btn-close'),
     more: $('more-menu'), opacity: $('opacity-range'), opacityLabel: $('opacity-label'), menuLoop: $('menu-loop'),
@@ -86,6 +89,9 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   };
 
   const synth = createNotesSoundSynth();
+  const flipbook = createStickerFlipbookController(el.stampFace, {
+    tone: page.pet.notesStickerTone, reducedMotion: page.pet.reduceMotion, win, doc,
+  });
   const playSound = (kind, volumeScale = 1) => synth.play(kind, {
     soundEnabled: page.pet.soundEnabled, soundVolume: (Number.isFinite(page.pet.soundVolume) ? page.pet.soundVolume : 0.6) * volumeScale,
   });
@@ -133,9 +139,12 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
 
   // ---- stamp ----
   function setSticker(state, holdMs = 0) {
+    const changed = state !== page.sticker || !el.quip.textContent;
     page.sticker = state;
     page.stickerHold = holdMs ? now() + holdMs : 0;
     el.stamp.dataset.state = state;
+    flipbook.set(page.pet.species, state);
+    if (changed) el.quip.textContent = pickSpeciesQuip(page.pet.species, state);
   }
   function restSticker(summary) {
     if (page.stickerHold > now()) return;
@@ -306,6 +315,34 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     return row;
   }
 
+  // ---- stamp tone menu ----
+  function openToneMenu() {
+    closeMenus();
+    el.toneMenu.replaceChildren();
+    for (const tone of NOTES_STICKER_TONES) {
+      const b = make('button', `tone-item${tone.id === flipbook.getTone() ? ' is-current' : ''}`);
+      b.type = 'button';
+      b.dataset.tone = tone.id;
+      b.title = tone.description;
+      const sw = make('span', 'tone-swatch');
+      sw.style.background = resolveNotesStickerInkHex(page.pet.species, tone.id);
+      b.append(sw, make('span', '', tone.label));
+      b.addEventListener('click', () => chooseStickerTone(tone));
+      el.toneMenu.appendChild(b);
+    }
+    el.toneMenu.hidden = false;
+  }
+
+  function chooseStickerTone(tone) {
+    flipbook.setTone(tone.id);
+    el.toneMenu.hidden = true;
+    page.pet = { ...page.pet, notesStickerTone: tone.id };
+    if (inShell) Promise.resolve(Bridge.emit('notes-commit', { op: 'set_sticker_tone', tone: tone.id, now: now() })).catch(noop);
+    else Bridge.patchLocalConfig({ notesStickerTone: tone.id });
+    toast(`贴纸色调：${tone.label}`);
+    render();
+  }
+
   // ---- batch mode ----
   function renderBatch(s) {
     if (page.batch && (page.view !== 'active' || page.editing || page.notes.uiPrefs.compact)) page.batch = null;
@@ -364,7 +401,10 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     el.shell.dataset.finish = prefs.paperFinish;
     el.shell.classList.toggle('is-compact', prefs.compact);
     el.shell.style.setProperty('--notes-opacity', page.pet.notesOpacity.toFixed(2));
-    el.stampFace.textContent = (ANIMAL_SERIES.find((x) => x.id === page.pet.species) ?? ANIMAL_SERIES[0]).icon;
+    flipbook.set(page.pet.species, page.sticker);
+    flipbook.setReducedMotion(page.pet.reduceMotion);
+    if (flipbook.getTone() !== normalizeNotesStickerTone(page.pet.notesStickerTone)) flipbook.setTone(page.pet.notesStickerTone);
+    el.toneDot.style.background = resolveNotesStickerInkHex(page.pet.species, flipbook.getTone());
     el.countActive.textContent = s.activeTabCount;
     el.countDone.textContent = s.doneTabCount;
     el.tabActive.title = s.activeTabTitle;
@@ -474,11 +514,12 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     if (page.completing.has(id)) return;
     page.completing.add(id);
     setSticker('completed', 2400);
+    playSound('complete');
     const row = el.list.querySelector(`[data-id="${CSS.escape(id)}"]`);
     const instant = page.pet.reduceMotion || !row;
     if (row) {
       for (const b of row.querySelectorAll('button')) b.disabled = true;
-      if (!instant) row.classList.add('is-completing');
+      if (!instant) row.classList.add('is-completing', getSpeciesNotesMeta(page.pet.species).disposeClass);
     }
     const finish = () => {
       page.completing.delete(id);
@@ -863,10 +904,33 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       render();
     });
     el.undo.addEventListener('click', undoComplete);
-    el.stamp.addEventListener('click', () => {
-      setSticker('poke', 1200);
+    const poke = () => {
+      playSound('poke');
+      setSticker('poke', 2000);
+      el.quip.textContent = pickSpeciesQuip(page.pet.species, 'poke');
       Promise.resolve(Bridge.emit('notes-pet-react', { kind: 'poke', species: page.pet.species })).catch(noop);
+    };
+    el.stamp.addEventListener('click', (e) => {
+      if (el.toneBtn.contains(e.target) || el.toneMenu.contains(e.target)) return;
+      poke();
     });
+    el.stamp.addEventListener('keydown', (e) => {
+      if (e.target !== el.stamp || (e.key !== 'Enter' && e.key !== ' ')) return;
+      e.preventDefault();
+      poke();
+    });
+    el.stamp.addEventListener('contextmenu', (e) => {
+      e.preventDefault();
+      openToneMenu();
+    });
+    el.toneBtn.addEventListener('click', (e) => {
+      e.stopPropagation();
+      if (el.toneMenu.hidden) openToneMenu();
+      else el.toneMenu.hidden = true;
+    });
+    doc.addEventListener('pointerdown', (e) => {
+      if (!el.toneMenu.hidden && !el.toneMenu.contains(e.target) && !el.toneBtn.contains(e.target)) el.toneMenu.hidden = true;
+    }, true);
     doc.addEventListener('keydown', (e) => {
       if (e.key !== 'Escape') return;
       if (page.batch) {

@@ -14,6 +14,7 @@ import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow } from '../lib/x11.mjs';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { launchChromium } from '../lib/chromium.mjs';
+import { PNG } from 'pngjs';
 import { decodePng, diffImages, encodePng } from '../lib/golden.mjs';
 
 const run = promisify(execFile);
@@ -78,7 +79,8 @@ test('the recap reads the stored day, saves its receipt to Downloads and copies 
   const height = 468 + 16 + 24 * 2 + 36;
   assert.deepEqual([image.width, image.height], [1164, 3 * (height + 28)]);
 
-  // The same receipt drawn by Debian's Chromium: fonts and layout agree within a small share of pixels.
+  // The same receipt drawn by Debian's Chromium, with the hamster's tinted portrait: fonts, layout and
+  // portrait agree within a small share of pixels.
   const server = await startStaticServer([fromRepo('frontend-dist')]);
   const browser = await launchChromium();
   t.after(async () => {
@@ -91,13 +93,25 @@ test('the recap reads the stored day, saves its receipt to Downloads and copies 
     const { renderReceiptToCanvas } = await import('./src/notes/receiptRenderer.js');
     const { sanitizeActivityState } = await import('./src/notes/activityStore.js');
     await document.fonts.ready;
+    const sheet = new Image();
+    sheet.src = './src/assets/notes-stickers/hamster/overloaded.png';
+    await sheet.decode();
     const canvas = document.createElement('canvas');
-    renderReceiptToCanvas(canvas, { day: sanitizeActivityState(activity).days[today], themeId: 'thermal_ink', fallbackSpecies: 'cat', streakDays: 1, scale: 3 });
+    renderReceiptToCanvas(canvas, { day: sanitizeActivityState(activity).days[today], themeId: 'thermal_ink', fallbackSpecies: 'cat', streakDays: 1, scale: 3, stickerImage: sheet });
     return canvas.toDataURL('image/png');
   }, { activity, today });
-  const { ratio, diff } = diffImages(decodePng(Buffer.from(baseline.slice(22), 'base64')), image, { threshold: 0.2 });
+  const expected = decodePng(Buffer.from(baseline.slice(22), 'base64'));
+  const { ratio, diff } = diffImages(expected, image, { threshold: 0.2 });
   writeFileSync(join(OUT, 'saved-vs-chromium.diff.png'), encodePng(diff));
   assert.ok(ratio < 0.02, `${(ratio * 100).toFixed(2)} % of pixels differ from the Chromium drawing`);
+  // The portrait frame (60 x 60 at 48, 82 of the backdrop, times 3) holds the same tinted sheet frame.
+  const crop = (img) => {
+    const out = new PNG({ width: 180, height: 180 });
+    PNG.bitblt(img, out, 144, 246, 180, 180, 0, 0);
+    return out;
+  };
+  const portrait = diffImages(crop(expected), crop(image), { threshold: 0.2 });
+  assert.ok(portrait.ratio < 0.01, `${(portrait.ratio * 100).toFixed(2)} % of the portrait differs: the sheet did not load in the app`);
 
   await recap.evaluate(() => document.getElementById('btn-copy').click());
   await waitUntil(async () => (await toast()) === '小票图片已复制到剪贴板', { timeoutMs: 15000, what: 'the copy toast', describe: async () => `${await toast()}\n${describe()}` });

@@ -266,3 +266,54 @@ test('batch mode: ticks rows up to the free slots, pins them in list order, and 
   assert.deepEqual(other.errors, []);
   await other.close();
 });
+
+test('the ink stamp: frames step at 5 fps, tones tint the sheet, a poke reacts, reduced motion holds frame 0', async () => {
+  const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  await page.clock.install();
+  await page.addInitScript(fakeShell);
+  await page.addInitScript(() => localStorage.setItem('pawvella_config_v1', JSON.stringify({ skin: 'moss_mochi', notesStickerTone: 'ink' })));
+  await page.goto(`${server.url}/notes.html`);
+  await page.waitForSelector('#note-list > li', { state: 'attached' });
+  const face = page.locator('#stamp-face');
+  const species = await page.evaluate(() => document.getElementById('stamp-face').dataset.sheet.split('/')[4]);
+  assert.equal(await face.getAttribute('data-sheet'), `./src/assets/notes-stickers/${species}/idle.png`);
+  assert.match(await face.evaluate((n) => n.style.backgroundImage), /notes-stickers/, 'the plain ink shows the sheet untinted');
+  await page.clock.pauseAt(Date.now() + 3000);
+  const f0 = Number(await face.getAttribute('data-frame'));
+  await page.clock.runFor(200);
+  assert.equal(await face.getAttribute('data-frame'), String((f0 + 1) % 4), 'one frame per 200 ms');
+  await page.clock.runFor(600);
+  assert.equal(await face.getAttribute('data-frame'), String(f0), 'four frames, then around');
+
+  await page.click('#stamp-box', { button: 'right' });
+  assert.deepEqual(await page.locator('#stamp-tone-menu .tone-item').allTextContents(), ['浅柔', '深润', '清浅', '墨黑']);
+  await page.click('#stamp-tone-menu [data-tone="light"]');
+  await page.waitForFunction(() => document.getElementById('stamp-face').style.backgroundImage.startsWith('url("data:image/png'));
+  assert.equal(await page.locator('#toast').textContent(), '贴纸色调：浅柔');
+  const sent = await page.evaluate(() => window.__shellLog.emitted.filter(([, ev]) => ev === 'notes-commit').map((e) => e[2]));
+  assert.deepEqual(sent.map((c) => [c.op, c.tone]), [['set_sticker_tone', 'light']], 'broadcast for the pet page');
+
+  await page.click('#stamp-box');
+  assert.equal(await page.getAttribute('#stamp-box', 'data-state'), 'poke');
+  assert.equal(await face.getAttribute('data-sheet'), `./src/assets/notes-stickers/${species}/poke.png`);
+  const reacts = await page.evaluate(() => window.__shellLog.emitted.filter(([, ev]) => ev === 'notes-pet-react').map((e) => e[2]));
+  assert.deepEqual(reacts, [{ kind: 'poke', species }]);
+  assert.ok((await page.locator('#quip').textContent()).length > 4, 'the poke remark shows');
+  await page.screenshot({ path: `${OUT}/stamp-light.png` });
+  await page.close();
+
+  const calm = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  await calm.clock.install();
+  await calm.addInitScript(() => localStorage.setItem('pawvella_config_v1', JSON.stringify({ reduceMotion: true })));
+  await calm.addInitScript((t) => localStorage.setItem('pawvella_notes_v1', t), JSON.stringify(stored([note('a', '一条')])));
+  await calm.goto(`${server.url}/notes.html`);
+  await calm.waitForSelector('.note-row');
+  await calm.clock.pauseAt(Date.now() + 3000);
+  await calm.clock.runFor(1000);
+  assert.equal(await calm.getAttribute('#stamp-face', 'data-frame'), '0', 'reduced motion holds frame 0');
+  await calm.hover('.note-row');
+  await calm.click('.note-row .note-tools button[title="完成归档"]');
+  assert.equal(await calm.locator('.note-row[class*="dispose-"]').count(), 0, 'no disposal animation, filed at once');
+  assert.equal(await calm.locator('#tab-done .tab-count').textContent(), '1');
+  await calm.close();
+});

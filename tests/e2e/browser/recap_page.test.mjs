@@ -234,13 +234,14 @@ test('the portrait cycles its drawn state on a click; the shuffle changes the re
   await page.close();
 });
 
-// Receipts of fixed days, drawn at scale 1 without a sticker sheet (the line icons).
+// Receipts of fixed days, drawn at scale 1 with the line icons, and one with its stamp sheet.
 const GALLERY = [
   ['warm-busy', 'warm_paper', { ...busyDay('2025-03-07', { note: '把季度报表赶完了，明天继续整理会议纪要和下周计划' }) }, 4],
   ['thermal-busy', 'thermal_ink', busyDay('2025-03-07', { speciesMin: { spider: 100 } }), 0],
   ['matcha-busy', 'matcha_journal', busyDay('2025-03-07', { speciesMin: { frog: 100 }, note: '短句' }), 2],
   ['warm-night-cat', 'warm_paper', { date: '2025-01-05', keys: 900, hourlyKeys: hours({ 23: 700, 0: 200 }), activeMin: 40, speciesMin: { cat: 40 } }, 0],
   ['warm-empty', 'warm_paper', { date: '2025-01-06' }, 0],
+  ['sheet-frog-focus', 'matcha_journal', busyDay('2025-03-07', { speciesMin: { frog: 100 } }), 3, './src/assets/notes-stickers/frog/completed.png'],
   ...['capybara', 'hamster', 'chinchilla', 'sheep'].map((sp, i) => [`icon-${sp}`, ['warm_paper', 'thermal_ink', 'matcha_journal', 'warm_paper'][i],
     { date: '2025-02-10', keys: 500, clicks: 100, hourlyKeys: hours({ 14: 500 }), activeMin: 30, speciesMin: { [sp]: 30 }, fishCaught: 3 }, 0]),
 ];
@@ -250,17 +251,22 @@ test('receipt gallery: three styles, profiles and icons match their goldens', { 
   await page.goto(`${server.url}/recap.html`);
   const entries = [];
   const failures = [];
-  for (const [name, themeId, day, streakDays] of GALLERY) {
-    const dataUrl = await page.evaluate(async ({ themeId, day, streakDays }) => {
+  for (const [name, themeId, day, streakDays, sheetPath = null] of GALLERY) {
+    const dataUrl = await page.evaluate(async ({ themeId, day, streakDays, sheetPath }) => {
       const { renderReceiptToCanvas } = await import('./src/notes/receiptRenderer.js');
       const { sanitizeActivityState } = await import('./src/notes/activityStore.js');
       const d = sanitizeActivityState({ revision: 1, days: { [day.date]: day } }).days[day.date] ?? { ...day, hourlyKeys: [], hourlyClicks: [], speciesMin: {}, note: '' };
       await document.fonts.ready;
+      let stickerImage = null;
+      if (sheetPath) {
+        stickerImage = new Image();
+        stickerImage.src = sheetPath;
+        await stickerImage.decode();
+      }
       const canvas = document.createElement('canvas');
-      const info = renderReceiptToCanvas(canvas, { day: d, themeId, streakDays, scale: 1 });
-      window.__lastInfo = info;
+      renderReceiptToCanvas(canvas, { day: d, themeId, streakDays, scale: 1, stickerImage });
       return canvas.toDataURL('image/png');
-    }, { themeId, day, streakDays });
+    }, { themeId, day, streakDays, sheetPath });
     const png = Buffer.from(dataUrl.slice(22), 'base64');
     entries.push({ name, png });
     const result = checkGolden('receipt', name, png, { maxDiffRatio: 0.001 });

@@ -193,3 +193,21 @@ test('stamp vocabulary falls back and tints by luma', () => {
   assert.equal(S.tintDuotoneRgbaBuffer(plain, '#141312'), false, 'the plain ink does no work');
   assert.deepEqual(Array.from(plain), [0, 0, 0, 255]);
 });
+
+test('stamp remarks: ten per species, random pick for saved and completed, fall-backs to the cat and idle', async () => {
+  const { SPECIES_NOTES_META, pickSpeciesQuip, getSpeciesNotesMeta } = await import('../../../frontend-dist/src/notes/notesRemarks.js');
+  const all = [];
+  for (const species of S.NOTES_STICKER_SPECIES) {
+    const m = SPECIES_NOTES_META[species];
+    assert.equal(m.disposeClass, `dispose-${species}`);
+    const texts = Object.values(m.quips).flat();
+    assert.equal(texts.length, 10, species);
+    all.push(...texts);
+  }
+  assert.equal(new Set(all).size, 80, 'eighty different remarks');
+  assert.equal(getSpeciesNotesMeta('dragon').id, 'cat');
+  assert.equal(pickSpeciesQuip('dragon', 'angry'), SPECIES_NOTES_META.cat.quips.idle);
+  const saved = SPECIES_NOTES_META.frog.quips.saved;
+  assert.deepEqual([pickSpeciesQuip('frog', 'saved', () => 0), pickSpeciesQuip('frog', 'saved', () => 0.99)], saved);
+  assert.equal(pickSpeciesQuip('sheep', 'remind'), SPECIES_NOTES_META.sheep.quips.remind);
+});
