@@ -125,8 +125,14 @@ function createNotesHub({
 
   // Every sync is sent (none is skipped as unchanged), so the forced ones need no flag of their own.
   function syncStickyWindows({ followSlot = 0 } = {}) {
-    const items = buildDesktopStickySyncSpecs(state).map((spec) => (spec.slot === followSlot ? { ...spec, followCursor: true } : spec));
-    return call('sync_sticky_windows', { items }).catch((err) => log('sticky sync failed', err));
+    const items = buildDesktopStickySyncSpecs(state).map((spec) => (spec.slot === followSlot ? { ...spec, topmost: true, followCursor: true } : spec));
+    return call('sync_sticky_windows', { items }).then((opened) => {
+      if (followSlot && !(Array.isArray(opened) && opened.includes(followSlot))) send('notes', 'sticky-tearoff-done', { slot: followSlot, cancelled: true });
+      return opened;
+    }, (err) => {
+      log('sticky sync failed', err);
+      if (followSlot) send('notes', 'sticky-tearoff-done', { slot: followSlot, cancelled: true });
+    });
   }
 
   function checkReminders() {
@@ -218,6 +224,21 @@ function createNotesHub({
     if (note) enqueue({ op: 'update_desktop_pin', noteId: note.id, patch: { x, y, dpi }, skipWindowSync: true });
   }
 
+  // The native tear-off ended: a placed card keeps its corner on the bottom layer, a cancelled one is unpinned.
+  function onTearoffDone(event) {
+    if (event?.source || !isObject(event?.payload)) return;
+    const { slot, noteId, cancelled, x, y, dpi } = event.payload;
+    const note = typeof noteId === 'string' && noteId
+      ? getDesktopPinnedNotes(state).find((n) => n.id === noteId) : slotNote(Number(slot));
+    if (!note) return;
+    if (cancelled === true) {
+      enqueue({ op: 'unpin_desktop', noteId: note.id });
+    } else if (Number.isFinite(x) && Number.isFinite(y)) {
+      const patch = { x, y, dpi: Number.isFinite(dpi) ? dpi : 1, layer: 'bottom' };
+      enqueue({ op: 'update_desktop_pin', noteId: note.id, patch, skipWindowSync: true });
+    }
+  }
+
   function onWindowsChanged(event) {
     if (event?.source) return;
     if (isObject(event?.payload) && typeof event.payload.notes === 'boolean') notesOpen = event.payload.notes;
@@ -243,6 +264,7 @@ function createNotesHub({
       ['sticky-request-sync', onStickyRequest],
       ['sticky-window-closed', onStickyClosed],
       ['sticky-pos-moved', onStickyMoved],
+      ['sticky-tearoff-done', onTearoffDone],
     ]) {
       unlisten.push(await bridge.listen(event, handler));
     }

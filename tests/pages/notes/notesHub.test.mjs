@@ -254,3 +254,32 @@ test('the due alarm stays silent in showcase mode and without due reminders', as
   g.advance(1200);
   assert.deepEqual(g.chimes, []);
 });
+
+test('tear-off endings from the back end: placed keeps the corner on the bottom layer, cancelled unpins', async () => {
+  const pinned = (id, slot) => note(id, { desktopPin: { slot, layer: 'top', tapeStyle: 'frosted', x: null, y: null, dpi: 1, w: 256, h: 252 } });
+  const f = fixture({ file: { revision: 4, notes: [pinned('a', 1), pinned('b', 2)] } });
+  await f.hub.start();
+  f.fire('sticky-tearoff-done', { slot: 1, noteId: 'a', cancelled: false, x: 300, y: 200 }, 'notes');
+  await f.hub.enqueue({ op: 'noop' });
+  assert.equal(f.hub.getState().notes.find((n) => n.id === 'a').desktopPin.x, null, 'only the back end is heard');
+  const syncsBefore = f.named('sync_sticky_windows').length;
+  f.fire('sticky-tearoff-done', { slot: 1, noteId: 'a', cancelled: false, x: 300, y: 200 }, null);
+  await f.hub.enqueue({ op: 'noop' });
+  const pin = f.hub.getState().notes.find((n) => n.id === 'a').desktopPin;
+  assert.deepEqual([pin.x, pin.y, pin.dpi, pin.layer], [300, 200, 1, 'bottom']);
+  assert.equal(f.named('sync_sticky_windows').length, syncsBefore, 'placing needs no window sync');
+  f.fire('sticky-tearoff-done', { slot: 2, noteId: 'b', cancelled: true }, null);
+  await f.hub.enqueue({ op: 'noop' });
+  assert.equal(f.hub.getState().notes.find((n) => n.id === 'b').desktopPin, null, 'cancelled unpins');
+});
+
+test('a torn-off slot the sync did not open is reported cancelled to the notes window', async () => {
+  const f = fixture({ file: { revision: 2, notes: [note('a')] } });
+  await f.hub.start();
+  f.sent.length = 0;
+  await f.hub.enqueue({ op: 'pin_desktop', noteId: 'a', tearoff: true });
+  await f.settle();
+  const [sync] = f.named('sync_sticky_windows');
+  assert.deepEqual(sync[1].items.map((i) => [i.slot, i.topmost, i.followCursor]), [[1, true, true]]);
+  assert.deepEqual(f.sent.filter(([, ev]) => ev === 'sticky-tearoff-done'), [['notes', 'sticky-tearoff-done', { slot: 1, cancelled: true }]]);
+});
