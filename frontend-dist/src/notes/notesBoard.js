@@ -14,6 +14,7 @@ import {
 } from './richSurface.js';
 import { createNotesSoundSynth } from './notesSound.js';
 import { createStickerFlipbookController } from './stickerFlipbook.js';
+import { createTearoffDrag } from './tearoffDrag.js';
 import { getSpeciesNotesMeta, pickSpeciesQuip } from './notesRemarks.js';
 import { NOTES_STICKER_TONES, normalizeNotesStickerTone, resolveNotesStickerInkHex } from './notesStickers.js';
 import {
@@ -95,6 +96,12 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   const playSound = (kind, volumeScale = 1) => synth.play(kind, {
     soundEnabled: page.pet.soundEnabled, soundVolume: (Number.isFinite(page.pet.soundVolume) ? page.pet.soundVolume : 0.6) * volumeScale,
   });
+  const tearoff = createTearoffDrag({
+    doc, win, inShell, card: $('paper-card'), getNotes: () => page.notes,
+    isBusy: (id) => page.completing.has(id) || page.editing?.id === id || page.batch !== null,
+    commit, call: (cmd, args) => call(cmd, args), toast, playSound: (kind) => playSound(kind), render: () => render(),
+    canPrewarm: () => page.view === 'active' && !page.notes.uiPrefs.compact,
+  });
   const reminder = createNotesReminderPicker({
     triggerBtn: $('remind-trigger'), triggerLabelEl: $('remind-label'), clearBtn: $('remind-clear'), pillWrapEl: $('remind-wrap'),
     popoverEl: $('remind-popover'), onBeforeOpen: () => closeMenus(), now, win,
@@ -152,7 +159,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   }
 
   // ---- rendering ----
-  const busy = () => page.completing.size > 0 || page.editing !== null;
+  const busy = () => page.completing.size > 0 || page.editing !== null || tearoff.isDragging();
 
   function renderIfAllowed() {
     if (busy()) page.pendingRender = true;
@@ -312,6 +319,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       return row;
     }
     row.append(renderNoteText(note, active), renderMeta(note, active, t), renderTools(note, active));
+    if (active) row.addEventListener('pointerdown', (e) => tearoff.onRowPointerDown(e, note, row));
     return row;
   }
 
@@ -446,6 +454,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     page.freshId = null;
     if (page.sticker !== 'typing') restSticker(s);
     armDueTimer(s.active, t);
+    tearoff.schedulePrewarm();
   }
 
   function renderTones() {
@@ -933,6 +942,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     }, true);
     doc.addEventListener('keydown', (e) => {
       if (e.key !== 'Escape') return;
+      if (tearoff.cancelByEscape()) return;
       if (page.batch) {
         page.batch = null;
         render();
@@ -963,12 +973,13 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     setSticker: (state) => setSticker(state),
     renderIfAllowed,
     onVisibility: (visible) => {
+      tearoff.onVisibility(visible);
       if (!visible) {
         saveEdit();
         closeMenus();
       } else armDueTimer(boardSummary(page.notes, now()).active, now());
     },
-    finalizeTearoffDone: () => renderIfAllowed(),
+    finalizeTearoffDone: (payload) => tearoff.onTearoffDone(payload),
     // Read by tests.
     get state() { return page.notes; },
     get view() { return page.view; },

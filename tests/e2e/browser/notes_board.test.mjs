@@ -317,3 +317,55 @@ test('the ink stamp: frames step at 5 fps, tones tint the sheet, a poke reacts, 
   assert.equal(await calm.locator('#tab-done .tab-count').textContent(), '1');
   await calm.close();
 });
+
+test('tearing a row off: a wiggle does nothing, leaving the card pins with the tear-off mark, the back end ends it', async () => {
+  const page = await open({ notes: stored([note('a', '撕下来贴桌面'), note('p', '已在桌面', { desktopPin: { slot: 1, layer: 'bottom' } })]) });
+  const box = await page.locator('.note-row[data-id="a"] .note-text').boundingBox();
+  const x = box.x + 20;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + 3, y);
+  await page.mouse.up();
+  assert.deepEqual((await commits(page)).filter((c) => c.op === 'pin_desktop'), [], 'a 3 px wiggle never drags');
+  const prewarms = (await log(page)).invoked.filter(([c]) => c === 'prewarm_sticky_slot').map(([, a]) => a.slot);
+  assert.ok(prewarms.includes(2), `the next free slot is prewarmed: ${prewarms}`);
+
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + 30, y + 10, { steps: 3 });
+  assert.equal(await page.locator('.tearoff-ghost').isVisible(), true, 'a ghost follows inside the card');
+  assert.equal(await page.locator('.tearoff-ghost-hint').textContent(), '拖出窗外贴到桌面');
+  assert.equal(await page.locator('.note-row[data-id="a"]').evaluate((n) => n.classList.contains('is-drag-origin')), true);
+  await page.screenshot({ path: `${OUT}/tearoff-ghost.png` });
+  await page.mouse.move(330, y, { steps: 2 });
+  const [pin] = (await commits(page)).filter((c) => c.op === 'pin_desktop');
+  assert.deepEqual([pin.noteId, pin.layer, pin.tapeStyle, pin.tearoff], ['a', 'bottom', 'frosted', true]);
+  assert.equal(await page.locator('.tearoff-ghost').isVisible(), false);
+  await page.mouse.up();
+  assert.equal(await page.locator('.note-row[data-id="a"]').evaluate((n) => n.classList.contains('is-drag-origin')), true, 'in the shell the back end ends it');
+  await page.evaluate(() => window.__fire('sticky-tearoff-done', { slot: 2, noteId: 'a', cancelled: false, x: 400, y: 300, dpi: 1 }));
+  assert.equal(await page.locator('#toast').textContent(), '已用胶带贴到桌面（最底层）');
+  assert.equal(await page.locator('.tearoff-ghost').count(), 0);
+
+  const rowP = await page.locator('.note-row[data-id="p"] .note-text').boundingBox();
+  await page.mouse.move(rowP.x + 20, rowP.y + rowP.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(rowP.x + 40, rowP.y + rowP.height / 2, { steps: 2 });
+  await page.mouse.up();
+  assert.equal(await page.locator('#toast').textContent(), '这张已贴在桌面，点徽标可快速定位');
+  assert.deepEqual((await log(page)).invoked.filter(([c]) => c === 'focus_sticky_note_window').map(([, a]) => a.slot), [1]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+
+  const full = await open({ notes: stored([...[1, 2, 3, 4, 5, 6].map((slot) => note(`s${slot}`, `桌面 ${slot}`, { desktopPin: { slot, layer: 'bottom' } })), note('z', '第七张')]) });
+  await full.locator('.note-row[data-id="z"]').scrollIntoViewIfNeeded();
+  const zb = await full.locator('.note-row[data-id="z"] .note-text').boundingBox();
+  await full.mouse.move(zb.x + 20, zb.y + zb.height / 2);
+  await full.mouse.down();
+  await full.mouse.move(330, zb.y + zb.height / 2, { steps: 4 });
+  await full.mouse.up();
+  assert.equal(await full.locator('#toast').textContent(), '桌面最多贴 6 张便签，先撕回一张吧');
+  assert.deepEqual((await commits(full)).filter((c) => c.op === 'pin_desktop'), [], 'the list is left unchanged');
+  await full.close();
+});
