@@ -15,6 +15,11 @@ import {
 import { createNotesSoundSynth } from './notesSound.js';
 import { createStickerFlipbookController } from './stickerFlipbook.js';
 import { createTearoffDrag } from './tearoffDrag.js';
+import { createNotesPaperTonePicker, openNotesColorPickerDialog } from './paperTonePicker.js';
+import { openColorPicker, syncColorPickerRecentColors, isColorPickerOpen, closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
+import {
+  RECENT_NOTES_COLORS_KEY, loadRecentCustomColors, saveRecentCustomColors, removeRecentCustomColor,
+} from '../ui/recentCustomColors.js?v=6';
 import { getSpeciesNotesMeta, pickSpeciesQuip } from './notesRemarks.js';
 import { NOTES_STICKER_TONES, normalizeNotesStickerTone, resolveNotesStickerInkHex } from './notesStickers.js';
 import {
@@ -102,6 +107,32 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     commit, call: (cmd, args) => call(cmd, args), toast, playSound: (kind) => playSound(kind), render: () => render(),
     canPrewarm: () => page.view === 'active' && !page.notes.uiPrefs.compact,
   });
+  const recentTones = () => loadRecentCustomColors(RECENT_NOTES_COLORS_KEY, storage);
+  const tonePicker = createNotesPaperTonePicker({
+    popoverEl: $('tone-popover'), win, onBeforeOpen: () => closeMenus(), getRecentColors: recentTones,
+    onRemoveRecent: (hex) => saveRecentCustomColors(RECENT_NOTES_COLORS_KEY, removeRecentCustomColor(recentTones(), hex), storage),
+    onClearRecent: () => saveRecentCustomColors(RECENT_NOTES_COLORS_KEY, [], storage),
+  });
+  const composerToneOf = () => page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
+  function chooseComposerTone(tone) {
+    page.composerTone = tone;
+    commit('ui_prefs', { patch: { defaultPaperTone: tone } });
+    renderTones();
+  }
+  function openComposerTones() {
+    const anchor = $('tone-more');
+    tonePicker.openForAnchor({
+      anchorEl: anchor, currentTone: composerToneOf(), onSelect: chooseComposerTone,
+      onOpenCustom: () => openNotesColorPickerDialog(anchor, composerToneOf(), {
+        openPicker: openColorPicker, paperTonePicker: tonePicker, storage, syncRecent: syncColorPickerRecentColors,
+        onLive: (hex) => {
+          page.composerTone = hex;
+          renderTones();
+        },
+        onCommit: (hex) => chooseComposerTone(hex),
+      }),
+    });
+  }
   const reminder = createNotesReminderPicker({
     triggerBtn: $('remind-trigger'), triggerLabelEl: $('remind-label'), clearBtn: $('remind-clear'), pillWrapEl: $('remind-wrap'),
     popoverEl: $('remind-popover'), onBeforeOpen: () => closeMenus(), now, win,
@@ -479,6 +510,11 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       chip.classList.toggle('is-current', chip.dataset.tone === current);
     }
     el.toneChips.title = `便签纸色：${getPaperToneLabel(current)}`;
+    const more = $('tone-more');
+    more.title = `便签纸色：${getPaperToneLabel(current)}（点击更换或自定义）`;
+    const preset = PAPER_TONE_PRESETS.find((p) => p.id === current);
+    $('tone-more-dot').style.background = preset ? preset.swatch[finish] : current;
+    more.classList.toggle('is-custom', !preset);
   }
 
   function armDueTimer(active, t) {
@@ -872,6 +908,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     });
     el.menuPinAll.addEventListener('click', pinAll);
     el.menuBatch.addEventListener('click', toggleBatchMode);
+    $('tone-more').addEventListener('mousedown', (e) => e.preventDefault());
+    $('tone-more').addEventListener('click', openComposerTones);
     el.batchAll.addEventListener('click', () => {
       page.batch = selectAll(page.batch ?? [], boardSummary(page.notes, now()).active);
       render();
@@ -943,6 +981,14 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     doc.addEventListener('keydown', (e) => {
       if (e.key !== 'Escape') return;
       if (tearoff.cancelByEscape()) return;
+      if (isColorPickerOpen()) {
+        closeColorPicker(false);
+        return;
+      }
+      if (tonePicker.isOpen()) {
+        tonePicker.close(true);
+        return;
+      }
       if (page.batch) {
         page.batch = null;
         render();

@@ -369,3 +369,40 @@ test('tearing a row off: a wiggle does nothing, leaving the card pins with the t
   assert.deepEqual((await commits(full)).filter((c) => c.op === 'pin_desktop'), [], 'the list is left unchanged');
   await full.close();
 });
+
+test('paper tones: the popover picks presets and recent colours; the custom dialog makes a dark paper and remembers it', async () => {
+  const page = await open({ notes: stored([note('a', '已有')]) });
+  await page.click('#composer-text');
+  await page.click('#tone-more');
+  assert.equal(await page.isVisible('#tone-popover'), true);
+  assert.deepEqual(await page.locator('#tone-popover .tone-preset').allTextContents(), ['暖米✓', '奶油', '雾苔', '柔樱']);
+  assert.equal(await page.locator('#tone-popover .tone-recent-swatch').count(), 0, 'no recent colours yet');
+  await page.click('#tone-popover [data-tone="moss"]');
+  assert.equal(await page.isVisible('#tone-popover'), false);
+  assert.equal(await page.getAttribute('#tone-more', 'title'), '便签纸色：雾苔绿（点击更换或自定义）');
+  const prefs = (await commits(page)).filter((c) => c.op === 'ui_prefs').map((c) => c.patch.defaultPaperTone);
+  assert.deepEqual(prefs, ['moss']);
+
+  await page.click('#tone-more');
+  await page.click('#tone-popover .tone-custom-btn');
+  await page.waitForSelector('.cp-popover, [aria-label="自定义取色器"]');
+  const hex = page.locator('[aria-label="HEX 色值"]');
+  await hex.fill('#202020');
+  await hex.press('Enter');
+  await page.screenshot({ path: `${OUT}/custom-tone-picker.png` });
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.getElementById('tone-more').classList.contains('is-custom'));
+  const custom = (await commits(page)).filter((c) => c.op === 'ui_prefs').map((c) => c.patch.defaultPaperTone);
+  assert.equal(custom.at(-1), '#202020', 'the committed custom colour becomes the default paper');
+  assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('pawvella_recent_notes_colors_v1'))), ['#202020']);
+  await page.fill('#composer-text', '深色纸');
+  await page.press('#composer-text', 'Enter');
+  const add = (await commits(page)).find((c) => c.op === 'add');
+  assert.equal(add.tone, '#202020');
+  await page.click('#tone-more');
+  assert.equal(await page.locator('#tone-popover .tone-recent-swatch.is-dark').count(), 1, 'the recent dark colour is listed');
+  await page.click('#tone-popover .tone-recent-swatch', { button: 'right' });
+  assert.equal(await page.locator('#tone-popover .tone-recent-swatch').count(), 0, 'a right click removes it');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
