@@ -33,6 +33,8 @@ import { createMinigameHubContext } from './minigameHubContext.js?v=1';
 import { createTrayMenuSyncer } from './trayMenuBuilder.js?v=1';
 import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
 import { createShelfOwner } from './shelfOwner.js';
+import { createShopOutfit } from './shopOutfit.js';
+import { createShopRequests } from './shopRequests.js';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -131,6 +133,7 @@ function createPetPage({
 
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
     sm: page.sm, config: page.config, species: species(), dock: page.dock, musicRhythm: page.musicRhythm, shop: persistence.shop,
+    outfit: shopOutfit.resolveSpeciesAccessoryPatch(), activeOutfitScene: shopOutfit.activeOutfitScene,
   }) : null);
   // The menus' flat record: sent on a right click, and to the tray whenever its signature changes.
   const trayMenu = createTrayMenuSyncer({
@@ -189,6 +192,27 @@ function createPetPage({
     announceShop: () => hubContext.broadcastShopToFishingWindows(),
     renderBadge, openWindows: () => page.openWindows, inShell,
   });
+  const shopOutfit = createShopOutfit({
+    shop: () => persistence.shop, config: () => page.config, species, sm: () => page.sm, renderer: () => page.renderer, timers,
+    writeConfig: (patch) => { if (page.config) Object.assign(page.config, patch); }, broadcast: () => broadcastState(),
+  });
+  const shopRequests = createShopRequests({
+    outfit: shopOutfit, shop: () => persistence.shop, setShop: (v) => { persistence.shop = v; },
+    save: (force, options) => persistence.saveShopStateNow(force, options), config: () => page.config,
+    applyConfigPatch: (p) => applyConfigPatch(p), saveConfig: () => persistence.saveConfig(page.config, false, { fromUser: true }),
+    species, renderer: () => page.renderer, sm: () => page.sm, now, perfNow: () => performanceNow(), emitTo,
+    broadcast: (o) => broadcastState(o), renderBadge: (a) => renderBadge(a), syncTray: (f) => trayMenu.syncTrayMenuStateIfNeeded(f),
+    sounds: soundEngine, muted: () => minigameOpen(), pushHitRects: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
+    loadTryOn: () => import('../engine/shopTryOn.js?v=1'), ensureCustomKeyboardLoaded, log,
+  });
+
+  // A custom keyboard id missing from the registry is looked up once more in the shell.
+  async function ensureCustomKeyboardLoaded(id) {
+    if (!inShell() || !isCustomKeyboardId(id) || getCustomKeyboardById(id)) return;
+    const list = await swallow(invoke('list_custom_keyboards'));
+    setCustomKeyboards(Array.isArray(list) ? list : []);
+  }
+
   const offWork = createOffWorkTimer({ timers, check: () => checkOffWork() });
   const hubContext = createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen });
 
@@ -345,6 +369,7 @@ function createPetPage({
       onAngerChange: () => broadcastState(),
       onTimerTick: () => { updateTrayTitle(); renderBadge(); broadcastState(); },
       onStateChange: () => {
+        shopOutfit.syncRuntimeSceneOutfit({ broadcast: false });
         updateTrayTitle();
         hitRects.resetLayoutKey();
         renderBadge();
@@ -396,6 +421,7 @@ function createPetPage({
     const wasOpen = { ...page.openWindows };
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
     if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
+    if (wasOpen.shop && !page.openWindows.shop) shopRequests.endAllPreviews();
     setSuspendedForMinigame(minigameOpen());
     if (page.minigameHub && wasOpen.fishing !== page.openWindows.fishing) page.minigameHub.reconcileBackgroundIdleFishing();
     if (page.openWindows.recap && !wasOpen.recap) activity.onRecapOpened();
@@ -471,6 +497,7 @@ function createPetPage({
     if (!isCustomKeyboardId(id)) return;
     const kb = getCustomKeyboardById(id);
     if (kb && kb.locked !== true) return;
+    shopRequests.bumpKeyboardSeqs();
     persistence.shop = { ...shop, equippedKeyboardId: 'kb_default' };
     persistence.saveShopStateNow(false, { skipCloudSync: true });
     applyConfigPatch({ deskKeyboardTheme: 'kb_default' });
@@ -679,6 +706,8 @@ function createPetPage({
       }
     }
     await shelf.wire();
+    await shopRequests.register(listen);
+    for (const event of ['music-rhythm', 'music-rhythm-status']) await listen(event, (e) => shopOutfit.onMusicRhythm(e && e.payload));
     broadcastState();
   }
 
@@ -773,6 +802,7 @@ function createPetPage({
       onWebGLRecoveryExhausted: (reason) => recovery.requestPetWebviewRecovery(reason || 'webgl_recovery_exhausted'),
     });
     await page.renderer.ready;
+    shopOutfit.syncRuntimeSceneOutfit({ force: true, broadcast: false });
     fileRecycle = createFileRecycleWiring({
       doc, host: el('desktop-root'), invoke, inShell, getConfig: () => page.config, getStateMachine: () => page.sm,
       getPetNormBounds: () => hitRects.petBounds, isGamePassthrough: () => page.gamePassthrough,
@@ -797,6 +827,7 @@ function createPetPage({
         syncStars: (o) => cloud.syncStars(o),
         previewOffWork: () => page.sm.triggerOffWorkCelebration(performanceNow(), { preview: true }),
         triggerStarCelebration: () => page.renderer.triggerShopCelebrate(),
+        get shopPreview() { return { ...shopOutfit.preview }; },
       };
     }
     startTimers();
@@ -823,7 +854,7 @@ function createPetPage({
 
   return {
     boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
-    stars, cloud, activity, offWork,
+    stars, cloud, activity, offWork, shopRequests, shopOutfit,
     pushPetScale: (scale) => pushPetScale(quantizeScale1Pct(scale)), quantizeScale5Pct,
   };
 }
