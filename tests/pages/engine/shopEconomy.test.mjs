@@ -133,8 +133,9 @@ test('stored outfits and styles are normalised against what is owned', () => {
     },
     sceneOutfitsBySpecies: { cat: { focus: { head: 'glasses' }, party: { head: 'classic' } }, frog: { music: 'x' }, dragon: { focus: {} } },
     accessoryColors: { 'cat:star_clip': ' #AABBCC ', 'bad:star_clip': '#000000', 'cat:party:star_clip': '#000000', __proto__x: 1,
-      'cat:focus:glasses': 'red', vampire_cape: '#010101', spider_boots: '#020202' },
-    accessoryScales: { 'cat:star_clip': 1.02, 'frog:star_clip': 0.61, 'corgi:star_clip': 1.234, glasses: 'big' },
+      'cat:focus:glasses': 'red', spider_boots: '#020202', vampire_cape: '#010101' },
+    accessoryScales: { 'cat:star_clip': 1.02, 'frog:star_clip': 0.61, 'corgi:star_clip': 1.234, glasses: 'big',
+      'capybara:plush_hood_fluffy_bear': 1.1, 'capybara:plush_hood_bear': 0.9 },
     equippedKeyboardId: 'kb_xmas_holiday', equippedBubbleId: 'bubble_xmas_holiday', bubbleScales: { bubble_default: 1.456, bubble_x: 1, bubble_xmas_holiday: 'auto' },
   });
   const e = out.equippedBySpecies;
@@ -150,7 +151,7 @@ test('stored outfits and styles are normalised against what is owned', () => {
   assert.deepEqual(Object.keys(out.sceneOutfitsBySpecies), ['cat']);
   assert.deepEqual(Object.keys(out.sceneOutfitsBySpecies.cat), ['focus']);
   assert.deepEqual(out.accessoryColors, { 'cat:star_clip': '#aabbcc', spider_boots: '#020202' }, 'a legacy key loses to the current one');
-  assert.deepEqual(out.accessoryScales, { 'frog:star_clip': 0.7, 'corgi:star_clip': 1.25 });
+  assert.deepEqual(out.accessoryScales, { 'frog:star_clip': 0.7, 'corgi:star_clip': 1.25, 'capybara:plush_hood_bear': 1.1 }, 'the stored head\'s own key wins');
   assert.deepEqual([out.equippedKeyboardId, out.equippedBubbleId, out.bubbleScales], ['kb_xmas_holiday', 'bubble_default', { bubble_default: 1.46 }]);
   assert.equal(S.sanitizeShopState(out), out, 'a state the module made is taken as it is');
   const changed = { ...out, stars: -5 };
@@ -196,8 +197,9 @@ test('redeeming an accessory: checks in order, the price paid, the item worn on 
   assert.equal(focus.state.accessoryColors['cat:focus:star_clip'], '#abcdef', 'the new scene outfit is seeded with the normal styles');
   const kept = S.redeemAccessory(rich, 'cool_shades', { autoEquip: false, now: DEC_10 });
   assert.deepEqual([kept.equipped, kept.equippedSpecies, kept.state.equippedBySpecies.cat.face, kept.state.stars], [false, null, null, 420]);
-  const xmas = S.redeemAccessory(rich, 'xmas_santa_hat', { now: new Date(2026, 11, 1).getTime() });
-  assert.equal(xmas.ok, true, 'the first instant of the season counts');
+  for (const at of [new Date(2026, 11, 1).getTime(), new Date(2026, 11, 31, 23, 59, 59, 999).getTime()]) {
+    assert.equal(S.redeemAccessory(rich, 'xmas_santa_hat', { now: at }).ok, true, 'both ends of the season count');
+  }
 });
 
 test('equipping and unequipping per scene', () => {
