@@ -35,6 +35,7 @@ import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
 import { createShelfOwner } from './shelfOwner.js';
 import { createShopOutfit } from './shopOutfit.js';
 import { createShopRequests } from './shopRequests.js';
+import { createShopStyleHandlers } from './shopIpcHandlers.js';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -204,6 +205,16 @@ function createPetPage({
     broadcast: (o) => broadcastState(o), renderBadge: (a) => renderBadge(a), syncTray: (f) => trayMenu.syncTrayMenuStateIfNeeded(f),
     sounds: soundEngine, muted: () => minigameOpen(), pushHitRects: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
     loadTryOn: () => import('../engine/shopTryOn.js?v=1'), ensureCustomKeyboardLoaded, log,
+    moreHandlers: ({ celebrate, send, bumpKeyboardSeqs }) => createShopStyleHandlers({
+      shop: () => persistence.shop, setShop: (v) => { persistence.shop = v; }, save: (force, options) => persistence.saveShopStateNow(force, options),
+      fishing: () => persistence.fishing, setFishing: (v, dirty) => hubContext.setFishingState(v, dirty),
+      saveFishing: (force, options) => persistence.saveFishingStateNow(force, options),
+      evaluateFishing: () => page.minigameHub && page.minigameHub.applyFishingAchievementEvaluation(now(), { silent: false }),
+      broadcastFishing: () => hubContext.broadcastFishingUpdate(), announceShop: () => hubContext.broadcastShopToFishingWindows(),
+      outfit: shopOutfit, saveConfig: () => persistence.saveConfig(page.config, false, { fromUser: true }), renderer: () => page.renderer,
+      renderBadge: (a) => renderBadge(a), broadcast: () => broadcastState(), syncTray: (f) => trayMenu.syncTrayMenuStateIfNeeded(f),
+      celebrate, bumpKeyboardSeqs, send, now,
+    }),
   });
 
   // A custom keyboard id missing from the registry is looked up once more in the shell.

@@ -31,7 +31,8 @@ const previewScale = (value, fallback) => (typeof value === 'number' && Number.i
 // `deps`: outfit (createShopOutfit), shop(), setShop(state), save(force, options), config(), applyConfigPatch(patch),
 // saveConfig(), species(), renderer(), sm(), now(), perfNow(), emitTo(label, event, payload), broadcast({force}),
 // renderBadge(animate), syncTray(force), sounds {playStarUnlockChime, playPetBoop}, muted(), pushHitRects(),
-// loadTryOn(), ensureCustomKeyboardLoaded(id), log(text).
+// loadTryOn(), ensureCustomKeyboardLoaded(id), log(text), moreHandlers({celebrate, send, bumpKeyboardSeqs}) (more
+// requests by name).
 function createShopRequests(deps) {
   const { outfit } = deps;
   const preview = outfit.preview;
@@ -403,7 +404,13 @@ function createShopRequests(deps) {
     'shop-equip-keyboard': onEquipKeyboard,
     'shop-preview-keyboard': onPreviewKeyboard,
   };
-  const ENDS_PREVIEW = new Set(['shop-preview', 'shop-preview-scene', 'shop-preview-outfit', 'shop-preview-keyboard', 'shop-equip-keyboard']);
+  const bumpKeyboardSeqs = () => {
+    seq.kbEquip += 1;
+    seq.kbPreview += 1;
+  };
+  if (deps.moreHandlers) Object.assign(handlers, deps.moreHandlers({ celebrate, send, bumpKeyboardSeqs }));
+  const ENDS_PREVIEW = new Set(['shop-preview', 'shop-preview-scene', 'shop-preview-outfit']);
+  const WITHOUT_PAYLOAD = new Set(['shop-preview-keyboard', 'shop-equip-keyboard', 'shop-preview-bubble', 'shop-equip-bubble']);
 
   const refusedOnce = new Set();
   // Runs one request from a window; answers what the handler answers.
@@ -416,7 +423,8 @@ function createShopRequests(deps) {
       return undefined;
     }
     if (!isObj(payload)) {
-      if (ENDS_PREVIEW.has(event)) return event.endsWith('keyboard') ? run(payload || null) : endAllPreviews();
+      if (ENDS_PREVIEW.has(event)) return endAllPreviews();
+      if (WITHOUT_PAYLOAD.has(event)) return run({});
       deps.broadcast({ force: true });
       return undefined;
     }
@@ -430,8 +438,7 @@ function createShopRequests(deps) {
   }
 
   return {
-    handle, register, endAllPreviews, syncDesktopAccessoryStyleChange, EVENTS: Object.keys(handlers),
-    bumpKeyboardSeqs: () => { seq.kbEquip += 1; seq.kbPreview += 1; },
+    handle, register, endAllPreviews, syncDesktopAccessoryStyleChange, bumpKeyboardSeqs, get events() { return Object.keys(handlers); },
   };
 }
 

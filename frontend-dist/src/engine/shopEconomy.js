@@ -554,6 +554,68 @@ function equipTheme(field, state, id, themes, fallback, allowCustom, now) {
 const equipKeyboardTheme = (state, id, { now } = {}) => equipTheme('equippedKeyboardId', state, id, KEYBOARD_THEMES, 'kb_default', true, now);
 const equipKeyBubbleTheme = (state, id, { now } = {}) => equipTheme('equippedBubbleId', state, id, KEY_BUBBLE_THEMES, 'bubble_default', false, now);
 
+// --- Rods, keyboard and key-bubble themes bought with stars ---
+
+function redeemFishingRod(state, rodId, { now } = {}) {
+  const s = sanitizeShopState(state);
+  const rod = FISHING_RODS.find((r) => r.id === rodId);
+  if (!isValidFishingRodId(rodId) || !rod) return fail(s, 'invalid_rod');
+  if (rod.isFree || s.unlockedIds.includes(rodId)) return fail(s, 'already_owned');
+  const price = whole(rod.price);
+  if (s.stars < price) return fail(s, 'insufficient_stars', { required: price, stars: s.stars });
+  const d = draftOf(s);
+  d.stars -= price;
+  d.unlockedIds.push(rodId);
+  return { ok: true, state: stamp(d, now), rod, spent: price, stars: d.stars };
+}
+
+// Checks of a theme purchase, in order; null when it may be bought.
+function themeRefusal(s, id, themes, invalidReason, now) {
+  const theme = themes.find((r) => r.id === id);
+  if (!theme) return [invalidReason];
+  if (theme.isFree || s.unlockedIds.includes(id)) return ['already_owned'];
+  if (theme.obtainMethod) return ['milestone_only'];
+  const availability = getAccessoryAvailability(theme, typeof now === 'number' ? now : Date.now());
+  if (availability !== 'permanent' && availability !== 'active') return ['season_unavailable', { availability }];
+  if (s.stars < whole(theme.price)) return ['insufficient_stars', { required: whole(theme.price), stars: s.stars }];
+  return null;
+}
+
+function redeemTheme(state, id, { now, autoEquip = true }, themes, invalidReason, field, extra) {
+  const s = sanitizeShopState(state);
+  const refusal = themeRefusal(s, id, themes, invalidReason, now);
+  if (refusal) return fail(s, refusal[0], refusal[1] || {});
+  const theme = themes.find((r) => r.id === id);
+  const d = draftOf(s);
+  d.stars -= whole(theme.price);
+  d.unlockedIds.push(id);
+  if (autoEquip !== false) d[field] = id;
+  if (extra) extra(d);
+  return { ok: true, state: stamp(d, now), theme, spent: whole(theme.price), stars: d.stars };
+}
+
+const redeemKeyboardTheme = (state, id, { now, autoEquip = true } = {}) =>
+  redeemTheme(state, id, { now, autoEquip }, KEYBOARD_THEMES, 'invalid_keyboard_theme', 'equippedKeyboardId');
+
+// A usable size is stored for the theme; absent, null, "auto" or "default" remove it; anything else leaves it.
+function redeemKeyBubbleTheme(state, id, { now, autoEquip = true, scale = null } = {}) {
+  return redeemTheme(state, id, { now, autoEquip }, KEY_BUBBLE_THEMES, 'invalid_bubble_theme', 'equippedBubbleId', (d) => {
+    if (usableSize(scale)) d.bubbleScales[id] = normalizeKeyBubbleScale(Number(scale));
+    else if (scale === undefined || scale === null || scale === 'auto' || scale === 'default') delete d.bubbleScales[id];
+  });
+}
+
+function setKeyBubbleScale(state, bubbleId, scale, now) {
+  const s = sanitizeShopState(state);
+  if (!KEY_BUBBLE_THEMES.some((r) => r.id === bubbleId)) return fail(s, 'invalid_bubble_theme');
+  if (!isKeyBubbleThemeOwned(s, bubbleId)) return fail(s, 'not_owned');
+  const d = draftOf(s);
+  const usable = usableSize(scale);
+  if (usable) d.bubbleScales[bubbleId] = normalizeKeyBubbleScale(Number(scale));
+  else delete d.bubbleScales[bubbleId];
+  return { ok: true, state: stamp(d, now), bubbleId, scale: usable ? d.bubbleScales[bubbleId] : null };
+}
+
 function recordSourceBonus(source, state, stars, now) {
   const s = sanitizeShopState(state);
   const n = whole(stars);
@@ -763,5 +825,6 @@ export {
   getAccessoryMaterial, getKeyBubbleScale, isKeyboardThemeOwned, isKeyBubbleThemeOwned, getOwnedKeyboardThemeIds,
   getOwnedKeyBubbleThemeIds, redeemAccessory, equipAccessoryForScene, equipAccessoryForSpecies, unequipAccessorySlotForScene,
   unequipAccessorySlotForSpecies, setAccessoryColor, setAccessoryScale, setAccessoryMaterial, copyNormalOutfitToScene,
-  clearSceneOutfitOverride, equipKeyboardTheme, equipKeyBubbleTheme, migrateShopState,
+  clearSceneOutfitOverride, equipKeyboardTheme, equipKeyBubbleTheme, migrateShopState, redeemFishingRod, redeemKeyboardTheme,
+  redeemKeyBubbleTheme, setKeyBubbleScale,
 };

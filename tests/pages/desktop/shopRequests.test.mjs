@@ -6,6 +6,7 @@ import { createShopRequests } from '../../../frontend-dist/src/desktop/shopReque
 import { createShopOutfit } from '../../../frontend-dist/src/desktop/shopOutfit.js';
 import { sanitizeShopState } from '../../../frontend-dist/src/engine/shopEconomy.js';
 import { buildPetStateSnapshot } from '../../../frontend-dist/src/desktop/requestHub.js';
+import { createShopStyleHandlers } from '../../../frontend-dist/src/desktop/shopIpcHandlers.js';
 import { createFakeLoop } from '../engine/fakeTimers.mjs';
 
 const DEC_10 = new Date(2026, 11, 10, 12).getTime();
@@ -38,7 +39,15 @@ function hub({ shop = {}, config = {}, now = DEC_10, renderer = true } = {}) {
     muted: () => false, pushHitRects: () => rig.sounds.push('hit rects'), log: (t) => rig.logs.push(t),
     loadTryOn: () => import('../../../frontend-dist/src/engine/shopTryOn.js'),
     ensureCustomKeyboardLoaded: (id) => new Promise((resolve) => kbWaits.push([id, resolve])),
+    moreHandlers: ({ celebrate, send, bumpKeyboardSeqs }) => createShopStyleHandlers({
+      shop: () => rig.shop, setShop: (st) => { rig.shop = st; }, save: (force, o) => rig.saves.push(o || {}),
+      fishing: () => rig.fishing, setFishing: (f) => { rig.fishing = f; }, saveFishing: () => rig.saves.push('fishing'),
+      evaluateFishing: () => rig.sounds.push('achievements'), broadcastFishing: () => rig.broadcasts.push('fishing'),
+      announceShop: () => rig.broadcasts.push('shop summary'), outfit, saveConfig: () => { rig.configSaves += 1; }, renderer: () => r,
+      renderBadge: () => {}, broadcast: () => rig.broadcasts.push('plain'), syncTray: () => {}, celebrate, bumpKeyboardSeqs, send, now: () => rig.clock,
+    }),
   });
+  rig.fishing = { equippedRodId: 'rod_bamboo' };
   rig.kbWaits = kbWaits;
   // As at the page's start: the worn outfit is drawn from the shop state.
   outfit.syncRuntimeSceneOutfit({ force: true, broadcast: false });
@@ -232,4 +241,37 @@ test('the snapshot carries every outfit with its five slots and the worn scene',
   assert.equal(JSON.stringify(snap.shop.equippedBySpecies.frog), '{"head":null,"face":"cool_shades","body":null,"wings":null,"mouse":"mouse_ladybug"}');
   assert.equal(JSON.stringify(snap.shop.sceneOutfitsBySpecies), '{"cat":{"focus":{"head":"glasses","face":null,"body":null,"wings":null,"mouse":"mouse_little_mouse"}}}');
   assert.deepEqual([snap.shop.activeOutfitScene, snap.config.headAccessory], ['focus', 'classic']);
+});
+
+test('rods, keyboard and bubble themes: purchases answered, the rod equipped for fishing, bubbles sized and previewed', async () => {
+  const h = hub({ shop: { stars: 300, unlockedIds: ['bubble_rhythm_beat'] }, now: DEC_10 });
+  await h.send('shop-redeem-rod', { rodId: 'rod_ocean' });
+  await h.send('shop-redeem-rod', { rodId: 'rod_golden' });
+  assert.deepEqual(h.sent, [
+    'shop shop-redeem-rod-result {"ok":true,"reason":null,"rodId":"rod_ocean","stars":180}',
+    'fishing shop-redeem-rod-result {"ok":true,"reason":null,"rodId":"rod_ocean","stars":180}',
+    'shop shop-redeem-rod-result {"ok":false,"reason":"insufficient_stars","rodId":"rod_golden","stars":180}',
+    'fishing shop-redeem-rod-result {"ok":false,"reason":"insufficient_stars","rodId":"rod_golden","stars":180}',
+  ]);
+  assert.equal(h.fishing.equippedRodId, 'rod_ocean');
+  assert.ok(h.broadcasts.includes('shop summary') && h.broadcasts.includes('fishing'));
+  h.sent.length = 0;
+  await h.send('shop-redeem-keyboard', { keyboardId: 'kb_xmas_holiday' });
+  await h.send('shop-redeem-bubble', { bubbleId: 'bubble_xmas_holiday', scale: 1.3 });
+  assert.deepEqual(h.sent, [
+    'shop shop-redeem-keyboard-result {"ok":true,"reason":null,"keyboardId":"kb_xmas_holiday","stars":0}',
+    'shop shop-redeem-bubble-result {"ok":false,"reason":"insufficient_stars","bubbleId":"bubble_xmas_holiday","stars":0}',
+  ]);
+  assert.deepEqual([h.config.deskKeyboardTheme, h.shown.at(-1).deskKeyboardTheme], ['kb_xmas_holiday', 'kb_xmas_holiday']);
+  await h.send('shop-equip-bubble', { bubbleId: 'bubble_shiny_prismatic' });
+  assert.equal(h.shop.equippedBubbleId, 'bubble_default', 'an unowned bubble is refused');
+  await h.send('shop-equip-bubble', { bubbleId: 'bubble_rhythm_beat' });
+  await h.send('shop-set-bubble-scale', { bubbleId: 'bubble_rhythm_beat', scale: 1.234 });
+  assert.deepEqual([h.shop.equippedBubbleId, h.shop.bubbleScales, h.shown.at(-1)], ['bubble_rhythm_beat', { bubble_rhythm_beat: 1.23 }, { keyBubbleScale: 1.23 }]);
+  const previews = [[{ bubbleId: 'bubble_default', scale: 'auto' }, 'bubble_default', null], [{ bubbleId: 'bubble_default', scale: 0.2 }, 'bubble_default', 0.5],
+    [{ bubbleId: 'bubble_rhythm_beat', scale: true }, 'bubble_rhythm_beat', 1.23], [{ bubbleId: null }, 'bubble_rhythm_beat', 1.23]];
+  for (const [payload, theme, scale] of previews) {
+    await h.send('shop-preview-bubble', payload);
+    assert.deepEqual(h.shown.at(-1), { keyBubbleTheme: theme, keyBubbleScale: scale }, JSON.stringify(payload));
+  }
 });

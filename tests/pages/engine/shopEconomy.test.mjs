@@ -287,3 +287,34 @@ test('keyboard and key-bubble themes: owned or free, a custom keyboard as it is,
   assert.equal(S.getKeyBubbleScale({ bubbleScales: { bubble_default: 1.234 } }), 1.23);
   assert.equal(S.getKeyBubbleScale({}), null);
 });
+
+test('rods and themes bought with stars: checks in order, the price paid, themes worn unless told not to', () => {
+  const st = { stars: 200, unlockedIds: ['kb_rhythm_vinyl', 'rod_ocean'] };
+  const rows = [
+    [() => S.redeemFishingRod(st, 'rod_fake'), 'invalid_rod'], [() => S.redeemFishingRod(st, 'rod_ocean'), 'already_owned'],
+    [() => S.redeemFishingRod(st, 'rod_bamboo'), 'already_owned'], [() => S.redeemFishingRod(st, 'rod_golden'), 'insufficient_stars'],
+    [() => S.redeemKeyboardTheme(st, 'kb_nope'), 'invalid_keyboard_theme'], [() => S.redeemKeyboardTheme(st, 'kb_rhythm_vinyl'), 'already_owned'],
+    [() => S.redeemKeyboardTheme(st, 'kb_shiny_prismatic'), 'milestone_only'], [() => S.redeemKeyboardTheme(st, 'kb_xmas_holiday', { now: JAN_2 }), 'season_unavailable'],
+    [() => S.redeemKeyboardTheme({ stars: 179 }, 'kb_xmas_holiday', { now: DEC_10 }), 'insufficient_stars'],
+    [() => S.redeemKeyBubbleTheme(st, 'bubble_default'), 'already_owned'], [() => S.redeemKeyBubbleTheme(st, 'x'), 'invalid_bubble_theme'],
+  ];
+  for (const [run, reason] of rows) {
+    const r = run();
+    assert.deepEqual([r.ok, r.reason], [false, reason], reason);
+    assert.ok(r.state.stars === 200 || r.state.stars === 179, 'no star is spent');
+  }
+  const rod = S.redeemFishingRod({ stars: 300 }, 'rod_amethyst', { now: 4 });
+  assert.deepEqual([rod.ok, rod.spent, rod.stars, rod.state.unlockedIds, rod.state.lifetimeStars], [true, 280, 20, ['rod_amethyst'], 300]);
+  const kb = S.redeemKeyboardTheme({ stars: 200 }, 'kb_xmas_holiday', { now: DEC_10 });
+  assert.deepEqual([kb.ok, kb.spent, kb.stars, kb.state.equippedKeyboardId], [true, 180, 20, 'kb_xmas_holiday']);
+  const quiet = S.redeemKeyboardTheme({ stars: 200 }, 'kb_xmas_holiday', { now: DEC_10, autoEquip: false });
+  assert.equal(quiet.state.equippedKeyboardId, 'kb_default');
+  const bubble = S.redeemKeyBubbleTheme({ stars: 200, bubbleScales: { bubble_xmas_holiday: 1.2 } }, 'bubble_xmas_holiday', { now: DEC_10, scale: 0.8 });
+  assert.deepEqual([bubble.stars, bubble.state.equippedBubbleId, bubble.state.bubbleScales], [80, 'bubble_xmas_holiday', { bubble_xmas_holiday: 0.8 }]);
+  const sized = [[1.456, 1.46], ['auto', null], [true, null]];
+  for (const [scale, want] of sized) {
+    const r = S.setKeyBubbleScale({ bubbleScales: { bubble_default: 1.2 } }, 'bubble_default', scale, 5);
+    assert.deepEqual([r.ok, r.scale, r.state.bubbleScales.bubble_default ?? null], [true, want, want], String(scale));
+  }
+  assert.equal(S.setKeyBubbleScale({}, 'bubble_xmas_holiday', 1).reason, 'not_owned');
+});
