@@ -18,7 +18,7 @@ function outfitsOf(map, keep, species = null) {
   return out;
 }
 
-// `ctx`: sm, config, species, dock {docked, edge}, weather, musicRhythm, shop.
+// `ctx`: sm, config, species, dock {docked, edge}, weather, musicRhythm, shop, and the gamepad and tablet statuses.
 function buildPetStateSnapshot(ctx) {
   const sm = ctx.sm || {};
   const shop = isObj(ctx.shop) ? ctx.shop : {};
@@ -42,8 +42,8 @@ function buildPetStateSnapshot(ctx) {
     weather: ctx.weather ? { ...ctx.weather } : null,
     snow: { mode: cfg.snowMode || 'off', active: !!ctx.snowActive, weatherSnowing: !!ctx.weatherSnowing, activeSpecies: ctx.species || 'cat' },
     musicRhythm: { ...(ctx.musicRhythm || {}) },
-    gamepad: { mode: cfg.gamepadMode || 'auto', glyphStyle: cfg.gamepadGlyphStyle || 'auto', effectiveLayout: 'xbox', active: false, connected: false, count: 0, name: null },
-    tablet: { mode: cfg.tabletMode || 'auto', active: false, hardwareDetected: false, previewOverride: false, penDown: false },
+    gamepad: ctx.gamepad ? { ...ctx.gamepad } : { mode: cfg.gamepadMode || 'auto', glyphStyle: cfg.gamepadGlyphStyle || 'auto', effectiveLayout: 'xbox', active: false, connected: false, count: 0, name: null },
+    tablet: ctx.tablet ? { ...ctx.tablet } : { mode: cfg.tabletMode || 'auto', active: false, hardwareDetected: false, previewOverride: false, penDown: false },
     shop: {
       version: shop.version || 3, stars: whole(shop.stars), lifetimeStars: whole(shop.lifetimeStars), actionProgress: whole(shop.actionProgress),
       actionsPerStar: 100, lifetimeKeystrokes: whole(shop.lifetimeKeystrokes), lifetimeClicks: whole(shop.lifetimeClicks),
