@@ -271,6 +271,76 @@ test('typing earns stars on the badge: the grouped count, the progress star and 
   assert.deepEqual(errors, []);
 });
 
+test('the star badge is dragged like the other widgets, and the click after the drag is swallowed', async (t) => {
+  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  t.after(() => page.close());
+  await page.addInitScript(() => localStorage.setItem('pawvella_config_v1', JSON.stringify({ showStarBadge: true, updatedAt: 1 })));
+  await page.goto(`${env.server.url}/desktop.html`);
+  await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.starBadgeShown, null, { timeout: 15000 });
+  await page.waitForTimeout(300);
+  const at = await page.evaluate(() => {
+    document.getElementById('desktop-star-badge').addEventListener('click', () => { window.__clicks = (window.__clicks || 0) + 1; });
+    const r = document.getElementById('desktop-star-badge').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 6; i += 1) await page.mouse.move(at.x - 12 * i, at.y + 10 * i);
+  await page.mouse.up();
+  await page.waitForTimeout(600);
+  const after = await page.evaluate(() => ({ pos: window.__zorvDesktop.settings.widgetPositions.star, clicks: window.__clicks || 0 }));
+  assert.ok(after.pos && Math.abs(after.pos.x * 420 - (at.x - 72)) <= 3 && Math.abs(after.pos.y * 330 - (at.y + 60)) <= 3,
+    `stored where dropped: ${JSON.stringify({ at, after })}`);
+  assert.equal(after.clicks, 0, 'the click after the drag reaches no listener');
+  assert.deepEqual(errors, []);
+});
+
+test('the lock button and the badges sit above the stage canvas, so the pointer reaches them', async (t) => {
+  const { page } = await openPetPage(t);
+  const hits = await page.evaluate(() => {
+    const btn = document.getElementById('desktop-lock-toggle-btn');
+    btn.hidden = false;
+    const badge = document.getElementById('desktop-weather-badge');
+    Object.assign(badge.style, { left: '200px', top: '150px', width: '64px', height: '26px' });
+    badge.classList.add('is-shown');
+    const at = (el) => {
+      const r = el.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      return !!hit && el.contains(hit);
+    };
+    return { lock: at(btn), badge: at(badge) };
+  });
+  assert.deepEqual(hits, { lock: true, badge: true });
+});
+
+test('a pen on a tablet moves the pet to the desk tablet; typing four plain keys hands it back', async (t) => {
+  const { page, errors } = await openPetPage(t);
+  await page.waitForTimeout(400);
+  const drawing = await page.evaluate(async () => {
+    const d = window.__zorvDesktop;
+    const t0 = performance.now();
+    d.tablet.handlePointerMove({ x: 700, y: 400, screenW: 1440, screenH: 900, isTablet: true }, t0);
+    d.tablet.handlePointerButton('mouse_down', 'left', { x: 720, y: 420, screenW: 1440, screenH: 900, isTablet: true }, t0 + 20);
+    await new Promise((r) => setTimeout(r, 2500));
+    return { active: d.sm.tablet.active, penDown: d.sm.tablet.penDown, snapshot: d.snapshot().tablet };
+  });
+  save('tablet-pen.png', await page.screenshot({ omitBackground: true }));
+  assert.deepEqual(drawing, {
+    active: true, penDown: true, snapshot: { mode: 'auto', active: true, hardwareDetected: true, previewOverride: false, penDown: true },
+  });
+  const typed = await page.evaluate(() => {
+    const d = window.__zorvDesktop;
+    const t1 = performance.now() + 3000;
+    d.tablet.handlePointerButton('mouse_up', 'left', { isTablet: true }, t1);
+    for (const [i, code] of ['KeyA', 'KeyS', 'KeyO', 'KeyU'].entries()) d.tablet.handleKeyboardInput(code, {}, t1 + 2000 + 100 * i);
+    return d.sm.tablet.active;
+  });
+  assert.equal(typed, false);
+  assert.deepEqual(errors, []);
+});
+
 // The pet page inside a scripted shell: commands answer null, events are fired as the bridge delivers them.
 function installFakeShell() {
   window.__log = [];
@@ -349,73 +419,5 @@ test('the shop window\'s requests: a redeem answered, the crown equipped and dra
   await page.waitForTimeout(400);
   const ended = await page.screenshot({ omitBackground: true });
   assert.ok(crownPixels(ended) > 150, 'the shop closed: the crown is back');
-
-test('the star badge is dragged like the other widgets, and the click after the drag is swallowed', async (t) => {
-  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  t.after(() => page.close());
-  await page.addInitScript(() => localStorage.setItem('pawvella_config_v1', JSON.stringify({ showStarBadge: true, updatedAt: 1 })));
-  await page.goto(`${env.server.url}/desktop.html`);
-  await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.starBadgeShown, null, { timeout: 15000 });
-  await page.waitForTimeout(300);
-  const at = await page.evaluate(() => {
-    document.getElementById('desktop-star-badge').addEventListener('click', () => { window.__clicks = (window.__clicks || 0) + 1; });
-    const r = document.getElementById('desktop-star-badge').getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  });
-  await page.mouse.move(at.x, at.y);
-  await page.mouse.down();
-  for (let i = 1; i <= 6; i += 1) await page.mouse.move(at.x - 12 * i, at.y + 10 * i);
-  await page.mouse.up();
-  await page.waitForTimeout(600);
-  const after = await page.evaluate(() => ({ pos: window.__zorvDesktop.settings.widgetPositions.star, clicks: window.__clicks || 0 }));
-  assert.ok(after.pos && Math.abs(after.pos.x * 420 - (at.x - 72)) <= 3 && Math.abs(after.pos.y * 330 - (at.y + 60)) <= 3,
-    `stored where dropped: ${JSON.stringify({ at, after })}`);
-  assert.equal(after.clicks, 0, 'the click after the drag reaches no listener');
-  assert.deepEqual(errors, []);
-});
-
-test('the lock button and the badges sit above the stage canvas, so the pointer reaches them', async (t) => {
-  const { page } = await openPetPage(t);
-  const hits = await page.evaluate(() => {
-    const btn = document.getElementById('desktop-lock-toggle-btn');
-    btn.hidden = false;
-    const badge = document.getElementById('desktop-weather-badge');
-    Object.assign(badge.style, { left: '200px', top: '150px', width: '64px', height: '26px' });
-    badge.classList.add('is-shown');
-    const at = (el) => {
-      const r = el.getBoundingClientRect();
-      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-      return !!hit && el.contains(hit);
-    };
-    return { lock: at(btn), badge: at(badge) };
-  });
-  assert.deepEqual(hits, { lock: true, badge: true });
-});
-
-test('a pen on a tablet moves the pet to the desk tablet; typing four plain keys hands it back', async (t) => {
-  const { page, errors } = await openPetPage(t);
-  await page.waitForTimeout(400);
-  const drawing = await page.evaluate(async () => {
-    const d = window.__zorvDesktop;
-    const t0 = performance.now();
-    d.tablet.handlePointerMove({ x: 700, y: 400, screenW: 1440, screenH: 900, isTablet: true }, t0);
-    d.tablet.handlePointerButton('mouse_down', 'left', { x: 720, y: 420, screenW: 1440, screenH: 900, isTablet: true }, t0 + 20);
-    await new Promise((r) => setTimeout(r, 2500));
-    return { active: d.sm.tablet.active, penDown: d.sm.tablet.penDown, snapshot: d.snapshot().tablet };
-  });
-  save('tablet-pen.png', await page.screenshot({ omitBackground: true }));
-  assert.deepEqual(drawing, {
-    active: true, penDown: true, snapshot: { mode: 'auto', active: true, hardwareDetected: true, previewOverride: false, penDown: true },
-  });
-  const typed = await page.evaluate(() => {
-    const d = window.__zorvDesktop;
-    const t1 = performance.now() + 3000;
-    d.tablet.handlePointerButton('mouse_up', 'left', { isTablet: true }, t1);
-    for (const [i, code] of ['KeyA', 'KeyS', 'KeyO', 'KeyU'].entries()) d.tablet.handleKeyboardInput(code, {}, t1 + 2000 + 100 * i);
-    return d.sm.tablet.active;
-  });
-  assert.equal(typed, false);
   assert.deepEqual(errors, []);
 });
