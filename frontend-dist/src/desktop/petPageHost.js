@@ -398,6 +398,7 @@ function createPetPage({
       if (changed.includes('alwaysOnTop') || (patch.alwaysOnTop === true && !fromCloud)) swallow(invoke('set_always_on_top', { enabled: next.alwaysOnTop !== false }));
       if (changed.includes('hotkeys') || changed.includes('hotkeysEnabled')) swallow(invoke('set_global_hotkeys', WIRING_ARGS.set_global_hotkeys(next)));
     }
+    if (!fromCloud && ('headphoneStyle' in patch || 'headphoneColor' in patch)) shopRequests.applyHeadphoneSettings(patch);
     weatherSnow.applyConfig(changed, before, next);
     renderBadge();
     weatherBadge.render();

@@ -387,6 +387,32 @@ function createShopRequests(deps) {
     if (mine === seq.kbPreview && deps.renderer()) deps.renderer().applyConfig({ deskKeyboardTheme: id });
   }
 
+  // The settings console's headphone style and colour: an owned style the current species can wear is equipped
+  // in the normal outfit; a colour goes to the first worn item (else the configured style) of the worn scene.
+  function applyHeadphoneSettings(patch) {
+    if (!isObj(patch)) return false;
+    const species = current();
+    const id = patch.headphoneStyle;
+    let changed = false;
+    if (typeof id === 'string' && isAccessoryCompatibleWithSpecies(id, species) && isAccessoryOwned(deps.shop(), id, species)) {
+      changed = adopt(equipAccessoryForScene(deps.shop(), species, id, 'normal', { now: deps.now() }));
+    }
+    const color = patch.headphoneColor;
+    if (color === 'default' || (typeof color === 'string' && HEX.test(color.trim().toLowerCase()))) {
+      const scene = outfit.getRuntimeOutfitScene(species);
+      const worn = getEquippedSlotsForScene(deps.shop(), species, scene);
+      const target = ['head', 'face', 'body', 'wings'].map((slot) => worn[slot]).find(Boolean) || cfg().headphoneStyle;
+      if (target) changed = adopt(setAccessoryColor(deps.shop(), target, color === 'default' ? null : color, { species, scene, now: deps.now() })) || changed;
+    }
+    if (!changed) return false;
+    deps.save(false, { skipCloudSync: true });
+    const projection = outfit.syncConfigAccessoriesFromShop();
+    deps.saveConfig();
+    const r = deps.renderer();
+    if (r) r.applyConfig(projection);
+    return true;
+  }
+
   // Each request with its handler; a payload that is not an object is ignored with a forced broadcast, except
   // where no payload ends a preview.
   const handlers = {
@@ -438,7 +464,7 @@ function createShopRequests(deps) {
   }
 
   return {
-    handle, register, endAllPreviews, syncDesktopAccessoryStyleChange, bumpKeyboardSeqs, get events() { return Object.keys(handlers); },
+    handle, register, endAllPreviews, syncDesktopAccessoryStyleChange, bumpKeyboardSeqs, applyHeadphoneSettings, get events() { return Object.keys(handlers); },
   };
 }
 

@@ -275,3 +275,13 @@ test('rods, keyboard and bubble themes: purchases answered, the rod equipped for
     assert.deepEqual(h.shown.at(-1), { keyBubbleTheme: theme, keyBubbleScale: scale }, JSON.stringify(payload));
   }
 });
+
+test('the settings console\'s headphone style and colour become shop changes for the current species', () => {
+  const h = hub({ shop: { unlockedIds: ['cool_shades'] }, config: { headphoneMode: 'always' } });
+  assert.equal(h.requests.applyHeadphoneSettings({ headphoneStyle: 'wizard_hat' }), false, 'not owned: nothing');
+  assert.deepEqual([h.saves, h.shop.equippedBySpecies.cat.head], [[], 'classic']);
+  assert.equal(h.requests.applyHeadphoneSettings({ headphoneStyle: 'cool_shades', headphoneColor: '#FF0000' }), true);
+  assert.deepEqual([h.shop.equippedBySpecies.cat.face, h.shop.accessoryColors], ['cool_shades', { 'cat:classic': '#ff0000' }], 'the colour goes to the first worn item');
+  assert.deepEqual([h.saves, h.configSaves, h.shown.at(-1).headAccessoryColor, h.config.faceAccessory], [[{ skipCloudSync: true }], 1, '#ff0000', 'cool_shades']);
+  assert.equal(h.requests.applyHeadphoneSettings({ headphoneColor: 'blue' }), false);
+});
