@@ -265,6 +265,9 @@ test('rods, keyboard and bubble themes: purchases answered, the rod equipped for
   assert.deepEqual([h.config.deskKeyboardTheme, h.shown.at(-1).deskKeyboardTheme], ['kb_xmas_holiday', 'kb_xmas_holiday']);
   await h.send('shop-equip-bubble', { bubbleId: 'bubble_shiny_prismatic' });
   assert.equal(h.shop.equippedBubbleId, 'bubble_default', 'an unowned bubble is refused');
+  const shownBefore = h.shown.length;
+  await h.send('shop-set-bubble-scale', { bubbleId: 'bubble_rhythm_beat', scale: 0.9 });
+  assert.equal(h.shown.length, shownBefore, 'a bubble not worn is sized without touching the desk');
   await h.send('shop-equip-bubble', { bubbleId: 'bubble_rhythm_beat' });
   await h.send('shop-set-bubble-scale', { bubbleId: 'bubble_rhythm_beat', scale: 1.234 });
   assert.deepEqual([h.shop.equippedBubbleId, h.shop.bubbleScales, h.shown.at(-1)], ['bubble_rhythm_beat', { bubble_rhythm_beat: 1.23 }, { keyBubbleScale: 1.23 }]);
