@@ -327,8 +327,12 @@ function syncYarnMeshes(r, visible) {
   const pts = Y.ropeCurve.points;
   y.rope.forEach((n, i) => pts[i].set(n.x, n.y, n.z));
   const s = r._sausageScratch;
-  shapeSausage(Y.ropeRim, Y.ropeCurve, (t) => 0.041 * (1 - 0.2 * t) * y.scale, null, s);
-  shapeSausage(Y.rope, Y.ropeCurve, (t) => 0.027 * (1 - 0.2 * t) * y.scale, null, s);
+  const rope = r._ropeRadius || (r._ropeRadius = {
+    rim: (t) => 0.041 * (1 - 0.2 * t) * r.yarn.scale,
+    core: (t) => 0.027 * (1 - 0.2 * t) * r.yarn.scale,
+  });
+  shapeSausage(Y.ropeRim, Y.ropeCurve, rope.rim, null, s);
+  shapeSausage(Y.rope, Y.ropeCurve, rope.core, null, s);
 }
 
 // --- Phase 5 ---
@@ -802,13 +806,34 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
     }
     pts[i].set(x, y, z);
   }
-  const thick = clamp(r._tailThickness || 1, 0.52, 1.38);
+  const tail = tailRadiusFns(r);
+  const p = tail.p;
   const plume = r._tailPlume || 1;
-  const opts = { sleepAmt: F.sp, sleepStyle: A.sleepPoseStyle, strikeAmt: dyn ? dyn.reach : 0, pounceTailAmt: A.pounce, corePlumeBoost: plume, puffScale: 1 + 0.35 * A.tailFluffBlend, tailStyle: style };
-  const ripple = plume > 1.04 ? (t) => 1 + 0.045 * Math.sin(t * Math.PI * 10) : () => 1;
-  const radius = (t) => evaluateCatTailRadius(t, opts) * thick * ripple(t);
-  shapeSausage(r.tailMesh, r._tailCurve, radius, null, r._sausageScratch);
-  shapeSausage(r.tailRim, r._tailCurve, (t) => radius(t) + 0.022, null, r._sausageScratch);
+  p.thick = clamp(r._tailThickness || 1, 0.52, 1.38);
+  p.ripple = plume > 1.04;
+  const opts = p.opts;
+  opts.sleepAmt = F.sp;
+  opts.sleepStyle = A.sleepPoseStyle;
+  opts.strikeAmt = dyn ? dyn.reach : 0;
+  opts.pounceTailAmt = A.pounce;
+  opts.corePlumeBoost = plume;
+  opts.puffScale = 1 + 0.35 * A.tailFluffBlend;
+  opts.tailStyle = style;
+  shapeSausage(r.tailMesh, r._tailCurve, tail.radius, null, r._sausageScratch);
+  shapeSausage(r.tailRim, r._tailCurve, tail.rim, null, r._sausageScratch);
+}
+
+// The tail's radius functions, made once per renderer (closures made per frame allocate): they read the
+// frame's parameters from `p`.
+function tailRadiusFns(r) {
+  if (r._tailRadius) return r._tailRadius;
+  const p = {
+    thick: 1, ripple: false,
+    opts: { sleepAmt: 0, sleepStyle: null, strikeAmt: 0, pounceTailAmt: 0, corePlumeBoost: 1, puffScale: 1, tailStyle: 'standard' },
+  };
+  const radius = (t) => evaluateCatTailRadius(t, p.opts) * p.thick * (p.ripple ? 1 + 0.045 * Math.sin(t * Math.PI * 10) : 1);
+  r._tailRadius = { p, radius, rim: (t) => radius(t) + 0.022 };
+  return r._tailRadius;
 }
 
 // --- Phase 10 ---
@@ -1319,6 +1344,19 @@ function layoutEyes(r, F, eye) {
 }
 
 // --- Phase 13 ---
+const DEFAULT_FORELEG_OPTS = Object.freeze({ forelegBalance: 0, forelegThickness: 1 });
+
+// The foreleg tubes' radius functions, made once per renderer; they read the side's thickness and taper from `p`.
+function forelegRadiusFns(r) {
+  if (r._forelegRadius) return r._forelegRadius;
+  const p = { thick: DEFAULT_FORELEG_OPTS, taper: 1 };
+  r._forelegRadius = {
+    p,
+    core: (t) => computeCatForelegRadius(t, p.thick) * 0.62 * p.taper,
+    rim: (t) => computeCatForelegRadius(t, p.thick) * 0.62 * p.taper + 0.02 * smooth(0.14, 0.34, t),
+  };
+  return r._forelegRadius;
+}
 const _goal = { x: 0, y: 0, z: 0 };
 const _world = { v: null };
 
@@ -1513,12 +1551,13 @@ function shapeForelimb(r, F, vp, licking) {
   const reach = clamp(foot.z - sh.z, 0, 1);
   curve.v1.set((sh.x + foot.x) / 2 + sg * (0.1 * (1 - drop / 1.25) + 0.04 * reach), (sh.y + foot.y) / 2 - 0.1, (sh.z + foot.z) / 2 + 0.08 + 0.45 * (1 - drop / 1.25) + 0.1 * reach);
   if (licking) curve.v1.add(_tmpV(r).set(0.4 * sg * 0.3, -0.06, 0.46 * 0.3));
-  const thick = r._forelegOpts || { forelegBalance: 0, forelegThickness: 1 };
+  const leg = forelegRadiusFns(r);
+  leg.p.thick = r._forelegOpts || DEFAULT_FORELEG_OPTS;
   const furMul = r._furActive ? (r._coatMode === 'cards' ? 0.66 : 0.78) : 1;
-  const taper = clamp(1 - 0.35 * reach, 0.55, 1) * furMul;
+  leg.p.taper = clamp(1 - 0.35 * reach, 0.55, 1) * furMul;
   if (showArm) {
-    shapeSausage(vp.core, curve, (t) => computeCatForelegRadius(t, thick) * 0.62 * taper, null, r._sausageScratch);
-    shapeSausage(vp.rim, curve, (t) => computeCatForelegRadius(t, thick) * 0.62 * taper + 0.02 * smooth(0.14, 0.34, t), null, r._sausageScratch);
+    shapeSausage(vp.core, curve, leg.core, null, r._sausageScratch);
+    shapeSausage(vp.rim, curve, leg.rim, null, r._sausageScratch);
     vp.root.position.copy(sh);
   }
   const bloomAmt = F.stretch ? (side === 'L' ? F.stretch.bloomL : F.stretch.bloomR) : 0;
