@@ -95,16 +95,18 @@ const isolated = await page.evaluate(async () => {
       counts.drawn = 0;
     },
     drawn: () => `${counts.drawn}/${counts.frames}`,
-    // Warms the optimising compiler without the GPU's work: frames step with three.js's draw stubbed out.
+    // Warms the optimising compilers without the GPU's work: every script runs as in a drawn frame, but the
+    // context's draw calls do nothing; then drawn frames settle the draw code again.
     warmWithoutDrawing(kind, n) {
-      const render = r.renderer.render;
-      r.renderer.render = () => {};
+      const names = ['drawElements', 'drawArrays', 'drawElementsInstanced', 'drawArraysInstanced', 'clear', 'blitFramebuffer'];
+      const own = names.map((name) => [name, Object.prototype.hasOwnProperty.call(gl, name)]);
+      for (const name of names) gl[name] = () => {};
       try {
         window.benchKit.warm(kind, n);
       } finally {
-        r.renderer.render = render;
+        for (const [name, had] of own) if (!had) delete gl[name];
       }
-      window.benchKit.warm(kind, 60);
+      window.benchKit.warm(kind, 300);
     },
     run(kind, n) { window.benchKit.warm(kind, n); },
   };
@@ -134,6 +136,7 @@ for (const kind of ['drag', 'groove', 'skipped']) {
     });
     console.log(`  bytes allocated by the renderer's modules per frame (sampled, ${SAMPLED_FRAMES} frames): ${alloc.perFrame.toFixed(1)}`);
     for (const [where, bytes] of alloc.sites.slice(0, 10)) console.log(`    ${where}: ${bytes.toFixed(1)} B/frame`);
+    for (const [where, bytes] of alloc.viaOthers.slice(0, 5)) console.log(`    (context) in three.js under ${where}: ${bytes.toFixed(1)} B/frame`);
     verdicts.push(alloc.perFrame === 0);
   }
 }

@@ -80,6 +80,7 @@ const alloc = await sampleAllocations(page, {
 });
 console.log(`bytes allocated by our modules per frame (sampled, ${SAMPLED_FRAMES} frames): ${alloc.perFrame.toFixed(1)}`);
 for (const [where, bytes] of alloc.sites.slice(0, 12)) console.log(`  ${where}: ${bytes.toFixed(1)} B/frame`);
+for (const [where, bytes] of alloc.viaOthers.slice(0, 5)) console.log(`  (context) in three.js under ${where}: ${bytes.toFixed(1)} B/frame`);
 await page.evaluate(() => window.benchFlip());
 // The flip lasts about two seconds of frames: three rounds of 40.
 const flip = await measureRatios(page, ['bare', 'desk'], { rounds: 3, framesPerRound: 40 });

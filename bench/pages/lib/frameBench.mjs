@@ -105,19 +105,24 @@ async function sampleAllocations(page, { modules, warm, run, count, interval = 6
   await run(count);
   const { profile } = await cdp.send('HeapProfiler.stopSampling');
   const found = new Map();
-  const walk = (node) => {
-    const url = node.callFrame.url || '';
-    if (modules.test(url) && node.selfSize > 0) {
-      const name = url.replace(/^.*\/src\/engine\//, '').replace(/\?.*$/, '');
-      const key = `${name}:${node.callFrame.functionName || '(anonymous)'}:${node.callFrame.lineNumber + 1}`;
-      found.set(key, (found.get(key) || 0) + node.selfSize);
-    }
-    for (const c of node.children) walk(c);
+  // Allocations in other scripts (three.js) are listed apart, under the nearest caller of ours.
+  const via = new Map();
+  const siteOf = (node) => {
+    const name = node.callFrame.url.replace(/^.*\/src\/engine\//, '').replace(/\?.*$/, '');
+    return `${name}:${node.callFrame.functionName || '(anonymous)'}:${node.callFrame.lineNumber + 1}`;
   };
-  walk(profile.head);
+  const walk = (node, ours) => {
+    const url = node.callFrame.url || '';
+    const mine = modules.test(url);
+    if (node.selfSize > 0 && mine) found.set(siteOf(node), (found.get(siteOf(node)) || 0) + node.selfSize);
+    else if (node.selfSize > 0 && ours) via.set(siteOf(ours), (via.get(siteOf(ours)) || 0) + node.selfSize);
+    for (const c of node.children) walk(c, mine ? node : ours);
+  };
+  walk(profile.head, null);
   await cdp.detach();
-  const sites = [...found.entries()].sort((a, b) => b[1] - a[1]);
-  return { perFrame: sites.reduce((s, [, b]) => s + b, 0) / count, sites: sites.map(([where, b]) => [where, b / count]) };
+  const list = (map) => [...map.entries()].sort((a, b) => b[1] - a[1]).map(([where, b]) => [where, b / count]);
+  const sites = list(found);
+  return { perFrame: sites.reduce((s, [, b]) => s + b, 0), sites, viaOthers: list(via) };
 }
 
 const fmtUs = (ms) => `${(ms * 1000).toFixed(1)} µs`;

@@ -58,46 +58,49 @@ function resolveTrailBucketStyles(palette, buckets = MOUSE_TRAIL_STYLE_BUCKETS) 
 
 const dist3 = (a, x, y, z) => Math.hypot(a.x - x, a.y - y, a.z - z);
 
+// A point from the pool (or a new one), and back (helpers made once: closures per call allocate).
+function takePoint(pool, x, y, z, t) {
+  const p = (pool && pool.pop()) || {};
+  p.x = x;
+  p.y = y;
+  p.z = z;
+  p.t = t;
+  return p;
+}
+
+function releasePoint(pool, p) {
+  if (pool && p) pool.push(p);
+}
+
 // The buffer rule: drop old points, remember the first position, add points a minimum step apart.
 function stepDeskMouseTrailBuffer(points, position, now, {
   enabled = true, active = true, lifeMs = MOUSE_TRAIL_LIFE_MS, minStep = MOUSE_TRAIL_MIN_STEP, maxPts = MOUSE_TRAIL_MAX_PTS,
   pool = null,
 } = {}) {
-  const take = (x, y, z, t) => {
-    const p = (pool && pool.pop()) || {};
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.t = t;
-    return p;
-  };
-  const release = (p) => {
-    if (pool && p) pool.push(p);
-  };
   if (!enabled || !active || !position) {
-    while (points.length) release(points.pop());
+    while (points.length) releasePoint(pool, points.pop());
     points.anchor = null;
     return 0;
   }
   const { x, z } = position;
   const y = Number.isFinite(position.y) ? position.y : 0.02;
-  while (points.length && now - points[0].t > lifeMs) release(points.shift());
+  while (points.length && now - points[0].t > lifeMs) releasePoint(pool, points.shift());
   if (points.length === 1 && dist3(points[0], x, y, z) < 1e-9) {
-    release(points.pop());
+    releasePoint(pool, points.pop());
   }
   if (!points.length) {
     const a = points.anchor;
     if (!a) {
       points.anchor = { x, y, z };
     } else if (dist3(a, x, y, z) >= minStep) {
-      points.push(take(a.x, a.y, a.z, now), take(x, y, z, now));
+      points.push(takePoint(pool, a.x, a.y, a.z, now), takePoint(pool, x, y, z, now));
       points.anchor = null;
     }
     return points.length;
   }
   if (dist3(points[points.length - 1], x, y, z) >= minStep) {
-    points.push(take(x, y, z, now));
-    while (points.length > maxPts) release(points.shift());
+    points.push(takePoint(pool, x, y, z, now));
+    while (points.length > maxPts) releasePoint(pool, points.shift());
   }
   return points.length;
 }
@@ -113,6 +116,7 @@ function createDeskMouseTrail2D({
   points.anchor = null;
   const pool = [];
   const live = { x: 0, y: 0.02, z: 0, valid: false };
+  const bufferOpts = { lifeMs, minStep, maxPts, pool };
   const sx = new Float64Array(maxPts + 1);
   const sy = new Float64Array(maxPts + 1);
   const st = new Float64Array(maxPts + 1);
@@ -198,7 +202,7 @@ function createDeskMouseTrail2D({
     live.y = y;
     live.z = z;
     live.valid = true;
-    return stepDeskMouseTrailBuffer(points, live, now, { lifeMs, minStep, maxPts, pool });
+    return stepDeskMouseTrailBuffer(points, live, now, bufferOpts);
   }
 
   function ensureStyles(mouseId, customColor, fallbackAccent) {
@@ -247,10 +251,11 @@ function createDeskMouseTrail2D({
     if (line.x[k] === kx && line.y[k] === ky) return;
     line.x[k] = kx;
     line.y[k] = ky;
+    // Read back from the integer arrays: small integers, never boxed.
     for (let e = 0; e < 2; e += 1) {
       const pt = line.items[e][k];
-      pt.x = kx;
-      pt.y = ky;
+      pt.x = line.x[k];
+      pt.y = line.y[k];
     }
   }
 

@@ -551,7 +551,7 @@ class LiquidBlackCatRenderer {
         this.sm.consumeChipReleases();
         this.sm.consumeParticles();
       }
-      schedulePetRenderFrame(this, { isIdle: state.idle, isAsleep: state.asleep, isHidden: state.hidden, now: t });
+      schedulePetRenderFrame(this, this._scheduleArgs(state, t));
       return;
     }
     this._forceNextFrame = false;
@@ -601,7 +601,17 @@ class LiquidBlackCatRenderer {
     });
     this._lastRenderTime = t;
     this._drawnOnce = true;
-    schedulePetRenderFrame(this, { isIdle: state.idle, isAsleep: state.asleep, isHidden: state.hidden, now: t });
+    schedulePetRenderFrame(this, this._scheduleArgs(state, t));
+  }
+
+  // The scheduling record of this frame, reused from frame to frame.
+  _scheduleArgs(state, t) {
+    const a = this._schedule || (this._schedule = { isIdle: false, isAsleep: false, isHidden: false, now: 0 });
+    a.isIdle = state.idle;
+    a.isAsleep = state.asleep;
+    a.isHidden = state.hidden;
+    a.now = t;
+    return a;
   }
 
   // The recycle pose turns the head on top of the frame's own pose; the eaten file is drawn as a prop.

@@ -146,7 +146,13 @@ function buildCatStretchRigStep(r, F) {
   const A = r.A;
   const mask = r._switchActor ? 0 : (1 - F.d) * (1 - F.b) * (1 - F.sp);
   const ph = computeCatStretchPhases(A.stretchProg, smooth(0, 1, A.stretchBlend), F.now, r.reduceMotion, r._stretchPh);
-  for (const key of Object.keys(ph)) if (key !== 'kneadPhase') ph[key] *= mask;
+  // The record keeps its keys from frame to frame: they are listed once (Object.keys makes an array per call).
+  if (!r._stretchKeys || r._stretchKeysOf !== ph) {
+    r._stretchKeys = Object.keys(ph).filter((key) => key !== 'kneadPhase');
+    r._stretchKeysOf = ph;
+  }
+  const keys = r._stretchKeys;
+  for (let i = 0; i < keys.length; i += 1) ph[keys[i]] *= mask;
   F.stretch = ph;
   F.stretchRig = computeCatBowStretchRig(ph, r._stretchRig);
   F.stretchMask = mask;
@@ -1217,8 +1223,10 @@ function fillStraightLid(r, mesh, cx, cy, w, h, rot, lift = 0.012) {
   mesh.geometry.computeBoundingSphere();
 }
 
+const FACE_PATCH_OPTS = Object.freeze({ clampX: 0.82, clampY: 0.6, shouldSkip: shouldSkipFacePatchUpdate });
+
 function patch(r, mesh, x, y, rx, ry, roll, lift) {
-  fillEllipsoidFacePatch(mesh, r._headRadii, x, y, rx, ry, roll, lift, { clampX: 0.82, clampY: 0.6, shouldSkip: shouldSkipFacePatchUpdate });
+  fillEllipsoidFacePatch(mesh, r._headRadii, x, y, rx, ry, roll, lift, FACE_PATCH_OPTS);
 }
 
 function layoutEyes(r, F, eye) {
