@@ -262,10 +262,15 @@ function stepCatDeskAndMatPhase(r, F) {
     rest.pos.set(0, -j - 0.05 * bb + kbm.offsetY, 0.62 * bb + 0.014 * rock + kbm.offsetZ);
     rest.rot.set(0.048 * shock + kbm.pitchOffset, 0, 0.024 * rock);
     rest.scale.set(kbm.scaleX, kbm.scaleY, kbm.scaleZ);
-    F.shatter = r.shatterCtrl.step(F.now, F.dt, {
-      keyboardFlipping: f.keyboardFlipping && !f.gamepadOwned, reduceMotion: r.reduceMotion, sm, hasNumpad: !!r.config.showNumpad,
-      deskVis: A.deskPresence * kbm.vis, restPos: rest.pos, restRot: rest.rot, restScale: rest.scale,
+    const so = r._shatterStepOpts || (r._shatterStepOpts = {
+      keyboardFlipping: false, reduceMotion: false, sm: null, hasNumpad: false, deskVis: 0, restPos: rest.pos, restRot: rest.rot, restScale: rest.scale,
     });
+    so.keyboardFlipping = f.keyboardFlipping && !f.gamepadOwned;
+    so.reduceMotion = r.reduceMotion;
+    so.sm = sm;
+    so.hasNumpad = !!r.config.showNumpad;
+    so.deskVis = A.deskPresence * kbm.vis;
+    F.shatter = r.shatterCtrl.step(F.now, F.dt, so);
   } else if (r.board) {
     r.board.position.set(0, -j - 0.05 * bb + kbm.offsetY, 0.62 * bb + kbm.offsetZ);
     r.board.visible = A.deskPresence * kbm.vis > 0.02;
