@@ -606,15 +606,34 @@ class LiquidBlackCatRenderer {
     this._recycleMotion(F);
     this._draw(F);
     this._stepParticles(F);
-    updatePetStageOverlays(this, {
-      species: 'cat', now: t, dt: F.dt, w: F.w, h: F.h, dkb: this.A.dockBlend, sw: this._switchActor, flags: f, asleep: f.asleep,
-      pomoCrownOffsetY: 0.92, pomoAnchorOffsetY: 1.24, daydreamHeadMesh: this.headMesh, daydreamEars: [this.ears.L.mesh, this.ears.R.mesh],
-      daydreamCrownOffsetY: 0.92, zzzVisible: f.asleep, zzzOffsetX: 0.55 + (0.5 - 0.55) * this.A.sleepBlend,
-      zzzOffsetY: 0.5 + (0.76 - 0.5) * this.A.sleepBlend, particleAnchorOffsetY: 0.85,
-    });
+    updatePetStageOverlays(this, this._overlayFrame(F, f, t));
     this._lastRenderTime = t;
     this._drawnOnce = true;
     schedulePetRenderFrame(this, this._scheduleArgs(state, t));
+  }
+
+  // The overlays' record of this frame, reused from frame to frame.
+  _overlayFrame(F, f, t) {
+    const o = this._overlayArgs || (this._overlayArgs = {
+      species: 'cat', now: 0, dt: 0, w: 0, h: 0, dkb: 0, sw: null, flags: null, asleep: false, pomoCrownOffsetY: 0.92,
+      pomoAnchorOffsetY: 1.24, daydreamHeadMesh: null, daydreamEars: [null, null], daydreamCrownOffsetY: 0.92, zzzVisible: false,
+      zzzOffsetX: 0, zzzOffsetY: 0, particleAnchorOffsetY: 0.85,
+    });
+    o.now = t;
+    o.dt = F.dt;
+    o.w = F.w;
+    o.h = F.h;
+    o.dkb = this.A.dockBlend;
+    o.sw = this._switchActor;
+    o.flags = f;
+    o.asleep = f.asleep;
+    o.daydreamHeadMesh = this.headMesh;
+    o.daydreamEars[0] = this.ears.L.mesh;
+    o.daydreamEars[1] = this.ears.R.mesh;
+    o.zzzVisible = f.asleep;
+    o.zzzOffsetX = 0.55 + (0.5 - 0.55) * this.A.sleepBlend;
+    o.zzzOffsetY = 0.5 + (0.76 - 0.5) * this.A.sleepBlend;
+    return o;
   }
 
   // The scheduling record of this frame, reused from frame to frame.
