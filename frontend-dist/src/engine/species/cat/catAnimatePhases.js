@@ -817,12 +817,15 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
     }
     pts[i].set(x, y, z);
   }
-  const tail = tailRadiusFns(r);
-  const p = tail.p;
+  const seg = r.tailMesh._sausageCfg.seg;
+  const tail = r._tailRadii && r._tailRadii.core.length === seg + 1 ? r._tailRadii : (r._tailRadii = {
+    core: new Float64Array(seg + 1), rim: new Float64Array(seg + 1),
+    opts: { sleepAmt: 0, sleepStyle: null, strikeAmt: 0, pounceTailAmt: 0, corePlumeBoost: 1, puffScale: 1, tailStyle: 'standard' },
+  });
   const plume = r._tailPlume || 1;
-  p.thick = clamp(r._tailThickness || 1, 0.52, 1.38);
-  p.ripple = plume > 1.04;
-  const opts = p.opts;
+  const thick = clamp(r._tailThickness || 1, 0.52, 1.38);
+  const ripple = plume > 1.04;
+  const opts = tail.opts;
   opts.sleepAmt = F.sp;
   opts.sleepStyle = A.sleepPoseStyle;
   opts.strikeAmt = dyn ? dyn.reach : 0;
@@ -830,21 +833,15 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
   opts.corePlumeBoost = plume;
   opts.puffScale = 1 + 0.35 * A.tailFluffBlend;
   opts.tailStyle = style;
-  shapeSausage(r.tailMesh, r._tailCurve, tail.radius, null, r._sausageScratch);
+  // The rings' radii, filled here (records and arrays reused: closures per frame allocate).
+  for (let i = 0; i <= seg; i += 1) {
+    const t = i / seg;
+    const v = evaluateCatTailRadius(t, opts) * thick * (ripple ? 1 + 0.045 * Math.sin(t * Math.PI * 10) : 1);
+    tail.core[i] = v;
+    tail.rim[i] = v + 0.022;
+  }
+  shapeSausage(r.tailMesh, r._tailCurve, tail.core, null, r._sausageScratch);
   shapeSausage(r.tailRim, r._tailCurve, tail.rim, null, r._sausageScratch);
-}
-
-// The tail's radius functions, made once per renderer (closures made per frame allocate): they read the
-// frame's parameters from `p`.
-function tailRadiusFns(r) {
-  if (r._tailRadius) return r._tailRadius;
-  const p = {
-    thick: 1, ripple: false,
-    opts: { sleepAmt: 0, sleepStyle: null, strikeAmt: 0, pounceTailAmt: 0, corePlumeBoost: 1, puffScale: 1, tailStyle: 'standard' },
-  };
-  const radius = (t) => evaluateCatTailRadius(t, p.opts) * p.thick * (p.ripple ? 1 + 0.045 * Math.sin(t * Math.PI * 10) : 1);
-  r._tailRadius = { p, radius, rim: (t) => radius(t) + 0.022 };
-  return r._tailRadius;
 }
 
 // --- Phase 10 ---
@@ -1359,16 +1356,17 @@ function layoutEyes(r, F, eye) {
 // --- Phase 13 ---
 const DEFAULT_FORELEG_OPTS = Object.freeze({ forelegBalance: 0, forelegThickness: 1 });
 
-// The foreleg tubes' radius functions, made once per renderer; they read the side's thickness and taper from `p`.
-function forelegRadiusFns(r) {
-  if (r._forelegRadius) return r._forelegRadius;
-  const p = { thick: DEFAULT_FORELEG_OPTS, taper: 1 };
-  r._forelegRadius = {
-    p,
-    core: (t) => computeCatForelegRadius(t, p.thick) * 0.62 * p.taper,
-    rim: (t) => computeCatForelegRadius(t, p.thick) * 0.62 * p.taper + 0.02 * smooth(0.14, 0.34, t),
-  };
-  return r._forelegRadius;
+// A foreleg's ring radii (core and rim) at t = i / seg, into arrays reused from frame to frame.
+function forelegRadii(r, seg, thick, taper) {
+  const out = r._forelegRadii && r._forelegRadii.core.length === seg + 1 ? r._forelegRadii
+    : (r._forelegRadii = { core: new Float64Array(seg + 1), rim: new Float64Array(seg + 1) });
+  for (let i = 0; i <= seg; i += 1) {
+    const t = i / seg;
+    const v = computeCatForelegRadius(t, thick) * 0.62 * taper;
+    out.core[i] = v;
+    out.rim[i] = v + 0.02 * smooth(0.14, 0.34, t);
+  }
+  return out;
 }
 const _goal = { x: 0, y: 0, z: 0 };
 const _world = { v: null };
@@ -1564,13 +1562,15 @@ function shapeForelimb(r, F, vp, licking) {
   const reach = clamp(foot.z - sh.z, 0, 1);
   curve.v1.set((sh.x + foot.x) / 2 + sg * (0.1 * (1 - drop / 1.25) + 0.04 * reach), (sh.y + foot.y) / 2 - 0.1, (sh.z + foot.z) / 2 + 0.08 + 0.45 * (1 - drop / 1.25) + 0.1 * reach);
   if (licking) curve.v1.add(_tmpV(r).set(0.4 * sg * 0.3, -0.06, 0.46 * 0.3));
-  const leg = forelegRadiusFns(r);
-  leg.p.thick = r._forelegOpts || DEFAULT_FORELEG_OPTS;
+  const thick = r._forelegOpts || DEFAULT_FORELEG_OPTS;
   const furMul = r._furActive ? (r._coatMode === 'cards' ? 0.66 : 0.78) : 1;
-  leg.p.taper = clamp(1 - 0.35 * reach, 0.55, 1) * furMul;
+  const taper = clamp(1 - 0.35 * reach, 0.55, 1) * furMul;
   if (showArm) {
-    shapeSausage(vp.core, curve, leg.core, null, r._sausageScratch);
-    shapeSausage(vp.rim, curve, leg.rim, null, r._sausageScratch);
+    const seg = vp.core._sausageCfg.seg;
+    const radii = forelegRadii(r, seg, thick, taper);
+    shapeSausage(vp.core, curve, radii.core, null, r._sausageScratch);
+    const rimSeg = vp.rim._sausageCfg.seg;
+    shapeSausage(vp.rim, curve, rimSeg === seg ? radii.rim : forelegRadii(r, rimSeg, thick, taper).rim, null, r._sausageScratch);
     vp.root.position.copy(sh);
   }
   const bloomAmt = F.stretch ? (side === 'L' ? F.stretch.bloomL : F.stretch.bloomR) : 0;
