@@ -142,17 +142,29 @@ function stepCatMoodAndDragPhase(r, F) {
 }
 
 // --- Phase 2 ---
+// Every phase but the knead's own angle scaled by `mask`, field by field (a keyed store boxes each number).
+function maskStretchPhases(ph, mask) {
+  ph.reachL *= mask;
+  ph.reachR *= mask;
+  ph.liftL *= mask;
+  ph.liftR *= mask;
+  ph.kneadEnv *= mask;
+  ph.pressL *= mask;
+  ph.pressR *= mask;
+  ph.bloomL *= mask;
+  ph.bloomR *= mask;
+  ph.squint *= mask;
+  ph.exhale *= mask;
+  ph.roll *= mask;
+  ph.tailSway *= mask;
+  ph.bob *= mask;
+}
+
 function buildCatStretchRigStep(r, F) {
   const A = r.A;
   const mask = r._switchActor ? 0 : (1 - F.d) * (1 - F.b) * (1 - F.sp);
   const ph = computeCatStretchPhases(A.stretchProg, smooth(0, 1, A.stretchBlend), F.now, r.reduceMotion, r._stretchPh);
-  // The record keeps its keys from frame to frame: they are listed once (Object.keys makes an array per call).
-  if (!r._stretchKeys || r._stretchKeysOf !== ph) {
-    r._stretchKeys = Object.keys(ph).filter((key) => key !== 'kneadPhase');
-    r._stretchKeysOf = ph;
-  }
-  const keys = r._stretchKeys;
-  for (let i = 0; i < keys.length; i += 1) ph[keys[i]] *= mask;
+  maskStretchPhases(ph, mask);
   F.stretch = ph;
   F.stretchRig = computeCatBowStretchRig(ph, r._stretchRig);
   F.stretchMask = mask;
