@@ -19,7 +19,7 @@ const errorText = (e) => (typeof e === 'string' ? e : e && typeof e.message === 
 function createCloudSync(deps) {
   const st = {
     signedIn: false, needed: false, counter: 0, lastStart: -Infinity, retryIndex: 0, inFlight: null,
-    normal: null, passive: null, retry: null, shopArrived: false, baseline: shopSaveBaseline(null),
+    normal: null, passive: null, retry: null, shopArrived: false, baseline: shopSaveBaseline(null), takenInAtSeq: 0,
   };
   const clear = (key) => {
     if (st[key] !== null) deps.timers.clearTimeout(st[key]);
@@ -126,6 +126,7 @@ function createCloudSync(deps) {
     if (!isObj(payload)) return false;
     const before = stars();
     st.shopArrived = true;
+    st.takenInAtSeq = deps.persistence.shopSeq || 0;
     const { state, diskBaseline } = applyCloudSyncedShopState(payload, deps.persistence.shop, st.baseline, {
       preserveInMemoryDeltas: !!deps.persistence.shopPending, preserveLocalCosmetics: !pulled,
     });
@@ -138,8 +139,18 @@ function createCloudSync(deps) {
     return true;
   }
 
+  // A shop save finished. One that started before the last take-in wrote an older state than the one held: the
+  // baseline stays the synced state, and the held state is saved over it unless a newer save is queued.
+  function onShopSaved(saved, seq) {
+    if (seq > st.takenInAtSeq) {
+      st.baseline = shopSaveBaseline(saved);
+      return;
+    }
+    if (seq === deps.persistence.shopSeq) deps.persistence.saveShopStateNow(false, { skipCloudSync: true });
+  }
+
   return {
-    scheduleCloudSync, schedulePassiveCloudSync, syncStars, syncNowIfWaiting, onOnline, takeInShopState, markNeeded,
+    scheduleCloudSync, onShopSaved, schedulePassiveCloudSync, syncStars, syncNowIfWaiting, onOnline, takeInShopState, markNeeded,
     setSignedIn(on) { st.signedIn = !!on; },
     setBaseline(state) { st.baseline = shopSaveBaseline(state); },
     get signedIn() { return st.signedIn; },

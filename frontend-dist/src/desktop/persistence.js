@@ -195,7 +195,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
         await invoke('save_shop_state', { payload });
         shop.loadFailed = false;
         if (seq === shop.seq) shop.pending = false;
-        hooks.onShopSaved({ passive, skipCloudSync, saved });
+        hooks.onShopSaved({ passive, skipCloudSync, saved, seq });
         return true;
       } catch (error) {
         log(`save_shop_state failed: ${error && error.message ? error.message : error}`);
@@ -340,6 +340,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     set notesFrozen(v) { notesFrozen = !!v; },
     get settingsPending() { return settings.pending; },
     get shopPending() { return shop.pending; },
+    get shopSeq() { return shop.seq; },
     get fishingDirty() { return fishing.dirty; },
     get loadFailed() { return { settings: settings.loadFailed, shop: shop.loadFailed, fishing: fishing.loadFailed, notes: notes.loadFailed }; },
     markFishingDirty() { fishing.dirty = true; },

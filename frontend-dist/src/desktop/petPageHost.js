@@ -210,8 +210,8 @@ function createPetPage({
     },
   });
   persistence.hooks.onSyncNeeded = () => cloud.markNeeded();
-  persistence.hooks.onShopSaved = ({ passive, skipCloudSync, saved }) => {
-    cloud.setBaseline(saved);
+  persistence.hooks.onShopSaved = ({ passive, skipCloudSync, saved, seq }) => {
+    cloud.onShopSaved(saved, seq);
     if (skipCloudSync) return;
     if (passive) cloud.schedulePassiveCloudSync();
     else cloud.scheduleCloudSync();

@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createCloudSync, RETRY_DELAYS_MS, SIGN_IN_MESSAGE, FAILED_MESSAGE } from '../../../frontend-dist/src/desktop/cloudSync.js';
 import { createFakeLoop } from '../engine/fakeTimers.mjs';
+import { createPetPersistence } from '../../../frontend-dist/src/desktop/persistence.js';
 
 const settle = async () => { for (let i = 0; i < 6; i += 1) await new Promise((r) => setImmediate(r)); };
 
@@ -156,4 +157,55 @@ test('a synced shop state keeps this device\'s unsaved stars and looks, and a sh
   r.held[0].resolve({ status: { cloudStars: 99 } });
   assert.equal((await p).stars, 32, 'the shop that arrived is the answer, not the cloud count');
   assert.equal(r.cloud.takeInShopState('nope'), false);
+});
+
+// The real persistence wired to the sync as the pet page wires them; every save_shop_state waits until released.
+async function savingRig(disk) {
+  const held = [];
+  const store = { text: JSON.stringify(disk) };
+  const invoke = async (cmd, args) => {
+    if (cmd === 'load_shop_state') return store.text;
+    if (cmd === 'save_shop_state') {
+      await new Promise((resolve) => held.push(resolve));
+      store.text = args.payload;
+    }
+    return null;
+  };
+  const timers = { setTimeout: () => 0, clearTimeout: () => {} };
+  const persistence = createPetPersistence({ invoke, timers, storage: null });
+  const cloud = createCloudSync({
+    invoke, emit: () => {}, inShell: () => true, now: () => 0, timers, persistence, setBadgeSyncing: () => {}, onShopTakenIn: () => {}, log: () => {},
+  });
+  persistence.hooks.onShopSaved = ({ saved, seq }) => cloud.onShopSaved(saved, seq);
+  await persistence.loadShop();
+  cloud.setBaseline(persistence.shop);
+  cloud.setSignedIn(true);
+  const release = async () => { await settle(); held.shift()(); await settle(); };
+  return { persistence, cloud, held, release, disk: () => JSON.parse(store.text) };
+}
+
+test('a shop save that was out while a synced state came in counts no star twice and does not leave the older state stored', async () => {
+  const cases = [
+    { name: 'a look saved, no stars earned, then another look', earned: 0, again: true },
+    { name: 'two stars earned and saved, then another look', earned: 2, again: true },
+    { name: 'a look saved and nothing after', earned: 0, again: false },
+  ];
+  for (const { name, earned, again } of cases) {
+    const r = await savingRig({ version: 3, stars: 17, lifetimeStars: 17, updatedAt: 1 });
+    r.persistence.shop = { ...r.persistence.shop, stars: 17 + earned, lifetimeStars: 17 + earned, equippedKeyboardId: 'kb_default', updatedAt: 2 };
+    r.persistence.saveShopStateNow(false, { skipCloudSync: true });
+    await settle();
+    const synced = { version: 3, stars: 22, lifetimeStars: 22, updatedAt: 3 };
+    r.cloud.takeInShopState(synced);
+    assert.equal(r.persistence.shop.lifetimeStars, 22 + earned, `${name}: the unsaved stars replayed once`);
+    await r.release();
+    if (again) {
+      r.persistence.shop = { ...r.persistence.shop, equippedBubbleId: 'bubble_default', updatedAt: 5 };
+      r.persistence.saveShopStateNow(false, { skipCloudSync: true });
+    }
+    r.cloud.takeInShopState({ ...synced, updatedAt: 4 });
+    assert.deepEqual([r.persistence.shop.stars, r.persistence.shop.lifetimeStars], [22 + earned, 22 + earned], `${name}: the cloud state synced again`);
+    while (r.held.length) await r.release();
+    assert.equal(r.disk().lifetimeStars, 22 + earned, `${name}: what is stored at the end`);
+  }
 });
