@@ -586,6 +586,18 @@ function createPetPage({
     broadcastState();
   }
 
+  // Settings patches heard before the pet is up wait here, and are applied in order once it is.
+  const earlyPatches = { queue: [], open: false };
+  const payloadOf = (e) => (e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e);
+  function onApplyConfig(patch) {
+    if (earlyPatches.open) applyConfigPatch(patch);
+    else earlyPatches.queue.push(patch);
+  }
+  function applyEarlyPatches() {
+    earlyPatches.open = true;
+    for (const patch of earlyPatches.queue.splice(0)) applyConfigPatch(patch);
+  }
+
   function listeners() {
     return [
       ['hotkey-recording', (p) => globalInput.setRecording(!!(p && p.active))],
@@ -598,7 +610,6 @@ function createPetPage({
       }],
       ['pet-dock-changed', applyDock],
       ['pet-viewport-insets', (p) => { page.insets = p; }],
-      ['apply-config', (p) => applyConfigPatch(p)],
       ['cloud-config-synced', (p) => applyConfigPatch(p, { fromCloud: true })],
       ['pet-action', onPetAction],
       ['app-update-progress', (p) => updateSaver.onUpdateProgress(p)],
@@ -670,7 +681,7 @@ function createPetPage({
     pushHitRectsSoon(250);
     const table = listeners();
     for (const [event, handler] of table) {
-      await listen(event, (e) => handler(e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e));
+      await listen(event, (e) => handler(payloadOf(e)));
       if (event === 'account-updated') await adoptAccountStatus();
       if (event === 'secondary-windows-changed') onSecondaryWindows(await swallow(invoke('get_secondary_windows_state')));
       if (event === 'game-passthrough-changed') {
@@ -744,6 +755,8 @@ function createPetPage({
   }
 
   async function boot() {
+    // First of all, so that a change made in the console while the pet starts is not lost.
+    if (inShell()) swallow(listen('apply-config', (e) => onApplyConfig(payloadOf(e))));
     const [skins, keyboards] = await Promise.all([swallow(invoke('list_custom_skins')), swallow(invoke('list_custom_keyboards'))]);
     setCustomSkins(Array.isArray(skins) ? skins : []);
     setCustomKeyboards(Array.isArray(keyboards) ? keyboards : []);
@@ -799,6 +812,7 @@ function createPetPage({
         triggerStarCelebration: () => page.renderer.triggerShopCelebrate(),
       };
     }
+    applyEarlyPatches();
     startTimers();
     await wireNativeBridge();
     page.booted = true;

@@ -827,3 +827,40 @@ test('the keyboard-theme banner: shop and creative keyboards, back to default th
     await page.close();
   }
 });
+
+// The pet page itself, its stored settings held back: patches the console sends meanwhile are kept and applied in order.
+test('patches that reach the pet page while it starts are applied in order once it is up', async () => {
+  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  try {
+    await page.addInitScript(installFakeShell);
+    await page.addInitScript(() => {
+      window.__PAWVELLA_SHELL__.getCurrentWindow = () => ({ label: 'pet' });
+      window.__answers.load_user_settings = new Promise((resolve) => { window.__releaseSettings = resolve; });
+      window.__answers.save_user_settings = null;
+      window.__answers.set_privacy_mode = null;
+    });
+    await page.goto(`${env.server.url}/desktop.html`);
+    await page.waitForFunction(() => window.__handlers['apply-config'] && window.__releaseSettings);
+    await page.evaluate(() => {
+      window.__fire('apply-config', { petOpacity: 0.5, privacyMode: true });
+      window.__fire('apply-config', { petOpacity: 0.8 });
+      window.__releaseSettings(JSON.stringify({ petOpacity: 1, privacyMode: false, updatedAt: 1 }));
+    });
+    await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active, null, { timeout: 20000 });
+    const saved = await page.waitForFunction(() => {
+      const last = window.__log.filter((e) => e.cmd === 'save_user_settings').map((e) => JSON.parse(e.args.payload)).at(-1);
+      return last && last.petOpacity === 0.8 && last;
+    }, null, { timeout: 10000 }).then((h) => h.jsonValue());
+    const live = await page.evaluate(() => ({ ...window.__zorvDesktop.settings }));
+    assert.equal(live.petOpacity, 0.8, 'the later patch wins');
+    assert.equal(live.privacyMode, true, 'the earlier patch holds where the later one is silent');
+    assert.equal(saved.privacyMode, true);
+    assert.ok(await page.evaluate(() => window.__log.some((e) => e.cmd === 'set_privacy_mode' && e.args.enabled === true)), 'the native flag follows');
+    assert.equal(await page.evaluate(() => window.__handlers['apply-config'].length), 1, 'one listener, not two');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
