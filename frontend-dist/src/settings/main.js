@@ -688,23 +688,31 @@ customBuilders.guest = (card) => {
     signIn);
 };
 
+// The signed-in stack: the automatic sync card and the manual card of cosmetics and settings.
 customBuilders.cloud = (card) => {
   card.id = 's-sync-authed-stack';
+  card.className = 'sync-authed-stack';
   card.hidden = true;
-  const tick = (id, label, checked) => h('label', { class: 'sync-tick' },
-    h('input', { type: 'checkbox', id, ...(checked ? { checked: true } : {}) }), ` ${label}`);
-  card.append(
+  const scopeRow = (id, label, desc, checked, stampId) => h('div', { class: 'set-row sync-scope-row' },
+    h('label', { class: 'sync-tick' }, h('input', { type: 'checkbox', id, ...(checked ? { checked: true } : {}) }), ` ${label}`),
+    h('span', { class: 'set-tip sync-scope-desc' }, desc),
+    h('span', { class: 's-ts', id: stampId }, '云端未上传'));
+  const auto = h('div', { class: 'set-card', id: 'card-sync-auto' },
+    h('h3', { class: 'set-card-title' }, '自动同步'),
     h('div', { class: 'set-row' },
       h('span', {}, '上次同步 ', h('span', { id: 's-sync-auto-time' }, '等待首次同步')),
       h('button', { type: 'button', class: 'btn-sm', id: 's-btn-sync-assets-now' }, '立即同步')),
-    h('div', { class: 'set-tip' }, '星星余额、已购饰品、钓鱼、小馆与音游进度'),
-    h('h3', { class: 'set-card-title' }, '装扮与设置'),
-    h('div', { class: 'set-row' }, tick('s-pref-sync-cosmetics', '装饰穿戴', false), h('span', { class: 's-ts', id: 's-pref-cosmetics-ts' }, '云端未上传')),
-    h('div', { class: 'set-row' }, tick('s-pref-sync-settings', '设置配置', true), h('span', { class: 's-ts', id: 's-pref-settings-ts' }, '云端未上传')),
+    h('div', { class: 'set-tip' }, '星星余额、已购饰品、钓鱼（含鱼竿升级）、小馆与音游进度'));
+  const prefs = h('div', { class: 'set-card', id: 'card-sync-prefs' },
+    h('h3', { class: 'set-card-title' }, '手动同步 · 装扮与设置', h('span', { class: 'set-badge' }, '平时不自动同步')),
+    scopeRow('s-pref-sync-cosmetics', '装饰穿戴', '当前宠物皮肤、饰品穿戴、猫眼描边与外设配色（皮肤库自动同步）', false, 's-pref-cosmetics-ts'),
+    scopeRow('s-pref-sync-settings', '设置配置', '大小透明度、声音手感、快捷键、专注提醒与窗口行为', true, 's-pref-settings-ts'),
+    h('div', { class: 'set-tip' }, '以上勾选仅决定下方上传/拉取范围，并仅在本机记住；窗口位置、开机自启、动物便签、工作复盘与文件暂存袋始终仅本地保存。多设备请均升级到最新版本以保持装扮独立。'),
     h('div', { class: 'pill-group' },
       h('button', { type: 'button', class: 'btn-sm', id: 's-btn-pref-upload' }, '上传到云端'),
       h('button', { type: 'button', class: 'btn-sm', id: 's-btn-pref-pull' }, '从云端拉取')),
     h('p', { class: 's-msg', id: 's-pref-sync-msg', hidden: true }));
+  card.replaceChildren(auto, prefs);
 };
 
 let backupPanel = null;

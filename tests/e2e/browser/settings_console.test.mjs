@@ -864,3 +864,41 @@ test('patches that reach the pet page while it starts are applied in order once 
     await page.close();
   }
 });
+
+test('the signed-in sync cards: automatic and manual cards with their scope rows; signing out disarms a pull', async () => {
+  const status = {
+    authenticated: true, user: { id: 'u1', email: 'mia@example.com', displayName: 'Mia' }, lastSyncAt: 0,
+    cloudHasSettings: true, cloudSettingsUpdatedAt: Date.now() - 3600 * 1000, cloudHasCosmetics: false,
+  };
+  const { page, errors } = await openConsole({ before: `window.__answers.account_get_status = ${JSON.stringify(status)};` });
+  try {
+    await page.evaluate(() => window.pawvellaSettings.switchSettingsTab('sync', { animate: false }));
+    await page.waitForSelector('#s-sync-authed-stack', { state: 'visible' });
+    const cards = await page.$$eval('#s-sync-authed-stack > .set-card', (list) => list.map((c) => ({
+      title: c.querySelector('.set-card-title').textContent,
+      rows: [...c.querySelectorAll('.sync-scope-row')].map((r) => r.textContent),
+    })));
+    assert.deepEqual(cards.map((c) => c.title), ['自动同步', '手动同步 · 装扮与设置平时不自动同步']);
+    assert.deepEqual(cards[1].rows.map((r) => r.replace(/云端.*$/, '')), [
+      ' 装饰穿戴当前宠物皮肤、饰品穿戴、猫眼描边与外设配色（皮肤库自动同步）',
+      ' 设置配置大小透明度、声音手感、快捷键、专注提醒与窗口行为',
+    ]);
+    assert.equal(await page.textContent('#s-sync-auto-time'), '等待首次同步');
+    assert.equal(await page.isChecked('#s-pref-sync-settings'), true);
+    await page.screenshot({ path: join(shots, 'sync-signed-in.png') });
+
+    await page.click('#s-btn-pref-pull');
+    assert.equal(await page.textContent('#s-btn-pref-pull'), '确认覆盖本机？');
+    await page.evaluate((s) => {
+      window.__fire('account-updated', { authenticated: false, user: null });
+      window.__fire('account-updated', s);
+    }, status);
+    assert.equal(await page.textContent('#s-btn-pref-pull'), '从云端拉取', 'signing out disarmed the pull');
+    await page.click('#s-btn-pref-upload');
+    await page.waitForFunction(() => document.getElementById('s-pref-sync-msg').textContent === 'command account_upload_preferences is not available in this build');
+    assert.equal(await page.getAttribute('#s-pref-sync-msg', 'class'), 's-msg is-err');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
