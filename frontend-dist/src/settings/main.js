@@ -32,6 +32,7 @@ import { createBackupPanel } from './backupPanel.js?v=1';
 import { createAccountController } from '../ui/accountUi.js?v=1';
 import { createAccountAdapters } from './accountAdapters.js?v=1';
 import { bindSyncTab } from './syncTab.js?v=1';
+import { createPreviewSounds } from './previewSounds.js?v=1';
 import { createOffWorkEditor } from './offWorkEditor.js?v=1';
 import { renderWeatherCard, snowAutoTexts } from './weatherCard.js?v=1';
 import { DEFAULT_SUBTABS, SECTIONS, TABS } from './settingsTabs.js?v=1';
@@ -89,7 +90,10 @@ function applySettingsPatch(patch) {
   safeEmit('apply-config', patch);
 }
 
+const previewSounds = createPreviewSounds({ config: () => state.config });
+
 function sendPetAction(action, extra) {
+  if (!isShellDesktop() && previewSounds.previewAction(action, extra)) return;
   safeEmit('pet-action', isPlainObject(extra) ? { ...extra, action } : { action });
 }
 
@@ -1056,6 +1060,7 @@ window.addEventListener('pagehide', () => {
   state.gearPreview = null;
 });
 window.addEventListener('keydown', (e) => {
+  if (!isShellDesktop() && frame.activeTab() === 'audio') previewSounds.keyPress(e);
   if (e.defaultPrevented || e.key !== 'Escape') return;
   tooltips.hide();
   updateSheets.closeUpdateModal();

@@ -902,3 +902,43 @@ test('the signed-in sync cards: automatic and manual cards with their scope rows
     await page.close();
   }
 });
+
+test('preview mode plays the sound previews in the page, and key presses on the audio tab outside text fields', async () => {
+  const page = await env.browser.newPage({ viewport: { width: 600, height: 620 } });
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  try {
+    await page.addInitScript(() => {
+      window.__starts = 0;
+      const start = AudioScheduledSourceNode.prototype.start;
+      AudioScheduledSourceNode.prototype.start = function counted(...a) { window.__starts += 1; return start.apply(this, a); };
+    });
+    await page.goto(`${env.server.url}/settings.html`);
+    await page.waitForFunction(() => window.pawvellaSettings);
+    const starts = () => page.evaluate(() => window.__starts);
+    // A sound shows as started nodes; silence is judged after a pause, once the sound modules have loaded.
+    const soundAfter = async (act) => {
+      const before = await starts();
+      await act();
+      const heard = await page.waitForFunction((n) => window.__starts > n, before, { timeout: 3000 }).then(() => true, () => false);
+      return heard;
+    };
+    assert.equal(await soundAfter(() => page.evaluate(() => window.pawvellaSettings.sendPetAction('preview_pomo_sound', { profile: 'chime', volume: 0, force: true }))), true, 'a forced chime at volume 0 plays');
+    assert.equal(await soundAfter(() => page.evaluate(() => window.pawvellaSettings.sendPetAction('preview_mouse_sound'))), true);
+    assert.equal(await soundAfter(() => page.keyboard.press('KeyJ')), false, 'not on the appearance tab');
+    await page.evaluate(() => window.pawvellaSettings.switchSettingsTab('audio', { animate: false }));
+    assert.equal(await soundAfter(() => page.keyboard.press('KeyJ')), true, 'a click on the audio tab');
+    assert.equal(await soundAfter(() => page.keyboard.press('Space')), true, 'the heavy thock');
+    await page.evaluate(() => {
+      const field = Object.assign(document.createElement('input'), { type: 'text', id: 'probe' });
+      document.body.append(field);
+      field.focus();
+    });
+    assert.equal(await soundAfter(() => page.keyboard.press('KeyJ')), false, 'not inside a text field');
+    await page.evaluate(() => { document.getElementById('probe').remove(); window.pawvellaSettings.state.config.keySoundEnabled = false; });
+    assert.equal(await soundAfter(() => page.keyboard.press('KeyJ')), false, 'not with key sound off');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
