@@ -11,11 +11,6 @@ import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
 import { createSnowCompanionsEditor } from './snowCompanionsEditor.js?v=1';
 import { buildCursorCard } from './cursorCard.js?v=1';
 import { createHotkeysController } from './hotkeysController.js?v=1';
-import { bindWindowFileDrop, createSkinImportController } from './skinImportController.js?v=1';
-import { createCloudSkinsBlock } from './cloudSkinsBlock.js?v=1';
-import { mountCursorSkinPanel } from '../ui/cursorSkinPanel.js?v=1';
-import { createUpdateAndPermissionController } from './updateController.js?v=1';
-import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
 import {
   ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomKeyboardProvider,
@@ -29,9 +24,6 @@ import {
   ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN, getKeyboardThemeById,
 } from '../engine/shopCatalog.js?v=1';
 import { createBackupPanel } from './backupPanel.js?v=1';
-import { createAccountController } from '../ui/accountUi.js?v=1';
-import { createAccountAdapters } from './accountAdapters.js?v=1';
-import { bindSyncTab } from './syncTab.js?v=1';
 import { createPreviewSounds } from './previewSounds.js?v=1';
 import { createOffWorkEditor } from './offWorkEditor.js?v=1';
 import { renderWeatherCard, snowAutoTexts } from './weatherCard.js?v=1';
@@ -44,6 +36,17 @@ import {
 } from './settingsRules.js?v=1';
 
 const PRODUCT_SITE = 'https://pawvella.app';
+// Modules the opening tab does not need: they load while it is drawn.
+const later = {};
+const laterModules = Promise.all([
+  import('./skinImportController.js?v=1'),
+  import('./cloudSkinsBlock.js?v=1'),
+  import('./updateController.js?v=1'),
+  import('./changelogAndCommunityController.js?v=1'),
+  import('../ui/accountUi.js?v=1'),
+  import('./accountAdapters.js?v=1'),
+  import('./syncTab.js?v=1'),
+]);
 const noop = () => {};
 const $ = (id) => document.getElementById(id);
 
@@ -159,9 +162,11 @@ let eyeSelects = null;
 const panels = new Map();
 const customBuilders = {};
 
-function buildPanels() {
+// Builds the panels of `ids` not built yet, in tab order, the active one shown.
+function buildPanels(ids) {
   const host = $('s-panels');
-  for (const tab of TABS) {
+  const fresh = [];
+  for (const tab of TABS.filter((t) => ids.includes(t.id) && !panels.has(t.id))) {
     const subtitle = h('p', { class: 'panel-subtitle', id: tab.subtitleId || `panel-sub-${tab.id}` }, tab.subtitle);
     const panel = h('section', { class: 'tab-panel', id: `panel-${tab.id}`, role: 'tabpanel', dataset: { tab: tab.id } },
       h('h2', { class: 'panel-title' }, tab.label), subtitle);
@@ -182,9 +187,18 @@ function buildPanels() {
       if (section.after && customBuilders[section.after]) customBuilders[section.after](card, section);
       (section.sub ? panes.get(section.sub) : panel).append(card);
     }
+    panel.classList.toggle('active', tab.id === frame.activeTab());
     panels.set(tab.id, panel);
-    host.append(panel);
+    fresh.push(tab.id);
   }
+  if (!fresh.length) return;
+  host.append(...TABS.map((t) => panels.get(t.id)).filter(Boolean));
+  enhanceSelects();
+  for (const id of fresh) {
+    if (DEFAULT_SUBTABS[id]) subtabApis[id] = initSubtabs(panels.get(id), id, DEFAULT_SUBTABS[id], { content: $('s-content') });
+    if (id === 'appearance' && gearTabs) gearTabsApi = gearTabs();
+  }
+  mountCursorPanelOnShow();
 }
 
 const line = () => h('div', { class: 'set-msg', hidden: true });
@@ -229,6 +243,18 @@ customBuilders.species = (card) => {
     list.classList.toggle('has-top-fade', room > 2 && list.scrollTop > 2);
     list.classList.toggle('has-bottom-fade', room - list.scrollTop > 2);
   };
+  // Geometry is read in the next frame, never forcing a layout in the middle of a render.
+  let geometryFrame = 0;
+  let scrollToSkin = null;
+  const afterLayout = () => {
+    if (geometryFrame) return;
+    geometryFrame = requestAnimationFrame(() => {
+      geometryFrame = 0;
+      if (scrollToSkin) scrollToSkin.scrollIntoView?.({ block: 'nearest' });
+      scrollToSkin = null;
+      fades();
+    });
+  };
   list.addEventListener('scroll', fades);
   window.addEventListener('resize', fades);
   for (const s of ANIMAL_SERIES) {
@@ -259,16 +285,16 @@ customBuilders.species = (card) => {
     count.textContent = `共 ${skins.length} 款`;
     const sig = skinListSignature(series, skins);
     if (sig !== signature) {
-      const keep = list.scrollTop;
+      const keep = seriesChanged ? 0 : list.scrollTop;
       signature = sig;
       renderSkinButtonsList(list, skins, map, { customTag: true, onSelect: (skin) => applySettingsPatch({ skin: skin.id }) });
       if (!seriesChanged) list.scrollTop = keep;
-      else map.get(c.skin)?.scrollIntoView?.({ block: 'nearest' });
+      else scrollToSkin = map.get(c.skin) || null;
     }
     for (const [id, btn] of map) btn.classList.toggle('active', id === c.skin);
     libraryBtn.hidden = state.customSkins.length === 0;
     libraryBtn.textContent = `皮肤库 (${state.customSkins.length})`;
-    fades();
+    afterLayout();
   });
 };
 
@@ -283,35 +309,45 @@ customBuilders.lookEditors = (card) => {
 };
 
 // The page's dropdowns: one group, small triggers, colour badges for the eye and gear presets.
-function enhanceSelects() {
-  selectGroup = createCustomSelectGroup({
-    containerSelector: '.set-card',
-    renderBadge: createSelectVisualBadgeRenderer({
-      getConfig: () => state.config, eyePresetSel: eyeSelects?.colorSel,
+// The badge renderer needs the appearance tab's selects, so it is made once they exist.
+let badgeRenderer = null;
+function renderSelectBadge(...args) {
+  if (!badgeRenderer && eyeSelects) {
+    badgeRenderer = createSelectVisualBadgeRenderer({
+      getConfig: () => state.config, eyePresetSel: eyeSelects.colorSel,
       deskPresetSel: gearSelects.kbm, gpPresetSel: gearSelects.gamepad, tbPresetSel: gearSelects.tablet,
-    }),
-  });
+    });
+  }
+  return badgeRenderer ? badgeRenderer(...args) : null;
+}
+function enhanceSelects() {
+  selectGroup ||= createCustomSelectGroup({ containerSelector: '.set-card', renderBadge: renderSelectBadge });
   for (const sel of document.querySelectorAll('#s-panels select')) {
     selectGroup.enhance(sel, { size: 'sm', compact: sel.dataset.key === 'waterIntervalMin' || sel.id === 's-cursor-pinned-sel' });
   }
 }
 
-// The cursor card; the panel is mounted once the tab frame exists (it asks whether its tab is open).
+// The cursor card; its panel and the cursor art load when the cursor tab first shows.
 let cursorCardEl = null;
 let cursorPanel = null;
+let cursorPanelLoad = null;
 customBuilders.cursor = (card) => { cursorCardEl = buildCursorCard(card); };
 const cursorPanelVisible = () => document.visibilityState !== 'hidden' && frame?.activeTab() === 'cursor';
-function mountCursorPanel() {
-  cursorPanel = mountCursorSkinPanel({
-    rootEl: cursorCardEl, getConfig: () => state.config, getSkinById, onPatchConfig: applySettingsPatch,
-    onRestoreSystemCursors: () => sendPetAction('restore_system_cursors'),
-    onForceDisableNative: () => {
-      if (!isShellDesktop()) return;
-      try { Promise.resolve(invoke('disable_cursor_skin')).catch(noop); } catch { /* the pet page still withdraws it */ }
-    },
-    showToast: (text) => toast.show(text), isPanelVisible: cursorPanelVisible,
-  });
-  controls.addRenderer(() => cursorPanel.sync());
+function mountCursorPanelOnShow() {
+  if (cursorPanelLoad || !cursorCardEl || frame?.activeTab() !== 'cursor') return;
+  cursorPanelLoad = import('../ui/cursorSkinPanel.js?v=1').then(({ mountCursorSkinPanel }) => {
+    cursorPanel = mountCursorSkinPanel({
+      rootEl: cursorCardEl, getConfig: () => state.config, getSkinById, onPatchConfig: applySettingsPatch,
+      onRestoreSystemCursors: () => sendPetAction('restore_system_cursors'),
+      onForceDisableNative: () => {
+        if (!isShellDesktop()) return;
+        try { Promise.resolve(invoke('disable_cursor_skin')).catch(noop); } catch { /* the pet page still withdraws it */ }
+      },
+      showToast: (text) => toast.show(text), isPanelVisible: cursorPanelVisible,
+    });
+    cursorPanel.setVisible(cursorPanelVisible());
+    selectGroup.syncAll();
+  }, (err) => console.error('[settings] the cursor panel did not load', err));
 }
 
 customBuilders.mood = (card) => {
@@ -769,7 +805,7 @@ function closeSkinsModal() {
 
 function mountSkinImport() {
   const speciesNames = Object.fromEntries(ANIMAL_SERIES.map((s) => [s.id, s.name]));
-  skinImport = createSkinImportController({
+  skinImport = later.createSkinImportController({
     skinConfirmModal: $('s-skin-confirm-modal'), skinConfirmListEl: $('s-skin-confirm-list'), skinConfirmMsg: $('s-skin-confirm-msg'),
     btnSkinConfirmOk: $('s-btn-skin-confirm-ok'), btnSkinConfirmCancel: $('s-btn-skin-confirm-cancel'),
     btnImportSkin: $('s-btn-import-skin'), btnModalImportSkin: $('s-btn-modal-import-skin'), skinFileInput: $('s-skin-file-input'),
@@ -790,7 +826,7 @@ function mountSkinImport() {
   $('s-btn-open-skins-dir').addEventListener('click', async () => {
     try { await invoke('open_custom_skins_dir'); } catch (err) { messageHelpers.showMsg($('s-skins-modal-msg'), errorText(err, '打开皮肤目录失败'), 'error'); }
   });
-  cloudSkins = createCloudSkinsBlock({
+  cloudSkins = later.createCloudSkinsBlock({
     invoke: (cmd, args) => Promise.resolve().then(() => invoke(cmd, args)),
     showLine: (text, kind) => {
       if (text) messageHelpers.showMsg($('s-skins-modal-msg'), text, kind);
@@ -799,7 +835,7 @@ function mountSkinImport() {
     reloadCustomSkins: refreshCustomSkins,
   });
   $('s-custom-skins-list').after(cloudSkins.root);
-  bindWindowFileDrop({ overlay: $('s-skin-drop-overlay'), onFiles: (files) => skinImport.inspectAndConfirmSkinFiles(files) });
+  later.bindWindowFileDrop({ overlay: $('s-skin-drop-overlay'), onFiles: (files) => skinImport.inspectAndConfirmSkinFiles(files) });
 }
 
 // ---- sheets of the update, changelog and community controllers ----
@@ -815,7 +851,7 @@ const messageHelpers = {
 let updateSheets = null;
 let communitySheets = null;
 function mountSystemSheets() {
-  updateSheets = createUpdateAndPermissionController({
+  updateSheets = later.createUpdateAndPermissionController({
     updateBadge: $('s-update-badge'), btnCheckUpdate: $('s-btn-check-update'), updateModal: $('s-update-modal'),
     updCurVerEl: $('s-upd-cur-ver'), updNextVerEl: $('s-upd-next-ver'), updNotesEl: $('s-upd-notes'),
     updProgressWrap: $('s-upd-progress-wrap'), updProgressLabel: $('s-upd-progress-label'),
@@ -823,7 +859,7 @@ function mountSystemSheets() {
     btnInstallUpdate: $('s-btn-install-update'), btnUpdateModalClose: $('s-update-modal-close'),
     btnManualDownload: $('s-btn-manual-download'), getAppStatus: () => appStatus, ...messageHelpers,
   });
-  communitySheets = createChangelogAndCommunityController({
+  communitySheets = later.createChangelogAndCommunityController({
     seenChangelogKey: 'pawvella_seen_changelog_ver', changelogListEl: $('s-changelog-list'),
     changelogModal: $('s-changelog-modal'), verDotEl: $('s-ver-dot'), btnChangelog: $('s-btn-changelog'),
     btnChangelogClose: $('s-changelog-close'), btnChangelogGuide: $('s-btn-changelog-guide'),
@@ -880,15 +916,42 @@ function updateGearPreview() {
 
 // ---- start-up ----
 
-buildPanels();
-enhanceSelects();
+// First the tab that opens, drawn alone; the other tabs and the rest of the start-up follow its first frame.
+const subtabApis = {};
+let gearTabsApi = null;
+const frame = createTabFrame({
+  tabs: TABS, content: $('s-content'), tabList: document.querySelector('.s-tablist'), indicator: document.querySelector('.s-tab-indicator'),
+  hintTop: $('s-hint-top'), hintBottom: $('s-hint-bottom'), panels,
+  onSwitch: (id) => {
+    tooltips.hide();
+    closeColorPicker(true);
+    selectGroup?.closeAll();
+    if (!panels.has(id) && panels.size) {
+      buildPanels([id]);
+      renderSettings();
+    }
+    mountCursorPanelOnShow();
+    cursorPanel?.setVisible(cursorPanelVisible());
+    updateGearPreview();
+  },
+});
+frame.restore();
+buildPanels([frame.activeTab()]);
+renderSettings();
+await new Promise((resolve) => {
+  const hiddenWait = setTimeout(resolve, 100);
+  requestAnimationFrame(() => setTimeout(() => { clearTimeout(hiddenWait); resolve(); }, 0));
+});
+Object.assign(later, ...await laterModules);
+
+buildPanels(TABS.map((t) => t.id));
 mountSystemSheets();
 mountSkinImport();
 
 // The account panel on the sidebar; the sync tab follows each status it reports.
-const accountAdapters = createAccountAdapters();
+const accountAdapters = later.createAccountAdapters();
 let syncTab = null;
-const account = createAccountController({
+const account = later.createAccountController({
   triggerEl: $('s-sidebar-account'),
   variant: 'sidebar',
   placement: 'right-end',
@@ -900,22 +963,10 @@ const account = createAccountController({
     syncTab?.setStatus(status);
   },
 });
-syncTab = bindSyncTab({ controller: account, adapters: accountAdapters });
+syncTab = later.bindSyncTab({ controller: account, adapters: accountAdapters });
 syncTab.setStatus(account.getState());
 controls.addRenderer(() => syncTab.render());
 renderSettings();
-
-const frame = createTabFrame({
-  tabs: TABS, content: $('s-content'), tabList: document.querySelector('.s-tablist'), indicator: document.querySelector('.s-tab-indicator'),
-  hintTop: $('s-hint-top'), hintBottom: $('s-hint-bottom'), panels,
-  onSwitch: () => {
-    tooltips.hide();
-    closeColorPicker(true);
-    selectGroup.closeAll();
-    cursorPanel?.setVisible(cursorPanelVisible());
-    updateGearPreview();
-  },
-});
 
 function mergeShop(answer) {
   if (state.runtime.shop) return;
@@ -1018,14 +1069,10 @@ function focusFileDropSection() {
 }
 
 const shellReady = startShell();
-frame.restore();
-mountCursorPanel();
+controls.addRenderer(() => cursorPanel?.sync());
 // Last renderer: the dropdowns mirror what every other renderer wrote into their selects.
 controls.addRenderer(() => selectGroup.syncAll());
 selectGroup.syncAll();
-const subtabApis = {};
-for (const [tab, def] of Object.entries(DEFAULT_SUBTABS)) subtabApis[tab] = initSubtabs(panels.get(tab), tab, def, { content: $('s-content') });
-const gearTabsApi = gearTabs ? gearTabs() : null;
 if (sheet === 'file_drop') focusFileDropSection();
 
 // sidebar and header actions

@@ -626,6 +626,7 @@ test('the cursor card: status, switching off disables the native skin first, res
   const { page, errors } = await openConsole();
   try {
     await page.click('.s-tab[data-tab="cursor"]');
+    await page.waitForSelector('#s-cursor-role-grid .cursor-role-tile');  // the panel loads with the tab's first showing
     assert.equal(await page.textContent('#s-cursor-status-pill'), '未开启');
     assert.equal(await page.locator('#s-cursor-role-grid .cursor-role-tile').count(), 15);
     assert.equal(await page.getAttribute('#s-cursor-role-grid .cursor-role-tile[data-role-id="busy"]', 'title'), '忙碌等待（7 帧动画）');
