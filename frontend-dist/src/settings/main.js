@@ -36,9 +36,9 @@ import {
 } from './settingsRules.js?v=1';
 
 const PRODUCT_SITE = 'https://pawvella.app';
-// Modules the opening tab does not need: they load while it is drawn.
+// Modules the opening tab does not need: they load once it is drawn.
 const later = {};
-const laterModules = Promise.all([
+const loadLaterModules = () => Promise.all([
   import('./skinImportController.js?v=1'),
   import('./cloudSkinsBlock.js?v=1'),
   import('./updateController.js?v=1'),
@@ -46,6 +46,7 @@ const laterModules = Promise.all([
   import('../ui/accountUi.js?v=1'),
   import('./accountAdapters.js?v=1'),
   import('./syncTab.js?v=1'),
+  import('../ui/cursorSkinPanel.js?v=1'),
 ]);
 const noop = () => {};
 const $ = (id) => document.getElementById(id);
@@ -198,7 +199,6 @@ function buildPanels(ids) {
     if (DEFAULT_SUBTABS[id]) subtabApis[id] = initSubtabs(panels.get(id), id, DEFAULT_SUBTABS[id], { content: $('s-content') });
     if (id === 'appearance' && gearTabs) gearTabsApi = gearTabs();
   }
-  mountCursorPanelOnShow();
 }
 
 const line = () => h('div', { class: 'set-msg', hidden: true });
@@ -327,27 +327,24 @@ function enhanceSelects() {
   }
 }
 
-// The cursor card; its panel and the cursor art load when the cursor tab first shows.
+// The cursor card; its panel and the cursor art come with the later modules (the panel runs only while shown).
 let cursorCardEl = null;
 let cursorPanel = null;
-let cursorPanelLoad = null;
 customBuilders.cursor = (card) => { cursorCardEl = buildCursorCard(card); };
 const cursorPanelVisible = () => document.visibilityState !== 'hidden' && frame?.activeTab() === 'cursor';
-function mountCursorPanelOnShow() {
-  if (cursorPanelLoad || !cursorCardEl || frame?.activeTab() !== 'cursor') return;
-  cursorPanelLoad = import('../ui/cursorSkinPanel.js?v=1').then(({ mountCursorSkinPanel }) => {
-    cursorPanel = mountCursorSkinPanel({
-      rootEl: cursorCardEl, getConfig: () => state.config, getSkinById, onPatchConfig: applySettingsPatch,
-      onRestoreSystemCursors: () => sendPetAction('restore_system_cursors'),
-      onForceDisableNative: () => {
-        if (!isShellDesktop()) return;
-        try { Promise.resolve(invoke('disable_cursor_skin')).catch(noop); } catch { /* the pet page still withdraws it */ }
-      },
-      showToast: (text) => toast.show(text), isPanelVisible: cursorPanelVisible,
-    });
-    cursorPanel.setVisible(cursorPanelVisible());
-    selectGroup.syncAll();
-  }, (err) => console.error('[settings] the cursor panel did not load', err));
+function mountCursorPanel() {
+  if (cursorPanel || !later.mountCursorSkinPanel || !cursorCardEl) return;
+  cursorPanel = later.mountCursorSkinPanel({
+    rootEl: cursorCardEl, getConfig: () => state.config, getSkinById, onPatchConfig: applySettingsPatch,
+    onRestoreSystemCursors: () => sendPetAction('restore_system_cursors'),
+    onForceDisableNative: () => {
+      if (!isShellDesktop()) return;
+      try { Promise.resolve(invoke('disable_cursor_skin')).catch(noop); } catch { /* the pet page still withdraws it */ }
+    },
+    showToast: (text) => toast.show(text), isPanelVisible: cursorPanelVisible,
+  });
+  cursorPanel.setVisible(cursorPanelVisible());
+  selectGroup?.syncAll();
 }
 
 customBuilders.mood = (card) => {
@@ -930,7 +927,6 @@ const frame = createTabFrame({
       buildPanels([id]);
       renderSettings();
     }
-    mountCursorPanelOnShow();
     cursorPanel?.setVisible(cursorPanelVisible());
     updateGearPreview();
   },
@@ -942,9 +938,10 @@ await new Promise((resolve) => {
   const hiddenWait = setTimeout(resolve, 100);
   requestAnimationFrame(() => setTimeout(() => { clearTimeout(hiddenWait); resolve(); }, 0));
 });
-Object.assign(later, ...await laterModules);
+Object.assign(later, ...await loadLaterModules());
 
 buildPanels(TABS.map((t) => t.id));
+mountCursorPanel();
 mountSystemSheets();
 mountSkinImport();
 
