@@ -6,7 +6,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
-import { listPages, PageSession } from '../../tests/e2e/lib/cdp.mjs';
+import { openPageOf } from '../../tests/e2e/lib/app_pages.mjs';
 import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
 
 const windowSec = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 15;
@@ -34,23 +34,14 @@ function treeCpuSeconds(root) {
   return total;
 }
 
-async function openPage(port, file, app) {
-  let session = null;
-  await waitUntil(async () => {
-    const target = (await listPages(port)).find((t) => t.url === `pawvella://localhost/${file}`);
-    if (target) session = await PageSession.open(target);
-    return Boolean(session);
-  }, { timeoutMs: 60000, intervalMs: 250, what: file, describe: () => app.stderrTail() });
-  return session;
-}
 
 const box = new AppSandbox();
 const port = await freePort();
 Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'fishing' });
 const app = box.launch();
 try {
-  const fishing = await openPage(port, 'fishing.html', app);
-  const pet = await openPage(port, 'desktop.html', app);
+  const fishing = await openPageOf(port, 'fishing.html', app, { timeoutMs: 60000 });
+  const pet = await openPageOf(port, 'desktop.html', app, { shell: false, timeoutMs: 60000 });
   await waitUntil(async () => (await pet.evaluate(() => Boolean(window.__zorvDesktop && window.__zorvDesktop.minigameHubReady)).catch(() => false)) === true,
     { timeoutMs: 90000, intervalMs: 250, what: 'the minigame hub', describe: () => app.stderrTail() });
   await fishing.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));

@@ -6,26 +6,12 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { AppSandbox, freePort } from '../lib/app.mjs';
-import { listPages, PageSession } from '../lib/cdp.mjs';
+import { openPageOf } from '../lib/app_pages.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
 const OUT = fileURLToPath(new URL('../../../test-output/game-leaderboards/', import.meta.url));
 
-async function openPage(port, file, app) {
-  let session = null;
-  await waitUntil(async () => {
-    const target = (await listPages(port)).find((t) => t.url === `pawvella://localhost/${file}`);
-    if (target) session = await PageSession.open(target);
-    return Boolean(session);
-  }, { timeoutMs: 40000, intervalMs: 200, what: file, describe: () => app.stderrTail() });
-  await waitUntil(async () => (await session.evaluate(async () => {
-    if (!window.__PAWVELLA_SHELL__) return false;
-    await (await import('/src/fishing.js?v=1')).ready;
-    return true;
-  }).catch(() => false)) === true, { timeoutMs: 30000, intervalMs: 200, what: `${file}: the page started` });
-  return session;
-}
 
 // Lands one fish by hand: holds space to cast, strikes on the bite and keeps the fish in the zone with A and D.
 function landFishByHand() {
@@ -89,7 +75,7 @@ test('fishing boards against the real server: signed out, a hand catch ranked, h
   const port = await freePort();
   Object.assign(box.env, server.appEnv(), { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'fishing' });
   const app = box.launch();
-  const page = await openPage(port, 'fishing.html', app);
+  const page = await openPageOf(port, 'fishing.html', app, { entry: '/src/fishing.js?v=1' });
   t.after(() => page.close());
   await page.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
 

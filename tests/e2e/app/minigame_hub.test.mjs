@@ -6,20 +6,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { AppSandbox, freePort } from '../lib/app.mjs';
-import { listPages, PageSession } from '../lib/cdp.mjs';
+import { openPageOf as openPage } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
-async function openPage(port, file, app) {
-  let session = null;
-  await waitUntil(async () => {
-    const target = (await listPages(port)).find((t) => t.url === `pawvella://localhost/${file}`);
-    if (target) session = await PageSession.open(target);
-    return Boolean(session);
-  }, { timeoutMs: 30000, intervalMs: 200, what: file, describe: () => app.stderrTail() });
-  await waitUntil(async () => (await session.evaluate(() => Boolean(window.__PAWVELLA_SHELL__)).catch(() => false)) === true,
-    { timeoutMs: 20000, intervalMs: 100, what: `${file}: the shell interface` });
-  return session;
-}
 
 const stateFile = (box, name) => join(box.home, '.local', 'share', 'com.pawvella.desktop', name);
 
