@@ -324,7 +324,14 @@ bool ShellWindow::report_file_drag(QObject* target, QEvent* event) {
   forwarding_drag_ = true;
   const bool handled = QCoreApplication::sendEvent(target, event);
   forwarding_drag_ = false;
-  if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) static_cast<QDropEvent*>(event)->acceptProposedAction();
+  if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+    static_cast<QDropEvent*>(event)->acceptProposedAction();
+  } else if (event->type() == QEvent::Drop && !event->isAccepted()) {
+    // The files were handed on: the source hears they landed, as a copy, so it never deletes them.
+    auto* drop = static_cast<QDropEvent*>(event);
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+  }
   return handled || event->type() != QEvent::DragLeave;
 }
 

@@ -21,7 +21,7 @@ function createDesktopHotkeyToast({ getHostEl, timers = globalThis } = {}) {
     return el;
   }
   return {
-    show(text) {
+    show(text, durationMs = SHOW_MS) {
       const node = ensure();
       if (!node) return;
       node.textContent = String(text ?? '');
@@ -31,7 +31,7 @@ function createDesktopHotkeyToast({ getHostEl, timers = globalThis } = {}) {
       timer = timers.setTimeout(() => {
         node.style.opacity = '0';
         node.style.transform = 'translate(-50%, -4px)';
-      }, SHOW_MS);
+      }, durationMs);
     },
     get text() { return el ? el.textContent : ''; },
   };

@@ -44,7 +44,7 @@ function createMinigameHubContext(host) {
     getActiveSecondaryWindows: () => page.openWindows,
     isPetMutedByFishing: () => host.minigameOpen(),
     applyConfigPatch: (patch, applyNative) => host.applyConfigPatch(patch, { push: applyNative }),
-    saveFishingStateNow: (force) => persistence.saveFishingStateNow(force),
+    saveFishingStateNow: (force, options) => persistence.saveFishingStateNow(force, options),
     saveShopStateNow: (force, options) => persistence.saveShopStateNow(force, options),
     broadcastShopToFishingWindows: () => {
       const s = persistence.shop || {};

@@ -66,7 +66,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
   const shop = { value: null, chain: createChain(), pending: false, loadFailed: false, lazyTimer: null, seq: 0, existed: false };
   const fishing = { value: null, chain: createChain(), dirty: false, loadFailed: false };
   const notes = { value: null, chain: createChain(), dirty: false, loadFailed: false };
-  const hooks = { onSyncNeeded: () => {}, onShopSaved: () => {}, notesChainIdle: () => Promise.resolve() };
+  const hooks = { onSyncNeeded: () => {}, onShopSaved: () => {}, onFishingSaved: () => {}, notesChainIdle: () => Promise.resolve(), activity: null };
   let notesFrozen = false;
 
   async function loadStored(command, state) {
@@ -188,13 +188,14 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     shop.pending = true;
     if (!skipCloudSync) hooks.onSyncNeeded();
     const seq = ++shop.seq;
-    const payload = JSON.stringify(shop.value);
+    const saved = shop.value;
+    const payload = JSON.stringify(saved);
     return shop.chain.run(async () => {
       try {
         await invoke('save_shop_state', { payload });
         shop.loadFailed = false;
         if (seq === shop.seq) shop.pending = false;
-        hooks.onShopSaved({ passive, skipCloudSync });
+        hooks.onShopSaved({ passive, skipCloudSync, saved });
         return true;
       } catch (error) {
         log(`save_shop_state failed: ${error && error.message ? error.message : error}`);
@@ -212,7 +213,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     }, SHOP_LAZY_MS);
   }
 
-  function saveGuarded(state, command, hasProgress) {
+  function saveGuarded(state, command, hasProgress, onSaved = () => {}) {
     state.dirty = false;
     if (!state.value) return Promise.resolve(false);
     if (state.loadFailed && !hasProgress(state.value)) return Promise.resolve(false);
@@ -221,6 +222,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
       try {
         await invoke(command, { payload });
         state.loadFailed = false;
+        onSaved();
         return true;
       } catch (error) {
         state.dirty = true;
@@ -230,7 +232,12 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     });
   }
 
-  const saveFishingStateNow = (force = false) => saveGuarded(fishing, 'save_fishing_state', (v) => force || num(v.totalCaught) > 0);
+  // Fishing: a sync follows unless skipped, at once when urgent, else passively.
+  function saveFishingStateNow(force = false, { urgent = false, skipCloudSync = false } = {}) {
+    if (!skipCloudSync && fishing.value) hooks.onSyncNeeded();
+    return saveGuarded(fishing, 'save_fishing_state', (v) => force || num(v.totalCaught) > 0,
+      () => { if (!skipCloudSync) hooks.onFishingSaved({ urgent }); });
+  }
   const saveNotesStateNow = (force = false) => saveGuarded(notes, 'save_notes_state', (v) => force || num(v.revision) > 0);
 
   // The running pomodoro at a flush, so a reload within 30 s continues it.
@@ -270,26 +277,59 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     if (freezeNotes) notesFrozen = true;
     if (preservePomodoro) writePomodoroResume(sm);
     const first = [];
-    if (fishing.dirty) first.push(saveFishingStateNow());
+    if (fishing.dirty) first.push(saveFishingStateNow(false, { skipCloudSync: true }));
+    first.push(flushActivity());
     first.push(flushSettings());
     await Promise.allSettled(first);
     await hooks.notesChainIdle();
     const second = [];
     second.push(shop.pending || shop.lazyTimer ? saveShopStateNow(false, { passive: true, skipCloudSync: true }) : shop.chain.idle());
     if (notes.dirty) second.push(saveNotesStateNow());
+    second.push(flushActivity());
     second.push(flushSettings());
     await Promise.allSettled(second);
+  }
+
+  // The activity batch and any unsaved day record, written at once.
+  function flushActivity() {
+    const a = hooks.activity;
+    if (!a || !a.hasPendingFlush()) return Promise.resolve();
+    a.flushActivityBatchNow({ persistNow: true });
+    return a.saveActivityStateNow();
   }
 
   function hideFlush() {
     if (shop.pending || shop.lazyTimer) saveShopStateNow(false, { passive: true });
     if (fishing.dirty) saveFishingStateNow();
+    flushActivity();
     flushSettings();
+  }
+
+  // An update is downloading, installing or restarting: everything that may be lost is saved now.
+  function updateFlush() {
+    const waits = [saveShopStateNow(false, { skipCloudSync: true })];
+    if (fishing.dirty) waits.push(saveFishingStateNow(false, { skipCloudSync: true }));
+    if (notes.dirty) waits.push(saveNotesStateNow());
+    waits.push(flushActivity());
+    waits.push(flushSettings());
+    return Promise.allSettled(waits);
+  }
+
+  // Before a star sync: what is pending, each under its guard, saved without starting another sync.
+  function savePendingForSync() {
+    const waits = [];
+    if (shop.pending || shop.lazyTimer) waits.push(saveShopStateNow(false, { skipCloudSync: true }));
+    if (fishing.dirty) waits.push(saveFishingStateNow(false, { skipCloudSync: true }));
+    waits.push(flushSettings());
+    return Promise.allSettled(waits);
   }
 
   return {
     loadSettings, loadShop, loadFishing, loadNotes, saveConfig, saveShopStateNow, lazyShopSave, saveFishingStateNow,
     saveNotesStateNow, flushAllPendingSaves, hideFlush, flushSettings, takePomodoroResume, writePomodoroResume, hooks,
+    savePendingForSync, flushActivity, updateFlush,
+    mirrorShop() { if (shop.value) local.write(SHOP_STORAGE_KEY, JSON.stringify(shop.value)); },
+    get shopExisted() { return shop.existed; },
     get settings() { return settings.value; },
     get shop() { return shop.value; },
     set shop(v) { shop.value = v; },
@@ -300,6 +340,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     set notesFrozen(v) { notesFrozen = !!v; },
     get settingsPending() { return settings.pending; },
     get shopPending() { return shop.pending; },
+    get fishingDirty() { return fishing.dirty; },
     get loadFailed() { return { settings: settings.loadFailed, shop: shop.loadFailed, fishing: fishing.loadFailed, notes: notes.loadFailed }; },
     markFishingDirty() { fishing.dirty = true; },
     markNotesDirty() { notes.dirty = true; },

@@ -1,19 +1,30 @@
 // The pet page: boots the state machine and the renderer, keeps the page-owned states, turns global input into
 // pet input, reports the pet's clickable geometry to the window control, and answers the other windows.
-import { invoke as shellInvoke, listen as shellListen, emitTo as shellEmitTo, isShellDesktop } from '../ui/shellBridge.js?v=16';
+import { invoke as shellInvoke, listen as shellListen, emitTo as shellEmitTo, emit as shellEmit, isShellDesktop } from '../ui/shellBridge.js?v=16';
 import '../ui/desktopHardening.js?v=1';
 import { PetStateMachine } from '../engine/stateMachine.js?v=1';
 import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
-import { setCustomSkins, isValidSkinId, getSeriesForSkin } from '../engine/skinRegistry.js?v=1';
-import { setCustomKeyboards } from '../engine/customKeyboardRegistry.js?v=1';
-import { quantizeScale1Pct, quantizeScale5Pct } from '../ui/petRuntimeShared.js?v=12';
+import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId, getSkinById } from '../engine/skinRegistry.js?v=1';
+import { setCustomKeyboards, getCustomKeyboardById, isCustomKeyboardId } from '../engine/customKeyboardRegistry.js?v=1';
+import { quantizeScale1Pct, quantizeScale5Pct, formatClock, createSmCallbacks, createPetRendererSoundCallbacks } from '../ui/petRuntimeShared.js?v=12';
 import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
-import { createPetPersistence } from './persistence.js?v=1';
+import { createPetPersistence, parseJson } from './persistence.js?v=1';
 import { createHitRectPusher, createLockButtonLayout, createMemoryTarget, createScalePusher, createContextMenuGate } from './hitGeometry.js?v=1';
 import { createGlobalInput } from './globalInput.js?v=1';
-import { buildPetStateSnapshot, createBroadcaster, importUserBackup } from './requestHub.js?v=1';
+import { buildPetStateSnapshot, createBroadcaster } from './requestHub.js?v=1';
+import { importUserBackup } from './backupImport.js';
+import { createStarEconomy } from './starEconomy.js';
+import { createStarBadge } from './starBadge.js';
+import { createCloudSync } from './cloudSync.js';
+import { createActivityHost } from './activityHost.js';
+import { createOffWorkTimer, checkOffWorkNow, firedPatch, seedScheduleChange } from './offWorkTimer.js';
+import { createMorePetActions } from './petActionsMore.js';
+import * as soundEngine from '../engine/soundEngine.js?v=1';
+import { StarBadge2D } from '../engine/starBadge2D.js?v=1';
+import { reconcileShopStates, createDefaultShopState } from '../engine/shopEconomy.js?v=1';
+import { reconcileFishingStates, createDefaultFishingState } from '../engine/fishingStore.js?v=1';
 import { createRecoveryCoordinator, surfaceRecoverCheck } from './recovery.js?v=1';
 import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
@@ -27,10 +38,21 @@ const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
 const FAST_TICK_MS = 500;
 const WATCHDOG_MS = 3000;
-const OFF_WORK_MS = 5000;
-const KEY_BROADCAST_MS = 320;
+const SUSPEND_END_OFF_WORK_MS = 150;
+// Windows whose opening or closing starts a star sync, with its source.
+const SYNC_ON_OPEN = { settings: 'settings_open', shop: 'shop_open', aquarium: 'aquarium_open', fishing: 'minigame_open', restaurant: 'minigame_open', rhythm: 'minigame_open' };
+const SYNC_ON_CLOSE = { fishing: 'fishing_close', restaurant: 'restaurant_close', rhythm: 'rhythm_close', aquarium: 'aquarium_close' };
+const WINDOW_SYNC_MIN_MS = 3000;
+const FISHING_WINDOWS = ['fishing', 'aquarium', 'shop', 'settings'];
+// Merge rules of the states the pet page keeps, for the boot load.
+const DEFAULT_STORES = {
+  shop: { reconcile: reconcileShopStates, defaultState: createDefaultShopState },
+  fishing: { reconcile: reconcileFishingStates, defaultState: createDefaultFishingState },
+};
 
 const swallow = (p) => Promise.resolve(p).catch(() => null);
+const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
+
 
 // Native calls at wiring, in order: [command, args from the settings].
 const WIRING_CALLS = [
@@ -59,14 +81,16 @@ const WIRING_ARGS = Object.fromEntries(WIRING_CALLS);
 
 function createPetPage({
   doc = globalThis.document, win = globalThis.window, invoke = shellInvoke, listen = shellListen, emitTo = shellEmitTo,
-  inShell = isShellDesktop, storage = globalThis.localStorage, now = () => Date.now(), timers = globalThis, log = (m) => console.warn(m),
-  stores = {},
+  emit = shellEmit, inShell = isShellDesktop, storage = globalThis.localStorage, now = () => Date.now(), timers = globalThis,
+  log = (m) => console.warn(m), stores: storeOverrides = {},
 } = {}) {
+  const stores = { ...DEFAULT_STORES, ...storeOverrides };
   const el = (id) => (doc ? doc.getElementById(id) : null);
   const page = {
     sm: null, renderer: null, config: null, openWindows: Object.fromEntries(OPEN_WINDOW_KEYS.map((k) => [k, false])),
     dock: { docked: false, edge: null }, gamePassthrough: false, nativeDragActive: false, musicRhythm: { enabled: false, active: false, mode: 'off', platform: 'other' },
-    insets: null, suspended: false, booted: false, minigameHub: null, lastKeyBroadcastAt: -Infinity, lockUi: { visible: false, btnHovered: false, locked: false },
+    insets: null, suspended: false, booted: false, minigameHub: null, lockUi: { visible: false, btnHovered: false, locked: false },
+    startedAt: now(), synced: { shop: false, fishing: false },
   };
   const persistence = createPetPersistence({ invoke, storage, now, timers, stores, log });
   const toast = createDesktopHotkeyToast({ getHostEl: () => el('desktop-root'), timers });
@@ -85,7 +109,7 @@ function createPetPage({
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
     mode: () => (page.sm ? page.sm.mode : ''), act: () => (page.sm ? page.sm.act : null),
-    widgets: () => (fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : []),
+    widgets: () => [starBadge && starBadge.box(), ...(fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : [])].filter(Boolean),
     layoutKey: () => layoutKey(),
     layoutLock: (petBounds) => {
       const { width, height } = windowSize();
@@ -128,6 +152,76 @@ function createPetPage({
     },
   });
 
+  const syncTray = () => trayMenu.syncTrayMenuStateIfNeeded();
+  const activity = createActivityHost({
+    invoke, emitTo, inShell, storage, now, timers, log, getSpecies: () => species(),
+    getPetMeta: () => {
+      const skin = page.config ? page.config.skin : DEFAULT_CONFIG.skin;
+      return { skinId: skin, skinLabel: (getSkinById(skin) || {}).name || '', species: species() };
+    },
+    isFocusRunning: () => !!(page.sm && page.sm.pomoPhase === 'focus' && !page.sm.pomoPaused),
+    setTodayCounters: ({ keys, clicks }) => { if (page.sm) Object.assign(page.sm, { todayKeystrokes: keys, todayClicks: clicks }); },
+  });
+  persistence.hooks.activity = activity.runtime;
+  let starBadge = null;
+  const renderBadge = (celebrate = false) => (starBadge ? starBadge.render(celebrate) : false);
+  const cloud = createCloudSync({
+    invoke, emit, inShell, now, timers, persistence, log,
+    setBadgeSyncing: (on) => starBadge && starBadge.setSyncing(on),
+    onShopTakenIn: (grew) => {
+      renderBadge(grew);
+      hubContext.broadcastShopToFishingWindows();
+      trayMenu.syncTrayMenuStateIfNeeded(true);
+      broadcastState({ force: true });
+    },
+  });
+  persistence.hooks.onSyncNeeded = () => cloud.markNeeded();
+  persistence.hooks.onShopSaved = ({ passive, skipCloudSync, saved }) => {
+    cloud.setBaseline(saved);
+    if (skipCloudSync) return;
+    if (passive) cloud.schedulePassiveCloudSync();
+    else cloud.scheduleCloudSync();
+  };
+  persistence.hooks.onFishingSaved = ({ urgent }) => (urgent ? cloud.scheduleCloudSync() : cloud.schedulePassiveCloudSync());
+  const stars = createStarEconomy({
+    persistence, activity: activity.runtime, now, timers, config: () => page.config, docked: () => page.dock.docked,
+    minigameOpen: () => minigameOpen(), renderer: () => page.renderer, broadcastState: () => broadcastState(), syncTray,
+    announceShop: () => hubContext.broadcastShopToFishingWindows(),
+    renderBadge, openWindows: () => page.openWindows, inShell,
+  });
+  const offWork = createOffWorkTimer({ timers, check: () => checkOffWork() });
+  const hubContext = createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen });
+
+  function checkOffWork() {
+    if (checkOffWorkNow(page.sm, page.config, new Date(now()), performanceNow())) wake();
+  }
+
+  // A real end-of-work start: today fired for the slot, saved (not as a user change).
+  function onOffWorkStart(info) {
+    if (!info || info.preview || !info.slotTime || !page.config) return;
+    Object.assign(page.config, firedPatch(page.config, info.slotTime, new Date(now())));
+    persistence.saveConfig(page.config, true, {});
+  }
+
+  // The star badge, once the renderer exists.
+  function createBadge() {
+    starBadge = createStarBadge({
+      el, timers, makeStar: (canvas, options) => new StarBadge2D(canvas, { ...options, setTimeout: (f, ms) => timers.setTimeout(f, ms), clearTimeout: (id) => timers.clearTimeout(id) }),
+      shop: () => persistence.shop, config: () => page.config, plainlyShown, interactive: () => !blocked(),
+      suspended: () => page.suspended, pageHidden: () => !!(doc && doc.visibilityState === 'hidden'), windowSize, insets: () => page.insets,
+      signedIn: () => cloud.signedIn, onSync: () => cloud.syncStars({ manual: true, source: 'desktop_badge', minIntervalMs: 1500 }),
+      onPlacementChanged: () => { if (win && win.requestAnimationFrame) win.requestAnimationFrame(() => hitRects.pushNow()); else hitRects.pushNow(); },
+    });
+    renderBadge();
+  }
+
+  // The pet is shown plainly: no minigame, not docked, not dragged, neither in its break reminder nor asleep.
+  function plainlyShown() {
+    const sm = page.sm || {};
+    return !minigameOpen() && !page.dock.docked && !page.nativeDragActive && !sm.dragging && !sm.edgeDocked
+      && sm.mode !== 'break_reminder' && sm.mode !== 'sleepy';
+  }
+
   const flushAll = () => persistence.flushAllPendingSaves({ freezeNotes: true, preservePomodoro: true, sm: page.sm });
   const recovery = createRecoveryCoordinator({
     invoke, inShell, timers, flush: flushAll, setNotesFrozen: (v) => { persistence.notesFrozen = v; },
@@ -143,13 +237,14 @@ function createPetPage({
     if (page.sm && typeof page.sm.setEdgeDock === 'function') page.sm.setEdgeDock(page.dock.edge, t);
     if (page.renderer) page.renderer.setEdgeDock(page.dock.edge);
     if (fileRecycle) fileRecycle.onDockChanged(docked);
+    renderBadge();
     hitRects.resetLayoutKey();
     memoryTarget();
     pushHitRectsSoon(80);
   }
 
   // Settings patches: checked by the normaliser's rules, stored, forwarded, saved and pushed.
-  function applyConfigPatch(patch, { push = true, fromCloud = false } = {}) {
+  function applyConfigPatch(patch, { push = true, fromCloud = false, save = true } = {}) {
     if (!page.sm || !page.renderer || !patch || typeof patch !== 'object') return null;
     const before = page.config;
     const merged = { ...before, ...patch };
@@ -168,6 +263,8 @@ function createPetPage({
     const skinRevision = merged._skinRevision;
     delete merged._skinRevision;
     const next = normalizePetPageConfig({ ...merged, shelfTopEdgeRevealV2Migrated: true });
+    const seeded = seedScheduleChange(before, next, { fromCloudOrBackup: fromCloud, patch, nowDate: new Date(now()) });
+    if (seeded) Object.assign(next, seeded);
     next.showcaseMode = patch.showcaseMode === true ? true : (patch.showcaseMode === false ? false : !!before.showcaseMode);
     next.updatedAt = before.updatedAt;
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
@@ -184,8 +281,9 @@ function createPetPage({
     }
     if (deactivate) log('peripherals deactivated from the tray menu: no gamepad or tablet controller runs here');
     const onlyShowcase = Object.keys(patch).every((k) => k === 'showcaseMode');
-    if (fromCloud) persistence.saveConfig(next, false, { fromCloudSync: true, preservedUpdatedAt: patch.updatedAt ?? before.updatedAt });
-    else if (!onlyShowcase && changed.length) persistence.saveConfig(next, changed.some((k) => k.startsWith('offWork')), { fromUser: true });
+    // `save` false: a change for this run only.
+    if (save && fromCloud) persistence.saveConfig(next, false, { fromCloudSync: true, preservedUpdatedAt: patch.updatedAt ?? before.updatedAt });
+    else if (save && !onlyShowcase && changed.length) persistence.saveConfig(next, changed.some((k) => k.startsWith('offWork')), { fromUser: true });
     if (push && inShell()) {
       if (changed.includes('petScale')) pushPetScale(next.petScale);
       for (const k of changed) {
@@ -197,6 +295,8 @@ function createPetPage({
       if (changed.includes('gamepadMode')) swallow(invoke('set_gamepad_enabled', { enabled: next.gamepadMode !== 'off' }));
     }
     applyOpacity();
+    renderBadge();
+    if (next.offWorkEnabled) checkOffWork();
     broadcastState();
     hitRects.resetLayoutKey();
     wake();
@@ -218,27 +318,53 @@ function createPetPage({
     return globalThis.performance ? globalThis.performance.now() : now();
   }
 
-  // State machine hooks: typing and clicks reach the broadcasts at most every 320 ms.
+  // State machine hooks: keys, clicks, daydreams and focus runs reach the star economy and the day's activity.
   function smCallbacks() {
-    const throttled = () => {
-      const t = now();
-      if (t - page.lastKeyBroadcastAt < KEY_BROADCAST_MS) return;
-      page.lastKeyBroadcastAt = t;
-      broadcastState();
-    };
     return {
-      onKeyActivity: throttled,
-      onMouseClickActivity: throttled,
-      onAngerChange: () => broadcastState(),
-      onTimerTick: () => broadcastState(),
-      onStateChange: () => {
+      onKeyActivity: () => stars.onKeyActivity(),
+      onMouseClickActivity: () => stars.onClickActivity(),
+      onDaydreamPop: () => {
+        if (minigameOpen()) return;
+        stars.onDaydreamPop();
         hitRects.resetLayoutKey();
+        hitRects.pushNow();
+        renderBadge();
+      },
+      onPhaseComplete: (phase, todayPomodoros, info) => {
+        stars.onPhaseComplete(phase, todayPomodoros, info);
+        const c = page.config || {};
+        const volume = Number(c.pomoSoundVolume);
+        if (!page.dock.docked && !(info && info.silentDnd) && c.pomoSoundEnabled !== false && volume > 0) {
+          soundEngine.playPomodoroChime(true, phase, volume, c.pomoSoundProfile);
+        }
+        updateTrayTitle();
         broadcastState();
+        syncTray();
+      },
+      onOffWorkStart: (info) => onOffWorkStart(info),
+      onAngerChange: () => broadcastState(),
+      onTimerTick: () => { updateTrayTitle(); renderBadge(); broadcastState(); },
+      onStateChange: () => {
+        updateTrayTitle();
+        hitRects.resetLayoutKey();
+        renderBadge();
+        broadcastState();
+        syncTray();
         hitRects.pushNow();
         wake();
         memoryTarget();
       },
     };
+  }
+
+  // The tray's title: the time left while a pomodoro phase runs, else empty; sent when it changes.
+  let trayTitle = null;
+  function updateTrayTitle() {
+    const sm = page.sm;
+    const title = sm && (sm.pomoPhase === 'focus' || sm.pomoPhase === 'break') ? formatClock(sm.focusRemainingSec) : '';
+    if (title === trayTitle || !inShell()) return;
+    trayTitle = title;
+    swallow(invoke('update_tray_title', { title }));
   }
 
   function resumePomodoro(sm) {
@@ -258,7 +384,11 @@ function createPetPage({
     if (page.sm && typeof page.sm.setFishingSuspended === 'function') page.sm.setFishingSuspended(on, t);
     if (page.renderer) page.renderer.setSuspended(on);
     memoryTarget(on);
-    if (!on) pushHitRectsSoon(60);
+    renderBadge();
+    if (!on) {
+      pushHitRectsSoon(60);
+      timers.setTimeout(() => checkOffWork(), SUSPEND_END_OFF_WORK_MS);
+    }
   }
 
   function onSecondaryWindows(map) {
@@ -268,6 +398,14 @@ function createPetPage({
     if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
     setSuspendedForMinigame(minigameOpen());
     if (page.minigameHub && wasOpen.fishing !== page.openWindows.fishing) page.minigameHub.reconcileBackgroundIdleFishing();
+    if (page.openWindows.recap && !wasOpen.recap) activity.onRecapOpened();
+    activity.setRecapVisible(page.openWindows.recap);
+    for (const [k, source] of Object.entries(SYNC_ON_CLOSE)) {
+      if (wasOpen[k] && !page.openWindows[k] && cloud.needed && cloud.signedIn) cloud.syncStars({ source, minIntervalMs: WINDOW_SYNC_MIN_MS });
+    }
+    for (const [k, source] of Object.entries(SYNC_ON_OPEN)) {
+      if (!wasOpen[k] && page.openWindows[k]) cloud.syncStars({ source, minIntervalMs: WINDOW_SYNC_MIN_MS });
+    }
     if (OPEN_WINDOW_KEYS.some((k) => page.openWindows[k] && !wasOpen[k])) broadcastState();
   }
 
@@ -303,10 +441,65 @@ function createPetPage({
       toggle_edge_dock: async (p) => applyDock(await swallow(invoke('toggle_edge_dock', { edge: p.edge ?? null }))),
       flush_shop_state: () => {
         persistence.saveShopStateNow(false, { skipCloudSync: true });
+        if (persistence.fishingDirty) persistence.saveFishingStateNow(false, { skipCloudSync: true });
         persistence.saveConfig(page.config, true, { fromCloudSync: true, preservedUpdatedAt: page.config.updatedAt });
       },
+      ...moreActions,
       request_state: () => broadcastState({ force: true }),
+      sync_stars: (p) => cloud.syncStars({ manual: !!p.manual, source: p.source || 'external', minIntervalMs: p.manual ? 1500 : 3000 }),
+      preview_off_work: () => {
+        if (page.dock.docked) swallow(invoke('undock_pet'));
+        page.sm.triggerOffWorkCelebration(t(), { preview: true });
+      },
     };
+  }
+
+  const moreActions = createMorePetActions({
+    sm: () => page.sm, config: () => page.config, t: () => performanceNow(), docked: () => page.dock.docked,
+    undock: () => swallow(invoke('undock_pet')), fishing: () => persistence.fishing,
+    setFishing: (v) => { persistence.fishing = v; persistence.markFishingDirty(); }, saveFishing: () => persistence.saveFishingStateNow(),
+    reconcileIdleFishing: () => page.minigameHub && page.minigameHub.reconcileBackgroundIdleFishing(),
+    broadcastFishing: () => FISHING_WINDOWS.forEach((label) => swallow(emitTo(label, 'fishing-state-updated', persistence.fishing))),
+    toast: (text) => toast.show(text),
+  });
+
+  // Custom keyboards changed: an equipped one that vanished or is locked gives way to the default theme.
+  function onCustomKeyboards(list) {
+    setCustomKeyboards(list);
+    const shop = persistence.shop || {};
+    const id = shop.equippedKeyboardId;
+    if (!isCustomKeyboardId(id)) return;
+    const kb = getCustomKeyboardById(id);
+    if (kb && kb.locked !== true) return;
+    persistence.shop = { ...shop, equippedKeyboardId: 'kb_default' };
+    persistence.saveShopStateNow(false, { skipCloudSync: true });
+    applyConfigPatch({ deskKeyboardTheme: 'kb_default' });
+  }
+
+  // Custom skins changed: a skin that went away falls back to the default (saved unless only hidden); an active
+  // custom skin is drawn again from its new package.
+  function onCustomSkins(list) {
+    setCustomSkins(list);
+    const skin = page.config.skin;
+    if (!isValidSkinId(skin)) {
+      const hidden = Array.isArray(list) && list.some((k) => k && k.id === skin);
+      applyConfigPatch({ skin: DEFAULT_CONFIG.skin }, { save: !hidden });
+    } else if (isCustomSkinId(skin)) {
+      applyConfigPatch({ _skinRevision: now() });
+    }
+    hitRects.pushNow();
+    broadcastState();
+    syncTray();
+  }
+
+  // Once per page life: an elevated game window the pet cannot reach.
+  let privilegeToastShown = false;
+  function onInputPrivilege(p) {
+    if (!p || typeof p !== 'object') return;
+    if (typeof p.preferAdminLaunch === 'boolean') page.config.preferAdminLaunch = p.preferAdminLaunch;
+    if (privilegeToastShown || !p.detectedElevatedWindow || p.isElevated) return;
+    privilegeToastShown = true;
+    toast.show(p.canRelaunchAsAdmin ? '游戏窗口权限较高：请选「无边框窗口化」并在设置点「以管理员重启」' : '检测到管理员游戏窗口：请在游戏内开启「无边框窗口化」', 5500);
   }
 
   function onPetAction(payload) {
@@ -356,18 +549,49 @@ function createPetPage({
   }
 
   const updateSaver = createUpdateProgressSaver({
-    save: () => {
-      persistence.saveShopStateNow(false, { skipCloudSync: true });
-      persistence.flushSettings();
-    },
+    save: () => persistence.updateFlush(),
   });
+
+  function backupDeps() {
+    return {
+      invoke, storage, emit, log,
+      shop: () => persistence.shop, setShop: (v) => { persistence.shop = v; }, saveShop: (force) => persistence.saveShopStateNow(force),
+      fishing: () => persistence.fishing, setFishing: (v) => { persistence.fishing = v; },
+      saveFishing: (force, options) => persistence.saveFishingStateNow(force, options),
+      scheduleCloudSync: () => cloud.scheduleCloudSync(),
+      applySettings: (patch, { fromCloud }) => applyConfigPatch(patch, { fromCloud }),
+      saveSettingsAsUser: () => persistence.saveConfig(page.config, false, { fromUser: true }),
+    };
+  }
+
+  // Signed in, and a sync already ran since this page started: the stored states are newer than what was loaded,
+  // except those a sync event brought meanwhile.
+  async function adoptAccountStatus() {
+    const status = await swallow(invoke('account_get_status'));
+    cloud.setSignedIn(!!(status && status.authenticated));
+    if (!cloud.signedIn || !(Number(status.lastSyncAt) >= Math.floor(page.startedAt / 1000) - 1)) return;
+    const load = async (command) => parseJson(await swallow(invoke(command)));
+    if (!page.synced.shop) {
+      const shop = await load('load_shop_state');
+      if (shop) cloud.takeInShopState(shop);
+    }
+    if (!page.synced.fishing) {
+      const fishing = await load('load_fishing_state');
+      if (fishing) persistence.fishing = reconcileFishingStates(persistence.fishing, fishing);
+    }
+    const restaurant = await load('load_restaurant_state');
+    if (restaurant) hubContext.mirrorRestaurantStateLocal(restaurant);
+    const rhythm = await load('load_rhythm_state');
+    if (rhythm) hubContext.mirrorRhythmStateLocal(rhythm);
+    broadcastState();
+  }
 
   function listeners() {
     return [
       ['hotkey-recording', (p) => globalInput.setRecording(!!(p && p.active))],
       ['global-input', (p) => globalInput.handle(p)],
       ['password-field-changed', (p) => page.sm && typeof page.sm.setPasswordShield === 'function' && page.sm.setPasswordShield(!!(p && p.active), performanceNow())],
-      ['input-privilege-changed', (p) => { if (p && typeof p.preferAdminLaunch === 'boolean') page.config.preferAdminLaunch = p.preferAdminLaunch; }],
+      ['input-privilege-changed', onInputPrivilege],
       ['pet-drag-motion', (p) => {
         page.nativeDragActive = !!(p && p.dragging !== false && p.active !== false);
         if (page.renderer && p && typeof p.vx === 'number') page.renderer.setDragState(page.nativeDragActive, { vx: p.vx, vy: p.vy });
@@ -379,11 +603,28 @@ function createPetPage({
       ['pet-action', onPetAction],
       ['app-update-progress', (p) => updateSaver.onUpdateProgress(p)],
       ['import-user-backup', async (p) => {
-        const answer = await importUserBackup(p, { stores, shop: () => persistence.shop, applySettings: (patch) => applyConfigPatch(patch) });
+        const answer = await importUserBackup(p, backupDeps());
+        if (answer.ok) {
+          renderBadge(true);
+          hubContext.broadcastShopToFishingWindows();
+          broadcastState({ force: true });
+        }
         swallow(emitTo('settings', 'import-user-backup-result', answer));
         return answer;
       }],
+      ['account-updated', (p) => cloud.setSignedIn(!!(p && p.authenticated))],
+      ['shop-state-synced', (p) => { if (cloud.takeInShopState(p)) page.synced.shop = true; }],
+      ['shop-cosmetics-pulled', (p) => { if (cloud.takeInShopState(p, { pulled: true })) page.synced.shop = true; }],
+      ['fishing-state-synced', (p) => {
+        if (!isObj(p)) return;
+        page.synced.fishing = true;
+        persistence.fishing = reconcileFishingStates(persistence.fishing, p);
+        broadcastState();
+      }],
+      ['restaurant-state-synced', (p) => { if (isObj(p)) hubContext.mirrorRestaurantStateLocal(p); }],
+      ['rhythm-state-synced', (p) => { if (isObj(p)) hubContext.mirrorRhythmStateLocal(p); }],
       ['secondary-windows-changed', onSecondaryWindows],
+      ...activity.listeners,
       ['app-will-quit', () => persistence.flushAllPendingSaves({ freezeNotes: true, preservePomodoro: false, sm: page.sm })],
       ['pet-flush-state', (p) => recovery.onFlushState(p)],
       ['pet-rescue', onRescue],
@@ -396,13 +637,8 @@ function createPetPage({
         if (was && !page.gamePassthrough) hitRects.pushNow();
       }],
       ['passthrough-lock-ui', (p) => { page.lockUi = { visible: !!(p && p.visible), btnHovered: !!(p && p.btnHovered), locked: !!(p && p.locked) }; renderLockButton(); }],
-      ['custom-skins-updated', (list) => {
-        setCustomSkins(list);
-        if (!isValidSkinId(page.config.skin)) applyConfigPatch({ skin: DEFAULT_CONFIG.skin });
-        hitRects.pushNow();
-        broadcastState();
-      }],
-      ['custom-keyboards-changed', (list) => setCustomKeyboards(list)],
+      ['custom-skins-updated', onCustomSkins],
+      ['custom-keyboards-changed', onCustomKeyboards],
       ...(fileRecycle ? fileRecycle.listeners : []),
     ];
   }
@@ -435,6 +671,7 @@ function createPetPage({
     const table = listeners();
     for (const [event, handler] of table) {
       await listen(event, (e) => handler(e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e));
+      if (event === 'account-updated') await adoptAccountStatus();
       if (event === 'secondary-windows-changed') onSecondaryWindows(await swallow(invoke('get_secondary_windows_state')));
       if (event === 'game-passthrough-changed') {
         const state = await swallow(invoke('get_game_passthrough_state'));
@@ -456,6 +693,7 @@ function createPetPage({
         else hitRects.pushIfStale();
       }
       if (page.suspended && page.sm && typeof page.sm.tickPomodoroOnly === 'function') page.sm.tickPomodoroOnly(0.5, performanceNow());
+      renderBadge();
       trayMenu.syncTrayMenuStateIfNeeded();
       memoryTarget();
     }, FAST_TICK_MS);
@@ -465,13 +703,19 @@ function createPetPage({
       const blank = watchdogRound % 5 === 0 && !page.dock.docked && !page.nativeDragActive;
       page.renderer.checkContextHealth('periodic_watchdog', { checkBlankCanvas: blank });
     }, WATCHDOG_MS);
-    void OFF_WORK_MS;
+    offWork.start();
+    activity.startMinuteTimer();
   }
 
   function installWindowListeners() {
     if (!win) return;
-    win.addEventListener('beforeunload', () => persistence.hideFlush());
-    win.addEventListener('pagehide', () => persistence.hideFlush());
+    const hideFlush = () => {
+      persistence.hideFlush();
+      cloud.syncNowIfWaiting();
+    };
+    win.addEventListener('beforeunload', hideFlush);
+    win.addEventListener('pagehide', hideFlush);
+    win.addEventListener('online', () => cloud.onOnline());
     win.addEventListener('wheel', (e) => e.preventDefault(), { passive: false });
     win.addEventListener('contextmenu', (e) => {
       e.preventDefault();
@@ -482,8 +726,12 @@ function createPetPage({
     });
     if (doc) {
       doc.addEventListener('visibilitychange', () => {
-        if (doc.visibilityState === 'hidden') persistence.hideFlush();
-        else if (page.renderer) page.renderer.checkContextHealth('visibility_visible');
+        renderBadge();
+        if (doc.visibilityState === 'hidden') hideFlush();
+        else {
+          if (page.renderer) page.renderer.checkContextHealth('visibility_visible');
+          checkOffWork();
+        }
       });
     }
     win.addEventListener('focus', () => page.renderer && page.renderer.checkContextHealth('window_focus'));
@@ -502,6 +750,7 @@ function createPetPage({
     await persistence.loadShop();
     await persistence.loadFishing();
     await persistence.loadNotes();
+    await activity.load();
     await shelf.bootstrap();
     const settings = await persistence.loadSettings();
     settings.showcaseMode = false;
@@ -509,10 +758,16 @@ function createPetPage({
     page.config = settings;
     installWindowListeners();
     const t = performanceNow();
-    page.sm = new PetStateMachine({ ...settings, species: species() }, smCallbacks(), t);
+    const soundDeps = { config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine };
+    const callbacks = createSmCallbacks(smCallbacks(), soundDeps);
+    page.sm = new PetStateMachine({ ...settings, species: species() }, callbacks, t);
+    const today = activity.todayCounts();
+    Object.assign(page.sm, { todayKeystrokes: today.keys, todayClicks: today.clicks });
     resumePomodoro(page.sm);
+    cloud.setBaseline(persistence.shop);
     const stage = el('desktop-stage-wrap');
     page.renderer = new PetRenderer(stage, page.sm, { ...settings }, {
+      ...createPetRendererSoundCallbacks(soundDeps),
       onRendererReady: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
       onSwitchComplete: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
       onWebGLRecoveryExhausted: (reason) => recovery.requestPetWebviewRecovery(reason || 'webgl_recovery_exhausted'),
@@ -525,6 +780,7 @@ function createPetPage({
       onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); }, shelf: shelf.recycleSide,
     });
     applyOpacity();
+    createBadge();
     if (win) {
       win.__zorvDesktop = {
         get sm() { return page.sm; }, get renderer() { return page.renderer; }, get settings() { return page.config; },
@@ -536,6 +792,11 @@ function createPetPage({
         setPasswordShield: (on) => page.sm.setPasswordShield(!!on, performanceNow()),
         edgeDock: (edge) => applyDock({ docked: !!edge, edge }),
         get fileRecycle() { return fileRecycle; },
+        get activity() { return activity.runtime.getState(); },
+        get starBadgeShown() { return !!(starBadge && starBadge.shown); },
+        syncStars: (o) => cloud.syncStars(o),
+        previewOffWork: () => page.sm.triggerOffWorkCelebration(performanceNow(), { preview: true }),
+        triggerStarCelebration: () => page.renderer.triggerShopCelebrate(),
       };
     }
     startTimers();
@@ -546,14 +807,23 @@ function createPetPage({
       // Once the pet is back, not awaited: its subscriptions do not hold up the pet's return after a crash,
       // and no minigame commit waits longer than they take.
       registerMinigameIpcHandlers({
-        ...createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen }), listen, emitTo,
-      }).then((hub) => { page.minigameHub = hub; }, (error) => log(`minigame hub not registered: ${error && error.message ? error.message : error}`));
+        ...hubContext, listen, emitTo,
+        renderDesktopStarBadge: (celebrate) => renderBadge(celebrate),
+        recordActivityEcosystem: (kind, delta, time) => activity.runtime.recordActivityEcosystem(kind, delta, time),
+        scheduleMinigameCloudSync: () => cloud.scheduleCloudSync(),
+        syncTrayMenuStateIfNeeded: (force) => trayMenu.syncTrayMenuStateIfNeeded(force),
+      }).then((hub) => {
+        page.minigameHub = hub;
+        // Achievements and milestones the stored catches already earn, booked once per start.
+        hub.applyFishingAchievementEvaluation(now(), { silent: true });
+      }, (error) => log(`minigame hub not registered: ${error && error.message ? error.message : error}`));
     }
     return page;
   }
 
   return {
     boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
+    stars, cloud, activity, offWork,
     pushPetScale: (scale) => pushPetScale(quantizeScale1Pct(scale)), quantizeScale5Pct,
   };
 }

@@ -1,11 +1,5 @@
-// What the pet page tells the other windows and what it answers them: the state broadcasts, the backup
-// import, and the requests whose rules live with stores that are not here (notes engine, shop economy),
-// which take their failure answers.
-import { normalizePetPageConfig } from './configNormalizer.js?v=1';
+// What the pet page tells the other windows: the state snapshot and the broadcasts to the open windows.
 
-const BACKUP_INVALID = '备份文件格式无效，请选择有效的 Pawvella 备份 JSON。';
-const BACKUP_EMPTY = '备份文件中未检测到设置、商店或小游戏数据。';
-const BACKUP_PARTS = ['shop', 'config', 'fishing', 'restaurant', 'rhythm'];
 const SNAPSHOT_WINDOWS = ['settings', 'shop', 'aquarium'];
 
 const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
@@ -67,28 +61,4 @@ function createBroadcaster(deps) {
   };
 }
 
-// Backup import: the settings part is applied here; the shop, fishing, restaurant and rhythm parts need their
-// stores' merge rules, so without a store a part is refused and nothing of the backup is saved.
-async function importUserBackup(payload, deps) {
-  if (!isObj(payload)) return { ok: false, message: BACKUP_INVALID };
-  const parts = BACKUP_PARTS.filter((k) => isObj(payload[k]));
-  if (!parts.length) return { ok: false, message: BACKUP_EMPTY };
-  const missing = parts.filter((k) => k !== 'config' && !(deps.stores && deps.stores[k]));
-  if (missing.length) return { ok: false, message: `备份中的${missing.join('、')}数据暂时无法导入，未做任何更改。` };
-  const patch = normalizePetPageConfig(payload.config);
-  delete patch.preferAdminLaunch;
-  delete patch.updatedAt;
-  if (isObj(payload.config)) await deps.applySettings(patch);
-  const shop = deps.shop() || {};
-  return {
-    ok: true,
-    stars: whole(shop.stars),
-    unlockedCount: Array.isArray(shop.unlockedIds) ? shop.unlockedIds.length : 0,
-    fishingDiscovered: 0,
-    restaurantClearedStages: 0,
-    rhythmClearedTracks: 0,
-    message: `已成功导入备份（当前星星 ✦ ${whole(shop.stars)} · 已解锁 ${Array.isArray(shop.unlockedIds) ? shop.unlockedIds.length : 0} 件装扮 · 钓鱼图鉴 0/30）`,
-  };
-}
-
-export { BACKUP_INVALID, BACKUP_EMPTY, SNAPSHOT_WINDOWS, buildPetStateSnapshot, createBroadcaster, importUserBackup };
+export { SNAPSHOT_WINDOWS, buildPetStateSnapshot, createBroadcaster };

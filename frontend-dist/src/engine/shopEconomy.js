@@ -1,6 +1,9 @@
 // The shop state's counters and owned items, and the operations that earn stars and unlock milestone
 // rewards. Pure: every operation answers a new state. Cosmetic keys are carried as stored.
-import { ACTIONS_PER_STAR, FREE_ACCESSORY_IDS, SHOP_SPECIES_IDS, getDefaultMouseForSpecies, isMilestoneItem } from './shopCatalog.js?v=1';
+import {
+  ACTIONS_PER_STAR, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN, POMO_MAX_STARS_PER_ROUND, FREE_ACCESSORY_IDS, SHOP_SPECIES_IDS,
+  KEYBOARD_THEMES, KEY_BUBBLE_THEMES, getDefaultMouseForSpecies, isMilestoneItem,
+} from './shopCatalog.js?v=1';
 import { FISHING_RODS, isValidFishingRodId } from './fishingCatalog.js?v=1';
 
 const SHOP_STATE_VERSION = 3;
@@ -85,6 +88,163 @@ const recordRestaurantBonus = (state, stars, now) => recordSourceBonus('restaura
 const recordRhythmBonus = (state, stars, now) => recordSourceBonus('rhythm', state, stars, now);
 const recordNotesBonus = (state, stars, now) => recordSourceBonus('notes', state, stars, now);
 
+const DAYDREAM_BONUS_PROGRESS = 10;
+const DAYDREAM_BONUS_GAP_MS = 25000;
+const POMO_TIME_THRESHOLD = 1_000_000_000;
+
+// Progress carried into whole stars; both balances grow by the stars.
+function carryProgress(s, progress) {
+  const earned = Math.floor(progress / ACTIONS_PER_STAR);
+  return { stars: s.stars + earned, lifetimeStars: s.lifetimeStars + earned, actionProgress: progress % ACTIONS_PER_STAR, earned };
+}
+
+// Keystrokes: every 100 make a star; other kinds and a count of 0 change nothing.
+function recordInteraction(state, kind = 'key', count = 1, now) {
+  const s = sanitizeShopState(state);
+  const n = whole(count);
+  if (kind !== 'key' || n === 0) return { state: s, starsEarned: 0 };
+  const { earned, ...counters } = carryProgress(s, s.actionProgress + n);
+  return { state: { ...s, ...counters, lifetimeKeystrokes: s.lifetimeKeystrokes + n, updatedAt: timeOf(now) }, starsEarned: earned };
+}
+
+// A popped daydream adds 10 progress, at most once per 25 s.
+function recordDaydreamPopBonus(state, now) {
+  const s = sanitizeShopState(state);
+  const t = timeOf(now);
+  if (s.lastDaydreamPopBonusAt > 0 && t - s.lastDaydreamPopBonusAt < DAYDREAM_BONUS_GAP_MS) {
+    return { state: s, starsEarned: 0, progressAdded: 0, throttled: true };
+  }
+  const { earned, ...counters } = carryProgress(s, s.actionProgress + DAYDREAM_BONUS_PROGRESS);
+  return {
+    state: { ...s, ...counters, lastDaydreamPopBonusAt: t, updatedAt: t },
+    starsEarned: earned, progressAdded: DAYDREAM_BONUS_PROGRESS, throttled: false,
+  };
+}
+
+// Stars of one focus run: none under 10 minutes, 4 per whole 5 minutes, at most 60.
+function computePomodoroStarBonus(minutes) {
+  const m = typeof minutes === 'number' && Number.isFinite(minutes) ? Math.trunc(minutes) : 0;
+  if (m < POMO_MIN_STAR_MINUTES) return 0;
+  return Math.min(POMO_MAX_STARS_PER_ROUND, Math.floor(m / 5) * POMO_STARS_PER_5_MIN);
+}
+
+function recordPomodoroBonus(state, minutesOrOptions = 25, now) {
+  let minutes = 25;
+  let t = now;
+  if (isObject(minutesOrOptions)) {
+    if (minutesOrOptions.focusMinutes !== undefined) minutes = minutesOrOptions.focusMinutes;
+    if (minutesOrOptions.now !== undefined) t = minutesOrOptions.now;
+  } else if (typeof minutesOrOptions === 'number' && minutesOrOptions > POMO_TIME_THRESHOLD) {
+    t = minutesOrOptions;
+  } else if (minutesOrOptions !== undefined) {
+    minutes = minutesOrOptions;
+  }
+  const s = sanitizeShopState(state);
+  const stars = computePomodoroStarBonus(minutes);
+  return {
+    state: { ...s, stars: s.stars + stars, lifetimeStars: s.lifetimeStars + stars, lifetimePomodoros: s.lifetimePomodoros + 1, updatedAt: timeOf(t) },
+    starsEarned: stars,
+  };
+}
+
+const progressScore = (s) => s.lifetimeStars * 100 + s.actionProgress + 500 * s.unlockedIds.length;
+const MAX_KEYS = Object.freeze(['lifetimeKeystrokes', 'lifetimeClicks', 'lifetimePomodoros', 'lastDaydreamPopBonusAt',
+  'lifetimeFishingStars', 'lifetimeRestaurantStars', 'lifetimeRhythmStars', 'lifetimeNotesStars', 'updatedAt']);
+const STYLE_KEYS = Object.freeze(['accessoryColors', 'accessoryScales', 'accessoryMaterials']);
+
+function usableTheme(id, owned, themes, fallback, allowCustom) {
+  if (typeof id !== 'string') return fallback;
+  if (allowCustom && id.startsWith('custom_kb:') && id.length > 10) return id;
+  const row = themes.find((r) => r.id === id);
+  return row && (row.isFree || owned.includes(id)) ? id : fallback;
+}
+
+// The winner's style map, or, when the loser is newer, the winner's overlaid by the loser's with the
+// winner's bare entries dropped where the loser styles the same accessory per species.
+function joinStyleMap(win, lose, winnerNewer) {
+  if (winnerNewer) return { ...win };
+  const out = { ...win, ...lose };
+  for (const key of Object.keys(lose)) {
+    const parts = key.split(':');
+    if (parts.length !== 2 || !SHOP_SPECIES_IDS.includes(parts[0])) continue;
+    const id = parts[1];
+    if (Object.hasOwn(win, id) && !Object.hasOwn(lose, id)) delete out[id];
+  }
+  return out;
+}
+
+// Joins two copies of equal standing: the one with more progress wins; counters never go down and no
+// owned item is lost.
+function reconcileShopStates(a, b) {
+  if (!isObject(a) && !isObject(b)) return createDefaultShopState();
+  if (!isObject(a) || !isObject(b)) return sanitizeShopState(isObject(a) ? a : b);
+  const x = sanitizeShopState(a);
+  const y = sanitizeShopState(b);
+  const sx = progressScore(x);
+  const sy = progressScore(y);
+  const firstWins = sx > sy || (sx === sy && x.updatedAt >= y.updatedAt);
+  const win = firstWins ? x : y;
+  const lose = firstWins ? y : x;
+  const unlockedIds = [...win.unlockedIds, ...lose.unlockedIds.filter((id) => !win.unlockedIds.includes(id))];
+  const winnerNewer = win.updatedAt >= lose.updatedAt;
+  const lifetimeStars = Math.max(win.lifetimeStars, lose.lifetimeStars);
+  const out = {
+    ...win, version: SHOP_STATE_VERSION, unlockedIds, lifetimeStars, stars: Math.min(win.stars, lifetimeStars),
+    equippedBySpecies: copy(win.equippedBySpecies),
+    sceneOutfitsBySpecies: copy(Object.keys(win.sceneOutfitsBySpecies).length > 0 || win.updatedAt > 0 ? win.sceneOutfitsBySpecies : lose.sceneOutfitsBySpecies),
+    bubbleScales: { ...lose.bubbleScales, ...win.bubbleScales },
+  };
+  for (const key of STYLE_KEYS) out[key] = joinStyleMap(win[key], lose[key], winnerNewer);
+  for (const key of MAX_KEYS) out[key] = Math.max(win[key], lose[key]);
+  const pick = (field, themes, fallback, custom) => {
+    const w = usableTheme(win[field], unlockedIds, themes, fallback, custom);
+    return win.updatedAt > 0 || w !== fallback ? w : usableTheme(lose[field], unlockedIds, themes, fallback, custom);
+  };
+  out.equippedKeyboardId = pick('equippedKeyboardId', KEYBOARD_THEMES, 'kb_default', true);
+  out.equippedBubbleId = pick('equippedBubbleId', KEY_BUBBLE_THEMES, 'bubble_default', false);
+  return out;
+}
+
+const COSMETIC_KEYS = Object.freeze(['version', 'equippedBySpecies', 'sceneOutfitsBySpecies', 'equippedKeyboardId', 'equippedBubbleId',
+  'bubbleScales', 'accessoryColors', 'accessoryScales', 'accessoryMaterials']);
+const KEPT_MAX_KEYS = Object.freeze(['lifetimeNotesStars', 'lifetimeFishingStars', 'lifetimeRestaurantStars', 'lifetimeRhythmStars',
+  'lifetimeClicks', 'lifetimePomodoros']);
+const nonNeg = (v) => (typeof v === 'number' && Number.isFinite(v) ? Math.max(0, v) : 0);
+
+// Takes in a state the cloud sync merged and stored, replaying what this device did since its last save.
+function applyCloudSyncedShopState(synced, current, baseline, { preserveInMemoryDeltas = false, preserveLocalCosmetics = false } = {}) {
+  const diskBaseline = sanitizeShopState(synced);
+  const out = copy(diskBaseline);
+  if (!isObject(current)) return { state: out, diskBaseline };
+  const cur = sanitizeShopState(current);
+  if (preserveLocalCosmetics) for (const key of COSMETIC_KEYS) out[key] = copy(cur[key]);
+  if (preserveInMemoryDeltas) {
+    const b = isObject(baseline) ? baseline : {};
+    const stars = nonNeg(current.stars);
+    const lifetime = Math.max(stars, current.lifetimeStars === undefined ? stars : nonNeg(current.lifetimeStars));
+    const earned = Math.max(0, lifetime - nonNeg(b.lifetimeStars));
+    const spent = Math.max(0, Math.max(0, lifetime - stars) - nonNeg(b.spentStars));
+    const keys = Math.max(0, nonNeg(current.lifetimeKeystrokes) - nonNeg(b.lifetimeKeystrokes));
+    if (earned > 0 || spent > 0 || keys > 0) {
+      out.lifetimeStars = Math.max(out.stars, out.lifetimeStars) + earned;
+      out.stars = Math.max(0, out.stars + earned - spent);
+      out.lifetimeKeystrokes += keys;
+      if (earned > 0 || keys > 0) out.actionProgress = Math.min(ACTIONS_PER_STAR - 1, Math.max(0, Math.trunc(nonNeg(current.actionProgress))));
+    }
+  }
+  for (const id of cur.unlockedIds) if (!out.unlockedIds.includes(id)) out.unlockedIds.push(id);
+  for (const key of KEPT_MAX_KEYS) out[key] = Math.max(out[key], cur[key]);
+  return { state: out, diskBaseline };
+}
+
+// The save baseline of a state: what a later synced state's deltas are measured against.
+function shopSaveBaseline(state) {
+  const s = isObject(state) ? state : {};
+  const stars = whole(s.stars);
+  const lifetimeStars = Math.max(stars, whole(s.lifetimeStars));
+  return { lifetimeStars, spentStars: Math.max(0, lifetimeStars - stars), lifetimeKeystrokes: whole(s.lifetimeKeystrokes) };
+}
+
 // Appends the milestone rewards not yet owned; ids that are not milestone items are ignored.
 function unlockMilestoneAccessories(state, idOrIds, now) {
   const s = sanitizeShopState(state);
@@ -111,6 +271,8 @@ function isFishingRodOwned(state, rodId) {
 export {
   SHOP_STATE_VERSION, SHOP_STORAGE_KEY, createDefaultShopState, createDefaultEquippedMap, sanitizeShopState,
   recordFishingBonus, recordRestaurantBonus, recordRhythmBonus, recordNotesBonus, unlockMilestoneAccessories,
+  recordInteraction, recordDaydreamPopBonus, computePomodoroStarBonus, recordPomodoroBonus, reconcileShopStates,
+  applyCloudSyncedShopState, shopSaveBaseline,
   unlockMilestoneAccessories as unlockRestaurantMilestones, unlockMilestoneAccessories as unlockRhythmMilestones,
   getOwnedFishingRodIds, isFishingRodOwned,
 };

@@ -5,16 +5,16 @@ import {
   computeClotheslineInsertIndex,
   computeClotheslineRopeSlotCount,
   createDefaultFileShelfState,
-  formatShelfBatchCopyText,
   isShelfSnippet,
   sanitizeFileShelfState,
   setShelfLayoutMode,
   setShelfWindowBounds,
   SHELF_WINDOW_COMPACT_W,
 } from '../engine/fileShelfStore.js';
-import { attachPointerDragSession, shortcutLabel } from '../ui/shelfShared.js';
+import { attachPointerDragSession, formatBytes, shortcutLabel } from '../ui/shelfShared.js';
 import { createClotheslineView } from './clotheslineView.js';
 import { createDrawerView } from './drawerView.js';
+import { createPreviewCache, createThumbLoader } from './shelfMedia.js';
 
 const HYDRATE_MS = 500;
 const PASTE_DEDUP_MS = 180;
@@ -47,10 +47,37 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
   const layout = () => ephemeral ?? state.layoutMode ?? 'drawer';
   const isClothesline = () => layout() === 'clothesline';
 
+  const invoke = (cmd, args) => bridge.invoke(cmd, args);
+  const thumbs = createThumbLoader(invoke);
+  const previews = createPreviewCache(invoke);
+
   const page = {
-    invoke: (cmd, args) => bridge.invoke(cmd, args),
+    invoke,
     commit: (op) => { Promise.resolve(bridge.emit('shelf-commit', op)).catch(() => {}); },
     pasteKey: shortcutLabel('V'),
+    copyKey: shortcutLabel('C'),
+    toast: (text, options) => showToast(text, options),
+    formatBytes,
+    species: () => species,
+    recycleEnabled: () => recycleEnabled,
+    isClothesline: () => isClothesline(),
+    // X11 does not block drops into the window, so there is no elevated-mode warning here.
+    dropBlocked: () => false,
+    requestThumbForBox: (box, path, px) => thumbs.requestThumbForBox(box, path, px),
+    loadItemPreview: (item) => previews.loadItemPreview(item),
+    getCachedItemPreview: (item) => previews.getCached(item),
+    clearPreviews: () => previews.clear(),
+    dragOut: (paths) => triggerNativeDragOut(paths),
+    recycle: (paths) => { if (paths.length) page.commit({ op: 'feed_to_recycle', paths }); },
+    enterFolderFromClothesline: (path, name) => {
+      clothesline.closePopover({ silent: true });
+      switchShelfLayout('drawer');
+      drawer.enterFolder(path, name);
+    },
+    focusPath: (path) => drawer.focusPath(path),
+    setLocalState: (next) => { state = next; },
+    reportHitRects: (rects) => { Promise.resolve(bridge.invoke('set_file_shelf_hit_rects', { rects })).catch(() => {}); },
+    onPeelEnded: () => { if (deferredRender && !dragOutPending) { deferredRender = false; render(); } },
     emptyHint: () => `拖文件或 ${shortcutLabel('V')} 粘贴文件 / 截图 / 链接`,
     copyText: (text, toastText) => copyTextToClipboard(text, toastText),
     quickLook: (path) => call('quick_look_shelf_item', { path }, '无法打开系统预览'),
@@ -58,12 +85,15 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     openUrl: (url) => call('open_shelf_url', { url: String(url ?? '').trim() }, '打开链接失败'),
     pickFiles: () => pickFilesIntoShelf(),
     switchLayout: (mode) => switchShelfLayout(mode),
-    reportLayout: () => reportShelfLayout(),
+    reportLayout: (overrides) => reportShelfLayout(overrides),
     close: () => closeWindow(),
-    attachDragOut: (element, getPaths) => attachPointerDragSession(element, {
-      threshold: 5,
-      shouldStart: (event) => !event.target.closest('button') || event.target === element,
-      onStart: () => triggerNativeDragOut(getPaths()),
+    attachDragOut: (element, getPaths, accept = () => true) => attachPointerDragSession(element, {
+      thresholdPx: 5,
+      onDown: (event) => ((!event.target.closest('button, input') || event.target === element) && accept(event)),
+      onStart: (event, context, tracker) => {
+        tracker.finish();
+        triggerNativeDragOut(getPaths());
+      },
     }),
   };
   const drawer = createDrawerView(drawerRoot, page);
@@ -131,6 +161,7 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     shownLayout = layout();
     if (inLine) clothesline.render(state);
     else {
+      clothesline.handleCursorLeave();
       clothesline.stop();
       drawer.render(state);
     }
@@ -182,8 +213,8 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
       if (layoutChanged || next.clotheslinePinned !== previous.clotheslinePinned || next.previewOpen !== previous.previewOpen
         || (nextLayout === 'clothesline' && slotsChanged)) reportShelfLayout();
       if (needsRender) {
-        if (next.revision !== previous.revision) drawer.clearCaches();
-        if (dragOutPending) deferredRender = true;
+        if (next.revision !== previous.revision) previews.clear();
+        if (dragOutPending || clothesline.isPeelingActive()) deferredRender = true;
         else render();
       } else if (nextLayout === 'clothesline') {
         clothesline.resume();
@@ -221,7 +252,8 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
       const x = Number.isFinite(payload.lx) && Number.isFinite(payload.ly) ? payload.lx : frac(payload.nx) * win.innerWidth;
       const y = Number.isFinite(payload.lx) && Number.isFinite(payload.ly) ? payload.ly : frac(payload.ny) * win.innerHeight;
       const hit = clothesline.hitTest(x, y);
-      if (hit) page.commit({ op: 'drop_paths', paths, targetGroupId: hit.groupId, insertIndex: 0, autoPackBatch: false, source: 'clothesline' });
+      clothesline.clearDropHover();
+      if (hit.kind !== 'rope') page.commit({ op: 'drop_paths', paths, targetGroupId: hit.groupId, insertIndex: 0, autoPackBatch: false, source: 'clothesline' });
       else page.commit({ op: 'drop_paths', paths, targetGroupId: '', autoPackBatch: true, source: 'clothesline',
         insertIndex: computeClotheslineInsertIndex(payload.nx, clothesline.hangerCount()) });
       return;
@@ -233,9 +265,9 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     if (mode === layout() && !ephemeral) return;
     ephemeral = null;
     if (mode !== 'clothesline') {
-      clothesline.leave();
+      clothesline.handleCursorLeave();
       clothesline.stop();
-      clothesline.closePopover();
+      clothesline.closePopover({ silent: true });
     }
     state = setShelfLayoutMode(state, mode, now()).state;
     reportShelfLayout();
@@ -371,7 +403,10 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     const text = firstUriLine(event.dataTransfer.getData('text/uri-list')) || event.dataTransfer.getData('text/plain').trim();
     if (!text) return;
     let group = state.activeGroupId;
-    if (isClothesline()) group = clothesline.hitTest(event.clientX, event.clientY)?.groupId ?? clothesline.openPocketId();
+    if (isClothesline()) {
+      const hit = clothesline.hitTest(event.clientX, event.clientY);
+      group = hit.kind === 'rope' ? '' : hit.groupId;
+    }
     addTextSnippet(text, group);
   }
 
@@ -390,35 +425,46 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     Promise.resolve(bridge.invoke('close_file_shelf_window')).catch(() => bridge.currentWin?.close?.());
   }
 
-  function copySelection() {
-    const item = drawer.focusedItem(state);
-    if (!item || item.missing) return;
-    copyTextToClipboard(formatShelfBatchCopyText([item]), isShelfSnippet(item) ? '已复制片段内容' : '已复制文件路径');
+  function spaceOnRope() {
+    const pocketId = clothesline.hoveredPocketId();
+    if (pocketId) {
+      clothesline.pockets.openPocket(pocketId);
+      return true;
+    }
+    const path = clothesline.hoveredItemPath();
+    const item = path ? state.items.find((i) => i.path === path) : null;
+    if (!item) return false;
+    if (isShelfSnippet(item)) copyTextToClipboard(item.content, '已复制片段内容');
+    else if (!item.missing) page.quickLook(item.path);
+    return true;
   }
 
   function onKeyDown(event) {
     if (event.isComposing) return;
+    const inLine = isClothesline();
     const inField = event.target?.closest?.('input, textarea');
     if (inField) {
-      if (event.key === 'Escape') event.target.blur();
+      if (event.key === 'Escape') {
+        if (!inLine) drawer.handleFieldEscape();
+        event.target.blur?.();
+      }
       return;
     }
     const mod = event.ctrlKey || event.metaKey;
-    if (mod && event.key.toLowerCase() === 'c') {
-      if (!isClothesline()) copySelection();
-    } else if (event.key === 'Escape') {
-      if (isClothesline()) {
-        if (clothesline.openPocketId()) clothesline.closePopover();
-        else closeWindow();
+    const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    let acted = false;
+    if (mod && key === 'a') acted = inLine ? clothesline.pockets.handleSelectAllKey() : drawer.handleSelectAll();
+    else if (mod && key === 'c') acted = inLine ? clothesline.pockets.handleCopyKey() : drawer.handleCopy();
+    else if (event.key === 'Escape') {
+      acted = (inLine && clothesline.pockets.handleEscapeKey()) || (!inLine && drawer.handleEscape());
+      if (!acted && inLine) {
+        closeWindow();
+        acted = true;
       }
     } else if (event.key === ' ') {
-      const item = drawer.focusedItem(state);
-      if (!isClothesline() && item) {
-        event.preventDefault();
-        if (isShelfSnippet(item)) copyTextToClipboard(item.content, '已复制片段内容');
-        else if (!item.missing) page.quickLook(item.path);
-      }
-    }
+      acted = inLine ? clothesline.pockets.handleSpaceKey() || spaceOnRope() : drawer.handleSpace();
+    } else if (event.key === 'Backspace' && !inLine) acted = drawer.handleBackspace();
+    if (acted) event.preventDefault();
   }
 
   function onResize() {
@@ -455,16 +501,27 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
       ephemeral = null;
       deferredRender = false;
       endDragOut();
-      clothesline.stop();
-      clothesline.closePopover();
+      clothesline.handleWindowHidden();
+      clothesline.closePopover({ silent: true });
     });
-    await listenTo('file-shelf-shown', () => clothesline.resume());
-    await listenTo('file-shelf-cursor-hover', (p) => (p?.inside ? clothesline.hoverAt(p.lx, p.ly) : clothesline.leave()));
-    await listenTo('file-shelf-drag-ended', () => endDragOut());
-    await listenTo('file-shelf-drop-hover', (p) => body.classList.toggle('is-drop-hover', !!p?.active));
+    await listenTo('file-shelf-shown', () => clothesline.handleWindowShown());
+    await listenTo('file-shelf-cursor-hover', (p) => {
+      if (p?.inside && Number.isFinite(p.lx) && Number.isFinite(p.ly)) clothesline.handleCursorHover(p.lx, p.ly, now());
+      else clothesline.handleCursorLeave();
+    });
+    await listenTo('file-shelf-drag-ended', (p) => {
+      if (p?.dropped) clothesline.clearDraggingOutHangers();
+      else clothesline.snapBackDraggingOutHangers();
+      endDragOut();
+    });
+    await listenTo('file-shelf-drop-hover', (p) => {
+      if (isClothesline()) clothesline.handleDropHover(p);
+      else body.classList.toggle('is-drop-hover', !!p?.active);
+    });
     await listenTo('file-shelf-native-drop', (p) => onNativeDrop(p));
     await listenTo('file-shelf-window-focus', () => {
       clothesline.resume();
+      if (!isClothesline()) drawer.onWindowFocus();
       Promise.resolve(bridge.emit('shelf-request-state', { source: 'focus' })).catch(() => {});
     });
     doc.getElementById('shelf-pick-files-btn')?.addEventListener('click', () => pickFilesIntoShelf());
@@ -486,7 +543,7 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     tornDown = true;
     for (const timer of [hydrateTimer, toastTimer, resizeTimer, dragTimer]) clearTimeout(timer);
     for (const off of unlisteners.splice(0)) off?.();
-    clothesline.stop();
+    clothesline.dispose();
     win.removeEventListener('paste', onPaste);
     win.removeEventListener('keydown', onKeyDown);
     win.removeEventListener('resize', onResize);

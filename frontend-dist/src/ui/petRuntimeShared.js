@@ -114,7 +114,105 @@ function computeEffectiveKeyBubbleScale(stageWidth, override) {
   return Math.round(clamp(stageWidth / 420, 0.55, 1.35) * 1000) / 1000;
 }
 
+// Sounds the state machine's moments play, by species for the break reminder.
+const BREAK_START_SOUNDS = {
+  capybara: (x, on, v) => x.playDuckQuack(on, 'entry', v),
+  corgi: (x, on, v) => x.playCorgiButtBoing(on, 'entry', v),
+  hamster: (x, on, v) => x.playHamsterWheelSpin(on, 'entry', v),
+  chinchilla: (x, on, v) => x.playChinchillaRainDropShake(on, v),
+  sheep: (x, on, v) => x.playSheepCloudChime(on, v),
+};
+const SILENT_KEY_FLAGS = ['silentDnd', 'silentShatter', 'silentGamepad'];
+
+// The state machine's callbacks: the page's hooks (`hooks`, same names as the callbacks) with the sounds
+// around them. `deps`: config(), muted() (a minigame has the pet), docked(), species(), sounds (the sound
+// engine's players), vetoKey(payload) (optional).
+function createSmCallbacks(hooks = {}, deps = {}) {
+  const x = deps.sounds || {};
+  const cfg = () => (typeof deps.config === 'function' && deps.config()) || {};
+  const muted = () => typeof deps.muted === 'function' && !!deps.muted();
+  const page = (name, ...args) => (typeof hooks[name] === 'function' ? hooks[name](...args) : undefined);
+  const soundOn = (c) => c.keySoundEnabled !== false || c.mouseSoundEnabled !== false;
+  const vol = (v) => (isNum(v) ? v : 0.7);
+  const ambient = (play) => {
+    const c = cfg();
+    if (!muted() && soundOn(c)) play(true, computeAmbientVolume(c), c);
+  };
+  const species = () => (typeof deps.species === 'function' ? deps.species() : 'cat');
+
+  function keySound(p) {
+    const c = cfg();
+    if (muted() || c.keySoundEnabled === false || c.showcaseMode || (deps.docked && deps.docked())) return;
+    if (SILENT_KEY_FLAGS.some((f) => p[f])) return;
+    const volume = vol(c.keySoundVolume);
+    const pitch = isNum(c.keySoundPitch) ? c.keySoundPitch : 1;
+    const profile = c.keySoundProfile || 'thock';
+    if (typeof p.code === 'string' && p.code.startsWith('GP_')) {
+      const button = p.code.slice(3) || 'South';
+      if (button === 'LT' || button === 'RT') x.playGamepadTrigger(true, volume);
+      else x.playGamepadClick(true, button, pitch, volume);
+    } else if (p.side === 'T') {
+      if (p.heavy) x.playHeavyTailSlam(true, !!p.isSpace, volume, pitch, profile);
+      else x.playTailTapThock(true, volume, pitch, profile);
+    } else {
+      x.playKeyThock(true, p.side === 'R' ? 1 : -1, volume, profile, pitch, p.code || null);
+    }
+  }
+
+  return {
+    ...hooks,
+    onKeyActivity: (payload) => {
+      const p = payload || {};
+      if (typeof deps.vetoKey === 'function' && deps.vetoKey(p)) return;
+      page('onKeyActivity', p);
+      keySound(p);
+    },
+    onMouseClickActivity: (payload) => {
+      page('onMouseClickActivity', payload);
+      const c = cfg();
+      if (!muted() && c.mouseSoundEnabled !== false && !c.showcaseMode) x.playMouseTick(true, vol(c.mouseSoundVolume));
+    },
+    onTailPoke: () => { ambient((on, v) => x.playTailPokeBoop(on, v)); page('onTailPoke'); },
+    onTailDeskThump: (p) => { ambient((on, v) => x.playTailDeskThump(on, v)); page('onTailDeskThump', p); },
+    onDaydreamPop: (p) => {
+      ambient((on, v) => x.playDaydreamBubblePop(on, (p && p.species) || species(), v));
+      page('onDaydreamPop', p);
+    },
+    onKeyboardFlip: (p) => { ambient((on, v) => x.playKeyboardFlip(on, v)); page('onKeyboardFlip', p); },
+    onKeyboardReassemble: (p) => { ambient((on, v) => x.playKeyboardReassemble(on, v)); page('onKeyboardReassemble', p); },
+    onDizzyStart: (p) => { ambient((on, v) => x.playDizzyWhoosh(on, v)); page('onDizzyStart', p); },
+    onOffWorkStart: (p) => {
+      page('onOffWorkStart', p);
+      ambient((on, v) => x.playOffWorkFanfare(on, species(), v));
+    },
+    onBreakStart: () => {
+      page('onBreakStart');
+      if (deps.docked && deps.docked()) return;
+      const play = BREAK_START_SOUNDS[species()] || ((s, on, v) => s.playYarnBounce(on, 'entry', v));
+      ambient((on, v) => play(x, on, v));
+    },
+  };
+}
+
+// The renderer's sound callbacks: the yarn ball of the cat and the parcel-box switch, silent while muted.
+// `deps` as for createSmCallbacks.
+function createPetRendererSoundCallbacks(deps = {}) {
+  const x = deps.sounds || {};
+  const cfg = () => (typeof deps.config === 'function' && deps.config()) || {};
+  const play = (fn) => {
+    const c = cfg();
+    if (typeof deps.muted === 'function' && deps.muted()) return;
+    if (c.keySoundEnabled === false && c.mouseSoundEnabled === false) return;
+    fn(computeAmbientVolume(c));
+  };
+  return {
+    onYarnSound: (kind) => play((v) => x.playYarnBounce(true, kind || 'poke', v)),
+    onSwitchSfx: (kind) => play((v) => x.playSwitchSfx(true, kind, v)),
+  };
+}
+
 export {
+  createSmCallbacks, createPetRendererSoundCallbacks,
   LEGACY_CFG_STORAGE_KEY, LEGACY_STORAGE_KEY, STORAGE_KEY, PET_SCALE_MIN, PET_SCALE_MAX, KEY_BUBBLE_SCALE_MIN,
   KEY_BUBBLE_SCALE_MAX, KEY_BUBBLE_SCALE_DEFAULT, quantizeScale5Pct, quantizeScale1Pct, computeAmbientVolume,
   normalizePetConfigCore, formatClock, computeEffectiveKeyBubbleScale, isColor, colorOr,

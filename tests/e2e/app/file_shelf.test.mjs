@@ -208,7 +208,19 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
     // Software compositing under Xvfb takes a while to show the new layout.
     await sleep(3000);
     await screenshotRoot(join(shots, 'app-clothesline.png'));
+  });
 
+  await t.test('a pocket opens its popover and the window grows to hold it', async () => {
+    await shelf.evaluate(() => document.querySelector('.cl-pocket').click());
+    await waitUntil(() => shelf.evaluate(() => window.innerHeight === 584), { timeoutMs: 10000, what: 'the popover height', describe: pet.describe });
+    assert.deepEqual(await shelf.evaluate(() => [...document.querySelectorAll('.cl-pop-item .cl-pop-name')].map((n) => n.textContent)),
+      ['报告 final.pdf']);
+    // The real back end answers the preview: the meta line comes from its size.
+    await waitUntil(() => shelf.evaluate(() => document.querySelector('.cl-pop-prev-meta')?.textContent !== ''), { timeoutMs: 5000, what: 'the preview' });
+    await sleep(3000);
+    await screenshotRoot(join(shots, 'app-popover.png'));
+    await shelf.evaluate(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
+    await waitUntil(() => shelf.evaluate(() => window.innerHeight === 236), { timeoutMs: 10000, what: 'the strip height again', describe: pet.describe });
   });
   await t.test('after a restart the same record loads', async () => {
     const before = (await pet.invoke('load_file_shelf_state')).value;

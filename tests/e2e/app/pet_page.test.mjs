@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
@@ -112,6 +112,33 @@ test('the cat on its desk, typing and the hit rectangles', { timeout: 120000 }, 
     const snap = await pet.evaluate(() => window.__zorvDesktop.snapshot());
     assert.equal(snap.todayKeystrokes, after, 'the broadcast snapshot carries the count');
   });
+
+  await t.test('a backup is merged in part by part and stored; one that is not an object changes nothing', async () => {
+    const dataDir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
+    const send = (payload) => pet.evaluate((p) => window.__PAWVELLA_SHELL__.emitTo('pet', 'import-user-backup', p), payload);
+    const before = await pet.evaluate(() => JSON.stringify(window.__zorvDesktop.shop));
+    await send('not a backup');
+    await send({ shop: [1, 2] });
+    await new Promise((r) => setTimeout(r, 800));
+    assert.equal(await pet.evaluate(() => JSON.stringify(window.__zorvDesktop.shop)), before, 'refused backups leave the shop as it was');
+    await send({
+      shop: { version: 3, stars: 500, lifetimeStars: 500, unlockedIds: ['chef_hat'] },
+      restaurant: { stageRecords: { 1: { clears: 1, bestStars: 2, bestScore: 40 } } },
+      config: { preferAdminLaunch: true, petScale: 1 },
+    });
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.shop.stars === 500), { timeoutMs: 5000, what: 'the imported stars' });
+    const stored = await waitUntil(() => {
+      try {
+        const shop = JSON.parse(readFileSync(join(dataDir, 'shop_state.json'), 'utf8'));
+        const restaurant = JSON.parse(readFileSync(join(dataDir, 'restaurant_state.json'), 'utf8'));
+        return shop.stars === 500 && restaurant.stageRecords && restaurant.stageRecords['1'] ? { shop, restaurant } : null;
+      } catch {
+        return null;
+      }
+    }, { timeoutMs: 5000, what: 'the shop and restaurant files' });
+    assert.deepEqual(stored.shop.unlockedIds, ['chef_hat']);
+    assert.equal(await pet.evaluate(() => window.__zorvDesktop.settings.preferAdminLaunch), false, 'a backup never sets the elevated launch');
+  });
 });
 
 test('skin, scale, settings and stars survive a quit and a restart, also when changed 100 ms before', { timeout: 150000 }, async (t) => {
@@ -121,7 +148,7 @@ test('skin, scale, settings and stars survive a quit and a restart, also when ch
     prepare: (box) => {
       const dataDir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
       mkdirSync(dataDir, { recursive: true });
-      writeFileSync(join(dataDir, 'shop_state.json'), JSON.stringify({ version: 3, stars: 42, lifetimeStars: 57, unlockedIds: [] }));
+      writeFileSync(join(dataDir, 'shop_state.json'), JSON.stringify({ version: 3, stars: 42, lifetimeStars: 57, actionProgress: 98, unlockedIds: [] }));
     },
   });
   const { box } = first;
@@ -129,6 +156,13 @@ test('skin, scale, settings and stars survive a quit and a restart, also when ch
   const dataDir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
   await ready(first.pet);
   assert.equal(await first.pet.evaluate(() => window.__zorvDesktop.snapshot().shop.stars), 42, 'stars read at boot');
+  // Three keys typed into another program: the 100th keystroke of the star makes star 43.
+  const sink = await startKeySink();
+  t.after(() => sink.stop());
+  await run('xdotool', ['type', '--delay', '150', 'asd'], { timeout: 10000 });
+  await waitUntil(() => first.pet.evaluate(() => window.__zorvDesktop.shop.lifetimeKeystrokes >= 3), { timeoutMs: 5000, what: 'three keystrokes booked' });
+  const earned = await first.pet.evaluate(() => ({ stars: window.__zorvDesktop.shop.stars, progress: window.__zorvDesktop.shop.actionProgress }));
+  assert.deepEqual(earned, { stars: 43, progress: 1 });
   await first.pet.evaluate(() => window.__zorvDesktop.applyConfig({ petScale: 1.25, skin: 'silver_fold' }));
   await new Promise((r) => setTimeout(r, 600));
   await first.pet.evaluate(() => window.__zorvDesktop.applyConfig({ keySoundVolume: 0.35, showNumpad: true }));
@@ -148,9 +182,19 @@ test('skin, scale, settings and stars survive a quit and a restart, also when ch
     return {
       petScale: s.petScale, skin: s.skin, keySoundVolume: s.keySoundVolume, showNumpad: s.showNumpad,
       species: window.__zorvDesktop.renderer.species, stars: window.__zorvDesktop.snapshot().shop.stars,
+      progress: window.__zorvDesktop.shop.actionProgress, todayKeys: window.__zorvDesktop.sm.todayKeystrokes,
     };
   });
-  assert.deepEqual(kept, { petScale: 1.25, skin: 'silver_fold', keySoundVolume: 0.35, showNumpad: true, species: 'cat', stars: 42 }, `data dir ${dataDir}`);
+  assert.deepEqual(kept, {
+    petScale: 1.25, skin: 'silver_fold', keySoundVolume: 0.35, showNumpad: true, species: 'cat', stars: 43, progress: 1, todayKeys: 3,
+  }, `data dir ${dataDir}`);
+  // The files themselves, not only the page's local copies.
+  const shopFile = JSON.parse(readFileSync(join(dataDir, 'shop_state.json'), 'utf8'));
+  assert.deepEqual([shopFile.stars, shopFile.lifetimeKeystrokes], [43, 3]);
+  const activityFile = JSON.parse(readFileSync(join(dataDir, 'activity_state.json'), 'utf8'));
+  const today = await pet.evaluate(() => { const d = new Date(); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`; });
+  assert.equal(activityFile.days[today].keys, 3, 'the day counts the keys');
+  assert.equal(activityFile.days[today].starsEarned, 1, 'and the star');
 });
 
 test('a killed renderer brings the cat back within 5 s with its settings, also when killed again 3 s later', { timeout: 120000 }, async (t) => {

@@ -54,6 +54,7 @@ test('five files dropped on the pet\'s right side are eaten after the question',
   const drag = await run(helper, [String(win), ...start, ...end, ...files], { timeout: 20000 }).catch((err) => err);
   assert.equal(drag.code ?? 0, 0, `the drop was delivered: ${drag.stdout}${drag.stderr}`);
   assert.match(drag.stdout, /^status 1$/m, 'the pet took the drag');
+  assert.match(drag.stdout, /^finished 1$/m, 'the source hears the drop landed');
   const asked = await waitUntil(async () => {
     const c = await card(pet);
     return c && c.title.startsWith('真的要') && c;

@@ -125,8 +125,8 @@ test('popping the bubble calls popDaydreamBubble and removes its 7 puffs after 4
     hidden: document.querySelector('.daydream-bubble').hidden,
   }));
   assert.deepEqual(right, { pops: 1, puffs: 7, sparks: 3, ring: 1, hidden: true });
-  await page.waitForTimeout(520);
-  assert.equal(await page.evaluate(() => document.querySelectorAll('.daydream-pop-puff, .daydream-pop-ring').length), 0, 'burst removed');
+  // Removed by a real timer: waited for, as a loaded machine may run it late.
+  await page.waitForFunction(() => document.querySelectorAll('.daydream-pop-puff, .daydream-pop-ring').length === 0, null, { timeout: 5000 });
 });
 
 test('the clock keeps real time when frames come 250 ms apart', async (t) => {

@@ -121,3 +121,48 @@ test('a skin change plays the parcel-box switch and ends with the new skin seate
   assert.deepEqual(state, { skin: 'silver_fold', applied: 'silver_fold' });
   assert.deepEqual(errors, []);
 });
+
+test('typing earns stars on the badge: the grouped count, the progress star and the pop', async (t) => {
+  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  t.after(() => page.close());
+  await page.addInitScript(() => {
+    localStorage.setItem('pawvella_shop_v1', JSON.stringify({ version: 3, stars: 1234, lifetimeStars: 1300, actionProgress: 98 }));
+    localStorage.setItem('pawvella_config_v1', JSON.stringify({ showStarBadge: true, updatedAt: 1 }));
+  });
+  await page.goto(`${env.server.url}/desktop.html`);
+  await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active, null, { timeout: 15000 });
+  await page.waitForTimeout(400);
+  const before = await page.evaluate(() => ({
+    shown: window.__zorvDesktop.starBadgeShown, text: document.getElementById('desktop-star-count').textContent,
+  }));
+  assert.deepEqual(before, { shown: true, text: '1,234' });
+  const after = await page.evaluate(async () => {
+    const d = window.__zorvDesktop;
+    for (const code of ['KeyA', 'KeyS', 'KeyD']) {
+      d.sm.keyDown(code, code.slice(3), performance.now());
+      await new Promise((r) => setTimeout(r, 60));
+      d.sm.keyUp(code, performance.now());
+      await new Promise((r) => setTimeout(r, 60));
+    }
+    const badge = document.getElementById('desktop-star-badge');
+    return {
+      text: document.getElementById('desktop-star-count').textContent, pop: badge.classList.contains('is-pop'),
+      stars: d.shop.stars, progress: d.shop.actionProgress, keys: d.shop.lifetimeKeystrokes,
+      rect: (({ left, top, width, height }) => ({ left, top, width, height }))(badge.getBoundingClientRect()),
+    };
+  });
+  assert.deepEqual([after.text, after.stars, after.progress, after.keys, after.pop], ['1,235', 1235, 1, 3, true]);
+  assert.ok(after.rect.width > 30 && after.rect.height > 16 && after.rect.left >= 0 && after.rect.left + after.rect.width <= 420, JSON.stringify(after.rect));
+  save('star-badge.png', await page.screenshot({ omitBackground: true }));
+  await page.waitForTimeout(500);
+  assert.equal(await page.evaluate(() => document.getElementById('desktop-star-badge').classList.contains('is-pop')), false, 'the pop ends');
+  const hidden = await page.evaluate(() => {
+    window.__zorvDesktop.edgeDock('left');
+    return getComputedStyle(document.getElementById('desktop-star-badge')).display;
+  });
+  assert.equal(hidden, 'none', 'hidden while docked');
+  assert.deepEqual(errors, []);
+});

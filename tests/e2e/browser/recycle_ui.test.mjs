@@ -13,8 +13,9 @@ const env = useFixtureBrowser();
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-recycle-ui');
 mkdirSync(shots, { recursive: true });
 
-async function open(query, viewport = { width: 420, height: 330 }) {
+async function open(query, viewport = { width: 420, height: 330 }, { clock = false } = {}) {
   const page = await env.browser.newPage({ viewport });
+  if (clock) await page.clock.install();
   const errors = [];
   page.on('pageerror', (err) => errors.push(err.message));
   await page.goto(`${env.server.url}/recycle-gallery.html?${query}`);
@@ -107,21 +108,23 @@ test('cards: titles, subtitles, texts as text and the hit rectangle', async () =
 });
 
 test('the confirmation pauses while hovered and times out to its cancel', { timeout: 60000 }, async () => {
-  const { page } = await open('view=none');
+  // On a paused page clock: the countdown's progress is read against the page's time, not the machine's.
+  const { page } = await open('view=none', undefined, { clock: true });
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
   await page.evaluate(() => {
     window.outcome = [];
     window.recycleUi.showConfirm({ count: 5, totalBytes: 0 }, () => window.outcome.push('accept'), () => window.outcome.push('cancel'));
   });
-  await page.waitForTimeout(1200);
+  await page.clock.runFor(1200);
   const card = await page.$('.pavo-recycle-card');
   await card.hover();
   const bar = () => page.evaluate(() => Number(/scaleX\(([\d.]+)\)/.exec(document.querySelector('.pavo-recycle-progress-bar').style.transform)[1]));
   const paused = await bar();
   assert.ok(paused < 0.92 && paused > 0.8, `ran about 1.2 s of 10: ${paused}`);
-  await page.waitForTimeout(1500);
+  await page.clock.runFor(1500);
   assert.ok(Math.abs((await bar()) - paused) < 0.02, 'paused while hovered');
   await page.mouse.move(5, 320);
-  await page.waitForTimeout(1000);
+  await page.clock.runFor(1000);
   const resumed = await bar();
   assert.ok(resumed < paused - 0.05, `resumed from where it stopped: ${paused} → ${resumed}`);
   await page.evaluate(() => window.recycleUi.showConfirm({ count: 5 }, () => window.outcome.push('accept'), () => window.outcome.push('cancel')));

@@ -30,7 +30,7 @@ function installFakeShell() {
       return Promise.resolve(() => {});
     },
     emit(event, payload) {
-      window.__log.push({ emit: event, payload: payload === undefined ? null : JSON.parse(JSON.stringify(payload)) });
+      window.__log.push({ emit: event, payload: payload === undefined ? null : JSON.parse(JSON.stringify(payload)), at: performance.now() });
       return Promise.resolve();
     },
     emitTo: () => Promise.resolve(),
@@ -220,13 +220,17 @@ test('off-work chips: a valid edit commits once after 350 ms and keeps the focus
     await clearLog(page);
     const input = '#offwork-chips input.comp-time-input';
     await page.focus(input);
-    await page.evaluate((sel) => {
+    const typedAt = await page.evaluate((sel) => {
       const el = document.querySelector(sel);
       for (const v of ['18:10', '18:20', '18:45']) { el.value = v; el.dispatchEvent(new Event('input')); }
+      return performance.now();
     }, input);
-    assert.deepEqual(await emits(page, 'apply-config'), [], 'nothing before 350 ms');
-    await page.waitForTimeout(450);
-    assert.deepEqual(await emits(page, 'apply-config'), [{ offWorkTimes: ['18:45'], offWorkTime: '18:45', offWorkEnabled: true }]);
+    // Timed inside the page, so a loaded machine cannot move the commit across the line.
+    await page.waitForFunction(() => window.__log.some((e) => e.emit === 'apply-config'));
+    await page.waitForTimeout(200);
+    const configs = await page.evaluate(() => window.__log.filter((e) => e.emit === 'apply-config'));
+    assert.ok(configs[0].at - typedAt >= 345, `committed ${Math.round(configs[0].at - typedAt)} ms after the last edit`);
+    assert.deepEqual(configs.map((e) => e.payload), [{ offWorkTimes: ['18:45'], offWorkTime: '18:45', offWorkEnabled: true }]);
     assert.equal(await page.evaluate((sel) => document.activeElement === document.querySelector(sel), input), true, 'focus kept');
     assert.equal(await page.textContent('#card-offwork .switch-state'), '已开启');
 

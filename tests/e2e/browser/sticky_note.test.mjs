@@ -41,8 +41,9 @@ const pinned = (id, slot, extra = {}, pin = {}) => ({ id, text: `note ${id}`, cr
   desktopPin: { slot, ...pin }, ...extra });
 const state = (notes) => ({ version: 1, revision: 3, updatedAt: T0, notes });
 
-async function open(slot, { notes = null, size = { width: 256, height: 252 }, reduce = false } = {}) {
+async function open(slot, { notes = null, size = { width: 256, height: 252 }, reduce = false, clock = false } = {}) {
   const page = await browser.newPage({ viewport: size, reducedMotion: reduce ? 'reduce' : 'no-preference' });
+  if (clock) await page.clock.install();
   await page.addInitScript(fakeShell, `sticky-${slot}`);
   if (notes) await page.addInitScript((t) => localStorage.setItem('pawvella_notes_v1', t), JSON.stringify(notes));
   await page.goto(`${server.url}/sticky-note.html?app=2.0.0&slot=${slot}`);
@@ -82,8 +83,15 @@ test('edits: empty keeps the text, a change commits; ticking a line commits its 
 });
 
 test('a reminder turns due on time without an event; the pill dismisses it', async () => {
-  const page = await open(2, { notes: state([pinned('a', 2, { remindAt: Date.now() + 1500 })]) });
-  assert.equal(await page.evaluate(() => document.getElementById('remind-pill').classList.contains('is-due')), false);
+  // A minute ahead on the page's own clock, paused, so a slow start cannot make it due already.
+  const remindAt = Date.now() + 60000;
+  const page = await open(2, { notes: state([pinned('a', 2, { remindAt })]), clock: true });
+  const pageNow = await page.evaluate(() => Date.now());
+  await page.clock.pauseAt(pageNow + 100);
+  const due = () => page.evaluate(() => document.getElementById('remind-pill').classList.contains('is-due'));
+  await page.clock.runFor(remindAt - pageNow - 1100);
+  assert.equal(await due(), false, 'not due a second before');
+  await page.clock.runFor(2000);
   await page.waitForFunction(() => document.getElementById('remind-pill').classList.contains('is-due'), null, { timeout: 4000 });
   await page.click('#remind-dismiss');
   assert.deepEqual((await commits(page)).map((c) => c.op), ['dismiss']);

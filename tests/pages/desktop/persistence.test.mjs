@@ -182,3 +182,29 @@ test('a pomodoro flushed 10 s before continues with 10 s less; one 31 s old or i
   brk.writePomodoroResume({ ...sm, pomoPhase: 'break' });
   assert.equal(brk.takePomodoroResume().mode, 'break_reminder');
 });
+
+test('saves ask for a cloud sync as they should: urgent fishing at once, skipped ones never; the baseline is the saved copy', async () => {
+  const { shell, p } = setup({ answers: { load_shop_state: '', load_fishing_state: '' } });
+  const hooks = [];
+  p.hooks.onSyncNeeded = () => hooks.push('needed');
+  p.hooks.onShopSaved = ({ passive, skipCloudSync, saved }) => hooks.push(['shop', passive, skipCloudSync, saved && saved.stars]);
+  p.hooks.onFishingSaved = ({ urgent }) => hooks.push(['fishing', urgent]);
+  await p.loadShop();
+  await p.loadFishing();
+  hooks.length = 0;
+  p.shop = { ...p.shop, stars: 3 };
+  await p.saveShopStateNow(false, { passive: true });
+  p.shop = { ...p.shop, stars: 4 };
+  await p.saveShopStateNow(false, { skipCloudSync: true });
+  await p.saveFishingStateNow(true, { urgent: true });
+  await p.saveFishingStateNow(true, { skipCloudSync: true });
+  assert.deepEqual(hooks, ['needed', ['shop', true, false, 3], ['shop', false, true, 4], 'needed', ['fishing', true]]);
+  p.shop = { ...p.shop, stars: 9 };
+  p.lazyShopSave();
+  p.markFishingDirty();
+  hooks.length = 0;
+  await p.savePendingForSync();
+  assert.deepEqual(hooks, [['shop', false, true, 9]], 'before a sync: saved, without asking for another');
+  assert.equal(shell.saves('save_shop_state').at(-1).stars, 9);
+  assert.equal(shell.saves('save_fishing_state').length, 3);
+});

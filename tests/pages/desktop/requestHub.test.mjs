@@ -1,8 +1,8 @@
-// What the pet page sends the other windows, the backup import answers, and the page half of web-view
+// What the pet page sends the other windows, and the page half of web-view
 // recovery (flush handshake, shared recovery request, surface-recover stages).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildPetStateSnapshot, createBroadcaster, importUserBackup, BACKUP_INVALID, BACKUP_EMPTY } from '../../../frontend-dist/src/desktop/requestHub.js?v=1';
+import { buildPetStateSnapshot, createBroadcaster } from '../../../frontend-dist/src/desktop/requestHub.js?v=1';
 import { createRecoveryCoordinator, surfaceRecoverCheck } from '../../../frontend-dist/src/desktop/recovery.js?v=1';
 import { createFakeLoop } from '../engine/fakeTimers.mjs';
 
@@ -48,22 +48,6 @@ test('the snapshot carries the counts, the dock and the shop as the other window
   assert.deepEqual(snap.config.accessoryColors, { a: '#ffffff' });
   assert.equal(snap.snow.mode, 'auto');
   assert.equal(buildPetStateSnapshot({ sm: {}, dock: { docked: false, edge: 'left' } }).dockEdge, null);
-});
-
-test('backup import: bad files are refused and save nothing; parts without their store are refused whole', async () => {
-  const applied = [];
-  const deps = { stores: {}, shop: () => ({ stars: 9, unlockedIds: ['x', 'y'] }), applySettings: async (p) => applied.push(p) };
-  for (const bad of [null, 'text', [1, 2], 7]) assert.deepEqual(await importUserBackup(bad, deps), { ok: false, message: BACKUP_INVALID });
-  assert.deepEqual(await importUserBackup({ other: 1 }, deps), { ok: false, message: BACKUP_EMPTY });
-  const shopToo = await importUserBackup({ config: { petScale: 1.5 }, shop: { stars: 99 } }, deps);
-  assert.equal(shopToo.ok, false);
-  assert.equal(applied.length, 0, 'nothing applied when a part cannot be imported');
-  const ok = await importUserBackup({ config: { petScale: 1.5, preferAdminLaunch: true } }, deps);
-  assert.equal(ok.ok, true);
-  assert.equal(ok.message, '已成功导入备份（当前星星 ✦ 9 · 已解锁 2 件装扮 · 钓鱼图鉴 0/30）');
-  assert.equal(applied.length, 1);
-  assert.equal(applied[0].petScale, 1.5);
-  assert.equal('preferAdminLaunch' in applied[0], false, 'an imported backup never sets the elevated launch');
 });
 
 function recoveryRig(answers = {}) {

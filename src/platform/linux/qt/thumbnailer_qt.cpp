@@ -105,12 +105,16 @@ std::optional<QImage> theme_icon(const std::vector<fs::path>& themes, const fs::
 }
 
 RgbImage to_rgb(const QImage& picture) {
-  // Transparency is dropped onto white, as the file manager shows icons.
-  QImage flat(picture.size(), QImage::Format_RGB888);
-  flat.fill(Qt::white);
-  {
+  // Transparency is dropped onto white, as the file manager shows icons; an opaque picture (a photo)
+  // is only converted.
+  QImage flat;
+  if (picture.hasAlphaChannel()) {
+    flat = QImage(picture.size(), QImage::Format_RGB888);
+    flat.fill(Qt::white);
     QPainter painter(&flat);
     painter.drawImage(0, 0, picture);
+  } else {
+    flat = picture.convertToFormat(QImage::Format_RGB888);
   }
   RgbImage out;
   out.width = flat.width();

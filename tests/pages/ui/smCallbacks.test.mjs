@@ -1,0 +1,119 @@
+// The state machine's callbacks with a recording sound engine: which sound each moment plays, when the
+// page's hook runs, and what keeps the pet quiet (a minigame, docking, showcase, silent key events).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createSmCallbacks, createPetRendererSoundCallbacks } from '../../../frontend-dist/src/ui/petRuntimeShared.js?v=12';
+
+const SOUNDS = ['playKeyThock', 'playGamepadTrigger', 'playGamepadClick', 'playHeavyTailSlam', 'playTailTapThock', 'playMouseTick',
+  'playTailPokeBoop', 'playTailDeskThump', 'playDaydreamBubblePop', 'playKeyboardFlip', 'playKeyboardReassemble', 'playDizzyWhoosh',
+  'playOffWorkFanfare', 'playDuckQuack', 'playCorgiButtBoing', 'playHamsterWheelSpin', 'playChinchillaRainDropShake', 'playSheepCloudChime',
+  'playYarnBounce'];
+
+function rig({ config = {}, muted = false, docked = false, species = 'cat', veto = null } = {}) {
+  const log = [];
+  const sounds = Object.fromEntries(SOUNDS.map((n) => [n, (...a) => log.push([n, ...a])]));
+  const hooks = Object.fromEntries(['onKeyActivity', 'onMouseClickActivity', 'onDaydreamPop', 'onOffWorkStart', 'onBreakStart', 'onTimerTick']
+    .map((n) => [n, (...a) => log.push([`page:${n}`, ...a])]));
+  const cb = createSmCallbacks(hooks, {
+    config: () => ({ keySoundVolume: 0.5, mouseSoundVolume: 0.3, keySoundProfile: 'blue', keySoundPitch: 1.1, ...config }),
+    muted: () => muted, docked: () => docked, species: () => species, sounds, vetoKey: veto,
+  });
+  return { cb, log };
+}
+
+test('keys play by kind: a thock per side, gamepad clicks and triggers, tail taps and slams; the page hook first', () => {
+  const rows = [
+    [{ code: 'KeyF', side: 'L' }, ['playKeyThock', true, -1, 0.5, 'blue', 1.1, 'KeyF']],
+    [{ code: 'KeyJ', side: 'R' }, ['playKeyThock', true, 1, 0.5, 'blue', 1.1, 'KeyJ']],
+    [{ code: null, side: 'R' }, ['playKeyThock', true, 1, 0.5, 'blue', 1.1, null]],
+    [{ code: 'GP_LT', side: 'L' }, ['playGamepadTrigger', true, 0.5]],
+    [{ code: 'GP_North', side: 'R' }, ['playGamepadClick', true, 'North', 1.1, 0.5]],
+    [{ code: 'GP_', side: 'R' }, ['playGamepadClick', true, 'South', 1.1, 0.5]],
+    [{ code: 'Space', side: 'T', heavy: true, isSpace: true }, ['playHeavyTailSlam', true, true, 0.5, 1.1, 'blue']],
+    [{ code: 'KeyA', side: 'T' }, ['playTailTapThock', true, 0.5, 1.1, 'blue']],
+  ];
+  for (const [payload, sound] of rows) {
+    const r = rig();
+    r.cb.onKeyActivity(payload);
+    assert.deepEqual(r.log, [['page:onKeyActivity', payload], sound], JSON.stringify(payload));
+  }
+});
+
+test('quiet keys: silent events, key sound off, showcase, docked or a minigame still reach the page, without a sound', () => {
+  const rows = [
+    [{}, { code: 'KeyA', side: 'L', silentDnd: true }],
+    [{}, { code: 'KeyA', side: 'L', silentShatter: true }],
+    [{}, { code: 'GP_South', side: 'R', silentGamepad: true }],
+    [{ config: { keySoundEnabled: false } }, { code: 'KeyA', side: 'L' }],
+    [{ config: { showcaseMode: true } }, { code: 'KeyA', side: 'L' }],
+    [{ docked: true }, { code: 'KeyA', side: 'L' }],
+    [{ muted: true }, { code: 'KeyA', side: 'L' }],
+  ];
+  for (const [setup, payload] of rows) {
+    const r = rig(setup);
+    r.cb.onKeyActivity(payload);
+    assert.deepEqual(r.log, [['page:onKeyActivity', payload]], JSON.stringify([setup, payload]));
+  }
+  const vetoed = rig({ veto: () => true });
+  vetoed.cb.onKeyActivity({ code: 'KeyA', side: 'L' });
+  assert.deepEqual(vetoed.log, [], 'a vetoed key reaches neither');
+});
+
+test('moments: a mouse tick after the page, pops, flips, dizziness and the fanfare at the ambient volume', () => {
+  const r = rig();
+  r.cb.onMouseClickActivity({ todayClicks: 1 });
+  r.cb.onDaydreamPop({ species: 'frog' });
+  r.cb.onKeyboardFlip({ isDemo: true });
+  r.cb.onDizzyStart({ dir: 1 });
+  r.cb.onOffWorkStart({ preview: true });
+  r.cb.onTimerTick(5);
+  assert.deepEqual(r.log, [
+    ['page:onMouseClickActivity', { todayClicks: 1 }], ['playMouseTick', true, 0.3],
+    ['playDaydreamBubblePop', true, 'frog', 0.5], ['page:onDaydreamPop', { species: 'frog' }],
+    ['playKeyboardFlip', true, 0.5], ['playDizzyWhoosh', true, 0.5],
+    ['page:onOffWorkStart', { preview: true }], ['playOffWorkFanfare', true, 'cat', 0.5],
+    ['page:onTimerTick', 5],
+  ]);
+  const off = rig({ config: { keySoundEnabled: false, mouseSoundEnabled: false } });
+  off.cb.onDizzyStart();
+  off.cb.onMouseClickActivity();
+  assert.deepEqual(off.log, [['page:onMouseClickActivity', undefined]], 'all sound off: no moment sounds either');
+});
+
+test('the break reminder greets by species, not while docked or muted', () => {
+  const rows = [
+    ['capybara', ['playDuckQuack', true, 'entry', 0.5]], ['corgi', ['playCorgiButtBoing', true, 'entry', 0.5]],
+    ['hamster', ['playHamsterWheelSpin', true, 'entry', 0.5]], ['chinchilla', ['playChinchillaRainDropShake', true, 0.5]],
+    ['sheep', ['playSheepCloudChime', true, 0.5]], ['cat', ['playYarnBounce', true, 'entry', 0.5]], ['spider', ['playYarnBounce', true, 'entry', 0.5]],
+  ];
+  for (const [species, sound] of rows) {
+    const r = rig({ species });
+    r.cb.onBreakStart();
+    assert.deepEqual(r.log, [['page:onBreakStart'], sound], species);
+  }
+  for (const setup of [{ docked: true }, { muted: true }]) {
+    const r = rig(setup);
+    r.cb.onBreakStart();
+    assert.deepEqual(r.log, [['page:onBreakStart']], JSON.stringify(setup));
+  }
+});
+
+test('the renderer\'s sounds: the yarn ball and the switch box, quiet while muted or with all sound off', () => {
+  const rows = [
+    [{}, [['playYarnBounce', true, 'poke', 0.5], ['playYarnBounce', true, 'bounce', 0.5], ['playSwitchSfx', true, 'open', 0.5]]],
+    [{ muted: true }, []],
+    [{ config: { keySoundEnabled: false, mouseSoundEnabled: false } }, []],
+    [{ config: { keySoundEnabled: false } }, [['playYarnBounce', true, 'poke', 0.3], ['playYarnBounce', true, 'bounce', 0.3], ['playSwitchSfx', true, 'open', 0.3]]],
+  ];
+  for (const [setup, expected] of rows) {
+    const log = [];
+    const sounds = { playYarnBounce: (...a) => log.push(['playYarnBounce', ...a]), playSwitchSfx: (...a) => log.push(['playSwitchSfx', ...a]) };
+    const cb = createPetRendererSoundCallbacks({
+      config: () => ({ keySoundVolume: 0.5, mouseSoundVolume: 0.3, ...(setup.config || {}) }), muted: () => !!setup.muted, sounds,
+    });
+    cb.onYarnSound();
+    cb.onYarnSound('bounce');
+    cb.onSwitchSfx('open');
+    assert.deepEqual(log, expected, JSON.stringify(setup));
+  }
+});
