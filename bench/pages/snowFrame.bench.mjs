@@ -1,14 +1,49 @@
 #!/usr/bin/env node
-// Snow overlay and cursor art in Chromium, each against a bare baseline in the same run:
+// Snow overlay and cursor art in Chromium, each against a bare baseline in the same run, in interleaved
+// rounds (medians and the spread of the rounds are printed):
 //   1. a full snow frame (step and draw) at 1920 x 1080, intensity 100, piled surfaces, balls and two
-//      snowmen, vs drawing the same number of flakes as bare sprite copies;
-//   2. a 48 px cursor pack (95 frames drawn and PNG-encoded), vs PNG-encoding 95 blank 96 px canvases.
-// Run: node bench/pages/snowFrame.bench.mjs [frames, default 300]
+//      snowmen, vs drawing the same number of flakes as bare sprite copies. Frames run on animation
+//      frames as in the page, so that each is rasterised; the cost is the CPU time of all of Chromium's
+//      processes and threads per frame (the raster runs outside the page's thread), less that of idle
+//      frames measured alike;
+//   2. a 48 px cursor pack (95 frames drawn and PNG-encoded), vs PNG-encoding 95 blank 96 px canvases
+//      (wall time).
+// Run: node bench/pages/snowFrame.bench.mjs [frames per round, default 60] [rounds, default 7]
+import { readdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { launchChromium } from '../../tests/e2e/lib/chromium.mjs';
 
-const frames = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 300;
+const frames = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 60;
+const rounds = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 7;
+// Run time (ms) of every thread of this process's descendants, from the scheduler's counters.
+function treeCpuMs(root = process.pid) {
+  const parent = new Map();
+  for (const d of readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
+      parent.set(Number(d), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const inTree = (pid) => {
+    for (let p = pid, i = 0; p > 1 && i < 64; p = parent.get(p), i++) if (parent.get(p) === root) return true;
+    return false;
+  };
+  let ns = 0;
+  for (const pid of parent.keys()) {
+    if (!inTree(pid)) continue;
+    try {
+      for (const t of readdirSync(`/proc/${pid}/task`)) ns += Number(readFileSync(`/proc/${pid}/task/${t}/schedstat`, 'utf8').split(' ')[0]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ns / 1e6;
+}
+
 const fromRepo = (p) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
 const server = await startStaticServer([fromRepo('frontend-dist')]);
 const browser = await launchChromium();
@@ -16,7 +51,7 @@ const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
 await page.goto(`${server.url}/snow.html`);
 await page.waitForFunction(() => window.__pawvellaSnow?.page.started);
 
-const result = await page.evaluate(async (n) => {
+await page.evaluate(() => {
   const snow = window.__pawvellaSnow;
   snow.dispose();  // the bench drives the frames itself
   const { sim } = snow;
@@ -35,46 +70,80 @@ const result = await page.evaluate(async (n) => {
   for (let k = 0; k < 10; k++) sim._newBall({ x: a.x + 300 + k * 30, y: a.y - 10, r: 9, pileId: a.id });
   const canvas = document.getElementById('snow-canvas');
   const ctx = canvas.getContext('2d');
-  const time = (fn) => {
-    const t = performance.now();
-    for (let i = 0; i < n; i++) fn(i);
-    ctx.getImageData(0, 0, 1, 1);  // waits for the drawing
-    return (performance.now() - t) / n;
-  };
-  const full = time(() => {
-    sim.step(1 / 60);
-    snow.page.dpr = 1;
-    snow.draw();
-  });
   const sprite = document.createElement('canvas');
   sprite.width = 48;
   sprite.height = 48;
   sprite.getContext('2d').fillRect(0, 0, 48, 48);
-  const bare = time(() => {
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, canvas.width, canvas.height);
-    for (const f of sim.flakes) ctx.drawImage(sprite, f.x, f.y, f.size * 2.2, f.size * 2.2);
+  const frames = {
+    full: () => {
+      sim.step(1 / 60);
+      snow.page.dpr = 1;
+      snow.draw();
+    },
+    bare: () => {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, canvas.width, canvas.height);
+      for (const f of sim.flakes) ctx.drawImage(sprite, f.x, f.y, f.size * 2.2, f.size * 2.2);
+    },
+    idle: () => {},
+  };
+  window.__benchFrames = (name, count) => new Promise((resolve) => {
+    let i = 0;
+    const tick = () => {
+      frames[name]();
+      if (++i >= count) resolve();
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
   });
+});
+const frameCpu = async (name) => {
+  const before = treeCpuMs();
+  await page.evaluate(([v, count]) => window.__benchFrames(v, count), [name, frames]);
+  return (treeCpuMs() - before) / frames;
+};
+await frameCpu('full');  // the snowmen finish popping up; the code is warm
+const cpu = { full: [], bare: [], idle: [] };
+for (let r = 0; r < rounds; r++) for (const name of Object.keys(cpu)) cpu[name].push(await frameCpu(name));
 
+const result = await page.evaluate(async ({ rounds }) => {
   const roles = await import('/src/engine/cursorRoles.js?v=1');
   const art = await import('/src/engine/cursorArtEngine.js?v=1');
   const profile = roles.buildCursorPetProfile(roles.CURSOR_OFFICIAL_BY_ID.golden_corgi);
   await art.ensureCursorSpriteReady('corgi', 'meme');
-  let t = performance.now();
-  await art.generateCursorPackPayload(profile, { styleId: 'meme', sizePx: 48 });
-  const pack = performance.now() - t;
   const blank = document.createElement('canvas');
   blank.width = 96;
   blank.height = 96;
-  t = performance.now();
-  for (let i = 0; i < 95; i++) blank.toDataURL('image/png');
-  const encode = performance.now() - t;
-  return { full, bare, pack, encode, flakes: sim.flakes.length };
-}, frames);
+  const encodeBlanks = () => {
+    for (let i = 0; i < 95; i++) blank.toDataURL('image/png');
+  };
+  await art.generateCursorPackPayload(profile, { styleId: 'meme', sizePx: 48 });  // warm
+  encodeBlanks();
+  const pack = [], encode = [];
+  for (let r = 0; r < rounds; r++) {
+    let t = performance.now();
+    await art.generateCursorPackPayload(profile, { styleId: 'meme', sizePx: 48 });
+    pack.push(performance.now() - t);
+    t = performance.now();
+    encodeBlanks();
+    encode.push(performance.now() - t);
+  }
+  return { pack, encode, flakes: window.__pawvellaSnow.sim.flakes.length };
+}, { rounds });
 
-console.log(`snow frame 1920x1080 (${result.flakes} flakes): ${result.full.toFixed(2)} ms, bare sprites ${result.bare.toFixed(2)} ms, ` +
-  `ratio ${(result.full / result.bare).toFixed(2)} (goal <= 2)`);
-console.log(`cursor pack 48 px: ${result.pack.toFixed(0)} ms, 95 blank PNG encodes ${result.encode.toFixed(0)} ms, ` +
-  `ratio ${(result.pack / result.encode).toFixed(2)} (goal <= 2)`);
+const sorted = (v) => [...v].sort((x, y) => x - y);
+const median = (v) => sorted(v)[Math.floor(v.length / 2)];
+const spread = (v, digits) => `${median(v).toFixed(digits)} [${sorted(v)[0].toFixed(digits)}-${sorted(v).at(-1).toFixed(digits)}]`;
+const ratios = (x, y) => x.map((v, i) => v / y[i]);
+const report = (label, main, base, baseLabel, digits) => {
+  const r = ratios(main, base);
+  const ratio = median(main) / median(base);
+  console.log(`${label}: ${spread(main, digits)} ms, ${baseLabel} ${spread(base, digits)} ms (median [min-max] of ${rounds} rounds)`);
+  console.log(`  ratio of medians ${ratio.toFixed(2)}, per round ${spread(r, 2)} (goal <= 2): ${ratio <= 2 ? 'met' : 'NOT met'}`);
+};
+const drawn = (v) => v.map((x, i) => x - cpu.idle[i]);
+console.log(`idle animation frame: ${spread(cpu.idle, 2)} ms of CPU`);
+report(`snow frame 1920x1080 (${result.flakes} flakes), CPU beyond an idle frame`, drawn(cpu.full), drawn(cpu.bare), 'bare sprites', 2);
+report('cursor pack 48 px', result.pack, result.encode, '95 blank PNG encodes', 0);
 await browser.close();
 await server.close();

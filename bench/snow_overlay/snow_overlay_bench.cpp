@@ -1,14 +1,16 @@
 // The snow collector and the colour sampler against the X server's own costs, measured in the same run:
-//   1. CPU of the idle collector with 20 windows, vs a bare thread with the same sleeps and XQueryPointer;
-//   2. a pick's overlay up and grabbing, vs one XGetImage of the root window.
+//   1. thread CPU of the idle collector with 20 windows, vs a bare thread with the same sleeps and XQueryPointer;
+//   2. a pick's overlay up, grabbing and drawn (it answers an Escape), vs one XGetImage of the root window.
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -28,17 +30,41 @@ namespace {
 using namespace testing_support;
 using SteadyClock = std::chrono::steady_clock;
 
-double process_cpu_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 double ms_since(SteadyClock::time_point t) {
   return std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count();
 }
 
-void idle_collector() {
+double thread_cpu_ms(std::thread& t) {
+  clockid_t id{};
+  timespec ts{};
+  if (pthread_getcpuclockid(t.native_handle(), &id) != 0 || clock_gettime(id, &ts) != 0) return 0;
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+
+Spread spread_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.front(), v.back()};
+}
+
+// CPU of `body`'s thread over `span`, measured from `settle` after it started (the fast cadence of the
+// first frame and of the first cursor point is over by then).
+template <typename Body>
+double steady_thread_cpu(Body body, std::chrono::milliseconds settle, std::chrono::milliseconds span) {
+  std::thread t(body);
+  std::this_thread::sleep_for(settle);
+  const double before = thread_cpu_ms(t);
+  std::this_thread::sleep_for(span);
+  const double used = thread_cpu_ms(t) - before;
+  t.join();
+  return used;
+}
+
+void idle_collector(int rounds) {
   X11Windows x;
   auto host = std::make_shared<FakeWindowCtlHost>(std::make_shared<FakeWindowWorld>());
   host->real_clock = true;
@@ -57,82 +83,118 @@ void idle_collector() {
   xcb_flush(x.connection());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   auto overlay_owner = std::make_shared<SnowOverlay>(host, ctl, state, SnowOverlayWindows{});
-  state->active.store(true);
-  const uint64_t generation = state->generation.fetch_add(1) + 1;
-  constexpr auto kSpan = std::chrono::seconds(4);
-  double before = process_cpu_ms();
-  std::thread collector([&] {
-    SnowCollector c(overlay_owner, generation, open_linux_window_system());
-    c.run();
-  });
-  // The first second settles the fast cadence after the first frame; the rest is idle.
+  std::atomic<bool> draining{true};
   std::thread drain([&] {
-    const auto end = SteadyClock::now() + kSpan;
-    while (SteadyClock::now() < end) {
+    while (draining.load()) {
       host->drain_main();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
+  constexpr auto kSettle = std::chrono::milliseconds(2600), kSpan = std::chrono::milliseconds(3000);
+  std::vector<double> collector, bare, ratio;
+  for (int round = 0; round < rounds; ++round) {
+    state->active.store(true);
+    const uint64_t generation = state->generation.fetch_add(1) + 1;
+    const double c = steady_thread_cpu(
+        [&] {
+          SnowCollector run(overlay_owner, generation, open_linux_window_system());
+          const auto stop = SteadyClock::now() + kSettle + kSpan;
+          while (auto sleep = run.pass()) {
+            if (SteadyClock::now() >= stop) break;
+            std::this_thread::sleep_for(*sleep);
+          }
+        },
+        kSettle, kSpan);
+    // The bare thread sleeps as the idle collector does: 64 ms between pointer queries.
+    const double b = steady_thread_cpu(
+        [&] {
+          Display* d = XOpenDisplay(nullptr);
+          const auto stop = SteadyClock::now() + kSettle + kSpan;
+          Window r, child;
+          int rx, ry, wx, wy;
+          unsigned mask;
+          while (SteadyClock::now() < stop) {
+            XQueryPointer(d, DefaultRootWindow(d), &r, &child, &rx, &ry, &wx, &wy, &mask);
+            std::this_thread::sleep_for(kSnowIdleSleep);
+          }
+          XCloseDisplay(d);
+        },
+        kSettle, kSpan);
+    collector.push_back(c);
+    bare.push_back(b);
+    ratio.push_back(c / b);
+  }
+  draining.store(false);
   drain.join();
-  state->generation.fetch_add(1);
-  collector.join();
-  const double collector_ms = process_cpu_ms() - before;
-  before = process_cpu_ms();
-  std::thread bare([kSpan] {
-    Display* d = XOpenDisplay(nullptr);
-    const auto end = SteadyClock::now() + kSpan;
-    Window r, c;
-    int rx, ry, wx, wy;
-    unsigned mask;
-    for (int pass = 0; SteadyClock::now() < end; ++pass) {
-      XQueryPointer(d, DefaultRootWindow(d), &r, &c, &rx, &ry, &wx, &wy, &mask);
-      std::this_thread::sleep_for(std::chrono::milliseconds(pass < 18 ? 16 : 64));
+  const Spread c = spread_of(collector), b = spread_of(bare), r = spread_of(ratio);
+  std::printf("idle collector thread CPU over %lld ms with 20 windows, %d interleaved rounds (ms of CPU, median [min-max])\n",
+              static_cast<long long>(kSpan.count()), rounds);
+  std::printf("  collector %.2f [%.2f-%.2f]; bare thread with its sleeps and XQueryPointer %.2f [%.2f-%.2f]\n", c.median,
+              c.low, c.high, b.median, b.low, b.high);
+  std::printf("  ratio per round %.2fx [%.2f-%.2f] (budget 2x): %s\n", r.median, r.low, r.high,
+              r.median <= 2 ? "met" : "NOT met");
+}
+
+// The picker takes the pointer and then the keyboard; the keyboard grab takes the focus from the
+// bench's own window, which hears it without probing (a probing grab would make the picker retry).
+bool wait_for_overlay(Display* d, Window focus, SteadyClock::time_point start) {
+  XEvent e;
+  while (ms_since(start) < 5000) {
+    while (XPending(d)) {
+      XNextEvent(d, &e);
+      if (e.type == FocusOut && e.xfocus.window == focus && e.xfocus.mode == NotifyGrab) {
+        // Both grabs are held by now: the pointer is the other client's too.
+        const int pointer = XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (pointer == GrabSuccess) XUngrabPointer(d, CurrentTime);
+        return pointer == AlreadyGrabbed;
+      }
     }
-    XCloseDisplay(d);
-  });
-  bare.join();
-  const double bare_ms = process_cpu_ms() - before;
-  std::printf("idle collector CPU over %lld s with 20 windows (ms of CPU)\n", static_cast<long long>(kSpan.count()));
-  std::printf("  collector %.1f; bare thread with its sleeps and XQueryPointer %.1f; ratio %.2fx (budget 2x): %s\n",
-              collector_ms, bare_ms, collector_ms / bare_ms, collector_ms <= 2 * bare_ms ? "met" : "NOT met");
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
 }
 
-// Both grabs are the picker's: another client's grabs fail.
-bool grabbed(Display* d) {
-  const int pointer = XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-  if (pointer == GrabSuccess) XUngrabPointer(d, CurrentTime);
-  const int keyboard = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-  if (keyboard == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+void take_focus(Display* d, Window w) {
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
   XSync(d, False);
-  return pointer == AlreadyGrabbed && keyboard == AlreadyGrabbed;
+  XEvent e;
+  while (XCheckWindowEvent(d, w, FocusChangeMask, &e)) {
+  }
 }
 
-void pick_overlay() {
+void pick_overlay(int rounds) {
   Display* d = XOpenDisplay(nullptr);
   const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
-  std::vector<double> images, picks;
-  for (int i = 0; i < 10; ++i) {
+  const Window focus = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0);
+  XSelectInput(d, focus, FocusChangeMask | StructureNotifyMask);
+  XMapWindow(d, focus);
+  for (XEvent e; XWindowEvent(d, focus, StructureNotifyMask, &e), e.type != MapNotify;) {
+  }
+  std::vector<double> images, picks, ratio;
+  for (int i = 0; i < rounds; ++i) {
     auto t = SteadyClock::now();
     XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
     images.push_back(ms_since(t));
     XDestroyImage(image);
+    take_focus(d, focus);
     t = SteadyClock::now();
     auto pick = std::async(std::launch::async, [] { return make_x11_screen_color_picker()->pick(); });
-    while (!grabbed(d) && ms_since(t) < 5000) {
-    }
-    picks.push_back(ms_since(t));
+    if (!wait_for_overlay(d, focus, t)) std::printf("  the overlay did not come up\n");
+    // The picker reads keys once its first picture is up: the answer to Escape ends the measure.
     const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
     XTestFakeKeyEvent(d, escape, True, CurrentTime);
     XTestFakeKeyEvent(d, escape, False, CurrentTime);
     XSync(d, False);
     pick.wait();
+    picks.push_back(ms_since(t));
+    ratio.push_back(picks.back() / images.back());
   }
-  std::sort(images.begin(), images.end());
-  std::sort(picks.begin(), picks.end());
-  const double image = images[images.size() / 2], overlay = picks[picks.size() / 2];
-  std::printf("colour pick %dx%d: overlay up and grabbing (median ms)\n", w, h);
-  std::printf("  pick %.1f; one root XGetImage %.1f; ratio %.2fx (budget 1.5x): %s\n", overlay, image, overlay / image,
-              overlay <= 1.5 * image ? "met" : "NOT met");
+  const Spread image = spread_of(images), overlay = spread_of(picks), r = spread_of(ratio);
+  std::printf("colour pick %dx%d: overlay up, grabbing, drawn and answering Escape, %d interleaved rounds (ms, median [min-max])\n", w, h, rounds);
+  std::printf("  pick %.1f [%.1f-%.1f]; one root XGetImage %.1f [%.1f-%.1f]\n", overlay.median, overlay.low, overlay.high,
+              image.median, image.low, image.high);
+  std::printf("  ratio per round %.2fx [%.2f-%.2f]; ratio of medians %.2fx (budget 1.5x): %s\n", r.median, r.low, r.high,
+              overlay.median / image.median, overlay.median <= 1.5 * image.median ? "met" : "NOT met");
   XCloseDisplay(d);
 }
 
@@ -143,7 +205,8 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
-  pawvella::idle_collector();
-  pawvella::pick_overlay();
+  const int rounds = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 5;
+  pawvella::idle_collector(rounds);
+  pawvella::pick_overlay(4 * rounds);
   return 0;
 }

@@ -33,6 +33,12 @@ import { createMinigameHubContext } from './minigameHubContext.js?v=1';
 import { createTrayMenuSyncer } from './trayMenuBuilder.js?v=1';
 import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
 import { createShelfOwner } from './shelfOwner.js';
+import { createCursorSkinController } from '../ui/cursorSkinController.js?v=1';
+import { createPeripheralControllers } from './peripheralControllers.js?v=1';
+import { createWeatherSnowWiring } from './weatherSnowWiring.js?v=1';
+import { createCursorSkinWiring } from './cursorSkinWiring.js?v=1';
+import { createWidgetDragWiring } from './widgetDragWiring.js?v=1';
+import { createWeatherBadge } from './weatherBadge.js?v=1';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -109,7 +115,8 @@ function createPetPage({
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
     mode: () => (page.sm ? page.sm.mode : ''), act: () => (page.sm ? page.sm.act : null),
-    widgets: () => [starBadge && starBadge.box(), ...(fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : [])].filter(Boolean),
+    widgets: () => [starBadge && starBadge.box(), ...weatherBadge.hitBoxes(),
+      ...(fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : [])].filter(Boolean),
     layoutKey: () => layoutKey(),
     layoutLock: (petBounds) => {
       const { width, height } = windowSize();
@@ -121,25 +128,48 @@ function createPetPage({
   const contextMenuGate = createContextMenuGate({ now });
   const species = () => getSeriesForSkin(page.config ? page.config.skin : DEFAULT_CONFIG.skin);
 
+  function weatherBadgeShown() {
+    const badge = el('desktop-weather-badge');
+    return !!badge && badge.classList.contains('is-shown');
+  }
+
   function layoutKey() {
     const sm = page.sm || {};
     const c = page.config || {};
     return [sm.mode, sm.act, c.skin, c.petScale, c.showNumpad ? 1 : 0, page.dock.docked ? page.dock.edge : '',
       sm.pomoPhase && sm.pomoPhase !== 'idle' && !page.dock.docked ? 1 : 0, page.sm && page.sm.daydream && page.sm.daydream.phase !== 'idle' ? 1 : 0,
-      sm.gamepad && sm.gamepad.active ? 1 : 0].join('|');
+      sm.gamepad && sm.gamepad.active ? 1 : 0, weatherBadgeShown() ? 1 : 0, JSON.stringify(c.widgetPositions || {})].join('|');
   }
 
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
     sm: page.sm, config: page.config, species: species(), dock: page.dock, musicRhythm: page.musicRhythm, shop: persistence.shop,
+    ...(peripherals ? peripherals.statuses() : {}),
+    ...(weatherSnow ? weatherSnow.snapshot() : {}),
   }) : null);
+  const skinDef = (id) => (isValidSkinId(id) ? { ...getSkinById(id), isCustom: isCustomSkinId(id) } : null);
+  // The cursor skin follows the settings and the pet's look; outside the shell its calls answer null.
+  const cursorSkin = createCursorSkinController({
+    invoke: (command, args) => (inShell() ? invoke(command, args) : Promise.resolve(null)),
+    getConfig: () => page.config,
+    getSkinDef: (id) => skinDef(id),
+    onStatusChange: () => trayMenu.syncTrayMenuStateIfNeeded(),
+    timers,
+  });
   // The menus' flat record: sent on a right click, and to the tray whenever its signature changes.
   const trayMenu = createTrayMenuSyncer({
     getConfig: () => page.config,
+    getCursorSkinController: () => {
+      const label = cursorSkin.getDisplayLabel();
+      return { label, canDriveCursors: label !== '' };
+    },
     getStateMachine: () => page.sm,
     getPomodoro: () => page.sm && { phase: page.sm.pomoPhase, paused: page.sm.pomoPaused, remainingSec: page.sm.focusRemainingSec },
     getShopState: () => persistence.shop,
     getFishingState: () => persistence.fishing,
     getTodayKeystrokes: () => page.sm && page.sm.todayKeystrokes,
+    getGamepadController: () => peripherals && peripherals.gamepad,
+    getTabletController: () => peripherals && peripherals.tablet,
+    getSnowActive: () => !!weatherSnow && weatherSnow.snowActive(),
     invokeSyncMenuState: (menuSnapshot) => (inShell() ? invoke('sync_menu_state', { snapshot: menuSnapshot }) : null),
   });
   const broadcastState = createBroadcaster({
@@ -229,6 +259,45 @@ function createPetPage({
 
   const wake = () => { if (page.renderer) page.renderer.wakeRenderLoop(); };
   const pushHitRectsSoon = (ms) => timers.setTimeout(() => hitRects.pushNow(), ms);
+  let peripherals = null;
+  let weatherSnow = null;
+  const widgetDrag = createWidgetDragWiring({
+    el, win, invoke, inShell, config: () => page.config, applyConfigPatch: (p) => applyConfigPatch(p),
+    insets: () => page.insets, toast: (t) => toast.show(t), blocked, docked: () => page.dock.docked, sm: () => page.sm,
+    now: () => performanceNow(), wake: () => wake(),
+    hideLockButton: () => { const btn = el('desktop-lock-toggle-btn'); if (btn) btn.hidden = true; },
+  });
+  const weatherBadge = createWeatherBadge({
+    el, config: () => page.config, weather: () => (weatherSnow ? weatherSnow.weather.getWeatherState() : null), shownPlainly: plainlyShown,
+    starShown: () => !!(starBadge && starBadge.shown),
+    interactive: () => !blocked(), windowSize, insets: () => page.insets, isDragging: () => widgetDrag.isDragging(),
+    onLayoutChanged: () => {
+      const later = win && win.requestAnimationFrame ? (fn) => win.requestAnimationFrame(fn) : (fn) => timers.setTimeout(fn, 0);
+      later(() => hitRects.pushNow());
+    },
+  });
+  const cursorActions = createCursorSkinWiring({ controller: cursorSkin, findLook: skinDef });
+
+  // The weather and snow controller, once the stage and the badges exist.
+  function createWeatherSnow() {
+    weatherSnow = createWeatherSnowWiring({
+      getConfig: () => page.config, broadcastState: () => broadcastState(), getStateMachine: () => page.sm,
+      getRenderer: () => page.renderer, isGamePassthroughActive: () => page.gamePassthrough, getActiveSpecies: () => species(),
+      syncTrayMenuStateIfNeeded: (force) => trayMenu.syncTrayMenuStateIfNeeded(force), renderDesktopStarBadge: () => { renderBadge(); weatherBadge.render(); },
+      desktopRoot: el('desktop-root'), stageWrap: el('desktop-stage-wrap'), starBadgeEl: el('desktop-star-badge'),
+      weatherBadgeEl: el('desktop-weather-badge'), notesBadgeEl: el('desktop-notes-badge'), timers, invoke, now: () => performanceNow(),
+    });
+  }
+
+  // The gamepad and tablet controllers, with the modes of the loaded settings.
+  function createPeripherals() {
+    peripherals = createPeripheralControllers({
+      invoke, inShell, config: () => page.config, sm: () => page.sm, now: () => performanceNow(), timers, wake,
+      pageHidden: () => !!doc && doc.visibilityState === 'hidden',
+      onActiveChanged: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
+      onStatusChanged: () => { broadcastState(); trayMenu.syncTrayMenuStateIfNeeded(); },
+    });
+  }
 
   function applyDock(answer) {
     const docked = !!(answer && answer.docked) && ['left', 'top', 'right'].includes(answer.edge);
@@ -270,6 +339,7 @@ function createPetPage({
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     page.config = next;
     if (changed.includes('fileShelfAutoClear')) shelf.syncAutoClearFromConfig(next.fileShelfAutoClear);
+    if (page.booted) cursorActions.applyConfig(changed, before, next, skinRevision !== undefined);
     if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
     const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
     if (skinRevision !== undefined) rendererPatch._skinRevision = skinRevision;
@@ -279,7 +349,7 @@ function createPetPage({
     if ((changed.includes('privacyMode') && next.privacyMode) || (changed.includes('showcaseMode') && next.showcaseMode)) {
       if (typeof page.sm.clearInputs === 'function') page.sm.clearInputs(now());
     }
-    if (deactivate) log('peripherals deactivated from the tray menu: no gamepad or tablet controller runs here');
+    if (peripherals) peripherals.applyConfig(changed, next, { deactivate, push });
     const onlyShowcase = Object.keys(patch).every((k) => k === 'showcaseMode');
     // `save` false: a change for this run only.
     if (save && fromCloud) persistence.saveConfig(next, false, { fromCloudSync: true, preservedUpdatedAt: patch.updatedAt ?? before.updatedAt });
@@ -292,10 +362,10 @@ function createPetPage({
       if (changed.includes('streamCaptureMode')) swallow(invoke('set_stream_capture_mode', { enabled: next.streamCaptureMode }));
       if (changed.includes('alwaysOnTop') || (patch.alwaysOnTop === true && !fromCloud)) swallow(invoke('set_always_on_top', { enabled: next.alwaysOnTop !== false }));
       if (changed.includes('hotkeys') || changed.includes('hotkeysEnabled')) swallow(invoke('set_global_hotkeys', WIRING_ARGS.set_global_hotkeys(next)));
-      if (changed.includes('gamepadMode')) swallow(invoke('set_gamepad_enabled', { enabled: next.gamepadMode !== 'off' }));
     }
-    applyOpacity();
+    weatherSnow.applyConfig(changed, before, next);
     renderBadge();
+    weatherBadge.render();
     if (next.offWorkEnabled) checkOffWork();
     broadcastState();
     hitRects.resetLayoutKey();
@@ -304,14 +374,9 @@ function createPetPage({
     return changed;
   }
 
-  function applyOpacity() {
-    const stage = el('desktop-stage-wrap');
-    if (stage && page.config) stage.style.opacity = String(page.config.petOpacity ?? 1);
-  }
-
   const globalInput = createGlobalInput({
     sm: () => page.sm, config: () => page.config, applyConfigPatch: (p) => applyConfigPatch(p), invoke, now: () => performanceNow(),
-    toast: (t) => toast.show(t), windowSize, applyDock, onActivity: () => {}, wake,
+    toast: (t) => toast.show(t), windowSize, applyDock, onActivity: (kind, e) => peripherals && peripherals.onGlobalInput(kind, e), wake,
   });
 
   function performanceNow() {
@@ -396,6 +461,7 @@ function createPetPage({
     const wasOpen = { ...page.openWindows };
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
     if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
+    if (wasOpen.settings && !page.openWindows.settings && peripherals) peripherals.previewGear(null);
     setSuspendedForMinigame(minigameOpen());
     if (page.minigameHub && wasOpen.fishing !== page.openWindows.fishing) page.minigameHub.reconcileBackgroundIdleFishing();
     if (page.openWindows.recap && !wasOpen.recap) activity.onRecapOpened();
@@ -451,6 +517,13 @@ function createPetPage({
         if (page.dock.docked) swallow(invoke('undock_pet'));
         page.sm.triggerOffWorkCelebration(t(), { preview: true });
       },
+      ...Object.fromEntries(['refresh_weather', 'toggle_snow', 'clear_snow'].map((action) => [action, () => {
+        const text = weatherSnow && weatherSnow.runAction(action, (patch) => applyConfigPatch(patch));
+        if (text) toast.show(text);
+      }])),
+      ...Object.fromEntries(['toggle_cursor_skin', 'restore_system_cursors'].map((action) => [action, () => {
+        toast.show(cursorActions.runAction(action, page.config, (patch) => applyConfigPatch(patch)));
+      }])),
     };
   }
 
@@ -487,6 +560,7 @@ function createPetPage({
     } else if (isCustomSkinId(skin)) {
       applyConfigPatch({ _skinRevision: now() });
     }
+    cursorSkin.sync();
     hitRects.pushNow();
     broadcastState();
     syncTray();
@@ -588,6 +662,16 @@ function createPetPage({
 
   function listeners() {
     return [
+      ['music-rhythm', (p) => {
+        if (!page.sm || !p || typeof p !== 'object' || typeof page.sm.updateMusicRhythm !== 'function') return;
+        page.sm.updateMusicRhythm(p, performanceNow());
+        wake();
+      }],
+      ['music-rhythm-status', (p) => {
+        if (!p || typeof p !== 'object') return;
+        page.musicRhythm = { ...page.musicRhythm, ...p };
+        broadcastState();
+      }],
       ['hotkey-recording', (p) => globalInput.setRecording(!!(p && p.active))],
       ['global-input', (p) => globalInput.handle(p)],
       ['password-field-changed', (p) => page.sm && typeof page.sm.setPasswordShield === 'function' && page.sm.setPasswordShield(!!(p && p.active), performanceNow())],
@@ -633,12 +717,15 @@ function createPetPage({
       ['game-passthrough-changed', (p) => {
         const was = page.gamePassthrough;
         page.gamePassthrough = !!(p && (p.active ?? p.enabled ?? p.passthrough));
+        if (!was && page.gamePassthrough) widgetDrag.cancel();
         if (fileRecycle && !was && page.gamePassthrough) fileRecycle.onPassthroughChanged(true);
         if (was && !page.gamePassthrough) hitRects.pushNow();
+        if (weatherSnow && was !== page.gamePassthrough) weatherSnow.onPassthroughChanged();
       }],
       ['passthrough-lock-ui', (p) => { page.lockUi = { visible: !!(p && p.visible), btnHovered: !!(p && p.btnHovered), locked: !!(p && p.locked) }; renderLockButton(); }],
       ['custom-skins-updated', onCustomSkins],
       ['custom-keyboards-changed', onCustomKeyboards],
+      ['desk-gear-preview', (p) => peripherals && peripherals.previewGear(p)],
       ...(fileRecycle ? fileRecycle.listeners : []),
     ];
   }
@@ -649,13 +736,15 @@ function createPetPage({
     if (!btn) return;
     const c = page.config || {};
     const show = page.lockUi.visible && c.passthroughHoverDrag !== false && !page.gamePassthrough && !minigameOpen()
-      && !page.dock.docked && !page.nativeDragActive;
+      && !page.dock.docked && !page.nativeDragActive && !widgetDrag.isDragging();
     const locked = !!c.lockClickThrough;
     btn.hidden = !show;
     btn.classList.toggle('is-expanded', locked || page.lockUi.btnHovered);
     if (label) label.textContent = locked ? '解锁穿透' : '锁定穿透';
     btn.title = locked ? '点击解锁穿透（恢复拖动与互动）' : '点击锁定穿透（防误触）';
   }
+
+  const on = (event, handler) => listen(event, (e) => handler(e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e));
 
   async function wireNativeBridge() {
     if (!inShell()) return;
@@ -664,13 +753,14 @@ function createPetPage({
       const answer = await swallow(invoke(command, args(page.config)));
       if (command === 'set_music_rhythm_enabled' && answer && typeof answer === 'object') page.musicRhythm = { ...page.musicRhythm, ...answer };
     }
-    await swallow(invoke('set_gamepad_enabled', { enabled: page.config.gamepadMode !== 'off' }));
+    await peripherals.wire(on);
+    weatherSnow.start();
     page.insets = await swallow(invoke('get_pet_viewport_insets'));
     if (fileRecycle) fileRecycle.flow.syncFlagsToBackend();
     pushHitRectsSoon(250);
     const table = listeners();
     for (const [event, handler] of table) {
-      await listen(event, (e) => handler(e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e));
+      await on(event, handler);
       if (event === 'account-updated') await adoptAccountStatus();
       if (event === 'secondary-windows-changed') onSecondaryWindows(await swallow(invoke('get_secondary_windows_state')));
       if (event === 'game-passthrough-changed') {
@@ -680,6 +770,7 @@ function createPetPage({
     }
     await shelf.wire();
     broadcastState();
+    trayMenu.syncTrayMenuStateIfNeeded(true);
   }
 
   function startTimers() {
@@ -688,6 +779,7 @@ function createPetPage({
     const visible = () => !doc || doc.visibilityState !== 'hidden';
     timers.setInterval(() => {
       tick += 1;
+      weatherBadge.render();
       if (visible()) {
         if (tick % 4 === 0) hitRects.pushNow();
         else hitRects.pushIfStale();
@@ -736,6 +828,7 @@ function createPetPage({
     }
     win.addEventListener('focus', () => page.renderer && page.renderer.checkContextHealth('window_focus'));
     win.addEventListener('resize', () => {
+      widgetDrag.cancel();
       hitRects.resetLayoutKey();
       swallow(invoke('get_pet_viewport_insets')).then((v) => { if (v) page.insets = v; });
       if (page.renderer) page.renderer.checkContextHealth('window_resize');
@@ -768,18 +861,22 @@ function createPetPage({
     const stage = el('desktop-stage-wrap');
     page.renderer = new PetRenderer(stage, page.sm, { ...settings }, {
       ...createPetRendererSoundCallbacks(soundDeps),
-      onRendererReady: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
+      ...widgetDrag.rendererHandlers,
+      onRendererReady: (instance) => { widgetDrag.bindPomoClock(instance); hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
       onSwitchComplete: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
       onWebGLRecoveryExhausted: (reason) => recovery.requestPetWebviewRecovery(reason || 'webgl_recovery_exhausted'),
     });
     await page.renderer.ready;
+    widgetDrag.bindBadges();
     fileRecycle = createFileRecycleWiring({
       doc, host: el('desktop-root'), invoke, inShell, getConfig: () => page.config, getStateMachine: () => page.sm,
       getPetNormBounds: () => hitRects.petBounds, isGamePassthrough: () => page.gamePassthrough,
       isEdgeDocked: () => page.dock.docked, isMinigameMuted: () => page.suspended, wake, getSpecies: species, log,
       onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); }, shelf: shelf.recycleSide,
     });
-    applyOpacity();
+    createWeatherSnow();
+    weatherSnow.weather.applyStreamBackground();
+    weatherSnow.weather.applyPetOpacity();
     createBadge();
     if (win) {
       win.__zorvDesktop = {
@@ -792,6 +889,10 @@ function createPetPage({
         setPasswordShield: (on) => page.sm.setPasswordShield(!!on, performanceNow()),
         edgeDock: (edge) => applyDock({ docked: !!edge, edge }),
         get fileRecycle() { return fileRecycle; },
+        cursorSkin,
+        get gamepad() { return peripherals && peripherals.gamepad; },
+        get tablet() { return peripherals && peripherals.tablet; },
+        get weather() { return weatherSnow && weatherSnow.weather; },
         get activity() { return activity.runtime.getState(); },
         get starBadgeShown() { return !!(starBadge && starBadge.shown); },
         syncStars: (o) => cloud.syncStars(o),
@@ -799,9 +900,11 @@ function createPetPage({
         triggerStarCelebration: () => page.renderer.triggerShopCelebrate(),
       };
     }
+    createPeripherals();
     startTimers();
     await wireNativeBridge();
     page.booted = true;
+    cursorSkin.sync({ immediate: true });
     hitRects.pushNow();
     if (inShell()) {
       // Once the pet is back, not awaited: its subscriptions do not hold up the pet's return after a crash,

@@ -5,7 +5,7 @@ const SNAPSHOT_WINDOWS = ['settings', 'shop', 'aquarium'];
 const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
 const whole = (v) => (typeof v === 'number' && Number.isFinite(v) ? Math.floor(v) : 0);
 
-// `ctx`: sm, config, species, dock {docked, edge}, weather, musicRhythm, shop.
+// `ctx`: sm, config, species, dock {docked, edge}, weather, musicRhythm, shop, and the gamepad and tablet statuses.
 function buildPetStateSnapshot(ctx) {
   const sm = ctx.sm || {};
   const shop = isObj(ctx.shop) ? ctx.shop : {};
@@ -29,8 +29,8 @@ function buildPetStateSnapshot(ctx) {
     weather: ctx.weather ? { ...ctx.weather } : null,
     snow: { mode: cfg.snowMode || 'off', active: !!ctx.snowActive, weatherSnowing: !!ctx.weatherSnowing, activeSpecies: ctx.species || 'cat' },
     musicRhythm: { ...(ctx.musicRhythm || {}) },
-    gamepad: { mode: cfg.gamepadMode || 'auto', glyphStyle: cfg.gamepadGlyphStyle || 'auto', effectiveLayout: 'xbox', active: false, connected: false, count: 0, name: null },
-    tablet: { mode: cfg.tabletMode || 'auto', active: false, hardwareDetected: false, previewOverride: false, penDown: false },
+    gamepad: ctx.gamepad ? { ...ctx.gamepad } : { mode: cfg.gamepadMode || 'auto', glyphStyle: cfg.gamepadGlyphStyle || 'auto', effectiveLayout: 'xbox', active: false, connected: false, count: 0, name: null },
+    tablet: ctx.tablet ? { ...ctx.tablet } : { mode: cfg.tabletMode || 'auto', active: false, hardwareDetected: false, previewOverride: false, penDown: false },
     shop: {
       version: shop.version, stars: whole(shop.stars), lifetimeStars: whole(shop.lifetimeStars), actionProgress: whole(shop.actionProgress),
       actionsPerStar: shop.actionsPerStar, lifetimeKeystrokes: whole(shop.lifetimeKeystrokes), lifetimeClicks: whole(shop.lifetimeClicks),

@@ -72,6 +72,7 @@ function createStarBadge(deps) {
     shown = !!cfg.showStarBadge && deps.plainlyShown();
     root.style.display = shown ? 'flex' : 'none';
     root.style.pointerEvents = shown && deps.interactive() ? 'auto' : 'none';
+    root.classList.toggle('is-interactive', shown && deps.interactive());
     if (countEl) countEl.textContent = formatStars(shop.stars);
     root.title = badgeTitle(!!(deps.signedIn && deps.signedIn()), !!(cfg.widgetPositions && cfg.widgetPositions.star));
     const s = ensureStar();

@@ -1,7 +1,6 @@
 // The pet page's weather (fetching, the 30-minute refresh, the front-end state) and what depends on
 // it (automatic snow and the snow overlay), with the page's off-work check, stream background and
 // pet opacity.
-import { findDueOffWorkSlot, normalizeOffWorkTimes } from '../engine/offWorkSchedule.js?v=1';
 import { STREAM_BG_PRESETS } from '../engine/petPresets.js?v=1';
 import { isSnowingWeather, normalizeSnowConfig } from '../engine/petRuntimeHelpers.js?v=1';
 import { SNOW_COMPANION_SPECIES_IDS, normalizeSnowCompanionsConfig } from '../engine/snowCompanionsConfig.js?v=1';
@@ -153,25 +152,6 @@ function createWeatherAndSnowController(hooks = {}) {
     return refreshWeatherNow(force);
   }
 
-  function checkOffWorkScheduleNow() {
-    const machine = call('getStateMachine');
-    const c = config();
-    if (!machine || !c.offWorkEnabled) return;
-    if (typeof machine.isOffWorkActive === 'function' && machine.isOffWorkActive()) return;
-    if (machine._pendingSnowAction && machine._pendingSnowAction.kind === 'off_work') return;
-    const due = findDueOffWorkSlot({
-      enabled: true,
-      times: normalizeOffWorkTimes(c.offWorkTimes, c.offWorkTime),
-      weekdaysOnly: c.offWorkWeekdaysOnly !== false,
-      firedMap: c.offWorkFiredMap || {},
-      nowDate: new Date(),
-    });
-    if (!due.shouldFire || typeof machine.triggerOffWorkCelebration !== 'function') return;
-    machine.triggerOffWorkCelebration(Date.now(), { preview: false, slotTime: due.matchedTime });
-    const renderer = call('getRenderer');
-    if (renderer && typeof renderer.wakeRenderLoop === 'function') renderer.wakeRenderLoop();
-  }
-
   function applyStreamBackground() {
     if (!h.desktopRoot) return;
     const c = config();
@@ -197,7 +177,7 @@ function createWeatherAndSnowController(hooks = {}) {
 
   return {
     getWeatherState, refreshWeatherNow, syncWeatherRefreshSchedule, computeEffectiveSnowActive,
-    buildSnowOverlayConfigPayload, reconcileSnowOverlay, checkOffWorkScheduleNow, applyStreamBackground,
+    buildSnowOverlayConfigPayload, reconcileSnowOverlay, applyStreamBackground,
     applyPetOpacity, dispose,
   };
 }

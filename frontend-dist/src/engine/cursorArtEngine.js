@@ -17,16 +17,22 @@ let _mask = null;
 const nowMs = () => (globalThis.performance ? performance.now() : Date.now());
 const speciesOf = (species) => (CURSOR_SPECIES_IDS.includes(species) ? species : 'cat');
 
-function makeCanvas(size) {
-  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(size, size);
-  if (typeof document !== 'undefined' && document.createElement) {
+function makeCanvas(size, { element = false } = {}) {
+  const makeElement = () => {
+    if (typeof document === 'undefined' || !document.createElement) return null;
     const c = document.createElement('canvas');
     c.width = size;
     c.height = size;
     return c;
-  }
-  return null;
+  };
+  if (element) return makeElement() ?? makeCanvas(size);
+  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(size, size);
+  return makeElement();
 }
+
+// The art's canvases are drawn and read back frame after frame: kept in main memory, so that neither
+// step goes through a (software) GPU.
+const context2d = (canvas) => canvas.getContext('2d', { willReadFrequently: true });
 
 function sharedCanvases() {
   if (!_work) {
@@ -405,16 +411,30 @@ function drawLiquid(ctx, sheet, id, m, profile) {
   }
 }
 
+function frameMotion(count, index) {
+  const t = index / count;
+  const n = Math.sin(TAU * t);
+  return { t, n, f: Math.sin(2 * TAU * t), h: Math.abs(n) };
+}
+
+// Roles whose drawing follows t itself (letters, dots, butterfly, star); the others follow n and f only,
+// so that their frames with equal n and f are the same picture.
+const DRAWN_BY_TIME = new Set(['busy', 'work', 'cross', 'alternate']);
+
+function motionKey(role, index) {
+  if (DRAWN_BY_TIME.has(role.id)) return `t${index}`;
+  const { n, f } = frameMotion(role.frames, index);
+  return `${Math.round(n * 1e9)},${Math.round(f * 1e9)}`;
+}
+
 function renderCursorFrame(ctx, roleId, frameIndex, profile = {}, { styleId = 'meme', outlineMode = 'none', showHotspot = false } = {}) {
   const style = normalizeCursorStyle(styleId);
   const role = CURSOR_ROLE_MAP[roleId] ?? CURSOR_ROLE_MAP.pointer;
   const count = role.frames;
   const index = ((Math.trunc(Number(frameIndex) || 0) % count) + count) % count;
-  const t = index / count;
-  const n = Math.sin(TAU * t);
-  const m = { t, n, f: Math.sin(2 * TAU * t), h: Math.abs(n), A: profile.accent || '#f5a638' };
+  const m = { ...frameMotion(count, index), A: profile.accent || '#f5a638' };
   const { work, mask } = sharedCanvases();
-  const w = work.getContext('2d');
+  const w = context2d(work);
   w.setTransform(1, 0, 0, 1, 0, 0);
   w.clearRect(0, 0, SIZE, SIZE);
   const species = speciesOf(profile.species);
@@ -433,7 +453,7 @@ function renderCursorFrame(ctx, roleId, frameIndex, profile = {}, { styleId = 'm
   ctx.scale(target.width / SIZE, target.height / SIZE);
   const outline = computeAdaptiveOutlineColor(profile.fur, outlineMode);
   if (outline) {
-    const k = mask.getContext('2d');
+    const k = context2d(mask);
     k.setTransform(1, 0, 0, 1, 0, 0);
     k.globalCompositeOperation = 'source-over';
     k.clearRect(0, 0, SIZE, SIZE);
@@ -492,15 +512,21 @@ async function generateCursorPackPayload(profile = {}, options = {}) {
   const sheet = await ensureCursorSpriteReady(species, style);
   if (!sheet) throw new Error(`CURSOR_SPRITE_LOAD_FAILED:${style}/${species}`);
   const edge = sizePx <= 48 ? 96 : 128;
-  const canvas = makeCanvas(edge);
-  const ctx = canvas && canvas.getContext('2d');
+  // A canvas element where there is one: its PNG comes at once, without a round trip through a blob.
+  const canvas = makeCanvas(edge, { element: true });
+  const ctx = canvas && context2d(canvas);
   if (!ctx) throw new Error('Canvas 2D is unavailable in this environment');
   const roles = [];
   for (const role of CURSOR_ROLES) {
     const framesPngB64 = [];
+    const drawn = new Map();  // a frame whose motion repeats an earlier one's is drawn and encoded once
     for (let i = 0; i < role.frames; i++) {
-      renderCursorFrame(ctx, role.id, i, profile, { styleId: style, outlineMode: options.outlineMode ?? 'none' });
-      framesPngB64.push(await canvasToBase64(canvas));
+      const key = motionKey(role, i);
+      if (!drawn.has(key)) {
+        renderCursorFrame(ctx, role.id, i, profile, { styleId: style, outlineMode: options.outlineMode ?? 'none' });
+        drawn.set(key, await canvasToBase64(canvas));
+      }
+      framesPngB64.push(drawn.get(key));
     }
     const spot = getCursorRoleHotspot(role.id, style);
     roles.push({

@@ -15,6 +15,53 @@ function makeCanvas(doc, size) {
   return canvas;
 }
 
+const SIXTH = Math.PI / 3;
+const CRYSTAL_TURNS = 30;
+
+function paintCrystal(ctx, turn) {
+  const glow = ctx.createRadialGradient(32, 32, 0, 32, 32, 23.04);
+  glow.addColorStop(0, 'rgba(255, 255, 255, 0.88)');
+  glow.addColorStop(1, 'rgba(238, 246, 255, 0.0)');
+  ctx.fillStyle = glow;
+  ctx.fillRect(0, 0, 64, 64);
+  ctx.strokeStyle = '#ffffff';
+  ctx.lineCap = 'round';
+  ctx.translate(32, 32);
+  ctx.rotate(turn);
+  for (let k = 0; k < 6; k++) {
+    ctx.save();
+    ctx.rotate((k * Math.PI) / 3);
+    ctx.lineWidth = 2.4;
+    ctx.beginPath();
+    ctx.moveTo(0, 0);
+    ctx.lineTo(27.52, 0);
+    ctx.stroke();
+    ctx.lineWidth = 1.7;
+    for (const [at, len] of [[12.8, 7.04], [21.12, 5.76]]) {
+      for (const side of [-1, 1]) {
+        const a = side * (Math.PI / 3.4);
+        ctx.beginPath();
+        ctx.moveTo(at, 0);
+        ctx.lineTo(at + Math.cos(a) * len, Math.sin(a) * len);
+        ctx.stroke();
+      }
+    }
+    ctx.restore();
+  }
+  ctx.fillStyle = '#ffffff';
+  ctx.beginPath();
+  ctx.arc(0, 0, 3.2, 0, Math.PI * 2);
+  ctx.fill();
+}
+
+// The pre-turned crystal nearest to `angle` (the glow is round, the arms repeat every 60°).
+function crystalFor(sprites, angle) {
+  const turns = sprites.crystalTurns;
+  if (!turns || turns.length === 0 || !finite(angle)) return null;
+  const step = (((angle % SIXTH) + SIXTH) % SIXTH) / SIXTH;
+  return turns[Math.round(step * turns.length) % turns.length];
+}
+
 function createSnowSprites(doc = globalThis.document) {
   const sprites = {};
   const make = (name, size, paint) => {
@@ -32,40 +79,15 @@ function createSnowSprites(doc = globalThis.document) {
     ctx.fillStyle = g;
     ctx.fillRect(0, 0, 48, 48);
   });
-  make('crystal', 64, (ctx) => {
-    const glow = ctx.createRadialGradient(32, 32, 0, 32, 32, 23.04);
-    glow.addColorStop(0, 'rgba(255, 255, 255, 0.88)');
-    glow.addColorStop(1, 'rgba(238, 246, 255, 0.0)');
-    ctx.fillStyle = glow;
-    ctx.fillRect(0, 0, 64, 64);
-    ctx.strokeStyle = '#ffffff';
-    ctx.lineCap = 'round';
-    ctx.translate(32, 32);
-    for (let k = 0; k < 6; k++) {
-      ctx.save();
-      ctx.rotate((k * Math.PI) / 3);
-      ctx.lineWidth = 2.4;
-      ctx.beginPath();
-      ctx.moveTo(0, 0);
-      ctx.lineTo(27.52, 0);
-      ctx.stroke();
-      ctx.lineWidth = 1.7;
-      for (const [at, len] of [[12.8, 7.04], [21.12, 5.76]]) {
-        for (const side of [-1, 1]) {
-          const a = side * (Math.PI / 3.4);
-          ctx.beginPath();
-          ctx.moveTo(at, 0);
-          ctx.lineTo(at + Math.cos(a) * len, Math.sin(a) * len);
-          ctx.stroke();
-        }
-      }
-      ctx.restore();
-    }
-    ctx.fillStyle = '#ffffff';
-    ctx.beginPath();
-    ctx.arc(0, 0, 3.2, 0, Math.PI * 2);
-    ctx.fill();
-  });
+  make('crystal', 64, (ctx) => paintCrystal(ctx, 0));
+  // The crystal turned in CRYSTAL_TURNS steps over its sixfold symmetry: turned flakes are plain copies.
+  sprites.crystalTurns = [];
+  for (let k = 0; k < CRYSTAL_TURNS; k++) {
+    const canvas = makeCanvas(doc, 64);
+    sprites.crystalTurns.push(canvas);
+    const ctx = canvas && canvas.getContext ? canvas.getContext('2d') : null;
+    if (ctx) paintCrystal(ctx, (k * SIXTH) / CRYSTAL_TURNS);
+  }
   make('ball', 128, (ctx) => {
     const g = ctx.createRadialGradient(44.8, 39.68, 3, 64, 64, 72.57);
     g.addColorStop(0, '#ffffff');
@@ -106,14 +128,29 @@ function drawSprite(ctx, sprite, x, y, size, angle = 0) {
 function drawFlake(ctx, sprites, f) {
   if (!finite(f.x) || !finite(f.y) || !finite(f.size) || f.size <= 0) return;
   ctx.globalAlpha = clamp01(f.alpha);
-  if (f.crystal) drawSprite(ctx, sprites.crystal, f.x, f.y, 2.5 * f.size, f.angle);
-  else drawSprite(ctx, sprites.soft, f.x, f.y, 2.2 * f.size);
+  if (!f.crystal) drawSprite(ctx, sprites.soft, f.x, f.y, 2.2 * f.size);
+  else {
+    const turned = crystalFor(sprites, f.angle || 0);
+    if (turned) drawSprite(ctx, turned, f.x, f.y, 2.5 * f.size);
+    else drawSprite(ctx, sprites.crystal, f.x, f.y, 2.5 * f.size, f.angle);
+  }
 }
 
 function drawClump(ctx, sprites, c) {
   if (!finite(c.x) || !finite(c.y) || !finite(c.r) || c.r <= 0 || !(c.maxLife > 0)) return;
   ctx.globalAlpha = clamp01(c.alpha) * clamp01(1 - c.life / c.maxLife);
   drawSprite(ctx, sprites.soft, c.x, c.y, 2.6 * c.r);
+}
+
+// A canvas for a cached picture, in the document of the scene's canvas (or off-screen).
+function makeArtCanvas(ctx, width, height) {
+  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(width, height);
+  const doc = ctx.canvas && ctx.canvas.ownerDocument;
+  if (!doc) return null;
+  const canvas = doc.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  return canvas;
 }
 
 // Maximal runs of neighbouring columns deeper than 0.45 px, as [first, last] column pairs.
@@ -141,8 +178,51 @@ function moundPath(ctx, pile, [a, b], lift) {
   ctx.closePath();
 }
 
+// Mounds are long concave paths with a gradient, costly where the canvas is drawn by a (software) GPU:
+// each pile is painted into its own small canvas kept in main memory, only when its columns changed,
+// and copied onto the scene.
+const pileArt = new WeakMap();  // pile -> {key, heights, canvas, left, top}
+
 function drawPile(ctx, pile) {
   if (!finite(pile.y) || !finite(pile.maxH) || pile.maxH <= 0 || pile.total < 0.8 || pile.dragCooldown > 0) return;
+  const t = ctx.getTransform ? ctx.getTransform() : null;
+  if (!t || t.b !== 0 || t.c !== 0 || !(t.a > 0) || !(t.d > 0)) {
+    paintPile(ctx, pile);
+    return;
+  }
+  const key = [pile.x, pile.y, pile.width, pile.maxH, pile.count, t.a, t.d, t.e, t.f].join(',');
+  let art = pileArt.get(pile);
+  if (!art || art.key !== key) {
+    const left = Math.floor(t.a * (pile.x - 3) + t.e), top = Math.floor(t.d * (pile.y - pile.maxH - 3) + t.f);
+    const width = Math.ceil(t.a * (pile.x + pile.width + 3) + t.e) - left;
+    const height = Math.ceil(t.d * (pile.y + 3) + t.f) - top;
+    const canvas = width > 0 && height > 0 && width * height <= 4e6 ? makeArtCanvas(ctx, width, height) : null;
+    const c = canvas && canvas.getContext('2d', { willReadFrequently: true });
+    if (!c) {
+      paintPile(ctx, pile);
+      return;
+    }
+    art = { key, heights: null, canvas, c, left, top, t };
+    pileArt.set(pile, art);
+  }
+  let same = art.heights !== null && art.heights.length === pile.count;
+  for (let i = 0; same && i < pile.count; i++) same = art.heights[i] === pile.h[i];
+  if (!same) {
+    const { c, t: m } = art;
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.clearRect(0, 0, art.canvas.width, art.canvas.height);
+    c.setTransform(m.a, 0, 0, m.d, m.e - art.left, m.f - art.top);
+    paintPile(c, pile);
+    art.heights = Float32Array.from(pile.h.slice(0, pile.count));
+  }
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalAlpha = 1;
+  ctx.drawImage(art.canvas, art.left, art.top);
+  ctx.restore();
+}
+
+function paintPile(ctx, pile) {
   const g = ctx.createLinearGradient(0, pile.y - pile.maxH, 0, pile.y);
   g.addColorStop(0, 'rgba(255, 255, 255, 1.0)');
   g.addColorStop(0.75, 'rgba(251, 253, 255, 0.99)');
@@ -390,7 +470,7 @@ function drawFace(ctx, head, i) {
 }
 
 // A stack of two or three balls topped by a snowman head.
-function drawSnowman(ctx, stack) {
+function paintSnowman(ctx, stack) {
   const layout = computeSnowmanTierLayout(stack);
   if (!layout) return;
   const [base] = stack;
@@ -476,6 +556,65 @@ function drawSnowman(ctx, stack) {
     drawFace(ctx, layout.head, headBall.r);
     ctx.restore();
   }
+  ctx.restore();
+}
+
+// A snowman standing still looks the same frame after frame: it is painted once into its own canvas
+// (in device pixels, at its exact place) and copied from there until anything about it changes.
+const snowmanArt = new WeakMap();  // base ball -> {key, canvas, left, top}
+
+function stillKey(ctx, stack) {
+  const [base] = stack;
+  if (base.falling || base.dragging) return null;
+  const parts = [];
+  for (const b of stack) {
+    if (b.popDelay > 0 || b.popTimer > 0 || b.wobbleTimer > 0) return null;
+    parts.push(b.x, b.y, b.r);
+  }
+  const t = ctx.getTransform ? ctx.getTransform() : null;
+  if (!t || t.b !== 0 || t.c !== 0 || !(t.a > 0) || !(t.d > 0)) return null;
+  parts.push(t.a, t.d, t.e, t.f, stack.length);
+  return parts.join(',');
+}
+
+function drawSnowman(ctx, stack) {
+  const layout = computeSnowmanTierLayout(stack);
+  if (!layout) return;
+  const key = stillKey(ctx, stack);
+  const base = stack[0];
+  const art = snowmanArt.get(base);
+  if (!key) {
+    snowmanArt.delete(base);
+    paintSnowman(ctx, stack);
+    return;
+  }
+  if (!art || art.key !== key) {
+    // Still for the first frame: painted directly; the copy is made when it is still on the next.
+    snowmanArt.set(base, { key, canvas: null });
+    paintSnowman(ctx, stack);
+    return;
+  }
+  if (!art.canvas) {
+    const t = ctx.getTransform();
+    const reach = 3.2 * Math.max(...stack.map((b) => b.r)) + 8;
+    const head = stack[stack.length - 1];
+    const box = [base.x - reach, layout.head.topY - 1.6 * head.r - 8, base.x + reach, layout.groundY + 0.3 * base.r + 8];
+    const left = Math.floor(t.a * box[0] + t.e), top = Math.floor(t.d * box[1] + t.f);
+    const width = Math.ceil(t.a * box[2] + t.e) - left, height = Math.ceil(t.d * box[3] + t.f) - top;
+    const canvas = width > 0 && height > 0 && width * height <= 4e6 ? makeArtCanvas(ctx, width, height) : null;
+    const c = canvas && canvas.getContext('2d', { willReadFrequently: true });
+    if (!c) {
+      paintSnowman(ctx, stack);
+      return;
+    }
+    c.setTransform(t.a, 0, 0, t.d, t.e - left, t.f - top);
+    paintSnowman(c, stack);
+    Object.assign(art, { canvas, left, top });
+  }
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalAlpha = 1;
+  ctx.drawImage(art.canvas, art.left, art.top);
   ctx.restore();
 }
 

@@ -2,19 +2,32 @@
 import { emit, invoke, isShellDesktop, listen } from '../ui/shellBridge.js?v=16';
 import { h, clear } from '../ui/domBuild.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
-import { renderChangelogReleases, renderSkinButtonsList, skinListSignature } from '../ui/controlRenderers.js?v=1';
+import {
+  createSelectVisualBadgeRenderer, renderChangelogReleases, renderSkinButtonsList, skinListSignature,
+} from '../ui/controlRenderers.js?v=1';
+import { createCustomSelectGroup } from '../ui/customSelect.js?v=25';
+import { closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
+import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
+import { createSnowCompanionsEditor } from './snowCompanionsEditor.js?v=1';
+import { buildCursorCard } from './cursorCard.js?v=1';
+import { createHotkeysController } from './hotkeysController.js?v=1';
+import { bindWindowFileDrop, createSkinImportController } from './skinImportController.js?v=1';
+import { createCloudSkinsBlock } from './cloudSkinsBlock.js?v=1';
+import { mountCursorSkinPanel } from '../ui/cursorSkinPanel.js?v=1';
 import { createUpdateAndPermissionController } from './updateController.js?v=1';
 import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
 import {
-  ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomSkinsProvider,
+  ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomKeyboardProvider,
+  registerCustomSkinsProvider, resolveCustomKeyboard,
 } from '../engine/petSkins.js?v=1';
 import {
   DESK_THEME_PRESETS, GAMEPAD_THEME_PRESETS, LOCKED_TEMPERAMENT_SPECIES, PET_TEMPERAMENT_PRESETS, POMO_PRESETS,
-  STAR_BADGE_POSITIONS, STREAM_BG_PRESETS, TABLET_THEME_PRESETS, normalizePetTemperaments, resolveDeskTheme,
-  resolveGamepadTheme, resolvePetPersonality, resolveTabletTheme,
+  STAR_BADGE_POSITIONS, STREAM_BG_PRESETS, TABLET_THEME_PRESETS, normalizePetTemperaments, resolvePetPersonality,
 } from '../engine/petPresets.js?v=1';
-import { ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN } from '../engine/shopCatalog.js?v=1';
+import {
+  ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN, getKeyboardThemeById,
+} from '../engine/shopCatalog.js?v=1';
 import { createBackupPanel } from './backupPanel.js?v=1';
 import { createAccountController } from '../ui/accountUi.js?v=1';
 import { createAccountAdapters } from './accountAdapters.js?v=1';
@@ -55,6 +68,7 @@ const state = {
   gearPreview: null,
 };
 registerCustomSkinsProvider(() => state.customSkins);
+registerCustomKeyboardProvider(() => state.customKeyboards);
 
 const params = new URLSearchParams(location.search);
 const sheet = params.get('sheet');
@@ -131,7 +145,13 @@ function openWindow(cmd, previewPath) {
 const controls = createControlSet({
   getConfig: () => state.config, applySettingsPatch, sendPetAction, pomoPresets: POMO_PRESETS, starPositions: STAR_BADGE_POSITIONS,
   toast: (text, ms) => toast.show(text, ms),
+  customDot: () => colorEditors.clockCustomSwatch(),
 });
+const colorEditors = createColorEditors({
+  getConfig: () => state.config, applySettingsPatch, addRenderer: (fn) => controls.addRenderer(fn), row: (...a) => controls.row(...a),
+});
+let selectGroup = null;
+let eyeSelects = null;
 const panels = new Map();
 const customBuilders = {};
 
@@ -216,7 +236,13 @@ customBuilders.species = (card) => {
     }, { class: 'series-btn', dataset: { series: s.id } });
     seriesRow.append(btn);
   }
-  card.append(seriesRow, h('div', { class: 'set-row' }, h('span', { class: 'set-label' }, '皮肤'), count), list);
+  const importBtn = actionButton('导入皮肤包', () => $('s-skin-file-input')?.click(), { id: 's-btn-import-skin' });
+  const libraryBtn = actionButton('皮肤库 (0)', () => openSkinsModal(), { id: 's-btn-open-skins', hidden: true });
+  const fileInput = h('input', { type: 'file', id: 's-skin-file-input', accept: '.pavoskin,application/json', multiple: true, hidden: true });
+  fileInput.addEventListener('change', () => skinImport?.inspectAndConfirmSkinFiles(fileInput.files));
+  const skinMsg = h('div', { class: 'set-msg', id: 's-skin-import-msg', hidden: true });
+  card.append(seriesRow, h('div', { class: 'set-row' }, h('span', { class: 'set-label' }, '皮肤'), count), list,
+    h('div', { class: 'skin-import-row' }, importBtn, libraryBtn, h('span', { class: 'set-tip' }, '支持拖入 .pavoskin'), fileInput), skinMsg);
   controls.addRenderer((c) => {
     const series = getSeriesForSkin(c.skin);
     const seriesChanged = state.skinSeries !== series;
@@ -236,9 +262,53 @@ customBuilders.species = (card) => {
       else map.get(c.skin)?.scrollIntoView?.({ block: 'nearest' });
     }
     for (const [id, btn] of map) btn.classList.toggle('active', id === c.skin);
+    libraryBtn.hidden = state.customSkins.length === 0;
+    libraryBtn.textContent = `皮肤库 (${state.customSkins.length})`;
     fades();
   });
 };
+
+// Outline palette under the outline switch, then the eye editor.
+customBuilders.lookEditors = (card) => {
+  const sw = card.querySelector('.switch-btn[data-key="petOutline"]')?.closest('.set-row');
+  const outline = colorEditors.outlinePalette();
+  if (sw) sw.after(outline);
+  else card.append(outline);
+  eyeSelects = colorEditors.eyeEditor();
+  card.append(eyeSelects.root);
+};
+
+// The page's dropdowns: one group, small triggers, colour badges for the eye and gear presets.
+function enhanceSelects() {
+  selectGroup = createCustomSelectGroup({
+    containerSelector: '.set-card',
+    renderBadge: createSelectVisualBadgeRenderer({
+      getConfig: () => state.config, eyePresetSel: eyeSelects?.colorSel,
+      deskPresetSel: gearSelects.kbm, gpPresetSel: gearSelects.gamepad, tbPresetSel: gearSelects.tablet,
+    }),
+  });
+  for (const sel of document.querySelectorAll('#s-panels select')) {
+    selectGroup.enhance(sel, { size: 'sm', compact: sel.dataset.key === 'waterIntervalMin' || sel.id === 's-cursor-pinned-sel' });
+  }
+}
+
+// The cursor card; the panel is mounted once the tab frame exists (it asks whether its tab is open).
+let cursorCardEl = null;
+let cursorPanel = null;
+customBuilders.cursor = (card) => { cursorCardEl = buildCursorCard(card); };
+const cursorPanelVisible = () => document.visibilityState !== 'hidden' && frame?.activeTab() === 'cursor';
+function mountCursorPanel() {
+  cursorPanel = mountCursorSkinPanel({
+    rootEl: cursorCardEl, getConfig: () => state.config, getSkinById, onPatchConfig: applySettingsPatch,
+    onRestoreSystemCursors: () => sendPetAction('restore_system_cursors'),
+    onForceDisableNative: () => {
+      if (!isShellDesktop()) return;
+      try { Promise.resolve(invoke('disable_cursor_skin')).catch(noop); } catch { /* the pet page still withdraws it */ }
+    },
+    showToast: (text) => toast.show(text), isPanelVisible: cursorPanelVisible,
+  });
+  controls.addRenderer(() => cursorPanel.sync());
+}
 
 customBuilders.mood = (card) => {
   const summary = h('span', { class: 'set-badge', id: 'mood-summary' });
@@ -292,26 +362,38 @@ function gearSummary(c) {
   return c.deskThemePreset === 'custom' ? '自定义键鼠' : label(DESK_THEME_PRESETS, c.deskThemePreset) || '跟随皮肤';
 }
 
-// Each gear's preset key, its presets, and its four colour keys with the theme fields they take.
-const GEAR_THEMES = {
-  kbm: { key: 'deskThemePreset', presets: DESK_THEME_PRESETS, resolve: resolveDeskTheme,
-    fields: [['deskBaseColor', 'base'], ['deskKeyColor', 'keyPlain'], ['deskAccentColor', 'keyAccent'], ['deskMouseColor', 'mouseBody']] },
-  gamepad: { key: 'gamepadThemePreset', presets: GAMEPAD_THEME_PRESETS, resolve: resolveGamepadTheme,
-    fields: [['gamepadShellColor', 'shell'], ['gamepadGripColor', 'grip'], ['gamepadStickColor', 'stick'], ['gamepadAccentColor', 'accent']] },
-  tablet: { key: 'tabletThemePreset', presets: TABLET_THEME_PRESETS, resolve: resolveTabletTheme,
-    fields: [['tabletBodyColor', 'body'], ['tabletCanvasColor', 'canvas'], ['tabletPenColor', 'pen'], ['tabletAccentColor', 'accent']] },
-};
-
-// The patch of a gear preset choice: "custom" starts from what the pet shows, a preset brings its colours.
-function gearPresetPatch(gear, id) {
-  const g = GEAR_THEMES[gear];
-  const patch = { [g.key]: id };
-  const source = id === 'custom' ? g.resolve(getSkinById(state.config.skin), state.config) : id === 'auto' ? null : g.presets.find((p) => p.id === id);
-  if (source) for (const [key, field] of g.fields) if (typeof source[field] === 'string') patch[key] = source[field];
-  return patch;
+// A worn creative or shop keyboard overrides the keyboard colours below; the shop logic owns that key.
+function keyboardThemeBanner(pane) {
+  const tag = h('span', { class: 'set-badge' });
+  const text = h('span', { class: 'kb-banner-text' });
+  const back = actionButton('切回默认', () => {
+    state.config.deskKeyboardTheme = 'kb_default';
+    renderSettings();
+    safeEmit('shop-equip-keyboard', { keyboardId: 'kb_default' });
+    toast.show('已切回默认键盘，恢复设置页键鼠配色与材质');
+  }, { id: 's-kb-theme-reset' });
+  const shop = actionButton('去商店换 ›', async () => {
+    const keyboardId = typeof state.config.deskKeyboardTheme === 'string' && state.config.deskKeyboardTheme ? state.config.deskKeyboardTheme : 'kb_default';
+    if (await openWindow('open_shop_window', './shop.html')) setTimeout(() => safeEmit('shop-focus-item', { keyboardId }), 120);
+  }, { class: 'btn-link' });
+  const banner = h('div', { class: 'set-box kb-theme-banner', id: 's-kb-theme-banner' }, h('div', {}, tag, text), h('div', { class: 'pill-group' }, back, shop));
+  controls.addRenderer((c) => {
+    const id = typeof c.deskKeyboardTheme === 'string' ? c.deskKeyboardTheme : 'kb_default';
+    const custom = resolveCustomKeyboard(id);
+    const theme = custom ? null : id !== 'kb_default' ? getKeyboardThemeById(id) : null;
+    const name = custom ? custom.name : theme?.name;
+    const on = Boolean(name);
+    banner.hidden = !on;
+    pane.classList.toggle('is-kb-overridden', on);
+    if (!on) return;
+    tag.textContent = custom ? '创意键盘' : '商店主题';
+    text.textContent = `当前正佩戴「${name}」，下方键盘配色暂被覆盖（鼠标颜色仍生效）`;
+  });
+  return banner;
 }
 
 let gearTabs = null;
+const gearSelects = {};
 customBuilders.gear = (card, section) => {
   const summary = h('span', { class: 'set-badge', id: 'gear-summary' });
   card.querySelector('.set-card-title').append(summary);
@@ -323,10 +405,12 @@ customBuilders.gear = (card, section) => {
     ['tablet', '数位板', 'tabletThemePreset', TABLET_THEME_PRESETS, '数位板主题'],
   ]) {
     strip.append(h('button', { type: 'button', class: 'panel-subtab-btn', role: 'tab', dataset: { subtab: id } }, label));
-    const sel = h('select', { dataset: { key } }, ...presets.map((p) => h('option', { value: p.id }, p.label)), h('option', { value: 'custom' }, '自定义配色…'));
-    sel.addEventListener('change', () => applySettingsPatch(gearPresetPatch(id, sel.value)));
+    const sel = h('select', { id: `s-${id === 'kbm' ? 'desk' : id === 'gamepad' ? 'gp' : 'tb'}-preset-sel`, dataset: { key } }, ...presets.map((p) => h('option', { value: p.id }, p.label)), h('option', { value: 'custom' }, '自定义配色…'));
+    sel.addEventListener('change', () => applySettingsPatch(gearPresetPatch(id, state.config, sel.value)));
+    gearSelects[id] = sel;
     controls.addRenderer((c) => { sel.value = [...presets.map((p) => p.id), 'custom'].includes(c[key]) ? c[key] : 'auto'; });
-    const pane = h('div', { class: 'panel-subpane', dataset: { subpane: id } }, controls.row(title, sel));
+    const pane = h('div', { class: 'panel-subpane', dataset: { subpane: id } }, controls.row(title, sel), colorEditors.gearDrawer(id));
+    if (id === 'kbm') pane.prepend(keyboardThemeBanner(pane));
     if (GEAR_NOTES[id]) pane.append(h('div', { class: 'set-tip' }, GEAR_NOTES[id]));
     for (const c of section.gearPanes[id]) pane.append(controls.build(c));
     panes.push(pane);
@@ -335,6 +419,8 @@ customBuilders.gear = (card, section) => {
   controls.addRenderer((c) => { summary.textContent = gearSummary(c); });
   gearTabs = () => initSubtabs(card, 'gear', 'kbm', {
     onSelect: (id) => {
+      closeColorPicker(true);
+      selectGroup?.closeAll();
       state.gearSubtab = id;
       summary.textContent = gearSummary(state.config);
       updateGearPreview();
@@ -434,6 +520,14 @@ customBuilders.snow = (card) => {
     }
     clearBtn.disabled = !state.runtime.snow?.active;
   });
+};
+
+customBuilders.snowCompanions = (card) => {
+  const editor = createSnowCompanionsEditor({
+    getConfig: () => state.config, getRuntime: () => state.runtime, applySettingsPatch,
+    addRenderer: (fn) => controls.addRenderer(fn), buildControl: (c) => controls.build(c),
+  });
+  card.append(editor.head, editor.body);
 };
 
 customBuilders.music = (card) => {
@@ -556,6 +650,22 @@ customBuilders.autostart = (card) => {
   });
 };
 
+// The hotkey editor: one recordable row per action; its patches go out like every other edit.
+customBuilders.hotkeys = (card) => {
+  const meta = h('span', { class: 'set-badge', id: 's-hotkeys-meta' });
+  const enabled = h('input', { type: 'checkbox', id: 's-hotkeys-enabled' });
+  const reset = h('button', { type: 'button', class: 'btn-sm', id: 's-hotkeys-reset' }, '恢复默认');
+  const list = h('div', { class: 'hotkey-list', id: 's-hotkey-list' });
+  const hint = h('p', { class: 'set-tip is-hidden', id: 's-hotkey-hint' });
+  card.querySelector('.set-card-title').append(meta);
+  card.append(h('div', { class: 'set-row' }, h('label', { class: 'set-check' }, enabled, h('span', {}, '启用全局快捷键')), reset), list, hint);
+  const hotkeys = createHotkeysController({
+    isMac: /Mac/i.test(navigator.platform || ''), listEl: list, hintEl: hint, metaEl: meta, enableCheckbox: enabled, resetButton: reset,
+    getConfig: () => state.config, pushConfig: applySettingsPatch, onStartRecording: (id) => hotkeys.beginRecordingForAction(id),
+  });
+  controls.addRenderer(() => hotkeys.renderHotkeysUI());
+};
+
 customBuilders.help = (card) => {
   const click = (id) => () => $(id)?.click();
   card.append(h('div', { class: 'pill-group' },
@@ -610,6 +720,75 @@ customBuilders.backup = (card) => {
     invoke, emit, isShell: isShellDesktop, getState: () => state, exportBtn, importBtn, chooser, line: msg,
   });
 };
+
+// ---- custom skin packages: confirmation sheet, library sheet, whole-window drop ----
+
+let skinImport = null;
+let skinMsgTimer = null;
+function showSkinImportMsg(text, kind, ms) {
+  const el = $('s-skin-import-msg');
+  if (!el) return;
+  clearTimeout(skinMsgTimer);
+  el.textContent = text;
+  el.className = `set-msg ${kind || ''}`.trim();
+  el.hidden = false;
+  if (ms > 0) skinMsgTimer = setTimeout(() => { el.hidden = true; }, ms);
+}
+
+async function refreshCustomSkins() {
+  const list = await runQuiet('list_custom_skins');
+  setCustomSkins(Array.isArray(list) ? list : []);
+  renderSettings();
+  if (!$('s-skins-modal').classList.contains('is-hidden')) skinImport.renderCustomSkinsModalList();
+}
+
+let cloudSkins = null;
+function openSkinsModal() {
+  skinImport.resetPendingDelete();
+  messageHelpers.hideMsg($('s-skins-modal-msg'));
+  skinImport.renderCustomSkinsModalList();
+  $('s-skins-modal').classList.remove('is-hidden');
+  cloudSkins.refresh(false);
+}
+function closeSkinsModal() {
+  skinImport.resetPendingDelete();
+  $('s-skins-modal').classList.add('is-hidden');
+}
+
+function mountSkinImport() {
+  const speciesNames = Object.fromEntries(ANIMAL_SERIES.map((s) => [s.id, s.name]));
+  skinImport = createSkinImportController({
+    skinConfirmModal: $('s-skin-confirm-modal'), skinConfirmListEl: $('s-skin-confirm-list'), skinConfirmMsg: $('s-skin-confirm-msg'),
+    btnSkinConfirmOk: $('s-btn-skin-confirm-ok'), btnSkinConfirmCancel: $('s-btn-skin-confirm-cancel'),
+    btnImportSkin: $('s-btn-import-skin'), btnModalImportSkin: $('s-btn-modal-import-skin'), skinFileInput: $('s-skin-file-input'),
+    skinsModal: $('s-skins-modal'), skinsModalMsg: $('s-skins-modal-msg'), customSkinsListEl: $('s-custom-skins-list'),
+    getLatestSkinId: () => state.config.skin, getSpeciesDisplayName: (id) => speciesNames[id] || '猫咪', closeSkinsModal,
+    refreshCustomSkins, setActiveSeriesAndRender: (species) => { state.skinSeries = species; renderSettings(); },
+    pushConfig: applySettingsPatch, showSkinImportMsg, showMsg: (el, text, kind) => messageHelpers.showMsg(el, text, kind),
+    hideMsg: (el) => messageHelpers.hideMsg(el), getCustomSkins: () => state.customSkins,
+  });
+  $('s-btn-skin-confirm-ok').addEventListener('click', () => skinImport.commitPendingSkinImports());
+  for (const id of ['s-btn-skin-confirm-cancel', 's-skin-confirm-close']) $(id).addEventListener('click', () => skinImport.closeSkinConfirmModal());
+  $('s-skin-confirm-modal').addEventListener('click', (e) => { if (e.target === e.currentTarget) skinImport.closeSkinConfirmModal(); });
+  $('s-skins-modal-close').addEventListener('click', closeSkinsModal);
+  $('s-skins-modal').addEventListener('click', (e) => { if (e.target === e.currentTarget) closeSkinsModal(); });
+  $('s-btn-modal-import-skin').addEventListener('click', () => { closeSkinsModal(); $('s-skin-file-input').click(); });
+  $('s-btn-skins-gallery').addEventListener('click', () => openExternalLink(`${PRODUCT_SITE}/gallery`, './gallery.html'));
+  $('s-btn-skins-studio').addEventListener('click', () => openExternalLink(`${PRODUCT_SITE}/studio`, './studio.html'));
+  $('s-btn-open-skins-dir').addEventListener('click', async () => {
+    try { await invoke('open_custom_skins_dir'); } catch (err) { messageHelpers.showMsg($('s-skins-modal-msg'), errorText(err, '打开皮肤目录失败'), 'error'); }
+  });
+  cloudSkins = createCloudSkinsBlock({
+    invoke: (cmd, args) => Promise.resolve().then(() => invoke(cmd, args)),
+    showLine: (text, kind) => {
+      if (text) messageHelpers.showMsg($('s-skins-modal-msg'), text, kind);
+      else messageHelpers.hideMsg($('s-skins-modal-msg'));
+    },
+    reloadCustomSkins: refreshCustomSkins,
+  });
+  $('s-custom-skins-list').after(cloudSkins.root);
+  bindWindowFileDrop({ overlay: $('s-skin-drop-overlay'), onFiles: (files) => skinImport.inspectAndConfirmSkinFiles(files) });
+}
 
 // ---- sheets of the update, changelog and community controllers ----
 
@@ -690,7 +869,9 @@ function updateGearPreview() {
 // ---- start-up ----
 
 buildPanels();
+enhanceSelects();
 mountSystemSheets();
+mountSkinImport();
 
 // The account panel on the sidebar; the sync tab follows each status it reports.
 const accountAdapters = createAccountAdapters();
@@ -717,6 +898,9 @@ const frame = createTabFrame({
   hintTop: $('s-hint-top'), hintBottom: $('s-hint-bottom'), panels,
   onSwitch: () => {
     tooltips.hide();
+    closeColorPicker(true);
+    selectGroup.closeAll();
+    cursorPanel?.setVisible(cursorPanelVisible());
     updateGearPreview();
   },
 });
@@ -767,12 +951,17 @@ async function startShell() {
   runQuiet('load_shop_state').then(mergeShop);
   refreshStatuses();
   runQuiet('list_custom_skins').then(setCustomSkins);
-  if (sheet === 'community') communitySheets.openCommunityModal();
+  if (sheet === 'skins') refreshCustomSkins().then(openSkinsModal);
+  else if (sheet === 'community') communitySheets.openCommunityModal();
   else if (sheet === 'update') openUpdateSheet();
   else updateSheets.syncCachedUpdate();
-  runQuiet('list_custom_keyboards').then((list) => { if (Array.isArray(list)) state.customKeyboards = list; });
+  runQuiet('list_custom_keyboards').then((list) => { if (Array.isArray(list)) { state.customKeyboards = list; scheduleRender(); } });
   const listeners = [
-    ['custom-skins-updated', (e) => setCustomSkins(e?.payload)],
+    ['custom-skins-updated', (e) => {
+      setCustomSkins(e?.payload);
+      if (!$('s-skins-modal').classList.contains('is-hidden')) skinImport.renderCustomSkinsModalList();
+    }],
+    ['open-custom-skins-sheet', () => refreshCustomSkins().then(openSkinsModal)],
     ['custom-keyboards-changed', (e) => { if (Array.isArray(e?.payload)) { state.customKeyboards = e.payload; scheduleRender(); } }],
     ['game-passthrough-changed', (e) => { if (typeof e?.payload === 'boolean') { state.gamePassthrough = e.payload; scheduleRender(); } }],
     ['music-rhythm-status', (e) => { if (isPlainObject(e?.payload)) { state.runtime.musicRhythm = e.payload; scheduleRender(); } }],
@@ -818,6 +1007,10 @@ function focusFileDropSection() {
 
 const shellReady = startShell();
 frame.restore();
+mountCursorPanel();
+// Last renderer: the dropdowns mirror what every other renderer wrote into their selects.
+controls.addRenderer(() => selectGroup.syncAll());
+selectGroup.syncAll();
 const subtabApis = {};
 for (const [tab, def] of Object.entries(DEFAULT_SUBTABS)) subtabApis[tab] = initSubtabs(panels.get(tab), tab, def, { content: $('s-content') });
 const gearTabsApi = gearTabs ? gearTabs() : null;
@@ -846,6 +1039,7 @@ window.addEventListener('focus', () => {
 });
 document.addEventListener('visibilitychange', () => {
   updateGearPreview();
+  cursorPanel?.setVisible(cursorPanelVisible());
   if (document.visibilityState === 'visible' && state.stale) renderSettings();
 });
 window.addEventListener('pagehide', () => {
@@ -859,6 +1053,8 @@ window.addEventListener('keydown', (e) => {
   updateSheets.closeUpdateModal();
   communitySheets.closeChangelogModal();
   communitySheets.closeCommunityModal();
+  skinImport.closeSkinConfirmModal();
+  if (!$('s-skins-modal').classList.contains('is-hidden')) closeSkinsModal();
 });
 
 window.pawvellaSettings = { state, account, syncTab, applySettingsPatch, sendPetAction, renderSettings, scheduleRender, switchSettingsTab: (...a) => frame.switchTab(...a), ready: shellReady.then(() => true, () => true) };

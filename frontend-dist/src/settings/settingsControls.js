@@ -136,6 +136,12 @@ function createControlSet(ctx) {
     dots(c) {
       const group = h('div', { class: 'dot-group', dataset: { key: c.key } });
       for (const [value, label, color] of c.options) {
+        if (value === 'custom' && ctx.customDot) {
+          const own = ctx.customDot(c);
+          own.dataset.value = 'custom';
+          group.append(own);
+          continue;
+        }
         const btn = h('button', { type: 'button', class: 'color-dot', title: label, 'aria-label': label, dataset: { value } });
         if (color) btn.style.background = color;
         else btn.classList.add('is-auto');

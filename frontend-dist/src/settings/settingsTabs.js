@@ -31,7 +31,7 @@ const SECTIONS = Object.freeze([
   // appearance
   { tab: 'appearance', id: 'quick', title: '快捷操作', custom: 'quick' },
   { tab: 'appearance', id: 'species', title: '物种与皮肤', custom: 'species' },
-  { tab: 'appearance', id: 'look', title: '外观细节', controls: [
+  { tab: 'appearance', id: 'look', title: '外观细节', after: 'lookEditors', controls: [
     { kind: 'slider', key: 'petScale', label: '伙伴大小', min: 30, max: 200, step: 1, scaleTicks: 'pet' },
     { kind: 'slider', key: 'petOpacity', label: '透明度', min: 20, max: 100, step: 5 },
     { kind: 'switch', key: 'petOutline', label: '动物描边', read: 'on' },
@@ -52,14 +52,7 @@ const SECTIONS = Object.freeze([
     ],
   } },
   // cursor
-  { tab: 'cursor', id: 'cursor', title: '桌面鼠标指针皮肤', controls: [
-    { kind: 'switch', key: 'cursorSkinEnabled', label: '桌面鼠标指针皮肤', read: 'off' },
-    { kind: 'pills', key: 'cursorSkinSource', label: '联动方式', options: opts([['follow_pet', '跟随当前桌宠'], ['pinned_skin', '固定自选形象']]), fallback: 'follow_pet' },
-    { kind: 'pills', key: 'cursorSkinStyle', label: '指针画风', options: opts([['meme', '灵魂涂鸦'], ['liquid', '软萌变形']]), fallback: 'meme' },
-    { kind: 'pills', key: 'cursorSkinSize', label: '指针尺寸', options: [32, 48, 64, 80, 96].map((n) => [n, String(n), null]), fallback: 48 },
-    { kind: 'pills', key: 'cursorSkinOutline', label: '外圈描边', options: opts([['none', '无'], ['auto', '自动'], ['light', '浅色'], ['dark', '深色']]), fallback: 'none' },
-    { kind: 'checkbox', key: 'cursorSkinMacClickBounce', label: '点击拍爪微弹跳', read: 'on' },
-  ] },
+  { tab: 'cursor', id: 'cursor', title: '桌面鼠标指针皮肤', custom: 'cursor' },
   // companion / focus
   { tab: 'companion', sub: 'focus', id: 'pomo', title: '番茄钟', custom: 'pomo', controls: [
     { kind: 'number', key: 'pomoFocusMin', before: '专注', after: '分', min: 1, max: 120 },
@@ -68,7 +61,7 @@ const SECTIONS = Object.freeze([
     { kind: 'checkbox', key: 'pomoAutoCycle', label: '自动循环', read: 'on' },
     { kind: 'select', key: 'waterIntervalMin', label: '定时休息', numeric: true, options: opts([[0, '关闭'], [30, '30 分钟'], [45, '45 分钟'], [60, '60 分钟'], [90, '90 分钟']]) },
     { kind: 'pills', key: 'pomoClockStyle', label: '倒计时闹钟样式与配色', options: opts([['led3d', '3D电子管'], ['alarm', '双耳闹钟'], ['capsule', '极简胶囊'], ['flip', '复古翻页']]), fallback: 'led3d' },
-    { kind: 'dots', key: 'pomoClockColorMode', label: '配色', options: opts([['auto', '跟随状态'], ['mint', '霓虹薄荷', '#54f09d'], ['amber', '暖杏琥珀', '#ffbe4d'], ['sakura', '樱花粉', '#ff8bb3'], ['sky', '冰川蓝', '#5ed6ff'], ['lavender', '星云紫', '#b79cff'], ['ivory', '极简白', '#fff8ec']]), fallback: 'auto' },
+    { kind: 'dots', key: 'pomoClockColorMode', label: '配色', options: opts([['auto', '跟随状态'], ['mint', '霓虹薄荷', '#54f09d'], ['amber', '暖杏琥珀', '#ffbe4d'], ['sakura', '樱花粉', '#ff8bb3'], ['sky', '冰川蓝', '#5ed6ff'], ['lavender', '星云紫', '#b79cff'], ['ivory', '极简白', '#fff8ec'], ['custom', '自选']]), fallback: 'auto' },
     { kind: 'switch', key: 'pomoSoundEnabled', label: '闹钟提醒音效', read: 'on', pomoSound: true },
     { kind: 'pills', key: 'pomoSoundProfile', label: '提醒音色', options: pills(POMO_SOUND_PROFILES, 'id', 'label', 'desc'), fallback: 'chime', pomoProfile: true },
     { kind: 'slider', key: 'pomoSoundVolume', label: '闹钟音量', min: 0, max: 100, step: 5, pomoVolume: true },
@@ -89,10 +82,8 @@ const SECTIONS = Object.freeze([
     { kind: 'slider', key: 'snowWind', label: '风向风力', min: -100, max: 100, step: 2 },
     { kind: 'checkbox', key: 'snowAccumulate', label: '窗口/任务栏积雪', read: 'on' },
     { kind: 'checkbox', key: 'snowLowPower', label: '30fps 省电', read: 'off' },
-    { kind: 'switch', key: 'snowCompanionsEnabled', label: '雪地圣诞伙伴', read: 'on' },
-    { kind: 'slider', key: 'snowCompanionScale', label: '伙伴大小', min: 70, max: 140, step: 5 },
-    { kind: 'checkbox', key: 'snowCompanionProps', label: '圣诞云梯与雪球大炮', read: 'on' },
   ] },
+  { tab: 'companion', sub: 'ambiance', id: 'snow-companions', title: '雪地圣诞伙伴', custom: 'snowCompanions' },
   { tab: 'companion', sub: 'ambiance', id: 'music', title: '音乐律动', custom: 'music', controls: [
     { kind: 'switch', key: 'musicRhythmEnabled', label: '音乐律动', read: 'off' },
   ] },
@@ -182,9 +173,7 @@ const SECTIONS = Object.freeze([
     { kind: 'pills', key: 'streamBgPreset', label: '直播抠图背景', options: pills(STREAM_BG_PRESETS, 'id', 'name'), fallback: 'green', extra: { streamCaptureMode: true } },
   ] },
   // system
-  { tab: 'system', id: 'hotkeys', title: '全局快捷键', controls: [
-    { kind: 'checkbox', key: 'hotkeysEnabled', label: '启用全局快捷键', read: 'on' },
-  ] },
+  { tab: 'system', id: 'hotkeys', title: '全局快捷键', custom: 'hotkeys' },
   { tab: 'system', id: 'help', title: '帮助与版本', custom: 'help' },
   // sync
   { tab: 'sync', id: 'guest', title: '帕维账号云同步', custom: 'guest' },

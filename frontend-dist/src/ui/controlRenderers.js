@@ -1,5 +1,10 @@
-// Renderers shared by the settings controls: the skin button list.
+// Renderers shared by the settings controls: skin buttons, changelog and the dropdowns' colour badges.
 import { h, clear } from './domBuild.js?v=1';
+import { CAT_SKINS, getSkinById } from '../engine/petSkins.js?v=1';
+import {
+  CAT_EYE_PRESETS, DESK_THEME_PRESETS, GAMEPAD_THEME_PRESETS, TABLET_THEME_PRESETS, resolveCatEyeStyle, resolveDeskTheme,
+  resolveGamepadTheme, resolveTabletTheme,
+} from '../engine/petPresets.js?v=1';
 
 const HEX6 = /^#[0-9a-f]{6}$/i;
 const hexOr = (value, fallback) => (typeof value === 'string' && HEX6.test(value) ? value : fallback);
@@ -47,4 +52,80 @@ function renderChangelogReleases(container, releases, classNames = {}) {
   }
 }
 
-export { HEX6, renderChangelogReleases, renderSkinButtonsList, skinListSignature };
+const badgeSwatch = (color) => {
+  const el = h('span', { class: 'cselect-swatch', 'aria-hidden': 'true' });
+  el.style.background = color;
+  return el;
+};
+const rainbow = () => h('span', { class: 'cselect-swatch is-rainbow', 'aria-hidden': 'true' });
+const palette = (colors) => {
+  const el = h('span', { class: 'cselect-palette', 'aria-hidden': 'true' });
+  for (const c of colors) {
+    const dot = h('i');
+    dot.style.background = c;
+    el.append(dot);
+  }
+  return el;
+};
+// Colours that do not pass the hex rule are never drawn.
+const paletteOf = (colors) => {
+  const ok = colors.filter((c) => typeof c === 'string' && HEX6.test(c));
+  return ok.length ? palette(ok) : null;
+};
+
+// The three colour columns a gear's badge shows, its presets and how its theme resolves.
+const GEAR_BADGES = [
+  { sel: 'deskPresetSel', key: 'deskThemePreset', presets: DESK_THEME_PRESETS, cols: ['base', 'keyPlain', 'keyAccent'],
+    auto: (skin) => skin?.deskTheme || null, resolve: (skin, c) => resolveDeskTheme(skin, c) },
+  { sel: 'gpPresetSel', key: 'gamepadThemePreset', presets: GAMEPAD_THEME_PRESETS, cols: ['shell', 'grip', 'accent'],
+    auto: (skin, c) => resolveGamepadTheme(skin, { ...c, gamepadThemePreset: 'auto' }), resolve: (skin, c) => resolveGamepadTheme(skin, c) },
+  { sel: 'tbPresetSel', key: 'tabletThemePreset', presets: TABLET_THEME_PRESETS, cols: ['body', 'canvas', 'accent'],
+    auto: (skin, c) => resolveTabletTheme(skin, { ...c, tabletThemePreset: 'auto' }), resolve: (skin, c) => resolveTabletTheme(skin, c) },
+];
+
+// The badge function of the settings page's dropdowns: a swatch, a rainbow or a palette before a text.
+function createSelectVisualBadgeRenderer({ getConfig, hpColorSel = null, eyePresetSel = null, deskPresetSel = null, gpPresetSel = null, tbPresetSel = null } = {}) {
+  const sels = { deskPresetSel, gpPresetSel, tbPresetSel };
+  return (sel, value, isTrigger) => {
+    if (!sel) return null;
+    const config = (typeof getConfig === 'function' ? getConfig() : null) || {};
+    const skin = getSkinById(config.skin) || null;
+    if (hpColorSel && sel === hpColorSel) {
+      if (value === 'custom') return isTrigger && HEX6.test(String(config.headphoneColor || '')) ? badgeSwatch(config.headphoneColor) : rainbow();
+      return HEX6.test(String(value)) ? badgeSwatch(value) : null;
+    }
+    if (eyePresetSel && sel === eyePresetSel) {
+      if (value === 'auto') {
+        const s = skin || CAT_SKINS[0];
+        const left = hexOr(s.eyeColor, '#ffffff');
+        const right = hexOr(s.eyeColorRight, left);
+        return left.toLowerCase() !== right.toLowerCase() ? palette([left, right]) : badgeSwatch(left);
+      }
+      if (value === 'custom') {
+        if (!isTrigger) return rainbow();
+        const eye = resolveCatEyeStyle(skin, config);
+        return palette(eye.isHeterochromia ? [eye.leftColor, eye.rightColor] : [eye.leftColor]);
+      }
+      const p = CAT_EYE_PRESETS.find((r) => r.id === value && r.left);
+      if (!p) return null;
+      return p.hetero ? palette([p.left, p.right]) : badgeSwatch(p.left);
+    }
+    for (const g of GEAR_BADGES) {
+      if (!sels[g.sel] || sel !== sels[g.sel]) continue;
+      if (value === 'auto') {
+        const theme = g.auto(skin, config);
+        return theme ? paletteOf(g.cols.map((k) => theme[k])) : null;
+      }
+      if (value === 'custom') {
+        if (!isTrigger) return rainbow();
+        const theme = g.resolve(skin, config);
+        return paletteOf(g.cols.map((k) => theme[k]));
+      }
+      const p = g.presets.find((r) => r.id === value && r.id !== 'auto');
+      return p ? paletteOf(g.cols.map((k) => p[k])) : null;
+    }
+    return null;
+  };
+}
+
+export { HEX6, createSelectVisualBadgeRenderer, renderChangelogReleases, renderSkinButtonsList, skinListSignature };

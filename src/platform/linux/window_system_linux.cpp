@@ -135,28 +135,9 @@ class LinuxWindowSystem final : public WindowSystem {
 
   std::vector<MonitorInfo> monitors() override {
     stack_.sync();
-    std::vector<MonitorInfo> list;
-    if (has_monitors_) {
-      Reply<xcb_randr_get_monitors_reply_t> reply(
-          xcb_randr_get_monitors_reply(c_, xcb_randr_get_monitors(c_, root_, 1), nullptr));
-      if (reply) {
-        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
-          MonitorInfo m;
-          m.bounds = {it.data->x, it.data->y, it.data->x + it.data->width, it.data->y + it.data->height};
-          m.primary = it.data->primary;
-          m.name = atom_name(it.data->name);
-          list.push_back(std::move(m));
-        }
-      }
-    }
-    if (list.empty()) {
-      const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-      MonitorInfo m;
-      m.bounds = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
-      m.primary = true;
-      list.push_back(m);
-    }
-    if (std::none_of(list.begin(), list.end(), [](const MonitorInfo& m) { return m.primary; })) list.front().primary = true;
+    // The server's monitor list is asked again only after it reported a change.
+    if (stack_.take_screens_changed() || screens_.empty()) screens_ = read_screens();
+    std::vector<MonitorInfo> list = screens_;
     const auto area = stack_.work_area();
     for (MonitorInfo& m : list) {
       m.work = area ? intersect(m.bounds, *area) : m.bounds;
@@ -226,6 +207,34 @@ class LinuxWindowSystem final : public WindowSystem {
   void flush() override { xcb_flush(c_); }
 
  private:
+  std::vector<MonitorInfo> read_screens() {
+    std::vector<MonitorInfo> list;
+    if (has_monitors_) {
+      Reply<xcb_randr_get_monitors_reply_t> reply(
+          xcb_randr_get_monitors_reply(c_, xcb_randr_get_monitors(c_, root_, 1), nullptr));
+      if (reply) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+          MonitorInfo m;
+          m.bounds = {it.data->x, it.data->y, it.data->x + it.data->width, it.data->y + it.data->height};
+          m.primary = it.data->primary;
+          m.name = atom_name(it.data->name);
+          list.push_back(std::move(m));
+        }
+      }
+    }
+    if (list.empty()) {
+      // The setup's size is the one from connecting; the root's geometry follows resizes.
+      Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, root_), nullptr));
+      const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+      MonitorInfo m;
+      m.bounds = {0, 0, root ? root->width : screen->width_in_pixels, root ? root->height : screen->height_in_pixels};
+      m.primary = true;
+      list.push_back(m);
+    }
+    if (std::none_of(list.begin(), list.end(), [](const MonitorInfo& m) { return m.primary; })) list.front().primary = true;
+    return list;
+  }
+
   bool sent() {
     xcb_flush(c_);
     return xcb_connection_has_error(c_) == 0;
@@ -257,6 +266,7 @@ class LinuxWindowSystem final : public WindowSystem {
   bool has_monitors_ = false;
   bool has_shape_ = false;
   std::unordered_map<xcb_atom_t, std::string> names_;
+  std::vector<MonitorInfo> screens_;  // bounds, primary and name as last read
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/linux/x11_window_stack.h"
 
+#include <xcb/randr.h>
 #include <xcb/res.h>
 #include <xcb/shape.h>
 
@@ -23,7 +24,8 @@ int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 WindowStack::WindowStack(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms)
     : c_(c), root_(root), atoms_(atoms) {
-  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  // Structure changes of the root itself: the server resizes it when screens or monitors change.
+  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
   if (const auto* shape = xcb_get_extension_data(c_, &xcb_shape_id); shape && shape->present) {
     has_shape_ = true;
@@ -32,6 +34,13 @@ WindowStack::WindowStack(xcb_connection_t* c, xcb_window_t root, const Atoms& at
   if (const auto* res = xcb_get_extension_data(c_, &xcb_res_id); res && res->present) {
     Reply<xcb_res_query_version_reply_t> version(xcb_res_query_version_reply(c_, xcb_res_query_version(c_, 1, 2), nullptr));
     has_res_ = version && (version->server_major > 1 || version->server_minor >= 2);
+  }
+  if (const auto* randr = xcb_get_extension_data(c_, &xcb_randr_id); randr && randr->present) {
+    has_randr_ = true;
+    randr_event_ = randr->first_event;
+    xcb_randr_select_input(c_, root_,
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
   }
   xcb_flush(c_);
 }
@@ -83,6 +92,10 @@ void WindowStack::handle(const xcb_generic_event_t* event) {
     }
     case XCB_CONFIGURE_NOTIFY: {
       const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+      if (e->window == root_) {
+        screens_changed_ = true;  // a monitor set or removed sends only this
+        return;
+      }
       mark(e->window, kGeometry);
       if (!managed_ && e->event == root_) root_dirty_ = true;  // a restack among the root's children
       return;
@@ -111,6 +124,10 @@ void WindowStack::handle(const xcb_generic_event_t* event) {
     }
     default:
       break;
+  }
+  if (has_randr_ && (type == randr_event_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randr_event_ + XCB_RANDR_NOTIFY)) {
+    screens_changed_ = true;
+    return;
   }
   if (has_shape_ && type == shape_event_ + XCB_SHAPE_NOTIFY) {
     const auto* e = reinterpret_cast<const xcb_shape_notify_event_t*>(event);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/linux/x11_connection.h"
+#include <utility>
+
 #include "platform/window_system.h"
 
 namespace pawvella::x11 {
@@ -38,6 +40,8 @@ class WindowStack {
   bool showing_desktop() const { return showing_desktop_; }
   // The current desktop's work area, none when the window manager publishes none.
   std::optional<ScreenRect> work_area() const;
+  // True once after the server reported a change of screens, outputs or monitors (and at first).
+  bool take_screens_changed() { return std::exchange(screens_changed_, false); }
 
  private:
   enum Dirty : uint8_t { kProps = 1, kGeometry = 2, kMap = 4, kShape = 8, kFrame = 16, kAll = 31 };
@@ -69,6 +73,9 @@ class WindowStack {
   uint8_t shape_event_ = 0;  // first event of the shape extension, 0 without it
   bool has_shape_ = false;
   bool has_res_ = false;
+  bool has_randr_ = false;
+  uint8_t randr_event_ = 0;
+  bool screens_changed_ = true;
 
   bool root_dirty_ = true;
   bool managed_ = false;

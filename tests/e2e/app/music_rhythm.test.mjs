@@ -3,40 +3,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { setTimeout as delay } from 'node:timers/promises';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPages } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { writeClickTrack } from '../lib/clickTrack.mjs';
 
 const run = promisify(execFile);
-
-// 16-bit mono WAV: a 0.05 bed with 40 ms clicks of 0.3 every 500 ms.
-function writeTrack(path, seconds) {
-  const rate = 44100;
-  const n = rate * seconds;
-  const buffer = Buffer.alloc(44 + n * 2);
-  buffer.write('RIFF', 0);
-  buffer.writeUInt32LE(36 + n * 2, 4);
-  buffer.write('WAVEfmt ', 8);
-  buffer.writeUInt32LE(16, 16);
-  buffer.writeUInt16LE(1, 20);
-  buffer.writeUInt16LE(1, 22);
-  buffer.writeUInt32LE(rate, 24);
-  buffer.writeUInt32LE(rate * 2, 28);
-  buffer.writeUInt16LE(2, 32);
-  buffer.writeUInt16LE(16, 34);
-  buffer.write('data', 36);
-  buffer.writeUInt32LE(n * 2, 40);
-  for (let i = 0; i < n; i++) {
-    const t = i / rate;
-    const level = t % 0.5 < 0.04 ? 0.3 : 0.05;
-    buffer.writeInt16LE(Math.round(level * 32767 * Math.sin(2 * Math.PI * 220 * t)), 44 + i * 2);
-  }
-  writeFileSync(path, buffer);
-}
 
 test('music rhythm in the real app', { timeout: 120000 }, async (t) => {
   const box = new AppSandbox();
@@ -54,7 +30,7 @@ test('music rhythm in the real app', { timeout: 120000 }, async (t) => {
   // A silent low-latency stream: the null sink then renders in short blocks, as a sound card does.
   start('paplay', ['--raw', '--format=s16le', '--channels=1', '--rate=8000', '--latency-msec=20', '/dev/zero']);
   const track = join(box.home, 'track.wav');
-  writeTrack(track, 5);
+  writeClickTrack(track, 5);
 
   const port = await freePort();
   Object.assign(box.env, { PAWVELLA_TEST_ASSETS: 'fixtures', PAWVELLA_REMOTE_DEBUG_PORT: String(port) });

@@ -1,15 +1,18 @@
 // The real pet page in the real app: the cat on its desk, keys typed into another program struck on the desk
-// and counted, the hit rectangles covering what the page draws, and settings, skin, scale and stars kept
-// across a quit and a restart.
+// and counted, the hit rectangles covering what the page draws, settings, skin, scale and stars kept
+// across a quit and a restart, and the page's controllers meeting their native sources.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
-import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
-import { startKeySink } from '../lib/x11.mjs';
+import { startKeySink, findWindows, geometry } from '../lib/x11.mjs';
+import { startPawvellaServer } from '../lib/pawvella-server.mjs';
+import { writeClickTrack } from '../lib/clickTrack.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { decodePng, ARTIFACT_ROOT } from '../lib/golden.mjs';
 import { rendererPids } from '../lib/renderers.mjs';
@@ -232,4 +235,104 @@ test('a killed renderer brings the cat back within 5 s with its settings, also w
     assert.ok(ms < 5000, `round ${round}: back after ${ms} ms`);
     assert.equal(scale, 1.15, `round ${round}: settings kept`);
   }
+});
+
+test('the controllers meet their native sources: pads, weather from the server, automatic snow, cursors, music', { timeout: 150000 }, async (t) => {
+  const dir = mkdtempSync(join(tmpdir(), 'pawvella-weather-'));
+  const fixture = join(dir, 'weather.json');
+  const places = join(dir, 'places.json');
+  writeFileSync(fixture, JSON.stringify({ 杭州: { city: '杭州', temperature: -2.4, weather_code: 71, is_day: 0 } }));
+  writeFileSync(places, JSON.stringify({ '127.0.0.1': '杭州' }));
+  const server = await startPawvellaServer({ args: ['--weather-fixture', fixture, '--weather-places', places] });
+  t.after(() => server.stop());
+  const { box, app, pet } = await launchPetWindow({ env: { ...REAL_PAGES, ...server.appEnv() } });
+  t.after(() => box.dispose());
+  t.after(() => pet.close());
+  await ready(pet);
+  const native = (cmd) => pet.evaluate(async (name) => (await import('./src/ui/shellBridge.js?v=16')).invoke(name, {}), cmd);
+  const apply = (patch) => pet.evaluate((p) => { window.__zorvDesktop.applyConfig(p); }, patch);
+
+  await t.test('the gamepad controller holds the native status, and its mode switches the pads', async () => {
+    const snap = await pet.evaluate(() => window.__zorvDesktop.snapshot().gamepad);
+    assert.deepEqual(snap, { mode: 'auto', glyphStyle: 'auto', effectiveLayout: 'xbox', active: false, connected: false, count: 0, name: null });
+    assert.equal((await native('get_gamepad_status')).enabled, true, 'wiring switched the pads on');
+    await apply({ gamepadMode: 'off' });
+    await waitUntil(async () => (await native('get_gamepad_status')).enabled === false, { timeoutMs: 5000, what: 'pads switched off' });
+    await apply({ gamepadMode: 'auto' });
+    await waitUntil(async () => (await native('get_gamepad_status')).enabled === true, { timeoutMs: 5000, what: 'pads switched on again' });
+  });
+
+  await t.test('weather comes from the server, and its snow starts the snow overlay in "auto"', async () => {
+    await apply({ weatherEnabled: true, snowMode: 'auto' });
+    const snap = await waitUntil(async () => {
+      const s = await pet.evaluate(() => window.__zorvDesktop.snapshot());
+      return s.weather && s.weather.data && s.snow.active && s;
+    }, { timeoutMs: 20000, what: 'the weather and the snow', describe: () => app.stderrTail() });
+    assert.equal(snap.weather.data.city, '杭州');
+    assert.equal(snap.weather.data.icon, 'snow');
+    assert.deepEqual(snap.snow, { mode: 'auto', active: true, weatherSnowing: true, activeSpecies: 'cat' });
+    const badge = await waitUntil(() => pet.evaluate(() => {
+      const el = document.getElementById('desktop-weather-badge');
+      return el.classList.contains('is-shown') && document.getElementById('desktop-weather-temp').textContent;
+    }), { timeoutMs: 5000, what: 'the weather badge' });
+    assert.equal(badge, '-2°');
+    saveArtifact('weather-badge-app.png', await pet.screenshot());
+    // The badge takes the pointer: its centre lies in a pushed hit rectangle.
+    await waitUntil(() => pet.evaluate(() => {
+      const r = document.getElementById('desktop-weather-badge').getBoundingClientRect();
+      const x = (r.left + r.width / 2) / innerWidth;
+      const y = (r.top + r.height / 2) / innerHeight;
+      return window.__zorvDesktop.lastHitRects.some((h) => x >= h.x && x <= h.x + h.w && y >= h.y && y <= h.y + h.h);
+    }), { timeoutMs: 5000, what: 'the badge in the hit rectangles' });
+    const overlay = await waitUntil(async () => {
+      const [w] = await findWindows({ title: '帕维 · 冬日飘雪', pid: app.pid });
+      return w && (await geometry(w.id)).mapState === 'IsViewable' && w;
+    }, { timeoutMs: 20000, what: 'the snow overlay window', describe: () => app.stderrTail() });
+    await apply({ snowMode: 'off' });
+    await waitUntil(async () => {
+      const [w] = await findWindows({ title: '帕维 · 冬日飘雪', pid: app.pid });
+      return !w || (await geometry(overlay.id).catch(() => ({ mapState: 'gone' }))).mapState !== 'IsViewable';
+    }, { timeoutMs: 10000, what: 'the overlay gone with snow off' });
+    assert.equal(await pet.evaluate(() => window.__zorvDesktop.snapshot().snow.active), false);
+  });
+
+  await t.test('switching the cursor skin on installs the pack of the pet; off puts the cursors back', async () => {
+    await apply({ cursorSkinEnabled: true });
+    const on = await waitUntil(async () => {
+      const s = await native('get_cursor_skin_status');
+      return s && s.active && s;
+    }, { timeoutMs: 30000, what: 'the cursor pack applied', describe: () => app.stderrTail() });
+    assert.equal(on.activePackName, '液态黑猫');
+    await apply({ cursorSkinEnabled: false });
+    await waitUntil(async () => (await native('get_cursor_skin_status')).active === false, { timeoutMs: 10000, what: 'cursors restored' });
+  });
+
+  await t.test('music another program plays reaches the pet\'s groove and the broadcast status', async () => {
+    const children = [];
+    t.after(() => children.forEach((c) => c.kill('SIGTERM')));
+    const start = (cmd, args) => {
+      const child = spawn(cmd, args, { env: box.env, stdio: 'ignore' });
+      children.push(child);
+    };
+    start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test',
+      '--load=module-native-protocol-unix']);
+    await waitUntil(() => existsSync(join(box.runtimeDir, 'pulse', 'native')), { timeoutMs: 5000, what: 'the sound server' });
+    start('paplay', ['--raw', '--format=s16le', '--channels=1', '--rate=8000', '--latency-msec=20', '/dev/zero']);
+    await apply({ musicRhythmEnabled: true });
+    await waitUntil(async () => (await pet.evaluate(() => window.__zorvDesktop.snapshot().musicRhythm.mode)) === 'realtime',
+      { timeoutMs: 8000, what: 'the detector running', describe: () => app.stderrTail() });
+    await new Promise((r) => setTimeout(r, 2500));  // the null sink's first long block
+    const track = join(box.home, 'track.wav');
+    writeClickTrack(track, 6);
+    start('paplay', ['--latency-msec=30', track]);
+    const seen = await waitUntil(async () => {
+      const s = await pet.evaluate(() => ({ grooving: window.__zorvDesktop.sm.musicActive, status: window.__zorvDesktop.snapshot().musicRhythm }));
+      return s.grooving && s.status.active && s;
+    }, { timeoutMs: 6000, what: 'the pet grooving', describe: () => app.stderrTail() });
+    assert.deepEqual(seen.status, { enabled: true, active: true, mode: 'realtime', platform: 'linux' });
+    await apply({ musicRhythmEnabled: false });
+    await waitUntil(async () => (await pet.evaluate(() => window.__zorvDesktop.sm.musicActive)) === false,
+      { timeoutMs: 5000, what: 'the groove ended by the idle event' });
+  });
+  assert.deepEqual(consoleLines(app), []);
 });

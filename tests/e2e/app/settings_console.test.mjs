@@ -15,18 +15,14 @@ import { screenshotRoot } from '../lib/screenshot.mjs';
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-settings-app');
 mkdirSync(shots, { recursive: true });
 
-test('the settings console in the real app', { timeout: 120000 }, async (t) => {
-  const box = new AppSandbox();
-  t.after(() => box.dispose());
-  const port = await freePort();
-  box.env.PAWVELLA_REMOTE_DEBUG_PORT = String(port);
+// Starts the app, opens the console with a second launch and answers the console's page session.
+async function openConsole(box, port) {
   const app = box.launch();
   const describe = () => `stderr:\n${app.stderrTail()}`;
   await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 30000, describe });
   const second = box.launch();
   assert.deepEqual(await second.waitForExit(5000), { code: 0, signal: null });
   await waitForWindow({ title: '帕维 · 桌面控制台', pid: app.pid, timeoutMs: 20000, describe });
-
   const page = await waitUntil(async () => {
     const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
     if (!target) return null;
@@ -36,12 +32,29 @@ test('the settings console in the real app', { timeout: 120000 }, async (t) => {
     session.close();
     return null;
   }, { timeoutMs: 20000, intervalMs: 200, what: 'the settings page', describe });
+  return { app, page, describe };
+}
+
+test('the settings console in the real app', { timeout: 180000 }, async (t) => {
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const port = await freePort();
+  box.env.PAWVELLA_REMOTE_DEBUG_PORT = String(port);
+  const { app, page, describe } = await openConsole(box, port);
   t.after(() => page.close());
   const errors = [];
   page.on('Runtime.exceptionThrown', (e) => errors.push(e.exceptionDetails?.exception?.description || 'exception'));
   page.on('Runtime.consoleAPICalled', (e) => { if (e.type === 'error') errors.push(JSON.stringify(e.args?.map((a) => a.value))); });
   await page.send('Runtime.enable');
   await page.evaluate(() => window.pawvellaSettings.ready);
+
+  // The pet page answers a state request once it applies settings; patches before that are its own matter.
+  await page.evaluate(() => window.__PAWVELLA_SHELL__.listen('pet-state-update', () => { window.__petAnswered = true; }));
+  await waitUntil(() => page.evaluate(async () => {
+    window.pawvellaSettings.sendPetAction('request_state');
+    await new Promise((r) => setTimeout(r, 300));
+    return window.__petAnswered === true;
+  }), { timeoutMs: 30000, intervalMs: 100, what: 'the pet page answering request_state', describe });
 
   // A second view of the events: the settings page listens to what it broadcasts itself.
   await page.evaluate(() => {
@@ -51,7 +64,11 @@ test('the settings console in the real app', { timeout: 120000 }, async (t) => {
   const clicks = [
     ['.toggle-btn[data-key="showKeyChips"]', 'interact', { showKeyChips: false }],
     ['[data-key="snowMode"] .pill[data-value="on"]', 'companion', { snowMode: 'on' }],
+    ['.outline-swatch[data-hex="#89bde8"]', 'appearance', { petOutline: true, petOutlineColor: '#89bde8' }],
     ['.switch-btn[data-key="petOutline"]', 'appearance', { petOutline: false }],
+    ['[data-cursor-size="64"]', 'cursor', { cursorSkinSize: 64 }],
+    ['.snow-comp-tile[data-species="frog"] .snow-comp-step:last-child', 'companion',
+      { snowCompanionsEnabled: true, snowCompanionPreset: 'custom', snowCompanionCounts: { cat: 1, spider: 0, frog: 1, capybara: 0, corgi: 0, hamster: 0, chinchilla: 0, sheep: 0 } }],
   ];
   for (const [selector, tab, want] of clicks) {
     const heard = await page.evaluate(async ([sel, tabId]) => {
@@ -74,8 +91,37 @@ test('the settings console in the real app', { timeout: 120000 }, async (t) => {
   await new Promise((r) => setTimeout(r, 800)); // the first paint of a fresh window
   for (const tab of ['appearance', 'cursor', 'companion', 'audio', 'interact', 'window', 'system', 'sync']) {
     await page.evaluate((id) => window.pawvellaSettings.switchSettingsTab(id, { animate: false }), tab);
+    if (tab === 'cursor') {
+      // The cursor card draws from the embedded sprite sheet once it has loaded.
+      await waitUntil(() => page.evaluate(() => import('./src/engine/cursorArtEngine.js?v=1').then((m) => m.isCursorSpriteLoaded('cat', 'meme'))),
+        { timeoutMs: 15000, intervalMs: 200, what: 'the cursor sprite sheet', describe });
+    }
     await new Promise((r) => setTimeout(r, 900));
     await screenshotRoot(join(shots, `app-${tab}.png`));
   }
   assert.deepEqual(errors, []);
+
+  // The pet page saved what the clicks sent, and a restarted console shows it.
+  const saved = (c) => c && c.showKeyChips === false && c.snowMode === 'on' && c.petOutline === false && c.petOutlineColor === '#89bde8'
+    && c.cursorSkinSize === 64 && c.snowCompanionCounts?.frog === 1;
+  await waitUntil(async () => saved(await page.evaluate(() => window.__PAWVELLA_SHELL__.invoke('load_user_settings')
+    .then((v) => (typeof v === 'string' ? JSON.parse(v) : v)).catch(() => null))),
+  { timeoutMs: 10000, intervalMs: 200, what: 'load_user_settings holding the clicked values', describe });
+  page.close();
+  await app.stop();
+  const again = await openConsole(box, port);
+  t.after(() => again.page.close());
+  await again.page.evaluate(() => window.pawvellaSettings.ready);
+  const shown = await waitUntil(() => again.page.evaluate(() => {
+    const q = (sel) => document.querySelector(sel);
+    const view = {
+      showKeyChips: q('.toggle-btn[data-key="showKeyChips"]').classList.contains('active'),
+      snowOn: q('[data-key="snowMode"] .pill[data-value="on"]').classList.contains('active'),
+      outline: q('.switch-btn[data-key="petOutline"]').classList.contains('active'),
+      size64: q('[data-cursor-size="64"]').classList.contains('active'),
+      frog: q('.snow-comp-tile[data-species="frog"] .snow-comp-num').textContent,
+    };
+    return view.size64 ? view : null;
+  }), { timeoutMs: 15000, intervalMs: 200, what: 'the restarted console showing the saved values', describe: again.describe });
+  assert.deepEqual(shown, { showKeyChips: false, snowOn: true, outline: false, size64: true, frog: '1' });
 });

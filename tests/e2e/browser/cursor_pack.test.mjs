@@ -18,6 +18,32 @@ async function openPage() {
   return page;
 }
 
+// Frames whose motion repeats are drawn once in a pack: each must still be the picture of its own frame.
+test('every frame of a pack is the picture of that frame drawn on its own', async () => {
+  const page = await openPage();
+  const mismatches = await page.evaluate(async () => {
+    const roles = await import('/src/engine/cursorRoles.js?v=1');
+    const art = await import('/src/engine/cursorArtEngine.js?v=1');
+    const profile = roles.buildCursorPetProfile(roles.CURSOR_OFFICIAL_BY_ID.zen_capybara);
+    const canvas = document.createElement('canvas');
+    canvas.width = 128;
+    canvas.height = 128;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    const wrong = [];
+    for (const styleId of ['meme', 'liquid']) {
+      const pack = await art.generateCursorPackPayload(profile, { styleId, sizePx: 64, outlineMode: 'auto' });
+      for (const role of pack.roles) {
+        role.framesPngB64.forEach((png, i) => {
+          art.renderCursorFrame(ctx, role.id, i, profile, { styleId, outlineMode: 'auto' });
+          if (canvas.toDataURL('image/png') !== `data:image/png;base64,${png}`) wrong.push(`${styleId}/${role.id}/${i}`);
+        });
+      }
+    }
+    return wrong;
+  });
+  assert.deepEqual(mismatches, []);
+});
+
 test('a pack of 15 roles and 95 frames at the size the back end expects', async () => {
   const page = await openPage();
   const summary = await page.evaluate(async () => {

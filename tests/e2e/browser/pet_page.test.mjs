@@ -122,6 +122,110 @@ test('a skin change plays the parcel-box switch and ends with the new skin seate
   assert.deepEqual(errors, []);
 });
 
+test('the pomodoro clock: a click pauses, a drag stores its place and swallows the click, a right click resets', async (t) => {
+  const { page, errors } = await openPetPage(t);
+  await page.evaluate(() => window.__zorvDesktop.sm.startPomodoro(25, 5, performance.now()));
+  await page.waitForFunction(() => {
+    const c = window.__zorvDesktop.renderer.active.pomoLedEl;
+    return c && !c.hidden && c.getBoundingClientRect().width > 10;
+  }, null, { timeout: 15000 });
+  const box = async () => page.evaluate(() => {
+    const r = window.__zorvDesktop.renderer.active.pomoLedEl.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, left: r.left, top: r.top };
+  });
+  const paused = () => page.evaluate(() => window.__zorvDesktop.sm.pomoPaused);
+  const start = await box();
+  await page.mouse.click(start.x, start.y);
+  assert.equal(await paused(), true, 'a click pauses');
+  // The clock follows the pet's head until it is grabbed: measured again right before the press.
+  const grab = await box();
+  await page.mouse.move(grab.x, grab.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 8; i += 1) await page.mouse.move(grab.x - 5 * i, grab.y + 5 * i);
+  await page.waitForTimeout(200);
+  const dropped = await box();
+  await page.mouse.up();
+  await page.waitForTimeout(200);
+  const moved = await box();
+  save('pomo-dragged.png', await page.screenshot({ omitBackground: true }));
+  const stored = await page.evaluate(() => window.__zorvDesktop.settings.widgetPositions.pomo);
+  assert.equal(await paused(), true, 'the click after the drag is swallowed');
+  // A placed clock may be drawn at another size than the grabbed one: it moves with the pointer's top-left
+  // and stays where it was drawn at the drop.
+  assert.ok(Math.abs(dropped.left - (grab.left - 40)) <= 2 && Math.abs(dropped.top - (grab.top + 40)) <= 2,
+    `the clock follows the pointer: ${JSON.stringify({ grab, dropped })}`);
+  assert.ok(Math.abs(moved.x - dropped.x) <= 1 && Math.abs(moved.y - dropped.y) <= 1,
+    `the clock stays where it was dropped: ${JSON.stringify({ dropped, moved })}`);
+  assert.ok(stored && Math.abs(stored.x - moved.x / 420) < 0.01 && Math.abs(stored.y - moved.y / 330) < 0.01,
+    `its centre is stored: ${JSON.stringify(stored)}`);
+  await page.mouse.click(moved.x, moved.y, { button: 'right' });
+  await page.waitForTimeout(100);
+  const after = await page.evaluate(() => ({
+    positions: window.__zorvDesktop.settings.widgetPositions, toast: document.getElementById('desktop-root').textContent,
+  }));
+  assert.deepEqual(after.positions, {}, 'the reset forgets the place');
+  assert.ok(after.toast.includes('番茄钟已恢复自动排布'), `toast: ${after.toast}`);
+  assert.deepEqual(errors, []);
+});
+
+test('a gamepad press moves the pet to the desk gamepad and a keyboard return hands it back', async (t) => {
+  const { page, errors } = await openPetPage(t);
+  await page.waitForTimeout(400);
+  const onPad = await page.evaluate(async () => {
+    const d = window.__zorvDesktop;
+    d.gamepad.handleNativeEvent({ kind: 'button_down', button: 'South', side: 'R', layout: 'playstation' }, performance.now());
+    await new Promise((r) => setTimeout(r, 2500));
+    return { smActive: d.sm.gamepad.active, pressed: [...d.sm.gamepad.pressed], snapshot: d.snapshot().gamepad };
+  });
+  save('gamepad-press.png', await page.screenshot({ omitBackground: true }));
+  assert.deepEqual(onPad.pressed, ['South']);
+  assert.equal(onPad.smActive, true);
+  assert.deepEqual(onPad.snapshot, {
+    mode: 'auto', glyphStyle: 'auto', effectiveLayout: 'playstation', active: true, connected: true, count: 1, name: null,
+  });
+  const back = await page.evaluate(() => {
+    const d = window.__zorvDesktop;
+    d.gamepad.onKeyboardOrMouseInput('key', performance.now() + 5000);
+    return { active: d.sm.gamepad.active, pressed: d.sm.gamepad.pressed.size };
+  });
+  assert.deepEqual(back, { active: false, pressed: 0 });
+  assert.deepEqual(errors, []);
+});
+
+test('the weather badge shows beside the pet and can be dragged and reset', async (t) => {
+  const { page, errors } = await openPetPage(t);
+  await page.evaluate(() => {
+    const d = window.__zorvDesktop;
+    d.applyConfig({ weatherEnabled: true });
+    // Outside the shell nothing is fetched: the page is given a report as the controller keeps it.
+    Object.assign(d.weather.getWeatherState(), { data: { icon: 'snow', tempC: -2.4, city: '杭州' }, error: null });
+  });
+  await page.waitForFunction(() => document.getElementById('desktop-weather-badge').classList.contains('is-shown'), null, { timeout: 5000 });
+  const badge = () => page.evaluate(() => {
+    const r = document.getElementById('desktop-weather-badge').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width, text: document.getElementById('desktop-weather-temp').textContent };
+  });
+  const at = await badge();
+  save('weather-badge.png', await page.screenshot({ omitBackground: true }));
+  assert.equal(at.text, '-2°');
+  assert.ok(at.w >= 40, `badge width ${at.w}`);
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 6; i += 1) await page.mouse.move(at.x + 10 * i, at.y + 8 * i);
+  await page.mouse.up();
+  await page.waitForTimeout(700);
+  const moved = await badge();
+  const stored = await page.evaluate(() => window.__zorvDesktop.settings.widgetPositions.weather);
+  assert.ok(Math.abs(moved.x - (at.x + 60)) <= 3 && Math.abs(moved.y - (at.y + 48)) <= 3, `dropped: ${JSON.stringify({ at, moved })}`);
+  assert.ok(stored && Math.abs(stored.x * 420 - moved.x) <= 2, `stored ${JSON.stringify(stored)}`);
+  save('weather-badge-dragged.png', await page.screenshot({ omitBackground: true }));
+  await page.mouse.click(moved.x, moved.y, { button: 'right' });
+  await page.waitForTimeout(700);
+  const back = await badge();
+  assert.ok(Math.abs(back.x - at.x) <= 3 && Math.abs(back.y - at.y) <= 3, `back in its automatic place: ${JSON.stringify({ at, back })}`);
+  assert.deepEqual(errors, []);
+});
+
 test('typing earns stars on the badge: the grouped count, the progress star and the pop', async (t) => {
   const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
   const errors = [];
@@ -164,5 +268,75 @@ test('typing earns stars on the badge: the grouped count, the progress star and 
     return getComputedStyle(document.getElementById('desktop-star-badge')).display;
   });
   assert.equal(hidden, 'none', 'hidden while docked');
+  assert.deepEqual(errors, []);
+});
+
+test('the star badge is dragged like the other widgets, and the click after the drag is swallowed', async (t) => {
+  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  t.after(() => page.close());
+  await page.addInitScript(() => localStorage.setItem('pawvella_config_v1', JSON.stringify({ showStarBadge: true, updatedAt: 1 })));
+  await page.goto(`${env.server.url}/desktop.html`);
+  await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.starBadgeShown, null, { timeout: 15000 });
+  await page.waitForTimeout(300);
+  const at = await page.evaluate(() => {
+    document.getElementById('desktop-star-badge').addEventListener('click', () => { window.__clicks = (window.__clicks || 0) + 1; });
+    const r = document.getElementById('desktop-star-badge').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 6; i += 1) await page.mouse.move(at.x - 12 * i, at.y + 10 * i);
+  await page.mouse.up();
+  await page.waitForTimeout(600);
+  const after = await page.evaluate(() => ({ pos: window.__zorvDesktop.settings.widgetPositions.star, clicks: window.__clicks || 0 }));
+  assert.ok(after.pos && Math.abs(after.pos.x * 420 - (at.x - 72)) <= 3 && Math.abs(after.pos.y * 330 - (at.y + 60)) <= 3,
+    `stored where dropped: ${JSON.stringify({ at, after })}`);
+  assert.equal(after.clicks, 0, 'the click after the drag reaches no listener');
+  assert.deepEqual(errors, []);
+});
+
+test('the lock button and the badges sit above the stage canvas, so the pointer reaches them', async (t) => {
+  const { page } = await openPetPage(t);
+  const hits = await page.evaluate(() => {
+    const btn = document.getElementById('desktop-lock-toggle-btn');
+    btn.hidden = false;
+    const badge = document.getElementById('desktop-weather-badge');
+    Object.assign(badge.style, { left: '200px', top: '150px', width: '64px', height: '26px' });
+    badge.classList.add('is-shown');
+    const at = (el) => {
+      const r = el.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      return !!hit && el.contains(hit);
+    };
+    return { lock: at(btn), badge: at(badge) };
+  });
+  assert.deepEqual(hits, { lock: true, badge: true });
+});
+
+test('a pen on a tablet moves the pet to the desk tablet; typing four plain keys hands it back', async (t) => {
+  const { page, errors } = await openPetPage(t);
+  await page.waitForTimeout(400);
+  const drawing = await page.evaluate(async () => {
+    const d = window.__zorvDesktop;
+    const t0 = performance.now();
+    d.tablet.handlePointerMove({ x: 700, y: 400, screenW: 1440, screenH: 900, isTablet: true }, t0);
+    d.tablet.handlePointerButton('mouse_down', 'left', { x: 720, y: 420, screenW: 1440, screenH: 900, isTablet: true }, t0 + 20);
+    await new Promise((r) => setTimeout(r, 2500));
+    return { active: d.sm.tablet.active, penDown: d.sm.tablet.penDown, snapshot: d.snapshot().tablet };
+  });
+  save('tablet-pen.png', await page.screenshot({ omitBackground: true }));
+  assert.deepEqual(drawing, {
+    active: true, penDown: true, snapshot: { mode: 'auto', active: true, hardwareDetected: true, previewOverride: false, penDown: true },
+  });
+  const typed = await page.evaluate(() => {
+    const d = window.__zorvDesktop;
+    const t1 = performance.now() + 3000;
+    d.tablet.handlePointerButton('mouse_up', 'left', { isTablet: true }, t1);
+    for (const [i, code] of ['KeyA', 'KeyS', 'KeyO', 'KeyU'].entries()) d.tablet.handleKeyboardInput(code, {}, t1 + 2000 + 100 * i);
+    return d.sm.tablet.active;
+  });
+  assert.equal(typed, false);
   assert.deepEqual(errors, []);
 });

@@ -100,7 +100,8 @@ test('each kind of control sends its patch to the pet page', async () => {
       { tab: 'interact', sub: 'display', act: (p) => p.click('[data-key="notesPropStyle"] .pill[data-value="spiral"]'), want: { notesPropStyle: 'spiral', notesBadgeEnabled: true } },
       { tab: 'interact', sub: 'behavior', act: (p) => p.click('.toggle-btn[data-key="reduceMotion"]'), want: { reduceMotion: true } },
       { tab: 'window', act: (p) => p.click('[data-key="streamBgPreset"] .pill[data-value="blue"]'), want: { streamBgPreset: 'blue', streamCaptureMode: true } },
-      { tab: 'cursor', act: (p) => p.click('[data-key="cursorSkinSize"] .pill[data-value="64"]'), want: { cursorSkinSize: 64 } },
+      { tab: 'cursor', act: (p) => p.click('[data-cursor-size="64"]'), want: { cursorSkinSize: 64 } },
+      { tab: 'cursor', act: (p) => p.click('[data-cursor-outline="dark"]'), want: { cursorSkinOutline: 'dark' } },
     ];
     for (const c of cases) {
       await page.click(`.s-tab[data-tab="${c.tab}"]`);
@@ -200,7 +201,9 @@ test('the wheel steps between tabs past the edge, never over a slider', async ()
       }
       return prevented;
     }, selector);
-    assert.equal(await wheel('input[data-key="hotkeysEnabled"]'), 4, 'pull, pull, step, then the inertia is swallowed');
+    await page.evaluate(() => { document.getElementById('s-content').scrollTop = 1e6; });
+    await page.waitForTimeout(200);
+    assert.equal(await wheel('#s-hotkeys-enabled'), 4, 'pull, pull, step, then the inertia is swallowed');
     assert.equal(await page.getAttribute('.s-tab[data-tab="sync"]', 'aria-selected'), 'true');
     await page.click('.s-tab[data-tab="appearance"]');
     await page.waitForTimeout(250);
@@ -352,6 +355,473 @@ test('screenshots of every tab and sub-tab at 600 × 620', async () => {
       await page.$eval('#card-gear', (el) => el.scrollIntoView());
       await shoot(`appearance-gear-${gear}`);
     }
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+const trigger = (id) => `.cselect-trigger[data-for-select="${id}"]`;
+// The page's scroll closes an open menu: the trigger is brought into view a frame before the click.
+async function chooseOption(page, selectId, text) {
+  await page.$eval(trigger(selectId), (el) => el.scrollIntoView({ block: 'center' }));
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.click(trigger(selectId));
+  await page.click(`.cselect-menu .cselect-option:has-text("${text}")`);
+}
+const pickerOpen = (page) => page.isVisible('.cp-popover');
+async function shootSettled(page, name) {
+  await page.waitForSelector('.cp-popover.is-visible, .cselect-menu');
+  await page.waitForTimeout(250);
+  await page.screenshot({ path: join(shots, `${name}.png`) });
+}
+
+test('the colour picker edits a gear card live, commits on leaving the field, and remembers the colour', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await chooseOption(page, 's-desk-preset-sel', '自定义配色…');
+    const preset = await lastPatch(page);
+    assert.equal(preset.deskThemePreset, 'custom');
+    assert.deepEqual(Object.keys(preset), ['deskThemePreset', 'deskBaseColor', 'deskKeyColor', 'deskAccentColor', 'deskMouseColor']);
+    assert.equal(await page.isVisible('.gear-custom-drawer[data-gear="kbm"]'), true);
+    await page.$eval('#card-gear', (el) => el.scrollIntoView());
+    await page.click('[data-desk-field="deskKeyColor"] .gear-color-label');
+    assert.equal(await pickerOpen(page), true);
+    assert.equal(await page.textContent('.cp-title'), '键鼠 · 键帽');
+    assert.equal(await page.getAttribute('[data-desk-field="deskKeyColor"]', 'class'), 'gear-color-card is-target');
+    await shootSettled(page, 'picker-gear');
+    await clearLog(page);
+    await page.fill('.cp-hex', '#abc');
+    assert.deepEqual(await lastPatch(page), { deskThemePreset: 'custom', deskKeyColor: '#aabbcc' }, 'typing applies live');
+    assert.equal(await page.evaluate(() => localStorage.getItem('pawvella_recent_desk_colors_v1')), null, 'not recorded before commit');
+    await page.press('.cp-hex', 'Tab');
+    assert.equal(await page.inputValue('.cp-hex'), '#AABBCC');
+    assert.equal(await page.evaluate(() => localStorage.getItem('pawvella_recent_desk_colors_v1')), '["#aabbcc"]');
+    assert.equal(await page.textContent('[data-desk-field="deskKeyColor"] .gear-color-hex'), '#AABBCC');
+    assert.equal(await page.textContent('.cp-recent-row .cp-swatches-label'), '最近');
+    assert.equal(await page.textContent('.gear-drawer-label, .gear-recent .cp-recent-label'), '最近自定义（套用到键帽）');
+    // invalid text is marked, never applied, and put back
+    await clearLog(page);
+    await page.fill('.cp-hex', 'zz');
+    assert.match(await page.getAttribute('.cp-hex', 'class'), /is-invalid/);
+    await page.press('.cp-hex', 'Tab');
+    assert.equal(await page.inputValue('.cp-hex'), '#AABBCC');
+    assert.deepEqual(await emits(page, 'apply-config'), []);
+    // Escape closes without reaching the page's own handlers
+    await page.evaluate(() => { window.__pageEscapes = 0; window.addEventListener('keydown', (e) => { if (e.key === 'Escape') window.__pageEscapes += 1; }); });
+    await page.keyboard.press('Escape');
+    assert.equal(await pickerOpen(page), false);
+    assert.equal(await page.evaluate(() => window.__pageEscapes), 0);
+    // the gear's recent row applies to the target card
+    await page.click('[data-desk-field="deskBaseColor"] .gear-color-label');
+    await page.keyboard.press('Escape');
+    await clearLog(page);
+    await page.click('.gear-recent .cp-recent-swatch');
+    assert.deepEqual(await lastPatch(page), { deskThemePreset: 'custom', deskBaseColor: '#aabbcc' });
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the picker: greys keep the hue, the far right of the hue is 359.5°, drags commit, outside presses and scrolling close', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.click('.outline-custom');
+    assert.equal(await page.textContent('.cp-title'), '动物描边颜色');
+    assert.equal(await page.inputValue('.cp-hex'), '#E8A848', 'the custom button starts at its remembered colour');
+    const box = await page.locator('.cp-hue-track').boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width + 40, box.y + box.height / 2);
+    assert.equal(await page.$eval('.cp-sv-plane', (el) => el.style.background), 'rgb(255, 0, 2)', 'h = 359.5');
+    await page.mouse.up();
+    const plane = await page.locator('.cp-sv-plane').boundingBox();
+    await page.mouse.click(plane.x + plane.width - 1, plane.y + 1);
+    await page.fill('.cp-hex', '#808080');
+    assert.equal(await page.$eval('.cp-sv-plane', (el) => el.style.background), 'rgb(255, 0, 2)', 'a grey keeps the hue');
+    await page.press('.cp-hex', 'Tab');
+    const recent = JSON.parse(await page.evaluate(() => localStorage.getItem('pawvella_recent_outline_colors_v1')));
+    assert.equal(recent[0], '#808080', 'the commit is recorded in the outline store');
+    // a drag that ends where it began still commits
+    await page.evaluate(() => localStorage.removeItem('pawvella_recent_outline_colors_v1'));
+    await clearLog(page);
+    await page.mouse.click(plane.x + plane.width / 2, plane.y + plane.height / 2);
+    await page.mouse.click(plane.x + plane.width / 2, plane.y + plane.height / 2);
+    assert.ok(await page.evaluate(() => localStorage.getItem('pawvella_recent_outline_colors_v1')), 'second drag committed without a change');
+    // a press on the anchor's label or in the popover keeps it; outside closes with commit, and that press opens nothing
+    await page.click('.cp-popover .cp-title');
+    assert.equal(await pickerOpen(page), true);
+    await page.mouse.click(5, 300);
+    assert.equal(await pickerOpen(page), false);
+    await page.click('.outline-custom');
+    await page.click('.outline-auto');
+    assert.equal(await pickerOpen(page), false, 'a press on another control closes the picker');
+    assert.deepEqual(await lastPatch(page), { petOutline: true, petOutlineColor: 'auto' }, 'and still reaches that control');
+    // scrolling the anchor out of the viewport closes the picker
+    await chooseOption(page, 's-desk-preset-sel', '自定义配色…');
+    await page.$eval('#card-gear', (el) => el.scrollIntoView());
+    await page.click('[data-desk-field="deskBaseColor"] .gear-color-label');
+    await page.evaluate(() => { // one press: its pointerdown closes the picker, its click follows at once
+      const label = document.querySelector('[data-desk-field="deskKeyColor"] .gear-color-label');
+      label.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, composed: true }));
+      label.click();
+    });
+    assert.equal(await pickerOpen(page), false, 'the press that closed the picker on another card opens nothing');
+    await page.waitForTimeout(300);
+    await page.click('[data-desk-field="deskKeyColor"] .gear-color-label');
+    assert.equal(await page.textContent('.cp-title'), '键鼠 · 键帽');
+    await page.$eval('#s-content', (el) => { el.scrollTop = 0; });
+    await page.waitForFunction(() => document.querySelector('.cp-popover').hidden);
+    await page.waitForTimeout(300);
+    // preset colours are not recorded
+    await page.evaluate(() => localStorage.removeItem('pawvella_recent_outline_colors_v1'));
+    await page.click('.outline-custom');
+    await page.fill('.cp-hex', '#efe9dc');
+    await page.press('.cp-hex', 'Tab');
+    assert.equal(await page.evaluate(() => localStorage.getItem('pawvella_recent_outline_colors_v1')), null, 'a preset colour is excluded');
+    assert.deepEqual(await lastPatch(page), { petOutline: true, petOutlineColor: '#efe9dc' });
+    await page.keyboard.press('Escape');
+    assert.match(await page.getAttribute('.outline-swatch[data-hex="#efe9dc"]', 'class'), /active/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the eye editor: custom from white eyes, heterochromia and its right swatch, the style list per species', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.$eval('#s-eye-editor', (el) => el.scrollIntoView());
+    await chooseOption(page, 's-eye-preset-sel', '自定义瞳色…');
+    assert.deepEqual(await lastPatch(page), { catEyePreset: 'custom', catEyeColorLeft: '#dfbe55', catEyeColorRight: '#6eb8e8', catHeterochromia: false });
+    assert.equal(await page.isVisible('.eye-custom-drawer'), true);
+    assert.equal(await page.isVisible('.eye-custom-drawer .eye-swatch:nth-child(2)'), false, 'no right swatch without heterochromia');
+    await page.check('#s-eye-hetero');
+    assert.deepEqual(await lastPatch(page), { catEyePreset: 'custom', catHeterochromia: true, catEyeColorLeft: '#dfbe55', catEyeColorRight: '#6eb8e8' });
+    assert.equal(await page.textContent('.eye-custom-drawer .eye-swatch:first-child .eye-swatch-label'), '左眼');
+    await page.click('.eye-custom-drawer .eye-swatch:nth-child(2) .cp-swatch-trigger');
+    assert.equal(await page.textContent('.cp-title'), '右眼瞳色');
+    await clearLog(page);
+    await page.click('.cp-mini-swatch[data-hex="#9c82f2"]');
+    assert.deepEqual(await lastPatch(page), { catEyePreset: 'custom', catHeterochromia: true, catEyeColorRight: '#9c82f2' });
+    await shootSettled(page, 'picker-eye');
+    await page.click('.cp-done-btn');
+    const badge = await page.$$eval(`${trigger('s-eye-preset-sel')} .cselect-palette i`, (els) => els.map((e) => e.style.background));
+    assert.deepEqual(badge, ['rgb(223, 190, 85)', 'rgb(156, 130, 242)'], 'the trigger badge shows both eyes');
+    await chooseOption(page, 's-eye-style-sel', '星星眼');
+    assert.equal((await lastPatch(page)).catEyeStyle, 'starry');
+    await page.click('.series-btn[data-series="frog"]');
+    assert.equal(await page.isVisible('#s-eye-editor .set-sub-title'), false, 'the cat title hides for other species');
+    assert.equal(await page.isVisible(trigger('s-eye-preset-sel')), false);
+    await page.click(trigger('s-eye-style-sel'));
+    assert.deepEqual(await page.$$eval('.cselect-menu .cselect-option-label', (els) => els.map((e) => e.textContent)),
+      ['默认眼型', '圆溜大眼', '慵懒半眯眼', '星星眼']);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('custom dropdowns: keys open once and choose, the same option sends nothing, a new option list closes the menu', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.click('.s-tab[data-tab="companion"]');
+    await page.click('#panel-companion .panel-subtab-btn[data-subtab="focus"]');
+    const water = await page.$eval('select[data-key="waterIntervalMin"]', (s) => s.parentElement.querySelector('.cselect-trigger').textContent);
+    assert.equal(water, '45 分钟');
+    await page.$eval('select[data-key="waterIntervalMin"]', (s) => s.parentElement.querySelector('.cselect-trigger').focus());
+    await clearLog(page);
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(50);
+    assert.equal(await page.locator('.cselect-menu').count(), 1, 'Enter opens the menu and the synthesised click does not close it');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await lastPatch(page), { waterIntervalMin: 60 });
+    assert.equal(await page.locator('.cselect-menu').count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement.classList.contains('cselect-trigger')), true, 'focus back on the trigger');
+    await clearLog(page);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('.cselect-menu').count(), 0);
+    await page.keyboard.press('Space');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await emits(page, 'apply-config'), [], 'the selected option again sends nothing');
+    await page.click('.s-tab[data-tab="appearance"]');
+    await page.$eval('#s-eye-editor', (el) => el.scrollIntoView());
+    await page.click(trigger('s-eye-style-sel'));
+    assert.equal(await page.locator('.cselect-menu').count(), 1);
+    await shootSettled(page, 'dropdown-eye-style');
+    await page.evaluate(() => window.__fire('pet-state-update', { config: { skin: 'moss_mochi' } }));
+    assert.equal(await page.locator('.cselect-menu').count(), 0, 'the rebuilt list closed the menu');
+    const desk = await page.$$eval(`${trigger('s-desk-preset-sel')} .cselect-palette i`, (els) => els.length);
+    assert.equal(desk, 3, 'the desk preset trigger shows three colours');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the screen sampler: its colour is applied and committed, Escape waits for it, a late answer after closing is dropped', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.evaluate(() => {
+      const shell = window.__PAWVELLA_SHELL__;
+      const base = shell.invoke.bind(shell);
+      window.__picks = [];
+      shell.invoke = (cmd, args) => (cmd === 'pick_screen_color' ? new Promise((resolve) => window.__picks.push(resolve)) : base(cmd, args));
+    });
+    await page.click('.outline-custom');
+    assert.equal(await page.isVisible('.cp-eyedropper-btn'), true, 'offered inside the shell');
+    await clearLog(page);
+    await page.click('.cp-eyedropper-btn');
+    assert.match(await page.getAttribute('.cp-eyedropper-btn', 'class'), /is-picking/);
+    await page.keyboard.press('Escape');
+    await page.mouse.click(5, 300);
+    assert.equal(await pickerOpen(page), true, 'neither Escape nor an outside press closes it during a pick');
+    await page.evaluate(() => window.__picks.shift()('#3A7BD5'));
+    await page.waitForFunction(() => !document.querySelector('.cp-eyedropper-btn').classList.contains('is-picking'));
+    assert.deepEqual(await lastPatch(page), { petOutline: true, petOutlineColor: '#3a7bd5' });
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('pawvella_recent_outline_colors_v1')))[0], '#3a7bd5', 'committed');
+    await page.click('.cp-eyedropper-btn');
+    await page.click('.cp-done-btn');
+    await clearLog(page);
+    await page.evaluate(() => window.__picks.shift()('#00ff00'));
+    await page.waitForFunction(() => !document.querySelector('.cp-eyedropper-btn').classList.contains('is-picking'));
+    assert.deepEqual(await emits(page, 'apply-config'), [], 'the late colour is dropped');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('snow companions: presets, tiles at the budget, the switch', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.click('.s-tab[data-tab="companion"]');
+    await page.click('#panel-companion .panel-subtab-btn[data-subtab="ambiance"]');
+    assert.equal(await page.textContent('#snow-comp-count'), '1/8 只');
+    await page.click('#snow-comp-presets .pill[data-value="all_eight"]');
+    assert.deepEqual(await lastPatch(page), { snowCompanionsEnabled: true, snowCompanionPreset: 'all_eight' });
+    assert.equal(await page.textContent('#snow-comp-count'), '8/8 只');
+    assert.deepEqual(await page.$$eval('.snow-comp-tile .snow-comp-step:last-child', (els) => els.map((e) => e.disabled)), Array(8).fill(true), 'every + is off at 8');
+    await page.click('.snow-comp-tile[data-species="corgi"] .snow-comp-step:first-child');
+    const p = await lastPatch(page);
+    assert.equal(p.snowCompanionPreset, 'custom');
+    assert.equal(p.snowCompanionCounts.corgi, 0);
+    assert.equal(await page.textContent('#snow-comp-count'), '7/8 只');
+    await page.$eval('#card-snow-companions', (el) => el.scrollIntoView());
+    await page.screenshot({ path: join(shots, 'companion-snow-companions.png') });
+    await page.click('#snow-comp-switch');
+    assert.deepEqual(await lastPatch(page), { snowCompanionsEnabled: false });
+    assert.equal(await page.textContent('#snow-comp-count'), '已关闭');
+    assert.equal(await page.isVisible('.snow-comp-body'), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the cursor card: status, switching off disables the native skin first, restore, pinned looks, preview and its bounce', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.click('.s-tab[data-tab="cursor"]');
+    assert.equal(await page.textContent('#s-cursor-status-pill'), '未开启');
+    assert.equal(await page.locator('#s-cursor-role-grid .cursor-role-tile').count(), 15);
+    assert.equal(await page.getAttribute('#s-cursor-role-grid .cursor-role-tile[data-role-id="busy"]', 'title'), '忙碌等待（7 帧动画）');
+    await clearLog(page);
+    await page.click('#s-cursor-enabled-btn');
+    assert.deepEqual(await lastPatch(page), { cursorSkinEnabled: true });
+    assert.equal(await page.textContent('#s-cursor-status-pill'), '生效中 · 液态黑猫');
+    assert.equal(await page.textContent('#s-portal-toast'), '已开启桌宠鼠标指针皮肤');
+    await clearLog(page);
+    await page.click('#s-cursor-enabled-btn');
+    const log = await page.evaluate(() => window.__log.map((e) => e.cmd || e.emit).filter(Boolean));
+    assert.deepEqual(log.slice(0, 2), ['disable_cursor_skin', 'apply-config'], 'the native skin goes before the patch');
+    await clearLog(page);
+    await page.click('#s-cursor-restore-btn');
+    assert.deepEqual(await emits(page, 'pet-action'), [{ action: 'restore_system_cursors' }], 'restore works while switched off');
+    assert.equal(await page.textContent('#s-portal-toast'), '已立即恢复系统默认鼠标指针');
+    // a custom skin cannot be followed
+    await page.evaluate(() => window.__fire('pet-state-update', { config: { skin: 'custom:abc', cursorSkinEnabled: true, cursorSkinSource: 'follow_pet' } }));
+    assert.equal(await page.textContent('#s-cursor-status-pill'), '已暂停 · 自定义暂不支持');
+    assert.equal(await page.isVisible('#s-cursor-custom-note'), true);
+    await page.click('#s-cursor-switch-pinned-btn');
+    assert.deepEqual(await lastPatch(page), { cursorSkinSource: 'pinned_skin' });
+    assert.equal(await page.isVisible('#s-cursor-pinned-row'), true);
+    await chooseOption(page, 's-cursor-pinned-sel', '吐司柯基');
+    assert.deepEqual(await lastPatch(page), { cursorSkinPinnedId: 'golden_corgi', cursorSkinSource: 'pinned_skin' });
+    assert.equal(await page.textContent('#s-cursor-status-pill'), '生效中 · 吐司柯基');
+    // the preview: zoom for small sizes, the bounce on a press
+    await page.click('[data-cursor-size="32"]');
+    await page.click('#s-cursor-zoom-btn');
+    assert.equal(await page.textContent('#s-cursor-stage-size-badge'), '32px↑');
+    assert.equal(await page.$eval('#s-cursor-stage-canvas', (c) => c.style.width), '96px');
+    await page.click('[data-cursor-size="96"]');
+    assert.equal(await page.getAttribute('#s-cursor-stage-wrap', 'data-preview-zoom'), 'actual');
+    assert.equal(await page.isDisabled('#s-cursor-zoom-btn'), true);
+    // Animation frames driven by hand, so a loaded machine cannot skip the 140 ms demonstration.
+    const bounce = await page.evaluate(async () => {
+      const queue = [];
+      window.requestAnimationFrame = (cb) => queue.push(cb);
+      window.cancelAnimationFrame = () => {};
+      const c = document.getElementById('s-cursor-stage-canvas');
+      const run = (t) => { for (const cb of queue.splice(0)) cb(t); return c.style.transform; };
+      const wrap = document.getElementById('s-cursor-stage-wrap');
+      while (!queue.length) await new Promise((r) => setTimeout(r, 10)); // the running loop's next frame lands here
+      run(performance.now());
+      wrap.dispatchEvent(new MouseEvent('mousedown', { button: 0, bubbles: true }));
+      const start = performance.now();
+      return [run(start + 70), run(start + 400)];
+    });
+    assert.match(bounce[0], /^scale\(1\.1[34]\d*, 0\.88\d*\)$/, 'squashed in the middle');
+    assert.equal(bounce[1], '', 'over after 140 ms');
+    await page.hover('#s-cursor-role-grid .cursor-role-tile[data-role-id="text"]');
+    assert.equal(await page.textContent('#s-cursor-stage-role'), '文本选择');
+    await page.waitForFunction(() => {
+      const c = document.querySelector('.cursor-role-tile[data-role-id="pointer"] canvas');
+      return c.getContext('2d').getImageData(0, 0, 40, 40).data.some((v, i) => i % 4 === 3 && v > 0);
+    });
+    await page.screenshot({ path: join(shots, 'cursor-panel.png') });
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the hotkey editor on the system tab records a combination and sends it as a patch', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    await page.click('.s-tab[data-tab="system"]');
+    assert.equal(await page.locator('#s-hotkey-list .hotkey-row').count(), 13);
+    assert.equal(await page.textContent('[data-hotkey-action="toggleSettings"]'), 'Ctrl+Alt+S');
+    await clearLog(page);
+    await page.click('[data-hotkey-action="toggleSettings"]');
+    assert.equal(await page.textContent('[data-hotkey-action="toggleSettings"]'), '按下组合键…');
+    await page.keyboard.press('Control+Alt+KeyK');
+    const p = await lastPatch(page);
+    assert.equal(p.hotkeysEnabled, true);
+    assert.equal(p.hotkeys.toggleSettings, 'Mod+Alt+KeyK');
+    assert.equal(await page.textContent('[data-hotkey-action="toggleSettings"]'), 'Ctrl+Alt+K');
+    await page.uncheck('#s-hotkeys-enabled');
+    assert.deepEqual(await lastPatch(page), { hotkeysEnabled: false });
+    assert.equal(await page.textContent('#s-hotkeys-meta'), '已关闭');
+    await page.screenshot({ path: join(shots, 'system-hotkeys.png') });
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('skin packages: a dropped set inspects only .pavoskin files, 5 MiB is refused unread, import switches, library delete takes two clicks', async () => {
+  const { page, errors } = await openConsole({
+    before: () => {
+      window.__answers.list_custom_skins = [];
+      window.__answers.inspect_custom_skin = { skin: { name: '雪球', species: 'cat', skinVersion: 2, isOfficial: true, appearance: { swatch: '#f0e0d0' } }, canImport: true, willReplace: false, textureSlots: [] };
+      window.__answers.import_custom_skin = { skin: { id: 'custom:snow', name: '雪球', species: 'cat', skinVersion: 2 } };
+    },
+  });
+  try {
+    const drop = (names, sizes = []) => page.evaluate(([n, z]) => {
+      const dt = new DataTransfer();
+      n.forEach((name, i) => dt.items.add(new File([new Uint8Array(z[i] || 4)], name)));
+      window.dispatchEvent(new DragEvent('dragenter', { dataTransfer: dt, cancelable: true }));
+      const shown = !document.getElementById('s-skin-drop-overlay').classList.contains('is-hidden');
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true }));
+      return shown;
+    }, [names, sizes]);
+    await clearLog(page);
+    assert.equal(await drop(['a.json', 'b.pavoskin', 'c.png']), true, 'the overlay shows while files hover');
+    await page.waitForSelector('#s-skin-confirm-modal:not(.is-hidden)');
+    assert.equal(await page.isVisible('#s-skin-drop-overlay'), false);
+    const inspected = await page.evaluate(() => window.__log.filter((e) => e.cmd === 'inspect_custom_skin').length);
+    assert.equal(inspected, 1, 'only the .pavoskin file');
+    assert.equal(await page.textContent('#s-btn-skin-confirm-ok'), '确认导入并换上');
+    assert.match(await page.textContent('#s-skin-confirm-list .custom-skin-card'), /雪球.*猫咪.*v2.*纯参数外观 · 官方签名定制皮肤/);
+    await page.click('#s-btn-skin-confirm-cancel');
+    // too big: a failed card and no command
+    await clearLog(page);
+    await drop(['big.pavoskin'], [5 * 1024 * 1024]);
+    await page.waitForSelector('#s-skin-confirm-modal:not(.is-hidden)');
+    assert.equal(await page.textContent('#s-skin-confirm-list .custom-skin-card.is-error .custom-skin-err'), '皮肤包体积超过上限（最大 4 MB）');
+    assert.equal(await page.textContent('#s-btn-skin-confirm-ok'), '无可导入的皮肤包');
+    assert.equal(await page.isDisabled('#s-btn-skin-confirm-ok'), true);
+    assert.deepEqual(await page.evaluate(() => window.__log.filter((e) => e.cmd).map((e) => e.cmd)), [], 'nothing sent');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.isVisible('#s-skin-confirm-modal'), false, 'Escape closes the sheet');
+    // the chooser: import, switch to the skin, the chooser emptied
+    await page.evaluate(() => { window.__answers.list_custom_skins = [{ id: 'custom:snow', name: '雪球', species: 'cat', skinVersion: 2, swatch: '#f0e0d0' }]; });
+    await page.setInputFiles('#s-skin-file-input', { name: 'snow.pavoskin', mimeType: 'application/octet-stream', buffer: Buffer.from('PK') });
+    await page.waitForSelector('#s-skin-confirm-modal:not(.is-hidden)');
+    await clearLog(page);
+    await page.click('#s-btn-skin-confirm-ok');
+    await page.waitForSelector('#s-skin-confirm-modal.is-hidden', { state: 'attached' });
+    const patch = await lastPatch(page);
+    assert.equal(patch.skin, 'custom:snow');
+    assert.equal(typeof patch._skinRevision, 'number');
+    assert.equal(await page.textContent('#s-skin-import-msg'), '已导入并换上定制皮肤「雪球」');
+    assert.equal(await page.inputValue('#s-skin-file-input'), '', 'the same file can be picked again');
+    assert.equal(await page.textContent('#s-btn-open-skins'), '皮肤库 (1)');
+    await page.click('#s-btn-open-skins');
+    assert.equal(await page.textContent('#s-custom-skins-list .mini-btn-dark'), '使用中');
+    await page.waitForFunction(() => document.getElementById('s-skins-modal-msg').textContent === '云端皮肤库暂不可用，请检查网络连接。');
+    await page.screenshot({ path: join(shots, 'sheet-skins.png') });
+    await clearLog(page);
+    await page.click('.custom-skin-del-btn');
+    assert.equal(await page.textContent('.custom-skin-del-btn'), '确认删除');
+    assert.deepEqual(await page.evaluate(() => window.__log.filter((e) => e.cmd === 'delete_custom_skin')), [], 'the first click deletes nothing');
+    await page.evaluate(() => { window.__answers.delete_custom_skin = null; window.__answers.list_custom_skins = []; });
+    await page.click('.custom-skin-del-btn');
+    await page.waitForFunction(() => document.getElementById('s-skins-modal-msg').textContent === '已删除定制皮肤「雪球」');
+    assert.match(await page.textContent('#s-custom-skins-list'), /还没有导入定制皮肤/);
+    // the cloud block: quota, a card per work, installing one
+    await page.evaluate(() => {
+      window.__answers.account_sync_cloud_skins = { items: [{ skinId: 'm1', name: '小雪', skinVersion: 3, pinnedDesktop: false }], pinnedCount: 1, pinLimit: 3 };
+      window.__answers.account_toggle_cloud_skin_pin = null;
+    });
+    await page.click('#s-btn-sync-cloud-skins');
+    await page.waitForFunction(() => document.getElementById('s-cloud-skins-quota').textContent === '桌面槽位 1/3');
+    assert.match(await page.textContent('#s-cloud-skins-list'), /小雪v3仅存云端装到桌面/);
+    await page.screenshot({ path: join(shots, 'sheet-skins-cloud.png') });
+    await clearLog(page);
+    await page.click('#s-cloud-skins-list .mini-pill');
+    await page.waitForFunction(() => document.getElementById('s-skins-modal-msg').textContent === '已同步安装皮肤「小雪」到桌面');
+    assert.deepEqual((await page.evaluate(() => window.__log.filter((e) => e.cmd).map((e) => [e.cmd, e.args]))).slice(0, 2),
+      [['account_toggle_cloud_skin_pin', { skinId: 'm1', pinnedDesktop: true }], ['list_custom_skins', null]]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the keyboard-theme banner: shop and creative keyboards, back to default through the shop logic only', async () => {
+  const { page, errors } = await openConsole({
+    before: () => {
+      window.__answers.list_custom_keyboards = [{ id: 'custom_kb:abc', name: '我的键盘' }];
+      window.__answers.open_shop_window = null;
+    },
+  });
+  try {
+    assert.equal(await page.isVisible('#s-kb-theme-banner'), false);
+    await page.evaluate(() => window.__fire('pet-state-update', { config: { deskKeyboardTheme: 'kb_xmas_holiday' } }));
+    assert.equal(await page.textContent('#s-kb-theme-banner .set-badge'), '商店主题');
+    assert.equal(await page.textContent('#s-kb-theme-banner .kb-banner-text'), '当前正佩戴「圣诞雪夜键盘」，下方键盘配色暂被覆盖（鼠标颜色仍生效）');
+    assert.match(await page.getAttribute('#card-gear .panel-subpane[data-subpane="kbm"]', 'class'), /is-kb-overridden/);
+    await page.$eval('#s-kb-theme-banner', (el) => el.scrollIntoView());
+    await page.screenshot({ path: join(shots, 'appearance-kb-banner.png') });
+    await clearLog(page);
+    await page.click('#s-kb-theme-banner .btn-link');
+    await page.waitForFunction(() => window.__log.some((e) => e.emit === 'shop-focus-item'));
+    assert.deepEqual(await emits(page, 'shop-focus-item'), [{ keyboardId: 'kb_xmas_holiday' }]);
+    await clearLog(page);
+    await page.click('#s-kb-theme-reset');
+    assert.deepEqual(await emits(page, 'shop-equip-keyboard'), [{ keyboardId: 'kb_default' }]);
+    assert.deepEqual(await emits(page, 'apply-config'), [], 'no apply-config for this key');
+    assert.equal(await page.isVisible('#s-kb-theme-banner'), false);
+    assert.equal(await page.textContent('#s-portal-toast'), '已切回默认键盘，恢复设置页键鼠配色与材质');
+    await page.evaluate(() => window.__fire('pet-state-update', { config: { deskKeyboardTheme: 'custom_kb:abc' } }));
+    assert.equal(await page.textContent('#s-kb-theme-banner .set-badge'), '创意键盘');
+    assert.match(await page.textContent('#s-kb-theme-banner .kb-banner-text'), /「我的键盘」/);
     assert.deepEqual(errors, []);
   } finally {
     await page.close();

@@ -70,3 +70,72 @@ test('settled snow, balls and snowmen', async () => {
   writeFileSync(`${OUT}/snow-gallery.png`, await page.screenshot());
   await page.close();
 });
+
+// Piles and still snowmen are copied from pictures kept between frames: a change shows at once, and the
+// copy matches painting afresh.
+test('kept pictures of piles and snowmen follow their changes', async () => {
+  const page = await env.browser.newPage({ viewport: { width: 800, height: 400 } });
+  await page.goto(`${env.server.url}/snow.html`);
+  const result = await page.evaluate(async () => {
+    const draw = await import('/src/engine/snowDrawing.js?v=1');
+    const { SnowPile } = await import('/src/engine/snowPile.js?v=1');
+    const canvas = () => {
+      const c = document.createElement('canvas');
+      c.width = 400;
+      c.height = 240;
+      return [c, c.getContext('2d', { willReadFrequently: true })];
+    };
+    // Largest difference between two canvases, colours weighted by their coverage (the colour of a
+    // nearly transparent pixel says little).
+    const diff = (a, b) => {
+      const x = a.getContext('2d').getImageData(0, 0, a.width, a.height).data;
+      const y = b.getContext('2d').getImageData(0, 0, b.width, b.height).data;
+      let worst = 0;
+      for (let i = 0; i < x.length; i += 4) {
+        worst = Math.max(worst, Math.abs(x[i + 3] - y[i + 3]));
+        for (let k = 0; k < 3; k++) worst = Math.max(worst, Math.abs(x[i + k] * x[i + 3] - y[i + k] * y[i + 3]) / 255);
+      }
+      return Math.round(worst);
+    };
+    const pileLike = (h) => {
+      const p = new SnowPile({ id: 1, x: 20, y: 220, width: 300, kind: 'window' });
+      for (let i = 0; i < p.count; i++) p.h[i] = h(i, p);
+      p.recomputeTotal();
+      return p;
+    };
+    const [kept, keptCtx] = canvas();
+    const pile = pileLike((i, p) => p.caps[i] * 0.8);
+    draw.drawPile(keptCtx, pile);
+    for (let i = 10; i < 30; i++) pile.h[i] = 0.2;  // a gap dug into the mound
+    pile.recomputeTotal();
+    keptCtx.clearRect(0, 0, 400, 240);
+    draw.drawPile(keptCtx, pile);
+    const [fresh, freshCtx] = canvas();
+    draw.drawPile(freshCtx, pileLike((i) => pile.h[i]));
+    const gapTop = keptCtx.getImageData(20 + 20 * 4 + 2, 220 - 6, 1, 1).data[3];
+
+    const ball = (x, y, r, id, belowId, extra = {}) => ({ id, x, y, r, belowId, popDelay: 0, popTimer: 0, wobbleTimer: 0,
+      falling: false, dragging: false, ...extra });
+    const stackAt = (x) => [ball(x, 200, 19, 1, null), ball(x, 170, 14, 2, 1, { snowmanTorso: true }),
+      ball(x, 150, 10, 3, 2, { snowman: true })];
+    const stack = stackAt(120);
+    const [man, manCtx] = canvas();
+    for (let frame = 0; frame < 3; frame++) {  // painted, then kept, then copied
+      manCtx.clearRect(0, 0, 400, 240);
+      draw.drawSnowman(manCtx, stack);
+    }
+    const [direct, directCtx] = canvas();
+    draw.drawSnowman(directCtx, stackAt(120));
+    const still = diff(man, direct);
+    for (const b of stack) b.x += 150;
+    manCtx.clearRect(0, 0, 400, 240);
+    draw.drawSnowman(manCtx, stack);
+    const [moved, movedCtx] = canvas();
+    draw.drawSnowman(movedCtx, stackAt(270));
+    return { pile: diff(kept, fresh), gapTop, still, moved: diff(man, moved) };
+  });
+  assert.equal(result.gapTop, 0, 'the dug gap shows on the next frame');
+  assert.ok(result.pile <= 2, `the kept pile matches a fresh one (${result.pile})`);
+  assert.ok(result.still <= 2, `a kept snowman matches painting it directly (${result.still})`);
+  assert.ok(result.moved <= 2, `a moved snowman is painted at its new place (${result.moved})`);
+});

@@ -135,6 +135,35 @@ TEST_F(ColorSamplerX11, ClicksPickKeysAndRightClicksCancelAndNothingStays) {
   }
 }
 
+// What the screen shows during a pick: the screen as it was when the pick began, the loupe by the
+// cursor, and, after a jump of the cursor, the old loupe area as it was.
+TEST_F(ColorSamplerX11, TheOverlayShowsTheFrozenScreenAndMovesTheLoupe) {
+  const auto pixel = [&](int x, int y) {
+    XImage* image = XGetImage(display_, root_, x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long value = image ? XGetPixel(image, 0, 0) & 0xffffff : 0;
+    if (image) XDestroyImage(image);
+    return value;
+  };
+  const auto settled = [&](int x, int y, unsigned long want) {
+    for (int i = 0; i < 100 && pixel(x, y) != want; ++i) std::this_thread::sleep_for(20ms);
+    return pixel(x, y);
+  };
+  move(300, 250);  // the loupe's panel: 322, 272, 148 x 182; its zoom from 330, 280
+  auto picked = std::async(std::launch::async, [] { return make_x11_screen_color_picker()->pick(); });
+  ASSERT_TRUE(wait_for_grab());
+  XSetWindowBackground(display_, window_, 0xff0000);
+  XClearWindow(display_, window_);
+  XSync(display_, False);
+  EXPECT_EQ(settled(326, 300, 0xfffdf9), 0xfffdf9u) << "the panel";
+  EXPECT_EQ(pixel(335, 285), 0x3a7bd5u) << "the zoom shows the frozen window";
+  EXPECT_EQ(pixel(220, 170), 0x3a7bd5u) << "away from the loupe: the frozen screen, not the window's new colour";
+  move(900, 600);
+  EXPECT_EQ(settled(326, 300, 0x3a7bd5), 0x3a7bd5u) << "the old loupe area shows the frozen screen again";
+  click(3);
+  ASSERT_EQ(picked.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(settled(220, 170, 0xff0000), 0xff0000u) << "the overlay is gone";
+}
+
 TEST_F(ColorSamplerX11, APickLeftWithoutInputEndsByItself) {
   auto picked = std::async(std::launch::async, [] { return make_x11_screen_color_picker(300ms)->pick(); });
   ASSERT_EQ(picked.wait_for(5s), std::future_status::ready);

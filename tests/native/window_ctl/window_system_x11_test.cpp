@@ -68,6 +68,18 @@ TEST(WindowSystemX11, OneMonitorWithItsWorkArea) {
   EXPECT_TRUE(monitors[0].primary);
 }
 
+// The list is kept between calls; the server's change notices refresh it.
+TEST(WindowSystemX11, MonitorsFollowTheServersChanges) {
+  auto ws = open_linux_window_system();
+  ASSERT_EQ(ws->monitors().size(), 1u);
+  ASSERT_TRUE(sh("xrandr --setmonitor LEFTHALF 640/169x800/211+0+0 none"));
+  const bool added = wait_for([&] { return ws->monitors().size() == 2; });
+  sh("xrandr --delmonitor LEFTHALF");
+  ASSERT_TRUE(added) << "a monitor set after the first read is listed";
+  EXPECT_TRUE(wait_for([&] { return ws->monitors().size() == 1; })) << "and its removal too";
+  EXPECT_EQ(ws->monitors()[0].bounds, (ScreenRect{0, 0, 1280, 800}));
+}
+
 TEST(WindowSystemX11, ShowDesktopHidesAndAPagerActivationRestoresWithoutFocus) {
   X11Windows x;
   auto ws = open_linux_window_system();

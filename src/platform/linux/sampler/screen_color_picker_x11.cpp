@@ -28,7 +28,11 @@ QRect to_q(const PixelRect& r) { return {r.x, r.y, r.width, r.height}; }
 
 class Session {
  public:
-  explicit Session(std::chrono::milliseconds idle) : idle_(idle) {}
+  explicit Session(std::chrono::milliseconds idle) : idle_(idle), font_(QStringLiteral("DejaVu Sans Mono")) {
+    font_.setStyleHint(QFont::Monospace);
+    font_.setBold(true);
+    font_.setPixelSize(15);
+  }
   ~Session() { release(); }
 
   ColorPickResult run() {
@@ -43,9 +47,8 @@ class Session {
     const int depth = DefaultDepth(display_, screen);
     if (depth != 24 || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 || visual->blue_mask != 0xff)
       return fail("无法创建屏幕像素缓冲");
+    if (!freeze(depth)) return fail("无法创建屏幕缓冲上下文");
     if (!capture()) return fail("截取屏幕画面失败");
-    back_ = shot_.copy();
-    if (back_.isNull()) return fail("无法创建屏幕缓冲上下文");
     if (!open_window(visual, depth)) return fail("创建屏幕取色覆盖层失败");
     if (!grab()) return {};  // a refused grab is a cancel
     return loop();
@@ -54,34 +57,47 @@ class Session {
  private:
   static ColorPickResult fail(const char* text) { return {std::nullopt, std::string(text)}; }
 
+  // The screen copied into a pixmap on the server: the overlay's background, so that only the loupe is
+  // ever sent, and the one picture the samples are read from.
+  bool freeze(int depth) {
+    frozen_ = XCreatePixmap(display_, root_, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
+                            static_cast<unsigned>(depth));
+    XGCValues values{};
+    values.subwindow_mode = IncludeInferiors;
+    gc_ = XCreateGC(display_, frozen_, GCSubwindowMode, &values);
+    if (!frozen_ || !gc_) return false;
+    XCopyArea(display_, root_, frozen_, gc_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0, 0);
+    return true;
+  }
+
   bool capture() {
-    XImage* image = XGetImage(display_, root_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
-                              AllPlanes, ZPixmap);
-    if (!image) return false;
-    shot_ = QImage(width_, height_, QImage::Format_RGB32);
-    if (shot_.isNull()) {
-      XDestroyImage(image);
-      return false;
+    shot_image_ = XGetImage(display_, frozen_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
+                            AllPlanes, ZPixmap);
+    if (!shot_image_) return false;
+    if (shot_image_->bits_per_pixel == 32 && shot_image_->byte_order == LSBFirst) {
+      // Read in place; the unused fourth byte is never read as alpha (RGB32, and samples set it).
+      shot_ = QImage(reinterpret_cast<const uchar*>(shot_image_->data), width_, height_, shot_image_->bytes_per_line,
+                     QImage::Format_RGB32);
+      return !shot_.isNull();
     }
-    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+    shot_ = QImage(width_, height_, QImage::Format_RGB32);
+    if (shot_.isNull()) return false;
     for (int y = 0; y < height_; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(shot_.scanLine(y));
-      if (direct) {
-        std::memcpy(row, image->data + static_cast<size_t>(y) * image->bytes_per_line, static_cast<size_t>(width_) * 4);
-        for (int x = 0; x < width_; ++x) row[x] |= 0xff000000u;
-      } else {
-        for (int x = 0; x < width_; ++x) row[x] = 0xff000000u | static_cast<uint32_t>(XGetPixel(image, x, y));
-      }
+      for (int x = 0; x < width_; ++x) row[x] = 0xff000000u | static_cast<uint32_t>(XGetPixel(shot_image_, x, y));
     }
-    XDestroyImage(image);
+    XDestroyImage(shot_image_);
+    shot_image_ = nullptr;
     return true;
   }
 
   bool open_window(Visual* visual, int depth) {
+    visual_ = visual;
+    depth_ = depth;
     cursor_ = XCreateFontCursor(display_, XC_crosshair);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
-    attributes.background_pixmap = None;
+    attributes.background_pixmap = frozen_;
     attributes.cursor = cursor_;
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
                             StructureNotifyMask;
@@ -92,14 +108,8 @@ class Session {
     XClassHint hint{const_cast<char*>(kWindowClass), const_cast<char*>(kWindowClass)};
     XSetClassHint(display_, window_, &hint);
     XStoreName(display_, window_, kWindowTitle);
-    gc_ = XCreateGC(display_, window_, 0, nullptr);
-    image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                          reinterpret_cast<char*>(back_.bits()), static_cast<unsigned>(width_),
-                          static_cast<unsigned>(height_), 32, static_cast<int>(back_.bytesPerLine()));
-    if (!gc_ || !image_) return false;
-    image_->byte_order = LSBFirst;
+    // The server maps it before it reads the grab that follows: no round trip needed here.
     XMapRaised(display_, window_);
-    XSync(display_, False);
     return true;
   }
 
@@ -135,21 +145,53 @@ class Session {
     cursor_y_ = std::clamp(y, 0, height_ - 1);
   }
 
-  QRgb sample() const { return shot_.pixel(cursor_x_, cursor_y_); }
+  QRgb sample() const { return shot_.pixel(cursor_x_, cursor_y_) | 0xff000000u; }
 
-  // Restores `area` from the screenshot, paints the loupe over it and sends it to the window.
+  // Paints `area` of the screenshot with the loupe over it into the reused back buffer and sends that
+  // part to the window; the rest of the window shows the frozen background.
   void paint(const PixelRect& area) {
     const QRect rect = to_q(area).intersected(QRect(0, 0, width_, height_));
     if (rect.isEmpty()) return;
+    if (back_.width() < rect.width() || back_.height() < rect.height()) {
+      if (back_image_) {
+        back_image_->data = nullptr;  // the pixels belong to the back buffer
+        XDestroyImage(back_image_);
+        back_image_ = nullptr;
+      }
+      back_ = QImage(std::max(back_.width(), rect.width()), std::max(back_.height(), rect.height()), QImage::Format_RGB32);
+      if (back_.isNull()) return;
+      back_image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                                 reinterpret_cast<char*>(back_.bits()), static_cast<unsigned>(back_.width()),
+                                 static_cast<unsigned>(back_.height()), 32, static_cast<int>(back_.bytesPerLine()));
+      if (!back_image_) return;
+      back_image_->byte_order = LSBFirst;
+    }
     QPainter p(&back_);
+    p.translate(-rect.x(), -rect.y());
     p.setClipRect(rect);
     p.drawImage(rect.topLeft(), shot_, rect);
     const LoupeLayout l = compute_loupe(cursor_x_, cursor_y_, width_, height_);
     if (rect.intersects(to_q(l.covered))) draw_loupe(p, l);
     p.end();
-    XPutImage(display_, window_, gc_, image_, rect.x(), rect.y(), rect.x(), rect.y(), static_cast<unsigned>(rect.width()),
+    XPutImage(display_, window_, gc_, back_image_, 0, 0, rect.x(), rect.y(), static_cast<unsigned>(rect.width()),
               static_cast<unsigned>(rect.height()));
     drawn_ = l.covered;
+  }
+
+  // A move repaints the old and the new panel areas: together when they meet, else the old one from
+  // the background.
+  void move_loupe(int x, int y) {
+    const PixelRect before = drawn_;
+    set_cursor(x, y);
+    const PixelRect next = compute_loupe(cursor_x_, cursor_y_, width_, height_).covered;
+    if (to_q(before).intersects(to_q(next))) {
+      paint(united(before, next));
+      return;
+    }
+    if (before.width > 0 && before.height > 0)
+      XClearArea(display_, window_, before.x, before.y, static_cast<unsigned>(before.width),
+                 static_cast<unsigned>(before.height), False);
+    paint(next);
   }
 
   void draw_loupe(QPainter& p, const LoupeLayout& l) {
@@ -172,11 +214,7 @@ class Session {
     p.fillRect(l.swatch.x, l.swatch.y, l.swatch.width, l.swatch.height, colour);
     p.setPen(QPen(border, 1));
     p.drawRect(l.swatch.x, l.swatch.y, l.swatch.width - 1, l.swatch.height - 1);
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::Monospace);
-    font.setBold(true);
-    font.setPixelSize(15);
-    p.setFont(font);
+    p.setFont(font_);
     p.setPen(QColor(0x14, 0x13, 0x12));
     const std::string text = color_hex(static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
                                        static_cast<uint8_t>(colour.blue()));
@@ -186,7 +224,7 @@ class Session {
   ColorPickResult loop() {
     query_cursor();
     XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-    paint({0, 0, width_, height_});
+    paint(compute_loupe(cursor_x_, cursor_y_, width_, height_).covered);
     XFlush(display_);
     auto last_input = std::chrono::steady_clock::now();
     for (;;) {
@@ -194,17 +232,16 @@ class Session {
         XEvent e;
         XNextEvent(display_, &e);
         switch (e.type) {
-          case Expose:
-            paint({e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height});
-            break;
-          case MotionNotify: {
-            last_input = std::chrono::steady_clock::now();
-            const PixelRect before = drawn_;
-            set_cursor(e.xmotion.x_root, e.xmotion.y_root);
-            const LoupeLayout next = compute_loupe(cursor_x_, cursor_y_, width_, height_);
-            paint(united(before, next.covered));
+          case Expose: {
+            // The server fills exposed parts from the background; only the loupe is drawn again.
+            const QRect exposed = QRect(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height).intersected(to_q(drawn_));
+            if (!exposed.isEmpty()) paint({exposed.x(), exposed.y(), exposed.width(), exposed.height()});
             break;
           }
+          case MotionNotify:
+            last_input = std::chrono::steady_clock::now();
+            move_loupe(e.xmotion.x_root, e.xmotion.y_root);
+            break;
           case ButtonPress:
             if (e.xbutton.button == Button1) {
               set_cursor(e.xbutton.x_root, e.xbutton.y_root);
@@ -245,30 +282,37 @@ class Session {
       XUngrabKeyboard(display_, CurrentTime);
       XUngrabPointer(display_, CurrentTime);
     }
-    if (image_) {
-      image_->data = nullptr;  // the pixels belong to the back buffer
-      XDestroyImage(image_);
+    if (back_image_) {
+      back_image_->data = nullptr;  // the pixels belong to the back buffer
+      XDestroyImage(back_image_);
     }
+    shot_ = QImage();
+    if (shot_image_) XDestroyImage(shot_image_);
     if (gc_) XFreeGC(display_, gc_);
     if (window_) XDestroyWindow(display_, window_);
+    if (frozen_) XFreePixmap(display_, frozen_);
     if (cursor_) XFreeCursor(display_, cursor_);
-    XSync(display_, False);
-    XCloseDisplay(display_);
+    XCloseDisplay(display_);  // sends and waits for what is queued
     display_ = nullptr;
   }
 
   std::chrono::milliseconds idle_;
+  QFont font_;
   Display* display_ = nullptr;
   Window root_ = 0;
   Window window_ = 0;
   Cursor cursor_ = 0;
+  Pixmap frozen_ = 0;
   GC gc_ = nullptr;
-  XImage* image_ = nullptr;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  XImage* shot_image_ = nullptr;  // the screenshot's pixels when shot_ reads them in place
+  XImage* back_image_ = nullptr;
   int width_ = 0, height_ = 0;
   int cursor_x_ = 0, cursor_y_ = 0;
   bool grabbed_ = false;
   QImage shot_;  // the frozen screen, only in memory
-  QImage back_;
+  QImage back_;  // reused for every paint, grown when a paint needs more
   PixelRect drawn_;
 };
 
