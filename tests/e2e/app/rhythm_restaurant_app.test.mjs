@@ -3,7 +3,7 @@
 // delivery delay short of the note; the delay is learnt from where the keys landed. No press may be judged
 // at a song time from before its key arrived; a run whose keys the loaded machine delivered outside the
 // PERFECT window is played again, and a run with every key inside it must be ALL PERFECT and S+, booked
-// in rhythm_state.json, its stars reaching the shop exactly. With a sound server the audio clock ran and the
+// in rhythm_state.json, its stars reaching the shop exactly once. With a sound server the audio clock ran and the
 // null sink's monitor carried sound; without one the run plays all the same. Restaurant stage 1 by CDP keys,
 // the stove fired as the needle reaches the zone, clears with 3 stars.
 import { test } from 'node:test';
@@ -154,7 +154,8 @@ async function playUntilDelivered(rhythm, box, app) {
       const shop = readState(box, 'shop_state.json');
       return (rhythmFile?.totalStarsFromRhythm ?? 0) === (shop?.lifetimeRhythmStars ?? 0);
     }, { timeoutMs: 20000, what: 'the last run\'s stars in the shop', describe: () => app.stderrTail() });
-    const starsBefore = readState(box, 'shop_state.json')?.stars ?? 0;
+    const shopBefore = readState(box, 'shop_state.json');
+    const starsBefore = { stars: shopBefore?.stars ?? 0, rhythm: shopBefore?.lifetimeRhythmStars ?? 0 };
     const result = await playGroove(rhythm);
     assert.ok(result.judgedAt.length >= result.summary.perfect + result.summary.great + result.summary.good - 1, `run ${attempt}: the presses were seen`);
     // Never judged from before the key arrived (a frame's stale song time); how long after it depends on the
@@ -172,11 +173,14 @@ async function playUntilDelivered(rhythm, box, app) {
   return runs;
 }
 
-// The last run's stars reach the shop exactly; ALL PERFECT and S+ once every key was delivered in time.
+// The last run's stars reach the shop exactly once; ALL PERFECT and S+ once every key was delivered in time.
 async function assertRuns(t, box, app, runs) {
   const last = runs.at(-1);
-  await waitUntil(() => readState(box, 'shop_state.json')?.stars === last.starsBefore + last.stars,
-    { timeoutMs: 20000, what: `shop stars up by ${last.stars} from ${last.starsBefore}`, describe: () => app.stderrTail() });
+  // Other earnings (the pet's own) may add stars meanwhile; the rhythm share rises by exactly the run's.
+  await waitUntil(() => readState(box, 'shop_state.json')?.lifetimeRhythmStars === last.starsBefore.rhythm + last.stars,
+    { timeoutMs: 20000, what: `rhythm stars up by ${last.stars} from ${last.starsBefore.rhythm}`,
+      describe: () => JSON.stringify({ shop: readState(box, 'shop_state.json'), rhythm: readState(box, 'rhythm_state.json')?.totalStarsFromRhythm }) });
+  assert.ok(readState(box, 'shop_state.json').stars >= last.starsBefore.stars + last.stars, 'the balance took the run\'s stars');
   if (!last.delivered) {
     t.diagnostic(`keys landed up to ${runs.map((r) => r.spread.toFixed(0)).join(', ')} ms off their notes on this loaded machine: ALL PERFECT not judged`);
     return;
