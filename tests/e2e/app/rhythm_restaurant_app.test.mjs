@@ -49,6 +49,7 @@ function rhythmArrivalProbe() {
   const lanes = { KeyD: 0, KeyF: 1, KeyJ: 2, KeyK: 3 };
   window.addEventListener('keydown', (e) => {
     window.__atKey = e.code in lanes && window.__rhythmEntry ? window.__rhythmEntry.audioEngine.getSongTimeMs() : null;
+    window.__judgementBefore = window.__rhythmEntry?.rhythmPage.run?.lastJudgment ?? null;
     if (window.__atKey !== null) window.__arrivals.push([lanes[e.code], window.__atKey]);
   }, { capture: true });
   // Resolves once the song clock reaches `target`, with the song time of the last key's arrival; or at
@@ -71,7 +72,8 @@ async function rhythmJudgementProbe() {
   window.__rhythmEntry = await import('/src/rhythm.js?v=1');
   window.addEventListener('keydown', () => {
     const j = window.__rhythmEntry.rhythmPage.run?.lastJudgment;
-    if (window.__atKey !== null && j && j.ageMs === 0 && j.grade !== 'miss') window.__judgedAt.push(j.timeMs - window.__atKey);
+    // Only a judgement this key made (a key of a chord may make none and leave the last one standing).
+    if (window.__atKey !== null && j && j !== window.__judgementBefore && j.grade !== 'miss') window.__judgedAt.push(j.timeMs - window.__atKey);
     window.__atKey = null;
   });
   return true;
