@@ -3,23 +3,29 @@
 // renderer, against a bare three.js frame (420 x 330, as many unlit meshes, one render) in the same run; and
 // the bytes the renderer's modules allocate per frame in steady motion (drag, groove), from sampled heap
 // profiles (the state machine's tick aside).
-// Run: node bench/pages/catFrame.bench.mjs [frames per scenario, default 400]
+// Robust on a loaded machine: bare and cat frames alternate frame by frame, each with the GPU's queue drained
+// first, in many rounds; the goal is judged on the median ratio and reported with its 10th-90th percentiles.
+// Run: node bench/pages/catFrame.bench.mjs [rounds, default 15] [frames per round, default 16]
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { launchChromium } from '../../tests/e2e/lib/chromium.mjs';
+import { openIsolatedPage, installBenchKit, measureRatios, sampleAllocations, fmtUs, fmtRatio } from './lib/frameBench.mjs';
 
-const frames = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 400;
+const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 15;
+const framesPerRound = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 16;
 const fromRepo = (p) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
 const RENDERER_MODULES = /\/src\/engine\/(?!stateMachine|state\/|random|petTimingTables)[^?]+\.js/;
+const SAMPLED_FRAMES = 400;
 
 const server = await startStaticServer([fromRepo('tests/fixtures/pages'), fromRepo('frontend-dist')]);
 const browser = await launchChromium();
-const page = await browser.newPage({ viewport: { width: 420, height: 330 } });
-await page.goto(`${server.url}/pose-gallery.html`);
+const page = await openIsolatedPage(browser, `${server.url}/pose-gallery.html`, { width: 420, height: 330 });
 await page.waitForFunction(() => Array.isArray(window.POSE_NAMES));
+await installBenchKit(page);
 
-// Builds a cat on a paused scheduler; `window.bench.run(kind, n)` steps n frames of a scenario.
-await page.evaluate(async () => {
+// Builds a cat on a paused scheduler and the bare scene; registers the steps: `bare`, and per scenario the
+// renderer alone (the machine's tick answers its last flags) and the whole frame (`<kind>Whole`).
+const isolated = await page.evaluate(async () => {
   const { PetStateMachine } = await import('/src/engine/stateMachine.js?v=1');
   const { LiquidBlackCatRenderer } = await import('/src/engine/liquidCatRenderer.js?v=1');
   const config = { skin: 'liquid_black', petOutline: true, showKeyChips: false };
@@ -28,10 +34,13 @@ await page.evaluate(async () => {
   const r = new LiquidBlackCatRenderer(document.getElementById('stage'), sm, config, {});
   r._frameScheduler.setPaused(true);
   const tick = sm.tick.bind(sm);
-  let lastFlags = null;
+  let lastFlags = tick(0.016, t);
+  const liveTick = (dt, now) => (lastFlags = tick(dt, now));
+  const frozenTick = () => lastFlags;
   // A one-pixel read waits until the GPU has done all queued work (finish() need not).
   const pixel = new Uint8Array(4);
-  const drain = (gl) => gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+  const gl = r.renderer.getContext();
+  window.benchKit.drain = () => gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
   const frame = (step) => {
     t += step;
     r._animate(t);
@@ -59,121 +68,77 @@ await page.evaluate(async () => {
       r._animate(t, true);
     },
   };
-  window.bench = {
-    start(kind) {
-      sm.tick = tick;
-      setup[kind]();
-      for (let i = 0; i < 60; i += 1) scenarios[kind](i);
-    },
-    // The machine's tick answers its last flags while the renderer alone is measured.
-    freezeTick(on) {
-      lastFlags = sm.tick(0.016, t);
-      sm.tick = on ? () => lastFlags : tick;
-    },
-    // Main-thread time per frame with the GPU's queue drained first (on a software GPU a backlog would block
-    // the main thread for the GPU's work); `withGpu` also waits for the GPU after each frame.
-    run(kind, n) {
-      const gl = r.renderer.getContext();
-      let drawn = 0;
-      let main = 0;
-      let withGpu = 0;
-      for (let i = 0; i < n; i += 1) {
-        const last = r._lastRenderTime;
-        drain(gl);
-        const a = performance.now();
-        scenarios[kind](i);
-        main += performance.now() - a;
-        drain(gl);
-        withGpu += performance.now() - a;
-        if (r._lastRenderTime !== last) drawn += 1;
-      }
-      return { ms: main / n, withGpu: withGpu / n, drawn };
-    },
-    meshes() {
-      let n = 0;
-      r.scene.traverse((o) => { if (o.isMesh) n += 1; });
-      return n;
-    },
-    bare(n) {
-      const scene = new THREE.Scene();
-      const geo = new THREE.BoxGeometry(0.05, 0.05, 0.05);
-      const mat = new THREE.MeshBasicMaterial({ color: 0x888888 });
-      const count = window.bench.meshes();
-      for (let i = 0; i < count; i += 1) {
-        const m = new THREE.Mesh(geo, mat);
-        m.position.set((i % 40) * 0.1 - 2, Math.floor(i / 40) * 0.1, 0.5);
-        scene.add(m);
-      }
-      const gl = r.renderer;
-      const ctx = gl.getContext();
-      for (let i = 0; i < 30; i += 1) gl.render(scene, r.camera);
-      let main = 0;
-      let withGpu = 0;
-      for (let i = 0; i < n; i += 1) {
-        drain(ctx);
-        const a = performance.now();
-        gl.render(scene, r.camera);
-        main += performance.now() - a;
-        drain(ctx);
-        withGpu += performance.now() - a;
-      }
-      geo.dispose();
-      mat.dispose();
-      return { ms: main / n, withGpu: withGpu / n };
-    },
+  const steps = window.benchKit.steps;
+  const counts = { frames: 0, drawn: 0 };
+  const counted = (step) => (i) => {
+    const last = r._lastRenderTime;
+    step(i);
+    counts.frames += 1;
+    if (r._lastRenderTime !== last) counts.drawn += 1;
   };
+  for (const [kind, step] of Object.entries(scenarios)) {
+    steps[kind] = counted((i) => { sm.tick = frozenTick; step(i); });
+    steps[`${kind}Whole`] = counted((i) => { sm.tick = liveTick; step(i); });
+  }
+  let meshes = 0;
+  r.scene.traverse((o) => { if (o.isMesh) meshes += 1; });
+  const scene = window.benchKit.bareScene(meshes);
+  steps.bare = () => r.renderer.render(scene, r.camera);
+  window.bench = {
+    meshes,
+    start(kind) {
+      sm.tick = liveTick;
+      setup[kind]();
+      window.benchKit.warm(kind, 60);
+      window.benchKit.warm('bare', 30);
+      counts.frames = 0;
+      counts.drawn = 0;
+    },
+    drawn: () => `${counts.drawn}/${counts.frames}`,
+    // Warms the optimising compilers without the GPU's work: every script runs as in a drawn frame, but the
+    // context's draw calls do nothing; then drawn frames settle the draw code again.
+    warmWithoutDrawing(kind, n) {
+      const names = ['drawElements', 'drawArrays', 'drawElementsInstanced', 'drawArraysInstanced', 'clear', 'blitFramebuffer'];
+      const own = names.map((name) => [name, Object.prototype.hasOwnProperty.call(gl, name)]);
+      for (const name of names) gl[name] = () => {};
+      try {
+        window.benchKit.warm(kind, n);
+      } finally {
+        for (const [name, had] of own) if (!had) delete gl[name];
+      }
+      window.benchKit.warm(kind, 300);
+    },
+    run(kind, n) { window.benchKit.warm(kind, n); },
+  };
+  return globalThis.crossOriginIsolated === true;
 });
 
-const run = (kind, n) => page.evaluate(({ kind, n }) => window.bench.run(kind, n), { kind, n });
-
-async function sampleAllocations(kind, count) {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('HeapProfiler.enable');
-  await run(kind, 60);
-  await cdp.send('HeapProfiler.collectGarbage');
-  await cdp.send('HeapProfiler.startSampling', { samplingInterval: 256 });
-  await run(kind, count);
-  const { profile } = await cdp.send('HeapProfiler.stopSampling');
-  const found = new Map();
-  const walk = (node) => {
-    const url = node.callFrame.url || '';
-    if (RENDERER_MODULES.test(url) && node.selfSize > 0) {
-      const name = url.replace(/^.*\/src\/engine\//, '').replace(/\?.*$/, '');
-      const key = `${name}:${node.callFrame.functionName || '(anonymous)'}:${node.callFrame.lineNumber + 1}`;
-      found.set(key, (found.get(key) || 0) + node.selfSize);
-    }
-    for (const c of node.children) walk(c);
-  };
-  walk(profile.head);
-  await cdp.detach();
-  return [...found.entries()].sort((a, b) => b[1] - a[1]);
-}
-
-const fmt = (ms) => `${(ms * 1000).toFixed(1)} µs`;
-const bareRun = await page.evaluate((n) => window.bench.bare(n), frames);
-const bare = bareRun.ms;
-const meshes = await page.evaluate(() => window.bench.meshes());
-console.log(`meshes in the cat scene: ${meshes}`);
-console.log(`bare three.js frame (420 x 330, ${meshes} unlit meshes, one render): ${fmt(bare)} main thread, ${fmt(bareRun.withGpu)} with the GPU's work`);
+const meshes = await page.evaluate(() => window.bench.meshes);
+console.log(`meshes in the cat scene: ${meshes}; timers ${isolated ? 'cross-origin isolated (5 µs)' : 'coarse (100 µs)'}`);
+console.log(`${rounds} rounds x ${framesPerRound} frames per kind, bare and cat frames alternating`);
 const verdicts = [];
 for (const kind of ['drag', 'groove', 'skipped']) {
   await page.evaluate((k) => window.bench.start(k), kind);
-  const whole = await run(kind, frames);
-  await page.evaluate(() => window.bench.freezeTick(true));
-  const own = await run(kind, frames);
+  const m = await measureRatios(page, ['bare', kind, `${kind}Whole`], { rounds, framesPerRound });
   const limit = kind === 'skipped' ? 0.1 : 3;
-  console.log(`${kind}: ${whole.drawn}/${frames} frames drawn; whole frame ${fmt(whole.ms)} = ${(whole.ms / bare).toFixed(3)} x bare; `
-    + `renderer only ${fmt(own.ms)} = ${(own.ms / bare).toFixed(3)} x bare (goal <= ${limit} x); with the GPU's work `
-    + `${fmt(own.withGpu)} = ${(own.withGpu / bareRun.withGpu).toFixed(3)} x`);
-  verdicts.push(own.ms / bare <= limit);
+  const own = m[kind];
+  const drawn = await page.evaluate(() => window.bench.drawn());
+  console.log(`${kind} (${drawn} frames drawn): bare ${fmtUs(m.bare.ms)}; renderer only ${fmtUs(own.ms)} = ${fmtRatio(own)} bare (goal <= ${limit} x); `
+    + `whole frame with the tick ${fmtUs(m[`${kind}Whole`].ms)} = ${fmtRatio(m[`${kind}Whole`])}`);
+  verdicts.push(own.ratio <= limit);
   if (kind !== 'skipped') {
-    const alloc = await sampleAllocations(kind, frames);
-    const total = alloc.reduce((s, [, b]) => s + b, 0);
-    console.log(`  bytes allocated by the renderer's modules per frame (sampled): ${(total / frames).toFixed(1)}`);
-    for (const [where, bytes] of alloc.slice(0, 10)) console.log(`    ${where}: ${(bytes / frames).toFixed(1)} B/frame`);
-    verdicts.push(total === 0);
+    const alloc = await sampleAllocations(page, {
+      modules: RENDERER_MODULES,
+      warm: () => page.evaluate((k) => window.bench.warmWithoutDrawing(k, 3000), kind),
+      run: (n) => page.evaluate(({ k, n }) => window.bench.run(k, n), { k: kind, n }),
+      count: SAMPLED_FRAMES,
+      interval: 256,
+    });
+    console.log(`  bytes allocated by the renderer's modules per frame (sampled, ${SAMPLED_FRAMES} frames): ${alloc.perFrame.toFixed(1)}`);
+    for (const [where, bytes] of alloc.sites.slice(0, 10)) console.log(`    ${where}: ${bytes.toFixed(1)} B/frame`);
+    for (const [where, bytes] of alloc.viaOthers.slice(0, 5)) console.log(`    (context) in three.js under ${where}: ${bytes.toFixed(1)} B/frame`);
+    verdicts.push(alloc.perFrame === 0);
   }
-  await page.evaluate(() => window.bench.freezeTick(false));
 }
 console.log(verdicts.every(Boolean) ? 'all goals met' : 'some goals missed');
 await browser.close();

@@ -2,24 +2,30 @@
 // Desk frame benchmark in Chromium: the main-thread work of the desk's own modules per frame (keys, custom
 // keyboard with ripples, keyboard snow, the flip's shatter, the overlays with clock and mouse trail), measured
 // against a bare three.js frame (same canvas, as many unlit meshes, one render) in the same run; and the bytes
-// that our modules allocate per frame, from sampled heap profiles.
-// Run: node bench/pages/deskFrame.bench.mjs [frames per scenario, default 600]
+// that our modules allocate per frame in steady state, from sampled heap profiles.
+// Robust on a loaded machine: bare and desk frames alternate frame by frame in many rounds; the goal is judged
+// on the median ratio and reported with its 10th-90th percentiles.
+// Run: node bench/pages/deskFrame.bench.mjs [rounds, default 15] [frames per round, default 40]
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { launchChromium } from '../../tests/e2e/lib/chromium.mjs';
+import { openIsolatedPage, installBenchKit, measureRatios, sampleAllocations, fmtUs, fmtRatio } from './lib/frameBench.mjs';
 
-const frames = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 600;
+const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 15;
+const framesPerRound = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 40;
 const fromRepo = (p) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
 const OUR_MODULES = /\/src\/engine\/(?!stateMachine|state\/|random)[^/?]+\.js/;
+const SAMPLED_FRAMES = 600;
+const LIMIT = 0.5;
 
 const server = await startStaticServer([fromRepo('tests/fixtures/pages'), fromRepo('frontend-dist')]);
 const browser = await launchChromium();
-const page = await browser.newPage({ viewport: { width: 420, height: 330 } });
-await page.goto(`${server.url}/desk-stage.html`);
+const page = await openIsolatedPage(browser, `${server.url}/desk-stage.html`, { width: 420, height: 330 });
 await page.waitForFunction(() => window.stageReady === true);
+await installBenchKit(page);
 
-// Builds the scenario and answers the mesh count; `window.benchStep(i)` then runs one desk frame without drawing.
-await page.evaluate(async () => {
+// Builds the scenario and the bare scene; steps: `bare` (one render), `desk` (one desk frame without drawing).
+const meshes = await page.evaluate(async () => {
   const H = window.deskHarness;
   await H.drawStandeePictures();
   H.registerCustomKeyboardProvider(() => Object.values(H.GALLERY_KEYBOARDS));
@@ -27,17 +33,14 @@ await page.evaluate(async () => {
   s.sm.startPomodoro(25, 5, s.now);
   s.r.snowState = { zones: { keyboard: 0.9 }, snowActive: true, keyStrikeSeq: 0, burstSeq: 0, wind: 20 };
   s.advance(500);
-  const render = s.r.outlinePass.render.bind(s.r.outlinePass);
-  window.benchRender = render;
   s.r.outlinePass.render = () => {};
   const flags = s.sm.tick(0.016, s.now);
   const tick = s.sm.tick.bind(s.sm);
-  window.benchTick = tick;
   // The machine's own tick is not desk work: it answers its last flags.
   s.sm.tick = () => flags;
   const codes = ['KeyA', 'KeyS', 'KeyD', 'KeyF', 'KeyJ', 'KeyK', 'KeyL', 'Space'];
-  window.benchStage = s;
-  window.benchStep = (i) => {
+  const kit = window.benchKit;
+  kit.steps.desk = (i) => {
     const t = s.now + 16;
     const k = s.r.keyMap.get(codes[i % codes.length]);
     if (i % 6 === 0) k.hit = 1;
@@ -52,78 +55,37 @@ await page.evaluate(async () => {
     const f = s.sm.tick(0.016, s.now);
     s.sm.tick = () => ({ ...f, keyboardFlipping: true });
   };
-  let meshes = 0;
-  s.r.scene.traverse((o) => { if (o.isMesh) meshes += 1; });
-  window.benchMeshes = meshes;
+  let count = 0;
+  s.r.scene.traverse((o) => { if (o.isMesh) count += 1; });
+  const scene = kit.bareScene(count);
+  const gl = s.r.renderer.getContext();
+  const pixel = new Uint8Array(4);
+  kit.drain = () => gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+  kit.steps.bare = () => s.r.renderer.render(scene, s.r.camera);
+  kit.warm('bare', 30);
+  kit.warm('desk', 60);
+  return count;
 });
 
-async function timeDesk(label, count) {
-  return page.evaluate(({ count }) => {
-    for (let i = 0; i < 30; i += 1) window.benchStep(i);
-    const a = performance.now();
-    for (let i = 0; i < count; i += 1) window.benchStep(i);
-    return (performance.now() - a) / count;
-  }, { count, label });
-}
-
-async function timeBare(count) {
-  return page.evaluate(({ count }) => {
-    const s = window.benchStage;
-    const scene = new THREE.Scene();
-    const geo = new THREE.BoxGeometry(0.05, 0.05, 0.05);
-    const mat = new THREE.MeshBasicMaterial({ color: 0x888888 });
-    for (let i = 0; i < window.benchMeshes; i += 1) {
-      const m = new THREE.Mesh(geo, mat);
-      m.position.set((i % 40) * 0.1 - 2, Math.floor(i / 40) * 0.1, 0.5);
-      scene.add(m);
-    }
-    const gl = s.r.renderer;
-    for (let i = 0; i < 30; i += 1) gl.render(scene, s.r.camera);
-    gl.getContext().finish();
-    const a = performance.now();
-    for (let i = 0; i < count; i += 1) gl.render(scene, s.r.camera);
-    gl.getContext().finish();
-    return (performance.now() - a) / count;
-  }, { count });
-}
-
-async function sampleAllocations(count) {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('HeapProfiler.enable');
-  await page.evaluate(() => { for (let i = 0; i < 60; i += 1) window.benchStep(i); });
-  await cdp.send('HeapProfiler.collectGarbage');
-  await cdp.send('HeapProfiler.startSampling', { samplingInterval: 256 });
-  await page.evaluate(({ count }) => { for (let i = 0; i < count; i += 1) window.benchStep(i); }, { count });
-  const { profile } = await cdp.send('HeapProfiler.stopSampling');
-  const byModule = new Map();
-  const walk = (node) => {
-    const url = node.callFrame.url || '';
-    if (OUR_MODULES.test(url) && node.selfSize > 0) {
-      const name = url.replace(/^.*\/src\/engine\//, '').replace(/\?.*$/, '');
-      const key = `${name}:${node.callFrame.functionName || '(anonymous)'}:${node.callFrame.lineNumber + 1}`;
-      byModule.set(key, (byModule.get(key) || 0) + node.selfSize);
-    }
-    for (const c of node.children) walk(c);
-  };
-  walk(profile.head);
-  await cdp.detach();
-  return [...byModule.entries()].sort((a, b) => b[1] - a[1]);
-}
-
-const bare = await timeBare(frames);
-const desk = await timeDesk('steady', frames);
-const steadyAlloc = await sampleAllocations(frames);
+console.log(`meshes in the desk scene: ${meshes}; ${rounds} rounds x ${framesPerRound} frames, bare and desk frames alternating`);
+const steady = await measureRatios(page, ['bare', 'desk'], { rounds, framesPerRound });
+console.log(`bare three.js frame (${meshes} meshes, one render): ${fmtUs(steady.bare.ms)}`);
+console.log(`desk frame work, custom keyboard + ripples + snow + clock + trail: ${fmtUs(steady.desk.ms)} = ${fmtRatio(steady.desk)} bare (goal <= ${LIMIT} x)`);
+const alloc = await sampleAllocations(page, {
+  modules: OUR_MODULES,
+  warm: () => page.evaluate(() => window.benchKit.warm('desk', 3000)),
+  run: (n) => page.evaluate((n) => window.benchKit.warm('desk', n), n),
+  count: SAMPLED_FRAMES,
+  interval: 256,
+});
+console.log(`bytes allocated by our modules per frame (sampled, ${SAMPLED_FRAMES} frames): ${alloc.perFrame.toFixed(1)}`);
+for (const [where, bytes] of alloc.sites.slice(0, 12)) console.log(`  ${where}: ${bytes.toFixed(1)} B/frame`);
+for (const [where, bytes] of alloc.viaOthers.slice(0, 5)) console.log(`  (context) in three.js under ${where}: ${bytes.toFixed(1)} B/frame`);
 await page.evaluate(() => window.benchFlip());
-const flip = await timeDesk('flip', Math.min(frames, 120));
-const meshes = await page.evaluate(() => window.benchMeshes);
-
-const fmt = (ms) => `${(ms * 1000).toFixed(1)} µs`;
-console.log(`meshes in the desk scene: ${meshes}`);
-console.log(`bare three.js frame (${meshes} meshes, one render): ${fmt(bare)}`);
-console.log(`desk frame work, custom keyboard + ripples + snow + clock + trail: ${fmt(desk)} = ${(desk / bare).toFixed(3)} x bare`);
-console.log(`desk frame work during a flip (shatter): ${fmt(flip)} = ${(flip / bare).toFixed(3)} x bare`);
-const total = steadyAlloc.reduce((s, [, b]) => s + b, 0);
-console.log(`bytes allocated by our modules per frame (sampled): ${(total / frames).toFixed(1)}`);
-for (const [where, bytes] of steadyAlloc.slice(0, 12)) console.log(`  ${where}: ${(bytes / frames).toFixed(1)} B/frame`);
+// The flip lasts about two seconds of frames: three rounds of 40.
+const flip = await measureRatios(page, ['bare', 'desk'], { rounds: 3, framesPerRound: 40 });
+console.log(`desk frame work during a flip (shatter): ${fmtUs(flip.desk.ms)} = ${fmtRatio(flip.desk)} bare`);
+const met = steady.desk.ratio <= LIMIT && flip.desk.ratio <= LIMIT && alloc.perFrame === 0;
+console.log(met ? 'all goals met' : 'some goals missed');
 await browser.close();
 await server.close();

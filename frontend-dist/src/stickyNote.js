@@ -8,6 +8,8 @@ import {
 } from './notes/notesStore.js';
 import { renderRichLineToFragment } from './notes/richText.js';
 import { PAPER_TONE_PRESETS, resolvePaperColorVars } from './notes/paperTones.js';
+import { createNotesReminderPicker } from './notes/reminderPicker.js';
+import { computeReminderTimestampFromSelection, localKeyOf } from './notes/reminderTime.js';
 import { getSeriesForSkin } from './engine/petSkins.js?v=1';
 
 const TAPE_NAMES = { frosted: '磨砂胶带', washi: '米白和纸', grid: '细格和纸', corners: '双角斜贴' };
@@ -38,9 +40,10 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     layer: $('btn-layer'), layerLabel: $('layer-label'), edit: $('btn-edit'), remind: $('btn-remind'), tapeBtn: $('btn-tape'),
     tone: $('btn-tone'), archive: $('btn-archive'), untape: $('btn-untape'), date: $('sticky-date'), pill: $('remind-pill'),
     pillText: $('remind-text'), pillDismiss: $('remind-dismiss'), toast: $('sticky-toast'), tray: $('tone-tray'),
-    popover: $('remind-popover'), armed: $('remind-armed'), armedText: $('remind-armed-text'), clear: $('remind-clear'),
+    popover: $('remind-popover'),
   };
   const config = Bridge.loadInitialConfig();
+  const picker = createNotesReminderPicker({ popoverEl: el.popover, pillWrapEl: el.pill, now, win });
   const page = {
     notes: sanitizeNotesState(null, now()),
     note: null,
@@ -164,7 +167,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
       page.note = null;
       closeEditor(false);
       el.tray.hidden = true;
-      el.popover.hidden = true;
+      picker.close(false);
       win.clearTimeout(page.timers.remind);
       render();
       return;
@@ -197,7 +200,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
   function openEditor() {
     if (!page.note || page.editing || page.completing) return;
     el.tray.hidden = true;
-    el.popover.hidden = true;
+    picker.close(false);
     page.editing = true;
     el.stage.classList.add('is-editing');
     el.text.hidden = true;
@@ -230,7 +233,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
   function setReminder(remindAt) {
     const at = Math.max(0, Math.round(remindAt));
     replaceNote({ remindAt: at, remindDismissedAt: 0 });
-    el.popover.hidden = true;
+    picker.close(false);
     armRemindTimer();
     Bridge.triggerHaptic('selection');
     commit('set_reminder', { remindAt: at });
@@ -245,19 +248,29 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
   function openPopover() {
     if (!page.note || page.completing) return;
     el.tray.hidden = true;
-    if (!el.popover.hidden) {
-      el.popover.hidden = true;
-      return;
-    }
     const has = page.note.remindAt > 0;
-    el.armed.hidden = !has;
-    el.armedText.textContent = has ? `当前 ${formatReminderClock(page.note.remindAt, now())}` : '';
-    el.popover.hidden = false;
+    const old = new Date(page.note.remindAt);
+    picker.openForAnchor({
+      anchorEl: el.remind,
+      selection: has ? { mode: 'keep' } : { mode: 'none' },
+      keepOption: has ? { clock: formatReminderClock(page.note.remindAt, now()) } : null,
+      defaultCustom: has && page.note.remindAt > now() ? { date: localKeyOf(page.note.remindAt), hour: old.getHours(), minute: old.getMinutes() } : null,
+      onSelect: (sel) => {
+        if (sel.mode === 'keep') return;
+        if (sel.mode === 'none') {
+          if (has) setReminder(0);
+          return;
+        }
+        const at = computeReminderTimestampFromSelection(sel, now());
+        if (at > 0) setReminder(at);
+        else toast('所选提醒时间已过，请重新调整提醒时间');
+      },
+    });
   }
 
   function openTray() {
     if (!page.note || page.completing) return;
-    el.popover.hidden = true;
+    picker.close(false);
     if (!el.tray.hidden) {
       el.tray.hidden = true;
       return;
@@ -411,9 +424,6 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     doc.addEventListener('pointerdown', (e) => {
       if (page.editing && !el.paper.querySelector('.sticky-body').contains(e.target)) closeEditor(true);
       if (!el.tray.hidden && !el.tray.contains(e.target) && !el.tone.contains(e.target)) el.tray.hidden = true;
-      if (!el.popover.hidden && !el.popover.contains(e.target) && !el.remind.contains(e.target) && !el.pill.contains(e.target)) {
-        el.popover.hidden = true;
-      }
     });
     win.addEventListener('blur', () => closeEditor(true));
     win.addEventListener('focus', () => setDragLook(false));
@@ -422,7 +432,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     doc.addEventListener('keydown', (e) => {
       if (e.key === 'Escape') {
         el.tray.hidden = true;
-        el.popover.hidden = true;
+        picker.close(false);
       }
     });
     el.layer.addEventListener('click', flipLayer);
@@ -433,10 +443,6 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
       if (e.target === el.pillDismiss || el.pill.classList.contains('is-due')) dismissReminder();
       else openPopover();
     });
-    el.clear.addEventListener('click', () => setReminder(0));
-    for (const b of el.popover.querySelectorAll('[data-min]')) {
-      b.addEventListener('click', () => setReminder(now() + Number(b.dataset.min) * 60000));
-    }
     el.archive.addEventListener('click', archive);
     el.untape.addEventListener('click', () => commit('unpin_desktop'));
     bindDrag();

@@ -78,6 +78,7 @@ std::vector<WindowDefinition> build_definitions() {
   list.push_back(make("notes", "notes.html", titled("动物便签"), {320, 476}, Size{280, 96}, Size{520, 720}, kNotes));
   list.push_back(make("aquarium", "aquarium.html", titled("摸鱼水族馆"), {1000, 660}, Size{720, 500}, none, kFramedDrop));
   list.push_back(make("recap", "recap.html", titled("今日复盘与陪工小票"), {880, 620}, Size{720, 540}, none, kFramed));
+  list.back().clipboard_write = true;  // "复制图片" puts the receipt PNG on the clipboard
   list.push_back(make("file-shelf", "shelf.html", titled("文件暂存袋"), {520, 380}, Size{272, 280}, Size{720, 680}, kShelf));
   list.push_back(make("snow-overlay", "snow.html", titled("冬日飘雪"), {1280, 720}, none, none, kSnow));
   for (int n = 1; n <= 6; ++n) {

@@ -35,6 +35,7 @@ struct WindowDefinition {
   bool skip_taskbar = false;
   bool accept_first_mouse = false;
   bool shadow = true;
+  bool clipboard_write = false;  // scripts may write the clipboard without a user paste request
 };
 
 // The definitions in their fixed order. Read-only after the first call.

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
 #include <cmath>
@@ -68,6 +69,7 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* 
   view_ = new QWebEngineView(this);
   auto* page = new ShellPage(profile, view_);
   if (d.transparent) page->setBackgroundColor(Qt::transparent);
+  if (d.clipboard_write) page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   view_->setPage(page);
   view_->setAcceptDrops(d.drag_drop_enabled);
   if (d.drag_drop_enabled) watch_drags(view_);

@@ -69,7 +69,8 @@ function normalizeDesktopConfig(stored) {
   out.pomoClockStyle = normalizePomoClockStyle(out.pomoClockStyle);
   out.pomoClockColorMode = normalizePomoClockColorMode(out.pomoClockColorMode);
   out.pomoClockCustomColor = normalizePomoClockCustomColor(out.pomoClockCustomColor);
-  if (!isValidAccessoryId(out.headphoneStyle)) out.headphoneStyle = d.headphoneStyle;
+  // null: the worn outfit has no head, face, body or wings item.
+  if (out.headphoneStyle !== null && !isValidAccessoryId(out.headphoneStyle)) out.headphoneStyle = d.headphoneStyle;
   out.headphoneColor = isColor(out.headphoneColor) ? out.headphoneColor : 'default';
   if (out.headphoneMode === 'focus') out.headphoneMode = 'always';
   if (!HEADPHONE_MODE_IDS.has(out.headphoneMode)) out.headphoneMode = d.headphoneMode;

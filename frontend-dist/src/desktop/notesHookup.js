@@ -2,6 +2,7 @@
 // the notes pages show, the pet-page ops, and the freeze of the final flush.
 import { reconcileNotesStates, createDefaultNotesState } from '../notes/notesStore.js';
 import { createNotesHub } from './notesHub.js';
+import { createNotesSoundSynth } from '../notes/notesSound.js';
 import { getSeriesForSkin } from '../engine/skinRegistry.js?v=1';
 
 // The persistence seam of the notes state: the same merge as the hub's.
@@ -18,11 +19,13 @@ const PET_OP_PATCHES = {
 
 function attachNotesHub(petPage, { invoke, listen, emitTo, storage = globalThis.localStorage, now = () => Date.now() } = {}) {
   const config = () => petPage.page.config || {};
+  const synth = createNotesSoundSynth();
   const hub = createNotesHub({
     bridge: { invoke, listen, emitTo },
     storage,
     now,
     getPetState: () => ({ ...config(), species: getSeriesForSkin(config().skin) }),
+    playChime: (volume) => synth.play('remind', { soundVolume: volume }),
     onPetOp: (op, commit) => {
       const patch = PET_OP_PATCHES[op]?.(commit);
       if (patch) petPage.applyConfigPatch(patch);

@@ -5,6 +5,7 @@ import {
   NOTES_STORAGE_KEY, sanitizeNotesState, reconcileNotesStates, executeNotesStateMutation, getActiveNotes,
   getDueReminders, buildDesktopStickySyncSpecs, getDesktopPinnedNotes,
 } from '../notes/notesStore.js';
+import { createDueAlarm } from '../notes/dueAlarm.js';
 
 const PET_OPS = new Set(['set_sticker_tone', 'set_notes_opacity', 'set_notes_reminder_loop', 'mute_due_alarm']);
 const SYNC_OPS = new Set(['pin_desktop', 'pin_desktop_batch', 'unpin_desktop', 'complete', 'delete', 'clear_done', 'update_desktop_pin']);
@@ -42,6 +43,7 @@ function createNotesHub({
   onPetOp = noop,
   onCommitted = noop,
   onDue = noop,
+  playChime = noop,
   log = (...args) => console.warn('notesHub:', ...args),
 } = {}) {
   let state = sanitizeNotesState(null, now());
@@ -53,6 +55,15 @@ function createNotesHub({
   let reminderTimer = null;
   let pulsed = new Set();
   const unlisten = [];
+  const alarm = createDueAlarm({
+    now, setTimeout: timers.setTimeout, clearTimeout: timers.clearTimeout, play: playChime,
+    getSettings: () => {
+      const p = getPetState() ?? {};
+      return { loop: p.notesReminderLoopAudio !== false, showcase: p.showcaseMode === true, soundVolume: p.soundVolume };
+    },
+    onRingingChange: () => broadcastPetState(),
+  });
+  const dueIds = () => getDueReminders(state, now()).map((n) => n.id);
 
   const call = (cmd, args) => Promise.resolve().then(() => bridge.invoke(cmd, args));
   const send = (target, event, payload) => Promise.resolve().then(() => bridge.emitTo(target, event, payload)).catch(noop);
@@ -91,7 +102,7 @@ function createNotesHub({
       notesStickerTone: p.notesStickerTone ?? 'ink',
       notesOpacity: Number.isFinite(opacity) ? Math.min(1, Math.max(0.3, opacity)) : 1,
       notesReminderLoopAudio: p.notesReminderLoopAudio !== false,
-      dueAlarmRinging: Boolean(p.dueAlarmRinging),
+      dueAlarmRinging: alarm.isRinging(),
     };
   }
 
@@ -114,8 +125,14 @@ function createNotesHub({
 
   // Every sync is sent (none is skipped as unchanged), so the forced ones need no flag of their own.
   function syncStickyWindows({ followSlot = 0 } = {}) {
-    const items = buildDesktopStickySyncSpecs(state).map((spec) => (spec.slot === followSlot ? { ...spec, followCursor: true } : spec));
-    return call('sync_sticky_windows', { items }).catch((err) => log('sticky sync failed', err));
+    const items = buildDesktopStickySyncSpecs(state).map((spec) => (spec.slot === followSlot ? { ...spec, topmost: true, followCursor: true } : spec));
+    return call('sync_sticky_windows', { items }).then((opened) => {
+      if (followSlot && !(Array.isArray(opened) && opened.includes(followSlot))) send('notes', 'sticky-tearoff-done', { slot: followSlot, cancelled: true });
+      return opened;
+    }, (err) => {
+      log('sticky sync failed', err);
+      if (followSlot) send('notes', 'sticky-tearoff-done', { slot: followSlot, cancelled: true });
+    });
   }
 
   function checkReminders() {
@@ -127,6 +144,7 @@ function createNotesHub({
     const fresh = due.filter((n) => !pulsed.has(n.id));
     pulsed = ids;
     onDue(due);
+    alarm.update(due.map((n) => n.id));
     if (fresh.length) send('notes', 'notes-due-pulse', { dueIds: due.map((n) => n.id), count: due.length });
     // Re-armed from the wall clock on every check, so a sleeping machine does not stretch the delay.
     const delay = reminderCheckDelay(state, t);
@@ -137,6 +155,8 @@ function createNotesHub({
     const op = commit.op;
     if (PET_OPS.has(op)) {
       onPetOp(op, commit);
+      if (op === 'mute_due_alarm') alarm.mute();
+      else alarm.update(dueIds());
       broadcastPetState();
       return null;
     }
@@ -204,6 +224,21 @@ function createNotesHub({
     if (note) enqueue({ op: 'update_desktop_pin', noteId: note.id, patch: { x, y, dpi }, skipWindowSync: true });
   }
 
+  // The native tear-off ended: a placed card keeps its corner on the bottom layer, a cancelled one is unpinned.
+  function onTearoffDone(event) {
+    if (event?.source || !isObject(event?.payload)) return;
+    const { slot, noteId, cancelled, x, y, dpi } = event.payload;
+    const note = typeof noteId === 'string' && noteId
+      ? getDesktopPinnedNotes(state).find((n) => n.id === noteId) : slotNote(Number(slot));
+    if (!note) return;
+    if (cancelled === true) {
+      enqueue({ op: 'unpin_desktop', noteId: note.id });
+    } else if (Number.isFinite(x) && Number.isFinite(y)) {
+      const patch = { x, y, dpi: Number.isFinite(dpi) ? dpi : 1, layer: 'bottom' };
+      enqueue({ op: 'update_desktop_pin', noteId: note.id, patch, skipWindowSync: true });
+    }
+  }
+
   function onWindowsChanged(event) {
     if (event?.source) return;
     if (isObject(event?.payload) && typeof event.payload.notes === 'boolean') notesOpen = event.payload.notes;
@@ -229,6 +264,7 @@ function createNotesHub({
       ['sticky-request-sync', onStickyRequest],
       ['sticky-window-closed', onStickyClosed],
       ['sticky-pos-moved', onStickyMoved],
+      ['sticky-tearoff-done', onTearoffDone],
     ]) {
       unlisten.push(await bridge.listen(event, handler));
     }
@@ -260,11 +296,13 @@ function createNotesHub({
       }
     }
     if (reminderTimer !== null) timers.clearTimeout(reminderTimer);
+    alarm.dispose();
   }
 
   return {
     start, enqueue, flush, thaw, dispose, broadcastPetState,
     getState: () => state,
+    isAlarmRinging: () => alarm.isRinging(),
     isUnsaved: () => unsaved,
   };
 }

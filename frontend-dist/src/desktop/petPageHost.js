@@ -33,6 +33,9 @@ import { createMinigameHubContext } from './minigameHubContext.js?v=1';
 import { createTrayMenuSyncer } from './trayMenuBuilder.js?v=1';
 import { createFileRecycleWiring } from './fileRecycleWiring.js?v=1';
 import { createShelfOwner } from './shelfOwner.js';
+import { createShopOutfit } from './shopOutfit.js';
+import { createShopRequests } from './shopRequests.js';
+import { createShopStyleHandlers } from './shopIpcHandlers.js';
 import { createCursorSkinController } from '../ui/cursorSkinController.js?v=1';
 import { createPeripheralControllers } from './peripheralControllers.js?v=1';
 import { createWeatherSnowWiring } from './weatherSnowWiring.js?v=1';
@@ -143,6 +146,7 @@ function createPetPage({
 
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
     sm: page.sm, config: page.config, species: species(), dock: page.dock, musicRhythm: page.musicRhythm, shop: persistence.shop,
+    outfit: shopOutfit.resolveSpeciesAccessoryPatch(), activeOutfitScene: shopOutfit.activeOutfitScene,
     ...(peripherals ? peripherals.statuses() : {}),
     ...(weatherSnow ? weatherSnow.snapshot() : {}),
   }) : null);
@@ -219,6 +223,37 @@ function createPetPage({
     announceShop: () => hubContext.broadcastShopToFishingWindows(),
     renderBadge, openWindows: () => page.openWindows, inShell,
   });
+  const shopOutfit = createShopOutfit({
+    shop: () => persistence.shop, config: () => page.config, species, sm: () => page.sm, renderer: () => page.renderer, timers,
+    writeConfig: (patch) => { if (page.config) Object.assign(page.config, patch); }, broadcast: () => broadcastState(),
+  });
+  const shopRequests = createShopRequests({
+    outfit: shopOutfit, shop: () => persistence.shop, setShop: (v) => { persistence.shop = v; },
+    save: (force, options) => persistence.saveShopStateNow(force, options), config: () => page.config,
+    applyConfigPatch: (p) => applyConfigPatch(p), saveConfig: () => persistence.saveConfig(page.config, false, { fromUser: true }),
+    species, renderer: () => page.renderer, sm: () => page.sm, now, perfNow: () => performanceNow(), emitTo,
+    broadcast: (o) => broadcastState(o), renderBadge: (a) => renderBadge(a), syncTray: (f) => trayMenu.syncTrayMenuStateIfNeeded(f),
+    sounds: soundEngine, muted: () => minigameOpen(), pushHitRects: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
+    loadTryOn: () => import('../engine/shopTryOn.js?v=1'), ensureCustomKeyboardLoaded, log,
+    moreHandlers: ({ celebrate, send, bumpKeyboardSeqs }) => createShopStyleHandlers({
+      shop: () => persistence.shop, setShop: (v) => { persistence.shop = v; }, save: (force, options) => persistence.saveShopStateNow(force, options),
+      fishing: () => persistence.fishing, setFishing: (v, dirty) => hubContext.setFishingState(v, dirty),
+      saveFishing: (force, options) => persistence.saveFishingStateNow(force, options),
+      evaluateFishing: () => page.minigameHub && page.minigameHub.applyFishingAchievementEvaluation(now(), { silent: false }),
+      broadcastFishing: () => hubContext.broadcastFishingUpdate(), announceShop: () => hubContext.broadcastShopToFishingWindows(),
+      outfit: shopOutfit, saveConfig: () => persistence.saveConfig(page.config, false, { fromUser: true }), renderer: () => page.renderer,
+      renderBadge: (a) => renderBadge(a), broadcast: () => broadcastState(), syncTray: (f) => trayMenu.syncTrayMenuStateIfNeeded(f),
+      celebrate, bumpKeyboardSeqs, send, now,
+    }),
+  });
+
+  // A custom keyboard id missing from the registry is looked up once more in the shell.
+  async function ensureCustomKeyboardLoaded(id) {
+    if (!inShell() || !isCustomKeyboardId(id) || getCustomKeyboardById(id)) return;
+    const list = await swallow(invoke('list_custom_keyboards'));
+    setCustomKeyboards(Array.isArray(list) ? list : []);
+  }
+
   const offWork = createOffWorkTimer({ timers, check: () => checkOffWork() });
   const hubContext = createMinigameHubContext({ page, persistence, emitTo, storage, toast, applyConfigPatch, broadcastState, minigameOpen });
 
@@ -363,6 +398,7 @@ function createPetPage({
       if (changed.includes('alwaysOnTop') || (patch.alwaysOnTop === true && !fromCloud)) swallow(invoke('set_always_on_top', { enabled: next.alwaysOnTop !== false }));
       if (changed.includes('hotkeys') || changed.includes('hotkeysEnabled')) swallow(invoke('set_global_hotkeys', WIRING_ARGS.set_global_hotkeys(next)));
     }
+    if (!fromCloud && ('headphoneStyle' in patch || 'headphoneColor' in patch)) shopRequests.applyHeadphoneSettings(patch);
     weatherSnow.applyConfig(changed, before, next);
     renderBadge();
     weatherBadge.render();
@@ -410,6 +446,7 @@ function createPetPage({
       onAngerChange: () => broadcastState(),
       onTimerTick: () => { updateTrayTitle(); renderBadge(); broadcastState(); },
       onStateChange: () => {
+        shopOutfit.syncRuntimeSceneOutfit({ broadcast: false });
         updateTrayTitle();
         hitRects.resetLayoutKey();
         renderBadge();
@@ -461,6 +498,7 @@ function createPetPage({
     const wasOpen = { ...page.openWindows };
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
     if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
+    if (wasOpen.shop && !page.openWindows.shop) shopRequests.endAllPreviews();
     if (wasOpen.settings && !page.openWindows.settings && peripherals) peripherals.previewGear(null);
     setSuspendedForMinigame(minigameOpen());
     if (page.minigameHub && wasOpen.fishing !== page.openWindows.fishing) page.minigameHub.reconcileBackgroundIdleFishing();
@@ -544,6 +582,7 @@ function createPetPage({
     if (!isCustomKeyboardId(id)) return;
     const kb = getCustomKeyboardById(id);
     if (kb && kb.locked !== true) return;
+    shopRequests.bumpKeyboardSeqs();
     persistence.shop = { ...shop, equippedKeyboardId: 'kb_default' };
     persistence.saveShopStateNow(false, { skipCloudSync: true });
     applyConfigPatch({ deskKeyboardTheme: 'kb_default' });
@@ -769,6 +808,8 @@ function createPetPage({
       }
     }
     await shelf.wire();
+    await shopRequests.register(listen);
+    for (const event of ['music-rhythm', 'music-rhythm-status']) await listen(event, (e) => shopOutfit.onMusicRhythm(e && e.payload));
     broadcastState();
     trayMenu.syncTrayMenuStateIfNeeded(true);
   }
@@ -867,6 +908,7 @@ function createPetPage({
       onWebGLRecoveryExhausted: (reason) => recovery.requestPetWebviewRecovery(reason || 'webgl_recovery_exhausted'),
     });
     await page.renderer.ready;
+    shopOutfit.syncRuntimeSceneOutfit({ force: true, broadcast: false });
     widgetDrag.bindBadges();
     fileRecycle = createFileRecycleWiring({
       doc, host: el('desktop-root'), invoke, inShell, getConfig: () => page.config, getStateMachine: () => page.sm,
@@ -898,6 +940,7 @@ function createPetPage({
         syncStars: (o) => cloud.syncStars(o),
         previewOffWork: () => page.sm.triggerOffWorkCelebration(performanceNow(), { preview: true }),
         triggerStarCelebration: () => page.renderer.triggerShopCelebrate(),
+        get shopPreview() { return { ...shopOutfit.preview }; },
       };
     }
     createPeripherals();
@@ -926,7 +969,7 @@ function createPetPage({
 
   return {
     boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
-    stars, cloud, activity, offWork,
+    stars, cloud, activity, offWork, shopRequests, shopOutfit,
     pushPetScale: (scale) => pushPetScale(quantizeScale1Pct(scale)), quantizeScale5Pct,
   };
 }

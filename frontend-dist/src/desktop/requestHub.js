@@ -1,9 +1,22 @@
 // What the pet page tells the other windows: the state snapshot and the broadcasts to the open windows.
 
+import { getDefaultMouseForSpecies } from '../engine/shopCatalog.js?v=1';
+
 const SNAPSHOT_WINDOWS = ['settings', 'shop', 'aquarium'];
 
 const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
 const whole = (v) => (typeof v === 'number' && Number.isFinite(v) ? Math.floor(v) : 0);
+
+// Outfits with their five slots; a missing mouse is the species' default mouse.
+function outfitsOf(map, keep, species = null) {
+  const out = {};
+  for (const [key, o] of Object.entries(isObj(map) ? map : {})) {
+    if (!keep(key) || !isObj(o)) continue;
+    const sp = species || key;
+    out[key] = { head: o.head ?? null, face: o.face ?? null, body: o.body ?? null, wings: o.wings ?? null, mouse: o.mouse || getDefaultMouseForSpecies(sp) };
+  }
+  return out;
+}
 
 // `ctx`: sm, config, species, dock {docked, edge}, weather, musicRhythm, shop, and the gamepad and tablet statuses.
 function buildPetStateSnapshot(ctx) {
@@ -12,7 +25,7 @@ function buildPetStateSnapshot(ctx) {
   const cfg = ctx.config || {};
   return {
     desktopSpecies: ctx.species || 'cat',
-    config: { ...cfg, accessoryColors: shop.accessoryColors || {}, accessoryScales: shop.accessoryScales || {}, accessoryMaterials: shop.accessoryMaterials || {} },
+    config: { ...cfg, ...(ctx.outfit || {}), accessoryColors: shop.accessoryColors || {}, accessoryScales: shop.accessoryScales || {}, accessoryMaterials: shop.accessoryMaterials || {} },
     mode: sm.mode,
     pomoPhase: sm.pomoPhase,
     pomoPaused: !!sm.pomoPaused,
@@ -32,11 +45,16 @@ function buildPetStateSnapshot(ctx) {
     gamepad: ctx.gamepad ? { ...ctx.gamepad } : { mode: cfg.gamepadMode || 'auto', glyphStyle: cfg.gamepadGlyphStyle || 'auto', effectiveLayout: 'xbox', active: false, connected: false, count: 0, name: null },
     tablet: ctx.tablet ? { ...ctx.tablet } : { mode: cfg.tabletMode || 'auto', active: false, hardwareDetected: false, previewOverride: false, penDown: false },
     shop: {
-      version: shop.version, stars: whole(shop.stars), lifetimeStars: whole(shop.lifetimeStars), actionProgress: whole(shop.actionProgress),
-      actionsPerStar: shop.actionsPerStar, lifetimeKeystrokes: whole(shop.lifetimeKeystrokes), lifetimeClicks: whole(shop.lifetimeClicks),
-      lifetimePomodoros: whole(shop.lifetimePomodoros), unlockedIds: Array.isArray(shop.unlockedIds) ? shop.unlockedIds : [],
-      equippedKeyboardId: shop.equippedKeyboardId, accessoryColors: shop.accessoryColors || {}, accessoryScales: shop.accessoryScales || {},
-      accessoryMaterials: shop.accessoryMaterials || {},
+      version: shop.version || 3, stars: whole(shop.stars), lifetimeStars: whole(shop.lifetimeStars), actionProgress: whole(shop.actionProgress),
+      actionsPerStar: 100, lifetimeKeystrokes: whole(shop.lifetimeKeystrokes), lifetimeClicks: whole(shop.lifetimeClicks),
+      lifetimePomodoros: whole(shop.lifetimePomodoros), unlockedIds: Array.isArray(shop.unlockedIds) ? [...shop.unlockedIds] : [],
+      equippedBySpecies: outfitsOf(shop.equippedBySpecies, () => true),
+      sceneOutfitsBySpecies: Object.fromEntries(Object.entries(isObj(shop.sceneOutfitsBySpecies) ? shop.sceneOutfitsBySpecies : {})
+        .map(([species, scenes]) => [species, outfitsOf(scenes, (scene) => scene === 'focus' || scene === 'music', species)])),
+      equippedKeyboardId: shop.equippedKeyboardId || 'kb_default', equippedBubbleId: shop.equippedBubbleId || 'bubble_default',
+      bubbleScales: { ...(shop.bubbleScales || {}) }, activeOutfitScene: ctx.activeOutfitScene || 'normal',
+      accessoryColors: { ...(shop.accessoryColors || {}) }, accessoryScales: { ...(shop.accessoryScales || {}) },
+      accessoryMaterials: { ...(shop.accessoryMaterials || {}) },
     },
   };
 }

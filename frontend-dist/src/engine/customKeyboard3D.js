@@ -276,12 +276,19 @@ function colorsFor(THREE, ap) {
     c = {
       white: new THREE.Color('#ffffff'), dark: new THREE.Color('#141210'), prism: colorList(THREE, 'ckPrism', PRISM),
       hit: new THREE.Color(), ripple: new THREE.Color(), tmp: new THREE.Color(), tmp2: new THREE.Color(),
-      wave: { total: 0, hue: 0 },
+      wave: { total: 0, hue: 0 }, hitText: null, rippleText: null,
     };
     colorCache.set(THREE, c);
   }
-  c.hit.set(ap.lighting.hitColor);
-  c.ripple.set(ap.lighting.rippleColor);
+  // Colour texts are parsed only when they change (a parse per frame allocates).
+  if (c.hitText !== ap.lighting.hitColor) {
+    c.hit.set(ap.lighting.hitColor);
+    c.hitText = ap.lighting.hitColor;
+  }
+  if (c.rippleText !== ap.lighting.rippleColor) {
+    c.ripple.set(ap.lighting.rippleColor);
+    c.rippleText = ap.lighting.rippleColor;
+  }
   return c;
 }
 

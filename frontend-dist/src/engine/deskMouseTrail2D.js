@@ -1,4 +1,4 @@
-// The fading ink line behind the desk mouse, drawn as ten SVG paths (or on a canvas) under the 3D scene.
+// The fading ink line behind the desk mouse, drawn as ten SVG polylines (or on a canvas) under the 3D scene.
 import { pickHex, hexToRgb, rgbToHsv, hsvToRgb } from './colorUtils.js?v=1';
 import { clamp01 } from './deskMath.js?v=1';
 
@@ -7,6 +7,8 @@ const MOUSE_TRAIL_MIN_STEP = 0.012;
 const MOUSE_TRAIL_MAX_PTS = 64;
 const MOUSE_TRAIL_STYLE_BUCKETS = 10;
 const SVG_NS = 'http://www.w3.org/2000/svg';
+// SVG points are kept in integer tenths of a pixel: small integers reach the DOM without boxing.
+const SVG_UNITS_PER_PX = 10;
 const MOUSE_TRAIL_INK = Object.freeze({
   mouse_spider: '#1a1918', mouse_orange: '#d46e1c', mouse_ladybug: '#c6403a', mouse_xmas_gift: '#c78a1e',
   mouse_bone: '#b37b42', mouse_little_mouse: '#c46d7e', mouse_seed: '#785e44', mouse_acorn: '#9c6536',
@@ -56,49 +58,55 @@ function resolveTrailBucketStyles(palette, buckets = MOUSE_TRAIL_STYLE_BUCKETS) 
 
 const dist3 = (a, x, y, z) => Math.hypot(a.x - x, a.y - y, a.z - z);
 
+// A point from the pool (or a new one), and back (helpers made once: closures per call allocate).
+function takePoint(pool, x, y, z, t) {
+  const p = (pool && pool.pop()) || {};
+  p.x = x;
+  p.y = y;
+  p.z = z;
+  p.t = t;
+  return p;
+}
+
+function releasePoint(pool, p) {
+  if (pool && p) pool.push(p);
+}
+
 // The buffer rule: drop old points, remember the first position, add points a minimum step apart.
 function stepDeskMouseTrailBuffer(points, position, now, {
   enabled = true, active = true, lifeMs = MOUSE_TRAIL_LIFE_MS, minStep = MOUSE_TRAIL_MIN_STEP, maxPts = MOUSE_TRAIL_MAX_PTS,
   pool = null,
 } = {}) {
-  const take = (x, y, z, t) => {
-    const p = (pool && pool.pop()) || {};
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.t = t;
-    return p;
-  };
-  const release = (p) => {
-    if (pool && p) pool.push(p);
-  };
   if (!enabled || !active || !position) {
-    while (points.length) release(points.pop());
+    while (points.length) releasePoint(pool, points.pop());
     points.anchor = null;
     return 0;
   }
   const { x, z } = position;
   const y = Number.isFinite(position.y) ? position.y : 0.02;
-  while (points.length && now - points[0].t > lifeMs) release(points.shift());
+  while (points.length && now - points[0].t > lifeMs) releasePoint(pool, points.shift());
   if (points.length === 1 && dist3(points[0], x, y, z) < 1e-9) {
-    release(points.pop());
+    releasePoint(pool, points.pop());
   }
   if (!points.length) {
     const a = points.anchor;
     if (!a) {
       points.anchor = { x, y, z };
     } else if (dist3(a, x, y, z) >= minStep) {
-      points.push(take(a.x, a.y, a.z, now), take(x, y, z, now));
+      points.push(takePoint(pool, a.x, a.y, a.z, now), takePoint(pool, x, y, z, now));
       points.anchor = null;
     }
     return points.length;
   }
   if (dist3(points[points.length - 1], x, y, z) >= minStep) {
-    points.push(take(x, y, z, now));
-    while (points.length > maxPts) release(points.shift());
+    points.push(takePoint(pool, x, y, z, now));
+    while (points.length > maxPts) releasePoint(pool, points.shift());
   }
   return points.length;
 }
+
+// A stroke width in SVG units: the pixel width to two decimals.
+const svgWidth = (px) => String(Math.round(px * 100) / (100 / SVG_UNITS_PER_PX));
 
 function createDeskMouseTrail2D({
   hostEl = null, externalCanvas = null, externalCtx = null, lifeMs = MOUSE_TRAIL_LIFE_MS, minStep = MOUSE_TRAIL_MIN_STEP,
@@ -108,6 +116,7 @@ function createDeskMouseTrail2D({
   points.anchor = null;
   const pool = [];
   const live = { x: 0, y: 0.02, z: 0, valid: false };
+  const bufferOpts = { lifeMs, minStep, maxPts, pool };
   const sx = new Float64Array(maxPts + 1);
   const sy = new Float64Array(maxPts + 1);
   const st = new Float64Array(maxPts + 1);
@@ -118,6 +127,8 @@ function createDeskMouseTrail2D({
   let svg = null;
   let halos = [];
   let cores = [];
+  // Per bucket: its polylines' point lists (halo, core), the points' tear-offs and the values they hold.
+  let lines = [];
   let domHidden = true;
   let viewW = -1;
   let viewH = -1;
@@ -133,27 +144,36 @@ function createDeskMouseTrail2D({
     svg.setAttribute('preserveAspectRatio', 'none');
     svg.style.display = 'none';
     const mk = () => {
-      const p = document.createElementNS(SVG_NS, 'path');
+      const p = document.createElementNS(SVG_NS, 'polyline');
       p.setAttribute('fill', 'none');
       p.setAttribute('stroke-linecap', 'round');
       p.setAttribute('stroke-linejoin', 'round');
-      p.setAttribute('d', '');
+      p.setAttribute('display', 'none');
       svg.appendChild(p);
       return p;
     };
     halos = Array.from({ length: styleBuckets }, mk);
     cores = Array.from({ length: styleBuckets }, mk);
+    lines = halos.map((halo, b) => ({
+      els: [halo, cores[b]], lists: [halo.points, cores[b].points], items: [[], []], x: new Int32Array(0), y: new Int32Array(0),
+      shown: false,
+    }));
     hostEl.insertBefore(svg, hostEl.firstChild);
   }
 
   const setAttr = (el, name, value) => {
     if (el.getAttribute(name) !== value) el.setAttribute(name, value);
   };
+  function showLine(line, on) {
+    if (line.shown === on) return;
+    line.shown = on;
+    for (const el of line.els) el.setAttribute('display', on ? 'inline' : 'none');
+  }
+
   function hideDom() {
     if (svg && !domHidden) {
       svg.style.display = 'none';
-      for (const p of halos) setAttr(p, 'd', '');
-      for (const p of cores) setAttr(p, 'd', '');
+      for (const line of lines) showLine(line, false);
       bucketHash.fill(0);
     }
     domHidden = true;
@@ -182,7 +202,7 @@ function createDeskMouseTrail2D({
     live.y = y;
     live.z = z;
     live.valid = true;
-    return stepDeskMouseTrailBuffer(points, live, now, { lifeMs, minStep, maxPts, pool });
+    return stepDeskMouseTrailBuffer(points, live, now, bufferOpts);
   }
 
   function ensureStyles(mouseId, customColor, fallbackAccent) {
@@ -192,9 +212,9 @@ function createDeskMouseTrail2D({
       if (svg) {
         styles.forEach((s, i) => {
           setAttr(cores[i], 'stroke', s.color);
-          setAttr(cores[i], 'stroke-width', s.width.toFixed(2));
+          setAttr(cores[i], 'stroke-width', svgWidth(s.width));
           setAttr(halos[i], 'stroke', s.haloColor);
-          setAttr(halos[i], 'stroke-width', s.haloWidth.toFixed(2));
+          setAttr(halos[i], 'stroke-width', svgWidth(s.haloWidth));
           setAttr(halos[i], 'visibility', s.haloAlpha > 0.01 ? 'visible' : 'hidden');
         });
       }
@@ -206,24 +226,67 @@ function createDeskMouseTrail2D({
   const segStartX = (i) => (i === 0 ? sx[0] : (sx[i - 1] + sx[i]) / 2);
   const segStartY = (i) => (i === 0 ? sy[0] : (sy[i - 1] + sy[i]) / 2);
 
-  function buildPath(bucket, n) {
-    let d = '';
-    let open = false;
-    for (let i = 0; i < n - 1; i += 1) {
-      if (segBucket[i] !== bucket) {
-        open = false;
-        continue;
+  // Writes point k of a bucket's polylines when it changed; the lists grow (once) to the longest run seen.
+  function putPoint(line, k, x, y) {
+    if (k >= line.x.length) {
+      const grown = Math.max(8, line.x.length * 2);
+      const gx = new Int32Array(grown);
+      const gy = new Int32Array(grown);
+      gx.set(line.x);
+      gy.set(line.y);
+      gx.fill(-2147483648, line.x.length);
+      line.x = gx;
+      line.y = gy;
+    }
+    const kx = Math.round(x * SVG_UNITS_PER_PX);
+    const ky = Math.round(y * SVG_UNITS_PER_PX);
+    for (let e = 0; e < 2; e += 1) {
+      const items = line.items[e];
+      if (k === items.length) {
+        const pt = svg.createSVGPoint();
+        line.lists[e].appendItem(pt);
+        items.push(line.lists[e].getItem(k));
       }
-      if (!open) {
-        d += `M${segStartX(i).toFixed(1)} ${segStartY(i).toFixed(1)}`;
-        open = true;
+    }
+    if (line.x[k] === kx && line.y[k] === ky) return;
+    line.x[k] = kx;
+    line.y[k] = ky;
+    // Read back from the integer arrays: small integers, never boxed.
+    for (let e = 0; e < 2; e += 1) {
+      const pt = line.items[e][k];
+      pt.x = line.x[k];
+      pt.y = line.y[k];
+    }
+  }
+
+  // A bucket's run of segments as one polyline: each quadratic segment from its start toward its end through
+  // its control point becomes two lines, through the curve's middle. Points past the run repeat its last one.
+  function buildLine(bucket, n) {
+    const line = lines[bucket];
+    let k = 0;
+    for (let i = 0; i < n - 1; i += 1) {
+      if (segBucket[i] !== bucket) continue;
+      const x0 = segStartX(i);
+      const y0 = segStartY(i);
+      if (k === 0) {
+        putPoint(line, 0, x0, y0);
+        k = 1;
       }
       const last = i === n - 2;
       const ex = last ? sx[i + 1] : (sx[i] + sx[i + 1]) / 2;
       const ey = last ? sy[i + 1] : (sy[i] + sy[i + 1]) / 2;
-      d += `Q${sx[i].toFixed(1)} ${sy[i].toFixed(1)} ${ex.toFixed(1)} ${ey.toFixed(1)}`;
+      putPoint(line, k, (x0 + 2 * sx[i] + ex) / 4, (y0 + 2 * sy[i] + ey) / 4);
+      putPoint(line, k + 1, ex, ey);
+      k += 2;
     }
-    return d;
+    if (k === 0) {
+      showLine(line, false);
+      return;
+    }
+    const lx = line.x[k - 1] / SVG_UNITS_PER_PX;
+    const ly = line.y[k - 1] / SVG_UNITS_PER_PX;
+    for (let j = k; j < line.items[0].length; j += 1) putPoint(line, j, lx, ly);
+    showLine(line, true);
   }
 
   function strokeCanvasPass(n, dpr, halo) {
@@ -282,6 +345,9 @@ function createDeskMouseTrail2D({
     for (let i = 0; i < n - 1; i += 1) {
       const strength = clamp01(1 - (now - st[i + 1]) / lifeMs) ** 1.2;
       segBucket[i] = strength <= 0.01 ? -1 : Math.min(styleBuckets - 1, Math.floor(strength * 10));
+      // Points come in time order, so buckets rise along the trail and each is one run; a clock that went
+      // back keeps them rising.
+      if (i > 0 && segBucket[i] < segBucket[i - 1] && segBucket[i] >= 0) segBucket[i] = segBucket[i - 1];
       if (segBucket[i] >= 0) drawn += 1;
     }
     if (!drawn) {
@@ -293,9 +359,9 @@ function createDeskMouseTrail2D({
       if (w !== viewW || h !== viewH) {
         viewW = w;
         viewH = h;
-        svg.setAttribute('viewBox', `0 0 ${w} ${h}`);
+        svg.setAttribute('viewBox', `0 0 ${w * SVG_UNITS_PER_PX} ${h * SVG_UNITS_PER_PX}`);
       }
-      // Path texts are rebuilt only for buckets whose segments or rounded points changed.
+      // Polylines are rewritten only for buckets whose segments or rounded points changed.
       for (let b = 0; b < styleBuckets; b += 1) {
         let hash = 0;
         for (let i = 0; i < n - 1; i += 1) {
@@ -306,9 +372,8 @@ function createDeskMouseTrail2D({
         }
         if (hash === bucketHash[b]) continue;
         bucketHash[b] = hash;
-        const d = hash === 0 ? '' : buildPath(b, n);
-        setAttr(cores[b], 'd', d);
-        setAttr(halos[b], 'd', d);
+        if (hash === 0) showLine(lines[b], false);
+        else buildLine(b, n);
       }
       if (domHidden) {
         svg.style.display = '';

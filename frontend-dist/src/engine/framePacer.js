@@ -405,12 +405,24 @@ function createCachedRectReader(element, maxAgeMs = 250, { target = globalThis.w
   };
 }
 
+const isNumber = (p) => typeof p === 'number' && !Number.isNaN(p);
+
+// Whether a face patch's six parameters are all within `epsilon` of its last ones; else they are kept (in
+// the same array: this runs per patch per frame).
 function shouldSkipFacePatchUpdate(mesh, a, b, c, d, e, f, epsilon = 0.0001) {
-  const params = [a, b, c, d, e, f];
-  if (!mesh || !mesh.userData || params.some((p) => typeof p !== 'number' || Number.isNaN(p))) return false;
-  const prev = mesh.userData._patchParams;
-  if (Array.isArray(prev) && prev.length === 6 && prev.every((p, i) => Math.abs(p - params[i]) <= epsilon)) return true;
-  mesh.userData._patchParams = params;
+  if (!mesh || !mesh.userData) return false;
+  if (!isNumber(a) || !isNumber(b) || !isNumber(c) || !isNumber(d) || !isNumber(e) || !isNumber(f)) return false;
+  let prev = mesh.userData._patchParams;
+  const known = Array.isArray(prev) && prev.length === 6;
+  if (known && Math.abs(prev[0] - a) <= epsilon && Math.abs(prev[1] - b) <= epsilon && Math.abs(prev[2] - c) <= epsilon
+    && Math.abs(prev[3] - d) <= epsilon && Math.abs(prev[4] - e) <= epsilon && Math.abs(prev[5] - f) <= epsilon) return true;
+  if (!known) prev = mesh.userData._patchParams = [0, 0, 0, 0, 0, 0];
+  prev[0] = a;
+  prev[1] = b;
+  prev[2] = c;
+  prev[3] = d;
+  prev[4] = e;
+  prev[5] = f;
   return false;
 }
 

@@ -51,6 +51,8 @@ const nowMs = () => performance.now();
 const SWEAT_SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="14" height="20" viewBox="0 0 14 20"><path d="M7 1C7 1 1.5 9 1.5 13a5.5 5.5 0 0 0 11 0C12.5 9 7 1 7 1z" fill="#9fd8f7" stroke="#1e1d1b" stroke-width="1.4"/><path d="M4.6 13.2a2.6 2.6 0 0 0 1.6 2.4" fill="none" stroke="#ffffff" stroke-width="1.2" stroke-linecap="round"/></svg>';
 const ANGER_SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="22" height="22" viewBox="0 0 22 22"><g fill="none" stroke-linecap="round"><g stroke="#1e1d1b" stroke-width="4.2"><path d="M3 8q5 0 5-5"/><path d="M14 3q0 5 5 5"/><path d="M19 14q-5 0-5 5"/><path d="M8 19q0-5-5-5"/></g><g stroke="#e85a4f" stroke-width="2.4"><path d="M3 8q5 0 5-5"/><path d="M14 3q0 5 5 5"/><path d="M19 14q-5 0-5 5"/><path d="M8 19q0-5-5-5"/></g></g></svg>';
 
+const orDefault = (v, d) => (v === undefined ? d : v);
+
 class LiquidBlackCatRenderer {
   constructor(host, sm, config = {}, handlers = {}) {
     this.host = host;
@@ -380,10 +382,21 @@ class LiquidBlackCatRenderer {
   }
 
   computeDeskMouseTarget(opts, out) {
-    // One argument record reused every frame (a spread would allocate).
-    const args = this._mouseTargetArgs || (this._mouseTargetArgs = {});
-    for (const k in args) args[k] = undefined;
-    for (const k in opts) args[k] = opts[k];
+    const or = orDefault;
+    // One argument record reused every frame, its fields set by name with the callee's defaults (a spread
+    // allocates, and a field that once held undefined boxes every number stored in it).
+    const args = this._mouseTargetArgs || (this._mouseTargetArgs = {
+      wigX: 0, wigY: 0, active: true, pointerNorm: null, pointerClient: null, pointerActive: false, demoMouseActive: false,
+      extraOutwardShift: 0, mouseBaseX: 0, mouseBaseZ: 0, deskDir: 1, viewportW: 1280, viewportH: 720,
+    });
+    args.wigX = or(opts.wigX, 0);
+    args.wigY = or(opts.wigY, 0);
+    args.active = or(opts.active, true);
+    args.pointerNorm = or(opts.pointerNorm, null);
+    args.pointerClient = or(opts.pointerClient, null);
+    args.pointerActive = or(opts.pointerActive, false);
+    args.demoMouseActive = or(opts.demoMouseActive, false);
+    args.extraOutwardShift = or(opts.extraOutwardShift, 0);
     args.mouseBaseX = this.MOUSE_BASE.x;
     args.mouseBaseZ = this.MOUSE_BASE.z;
     args.deskDir = this.DESK_DIR;
@@ -551,7 +564,7 @@ class LiquidBlackCatRenderer {
         this.sm.consumeChipReleases();
         this.sm.consumeParticles();
       }
-      schedulePetRenderFrame(this, { isIdle: state.idle, isAsleep: state.asleep, isHidden: state.hidden, now: t });
+      schedulePetRenderFrame(this, this._scheduleArgs(state, t));
       return;
     }
     this._forceNextFrame = false;
@@ -593,15 +606,44 @@ class LiquidBlackCatRenderer {
     this._recycleMotion(F);
     this._draw(F);
     this._stepParticles(F);
-    updatePetStageOverlays(this, {
-      species: 'cat', now: t, dt: F.dt, w: F.w, h: F.h, dkb: this.A.dockBlend, sw: this._switchActor, flags: f, asleep: f.asleep,
-      pomoCrownOffsetY: 0.92, pomoAnchorOffsetY: 1.24, daydreamHeadMesh: this.headMesh, daydreamEars: [this.ears.L.mesh, this.ears.R.mesh],
-      daydreamCrownOffsetY: 0.92, zzzVisible: f.asleep, zzzOffsetX: 0.55 + (0.5 - 0.55) * this.A.sleepBlend,
-      zzzOffsetY: 0.5 + (0.76 - 0.5) * this.A.sleepBlend, particleAnchorOffsetY: 0.85,
-    });
+    updatePetStageOverlays(this, this._overlayFrame(F, f, t));
     this._lastRenderTime = t;
     this._drawnOnce = true;
-    schedulePetRenderFrame(this, { isIdle: state.idle, isAsleep: state.asleep, isHidden: state.hidden, now: t });
+    schedulePetRenderFrame(this, this._scheduleArgs(state, t));
+  }
+
+  // The overlays' record of this frame, reused from frame to frame.
+  _overlayFrame(F, f, t) {
+    const o = this._overlayArgs || (this._overlayArgs = {
+      species: 'cat', now: 0, dt: 0, w: 0, h: 0, dkb: 0, sw: null, flags: null, asleep: false, pomoCrownOffsetY: 0.92,
+      pomoAnchorOffsetY: 1.24, daydreamHeadMesh: null, daydreamEars: [null, null], daydreamCrownOffsetY: 0.92, zzzVisible: false,
+      zzzOffsetX: 0, zzzOffsetY: 0, particleAnchorOffsetY: 0.85,
+    });
+    o.now = t;
+    o.dt = F.dt;
+    o.w = F.w;
+    o.h = F.h;
+    o.dkb = this.A.dockBlend;
+    o.sw = this._switchActor;
+    o.flags = f;
+    o.asleep = f.asleep;
+    o.daydreamHeadMesh = this.headMesh;
+    o.daydreamEars[0] = this.ears.L.mesh;
+    o.daydreamEars[1] = this.ears.R.mesh;
+    o.zzzVisible = f.asleep;
+    o.zzzOffsetX = 0.55 + (0.5 - 0.55) * this.A.sleepBlend;
+    o.zzzOffsetY = 0.5 + (0.76 - 0.5) * this.A.sleepBlend;
+    return o;
+  }
+
+  // The scheduling record of this frame, reused from frame to frame.
+  _scheduleArgs(state, t) {
+    const a = this._schedule || (this._schedule = { isIdle: false, isAsleep: false, isHidden: false, now: 0 });
+    a.isIdle = state.idle;
+    a.isAsleep = state.asleep;
+    a.isHidden = state.hidden;
+    a.now = t;
+    return a;
   }
 
   // The recycle pose turns the head on top of the frame's own pose; the eaten file is drawn as a prop.

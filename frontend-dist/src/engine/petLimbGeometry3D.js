@@ -98,7 +98,8 @@ function inputsChanged(mesh, curve, radiusFn, up, flatN) {
   state.changed = fresh;
   for (const k of CURVE_KEYS) if (curve[k]) notePoint(state, curve[k]);
   if (curve.points) for (let i = 0; i < curve.points.length; i += 1) notePoint(state, curve.points[i]);
-  for (let i = 0; i <= 4; i += 1) note(state, radiusFn(i / 4));
+  const seg = mesh._sausageCfg.seg;
+  for (let i = 0; i <= 4; i += 1) note(state, typeof radiusFn === 'function' ? radiusFn(i / 4) : radiusFn[Math.round((i * seg) / 4)]);
   if (up) notePoint(state, up);
   else {
     note(state, 0);
@@ -152,7 +153,8 @@ function writeRing(ctx, ring, cx, cy, cz, r, tiltAlong) {
   }
 }
 
-// Reshapes a tube along `curve` with radius `radiusFn(t)`; answers whether it rebuilt.
+// Reshapes a tube along `curve` with radius `radiusFn(t)`, or the radii of its rings at t = i / seg (an
+// array the caller fills: a function called from here returns its number boxed); answers whether it rebuilt.
 function shapeSausage(mesh, curve, radiusFn, up, scratch, { flatN = 1, force = false } = {}) {
   const cfg = mesh._sausageCfg;
   if (!force && !inputsChanged(mesh, curve, radiusFn, up, flatN)) return false;
@@ -211,7 +213,7 @@ function shapeSausage(mesh, curve, radiusFn, up, scratch, { flatN = 1, force = f
     }
     b.crossVectors(t, n).normalize();
     prevT.copy(t);
-    const r = radiusFn(u);
+    const r = typeof radiusFn === 'function' ? radiusFn(u) : radiusFn[i];
     endR = r;
     writeRing(ring, i, p.x, p.y, p.z, r, 0);
   }

@@ -212,6 +212,11 @@ class PetOutlinePass {
     const prevClearAlpha = r.getClearAlpha();
     r.getClearColor(this._clearColor);
     const prevPlanes = r.clippingPlanes;
+    const prevAutoUpdate = scene.autoUpdate;
+    // The pass draws the scene up to five times: its matrices are brought up to date once.
+    camera.updateMatrixWorld();
+    if (prevAutoUpdate) scene.updateMatrixWorld();
+    scene.autoUpdate = false;
     const neck = this._prepareLayeredNeck(options.layeredNeck);
     try {
       if (!enabled) {
@@ -222,6 +227,7 @@ class PetOutlinePass {
       }
       if (neck) this._drawLayeredNeck(scene, camera, options.layeredNeck, options.unclipped, prevPlanes);
     } finally {
+      scene.autoUpdate = prevAutoUpdate;
       this._restoreLayers();
       r.clippingPlanes = prevPlanes;
       r.setScissorTest(false);
@@ -352,8 +358,6 @@ class PetOutlinePass {
     const rect = this._rect;
     rect.meshes = 0;
     rect.known = true;
-    camera.updateMatrixWorld();
-    scene.updateMatrixWorld();
     // The walker is made once and reads this frame's inputs from `_measureWalk` (a closure per frame would allocate).
     const m = this._measureWalk || (this._measureWalk = { camera: null, cssW: 0, cssH: 0, minX: 0, minY: 0, maxX: 0, maxY: 0 });
     m.camera = camera;

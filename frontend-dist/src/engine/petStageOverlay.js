@@ -347,7 +347,14 @@ function projectToStage(r, v, w, h, out) {
 function measureHeadItem(r, item, w, h, now) {
   r._measureW = w;
   r._measureH = h;
-  r._itemMeasureOpts.userKey = `${r._activeHeadAccessory || ''}|${r._activeFaceAccessory || ''}`;
+  const head = r._activeHeadAccessory || '';
+  const face = r._activeFaceAccessory || '';
+  // The key text is made only when the items change (a text per frame allocates).
+  if (r._itemKeyHead !== head || r._itemKeyFace !== face || r._itemMeasureOpts.userKey === null) {
+    r._itemKeyHead = head;
+    r._itemKeyFace = face;
+    r._itemMeasureOpts.userKey = `${head}|${face}`;
+  }
   return r._projCache.measure(item, r.camera, w, h, now, r._measureItem, r._itemMeasureOpts);
 }
 

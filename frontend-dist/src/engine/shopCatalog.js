@@ -267,18 +267,18 @@ function isAccessoryCompatibleWithSpecies(id, species) {
 }
 
 // Keyboard and key-bubble themes: [id, name, shortName, price, isFree, tier, obtainMethod]
-const themeRow = ([id, name, shortName, price, isFree, tier, obtainMethod = null]) =>
-  Object.freeze({ id, name, shortName, price, isFree, tier, obtainMethod });
+const themeRow = ([id, name, shortName, price, isFree, tier, obtainMethod = null, seasonId]) =>
+  freezeRow({ id, name, shortName, price, isFree, tier, obtainMethod, seasonId });
 const KEYBOARD_THEMES = Object.freeze([
   ['kb_default', '默认键盘', '默认', 0, true, 'free'],
-  ['kb_xmas_holiday', '圣诞雪夜键盘', '圣诞键盘', 180, false, 'limited'],
+  ['kb_xmas_holiday', '圣诞雪夜键盘', '圣诞键盘', 180, false, 'limited', null, SEASON_ID],
   ['kb_shiny_prismatic', '万象幻彩闪光键盘', '炫彩键盘', 0, false, 'prismatic', 'shiny_collection'],
   ['kb_rhythm_vinyl', '像素音浪机械键盘', '音浪键盘', 0, false, 'prismatic', 'rhythm_milestone'],
   ['kb_restaurant_izakaya', '原木烟火暖灯机械键盘', '烟火键盘', 0, false, 'prismatic', 'restaurant_milestone'],
 ].map(themeRow));
 const KEY_BUBBLE_THEMES = Object.freeze([
   ['bubble_default', '默认按键气泡', '默认', 0, true, 'free'],
-  ['bubble_xmas_holiday', '圣诞暖铃气泡', '圣诞气泡', 120, false, 'limited'],
+  ['bubble_xmas_holiday', '圣诞暖铃气泡', '圣诞气泡', 120, false, 'limited', null, SEASON_ID],
   ['bubble_shiny_prismatic', '幻彩琉璃泡泡', '炫彩泡泡', 0, false, 'prismatic', 'shiny_collection'],
   ['bubble_rhythm_beat', '节拍霓虹音符气泡', '音浪气泡', 0, false, 'prismatic', 'rhythm_milestone'],
   ['bubble_restaurant_wok', '烟火暖锅蒸汽气泡', '烟火气泡', 0, false, 'prismatic', 'restaurant_milestone'],
@@ -293,7 +293,76 @@ function isMilestoneItem(id) {
   return Boolean(row && row.obtainMethod);
 }
 
+const SEASONAL_EVENTS = Object.freeze([Object.freeze({
+  id: SEASON_ID, name: '2026 圣诞限定', shortLabel: '圣诞限定', retiredLabel: '2026 圣诞绝版', deadlineLabel: '12/31 23:59 下架',
+  startParts: Object.freeze([2026, 12, 1, 0, 0, 0, 0]), endParts: Object.freeze([2026, 12, 31, 23, 59, 59, 999]),
+})]);
+
+const getSeasonalEventMeta = (seasonId) => SEASONAL_EVENTS.find((e) => e.id === seasonId) || null;
+
+// An id names a shop row first, then a built-in row, then a theme; an object is the row itself.
+function resolveItem(item) {
+  if (typeof item === 'string') return SHOP_BY_ID.get(item) || BUILTIN_BY_ID.get(item) || THEME_BY_ID.get(item) || null;
+  return item && typeof item === 'object' ? item : null;
+}
+
+// Local-time instant of [year, month (1-based), day, hour, minute, second, ms].
+function localInstant(parts) {
+  if (!Array.isArray(parts) || parts.length < 3) return NaN;
+  const [y, mo, d, h = 0, mi = 0, sec = 0, ms = 0] = parts;
+  return new Date(y, mo - 1, d, h, mi, sec, ms).getTime();
+}
+
+function getAccessoryLimitedWindow(item) {
+  const row = resolveItem(item);
+  const event = row && row.seasonId ? getSeasonalEventMeta(row.seasonId) : null;
+  if (!event) return null;
+  const startMs = localInstant(event.startParts);
+  const endMs = localInstant(event.endParts);
+  return Number.isFinite(startMs) && Number.isFinite(endMs) ? { startMs, endMs, event } : null;
+}
+
+const isAccessoryLimited = (item) => getAccessoryLimitedWindow(item) !== null;
+
+// "permanent", "upcoming", "active" or "expired"; both ends of a season count as inside it.
+function getAccessoryAvailability(item, now = Date.now()) {
+  const w = getAccessoryLimitedWindow(item);
+  if (!w) return 'permanent';
+  const t = typeof now === 'number' && Number.isFinite(now) ? now : Date.now();
+  if (t < w.startMs) return 'upcoming';
+  if (t > w.endMs) return 'expired';
+  return 'active';
+}
+
+function isAccessoryVisibleInShop(item, { now = Date.now(), isOwned = false } = {}) {
+  const a = getAccessoryAvailability(item, now);
+  return a === 'permanent' || a === 'active' || !!isOwned;
+}
+
+const PLUSH_HOOD_MATERIALS = Object.freeze([
+  Object.freeze({ id: 'classic', label: '经典', desc: '一体紧贴平滑布面，轮廓干练利落', suppressesBody: false }),
+  Object.freeze({ id: 'lambswool', label: '羊羔绒', desc: '蓬松云朵滚边羊羔绒，百搭围脖与披风', suppressesBody: false }),
+  Object.freeze({ id: 'fur', label: '长毛绒', desc: '多层立体长毛绒壳，蓬松饱满（暂不支持同时显示身体饰品）', suppressesBody: true }),
+]);
+const isPlushHoodAccessory = (id) => typeof id === 'string' && id.startsWith('plush_hood_');
+
+function normalizePlushHoodMaterial(value) {
+  if (typeof value !== 'string') return DEFAULT_PLUSH_HOOD_MATERIAL;
+  const v = value.trim().toLowerCase();
+  return PLUSH_HOOD_MATERIALS.some((m) => m.id === v) ? v : DEFAULT_PLUSH_HOOD_MATERIAL;
+}
+
+const doesHeadAccessorySuppressBody = (id, material = 'classic') => isPlushHoodAccessory(id) && normalizePlushHoodMaterial(material) === 'fur';
+
+function getMilestoneRequirement(item) {
+  const row = resolveItem(item);
+  if (!row || row.obtainMethod !== 'fishing_milestone') return null;
+  return Math.max(1, Math.floor(Number(row.milestoneCount) || 0));
+}
+
 export {
+  SEASONAL_EVENTS, PLUSH_HOOD_MATERIALS, getSeasonalEventMeta, getAccessoryLimitedWindow, isAccessoryLimited, getAccessoryAvailability,
+  isAccessoryVisibleInShop, isPlushHoodAccessory, normalizePlushHoodMaterial, doesHeadAccessorySuppressBody, getMilestoneRequirement,
   ACTIONS_PER_STAR, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN, POMO_MAX_STARS_PER_ROUND, SHOP_SPECIES_IDS,
   UPRIGHT_MOUSE_SPECIES, ACCESSORY_SLOTS, FREE_ACCESSORY_IDS, DEFAULT_KEYBOARD_THEME_ID, DEFAULT_KEY_BUBBLE_THEME_ID,
   DEFAULT_PLUSH_HOOD_MATERIAL, DEFAULT_MOUSE_BY_SPECIES, BUILTIN_ACCESSORIES, BUILTIN_SIGNATURE_META, SHOP_ACCESSORIES,

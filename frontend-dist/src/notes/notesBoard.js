@@ -7,17 +7,34 @@ import {
   normalizeNoteText, VALID_PAPER_TONES,
 } from './notesStore.js';
 import { renderRichLineToFragment } from './richText.js';
+import { createNotesReminderPicker } from './reminderPicker.js';
+import { computeReminderTimestampFromSelection, formatReminderPillState, localKeyOf } from './reminderTime.js';
+import {
+  FORMAT_BUTTON_DEFS, formatButtonTitle, isApplePlatform, createRichTextSurface, applyFormatCommandToSurface,
+} from './richSurface.js';
+import { createNotesSoundSynth } from './notesSound.js';
+import { createStickerFlipbookController } from './stickerFlipbook.js';
+import { createTearoffDrag } from './tearoffDrag.js';
+import { createNotesPaperTonePicker, openNotesColorPickerDialog } from './paperTonePicker.js';
+import { openColorPicker, syncColorPickerRecentColors, isColorPickerOpen, closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
+import {
+  RECENT_NOTES_COLORS_KEY, loadRecentCustomColors, saveRecentCustomColors, removeRecentCustomColor,
+} from '../ui/recentCustomColors.js?v=6';
+import { getSpeciesNotesMeta, pickSpeciesQuip } from './notesRemarks.js';
+import { NOTES_STICKER_TONES, normalizeNotesStickerTone, resolveNotesStickerInkHex } from './notesStickers.js';
+import {
+  BATCH_TEXTS, pinnedAll, pinnedBatch, pinRefusal, pinAllIds, reconcileSelection, toggleSelection, selectAll, batchBarState,
+  batchRowTitle, confirmIds,
+} from './batchPin.js';
 import { PAPER_TONE_PRESETS, applyCustomPaperStyleToRow, getPaperToneLabel } from './paperTones.js';
 import {
   TOAST_MS, TOASTS, QUOTA_TITLE, toastCleared, toastFinish, toastLoop, toastOnTop, toastRehomed, speciesName,
   boardSummary, emptyTexts, newBoardNoteId, dueTimerDelay,
 } from './boardModel.js';
-import { ANIMAL_SERIES, getSeriesForSkin } from '../engine/petSkins.js?v=1';
+import { getSeriesForSkin } from '../engine/petSkins.js?v=1';
 
 const COMPLETE_DELAY_MS = 520;
 const TYPING_HOLD_MS = 1100;
-const REMIND_PRESETS = [['none', '不提醒', 0], ['15', '15分', 15], ['30', '30分', 30], ['60', '1小时', 60]];
-const EDIT_EMPTY = '内容不能为空，已保留原文';
 const noop = () => {};
 
 function readStoredNotes(storage, now) {
@@ -49,12 +66,13 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   const $ = (id) => doc.getElementById(id);
   const el = {
     shell: $('notes-shell'), stamp: $('stamp-box'), stampFace: $('stamp-face'), strip: $('compact-strip'),
-    stripText: $('strip-text'), stripCount: $('strip-count'), stripArchive: $('strip-archive'), stripUnfold: $('strip-unfold'),
+    toneBtn: $('stamp-tone'), toneDot: $('stamp-tone-dot'), toneMenu: $('stamp-tone-menu'), stripText: $('strip-text'), stripCount: $('strip-count'), stripArchive: $('strip-archive'), stripUnfold: $('strip-unfold'),
     header: $('notes-header'), tabActive: $('tab-active'), tabDone: $('tab-done'), countActive: $('count-active'),
     countDone: $('count-done'), btnTop: $('btn-top'), btnMore: $('btn-more'), btnFold: $('btn-fold'), btnClose: $('btn-close'),
     more: $('more-menu'), opacity: $('opacity-range'), opacityLabel: $('opacity-label'), menuLoop: $('menu-loop'),
-    menuPinAll: $('menu-pin-all'), menuRehome: $('menu-rehome'), menuExport: $('menu-export'), menuCopy: $('menu-copy'),
-    composer: $('composer'), composerText: $('composer-text'), toneChips: $('tone-chips'), remindPills: $('remind-pills'),
+    menuBatch: $('menu-batch'), batch: $('batch-bar'), batchText: $('batch-text'), batchAll: $('batch-all'),
+    batchCancel: $('batch-cancel'), batchConfirm: $('batch-confirm'), menuPinAll: $('menu-pin-all'), menuRehome: $('menu-rehome'), menuExport: $('menu-export'), menuCopy: $('menu-copy'),
+    composer: $('composer'), composerText: $('composer-text'), toneChips: $('tone-chips'),
     due: $('due-banner'), dueText: $('due-text'), dueMute: $('due-mute'), dueSnooze: $('due-snooze'), dueDismiss: $('due-dismiss'),
     stash: $('stash-bar'), stashText: $('stash-text'), stashCopy: $('stash-copy'), stashClear: $('stash-clear'),
     list: $('note-list'), quip: $('quip'), undo: $('undo-btn'), quota: $('quota'), toast: $('toast'),
@@ -64,7 +82,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     floor: 0,
     view: 'active',
     composerTone: null,
-    remind: 'none',
+    batch: null,
     editing: null,
     completing: new Set(),
     undoId: null,
@@ -75,6 +93,50 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     pendingRender: false,
     timers: { due: 0, toast: 0, typing: 0, sleep: 0 },
   };
+
+  const synth = createNotesSoundSynth();
+  const flipbook = createStickerFlipbookController(el.stampFace, {
+    tone: page.pet.notesStickerTone, reducedMotion: page.pet.reduceMotion, win, doc,
+  });
+  const playSound = (kind, volumeScale = 1) => synth.play(kind, {
+    soundEnabled: page.pet.soundEnabled, soundVolume: (Number.isFinite(page.pet.soundVolume) ? page.pet.soundVolume : 0.6) * volumeScale,
+  });
+  const tearoff = createTearoffDrag({
+    doc, win, inShell, card: $('paper-card'), getNotes: () => page.notes,
+    isBusy: (id) => page.completing.has(id) || page.editing?.id === id || page.batch !== null,
+    commit, call: (cmd, args) => call(cmd, args), toast, playSound: (kind) => playSound(kind), render: () => render(),
+    canPrewarm: () => page.view === 'active' && !page.notes.uiPrefs.compact,
+  });
+  const recentTones = () => loadRecentCustomColors(RECENT_NOTES_COLORS_KEY, storage);
+  const tonePicker = createNotesPaperTonePicker({
+    popoverEl: $('tone-popover'), win, onBeforeOpen: () => closeMenus(), getRecentColors: recentTones,
+    onRemoveRecent: (hex) => saveRecentCustomColors(RECENT_NOTES_COLORS_KEY, removeRecentCustomColor(recentTones(), hex), storage),
+    onClearRecent: () => saveRecentCustomColors(RECENT_NOTES_COLORS_KEY, [], storage),
+  });
+  const composerToneOf = () => page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
+  function chooseComposerTone(tone) {
+    page.composerTone = tone;
+    commit('ui_prefs', { patch: { defaultPaperTone: tone } });
+    renderTones();
+  }
+  function openComposerTones() {
+    const anchor = $('tone-more');
+    tonePicker.openForAnchor({
+      anchorEl: anchor, currentTone: composerToneOf(), onSelect: chooseComposerTone,
+      onOpenCustom: () => openNotesColorPickerDialog(anchor, composerToneOf(), {
+        openPicker: openColorPicker, paperTonePicker: tonePicker, storage, syncRecent: syncColorPickerRecentColors,
+        onLive: (hex) => {
+          page.composerTone = hex;
+          renderTones();
+        },
+        onCommit: (hex) => chooseComposerTone(hex),
+      }),
+    });
+  }
+  const reminder = createNotesReminderPicker({
+    triggerBtn: $('remind-trigger'), triggerLabelEl: $('remind-label'), clearBtn: $('remind-clear'), pillWrapEl: $('remind-wrap'),
+    popoverEl: $('remind-popover'), onBeforeOpen: () => closeMenus(), now, win,
+  });
 
   // ---- the one commit path ----
   function writeLocal() {
@@ -115,9 +177,12 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
 
   // ---- stamp ----
   function setSticker(state, holdMs = 0) {
+    const changed = state !== page.sticker || !el.quip.textContent;
     page.sticker = state;
     page.stickerHold = holdMs ? now() + holdMs : 0;
     el.stamp.dataset.state = state;
+    flipbook.set(page.pet.species, state);
+    if (changed) el.quip.textContent = pickSpeciesQuip(page.pet.species, state);
   }
   function restSticker(summary) {
     if (page.stickerHold > now()) return;
@@ -125,7 +190,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   }
 
   // ---- rendering ----
-  const busy = () => page.completing.size > 0 || page.editing !== null;
+  const busy = () => page.completing.size > 0 || page.editing !== null || tearoff.isDragging();
 
   function renderIfAllowed() {
     if (busy()) page.pendingRender = true;
@@ -261,37 +326,124 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     row.classList.toggle('is-due', dueIds.has(note.id));
     row.classList.toggle('is-fresh', note.id === page.freshId);
     if (page.editing?.id === note.id) {
-      const editor = make('textarea', 'note-editor');
-      editor.value = note.text;
-      editor.addEventListener('keydown', (e) => {
-        if (e.key === 'Escape') {
-          e.preventDefault();
-          e.stopPropagation();
-          cancelEdit();
-        } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
-          e.preventDefault();
-          saveEdit();
-        }
+      row.classList.add('is-editing');
+      row.append(mountInlineEditor(note));
+      return row;
+    }
+    if (page.batch && active) {
+      const activeList = boardSummary(page.notes, t).active;
+      const chosen = page.batch.includes(note.id);
+      row.classList.add('is-batch');
+      row.classList.toggle('is-chosen', chosen);
+      row.title = batchRowTitle(note, page.batch, activeList);
+      const box = make('span', 'batch-check', chosen ? '✓' : '');
+      box.setAttribute('role', 'checkbox');
+      box.setAttribute('aria-checked', String(chosen));
+      row.append(box, renderNoteText(note, active), renderMeta(note, active, t));
+      row.addEventListener('click', (e) => {
+        if (e.target.closest('button')) return;
+        const r = toggleSelection(page.batch, note, boardSummary(page.notes, now()).active);
+        page.batch = r.selection;
+        if (r.toast) toast(r.toast);
+        render();
       });
-      editor.addEventListener('blur', () => saveEdit());
-      page.editing.editor = editor;
-      row.appendChild(editor);
-      win.setTimeout(() => editor.focus(), 0);
       return row;
     }
     row.append(renderNoteText(note, active), renderMeta(note, active, t), renderTools(note, active));
+    if (active) row.addEventListener('pointerdown', (e) => tearoff.onRowPointerDown(e, note, row));
     return row;
+  }
+
+  // ---- stamp tone menu ----
+  function openToneMenu() {
+    closeMenus();
+    el.toneMenu.replaceChildren();
+    for (const tone of NOTES_STICKER_TONES) {
+      const b = make('button', `tone-item${tone.id === flipbook.getTone() ? ' is-current' : ''}`);
+      b.type = 'button';
+      b.dataset.tone = tone.id;
+      b.title = tone.description;
+      const sw = make('span', 'tone-swatch');
+      sw.style.background = resolveNotesStickerInkHex(page.pet.species, tone.id);
+      b.append(sw, make('span', '', tone.label));
+      b.addEventListener('click', () => chooseStickerTone(tone));
+      el.toneMenu.appendChild(b);
+    }
+    el.toneMenu.hidden = false;
+  }
+
+  function chooseStickerTone(tone) {
+    flipbook.setTone(tone.id);
+    el.toneMenu.hidden = true;
+    page.pet = { ...page.pet, notesStickerTone: tone.id };
+    if (inShell) Promise.resolve(Bridge.emit('notes-commit', { op: 'set_sticker_tone', tone: tone.id, now: now() })).catch(noop);
+    else Bridge.patchLocalConfig({ notesStickerTone: tone.id });
+    toast(`贴纸色调：${tone.label}`);
+    render();
+  }
+
+  // ---- batch mode ----
+  function renderBatch(s) {
+    if (page.batch && (page.view !== 'active' || page.editing || page.notes.uiPrefs.compact)) page.batch = null;
+    if (page.batch) page.batch = reconcileSelection(page.batch, s.active);
+    const on = page.batch !== null;
+    el.shell.classList.toggle('is-batch', on);
+    el.batch.hidden = !on;
+    el.menuBatch.textContent = on ? BATCH_TEXTS.modeOff : BATCH_TEXTS.modeOn;
+    el.menuBatch.title = on ? BATCH_TEXTS.modeOffTitle : '';
+    if (!on) return;
+    el.composer.hidden = true;
+    const bar = batchBarState(page.batch, s.active);
+    el.batchText.textContent = bar.text;
+    el.batchAll.textContent = bar.selectAllLabel;
+    el.batchConfirm.textContent = bar.confirmLabel;
+    el.batchConfirm.disabled = bar.confirmDisabled;
+  }
+
+  function toggleBatchMode() {
+    closeMenus();
+    if (page.batch) {
+      page.batch = null;
+      render();
+      return;
+    }
+    if (page.view !== 'active') return;
+    saveEdit();
+    const refusal = pinRefusal(boardSummary(page.notes, now()).active);
+    if (refusal) {
+      toast(refusal);
+      return;
+    }
+    page.batch = [];
+    render();
+  }
+
+  function confirmBatch() {
+    const ids = page.batch ? confirmIds(page.batch, boardSummary(page.notes, now()).active) : [];
+    page.batch = null;
+    if (ids.length) {
+      const r = commit('pin_desktop_batch', { noteIds: ids, layer: 'bottom', tapeStyle: 'frosted' });
+      if (r?.ok) {
+        playSound('stamp');
+        toast(pinnedBatch(r.count));
+      }
+    }
+    render();
   }
 
   function render() {
     page.pendingRender = false;
+    if (page.editing?.surface) page.editing.draft = page.editing.surface.getMarkup();
     const t = now();
     const s = boardSummary(page.notes, t);
     const prefs = page.notes.uiPrefs;
     el.shell.dataset.finish = prefs.paperFinish;
     el.shell.classList.toggle('is-compact', prefs.compact);
     el.shell.style.setProperty('--notes-opacity', page.pet.notesOpacity.toFixed(2));
-    el.stampFace.textContent = (ANIMAL_SERIES.find((x) => x.id === page.pet.species) ?? ANIMAL_SERIES[0]).icon;
+    flipbook.set(page.pet.species, page.sticker);
+    flipbook.setReducedMotion(page.pet.reduceMotion);
+    if (flipbook.getTone() !== normalizeNotesStickerTone(page.pet.notesStickerTone)) flipbook.setTone(page.pet.notesStickerTone);
+    el.toneDot.style.background = resolveNotesStickerInkHex(page.pet.species, flipbook.getTone());
     el.countActive.textContent = s.activeTabCount;
     el.countDone.textContent = s.doneTabCount;
     el.tabActive.title = s.activeTabTitle;
@@ -299,12 +451,13 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     el.tabDone.classList.toggle('is-current', page.view === 'done');
     el.btnTop.setAttribute('aria-pressed', String(prefs.alwaysOnTop));
     el.composer.hidden = page.view !== 'active';
+    renderBatch(s);
+    el.menuPinAll.classList.toggle('is-muted', !s.canPinAll);
     el.stash.hidden = !(page.view === 'done' && s.done.length);
     el.stashText.textContent = `已收好 ${s.done.length} 条`;
     el.due.hidden = !(page.view === 'active' && s.due.length);
     el.dueText.textContent = s.dueBanner;
     el.dueMute.hidden = !page.pet.dueAlarmRinging;
-    el.menuPinAll.disabled = !s.canPinAll;
     el.menuRehome.disabled = !s.canRehome;
     el.menuLoop.classList.toggle('is-current', page.pet.notesReminderLoopAudio);
     for (const b of el.more.querySelectorAll('[data-finish]')) b.classList.toggle('is-current', b.dataset.finish === prefs.paperFinish);
@@ -317,7 +470,6 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     el.quota.title = QUOTA_TITLE;
     el.undo.hidden = !page.undoId;
     renderTones();
-    renderRemindPills();
 
     const list = page.view === 'active' ? s.active : s.done;
     const dueIds = new Set(s.due.map((n) => n.id));
@@ -329,9 +481,11 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       el.list.appendChild(empty);
     }
     for (const note of list) el.list.appendChild(renderRow(note, page.view === 'active', t, dueIds));
+    if (page.editing?.surface?.element.isConnected && doc.activeElement !== page.editing.surface.element) page.editing.surface.focusAtEnd();
     page.freshId = null;
     if (page.sticker !== 'typing') restSticker(s);
     armDueTimer(s.active, t);
+    tearoff.schedulePrewarm();
   }
 
   function renderTones() {
@@ -356,22 +510,11 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       chip.classList.toggle('is-current', chip.dataset.tone === current);
     }
     el.toneChips.title = `便签纸色：${getPaperToneLabel(current)}`;
-  }
-
-  function renderRemindPills() {
-    if (el.remindPills.childElementCount === 0) {
-      for (const [value, label] of REMIND_PRESETS) {
-        const pill = make('button', 'pill', label);
-        pill.type = 'button';
-        pill.dataset.value = value;
-        pill.addEventListener('click', () => {
-          page.remind = value;
-          renderRemindPills();
-        });
-        el.remindPills.appendChild(pill);
-      }
-    }
-    for (const pill of el.remindPills.children) pill.classList.toggle('is-current', pill.dataset.value === page.remind);
+    const more = $('tone-more');
+    more.title = `便签纸色：${getPaperToneLabel(current)}（点击更换或自定义）`;
+    const preset = PAPER_TONE_PRESETS.find((p) => p.id === current);
+    $('tone-more-dot').style.background = preset ? preset.swatch[finish] : current;
+    more.classList.toggle('is-custom', !preset);
   }
 
   function armDueTimer(active, t) {
@@ -398,13 +541,12 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     }
     if (page.editing) saveEdit();
     const t = now();
-    const minutes = (REMIND_PRESETS.find(([v]) => v === page.remind) ?? REMIND_PRESETS[0])[2];
     const id = newBoardNoteId(t);
     const tone = page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
-    const r = commit('add', { id, text, tone, pinned: false, remindAt: minutes ? t + minutes * 60000 : 0 });
+    const r = commit('add', { id, text, tone, pinned: false, remindAt: reminder.computeTimestamp(t) });
     if (!r?.ok) return;
     el.composerText.value = '';
-    page.remind = 'none';
+    reminder.reset();
     page.view = 'active';
     page.undoId = null;
     page.freshId = r.note.id;
@@ -417,11 +559,12 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     if (page.completing.has(id)) return;
     page.completing.add(id);
     setSticker('completed', 2400);
+    playSound('complete');
     const row = el.list.querySelector(`[data-id="${CSS.escape(id)}"]`);
     const instant = page.pet.reduceMotion || !row;
     if (row) {
       for (const b of row.querySelectorAll('button')) b.disabled = true;
-      if (!instant) row.classList.add('is-completing');
+      if (!instant) row.classList.add('is-completing', getSpeciesNotesMeta(page.pet.species).disposeClass);
     }
     const finish = () => {
       page.completing.delete(id);
@@ -447,21 +590,31 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   function toggleDesktop(note) {
     if (note.desktopPin) {
       const r = commit('unpin_desktop', { noteId: note.id });
-      if (r?.ok) toast(TOASTS.unpinned);
+      if (r?.ok) {
+        playSound('stamp', 0.65);
+        toast(TOASTS.unpinned);
+      }
     } else {
       const r = commit('pin_desktop', { noteId: note.id, layer: 'bottom', tapeStyle: 'frosted' });
-      if (r?.ok) toast(TOASTS.pinned);
+      if (r?.ok) {
+        playSound('stamp');
+        toast(TOASTS.pinned);
+      }
       else if (r?.reason === 'desktop_pin_limit') toast(TOASTS.pinLimit);
     }
     render();
   }
 
   function pinAll() {
-    const ids = boardSummary(page.notes, now()).active.filter((n) => !n.desktopPin).map((n) => n.id);
-    const r = commit('pin_desktop_batch', { noteIds: ids, layer: 'bottom', tapeStyle: 'frosted' });
-    if (r?.ok) toast(TOASTS.pinned);
-    else if (r?.reason === 'desktop_pin_limit') toast(TOASTS.pinLimit);
     closeMenus();
+    const active = boardSummary(page.notes, now()).active;
+    const refusal = pinRefusal(active);
+    const r = refusal ? null : commit('pin_desktop_batch', { noteIds: pinAllIds(active), layer: 'bottom', tapeStyle: 'frosted' });
+    if (refusal) toast(refusal);
+    else if (r?.ok) {
+      playSound('stamp');
+      toast(pinnedAll(r.count));
+    } else if (r?.reason === 'desktop_pin_limit') toast(TOASTS.pinLimit);
     render();
   }
 
@@ -472,7 +625,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
 
   function startEdit(id) {
     if (page.editing && page.editing.id !== id) saveEdit();
-    page.editing = { id, editor: null };
+    page.editing = { id };
     render();
   }
   function endEdit() {
@@ -482,13 +635,126 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   function cancelEdit() {
     if (page.editing) endEdit();
   }
-  function saveEdit() {
+  // The in-place edit: a formatted surface, its format rail, the reminder pill (keeping the old one by
+  // default) and the save and cancel buttons.
+  function mountInlineEditor(note) {
     const editing = page.editing;
-    if (!editing || !editing.editor) return;
-    const text = editing.editor.value;
+    const hasOld = note.remindAt > 0;
+    editing.remind = editing.remind ?? (hasOld ? { mode: 'keep' } : { mode: 'none' });
+    const wrap = make('div', 'inline-edit');
+    const surfaceEl = make('div', 'note-editor');
+    surfaceEl.dataset.placeholder = '输入便签内容…';
+    const surface = createRichTextSurface(surfaceEl, { win, now });
+    surface.loadMarkup(editing.draft ?? note.text);
+    editing.surface = surface;
+    const rail = make('div', 'format-rail');
+    for (const def of FORMAT_BUTTON_DEFS) {
+      const b = make('button', 'format-btn', def.label.slice(0, 1));
+      b.type = 'button';
+      b.dataset.format = def.id;
+      b.title = formatButtonTitle(def);
+      b.addEventListener('mousedown', (e) => e.preventDefault());
+      b.addEventListener('click', () => {
+        applyFormatCommandToSurface(surfaceEl, def.id);
+        surface.notifyChange();
+      });
+      rail.appendChild(b);
+    }
+    const bar = make('div', 'edit-bar');
+    const pill = make('button', 'pill edit-remind');
+    pill.type = 'button';
+    const clearRemind = make('button', 'remind-clear', '×');
+    clearRemind.type = 'button';
+    clearRemind.title = '清除提醒';
+    const syncPill = () => {
+      const sel = editing.remind;
+      if (sel.mode === 'keep') {
+        pill.textContent = `⏰ ${formatReminderClock(note.remindAt, now())}`;
+        pill.title = `保持原提醒：${formatNoteDateFullTitle(note.remindAt)}`;
+      } else {
+        const state = formatReminderPillState(sel, now());
+        pill.textContent = `⏰ ${state.label}`;
+        pill.title = state.title;
+      }
+      clearRemind.hidden = sel.mode === 'none';
+    };
+    pill.addEventListener('mousedown', (e) => e.preventDefault());
+    pill.addEventListener('click', () => {
+      const old = new Date(note.remindAt);
+      reminder.openForAnchor({
+        anchorEl: pill, selection: editing.remind,
+        keepOption: hasOld ? { clock: formatReminderClock(note.remindAt, now()) } : null,
+        defaultCustom: hasOld && note.remindAt > now() ? { date: localKeyOf(note.remindAt), hour: old.getHours(), minute: old.getMinutes() } : null,
+        onSelect: (sel) => {
+          editing.remind = sel;
+          syncPill();
+        },
+      });
+    });
+    clearRemind.addEventListener('mousedown', (e) => e.preventDefault());
+    clearRemind.addEventListener('click', () => {
+      editing.remind = { mode: 'none' };
+      syncPill();
+    });
+    const cancel = make('button', 'edit-cancel', '取消');
+    cancel.type = 'button';
+    cancel.title = '放弃修改（Esc）';
+    cancel.addEventListener('click', () => cancelEdit());
+    const save = make('button', 'primary-btn edit-save', '保存');
+    save.type = 'button';
+    save.title = `保存修改（${isApplePlatform(win.navigator) ? '⌘' : 'Ctrl'}+Enter）`;
+    save.addEventListener('mousedown', (e) => e.preventDefault());
+    save.addEventListener('click', () => saveEdit({ explicit: true }));
+    bar.append(pill, clearRemind, cancel, save);
+    syncPill();
+    surfaceEl.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        e.stopPropagation();
+        if (reminder.isOpen()) reminder.close(true);
+        else cancelEdit();
+      } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+        e.preventDefault();
+        saveEdit({ explicit: true });
+      }
+    });
+    wrap.append(surfaceEl, rail, bar);
+    return wrap;
+  }
+
+  // Saves the pending in-place edit; an explicit save stays open on an empty text or a passed time.
+  function saveEdit({ explicit = false } = {}) {
+    const editing = page.editing;
+    if (!editing || !editing.surface) return;
+    const note = page.notes.notes.find((n) => n.id === editing.id);
+    const text = normalizeNoteText(editing.surface.getMarkup());
+    if (!note || !text) {
+      if (explicit && note) {
+        toast('内容不能为空');
+        return;
+      }
+      endEdit();
+      return;
+    }
+    const t = now();
+    let remindAt = note.remindAt;
+    const sel = editing.remind ?? { mode: 'keep' };
+    if (sel.mode === 'none') remindAt = 0;
+    else if (sel.mode !== 'keep') {
+      const at = computeReminderTimestampFromSelection(sel, t);
+      if (at > 0) remindAt = at;
+      else if (explicit) {
+        toast(TOASTS.pastReminder);
+        return;
+      }
+    }
     page.editing = null;
-    if (!normalizeNoteText(text)) toast(EDIT_EMPTY);
-    else commit('update_note', { noteId: editing.id, text });
+    reminder.close(false);
+    const r = commit('update_note', { noteId: note.id, text, tone: note.tone, remindAt });
+    if (r?.ok) {
+      playSound('stamp');
+      toast(explicit ? '已保存修改' : '已自动保存修改');
+    }
     render();
   }
 
@@ -641,6 +907,18 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       render();
     });
     el.menuPinAll.addEventListener('click', pinAll);
+    el.menuBatch.addEventListener('click', toggleBatchMode);
+    $('tone-more').addEventListener('mousedown', (e) => e.preventDefault());
+    $('tone-more').addEventListener('click', openComposerTones);
+    el.batchAll.addEventListener('click', () => {
+      page.batch = selectAll(page.batch ?? [], boardSummary(page.notes, now()).active);
+      render();
+    });
+    el.batchCancel.addEventListener('click', () => {
+      page.batch = null;
+      render();
+    });
+    el.batchConfirm.addEventListener('click', confirmBatch);
     el.menuRehome.addEventListener('click', () => {
       const n = boardSummary(page.notes, now()).pinnedCount;
       closeMenus();
@@ -673,13 +951,49 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       render();
     });
     el.undo.addEventListener('click', undoComplete);
-    el.stamp.addEventListener('click', () => {
-      setSticker('poke', 1200);
+    const poke = () => {
+      playSound('poke');
+      setSticker('poke', 2000);
+      el.quip.textContent = pickSpeciesQuip(page.pet.species, 'poke');
       Promise.resolve(Bridge.emit('notes-pet-react', { kind: 'poke', species: page.pet.species })).catch(noop);
+    };
+    el.stamp.addEventListener('click', (e) => {
+      if (el.toneBtn.contains(e.target) || el.toneMenu.contains(e.target)) return;
+      poke();
     });
+    el.stamp.addEventListener('keydown', (e) => {
+      if (e.target !== el.stamp || (e.key !== 'Enter' && e.key !== ' ')) return;
+      e.preventDefault();
+      poke();
+    });
+    el.stamp.addEventListener('contextmenu', (e) => {
+      e.preventDefault();
+      openToneMenu();
+    });
+    el.toneBtn.addEventListener('click', (e) => {
+      e.stopPropagation();
+      if (el.toneMenu.hidden) openToneMenu();
+      else el.toneMenu.hidden = true;
+    });
+    doc.addEventListener('pointerdown', (e) => {
+      if (!el.toneMenu.hidden && !el.toneMenu.contains(e.target) && !el.toneBtn.contains(e.target)) el.toneMenu.hidden = true;
+    }, true);
     doc.addEventListener('keydown', (e) => {
       if (e.key !== 'Escape') return;
-      if (page.editing) cancelEdit();
+      if (tearoff.cancelByEscape()) return;
+      if (isColorPickerOpen()) {
+        closeColorPicker(false);
+        return;
+      }
+      if (tonePicker.isOpen()) {
+        tonePicker.close(true);
+        return;
+      }
+      if (page.batch) {
+        page.batch = null;
+        render();
+      } else if (reminder.isOpen()) reminder.close(true);
+      else if (page.editing) cancelEdit();
       else if (!el.more.hidden) closeMenus();
       else if (page.view === 'done') { page.view = 'active'; render(); }
       else if (doc.activeElement === el.composerText) el.composerText.blur();
@@ -705,12 +1019,13 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     setSticker: (state) => setSticker(state),
     renderIfAllowed,
     onVisibility: (visible) => {
+      tearoff.onVisibility(visible);
       if (!visible) {
         saveEdit();
         closeMenus();
       } else armDueTimer(boardSummary(page.notes, now()).active, now());
     },
-    finalizeTearoffDone: () => renderIfAllowed(),
+    finalizeTearoffDone: (payload) => tearoff.onTearoffDone(payload),
     // Read by tests.
     get state() { return page.notes; },
     get view() { return page.view; },

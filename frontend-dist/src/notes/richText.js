@@ -13,6 +13,9 @@ const ESCAPABLE = '*~=<';
 const CHECK_LINE = /^- \[([ xX])\](?:$| ([\s\S]*)$)/;
 
 const isBlank = (ch) => ch !== undefined && /\s/.test(ch);
+const TRY_ORDER = ['highlight', 'bold', 'italic', 'underline', 'strike'];
+// Characters that may start an escape or a mark; any other run is copied as it is.
+const SPECIAL = /[\\=*<~]/g;
 
 function noMarks() {
   return { highlight: false, bold: false, italic: false, underline: false, strike: false };
@@ -87,6 +90,14 @@ function parseInto(line, inherited, out) {
   };
   let i = 0;
   while (i < line.length) {
+    SPECIAL.lastIndex = i;
+    const hit = SPECIAL.exec(line);
+    const next = hit ? hit.index : line.length;
+    if (next > i) {
+      text += line.slice(i, next);
+      i = next;
+      continue;
+    }
     const ch = line[i];
     if (ch === '\\') {
       let n = 0;
@@ -106,7 +117,7 @@ function parseInto(line, inherited, out) {
       continue;
     }
     let handled = false;
-    for (const m of ['highlight', 'bold', 'italic', 'underline', 'strike']) {
+    for (const m of TRY_ORDER) {
       const d = DELIMS[m];
       if (!line.startsWith(d.open, i) || !canTry(m, i)) continue;
       if (m === 'italic' && line[i + 1] === '*') continue;

@@ -244,6 +244,16 @@ class AppWindowsHost final : public WindowsHost {
     return answer ? *answer : std::nullopt;
   }
 
+  std::optional<PointerSample> pointer_sample() override {
+    auto answer = on_main(app_, [this]() -> std::optional<PointerSample> {
+      WindowCtlHost* host = ctl_host();
+      auto pointer = host ? host->main_windows().pointer() : std::nullopt;
+      if (!pointer) return std::nullopt;
+      return PointerSample{double(pointer->position.x), double(pointer->position.y), pointer->left};
+    });
+    return answer ? *answer : std::nullopt;
+  }
+
   void emit(const std::string& event, nlohmann::ordered_json payload) override { app_.emit(event, std::move(payload)); }
   void emit_to(const std::string& label, const std::string& event, nlohmann::ordered_json payload) override {
     app_.emit_to(label, event, std::move(payload));

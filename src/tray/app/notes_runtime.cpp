@@ -40,8 +40,9 @@ void spawn_detached(std::function<void()> body) {
   }
 }
 
-StickyWindowsDeps sticky_deps() {
+StickyWindowsDeps sticky_deps(std::function<std::optional<std::array<double, 4>>()> drop_zone) {
   StickyWindowsDeps deps;
+  deps.drop_zone = std::move(drop_zone);
   deps.notes_visible = [] { return secondary_flags().notes.load(); };
   deps.quitting = [] { return quit_requested().load(); };
   deps.publish = [](int slot, bool has_note, bool keep_on_top, bool tearing_off) {
@@ -103,7 +104,10 @@ void start_persist_worker(const AppHandle& app, NotesWindow& window) {
 void setup_notes_window(const AppHandle& app) {
   TrayRuntime& tray = tray_runtime(app);
   auto runtime = std::make_shared<NotesWindowRuntime>();
-  runtime->sticky = std::make_unique<StickyWindows>(*tray.host, *tray.windows, sticky_deps());
+  NotesWindowRuntime* rt = runtime.get();
+  runtime->sticky = std::make_unique<StickyWindows>(*tray.host, *tray.windows, sticky_deps([rt] {
+    return rt->window ? rt->window->drop_zone() : std::nullopt;
+  }));
   NotesWindowDeps deps = app_deps(app);
   StickyWindows* sticky = runtime->sticky.get();
   deps.sweep_pending_slots = [sticky] { spawn_detached([sticky] { sticky->sweep_pending(); }); };

@@ -7,6 +7,12 @@
 namespace pawvella {
 namespace {
 
+constexpr auto kTearoffStep = std::chrono::milliseconds(8);
+constexpr auto kTearoffLimit = std::chrono::seconds(60);
+constexpr double kTearoffCancelMargin = 12;
+constexpr double kTearoffCardW = 236;
+constexpr double kTearoffCardH = 220;
+
 using Json = nlohmann::ordered_json;
 constexpr int kCloseWaitChecks = 34;
 constexpr auto kCloseWaitStep = std::chrono::milliseconds(15);
@@ -212,10 +218,15 @@ bool StickyWindows::open(const StickyWindowSpec& spec) {
     note_changed = !spec.note_id.empty() && spec.note_id != s.note;
     s.note = spec.note_id;
   }
-  // Following the cursor after a tear-off is not built: a torn-off slot opens like any other.
+  // A sync during a drag that keeps the slot's note leaves the card following the cursor.
+  if (s.tearing.load() && !note_changed && host_.exists(name)) {
+    s.pending.store(false);
+    publish(slot);
+    return true;
+  }
   s.pending.store(false);
   s.topmost.store(spec.topmost);
-  s.tearing.store(false);
+  s.tearing.store(spec.follow_cursor);
 
   const BuildOutcome built = windows_.build_sticky_window(slot);
   if (const auto* error = std::get_if<std::string>(&built)) {
@@ -239,11 +250,142 @@ bool StickyWindows::open(const StickyWindowSpec& spec) {
     (void)host_.show(name);
   }
   host_.set_memory_low(name, false);
+  if (spec.follow_cursor) {
+    (void)move_under_cursor(slot);
+    host_.set_tool_layer(name, true);
+    host_.emit_to(name, "sticky-tearoff-state", Json{{"dragging", true}});
+    publish(slot);
+    const uint64_t generation = s.generation.load();
+    if (deps_.spawn) deps_.spawn([this, slot, generation, note = spec.note_id] { tearoff_worker(slot, generation, note); });
+    return true;
+  }
   host_.set_tool_layer(name, spec.topmost);
   // A re-sync of an ordinary window clears any stale drag look on the page.
   host_.emit_to(name, "sticky-tearoff-state", Json{{"dragging", false}});
   publish(slot);
   return true;
+}
+
+// --- tear-off ---
+
+IntPos sticky_card_under_cursor(double cx, double cy, double w, double h) {
+  return IntPos{round_saturate(cx - 0.5 * w), round_saturate(cy - 0.16 * h)};
+}
+
+std::optional<StickyGeometry> StickyWindows::move_under_cursor(int slot) {
+  const std::string name = label(slot);
+  const auto cursor = host_.cursor();
+  const auto rect = host_.outer_rect(name);
+  if (!cursor || !rect) return std::nullopt;
+  const IntPos at = sticky_card_under_cursor(cursor->x, cursor->y, rect->w, rect->h);
+  if (at.x < kParked || at.y < kParked) return std::nullopt;
+  (void)host_.set_outer_position(name, at);
+  return StickyGeometry{at.x, at.y, host_.scale_factor(name).value_or(1.0)};
+}
+
+std::optional<StickyGeometry> StickyWindows::press(int slot, bool topmost) {
+  if (slot < 1 || slot > kStickySlots) return std::nullopt;
+  Slot& s = at(slot);
+  const std::string name = label(slot);
+  s.tearing.store(false);
+  s.topmost.store(topmost);
+  if (!host_.exists(name)) return std::nullopt;
+  if (!host_.visible(name).value_or(false)) (void)host_.show(name);
+  (void)move_under_cursor(slot);
+  const auto rect = host_.outer_rect(name);
+  if (!rect) return std::nullopt;
+  const double dpi = host_.scale_factor(name).value_or(1.0);
+  host_.set_tool_layer(name, topmost);
+  host_.emit_to(name, "sticky-tearoff-state", Json{{"dragging", false}});
+  host_.emit_to(name, "sticky-press-in", Json{{"slot", slot}});
+  host_.set_memory_low(name, false);
+  publish(slot);
+  if (rect->x < kParked || rect->y < kParked) return std::nullopt;
+  return StickyGeometry{static_cast<int32_t>(rect->x), static_cast<int32_t>(rect->y), dpi};
+}
+
+void StickyWindows::finish_tearoff(int slot, const std::string& note, bool cancelled, const std::optional<StickyGeometry>& geometry) {
+  Json done{{"slot", slot}, {"noteId", note}, {"cancelled", cancelled}};
+  if (!cancelled && geometry) {
+    done["x"] = geometry->x;
+    done["y"] = geometry->y;
+    done["dpi"] = geometry->dpi;
+  }
+  host_.emit_to("pet", "sticky-tearoff-done", done);
+  host_.emit_to("notes", "sticky-tearoff-done", done);
+  if (slot < 1 || slot > kStickySlots) return;
+  host_.emit_to(label(slot), "sticky-tearoff-state", Json{{"dragging", false}});
+  host_.emit_to(label(slot), "sticky-tearoff-done", done);
+}
+
+void StickyWindows::tearoff_worker(int slot, uint64_t generation, const std::string& note) {
+  Slot& s = at(slot);
+  const std::string name = label(slot);
+  Clock& clock = host_.clock();
+  const auto zone = deps_.drop_zone ? deps_.drop_zone() : std::nullopt;
+  auto size = host_.outer_rect(name);
+  const auto started = clock.now();
+  bool seen_held = false;
+  bool hidden = false;
+  std::optional<IntPos> last_sent;
+  const auto inside = [](const std::array<double, 4>& z, double x, double y, double margin) {
+    const double l = z[0] + margin, t = z[1] + margin, r = z[2] - margin, b = z[3] - margin;
+    return l <= r && t <= b && l <= x && x <= r && t <= y && y <= b;
+  };
+  const auto place = [&] {
+    const auto geometry = press(slot, false);
+    finish_tearoff(slot, note, false, geometry);
+  };
+  const auto cancel = [&] {
+    if (!s.tearing.exchange(false)) return;
+    (void)host_.hide(name);
+    publish(slot);
+    finish_tearoff(slot, note, true, std::nullopt);
+  };
+  for (;;) {
+    if (clock.now() - started >= kTearoffLimit) {
+      if (s.tearing.load()) place();
+      return;
+    }
+    if (!s.tearing.load() || s.generation.load() != generation || (deps_.quitting && deps_.quitting())) return;
+    if (!host_.exists(name)) {
+      s.tearing.store(false);
+      publish(slot);
+      finish_tearoff(slot, note, true, std::nullopt);
+      return;
+    }
+    const auto pointer = host_.pointer_sample();
+    const bool over = zone && pointer && inside(*zone, pointer->x, pointer->y, 0);
+    if (pointer && pointer->left) {
+      seen_held = true;
+      if (over) {
+        if (!hidden) (void)host_.hide(name);
+        hidden = true;
+      } else {
+        if (hidden) (void)host_.show(name);
+        hidden = false;
+        if (!size) size = host_.outer_rect(name);
+        const double w = size ? size->w : kTearoffCardW;
+        const double h = size ? size->h : kTearoffCardH;
+        const IntPos at = sticky_card_under_cursor(pointer->x, pointer->y, w, h);
+        if (at != last_sent && at.x >= kParked && at.y >= kParked) {
+          (void)host_.set_outer_position(name, at);
+          last_sent = at;
+        }
+      }
+      clock.sleep_for(kTearoffStep);
+      continue;
+    }
+    if (seen_held) {
+      if (over) cancel();
+      else place();
+      return;
+    }
+    // Released before the first step: placed unless well inside the notes window.
+    if (!zone || !pointer || !inside(*zone, pointer->x, pointer->y, kTearoffCancelMargin)) place();
+    else cancel();
+    return;
+  }
 }
 
 void StickyWindows::attach(int slot) {

@@ -52,8 +52,19 @@ struct StickyWindowsDeps {
   std::function<bool()> quitting;
   // Tells the layering keeper a slot's state.
   std::function<void(int slot, bool has_note, bool keep_on_top, bool tearing_off)> publish;
-  // Runs a worker (move reports, delayed lowering) on a thread of its own.
+  // Runs a worker (move reports, delayed lowering, tear-off) on a thread of its own.
   std::function<void(std::function<void()>)> spawn;
+  // The notes window's drop zone {left, top, right, bottom} in physical pixels, none when hidden.
+  std::function<std::optional<std::array<double, 4>>()> drop_zone;
+};
+
+// Where a card of w × h stands under the cursor: its anchor 0.5 w from the left, 0.16 h from the top.
+IntPos sticky_card_under_cursor(double cx, double cy, double w, double h);
+
+struct StickyGeometry {
+  int32_t x = 0;
+  int32_t y = 0;
+  double dpi = 1.0;
 };
 
 class StickyWindows {
@@ -72,6 +83,12 @@ class StickyWindows {
   void sweep_pending();
   // Quitting: every slot is marked closing before its window goes.
   void mark_closing(int slot);
+
+  // Presses a torn-off card onto its layer; the placed corner, or none.
+  std::optional<StickyGeometry> press(int slot, bool topmost);
+  // Follows the cursor until the button is released, 60 s pass or the slot moves on.
+  void tearoff_worker(int slot, uint64_t generation, const std::string& note);
+  bool tearing(int slot) const { return at(slot).tearing.load(); }
 
   bool holds_note(int slot);
   bool pending(int slot) const { return at(slot).pending.load(); }
@@ -105,6 +122,8 @@ class StickyWindows {
   bool open(const StickyWindowSpec& spec);
   void attach(int slot);
   void place(int slot, const StickyWindowSpec& spec);
+  void finish_tearoff(int slot, const std::string& note, bool cancelled, const std::optional<StickyGeometry>& geometry);
+  std::optional<StickyGeometry> move_under_cursor(int slot);
   std::optional<std::array<double, 3>> move_into_view(int slot, bool force, int index);
   std::optional<Lowering> rehome(int slot, bool force, int index, bool schedule);
   void lower(const std::vector<Lowering>& list);

@@ -29,6 +29,12 @@ struct SecondaryWindowEvent {
 };
 using SecondaryEventHandler = std::function<void(const SecondaryWindowEvent&)>;
 
+struct PointerSample {
+  double x = 0;
+  double y = 0;
+  bool left = false;
+};
+
 class WindowsHost {
  public:
   virtual ~WindowsHost() = default;
@@ -85,6 +91,8 @@ class WindowsHost {
   // The whole rectangles of the monitors (physical pixels).
   virtual std::vector<PhysRect> monitor_rects() = 0;
   virtual std::optional<IntPos> cursor() = 0;
+  // The pointer on the whole screen: physical position and whether the left button is held.
+  virtual std::optional<PointerSample> pointer_sample() = 0;
 
   // --- events ---
   virtual void emit(const std::string& event, nlohmann::ordered_json payload) = 0;

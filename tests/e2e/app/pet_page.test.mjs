@@ -336,3 +336,66 @@ test('the controllers meet their native sources: pads, weather from the server, 
   });
   assert.deepEqual(consoleLines(app), []);
 });
+
+// Crown-gold pixels above the desk (the keyboard's accent key is gold too): the cat's signature crown.
+function crownPixels(img) {
+  let n = 0;
+  for (let i = 0; i < Math.floor(img.height * 0.55) * img.width * 4; i += 4) {
+    const [r, g, b] = [img.data[i], img.data[i + 1], img.data[i + 2]];
+    if (img.data[i + 3] > 200 && r >= 200 && g >= 150 && g <= 215 && b <= 90 && r - b >= 140) n += 1;
+  }
+  return n;
+}
+
+test('the shop\'s requests from another window: a redeem answered, the crown equipped, kept in shop_state.json and drawn after a restart', { timeout: 150000 }, async (t) => {
+  const first = await launchPetWindow({
+    env: { ...REAL_PAGES, PAWVELLA_TEST_START_WINDOWS: 'settings' },
+    prepare: (box) => {
+      const dataDir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
+      mkdirSync(dataDir, { recursive: true });
+      writeFileSync(join(dataDir, 'shop_state.json'), JSON.stringify({ version: 3, stars: 100, lifetimeStars: 100, unlockedIds: [] }));
+    },
+  });
+  const { box } = first;
+  t.after(() => box.dispose());
+  const dataDir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
+  await ready(first.pet);
+  await waitUntil(() => first.pet.evaluate(() => window.__zorvDesktop.minigameHubReady), { timeoutMs: 30000, what: 'the pet window\'s hubs' });
+  const settings = await openPageMatching(first.port, /^pawvella:\/\/localhost\/settings\.html/, { timeoutMs: 30000, describe: () => first.app.stderrTail() });
+  t.after(() => settings.close());
+  await waitUntil(() => settings.evaluate(() => Boolean(window.__PAWVELLA_SHELL__)), { timeoutMs: 20000, what: 'the settings window\'s shell' });
+  await settings.evaluate(() => {
+    window.__shopAnswers = [];
+    return window.__PAWVELLA_SHELL__.listen('shop-redeem-result', (e) => window.__shopAnswers.push(JSON.stringify(e.payload))).then(() => true);
+  });
+  await settings.evaluate(() => window.__PAWVELLA_SHELL__.emit('shop-redeem', { accessoryId: 'painter_beret' }).then(() => true));
+  await settings.evaluate(() => window.__PAWVELLA_SHELL__.emit('shop-redeem', { accessoryId: 'star_clip', equip: false }).then(() => true));
+  await waitUntil(() => settings.evaluate(() => window.__shopAnswers.length >= 2), { timeoutMs: 10000, what: 'two redeem answers',
+    describe: async () => `pet: ${JSON.stringify(await first.pet.evaluate(() => window.__zorvDesktop.shop))}\n${first.app.stderrTail()}` });
+  assert.deepEqual(await settings.evaluate(() => window.__shopAnswers), [
+    '{"ok":false,"equipped":false,"reason":"insufficient_stars","accessoryId":"painter_beret","stars":100}',
+    '{"ok":true,"equipped":false,"reason":null,"accessoryId":"star_clip","stars":70}',
+  ]);
+  await settings.evaluate(() => window.__PAWVELLA_SHELL__.emit('shop-equip', { species: 'cat', accessoryId: 'glasses' }).then(() => true));
+  const read = () => { try { return JSON.parse(readFileSync(join(dataDir, 'shop_state.json'), 'utf8')); } catch { return null; } };
+  await waitUntil(() => (read() || {}).equippedBySpecies?.cat?.head === 'glasses', { timeoutMs: 10000, what: 'the crown in shop_state.json' });
+  assert.deepEqual([read().stars, read().unlockedIds], [70, ['star_clip']]);
+  settings.close();
+  const sent = await box.ctl(['quit']);
+  assert.equal(sent.code, 0, `quit: ${sent.stderr}`);
+  assert.equal((await first.app.waitForExit(15000)).code, 0);
+  first.pet.close();
+
+  const second = box.launch();
+  const pet = await openPageMatching(Number(box.env.PAWVELLA_REMOTE_DEBUG_PORT), PET_URL, { timeoutMs: 30000, describe: () => second.stderrTail() });
+  t.after(() => pet.close());
+  await ready(pet);
+  await new Promise((r) => setTimeout(r, 1500));
+  const worn = await pet.evaluate(() => ({ head: window.__zorvDesktop.renderer.active.config.headAccessory, stars: window.__zorvDesktop.shop.stars }));
+  assert.deepEqual(worn, { head: 'glasses', stars: 70 });
+  const png = await pet.screenshot();
+  saveArtifact('app-outfit-crown.png', png);
+  const crown = crownPixels(decodePng(png));
+  assert.ok(crown > 150, `the crown is drawn (${crown} gold pixels)`);
+  assert.deepEqual(consoleLines(second), []);
+});

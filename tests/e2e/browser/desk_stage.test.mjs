@@ -187,3 +187,66 @@ test('after dispose nothing fires or is added, and only shared cache entries sta
   assert.ok(out.geometries <= out.sharedGeometries, `only shared geometries left: ${out.geometries} of ${out.sharedGeometries}`);
   assert.equal(out.textures, 0);
 });
+
+test('the mouse trail draws its fading buckets as polylines on the trail\'s curves, and hides them once faded', async (t) => {
+  const { out } = await withStage(t, async () => {
+    const { createDeskMouseTrail2D } = await import('/src/engine/deskMouseTrail2D.js?v=1');
+    const host = document.getElementById('stage');
+    const trail = createDeskMouseTrail2D({ hostEl: host });
+    const camera = new THREE.PerspectiveCamera(29, 420 / 330, 0.1, 100);
+    camera.position.set(0, 5, 10.2);
+    camera.lookAt(0, 1.35, 0.45);
+    camera.updateMatrixWorld();
+    const projVec = new THREE.Vector3();
+    // A zigzag with sharp turns, every sample a step apart, so each one is a point of the trail.
+    const pts = [];
+    for (let i = 0; i < 40; i += 1) {
+      const x = -1 + 0.04 * (i % 10 < 5 ? i % 5 : 5 - (i % 5));
+      const z = 0.8 + 0.03 * i;
+      trail.sample({ x, z, now: i * 30 });
+      const v = new THREE.Vector3(x, 0.02, z).project(camera);
+      pts.push({ x: ((v.x + 1) / 2) * 420, y: ((1 - v.y) / 2) * 330 });
+    }
+    trail.draw({ camera, w: 420, h: 330, now: 1200, projVec });
+    // The trail's quadratic segments: from the previous midpoint through the point toward the next midpoint.
+    const mid = (a, b) => ({ x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 });
+    const curve = [];
+    const ends = [];
+    for (let i = 0; i < pts.length - 1; i += 1) {
+      const a = i === 0 ? pts[0] : mid(pts[i - 1], pts[i]);
+      const c = pts[i];
+      const b = i === pts.length - 2 ? pts[i + 1] : mid(pts[i], pts[i + 1]);
+      ends.push(b);
+      for (let s = 0; s <= 400; s += 1) {
+        const u = s / 400;
+        curve.push({ x: (1 - u) ** 2 * a.x + 2 * u * (1 - u) * c.x + u * u * b.x, y: (1 - u) ** 2 * a.y + 2 * u * (1 - u) * c.y + u * u * b.y });
+      }
+    }
+    const near = (p, list) => Math.min(...list.map((q) => Math.hypot(p.x - q.x, p.y - q.y)));
+    const svg = trail.getCanvas();
+    const lines = [...svg.querySelectorAll('polyline')];
+    const shown = lines.filter((l) => l.getAttribute('display') !== 'none');
+    const points = (l) => Array.from({ length: l.points.numberOfItems }, (_, k) => ({ x: l.points.getItem(k).x / 10, y: l.points.getItem(k).y / 10 }));
+    const cores = shown.slice(shown.length / 2);
+    const halos = shown.slice(0, shown.length / 2);
+    const vertices = cores.flatMap(points);
+    const out = {
+      lines: lines.length, shown: shown.length, svgShown: svg.style.display !== 'none',
+      offCurve: Math.max(...vertices.map((p) => near(p, curve))),
+      missedEnds: ends.filter((e) => near(e, vertices) > 0.1).length,
+      halosMatch: halos.every((h, i) => JSON.stringify(points(h)) === JSON.stringify(points(cores[i]))),
+    };
+    trail.sample({ x: -0.84, z: 2, now: 1200 + 1900 });
+    trail.draw({ camera, w: 420, h: 330, now: 1200 + 1900, projVec });
+    out.shownAfter = lines.filter((l) => l.getAttribute('display') !== 'none').length;
+    out.svgShownAfter = svg.style.display !== 'none';
+    trail.dispose();
+    return out;
+  });
+  assert.equal(out.lines, 20, 'a halo and a core per bucket');
+  assert.ok(out.shown >= 4 && out.svgShown, `several fading buckets drawn: ${out.shown}`);
+  assert.ok(out.offCurve <= 0.12, `every vertex on a curve (tenths of a pixel): ${out.offCurve}`);
+  assert.equal(out.missedEnds, 0, 'every segment drawn');
+  assert.equal(out.halosMatch, true, 'halos run under their cores');
+  assert.deepEqual([out.shownAfter, out.svgShownAfter], [0, false], 'hidden once faded');
+});

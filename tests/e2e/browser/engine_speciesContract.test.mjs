@@ -244,13 +244,41 @@ test('cat: repeated rounds of skins, coats, sleeps and breaks reuse their resour
     round();
     const later = info();
     const gl = r.renderer.getContext();
+    // Every geometry and texture the renderer holds is listed with the scene's objects; the renderer's own
+    // 'dispose' listener shows which it still holds when it is disposed itself, last.
+    const held = (o) => !!(o._listeners && o._listeners.dispose && o._listeners.dispose.length);
+    const shared = (o) => !!(o._pavoSharedCachedGeometry || o._pavoSharedCachedTexture || (o.userData && (o.userData._pavoSharedCachedGeometry || o.userData._pavoSharedCachedTexture)));
+    const entries = new Set();
+    r.scene.traverse((o) => {
+      if (o.geometry) entries.add(o.geometry);
+      for (const m of [o.material].flat()) {
+        if (!m) continue;
+        for (const v of Object.values(m)) if (v && v.isTexture) entries.add(v);
+        for (const u of Object.values(m.uniforms || {})) if (u && u.value && u.value.isTexture) entries.add(u.value);
+      }
+    });
+    let atRendererDispose = null;
+    const disposeRenderer = r.renderer.dispose;
+    r.renderer.dispose = function () {
+      const left = [...entries].filter(held);
+      atRendererDispose = {
+        geometries: r.renderer.info.memory.geometries, textures: r.renderer.info.memory.textures, programs: r.renderer.info.programs.length,
+        listedGeometries: left.filter((e) => e.isBufferGeometry).length, listedTextures: left.filter((e) => e.isTexture).length,
+        notShared: left.filter((e) => !shared(e)).map((e) => `${e.type || e.constructor.name}:${e.name || e.uuid}`),
+      };
+      return disposeRenderer.call(this);
+    };
     r.dispose();
     const lost = gl.isContextLost();
     // Twenty builds and disposals leave no context behind.
     for (let i = 0; i < 20; i += 1) window.kit.make().r.dispose();
     const probe = document.createElement('canvas').getContext('webgl2');
-    return { first, later, lost, probe: !!probe, hosts: document.querySelectorAll('canvas.cat-3d-canvas').length };
+    return { first, later, lost, atRendererDispose, probe: !!probe, hosts: document.querySelectorAll('canvas.cat-3d-canvas').length };
   });
+  const left = r.atRendererDispose;
+  assert.deepEqual(left.notShared, [], 'every entry the renderer still holds belongs to a shared cache');
+  assert.deepEqual([left.geometries, left.textures], [left.listedGeometries, left.listedTextures], 'and none it holds is unlisted');
+  assert.equal(left.programs, 0, 'no program outlives its materials');
   assert.deepEqual(r.later, r.first, 'more rounds keep renderer.info.memory and programs');
   assert.equal(r.lost, true, 'disposal releases the WebGL context');
   assert.equal(r.probe, true, 'a new context is still available after 20 builds');

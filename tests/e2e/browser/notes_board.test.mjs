@@ -164,3 +164,245 @@ test('in the compact strip the resize handle changes only the width', async () =
   assert.deepEqual(resizes.at(-1), { width: 380, height: 476, compact: true });
   await page.close();
 });
+
+test('the reminder popover: presets, typed clocks that jump fields, a passed time refused, the chosen time committed', async () => {
+  const page = await open({ notes: stored([note('a', '已有')]) });
+  await page.click('#composer-text');
+  await page.click('#remind-trigger');
+  assert.equal(await page.isVisible('#remind-popover'), true);
+  assert.equal(await page.locator('#remind-popover .remind-head').count(), 0, 'no head without a reminder');
+  await page.click('#remind-popover .remind-quick [data-value="30"]');
+  assert.equal(await page.isVisible('#remind-popover'), false, 'a choice closes the popover');
+  assert.equal(await page.locator('#remind-label').textContent(), '30分钟后');
+  assert.match(await page.getAttribute('#remind-trigger', 'title'), /^定时提醒：30 分钟后（约 (明天 )?\d\d:\d\d，点击修改）$/);
+  assert.equal(await page.isVisible('#remind-clear'), true);
+
+  await page.click('#remind-trigger');
+  assert.match(await page.locator('#remind-popover .remind-current').textContent(), /^当前 30分钟后$/);
+  await page.click('#remind-popover .remind-days .pill:has-text("今天")');
+  await page.fill('#remind-popover .remind-hour', '');
+  await page.type('#remind-popover .remind-hour', '75');
+  assert.equal(await page.inputValue('#remind-popover .remind-hour'), '23', 'clamped and padded');
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'remind-minute', 'the focus moves on');
+  await page.keyboard.type('59');
+  assert.equal(await page.locator('#remind-popover .remind-tag').textContent(), (await page.evaluate(() => `${new Date().getMonth() + 1}/${new Date().getDate()}`)));
+  await page.click('#remind-popover .remind-hour');
+  await page.fill('#remind-popover .remind-hour', '00');
+  await page.fill('#remind-popover .remind-minute', '00');
+  await page.press('#remind-popover .remind-minute', 'Enter');
+  assert.equal(await page.locator('#remind-popover .remind-tag').textContent(), '时间已过', 'today 00:00 has passed');
+  assert.equal(await page.locator('#remind-popover .remind-ok').isDisabled(), true);
+  await page.screenshot({ path: `${OUT}/remind-popover.png` });
+  await page.click('#remind-popover .remind-days .pill:has-text("明天")');
+  await page.fill('#remind-popover .remind-hour', '08');
+  await page.fill('#remind-popover .remind-minute', '30');
+  await page.click('#remind-popover .remind-ok');
+  assert.equal(await page.isVisible('#remind-popover'), false);
+  const tomorrow = await page.evaluate(() => {
+    const d = new Date();
+    d.setDate(d.getDate() + 1);
+    return { label: `${d.getMonth() + 1}/${d.getDate()} 08:30`, at: new Date(d.getFullYear(), d.getMonth(), d.getDate(), 8, 30).getTime() };
+  });
+  assert.equal(await page.locator('#remind-label').textContent(), tomorrow.label);
+
+  await page.fill('#composer-text', '明早开会');
+  await page.press('#composer-text', 'Enter');
+  const [add] = await commits(page);
+  assert.equal(add.remindAt, tomorrow.at, 'the picked local time is committed');
+  assert.equal(await page.locator('#remind-label').textContent(), '不提醒', 'the composer resets its reminder');
+  await page.click('#remind-trigger');
+  await page.mouse.click(5, 5);
+  assert.equal(await page.isVisible('#remind-popover'), false, 'a press outside closes it');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('batch mode: ticks rows up to the free slots, pins them in list order, and leaves on Escape', async () => {
+  const pinned = [1, 2, 3, 4].map((slot) => note(`p${slot}`, `桌面 ${slot}`, { desktopPin: { slot, layer: 'bottom' } }));
+  const page = await open({ notes: stored([...pinned, note('a', '甲'), note('b', '乙'), note('c', '丙')]) });
+  await page.click('#btn-more');
+  await page.click('#menu-batch');
+  assert.equal(await page.isVisible('#batch-bar'), true);
+  assert.equal(await page.isVisible('#composer'), false, 'the composer hides');
+  assert.equal(await page.locator('#batch-text').textContent(), '已选 0 / 还可贴 2 张');
+  assert.equal(await page.locator('#batch-confirm').isDisabled(), true);
+  await page.click('.note-row[data-id="c"]');
+  await page.click('.note-row[data-id="a"]');
+  await page.click('.note-row[data-id="b"]');
+  assert.equal(await page.locator('#toast').textContent(), '桌面最多贴 6 张便签，当前还可贴 2 张');
+  await page.click('.note-row[data-id="p1"]');
+  assert.equal(await page.locator('#toast').textContent(), '这张已贴在桌面，无需重复贴出');
+  assert.deepEqual([await page.locator('#batch-text').textContent(), await page.locator('#batch-confirm').textContent(), await page.locator('#batch-all').textContent()],
+    ['已选 2 / 还可贴 2 张', '贴到桌面 (2)', '清空所选']);
+  assert.equal(await page.getAttribute('.note-row[data-id="b"]', 'title'), '桌面最多贴 6 张，已达到当前可贴上限');
+  await page.screenshot({ path: `${OUT}/batch-mode.png` });
+  await page.click('#batch-confirm');
+  const batch = (await commits(page)).filter((c) => c.op === 'pin_desktop_batch');
+  assert.deepEqual(batch.map((c) => c.noteIds), [['a', 'c']], 'list order, not the order ticked');
+  assert.equal(await page.locator('#toast').textContent(), '已贴 2 张便签到桌面，可自由拖动调整位置');
+  assert.equal(await page.isVisible('#batch-bar'), false);
+
+  await page.click('#btn-more');
+  await page.click('#menu-batch');
+  assert.equal(await page.locator('#toast').textContent(), '桌面已贴满 6 张便签，先撕回一张吧', 'six pinned: no batch mode');
+  assert.equal(await page.isVisible('#batch-bar'), false);
+  await page.click('#btn-more');
+  await page.click('#menu-pin-all');
+  assert.equal(await page.locator('#toast').textContent(), '桌面已贴满 6 张便签，先撕回一张吧');
+  await page.close();
+
+  const other = await open({ notes: stored([note('x', '一'), note('y', '二')]) });
+  await other.click('#btn-more');
+  await other.click('#menu-batch');
+  await other.click('#batch-all');
+  assert.equal(await other.locator('#batch-text').textContent(), '已选 2 / 还可贴 6 张');
+  await other.keyboard.press('Escape');
+  assert.equal(await other.isVisible('#batch-bar'), false, 'Escape leaves the mode');
+  assert.equal(await other.isVisible('#composer'), true);
+  await other.click('#btn-more');
+  await other.click('#menu-pin-all');
+  assert.deepEqual((await commits(other)).filter((c) => c.op === 'pin_desktop_batch').map((c) => c.noteIds), [['x', 'y']]);
+  assert.equal(await other.locator('#toast').textContent(), '已一键贴 2 张便签到桌面');
+  assert.deepEqual(other.errors, []);
+  await other.close();
+});
+
+test('the ink stamp: frames step at 5 fps, tones tint the sheet, a poke reacts, reduced motion holds frame 0', async () => {
+  const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  await page.clock.install();
+  await page.addInitScript(fakeShell);
+  await page.addInitScript(() => localStorage.setItem('pawvella_config_v1', JSON.stringify({ skin: 'moss_mochi', notesStickerTone: 'ink' })));
+  await page.goto(`${server.url}/notes.html`);
+  await page.waitForSelector('#note-list > li', { state: 'attached' });
+  const face = page.locator('#stamp-face');
+  const species = await page.evaluate(() => document.getElementById('stamp-face').dataset.sheet.split('/')[4]);
+  assert.equal(await face.getAttribute('data-sheet'), `./src/assets/notes-stickers/${species}/idle.png`);
+  assert.match(await face.evaluate((n) => n.style.backgroundImage), /notes-stickers/, 'the plain ink shows the sheet untinted');
+  await page.clock.pauseAt(Date.now() + 3000);
+  const f0 = Number(await face.getAttribute('data-frame'));
+  await page.clock.runFor(200);
+  assert.equal(await face.getAttribute('data-frame'), String((f0 + 1) % 4), 'one frame per 200 ms');
+  await page.clock.runFor(600);
+  assert.equal(await face.getAttribute('data-frame'), String(f0), 'four frames, then around');
+
+  await page.click('#stamp-box', { button: 'right' });
+  assert.deepEqual(await page.locator('#stamp-tone-menu .tone-item').allTextContents(), ['浅柔', '深润', '清浅', '墨黑']);
+  await page.click('#stamp-tone-menu [data-tone="light"]');
+  await page.waitForFunction(() => document.getElementById('stamp-face').style.backgroundImage.startsWith('url("data:image/png'));
+  assert.equal(await page.locator('#toast').textContent(), '贴纸色调：浅柔');
+  const sent = await page.evaluate(() => window.__shellLog.emitted.filter(([, ev]) => ev === 'notes-commit').map((e) => e[2]));
+  assert.deepEqual(sent.map((c) => [c.op, c.tone]), [['set_sticker_tone', 'light']], 'broadcast for the pet page');
+
+  await page.click('#stamp-box');
+  assert.equal(await page.getAttribute('#stamp-box', 'data-state'), 'poke');
+  assert.equal(await face.getAttribute('data-sheet'), `./src/assets/notes-stickers/${species}/poke.png`);
+  const reacts = await page.evaluate(() => window.__shellLog.emitted.filter(([, ev]) => ev === 'notes-pet-react').map((e) => e[2]));
+  assert.deepEqual(reacts, [{ kind: 'poke', species }]);
+  assert.ok((await page.locator('#quip').textContent()).length > 4, 'the poke remark shows');
+  await page.screenshot({ path: `${OUT}/stamp-light.png` });
+  await page.close();
+
+  const calm = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  await calm.clock.install();
+  await calm.addInitScript(() => localStorage.setItem('pawvella_config_v1', JSON.stringify({ reduceMotion: true })));
+  await calm.addInitScript((t) => localStorage.setItem('pawvella_notes_v1', t), JSON.stringify(stored([note('a', '一条')])));
+  await calm.goto(`${server.url}/notes.html`);
+  await calm.waitForSelector('.note-row');
+  await calm.clock.pauseAt(Date.now() + 3000);
+  await calm.clock.runFor(1000);
+  assert.equal(await calm.getAttribute('#stamp-face', 'data-frame'), '0', 'reduced motion holds frame 0');
+  await calm.hover('.note-row');
+  await calm.click('.note-row .note-tools button[title="完成归档"]');
+  assert.equal(await calm.locator('.note-row[class*="dispose-"]').count(), 0, 'no disposal animation, filed at once');
+  assert.equal(await calm.locator('#tab-done .tab-count').textContent(), '1');
+  await calm.close();
+});
+
+test('tearing a row off: a wiggle does nothing, leaving the card pins with the tear-off mark, the back end ends it', async () => {
+  const page = await open({ notes: stored([note('a', '撕下来贴桌面'), note('p', '已在桌面', { desktopPin: { slot: 1, layer: 'bottom' } })]) });
+  const box = await page.locator('.note-row[data-id="a"] .note-text').boundingBox();
+  const x = box.x + 20;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + 3, y);
+  await page.mouse.up();
+  assert.deepEqual((await commits(page)).filter((c) => c.op === 'pin_desktop'), [], 'a 3 px wiggle never drags');
+  const prewarms = (await log(page)).invoked.filter(([c]) => c === 'prewarm_sticky_slot').map(([, a]) => a.slot);
+  assert.ok(prewarms.includes(2), `the next free slot is prewarmed: ${prewarms}`);
+
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + 30, y + 10, { steps: 3 });
+  assert.equal(await page.locator('.tearoff-ghost').isVisible(), true, 'a ghost follows inside the card');
+  assert.equal(await page.locator('.tearoff-ghost-hint').textContent(), '拖出窗外贴到桌面');
+  assert.equal(await page.locator('.note-row[data-id="a"]').evaluate((n) => n.classList.contains('is-drag-origin')), true);
+  await page.screenshot({ path: `${OUT}/tearoff-ghost.png` });
+  await page.mouse.move(330, y, { steps: 2 });
+  const [pin] = (await commits(page)).filter((c) => c.op === 'pin_desktop');
+  assert.deepEqual([pin.noteId, pin.layer, pin.tapeStyle, pin.tearoff], ['a', 'bottom', 'frosted', true]);
+  assert.equal(await page.locator('.tearoff-ghost').isVisible(), false);
+  await page.mouse.up();
+  assert.equal(await page.locator('.note-row[data-id="a"]').evaluate((n) => n.classList.contains('is-drag-origin')), true, 'in the shell the back end ends it');
+  await page.evaluate(() => window.__fire('sticky-tearoff-done', { slot: 2, noteId: 'a', cancelled: false, x: 400, y: 300, dpi: 1 }));
+  assert.equal(await page.locator('#toast').textContent(), '已用胶带贴到桌面（最底层）');
+  assert.equal(await page.locator('.tearoff-ghost').count(), 0);
+
+  const rowP = await page.locator('.note-row[data-id="p"] .note-text').boundingBox();
+  await page.mouse.move(rowP.x + 20, rowP.y + rowP.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(rowP.x + 40, rowP.y + rowP.height / 2, { steps: 2 });
+  await page.mouse.up();
+  assert.equal(await page.locator('#toast').textContent(), '这张已贴在桌面，点徽标可快速定位');
+  assert.deepEqual((await log(page)).invoked.filter(([c]) => c === 'focus_sticky_note_window').map(([, a]) => a.slot), [1]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+
+  const full = await open({ notes: stored([...[1, 2, 3, 4, 5, 6].map((slot) => note(`s${slot}`, `桌面 ${slot}`, { desktopPin: { slot, layer: 'bottom' } })), note('z', '第七张')]) });
+  await full.locator('.note-row[data-id="z"]').scrollIntoViewIfNeeded();
+  const zb = await full.locator('.note-row[data-id="z"] .note-text').boundingBox();
+  await full.mouse.move(zb.x + 20, zb.y + zb.height / 2);
+  await full.mouse.down();
+  await full.mouse.move(330, zb.y + zb.height / 2, { steps: 4 });
+  await full.mouse.up();
+  assert.equal(await full.locator('#toast').textContent(), '桌面最多贴 6 张便签，先撕回一张吧');
+  assert.deepEqual((await commits(full)).filter((c) => c.op === 'pin_desktop'), [], 'the list is left unchanged');
+  await full.close();
+});
+
+test('paper tones: the popover picks presets and recent colours; the custom dialog makes a dark paper and remembers it', async () => {
+  const page = await open({ notes: stored([note('a', '已有')]) });
+  await page.click('#composer-text');
+  await page.click('#tone-more');
+  assert.equal(await page.isVisible('#tone-popover'), true);
+  assert.deepEqual(await page.locator('#tone-popover .tone-preset').allTextContents(), ['暖米✓', '奶油', '雾苔', '柔樱']);
+  assert.equal(await page.locator('#tone-popover .tone-recent-swatch').count(), 0, 'no recent colours yet');
+  await page.click('#tone-popover [data-tone="moss"]');
+  assert.equal(await page.isVisible('#tone-popover'), false);
+  assert.equal(await page.getAttribute('#tone-more', 'title'), '便签纸色：雾苔绿（点击更换或自定义）');
+  const prefs = (await commits(page)).filter((c) => c.op === 'ui_prefs').map((c) => c.patch.defaultPaperTone);
+  assert.deepEqual(prefs, ['moss']);
+
+  await page.click('#tone-more');
+  await page.click('#tone-popover .tone-custom-btn');
+  await page.waitForSelector('.cp-popover, [aria-label="自定义取色器"]');
+  const hex = page.locator('[aria-label="HEX 色值"]');
+  await hex.fill('#202020');
+  await hex.press('Enter');
+  await page.screenshot({ path: `${OUT}/custom-tone-picker.png` });
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.getElementById('tone-more').classList.contains('is-custom'));
+  const custom = (await commits(page)).filter((c) => c.op === 'ui_prefs').map((c) => c.patch.defaultPaperTone);
+  assert.equal(custom.at(-1), '#202020', 'the committed custom colour becomes the default paper');
+  assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('pawvella_recent_notes_colors_v1'))), ['#202020']);
+  await page.fill('#composer-text', '深色纸');
+  await page.press('#composer-text', 'Enter');
+  const add = (await commits(page)).find((c) => c.op === 'add');
+  assert.equal(add.tone, '#202020');
+  await page.click('#tone-more');
+  assert.equal(await page.locator('#tone-popover .tone-recent-swatch.is-dark').count(), 1, 'the recent dark colour is listed');
+  await page.click('#tone-popover .tone-recent-swatch', { button: 'right' });
+  assert.equal(await page.locator('#tone-popover .tone-recent-swatch').count(), 0, 'a right click removes it');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

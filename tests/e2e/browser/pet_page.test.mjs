@@ -340,3 +340,84 @@ test('a pen on a tablet moves the pet to the desk tablet; typing four plain keys
   assert.equal(typed, false);
   assert.deepEqual(errors, []);
 });
+
+// The pet page inside a scripted shell: commands answer null, events are fired as the bridge delivers them.
+function installFakeShell() {
+  window.__log = [];
+  window.__handlers = {};
+  window.__PAWVELLA_SHELL__ = {
+    invoke(cmd, args) {
+      window.__log.push({ cmd, args: args ?? null });
+      return Promise.resolve(null);
+    },
+    listen(event, handler) {
+      (window.__handlers[event] ||= []).push(handler);
+      return Promise.resolve(() => {});
+    },
+    emit: () => Promise.resolve(),
+    emitTo(label, event, payload) {
+      window.__log.push({ emitTo: label, event, text: JSON.stringify(payload) });
+      return Promise.resolve();
+    },
+    getCurrentWindow: () => ({ label: 'pet' }),
+  };
+  window.__fire = (event, payload, source) => (window.__handlers[event] || []).forEach((fn) => fn({ event, payload, source }));
+}
+
+// Crown-gold pixels above the desk (the keyboard's accent key is gold too): the cat's signature crown.
+const crownPixels = (png) => {
+  const { data, width, height } = decodePng(png);
+  let n = 0;
+  for (let i = 0; i < Math.floor(height * 0.55) * width * 4; i += 4) {
+    const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+    if (data[i + 3] > 200 && r >= 200 && g >= 150 && g <= 215 && b <= 90 && r - b >= 140) n += 1;
+  }
+  return n;
+};
+
+test('the shop window\'s requests: a redeem answered, the crown equipped and drawn, a preview shown and ended', async (t) => {
+  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  t.after(() => page.close());
+  await page.addInitScript(installFakeShell);
+  await page.addInitScript(() => localStorage.setItem('pawvella_shop_v1', JSON.stringify({ version: 3, stars: 100, lifetimeStars: 100 })));
+  await page.goto(`${env.server.url}/desktop.html`);
+  await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active
+    && (window.__handlers['shop-equip'] || []).length > 0, null, { timeout: 20000 });
+  await page.waitForTimeout(500);
+  const plain = await page.screenshot({ omitBackground: true });
+  save('outfit-headphones.png', plain);
+  const answers = await page.evaluate(async () => {
+    window.__fire('shop-redeem', { accessoryId: 'star_clip', equip: false }, 'shop');
+    window.__fire('shop-equip', { species: 'cat', accessoryId: 'glasses' }, 'shop');
+    window.__fire('shop-equip', { species: 'cat', accessoryId: 'wizard_hat' }, 'fishing');
+    await new Promise((r) => setTimeout(r, 50));
+    return window.__log.filter((e) => e.emitTo === 'shop' && e.event.startsWith('shop-')).map((e) => `${e.event} ${e.text}`);
+  });
+  assert.deepEqual(answers, [
+    'shop-redeem-result {"ok":true,"equipped":false,"reason":null,"accessoryId":"star_clip","stars":70}',
+    'shop-equip-result {"ok":true,"species":"cat","scene":"normal","slot":"head","accessoryId":"glasses"}',
+  ]);
+  await page.waitForTimeout(500);
+  const crown = await page.screenshot({ omitBackground: true });
+  save('outfit-crown.png', crown);
+  const saved = await page.evaluate(() => {
+    const last = window.__log.filter((e) => e.cmd === 'save_shop_state').at(-1);
+    return JSON.parse(last.args.payload).equippedBySpecies.cat.head;
+  });
+  assert.equal(saved, 'glasses', 'the equipped crown is what the page saves');
+  assert.ok(crownPixels(crown) > 150 && crownPixels(plain) < 20, `crown pixels: ${crownPixels(plain)} before, ${crownPixels(crown)} after`);
+  await page.evaluate(() => window.__fire('shop-preview', { accessoryId: 'retro', color: '#d23c3c' }, 'shop'));
+  await page.waitForTimeout(400);
+  const previewShot = await page.screenshot({ omitBackground: true });
+  save('outfit-preview-retro.png', previewShot);
+  assert.ok(crownPixels(previewShot) < 20, 'the preview replaces the crown');
+  await page.evaluate(() => window.__fire('secondary-windows-changed', { shop: true }, null));
+  await page.evaluate(() => window.__fire('secondary-windows-changed', { shop: false }, null));
+  await page.waitForTimeout(400);
+  const ended = await page.screenshot({ omitBackground: true });
+  assert.ok(crownPixels(ended) > 150, 'the shop closed: the crown is back');
+  assert.deepEqual(errors, []);
+});

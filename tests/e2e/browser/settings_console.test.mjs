@@ -362,10 +362,22 @@ test('screenshots of every tab and sub-tab at 600 × 620', async () => {
 });
 
 const trigger = (id) => `.cselect-trigger[data-for-select="${id}"]`;
-// The page's scroll closes an open menu: the trigger is brought into view a frame before the click.
+// The page's scroll closes an open menu: a click waits until no scroll has come for 200 ms (a tab switch
+// scrolls by animation, which a busy machine stretches).
+const scrollQuiet = (page) => page.evaluate(() => new Promise((resolve) => {
+  let last = performance.now();
+  const seen = () => { last = performance.now(); };
+  document.addEventListener('scroll', seen, { capture: true, passive: true });
+  const tick = () => {
+    if (performance.now() - last < 200) return requestAnimationFrame(tick);
+    document.removeEventListener('scroll', seen, { capture: true });
+    return resolve();
+  };
+  requestAnimationFrame(tick);
+}));
 async function chooseOption(page, selectId, text) {
   await page.$eval(trigger(selectId), (el) => el.scrollIntoView({ block: 'center' }));
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await scrollQuiet(page);
   await page.click(trigger(selectId));
   await page.click(`.cselect-menu .cselect-option:has-text("${text}")`);
 }
@@ -385,6 +397,7 @@ test('the colour picker edits a gear card live, commits on leaving the field, an
     assert.deepEqual(Object.keys(preset), ['deskThemePreset', 'deskBaseColor', 'deskKeyColor', 'deskAccentColor', 'deskMouseColor']);
     assert.equal(await page.isVisible('.gear-custom-drawer[data-gear="kbm"]'), true);
     await page.$eval('#card-gear', (el) => el.scrollIntoView());
+    await scrollQuiet(page);
     await page.click('[data-desk-field="deskKeyColor"] .gear-color-label');
     assert.equal(await pickerOpen(page), true);
     assert.equal(await page.textContent('.cp-title'), '键鼠 · 键帽');
@@ -461,6 +474,7 @@ test('the picker: greys keep the hue, the far right of the hue is 359.5°, drags
     // scrolling the anchor out of the viewport closes the picker
     await chooseOption(page, 's-desk-preset-sel', '自定义配色…');
     await page.$eval('#card-gear', (el) => el.scrollIntoView());
+    await scrollQuiet(page);
     await page.click('[data-desk-field="deskBaseColor"] .gear-color-label');
     await page.evaluate(() => { // one press: its pointerdown closes the picker, its click follows at once
       const label = document.querySelector('[data-desk-field="deskKeyColor"] .gear-color-label');
@@ -549,6 +563,7 @@ test('custom dropdowns: keys open once and choose, the same option sends nothing
     assert.deepEqual(await emits(page, 'apply-config'), [], 'the selected option again sends nothing');
     await page.click('.s-tab[data-tab="appearance"]');
     await page.$eval('#s-eye-editor', (el) => el.scrollIntoView());
+    await scrollQuiet(page);
     await page.click(trigger('s-eye-style-sel'));
     assert.equal(await page.locator('.cselect-menu').count(), 1);
     await shootSettled(page, 'dropdown-eye-style');

@@ -182,3 +182,36 @@ test('tapes, tones and layers drawn', async () => {
     await page.close();
   }
 });
+
+test('the sticky reminder button opens the day and time picker: keep, a preset, a chosen clock, cancel', async () => {
+  const remindAt = T0 + 2 * 3600000;
+  const page = await open(1, { notes: state([pinned('a', 1, { remindAt })]) });
+  await page.evaluate((s) => window.__fire('notes-state-updated', s, 'pet'), state([pinned('a', 1, { remindAt })]));
+  await page.hover('.sticky-paper');
+  await page.click('#btn-remind');
+  assert.equal(await page.isVisible('#remind-popover'), true);
+  assert.match(await page.locator('#remind-popover .remind-current').textContent(), /^当前 /);
+  await page.screenshot({ path: `${OUT}/remind-picker.png` });
+  await page.click('#remind-popover .remind-quick [data-value="15"]');
+  const set = (await commits(page)).filter((c) => c.op === 'set_reminder');
+  assert.equal(set.length, 1);
+  assert.ok(Math.abs(set[0].remindAt - (Date.now() + 15 * 60000)) < 5000, 'fifteen minutes from now');
+  assert.equal(await page.isVisible('#remind-popover'), false);
+  await page.hover('.sticky-paper');
+  await page.click('#btn-remind');
+  await page.click('#remind-popover .remind-days .pill:has-text("明天")');
+  await page.fill('#remind-popover .remind-hour', '07');
+  await page.fill('#remind-popover .remind-minute', '45');
+  await page.click('#remind-popover .remind-ok');
+  const want = await page.evaluate(() => {
+    const d = new Date();
+    return new Date(d.getFullYear(), d.getMonth(), d.getDate() + 1, 7, 45).getTime();
+  });
+  assert.equal((await commits(page)).filter((c) => c.op === 'set_reminder')[1].remindAt, want);
+  await page.hover('.sticky-paper');
+  await page.click('#btn-remind');
+  await page.click('#remind-popover .remind-cancel');
+  assert.equal((await commits(page)).filter((c) => c.op === 'set_reminder')[2].remindAt, 0, 'cancel clears it');
+  assert.equal(await page.textContent('#sticky-toast'), '已清除提醒');
+  await page.close();
+});

@@ -82,6 +82,13 @@ TEST(WindowDefinitions, TitlesUseTheMiddleDotSeparator) {
   }
 }
 
+TEST(WindowDefinitions, OnlyTheRecapWritesTheClipboardFromScript) {
+  for (const WindowDefinition& d : window_definitions()) {
+    SCOPED_TRACE(d.label);
+    EXPECT_EQ(d.clipboard_write, d.label == "recap");
+  }
+}
+
 TEST(WindowDefinitions, LookUpIsExact) {
   ASSERT_NE(find_window_definition("pet"), nullptr);
   EXPECT_EQ(find_window_definition("pet")->url, "desktop.html");

@@ -2,6 +2,7 @@
 // requests, the events sent, and the handlers attached, under a fake clock.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -186,6 +187,15 @@ class FakeWindowsHost final : public WindowsHost {
   std::vector<PhysRect> monitor_rects() override { return monitors; }
   std::vector<PhysRect> monitors{{0, 0, 1920, 1080}};
   std::optional<IntPos> cursor() override { return cursor_at; }
+  // Each read takes the next scripted sample (the last one repeats) and puts the cursor there.
+  std::vector<std::optional<PointerSample>> pointer_script;
+  size_t pointer_reads = 0;
+  std::optional<PointerSample> pointer_sample() override {
+    if (pointer_script.empty()) return std::nullopt;
+    const auto& sample = pointer_script[std::min(pointer_reads++, pointer_script.size() - 1)];
+    if (sample) cursor_at = IntPos{static_cast<int32_t>(sample->x), static_cast<int32_t>(sample->y)};
+    return sample;
+  }
   void emit(const std::string& event, nlohmann::ordered_json payload) override { events.push_back({"", event, payload}); }
   void emit_to(const std::string& label, const std::string& event, nlohmann::ordered_json payload) override {
     events.push_back({label, event, payload});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <thread>
 
 #include "fake_windows_host.h"
@@ -34,6 +36,7 @@ class StickyWindowsTest : public ::testing::Test {
     d.notes_visible = [this] { return notes_visible; };
     d.quitting = [this] { return quitting; };
     d.spawn = [this](std::function<void()> body) { workers.push_back(std::move(body)); };
+    d.drop_zone = [this] { return zone; };
     return d;
   }
   void run_workers() {
@@ -51,6 +54,7 @@ class StickyWindowsTest : public ::testing::Test {
   SecondaryWindows windows{host, ctl};
   bool notes_visible = false;
   bool quitting = false;
+  std::optional<std::array<double, 4>> zone;
   std::vector<std::function<void()>> workers;
   StickyWindows sticky{host, windows, deps()};
 };
@@ -282,6 +286,153 @@ TEST_F(StickyWindowsTest, SyncPrewarmAndCloseOnThreeThreadsKeepFlagsConsistent) 
     EXPECT_FALSE(sticky.pending(slot) && sticky.holds_note(slot)) << slot;
   }
   EXPECT_LE(pending, 1);
+}
+
+PointerSample held(double x, double y) { return PointerSample{x, y, true}; }
+PointerSample up(double x, double y) { return PointerSample{x, y, false}; }
+
+StickyWindowSpec torn(int slot, std::string note) {
+  StickyWindowSpec s = spec(slot, std::move(note), true);
+  s.follow_cursor = true;
+  return s;
+}
+
+class StickyTearoffTest : public StickyWindowsTest {
+ protected:
+  // Opens slot 1 following the cursor, then runs the tear-off thread over the scripted pointer.
+  void tear(std::vector<std::optional<PointerSample>> script) {
+    notes_visible = true;
+    host.add_window("notes", FakeWindow{.visible = true, .rect = {600, 200, 320, 476}});
+    (void)sticky.sync({torn(1, "n1")});
+    host.events.clear();
+    host.calls.clear();
+    host.pointer_script = std::move(script);
+    run_workers();
+  }
+  std::vector<nlohmann::ordered_json> done_to(const std::string& target) {
+    std::vector<nlohmann::ordered_json> out;
+    for (const auto& e : host.events)
+      if (e.target == target && e.name == "sticky-tearoff-done") out.push_back(e.payload);
+    return out;
+  }
+  bool called(const std::string& what) { return std::find(host.calls.begin(), host.calls.end(), what) != host.calls.end(); }
+};
+
+TEST(StickyCardUnderCursor, AnchorsHalfAcrossAndASixthDown) {
+  EXPECT_EQ(sticky_card_under_cursor(500, 400, 256, 252), (IntPos{372, 360}));
+  EXPECT_EQ(sticky_card_under_cursor(0.4, 0, 1, 100), (IntPos{0, -16}));
+}
+
+TEST_F(StickyTearoffTest, OpeningFollowsTheCursorOnTopWithTheDragLook) {
+  notes_visible = true;
+  host.cursor_at = IntPos{700, 300};
+  (void)sticky.sync({torn(1, "n1")});
+  const PhysRect r = host.windows["sticky-1"].rect;
+  EXPECT_EQ((IntPos{static_cast<int32_t>(r.x), static_cast<int32_t>(r.y)}), sticky_card_under_cursor(700, 300, r.w, r.h));
+  EXPECT_TRUE(called("layer-top sticky-1"));
+  EXPECT_TRUE(sticky.tearing(1));
+  ASSERT_EQ(workers.size(), 1u);
+  bool dragging = false;
+  for (const auto& e : host.events) dragging |= e.target == "sticky-1" && e.name == "sticky-tearoff-state" && e.payload["dragging"] == true;
+  EXPECT_TRUE(dragging);
+  // A sync of the same note during the drag keeps it following, without a second thread.
+  (void)sticky.sync({spec(1, "n1")});
+  EXPECT_TRUE(sticky.tearing(1));
+  EXPECT_EQ(workers.size(), 1u);
+}
+
+TEST_F(StickyTearoffTest, ReleasedOutsideIsPlacedBelowWhereTheCardStands) {
+  tear({held(100, 100), held(150, 120), held(150, 120), up(150, 120)});
+  const PhysRect r = host.windows["sticky-1"].rect;
+  const IntPos at = sticky_card_under_cursor(150, 120, r.w, r.h);
+  EXPECT_EQ(r.x, at.x);
+  EXPECT_EQ(r.y, at.y);
+  size_t moves = 0;
+  for (const auto& c : host.calls) moves += c.rfind("move ", 0) == 0;
+  EXPECT_EQ(moves, 3u) << "a move only when the position changes, plus the press";
+  for (const char* target : {"pet", "notes", "sticky-1"}) {
+    const auto done = done_to(target);
+    ASSERT_EQ(done.size(), 1u) << target;
+    EXPECT_EQ(done[0].dump(), nlohmann::ordered_json({{"slot", 1}, {"noteId", "n1"}, {"cancelled", false}, {"x", at.x}, {"y", at.y}, {"dpi", 1.0}}).dump());
+  }
+  EXPECT_TRUE(called("layer-bottom sticky-1"));
+  EXPECT_EQ(sent("sticky-1", "sticky-press-in"), 1u);
+  EXPECT_FALSE(sticky.tearing(1));
+  EXPECT_FALSE(sticky.topmost(1));
+}
+
+TEST_F(StickyTearoffTest, ReleasedOverTheNotesWindowIsCancelledAndHidden) {
+  zone = std::array<double, 4>{600, 256, 920, 676};
+  tear({held(100, 100), held(700, 400), up(700, 400)});
+  EXPECT_TRUE(called("hide sticky-1"));
+  EXPECT_FALSE(host.windows["sticky-1"].visible);
+  for (const char* target : {"pet", "notes", "sticky-1"}) {
+    const auto done = done_to(target);
+    ASSERT_EQ(done.size(), 1u) << target;
+    EXPECT_EQ(done[0].dump(), R"({"slot":1,"noteId":"n1","cancelled":true})");
+  }
+  EXPECT_EQ(sent("sticky-1", "sticky-press-in"), 0u);
+}
+
+TEST_F(StickyTearoffTest, DraggedBackOutOfTheNotesWindowShowsAgain) {
+  zone = std::array<double, 4>{600, 256, 920, 676};
+  tear({held(700, 400), held(700, 410), held(300, 300), up(300, 300)});
+  const auto hide = std::find(host.calls.begin(), host.calls.end(), "hide sticky-1");
+  ASSERT_NE(hide, host.calls.end());
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "hide sticky-1"), 1) << "hidden once on entering";
+  EXPECT_NE(std::find(hide, host.calls.end(), "show sticky-1"), host.calls.end());
+  ASSERT_EQ(done_to("pet").size(), 1u);
+  EXPECT_EQ(done_to("pet")[0]["cancelled"], false);
+}
+
+TEST_F(StickyTearoffTest, ReleasedBeforeTheFirstStepIsPlacedUnlessWellInside) {
+  struct Row {
+    const char* name;
+    std::optional<std::array<double, 4>> zone;
+    std::optional<PointerSample> pointer;
+    bool cancelled;
+  };
+  const std::array<double, 4> z{600, 256, 920, 676};
+  const Row rows[] = {
+      {"well inside", z, up(700, 400), true},
+      {"11 px from the left edge", z, up(611, 400), false},
+      {"12 px from the left edge", z, up(612, 400), true},
+      {"no drop zone", std::nullopt, up(700, 400), false},
+      {"unreadable cursor", z, std::nullopt, false},
+      {"outside", z, up(100, 100), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    host.events.clear();
+    zone = row.zone;
+    (void)sticky.sync({});
+    run_workers();
+    tear({row.pointer});
+    const auto done = done_to("notes");
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done.back()["cancelled"], row.cancelled);
+  }
+}
+
+TEST_F(StickyTearoffTest, HeldForSixtySecondsIsPlacedWhereItStands) {
+  tear({held(400, 300)});
+  const auto done = done_to("pet");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0]["cancelled"], false);
+  EXPECT_GE(host.pointer_reads, 60000u / 8u - 1);
+}
+
+TEST_F(StickyTearoffTest, ClosingTheSlotDuringTheDragStopsTheThread) {
+  notes_visible = true;
+  (void)sticky.sync({torn(1, "n1")});
+  host.events.clear();
+  sticky.close_slot_locked_by_command(1);
+  host.pointer_script = {held(100, 100), up(100, 100)};
+  run_workers();
+  EXPECT_EQ(done_to("pet").size(), 0u) << "the thread sends nothing once the flag is gone";
+  ASSERT_EQ(done_to("notes").size(), 1u);
+  EXPECT_EQ(done_to("notes")[0].dump(), R"({"slot":1,"noteId":"n1","cancelled":true})");
+  EXPECT_EQ(host.pointer_reads, 0u);
 }
 
 }  // namespace

@@ -31,6 +31,24 @@ test('a tube is rebuilt only when its inputs change, and gets a frame along the 
   assert.equal(mesh.frustumCulled, false);
 });
 
+test('a tube takes its ring radii as an array as it takes them from a function', () => {
+  const taper = (t) => 0.12 - 0.05 * t + 0.01 * Math.sin(7 * t);
+  const build = (r) => {
+    const mesh = makeSausage(THREE, new THREE.MeshBasicMaterial(), 1, { seg: 12, sides: 6, cap: 2, withNormals: true });
+    const curve = new THREE.QuadraticBezierCurve3(new THREE.Vector3(0, 0, 0), new THREE.Vector3(0.4, 0.6, 0.1), new THREE.Vector3(1, 0, 0));
+    const scratch = createSausageScratch(THREE);
+    shapeSausage(mesh, curve, r, null, scratch);
+    return { mesh, curve, scratch };
+  };
+  const radii = Float64Array.from({ length: 13 }, (_, i) => taper(i / 12));
+  const fromFn = build(taper);
+  const fromArray = build(radii);
+  assert.deepEqual(Array.from(fromArray.mesh.geometry.attributes.position.array), Array.from(fromFn.mesh.geometry.attributes.position.array));
+  assert.equal(shapeSausage(fromArray.mesh, fromArray.curve, radii, null, fromArray.scratch), false, 'same radii: skipped');
+  radii[6] += 0.01;
+  assert.equal(shapeSausage(fromArray.mesh, fromArray.curve, radii, null, fromArray.scratch), true, 'a changed middle radius rebuilds');
+});
+
 test('splines hold their ends and interpolate', () => {
   const linear = makeSpline(null, [[0, 0], [1, 10]]);
   assert.deepEqual([linear(-1), linear(0.5), linear(2)], [0, 5, 10]);

@@ -8,7 +8,7 @@ import { sanitizeNotesState } from '../../../frontend-dist/src/notes/notesStore.
 const T = Date.UTC(2026, 2, 7, 4, 0, 0);
 const note = (id, extra = {}) => ({ id, text: `note ${id}`, createdAt: T - 3600000, updatedAt: T - 3600000, ...extra });
 
-function fixture({ local = null, file = null, loadFails = false, saveFails = false } = {}) {
+function fixture({ local = null, file = null, loadFails = false, saveFails = false, pet = {} } = {}) {
   const calls = [];
   const sent = [];
   const listeners = {};
@@ -36,13 +36,16 @@ function fixture({ local = null, file = null, loadFails = false, saveFails = fal
     clearTimeout: (id) => { if (pending[id - 1]) pending[id - 1].fn = null; },
   };
   const dues = [];
+  const chimes = [];
+  const petState = { species: 'frog', skin: 'moss_mochi', ...pet };
   const hub = createNotesHub({
     bridge,
     storage: { getItem: (k) => store.get(k) ?? null, setItem: (k, v) => store.set(k, v) },
     now: () => clock,
     timers,
-    getPetState: () => ({ species: 'frog', skin: 'moss_mochi' }),
+    getPetState: () => petState,
     onDue: (d) => dues.push(d.map((n) => n.id)),
+    playChime: (volume) => chimes.push([clock, volume]),
     log: () => {},
   });
   const fire = (event, payload, source) => listeners[event]?.({ event, payload, source });
@@ -51,7 +54,7 @@ function fixture({ local = null, file = null, loadFails = false, saveFails = fal
     for (const t of pending) if (t.fn && t.at <= clock) { const fn = t.fn; t.fn = null; fn(); }
   };
   const settle = () => new Promise((r) => setTimeout(r, 0));
-  return { hub, calls, sent, store, fire, advance, settle, dues, named: (cmd) => calls.filter(([c]) => c === cmd) };
+  return { hub, calls, sent, store, fire, advance, settle, dues, chimes, petState, named: (cmd) => calls.filter(([c]) => c === cmd) };
 }
 
 test('a commit from the notes window saves, broadcasts, updates the quick menu and syncs pins', async () => {
@@ -205,4 +208,78 @@ test('sticky windows: their own state request, and the back end closes and moves
   f.fire('sticky-window-closed', { slot: 2 }, null);
   await f.hub.enqueue({ op: 'noop' });
   assert.equal(f.hub.getState().notes.find((n) => n.id === 'a').desktopPin, null);
+});
+
+test('the due alarm: rings at once and every 4500 ms, stops when muted, turned off or after 5 minutes', async () => {
+  const f = fixture({ file: { revision: 2, notes: [note('a', { remindAt: T + 1000 }), note('b')] }, pet: { soundVolume: 0.2 } });
+  await f.hub.start();
+  f.fire('secondary-windows-changed', { notes: true }, null);
+  f.advance(1200);
+  assert.deepEqual(f.chimes, [[T + 1200, 0.55]], 'the chime starts with the first due check, at least 0.55 loud');
+  const ringing = () => f.sent.filter(([t, ev]) => t === 'notes' && ev === 'notes-pet-state').map(([, , p]) => p.dueAlarmRinging);
+  await f.settle();
+  assert.deepEqual(ringing(), [true], 'the start is announced');
+  f.advance(4500);
+  f.advance(4500);
+  assert.equal(f.chimes.length, 3);
+  f.fire('notes-commit', { op: 'mute_due_alarm', now: f.chimes[2][0] }, 'notes');
+  await f.settle();
+  assert.equal(f.hub.isAlarmRinging(), false);
+  assert.deepEqual(ringing().slice(-1), [false]);
+  f.advance(30000);
+  assert.equal(f.chimes.length, 3, 'the muted due set stays silent across checks');
+  await f.hub.enqueue({ op: 'add', id: 'c', text: 'new', remindAt: T - 1 });
+  assert.equal(f.hub.isAlarmRinging(), true, 'another due set rings again');
+  f.petState.notesReminderLoopAudio = false;
+  f.fire('notes-commit', { op: 'set_notes_reminder_loop', enabled: false }, 'notes');
+  await f.settle();
+  assert.equal(f.hub.isAlarmRinging(), false, 'turning the loop off stops it');
+  f.petState.notesReminderLoopAudio = true;
+  f.fire('notes-commit', { op: 'set_notes_reminder_loop', enabled: true }, 'notes');
+  await f.settle();
+  const started = f.chimes.length - 1; // the first chime came with the switch
+  for (let i = 0; i < 80; i += 1) f.advance(4500);
+  assert.equal(f.hub.isAlarmRinging(), false, 'five minutes at most');
+  assert.equal(f.chimes.length - started, Math.ceil(300000 / 4500), 'one chime per 4500 ms for five minutes');
+  f.hub.dispose();
+});
+
+test('the due alarm stays silent in showcase mode and without due reminders', async () => {
+  const f = fixture({ file: { revision: 2, notes: [note('a', { remindAt: T + 1000 })] }, pet: { showcaseMode: true } });
+  await f.hub.start();
+  f.advance(1200);
+  assert.deepEqual(f.chimes, []);
+  const g = fixture({ file: { revision: 2, notes: [note('a')] } });
+  await g.hub.start();
+  g.advance(1200);
+  assert.deepEqual(g.chimes, []);
+});
+
+test('tear-off endings from the back end: placed keeps the corner on the bottom layer, cancelled unpins', async () => {
+  const pinned = (id, slot) => note(id, { desktopPin: { slot, layer: 'top', tapeStyle: 'frosted', x: null, y: null, dpi: 1, w: 256, h: 252 } });
+  const f = fixture({ file: { revision: 4, notes: [pinned('a', 1), pinned('b', 2)] } });
+  await f.hub.start();
+  f.fire('sticky-tearoff-done', { slot: 1, noteId: 'a', cancelled: false, x: 300, y: 200 }, 'notes');
+  await f.hub.enqueue({ op: 'noop' });
+  assert.equal(f.hub.getState().notes.find((n) => n.id === 'a').desktopPin.x, null, 'only the back end is heard');
+  const syncsBefore = f.named('sync_sticky_windows').length;
+  f.fire('sticky-tearoff-done', { slot: 1, noteId: 'a', cancelled: false, x: 300, y: 200 }, null);
+  await f.hub.enqueue({ op: 'noop' });
+  const pin = f.hub.getState().notes.find((n) => n.id === 'a').desktopPin;
+  assert.deepEqual([pin.x, pin.y, pin.dpi, pin.layer], [300, 200, 1, 'bottom']);
+  assert.equal(f.named('sync_sticky_windows').length, syncsBefore, 'placing needs no window sync');
+  f.fire('sticky-tearoff-done', { slot: 2, noteId: 'b', cancelled: true }, null);
+  await f.hub.enqueue({ op: 'noop' });
+  assert.equal(f.hub.getState().notes.find((n) => n.id === 'b').desktopPin, null, 'cancelled unpins');
+});
+
+test('a torn-off slot the sync did not open is reported cancelled to the notes window', async () => {
+  const f = fixture({ file: { revision: 2, notes: [note('a')] } });
+  await f.hub.start();
+  f.sent.length = 0;
+  await f.hub.enqueue({ op: 'pin_desktop', noteId: 'a', tearoff: true });
+  await f.settle();
+  const [sync] = f.named('sync_sticky_windows');
+  assert.deepEqual(sync[1].items.map((i) => [i.slot, i.topmost, i.followCursor]), [[1, true, true]]);
+  assert.deepEqual(f.sent.filter(([, ev]) => ev === 'sticky-tearoff-done'), [['notes', 'sticky-tearoff-done', { slot: 1, cancelled: true }]]);
 });

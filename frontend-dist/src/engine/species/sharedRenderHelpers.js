@@ -12,9 +12,15 @@ function schedulePetRenderFrame(renderer, { syncOnly = false, isIdle = false, is
   renderer._lastLoopTickAt = now;
   renderer._scheduledFrameCount = (renderer._scheduledFrameCount || 0) + 1;
   if (!renderer._frameScheduler) return;
-  renderer._frameScheduler.schedule({
-    isIdle, isAsleep, isHidden, contextLost: !!renderer._contextLost, now, lastRenderTime: renderer._lastRenderTime,
-  });
+  // One record per renderer, refilled each tick.
+  const a = renderer._scheduleRecord || (renderer._scheduleRecord = { isIdle: false, isAsleep: false, isHidden: false, contextLost: false, now: 0, lastRenderTime: 0 });
+  a.isIdle = isIdle;
+  a.isAsleep = isAsleep;
+  a.isHidden = isHidden;
+  a.contextLost = !!renderer._contextLost;
+  a.now = now;
+  a.lastRenderTime = renderer._lastRenderTime;
+  renderer._frameScheduler.schedule(a);
 }
 
 function createAccessoryMotionCtx() {

@@ -142,11 +142,29 @@ function stepCatMoodAndDragPhase(r, F) {
 }
 
 // --- Phase 2 ---
+// Every phase but the knead's own angle scaled by `mask`, field by field (a keyed store boxes each number).
+function maskStretchPhases(ph, mask) {
+  ph.reachL *= mask;
+  ph.reachR *= mask;
+  ph.liftL *= mask;
+  ph.liftR *= mask;
+  ph.kneadEnv *= mask;
+  ph.pressL *= mask;
+  ph.pressR *= mask;
+  ph.bloomL *= mask;
+  ph.bloomR *= mask;
+  ph.squint *= mask;
+  ph.exhale *= mask;
+  ph.roll *= mask;
+  ph.tailSway *= mask;
+  ph.bob *= mask;
+}
+
 function buildCatStretchRigStep(r, F) {
   const A = r.A;
   const mask = r._switchActor ? 0 : (1 - F.d) * (1 - F.b) * (1 - F.sp);
   const ph = computeCatStretchPhases(A.stretchProg, smooth(0, 1, A.stretchBlend), F.now, r.reduceMotion, r._stretchPh);
-  for (const key of Object.keys(ph)) if (key !== 'kneadPhase') ph[key] *= mask;
+  maskStretchPhases(ph, mask);
   F.stretch = ph;
   F.stretchRig = computeCatBowStretchRig(ph, r._stretchRig);
   F.stretchMask = mask;
@@ -256,10 +274,15 @@ function stepCatDeskAndMatPhase(r, F) {
     rest.pos.set(0, -j - 0.05 * bb + kbm.offsetY, 0.62 * bb + 0.014 * rock + kbm.offsetZ);
     rest.rot.set(0.048 * shock + kbm.pitchOffset, 0, 0.024 * rock);
     rest.scale.set(kbm.scaleX, kbm.scaleY, kbm.scaleZ);
-    F.shatter = r.shatterCtrl.step(F.now, F.dt, {
-      keyboardFlipping: f.keyboardFlipping && !f.gamepadOwned, reduceMotion: r.reduceMotion, sm, hasNumpad: !!r.config.showNumpad,
-      deskVis: A.deskPresence * kbm.vis, restPos: rest.pos, restRot: rest.rot, restScale: rest.scale,
+    const so = r._shatterStepOpts || (r._shatterStepOpts = {
+      keyboardFlipping: false, reduceMotion: false, sm: null, hasNumpad: false, deskVis: 0, restPos: rest.pos, restRot: rest.rot, restScale: rest.scale,
     });
+    so.keyboardFlipping = f.keyboardFlipping && !f.gamepadOwned;
+    so.reduceMotion = r.reduceMotion;
+    so.sm = sm;
+    so.hasNumpad = !!r.config.showNumpad;
+    so.deskVis = A.deskPresence * kbm.vis;
+    F.shatter = r.shatterCtrl.step(F.now, F.dt, so);
   } else if (r.board) {
     r.board.position.set(0, -j - 0.05 * bb + kbm.offsetY, 0.62 * bb + kbm.offsetZ);
     r.board.visible = A.deskPresence * kbm.vis > 0.02;
@@ -327,8 +350,12 @@ function syncYarnMeshes(r, visible) {
   const pts = Y.ropeCurve.points;
   y.rope.forEach((n, i) => pts[i].set(n.x, n.y, n.z));
   const s = r._sausageScratch;
-  shapeSausage(Y.ropeRim, Y.ropeCurve, (t) => 0.041 * (1 - 0.2 * t) * y.scale, null, s);
-  shapeSausage(Y.rope, Y.ropeCurve, (t) => 0.027 * (1 - 0.2 * t) * y.scale, null, s);
+  const rope = r._ropeRadius || (r._ropeRadius = {
+    rim: (t) => 0.041 * (1 - 0.2 * t) * r.yarn.scale,
+    core: (t) => 0.027 * (1 - 0.2 * t) * r.yarn.scale,
+  });
+  shapeSausage(Y.ropeRim, Y.ropeCurve, rope.rim, null, s);
+  shapeSausage(Y.rope, Y.ropeCurve, rope.core, null, s);
 }
 
 // --- Phase 5 ---
@@ -802,13 +829,31 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
     }
     pts[i].set(x, y, z);
   }
-  const thick = clamp(r._tailThickness || 1, 0.52, 1.38);
+  const seg = r.tailMesh._sausageCfg.seg;
+  const tail = r._tailRadii && r._tailRadii.core.length === seg + 1 ? r._tailRadii : (r._tailRadii = {
+    core: new Float64Array(seg + 1), rim: new Float64Array(seg + 1),
+    opts: { sleepAmt: 0, sleepStyle: null, strikeAmt: 0, pounceTailAmt: 0, corePlumeBoost: 1, puffScale: 1, tailStyle: 'standard' },
+  });
   const plume = r._tailPlume || 1;
-  const opts = { sleepAmt: F.sp, sleepStyle: A.sleepPoseStyle, strikeAmt: dyn ? dyn.reach : 0, pounceTailAmt: A.pounce, corePlumeBoost: plume, puffScale: 1 + 0.35 * A.tailFluffBlend, tailStyle: style };
-  const ripple = plume > 1.04 ? (t) => 1 + 0.045 * Math.sin(t * Math.PI * 10) : () => 1;
-  const radius = (t) => evaluateCatTailRadius(t, opts) * thick * ripple(t);
-  shapeSausage(r.tailMesh, r._tailCurve, radius, null, r._sausageScratch);
-  shapeSausage(r.tailRim, r._tailCurve, (t) => radius(t) + 0.022, null, r._sausageScratch);
+  const thick = clamp(r._tailThickness || 1, 0.52, 1.38);
+  const ripple = plume > 1.04;
+  const opts = tail.opts;
+  opts.sleepAmt = F.sp;
+  opts.sleepStyle = A.sleepPoseStyle;
+  opts.strikeAmt = dyn ? dyn.reach : 0;
+  opts.pounceTailAmt = A.pounce;
+  opts.corePlumeBoost = plume;
+  opts.puffScale = 1 + 0.35 * A.tailFluffBlend;
+  opts.tailStyle = style;
+  // The rings' radii, filled here (records and arrays reused: closures per frame allocate).
+  for (let i = 0; i <= seg; i += 1) {
+    const t = i / seg;
+    const v = evaluateCatTailRadius(t, opts) * thick * (ripple ? 1 + 0.045 * Math.sin(t * Math.PI * 10) : 1);
+    tail.core[i] = v;
+    tail.rim[i] = v + 0.022;
+  }
+  shapeSausage(r.tailMesh, r._tailCurve, tail.core, null, r._sausageScratch);
+  shapeSausage(r.tailRim, r._tailCurve, tail.rim, null, r._sausageScratch);
 }
 
 // --- Phase 10 ---
@@ -1192,8 +1237,10 @@ function fillStraightLid(r, mesh, cx, cy, w, h, rot, lift = 0.012) {
   mesh.geometry.computeBoundingSphere();
 }
 
+const FACE_PATCH_OPTS = Object.freeze({ clampX: 0.82, clampY: 0.6, shouldSkip: shouldSkipFacePatchUpdate });
+
 function patch(r, mesh, x, y, rx, ry, roll, lift) {
-  fillEllipsoidFacePatch(mesh, r._headRadii, x, y, rx, ry, roll, lift, { clampX: 0.82, clampY: 0.6, shouldSkip: shouldSkipFacePatchUpdate });
+  fillEllipsoidFacePatch(mesh, r._headRadii, x, y, rx, ry, roll, lift, FACE_PATCH_OPTS);
 }
 
 function layoutEyes(r, F, eye) {
@@ -1319,6 +1366,20 @@ function layoutEyes(r, F, eye) {
 }
 
 // --- Phase 13 ---
+const DEFAULT_FORELEG_OPTS = Object.freeze({ forelegBalance: 0, forelegThickness: 1 });
+
+// A foreleg's ring radii (core and rim) at t = i / seg, into arrays reused from frame to frame.
+function forelegRadii(r, seg, thick, taper) {
+  const out = r._forelegRadii && r._forelegRadii.core.length === seg + 1 ? r._forelegRadii
+    : (r._forelegRadii = { core: new Float64Array(seg + 1), rim: new Float64Array(seg + 1) });
+  for (let i = 0; i <= seg; i += 1) {
+    const t = i / seg;
+    const v = computeCatForelegRadius(t, thick) * 0.62 * taper;
+    out.core[i] = v;
+    out.rim[i] = v + 0.02 * smooth(0.14, 0.34, t);
+  }
+  return out;
+}
 const _goal = { x: 0, y: 0, z: 0 };
 const _world = { v: null };
 
@@ -1513,12 +1574,15 @@ function shapeForelimb(r, F, vp, licking) {
   const reach = clamp(foot.z - sh.z, 0, 1);
   curve.v1.set((sh.x + foot.x) / 2 + sg * (0.1 * (1 - drop / 1.25) + 0.04 * reach), (sh.y + foot.y) / 2 - 0.1, (sh.z + foot.z) / 2 + 0.08 + 0.45 * (1 - drop / 1.25) + 0.1 * reach);
   if (licking) curve.v1.add(_tmpV(r).set(0.4 * sg * 0.3, -0.06, 0.46 * 0.3));
-  const thick = r._forelegOpts || { forelegBalance: 0, forelegThickness: 1 };
+  const thick = r._forelegOpts || DEFAULT_FORELEG_OPTS;
   const furMul = r._furActive ? (r._coatMode === 'cards' ? 0.66 : 0.78) : 1;
   const taper = clamp(1 - 0.35 * reach, 0.55, 1) * furMul;
   if (showArm) {
-    shapeSausage(vp.core, curve, (t) => computeCatForelegRadius(t, thick) * 0.62 * taper, null, r._sausageScratch);
-    shapeSausage(vp.rim, curve, (t) => computeCatForelegRadius(t, thick) * 0.62 * taper + 0.02 * smooth(0.14, 0.34, t), null, r._sausageScratch);
+    const seg = vp.core._sausageCfg.seg;
+    const radii = forelegRadii(r, seg, thick, taper);
+    shapeSausage(vp.core, curve, radii.core, null, r._sausageScratch);
+    const rimSeg = vp.rim._sausageCfg.seg;
+    shapeSausage(vp.rim, curve, rimSeg === seg ? radii.rim : forelegRadii(r, rimSeg, thick, taper).rim, null, r._sausageScratch);
     vp.root.position.copy(sh);
   }
   const bloomAmt = F.stretch ? (side === 'L' ? F.stretch.bloomL : F.stretch.bloomR) : 0;

@@ -1,0 +1,183 @@
+// The note editor in Debian's Chromium: the surface read back as marked text, its limits, plain paste,
+// shortcuts and the highlight command, and the board's in-place edit with its reminder kept or changed.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { startStaticServer } from '../lib/static-server.mjs';
+import { launchChromium } from '../lib/chromium.mjs';
+
+const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
+const OUT = fromRepo('test-output/notes-board');
+let server;
+let browser;
+before(async () => {
+  mkdirSync(OUT, { recursive: true });
+  server = await startStaticServer([fromRepo('frontend-dist')]);
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A blank page of the server with a surface in #s (and its changes in window.__changes).
+async function surfacePage({ singleLine = false, max = 500 } = {}) {
+  const page = await browser.newPage();
+  await page.goto(`${server.url}/recap.html`);
+  await page.evaluate(async ({ singleLine, max }) => {
+    document.body.innerHTML = '<div id="s"></div>';
+    const m = await import('./src/notes/richSurface.js');
+    window.__m = m;
+    window.__changes = [];
+    window.__surface = m.createRichTextSurface(document.getElementById('s'), { singleLine, maxVisibleLen: max, onChange: (t) => window.__changes.push(t) });
+  }, { singleLine, max });
+  return page;
+}
+
+test('the surface DOM reads back as marked note text', async () => {
+  const page = await surfacePage();
+  const cases = [
+    ['plain lines by br', 'a<br>b', false, 'a\nb'],
+    ['a trailing br is no line', 'a<br>', false, 'a'],
+    ['divs are lines', '<div>a</div><div>b</div><div><br></div>', false, 'a\nb'],
+    ['tags to marks', '<b>b</b> <em>i</em> <u>u</u> <del>s</del> <mark class="note-rt-mark">h</mark>', false, '**b** *i* <u>u</u> ~~s~~ ==h=='],
+    ['inline styles override', '<span style="font-weight:700">x</span><strong><span style="font-weight:normal">y</span></strong>', false, '**x**y'],
+    ['decoration none clears', '<u><span style="text-decoration:none">z</span></u>', false, 'z'],
+    ['zero-width and no-break spaces', 'a\u200B\u00A0b', false, 'a b'],
+    ['typed marks are escaped', '*a* 2*3', false, '\\*a* 2*3'],
+    ['single line joins lines', 'a<br>b<div>c</div>', true, 'a b c'],
+  ];
+  for (const [name, html, singleLine, want] of cases) {
+    const got = await page.evaluate(({ html, singleLine }) => {
+      const el = document.createElement('div');
+      el.innerHTML = html;
+      return window.__m.serializeEditableDomToMarkup(el, { singleLine });
+    }, { html, singleLine });
+    assert.equal(got, want, name);
+  }
+  const round = await page.evaluate(() => {
+    const el = document.createElement('div');
+    const text = '**粗** 和 ==亮== 还有 <u>线</u>\n- [ ] 牛奶';
+    window.__m.loadMarkupIntoEditable(el, text);
+    return window.__m.serializeEditableDomToMarkup(el) === text;
+  });
+  assert.equal(round, true, 'loading and reading back keeps the text');
+  await page.close();
+});
+
+test('the 501st character is refused with the caret at the end; a paste fills only the room left', async () => {
+  const page = await surfacePage();
+  await page.evaluate(() => window.__surface.loadMarkup('字'.repeat(500)));
+  await page.click('#s');
+  await page.keyboard.press('Home');
+  await page.keyboard.type('多');
+  assert.equal(await page.evaluate(() => window.__surface.getMarkup()), '字'.repeat(500));
+  const caretAtEnd = await page.evaluate(() => {
+    const r = getSelection().getRangeAt(0);
+    const probe = document.createRange();
+    probe.selectNodeContents(document.getElementById('s'));
+    probe.setStart(r.endContainer, r.endOffset);
+    return probe.toString() === '';
+  });
+  assert.equal(caretAtEnd, true, 'the caret goes to the end');
+  await page.close();
+
+  const item = await surfacePage({ singleLine: true, max: 200 });
+  await item.evaluate(() => window.__surface.loadMarkup('a'.repeat(150)));
+  await item.click('#s');
+  await item.keyboard.press('End');
+  await item.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', 'b'.repeat(100) + '\n\n' + 'c'.repeat(198));
+    data.setData('text/html', '<b>bold</b>');
+    document.getElementById('s').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  assert.equal(await item.evaluate(() => window.__surface.getMarkup()), 'a'.repeat(150) + 'b'.repeat(50), 'the first 50 of 300, as plain text');
+  await item.close();
+});
+
+test('shortcuts and the highlight caret: typing after a highlighted word is unhighlighted', async () => {
+  const page = await surfacePage();
+  await page.click('#s');
+  await page.keyboard.type('abc ');
+  await page.keyboard.press('Control+b');
+  await page.keyboard.type('bold');
+  await page.keyboard.press('Control+b');
+  await page.keyboard.type(' ');
+  await page.keyboard.press('Control+Shift+H');
+  await page.keyboard.type('hi');
+  await page.keyboard.press('Control+Shift+H');
+  await page.keyboard.type('x');
+  assert.equal(await page.evaluate(() => window.__surface.getMarkup()), 'abc **bold** ==hi==x');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.press('Control+\\');
+  assert.equal(await page.evaluate(() => window.__surface.getMarkup()), 'abc bold hix', 'clear takes every mark away');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.press('Control+Shift+X');
+  assert.equal(await page.evaluate(() => window.__surface.getMarkup()), '~~abc bold hix~~');
+  const titles = await page.evaluate(() => window.__m.FORMAT_BUTTON_DEFS.map((d) => window.__m.formatButtonTitle(d, false)));
+  assert.deepEqual(titles, ['加粗（Ctrl+B）', '斜体（Ctrl+I）', '下划线（Ctrl+U）', '删除线（Ctrl+Shift+X）', '荧光高亮（Ctrl+Shift+H）', '清除格式（Ctrl+\\）']);
+  await page.close();
+});
+
+function fakeShell() {
+  window.__shellLog = { emitted: [], listeners: {} };
+  window.__PAWVELLA_SHELL__ = {
+    invoke: async () => null,
+    listen: async (event, handler) => { window.__shellLog.listeners[event] = handler; return () => {}; },
+    emit: async (event, payload) => { window.__shellLog.emitted.push(['*', event, JSON.parse(JSON.stringify(payload ?? null))]); },
+    emitTo: async (target, event, payload) => { window.__shellLog.emitted.push([target, event, JSON.parse(JSON.stringify(payload ?? null))]); },
+    getCurrentWindow: () => ({ label: 'notes', startDragging: async () => {} }),
+  };
+}
+
+test('in-place edit: formats, keeps the old reminder, refuses an empty text, and changes the reminder', async () => {
+  const T0 = Date.now();
+  const soon = T0 + 2 * 3600000;
+  const notes = { version: 1, revision: 5, updatedAt: T0 - 1000, notes: [
+    { id: 'a', text: '买牛奶', createdAt: T0 - 3600000, updatedAt: T0 - 3600000, remindAt: soon },
+  ] };
+  const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  await page.addInitScript(fakeShell);
+  await page.addInitScript((t) => localStorage.setItem('pawvella_notes_v1', t), JSON.stringify(notes));
+  await page.goto(`${server.url}/notes.html`);
+  await page.waitForSelector('.note-row');
+  const commits = async () => (await page.evaluate(() => window.__shellLog.emitted)).filter(([, ev]) => ev === 'notes-commit').map((e) => e[2]);
+  await page.hover('.note-row');
+  await page.click('.note-row .note-tools button[title="编辑"]');
+  await page.waitForSelector('.note-editor[contenteditable="true"]');
+  assert.match(await page.locator('.edit-remind').textContent(), /^⏰ /);
+  assert.match(await page.getAttribute('.edit-remind', 'title'), /^保持原提醒：/);
+  await page.keyboard.press('End');
+  await page.keyboard.type('和');
+  await page.keyboard.press('Control+b');
+  await page.keyboard.type('面包');
+  await page.screenshot({ path: `${OUT}/inline-edit.png` });
+  await page.click('.edit-save');
+  const [first] = (await commits()).filter((c) => c.op === 'update_note');
+  assert.deepEqual([first.noteId, first.text, first.remindAt], ['a', '买牛奶和**面包**', soon], 'the old reminder is kept');
+  assert.equal(await page.locator('#toast').textContent(), '已保存修改');
+  assert.equal(await page.locator('.note-row .note-text strong').textContent(), '面包');
+
+  await page.hover('.note-row');
+  await page.click('.note-row .note-tools button[title="编辑"]');
+  await page.waitForSelector('.note-editor[contenteditable="true"]');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.press('Delete');
+  await page.click('.edit-save');
+  assert.equal(await page.locator('#toast').textContent(), '内容不能为空');
+  assert.equal(await page.locator('.note-editor').count(), 1, 'an explicit empty save stays');
+  await page.keyboard.type('买鸡蛋');
+  await page.click('.edit-remind');
+  assert.equal(await page.locator('#remind-popover .remind-keep').count(), 0, 'already kept: no keep button');
+  await page.click('#remind-popover .remind-quick [data-value="30"]');
+  assert.equal(await page.locator('.edit-remind').textContent(), '⏰ 30分钟后');
+  const before = Date.now();
+  await page.click('.note-editor');
+  await page.keyboard.press('Control+Enter');
+  const second = (await commits()).filter((c) => c.op === 'update_note')[1];
+  assert.equal(second.text, '买鸡蛋');
+  assert.ok(second.remindAt >= before + 30 * 60000 - 1000 && second.remindAt <= Date.now() + 30 * 60000, 'the new reminder is 30 minutes out');
+  await page.close();
+});
