@@ -699,6 +699,17 @@ function createPetPage({
     broadcastState();
   }
 
+  // Settings patches heard before the pet is up wait here, and are applied in order once it is.
+  const earlyPatches = { queue: [], open: false };
+  function onApplyConfig(patch) {
+    if (earlyPatches.open) applyConfigPatch(patch);
+    else earlyPatches.queue.push(patch);
+  }
+  function applyEarlyPatches() {
+    earlyPatches.open = true;
+    for (const patch of earlyPatches.queue.splice(0)) applyConfigPatch(patch);
+  }
+
   function listeners() {
     return [
       ['music-rhythm', (p) => {
@@ -721,7 +732,6 @@ function createPetPage({
       }],
       ['pet-dock-changed', applyDock],
       ['pet-viewport-insets', (p) => { page.insets = p; }],
-      ['apply-config', (p) => applyConfigPatch(p)],
       ['cloud-config-synced', (p) => applyConfigPatch(p, { fromCloud: true })],
       ['pet-action', onPetAction],
       ['app-update-progress', (p) => updateSaver.onUpdateProgress(p)],
@@ -878,6 +888,8 @@ function createPetPage({
   }
 
   async function boot() {
+    // First of all, so that a change made in the console while the pet starts is not lost.
+    if (inShell()) swallow(on('apply-config', onApplyConfig));
     const [skins, keyboards] = await Promise.all([swallow(invoke('list_custom_skins')), swallow(invoke('list_custom_keyboards'))]);
     setCustomSkins(Array.isArray(skins) ? skins : []);
     setCustomKeyboards(Array.isArray(keyboards) ? keyboards : []);
@@ -944,6 +956,7 @@ function createPetPage({
       };
     }
     createPeripherals();
+    applyEarlyPatches();
     startTimers();
     await wireNativeBridge();
     page.booted = true;

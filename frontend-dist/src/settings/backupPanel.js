@@ -1,5 +1,4 @@
 // The local backup card: export of the user's states as one JSON document, and import of one.
-import { reconcileFishingStates } from '../engine/fishingRecord.js?v=1';
 import { cleanValue, isPlainObject } from './settingsRules.js?v=1';
 
 const BACKUP_VERSION = 3;
@@ -38,8 +37,12 @@ function buildBackupText({ config, shop, fishing, restaurant, rhythm, now = Date
   return JSON.stringify(doc, null, 2);
 }
 
-function fishingPart(fromFile, fromRuntime) {
-  if (isPlainObject(fromFile) && isPlainObject(fromRuntime)) return reconcileFishingStates(fromRuntime, fromFile);
+// The fishing rules load with the first export that needs them.
+async function fishingPart(fromFile, fromRuntime) {
+  if (isPlainObject(fromFile) && isPlainObject(fromRuntime)) {
+    const { reconcileFishingStates } = await import('../engine/fishingRecord.js?v=1');
+    return reconcileFishingStates(fromRuntime, fromFile);
+  }
   if (isPlainObject(fromFile)) return fromFile;
   return isPlainObject(fromRuntime) ? cleanValue(fromRuntime) : null;
 }
@@ -79,7 +82,7 @@ function createBackupPanel({ invoke, emit, isShell, getState, exportBtn, importB
     }
     let fishing = null;
     try {
-      fishing = fishingPart(fishingFile, runtime.fishing);
+      fishing = await fishingPart(fishingFile, runtime.fishing);
     } catch {
       fishing = fishingFile;
     }

@@ -11,11 +11,6 @@ import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
 import { createSnowCompanionsEditor } from './snowCompanionsEditor.js?v=1';
 import { buildCursorCard } from './cursorCard.js?v=1';
 import { createHotkeysController } from './hotkeysController.js?v=1';
-import { bindWindowFileDrop, createSkinImportController } from './skinImportController.js?v=1';
-import { createCloudSkinsBlock } from './cloudSkinsBlock.js?v=1';
-import { mountCursorSkinPanel } from '../ui/cursorSkinPanel.js?v=1';
-import { createUpdateAndPermissionController } from './updateController.js?v=1';
-import { createChangelogAndCommunityController } from './changelogAndCommunityController.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
 import {
   ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomKeyboardProvider,
@@ -29,9 +24,7 @@ import {
   ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN, getKeyboardThemeById,
 } from '../engine/shopCatalog.js?v=1';
 import { createBackupPanel } from './backupPanel.js?v=1';
-import { createAccountController } from '../ui/accountUi.js?v=1';
-import { createAccountAdapters } from './accountAdapters.js?v=1';
-import { bindSyncTab } from './syncTab.js?v=1';
+import { createPreviewSounds } from './previewSounds.js?v=1';
 import { createOffWorkEditor } from './offWorkEditor.js?v=1';
 import { renderWeatherCard, snowAutoTexts } from './weatherCard.js?v=1';
 import { DEFAULT_SUBTABS, SECTIONS, TABS } from './settingsTabs.js?v=1';
@@ -43,6 +36,18 @@ import {
 } from './settingsRules.js?v=1';
 
 const PRODUCT_SITE = 'https://pawvella.app';
+// Modules the opening tab does not need: they load once it is drawn.
+const later = {};
+const loadLaterModules = () => Promise.all([
+  import('./skinImportController.js?v=1'),
+  import('./cloudSkinsBlock.js?v=1'),
+  import('./updateController.js?v=1'),
+  import('./changelogAndCommunityController.js?v=1'),
+  import('../ui/accountUi.js?v=1'),
+  import('./accountAdapters.js?v=1'),
+  import('./syncTab.js?v=1'),
+  import('../ui/cursorSkinPanel.js?v=1'),
+]);
 const noop = () => {};
 const $ = (id) => document.getElementById(id);
 
@@ -89,7 +94,10 @@ function applySettingsPatch(patch) {
   safeEmit('apply-config', patch);
 }
 
+const previewSounds = createPreviewSounds({ config: () => state.config });
+
 function sendPetAction(action, extra) {
+  if (!isShellDesktop() && previewSounds.previewAction(action, extra)) return;
   safeEmit('pet-action', isPlainObject(extra) ? { ...extra, action } : { action });
 }
 
@@ -155,9 +163,11 @@ let eyeSelects = null;
 const panels = new Map();
 const customBuilders = {};
 
-function buildPanels() {
+// Builds the panels of `ids` not built yet, in tab order, the active one shown.
+function buildPanels(ids) {
   const host = $('s-panels');
-  for (const tab of TABS) {
+  const fresh = [];
+  for (const tab of TABS.filter((t) => ids.includes(t.id) && !panels.has(t.id))) {
     const subtitle = h('p', { class: 'panel-subtitle', id: tab.subtitleId || `panel-sub-${tab.id}` }, tab.subtitle);
     const panel = h('section', { class: 'tab-panel', id: `panel-${tab.id}`, role: 'tabpanel', dataset: { tab: tab.id } },
       h('h2', { class: 'panel-title' }, tab.label), subtitle);
@@ -178,8 +188,16 @@ function buildPanels() {
       if (section.after && customBuilders[section.after]) customBuilders[section.after](card, section);
       (section.sub ? panes.get(section.sub) : panel).append(card);
     }
+    panel.classList.toggle('active', tab.id === frame.activeTab());
     panels.set(tab.id, panel);
-    host.append(panel);
+    fresh.push(tab.id);
+  }
+  if (!fresh.length) return;
+  host.append(...TABS.map((t) => panels.get(t.id)).filter(Boolean));
+  enhanceSelects();
+  for (const id of fresh) {
+    if (DEFAULT_SUBTABS[id]) subtabApis[id] = initSubtabs(panels.get(id), id, DEFAULT_SUBTABS[id], { content: $('s-content') });
+    if (id === 'appearance' && gearTabs) gearTabsApi = gearTabs();
   }
 }
 
@@ -225,6 +243,18 @@ customBuilders.species = (card) => {
     list.classList.toggle('has-top-fade', room > 2 && list.scrollTop > 2);
     list.classList.toggle('has-bottom-fade', room - list.scrollTop > 2);
   };
+  // Geometry is read in the next frame, never forcing a layout in the middle of a render.
+  let geometryFrame = 0;
+  let scrollToSkin = null;
+  const afterLayout = () => {
+    if (geometryFrame) return;
+    geometryFrame = requestAnimationFrame(() => {
+      geometryFrame = 0;
+      if (scrollToSkin) scrollToSkin.scrollIntoView?.({ block: 'nearest' });
+      scrollToSkin = null;
+      fades();
+    });
+  };
   list.addEventListener('scroll', fades);
   window.addEventListener('resize', fades);
   for (const s of ANIMAL_SERIES) {
@@ -255,16 +285,16 @@ customBuilders.species = (card) => {
     count.textContent = `共 ${skins.length} 款`;
     const sig = skinListSignature(series, skins);
     if (sig !== signature) {
-      const keep = list.scrollTop;
+      const keep = seriesChanged ? 0 : list.scrollTop;
       signature = sig;
       renderSkinButtonsList(list, skins, map, { customTag: true, onSelect: (skin) => applySettingsPatch({ skin: skin.id }) });
       if (!seriesChanged) list.scrollTop = keep;
-      else map.get(c.skin)?.scrollIntoView?.({ block: 'nearest' });
+      else scrollToSkin = map.get(c.skin) || null;
     }
     for (const [id, btn] of map) btn.classList.toggle('active', id === c.skin);
     libraryBtn.hidden = state.customSkins.length === 0;
     libraryBtn.textContent = `皮肤库 (${state.customSkins.length})`;
-    fades();
+    afterLayout();
   });
 };
 
@@ -279,26 +309,32 @@ customBuilders.lookEditors = (card) => {
 };
 
 // The page's dropdowns: one group, small triggers, colour badges for the eye and gear presets.
-function enhanceSelects() {
-  selectGroup = createCustomSelectGroup({
-    containerSelector: '.set-card',
-    renderBadge: createSelectVisualBadgeRenderer({
-      getConfig: () => state.config, eyePresetSel: eyeSelects?.colorSel,
+// The badge renderer needs the appearance tab's selects, so it is made once they exist.
+let badgeRenderer = null;
+function renderSelectBadge(...args) {
+  if (!badgeRenderer && eyeSelects) {
+    badgeRenderer = createSelectVisualBadgeRenderer({
+      getConfig: () => state.config, eyePresetSel: eyeSelects.colorSel,
       deskPresetSel: gearSelects.kbm, gpPresetSel: gearSelects.gamepad, tbPresetSel: gearSelects.tablet,
-    }),
-  });
+    });
+  }
+  return badgeRenderer ? badgeRenderer(...args) : null;
+}
+function enhanceSelects() {
+  selectGroup ||= createCustomSelectGroup({ containerSelector: '.set-card', renderBadge: renderSelectBadge });
   for (const sel of document.querySelectorAll('#s-panels select')) {
     selectGroup.enhance(sel, { size: 'sm', compact: sel.dataset.key === 'waterIntervalMin' || sel.id === 's-cursor-pinned-sel' });
   }
 }
 
-// The cursor card; the panel is mounted once the tab frame exists (it asks whether its tab is open).
+// The cursor card; its panel and the cursor art come with the later modules (the panel runs only while shown).
 let cursorCardEl = null;
 let cursorPanel = null;
 customBuilders.cursor = (card) => { cursorCardEl = buildCursorCard(card); };
 const cursorPanelVisible = () => document.visibilityState !== 'hidden' && frame?.activeTab() === 'cursor';
 function mountCursorPanel() {
-  cursorPanel = mountCursorSkinPanel({
+  if (cursorPanel || !later.mountCursorSkinPanel || !cursorCardEl) return;
+  cursorPanel = later.mountCursorSkinPanel({
     rootEl: cursorCardEl, getConfig: () => state.config, getSkinById, onPatchConfig: applySettingsPatch,
     onRestoreSystemCursors: () => sendPetAction('restore_system_cursors'),
     onForceDisableNative: () => {
@@ -307,7 +343,8 @@ function mountCursorPanel() {
     },
     showToast: (text) => toast.show(text), isPanelVisible: cursorPanelVisible,
   });
-  controls.addRenderer(() => cursorPanel.sync());
+  cursorPanel.setVisible(cursorPanelVisible());
+  selectGroup?.syncAll();
 }
 
 customBuilders.mood = (card) => {
@@ -688,23 +725,31 @@ customBuilders.guest = (card) => {
     signIn);
 };
 
+// The signed-in stack: the automatic sync card and the manual card of cosmetics and settings.
 customBuilders.cloud = (card) => {
   card.id = 's-sync-authed-stack';
+  card.className = 'sync-authed-stack';
   card.hidden = true;
-  const tick = (id, label, checked) => h('label', { class: 'sync-tick' },
-    h('input', { type: 'checkbox', id, ...(checked ? { checked: true } : {}) }), ` ${label}`);
-  card.append(
+  const scopeRow = (id, label, desc, checked, stampId) => h('div', { class: 'set-row sync-scope-row' },
+    h('label', { class: 'sync-tick' }, h('input', { type: 'checkbox', id, ...(checked ? { checked: true } : {}) }), ` ${label}`),
+    h('span', { class: 'set-tip sync-scope-desc' }, desc),
+    h('span', { class: 's-ts', id: stampId }, '云端未上传'));
+  const auto = h('div', { class: 'set-card', id: 'card-sync-auto' },
+    h('h3', { class: 'set-card-title' }, '自动同步'),
     h('div', { class: 'set-row' },
       h('span', {}, '上次同步 ', h('span', { id: 's-sync-auto-time' }, '等待首次同步')),
       h('button', { type: 'button', class: 'btn-sm', id: 's-btn-sync-assets-now' }, '立即同步')),
-    h('div', { class: 'set-tip' }, '星星余额、已购饰品、钓鱼、小馆与音游进度'),
-    h('h3', { class: 'set-card-title' }, '装扮与设置'),
-    h('div', { class: 'set-row' }, tick('s-pref-sync-cosmetics', '装饰穿戴', false), h('span', { class: 's-ts', id: 's-pref-cosmetics-ts' }, '云端未上传')),
-    h('div', { class: 'set-row' }, tick('s-pref-sync-settings', '设置配置', true), h('span', { class: 's-ts', id: 's-pref-settings-ts' }, '云端未上传')),
+    h('div', { class: 'set-tip' }, '星星余额、已购饰品、钓鱼（含鱼竿升级）、小馆与音游进度'));
+  const prefs = h('div', { class: 'set-card', id: 'card-sync-prefs' },
+    h('h3', { class: 'set-card-title' }, '手动同步 · 装扮与设置', h('span', { class: 'set-badge' }, '平时不自动同步')),
+    scopeRow('s-pref-sync-cosmetics', '装饰穿戴', '当前宠物皮肤、饰品穿戴、猫眼描边与外设配色（皮肤库自动同步）', false, 's-pref-cosmetics-ts'),
+    scopeRow('s-pref-sync-settings', '设置配置', '大小透明度、声音手感、快捷键、专注提醒与窗口行为', true, 's-pref-settings-ts'),
+    h('div', { class: 'set-tip' }, '以上勾选仅决定下方上传/拉取范围，并仅在本机记住；窗口位置、开机自启、动物便签、工作复盘与文件暂存袋始终仅本地保存。多设备请均升级到最新版本以保持装扮独立。'),
     h('div', { class: 'pill-group' },
       h('button', { type: 'button', class: 'btn-sm', id: 's-btn-pref-upload' }, '上传到云端'),
       h('button', { type: 'button', class: 'btn-sm', id: 's-btn-pref-pull' }, '从云端拉取')),
     h('p', { class: 's-msg', id: 's-pref-sync-msg', hidden: true }));
+  card.replaceChildren(auto, prefs);
 };
 
 let backupPanel = null;
@@ -757,7 +802,7 @@ function closeSkinsModal() {
 
 function mountSkinImport() {
   const speciesNames = Object.fromEntries(ANIMAL_SERIES.map((s) => [s.id, s.name]));
-  skinImport = createSkinImportController({
+  skinImport = later.createSkinImportController({
     skinConfirmModal: $('s-skin-confirm-modal'), skinConfirmListEl: $('s-skin-confirm-list'), skinConfirmMsg: $('s-skin-confirm-msg'),
     btnSkinConfirmOk: $('s-btn-skin-confirm-ok'), btnSkinConfirmCancel: $('s-btn-skin-confirm-cancel'),
     btnImportSkin: $('s-btn-import-skin'), btnModalImportSkin: $('s-btn-modal-import-skin'), skinFileInput: $('s-skin-file-input'),
@@ -778,7 +823,7 @@ function mountSkinImport() {
   $('s-btn-open-skins-dir').addEventListener('click', async () => {
     try { await invoke('open_custom_skins_dir'); } catch (err) { messageHelpers.showMsg($('s-skins-modal-msg'), errorText(err, '打开皮肤目录失败'), 'error'); }
   });
-  cloudSkins = createCloudSkinsBlock({
+  cloudSkins = later.createCloudSkinsBlock({
     invoke: (cmd, args) => Promise.resolve().then(() => invoke(cmd, args)),
     showLine: (text, kind) => {
       if (text) messageHelpers.showMsg($('s-skins-modal-msg'), text, kind);
@@ -787,7 +832,7 @@ function mountSkinImport() {
     reloadCustomSkins: refreshCustomSkins,
   });
   $('s-custom-skins-list').after(cloudSkins.root);
-  bindWindowFileDrop({ overlay: $('s-skin-drop-overlay'), onFiles: (files) => skinImport.inspectAndConfirmSkinFiles(files) });
+  later.bindWindowFileDrop({ overlay: $('s-skin-drop-overlay'), onFiles: (files) => skinImport.inspectAndConfirmSkinFiles(files) });
 }
 
 // ---- sheets of the update, changelog and community controllers ----
@@ -803,7 +848,7 @@ const messageHelpers = {
 let updateSheets = null;
 let communitySheets = null;
 function mountSystemSheets() {
-  updateSheets = createUpdateAndPermissionController({
+  updateSheets = later.createUpdateAndPermissionController({
     updateBadge: $('s-update-badge'), btnCheckUpdate: $('s-btn-check-update'), updateModal: $('s-update-modal'),
     updCurVerEl: $('s-upd-cur-ver'), updNextVerEl: $('s-upd-next-ver'), updNotesEl: $('s-upd-notes'),
     updProgressWrap: $('s-upd-progress-wrap'), updProgressLabel: $('s-upd-progress-label'),
@@ -811,7 +856,7 @@ function mountSystemSheets() {
     btnInstallUpdate: $('s-btn-install-update'), btnUpdateModalClose: $('s-update-modal-close'),
     btnManualDownload: $('s-btn-manual-download'), getAppStatus: () => appStatus, ...messageHelpers,
   });
-  communitySheets = createChangelogAndCommunityController({
+  communitySheets = later.createChangelogAndCommunityController({
     seenChangelogKey: 'pawvella_seen_changelog_ver', changelogListEl: $('s-changelog-list'),
     changelogModal: $('s-changelog-modal'), verDotEl: $('s-ver-dot'), btnChangelog: $('s-btn-changelog'),
     btnChangelogClose: $('s-changelog-close'), btnChangelogGuide: $('s-btn-changelog-guide'),
@@ -868,15 +913,42 @@ function updateGearPreview() {
 
 // ---- start-up ----
 
-buildPanels();
-enhanceSelects();
+// First the tab that opens, drawn alone; the other tabs and the rest of the start-up follow its first frame.
+const subtabApis = {};
+let gearTabsApi = null;
+const frame = createTabFrame({
+  tabs: TABS, content: $('s-content'), tabList: document.querySelector('.s-tablist'), indicator: document.querySelector('.s-tab-indicator'),
+  hintTop: $('s-hint-top'), hintBottom: $('s-hint-bottom'), panels,
+  onSwitch: (id) => {
+    tooltips.hide();
+    closeColorPicker(true);
+    selectGroup?.closeAll();
+    if (!panels.has(id) && panels.size) {
+      buildPanels([id]);
+      renderSettings();
+    }
+    cursorPanel?.setVisible(cursorPanelVisible());
+    updateGearPreview();
+  },
+});
+frame.restore();
+buildPanels([frame.activeTab()]);
+renderSettings();
+await new Promise((resolve) => {
+  const hiddenWait = setTimeout(resolve, 100);
+  requestAnimationFrame(() => setTimeout(() => { clearTimeout(hiddenWait); resolve(); }, 0));
+});
+Object.assign(later, ...await loadLaterModules());
+
+buildPanels(TABS.map((t) => t.id));
+mountCursorPanel();
 mountSystemSheets();
 mountSkinImport();
 
 // The account panel on the sidebar; the sync tab follows each status it reports.
-const accountAdapters = createAccountAdapters();
+const accountAdapters = later.createAccountAdapters();
 let syncTab = null;
-const account = createAccountController({
+const account = later.createAccountController({
   triggerEl: $('s-sidebar-account'),
   variant: 'sidebar',
   placement: 'right-end',
@@ -888,22 +960,10 @@ const account = createAccountController({
     syncTab?.setStatus(status);
   },
 });
-syncTab = bindSyncTab({ controller: account, adapters: accountAdapters });
+syncTab = later.bindSyncTab({ controller: account, adapters: accountAdapters });
 syncTab.setStatus(account.getState());
 controls.addRenderer(() => syncTab.render());
 renderSettings();
-
-const frame = createTabFrame({
-  tabs: TABS, content: $('s-content'), tabList: document.querySelector('.s-tablist'), indicator: document.querySelector('.s-tab-indicator'),
-  hintTop: $('s-hint-top'), hintBottom: $('s-hint-bottom'), panels,
-  onSwitch: () => {
-    tooltips.hide();
-    closeColorPicker(true);
-    selectGroup.closeAll();
-    cursorPanel?.setVisible(cursorPanelVisible());
-    updateGearPreview();
-  },
-});
 
 function mergeShop(answer) {
   if (state.runtime.shop) return;
@@ -1006,14 +1066,10 @@ function focusFileDropSection() {
 }
 
 const shellReady = startShell();
-frame.restore();
-mountCursorPanel();
+controls.addRenderer(() => cursorPanel?.sync());
 // Last renderer: the dropdowns mirror what every other renderer wrote into their selects.
 controls.addRenderer(() => selectGroup.syncAll());
 selectGroup.syncAll();
-const subtabApis = {};
-for (const [tab, def] of Object.entries(DEFAULT_SUBTABS)) subtabApis[tab] = initSubtabs(panels.get(tab), tab, def, { content: $('s-content') });
-const gearTabsApi = gearTabs ? gearTabs() : null;
 if (sheet === 'file_drop') focusFileDropSection();
 
 // sidebar and header actions
@@ -1048,6 +1104,7 @@ window.addEventListener('pagehide', () => {
   state.gearPreview = null;
 });
 window.addEventListener('keydown', (e) => {
+  if (!isShellDesktop() && frame.activeTab() === 'audio') previewSounds.keyPress(e);
   if (e.defaultPrevented || e.key !== 'Escape') return;
   tooltips.hide();
   updateSheets.closeUpdateModal();

@@ -128,11 +128,12 @@ function createTabFrame({ tabs, content, tabList, indicator, hintTop, hintBottom
       enterTimer = setTimeout(() => panel.classList.remove('is-enter-from-bottom', 'is-enter-from-top'), ENTER_MS);
     }
     updateHints();
-    placeIndicator(changed && animate);
+    // Before the first frame the indicator waits for it (restore), so no layout is forced here.
+    if (placedOnce) placeIndicator(changed && animate);
     if (scrollAlign === 'bottom') {
       content.scrollTop = content.scrollHeight;
       scrollFrame = requestAnimationFrame(() => { content.scrollTop = content.scrollHeight; });
-    } else {
+    } else if (placedOnce) {
       content.scrollTop = 0;
     }
     sessionSet(TAB_STORAGE_KEY, id);

@@ -242,7 +242,8 @@ function tabletBadge(cfg, tab) {
 
 // Telemetry numbers of the header.
 function telemetry(runtime, actionsPerStarDefault) {
-  const fmt = (v) => Math.max(0, Math.floor(Number(v) || 0)).toLocaleString('en-US');
+  // Thousands separators as "en-US" writes them, without waking the locale data.
+  const fmt = (v) => String(Math.max(0, Math.floor(Number(v) || 0))).replace(/\B(?=(\d{3})+$)/g, ',');
   const shop = runtime.shop || {};
   const target = Math.max(1, Math.floor(Number(shop.actionsPerStar) || actionsPerStarDefault || 1));
   const progress = clamp(Math.floor(Number(shop.actionProgress) || 0), 0, target);

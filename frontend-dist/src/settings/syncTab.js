@@ -27,7 +27,7 @@ function bindSyncTab({ controller, adapters }) {
     if (!line) return;
     line.textContent = text;
     line.hidden = false;
-    line.classList.toggle('is-error', kind === 'error');
+    line.classList.toggle('is-err', kind === 'error');
   }
 
   function disarm() {
@@ -48,6 +48,10 @@ function bindSyncTab({ controller, adapters }) {
     if (o['s-sync-panel-sub']) o['s-sync-panel-sub'].textContent = st.authenticated ? '资产自动同步 · 装扮设置手动' : '未登录 · 仅本地保存';
     if (o['s-sync-guest-card']) o['s-sync-guest-card'].hidden = st.authenticated;
     if (o['s-sync-authed-stack']) o['s-sync-authed-stack'].hidden = !st.authenticated;
+    if (!st.authenticated) {
+      disarm();
+      return;
+    }
     if (o['s-sync-auto-time']) o['s-sync-auto-time'].textContent = formatSyncTimeShort(st.lastSyncAt);
     const now = o['s-btn-sync-assets-now'];
     if (now) {

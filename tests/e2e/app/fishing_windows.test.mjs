@@ -110,8 +110,8 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
     const problems = await reloadWatching(aquarium, () => import('/src/aquarium.js?v=1').then((m) => m.ready).then(() => true));
     for (const tab of ['tank', 'dex', 'ach', 'workshop']) {
       await aquarium.evaluate(async (name) => { (await import('/src/aquarium.js?v=1')).aquariumPage.switchTab(name); return true; }, tab);
-      await new Promise((r) => setTimeout(r, 900));
-      const drawn = await aquarium.evaluate(async (name) => {
+      // Drawn on the page's own frames: looked at until drawn (a busy machine draws late), at most 15 s.
+      const look = () => aquarium.evaluate(async (name) => {
         const sel = name === 'tank' ? '#tank-canvas' : name === 'workshop' ? '.ws-stage-canvas' : null;
         const panel = document.getElementById(`panel-${name}`);
         if (!sel) return { visible: !panel.hidden, nodes: panel.querySelectorAll('*').length };
@@ -121,6 +121,11 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
         for (let i = 0; i < d.length; i += 4 * 97) colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
         return { visible: !panel.hidden, colours: colours.size };
       }, tab);
+      let drawn = await look();
+      await waitUntil(async () => {
+        drawn = await look();
+        return 'colours' in drawn ? drawn.colours > 10 : drawn.nodes > 20;
+      }, { timeoutMs: 15000, what: `the ${tab} tab drawn` }).catch(() => {});
       assert.equal(drawn.visible, true, tab);
       if ('colours' in drawn) assert.ok(drawn.colours > 10, `${tab} canvas drawn (${drawn.colours})`);
       else assert.ok(drawn.nodes > 20, `${tab} rendered`);

@@ -362,7 +362,7 @@ test('the sync tab: flush-wrapped sync, the shared scope across windows, the pul
 
     await page.click('#s-btn-pref-pull');
     assert.equal(await page.textContent('#s-pref-sync-msg'), '云端暂无所选项目的备份，请先在原设备点击「上传到云端」');
-    assert.equal(await page.getAttribute('#s-pref-sync-msg', 'class'), 's-msg is-error');
+    assert.equal(await page.getAttribute('#s-pref-sync-msg', 'class'), 's-msg is-err');
     await page.check('#s-pref-sync-settings');
     await page.click('#s-btn-pref-pull');
     assert.equal(await page.textContent('#s-btn-pref-pull'), '确认覆盖本机？');

@@ -641,6 +641,7 @@ test('the cursor card: status, switching off disables the native skin first, res
   const { page, errors } = await openConsole();
   try {
     await page.click('.s-tab[data-tab="cursor"]');
+    await page.waitForSelector('#s-cursor-role-grid .cursor-role-tile');  // the panel loads with the tab's first showing
     assert.equal(await page.textContent('#s-cursor-status-pill'), '未开启');
     assert.equal(await page.locator('#s-cursor-role-grid .cursor-role-tile').count(), 15);
     assert.equal(await page.getAttribute('#s-cursor-role-grid .cursor-role-tile[data-role-id="busy"]', 'title'), '忙碌等待（7 帧动画）');
@@ -837,6 +838,121 @@ test('the keyboard-theme banner: shop and creative keyboards, back to default th
     await page.evaluate(() => window.__fire('pet-state-update', { config: { deskKeyboardTheme: 'custom_kb:abc' } }));
     assert.equal(await page.textContent('#s-kb-theme-banner .set-badge'), '创意键盘');
     assert.match(await page.textContent('#s-kb-theme-banner .kb-banner-text'), /「我的键盘」/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// The pet page itself, its stored settings held back: patches the console sends meanwhile are kept and applied in order.
+test('patches that reach the pet page while it starts are applied in order once it is up', async () => {
+  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  try {
+    await page.addInitScript(installFakeShell);
+    await page.addInitScript(() => {
+      window.__PAWVELLA_SHELL__.getCurrentWindow = () => ({ label: 'pet' });
+      window.__answers.load_user_settings = new Promise((resolve) => { window.__releaseSettings = resolve; });
+      window.__answers.save_user_settings = null;
+      window.__answers.set_privacy_mode = null;
+    });
+    await page.goto(`${env.server.url}/desktop.html`);
+    await page.waitForFunction(() => window.__handlers['apply-config'] && window.__releaseSettings);
+    await page.evaluate(() => {
+      window.__fire('apply-config', { petOpacity: 0.5, privacyMode: true });
+      window.__fire('apply-config', { petOpacity: 0.8 });
+      window.__releaseSettings(JSON.stringify({ petOpacity: 1, privacyMode: false, updatedAt: 1 }));
+    });
+    await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active, null, { timeout: 20000 });
+    const saved = await page.waitForFunction(() => {
+      const last = window.__log.filter((e) => e.cmd === 'save_user_settings').map((e) => JSON.parse(e.args.payload)).at(-1);
+      return last && last.petOpacity === 0.8 && last;
+    }, null, { timeout: 10000 }).then((h) => h.jsonValue());
+    const live = await page.evaluate(() => ({ ...window.__zorvDesktop.settings }));
+    assert.equal(live.petOpacity, 0.8, 'the later patch wins');
+    assert.equal(live.privacyMode, true, 'the earlier patch holds where the later one is silent');
+    assert.equal(saved.privacyMode, true);
+    assert.ok(await page.evaluate(() => window.__log.some((e) => e.cmd === 'set_privacy_mode' && e.args.enabled === true)), 'the native flag follows');
+    assert.equal(await page.evaluate(() => window.__handlers['apply-config'].length), 1, 'one listener, not two');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the signed-in sync cards: automatic and manual cards with their scope rows; signing out disarms a pull', async () => {
+  const status = {
+    authenticated: true, user: { id: 'u1', email: 'mia@example.com', displayName: 'Mia' }, lastSyncAt: 0,
+    cloudHasSettings: true, cloudSettingsUpdatedAt: Date.now() - 3600 * 1000, cloudHasCosmetics: false,
+  };
+  const { page, errors } = await openConsole({ before: `window.__answers.account_get_status = ${JSON.stringify(status)};` });
+  try {
+    await page.evaluate(() => window.pawvellaSettings.switchSettingsTab('sync', { animate: false }));
+    await page.waitForSelector('#s-sync-authed-stack', { state: 'visible' });
+    const cards = await page.$$eval('#s-sync-authed-stack > .set-card', (list) => list.map((c) => ({
+      title: c.querySelector('.set-card-title').textContent,
+      rows: [...c.querySelectorAll('.sync-scope-row')].map((r) => r.textContent),
+    })));
+    assert.deepEqual(cards.map((c) => c.title), ['自动同步', '手动同步 · 装扮与设置平时不自动同步']);
+    assert.deepEqual(cards[1].rows.map((r) => r.replace(/云端.*$/, '')), [
+      ' 装饰穿戴当前宠物皮肤、饰品穿戴、猫眼描边与外设配色（皮肤库自动同步）',
+      ' 设置配置大小透明度、声音手感、快捷键、专注提醒与窗口行为',
+    ]);
+    assert.equal(await page.textContent('#s-sync-auto-time'), '等待首次同步');
+    assert.equal(await page.isChecked('#s-pref-sync-settings'), true);
+    await page.screenshot({ path: join(shots, 'sync-signed-in.png') });
+
+    await page.click('#s-btn-pref-pull');
+    assert.equal(await page.textContent('#s-btn-pref-pull'), '确认覆盖本机？');
+    await page.evaluate((s) => {
+      window.__fire('account-updated', { authenticated: false, user: null });
+      window.__fire('account-updated', s);
+    }, status);
+    assert.equal(await page.textContent('#s-btn-pref-pull'), '从云端拉取', 'signing out disarmed the pull');
+    await page.click('#s-btn-pref-upload');
+    await page.waitForFunction(() => document.getElementById('s-pref-sync-msg').textContent === 'command account_upload_preferences is not available in this build');
+    assert.equal(await page.getAttribute('#s-pref-sync-msg', 'class'), 's-msg is-err');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('preview mode plays the sound previews in the page, and key presses on the audio tab outside text fields', async () => {
+  const page = await env.browser.newPage({ viewport: { width: 600, height: 620 } });
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  try {
+    await page.addInitScript(() => {
+      window.__starts = 0;
+      const start = AudioScheduledSourceNode.prototype.start;
+      AudioScheduledSourceNode.prototype.start = function counted(...a) { window.__starts += 1; return start.apply(this, a); };
+    });
+    await page.goto(`${env.server.url}/settings.html`);
+    await page.waitForFunction(() => window.pawvellaSettings);
+    const starts = () => page.evaluate(() => window.__starts);
+    // A sound shows as started nodes; silence is judged after a pause, once the sound modules have loaded.
+    const soundAfter = async (act) => {
+      const before = await starts();
+      await act();
+      const heard = await page.waitForFunction((n) => window.__starts > n, before, { timeout: 3000 }).then(() => true, () => false);
+      return heard;
+    };
+    assert.equal(await soundAfter(() => page.evaluate(() => window.pawvellaSettings.sendPetAction('preview_pomo_sound', { profile: 'chime', volume: 0, force: true }))), true, 'a forced chime at volume 0 plays');
+    assert.equal(await soundAfter(() => page.evaluate(() => window.pawvellaSettings.sendPetAction('preview_mouse_sound'))), true);
+    assert.equal(await soundAfter(() => page.keyboard.press('KeyJ')), false, 'not on the appearance tab');
+    await page.evaluate(() => window.pawvellaSettings.switchSettingsTab('audio', { animate: false }));
+    assert.equal(await soundAfter(() => page.keyboard.press('KeyJ')), true, 'a click on the audio tab');
+    assert.equal(await soundAfter(() => page.keyboard.press('Space')), true, 'the heavy thock');
+    await page.evaluate(() => {
+      const field = Object.assign(document.createElement('input'), { type: 'text', id: 'probe' });
+      document.body.append(field);
+      field.focus();
+    });
+    assert.equal(await soundAfter(() => page.keyboard.press('KeyJ')), false, 'not inside a text field');
+    await page.evaluate(() => { document.getElementById('probe').remove(); window.pawvellaSettings.state.config.keySoundEnabled = false; });
+    assert.equal(await soundAfter(() => page.keyboard.press('KeyJ')), false, 'not with key sound off');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();

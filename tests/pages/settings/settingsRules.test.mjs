@@ -76,6 +76,9 @@ test('status texts follow the runtime snapshot', () => {
   assert.deepEqual(snowStatus({ snowMode: 'on' }, {}), { text: '待开启天气', cls: 'is-warn' });
   assert.deepEqual(telemetry({ todayKeystrokes: 12345.9, todayClicks: -4, shop: { stars: 7.9, actionProgress: 900 } }, 600),
     { keys: '12,345', clicks: '0', stars: '7', progress: '600/600', fill: '100%' });
+  for (const [n, text] of [[999, '999'], [1000, '1,000'], [100000, '100,000'], [1234567, '1,234,567'], ['x', '0']]) {
+    assert.equal(telemetry({ todayKeystrokes: n }, 100).keys, text, String(n));
+  }
 });
 
 test('scale ticks carry position, classes and titles', () => {
