@@ -2,7 +2,9 @@
 // Rhythm game in Debian's Chromium, each figure against a baseline of the same run:
 // - judged timing: |judged delta − the delta at the key event| p95 against 0.5 × the median frame interval;
 // - an offline render of midnight_encore against 0.5 × its length;
-// - the heap after five played runs against 1.1 × the heap after one.
+// - the heap after five played runs against 1.1 × the heap after one, after two warm-up runs (V8 compiles
+//   the hot paths over the first runs); each heap is the median of three reads after a collection, and also
+//   given as the objects of a heap snapshot without compiled code and the browser's event-timing buffers.
 // Run: node bench/pages/rhythmRun.bench.mjs
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
@@ -46,10 +48,35 @@ try {
   await page.evaluate(async () => (await import('/src/rhythm.js?v=1')).ready);
   const heap = async () => {
     const cdp = await page.context().newCDPSession(page);
-    await cdp.send('HeapProfiler.collectGarbage');
-    const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+    const reads = [];
+    for (let i = 0; i < 3; i += 1) {
+      await cdp.send('HeapProfiler.collectGarbage');
+      reads.push((await cdp.send('Runtime.getHeapUsage')).usedSize);
+    }
     await cdp.detach();
-    return usedSize;
+    return quantile(reads, 0.5);
+  };
+  // Bytes of the objects a heap snapshot holds, leaving out compiled code and the performance timeline's
+  // entries (both bounded, filled as the page warms up): what the page itself keeps.
+  const objectHeap = async () => {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('HeapProfiler.enable');
+    await cdp.send('HeapProfiler.collectGarbage');
+    const chunks = [];
+    cdp.on('HeapProfiler.addHeapSnapshotChunk', (e) => chunks.push(e.chunk));
+    await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false });
+    await cdp.detach();
+    const snap = JSON.parse(chunks.join(''));
+    const fields = snap.snapshot.meta.node_fields;
+    const types = snap.snapshot.meta.node_types[0];
+    const [typeAt, nameAt, sizeAt] = ['type', 'name', 'self_size'].map((f) => fields.indexOf(f));
+    let bytes = 0;
+    for (let k = 0; k < snap.nodes.length; k += fields.length) {
+      const type = types[snap.nodes[k + typeAt]];
+      if (type === 'code' || (type === 'native' && /^Performance|ContentfulPaint$/.test(snap.strings[snap.nodes[k + nameAt]]))) continue;
+      bytes += snap.nodes[k + sizeAt];
+    }
+    return bytes;
   };
   const keys = ['d', 'f', 'j', 'k'];
   // Plays the first 40 notes of vinyl_morning groove by key events on the song clock; answers the judged deltas.
@@ -75,10 +102,13 @@ try {
       return errors;
     });
   }
+  for (let i = 0; i < 2; i += 1) await play();
   const first = await play();
   const heapOne = await heap();
+  const objectsOne = await objectHeap();
   for (let i = 0; i < 4; i += 1) await play();
   const heapFive = await heap();
+  const objectsFive = await objectHeap();
   const errors = first;
   const frames = await page.evaluate(() => window.__frames.slice(-300));
   const frameMedian = quantile(frames, 0.5);
@@ -90,6 +120,7 @@ try {
   const heapNine = await heap();
   console.log(`heap after nine runs: ${(heapNine / 1e6).toFixed(2)} MB`);
   console.log(`heap after five runs: ${(heapFive / 1e6).toFixed(2)} MB vs ${(heapOne / 1e6).toFixed(2)} MB after one (${(heapFive / heapOne).toFixed(3)}x; goal <= 1.1x)`);
+  console.log(`objects without code and timeline buffers: ${(objectsFive / 1e6).toFixed(2)} MB after five vs ${(objectsOne / 1e6).toFixed(2)} MB after one (${(objectsFive / objectsOne).toFixed(3)}x)`);
 } finally {
   await browser.close();
   await server.close();

@@ -4,7 +4,7 @@ pkg_check_modules(ACCOUNT_DEPS REQUIRED IMPORTED_TARGET libcurl libsodium openss
 pawvella_add_area(account
   SOURCES record_reader.cpp account_records.cpp account_status.cpp token_protector.cpp session_file.cpp
           account_manager.cpp status_cmds.cpp api_client.cpp sync_run_result.cpp signin_replies.cpp
-          signin_cmds.cpp profile_cmds.cpp device_cmds.cpp
+          signin_cmds.cpp profile_cmds.cpp device_cmds.cpp leaderboard_cmds.cpp
   LIBS pawvella_util pawvella_state_store pawvella_platform pawvella_commands nlohmann_json::nlohmann_json
        PkgConfig::ACCOUNT_DEPS)
 

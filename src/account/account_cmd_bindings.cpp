@@ -2,6 +2,7 @@
 
 #include "account/account_cmds.h"
 #include "account/app_publisher.h"
+#include "account/leaderboard_cmds.h"
 #include "account/run_account_sync.h"
 #include "skins/app_store_events.h"
 #include "skins/skin_store.h"
@@ -72,6 +73,19 @@ void bind_account_signin_commands(CommandRegistry& registry) {
   });
   registry.bind<AccountManager>("account_logout", [](const CommandInput& in, AccountManager& manager) {
     return with_context(in, manager, nullptr, [](const auto& context) { return account_logout(context); });
+  });
+  registry.bind<AccountManager>("leaderboard_fetch", [](const CommandInput& in, AccountManager& manager) {
+    return leaderboard_fetch(shared_api_client(), manager,
+                             LeaderboardQuery{in.get<std::string>("game"), in.get<std::string>("board"),
+                                              in.get_optional<std::string>("period"), in.get_optional<std::string>("track"),
+                                              in.get_optional<std::string>("difficulty"),
+                                              in.get_optional<uint32_t>("limit")});
+  });
+  registry.bind<AccountManager>("leaderboard_submit", [](const CommandInput& in, AccountManager& manager) {
+    return leaderboard_submit(shared_api_client(), manager, in.get<ArgJson>("payload"));
+  });
+  registry.bind<AccountManager>("leaderboard_set_privacy", [](const CommandInput& in, AccountManager& manager) {
+    return leaderboard_set_privacy(shared_api_client(), manager, in.get<bool>("optOut"));
   });
 }
 

@@ -1,4 +1,4 @@
-// Binds the sign-in, profile, device and sign-out commands to the app's parts.
+// Binds the sign-in, profile, device, sign-out and leaderboard commands to the app's parts.
 #pragma once
 
 #include "account/app_publisher.h"

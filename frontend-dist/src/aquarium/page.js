@@ -17,6 +17,8 @@ import { buildDexViewModel, buildSpotlightModel, buildAchievementsViewModel, spo
 import { renderHeader, renderStatDock, renderThemeControl, renderManager, renderDex, renderSpotlight, renderAchievements } from './views.js?v=1';
 import { buildDemoFishingRecord, DEMO_SHOP } from './demoRecords.js?v=1';
 import { createSeededRandom } from '../engine/random.js?v=1';
+import { buildFishingLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
+import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
 
 const TABS = ['tank', 'dex', 'ach', 'workshop'];
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -37,7 +39,7 @@ function createAquariumPage({ doc = document, win = window, storage = win.localS
   const random = Number.isFinite(seed) ? createSeededRandom(seed) : Math.random;
   const $ = (id) => doc.getElementById(id);
   const dom = {
-    root: $('aq-root'), tabs: $('aq-tabs'), titleBadge: $('title-badge'), starPill: $('star-pill'), goFishing: $('go-fishing'), stage: $('tank-stage'), canvas: $('tank-canvas'),
+    root: $('aq-root'), tabs: $('aq-tabs'), titleBadge: $('title-badge'), starPill: $('star-pill'), goFishing: $('go-fishing'), boardBtn: $('btn-aqua-leaderboard'), stage: $('tank-stage'), canvas: $('tank-canvas'),
     themeBtn: $('theme-btn'), themeMenu: $('theme-menu'), feedBtn: $('feed-btn'), managerBtn: $('manager-btn'), managerPill: $('manager-pill'), tip: $('hover-tip'),
     empty: $('tank-empty'), dock: $('stat-dock'), manager: $('manager-modal'), spotlight: $('spotlight'), toast: $('aq-toast'),
     panels: Object.fromEntries(TABS.map((t) => [t, $(`panel-${t}`)])),
@@ -61,6 +63,16 @@ function createAquariumPage({ doc = document, win = window, storage = win.localS
     win.clearTimeout(st.toastTimer);
     st.toastTimer = win.setTimeout(() => { dom.toast.hidden = true; }, 1800);
   };
+  const skinOf = () => {
+    const skin = Bridge.loadInitialConfig().skin;
+    return typeof skin === 'string' && skin ? skin : 'liquid_black';
+  };
+  const board = createLeaderboardOverlayController({
+    mountEl: doc.body, game: 'fishing', spacious: true, onToast: toast,
+    getBackfillPayload: () => buildFishingLeaderboardPayload(st.record, {
+      petSpecies: resolveSpeciesFromSkinId(skinOf()), titleLabel: getEquippedTitleMeta(st.record)?.label ?? '',
+    }),
+  });
   const emit = (event, payload) => {
     if (!inShell) return;
     try {
@@ -437,7 +449,8 @@ function createAquariumPage({ doc = document, win = window, storage = win.localS
 
   function onKeyDown(event) {
     if (event.key !== 'Escape') return;
-    if (st.manager.open) closeManager();
+    if (board.isOpen()) board.close();
+    else if (st.manager.open) closeManager();
     else if (st.dexMenu) { st.dexMenu = null; renderDexPanel(); }
     else if (st.titleMenu) { st.titleMenu = false; renderAchPanel(); }
     else if (!dom.themeMenu.hidden) dom.themeMenu.hidden = true;
@@ -499,6 +512,7 @@ function createAquariumPage({ doc = document, win = window, storage = win.localS
     stopArt = unsubscribe;
     on(dom.tabs, 'click', (e) => { const t = e.target.closest?.('[data-tab]')?.dataset.tab; if (t) switchTab(t); });
     on(dom.goFishing, 'click', openFishing);
+    if (dom.boardBtn) on(dom.boardBtn, 'click', () => (board.isOpen() ? board.close() : board.open()));
     on(dom.titleBadge, 'click', () => switchTab('ach'));
     on(dom.themeBtn, 'click', () => { dom.themeMenu.hidden = !dom.themeMenu.hidden; });
     on(dom.feedBtn, 'click', () => tank.feed());
@@ -519,7 +533,7 @@ function createAquariumPage({ doc = document, win = window, storage = win.localS
   }
 
   return {
-    start, dispose, switchTab, openSpotlight, openManager,
+    start, dispose, switchTab, openSpotlight, openManager, leaderboard: board,
     get record() { return st.record; },
     get tab() { return st.tab; },
     get tank() { return tank; },

@@ -17,6 +17,9 @@ import { createEffects, addRipple, addDroplets, addSparkles, stepEffects } from 
 import { drawChargeGauge, drawReelGauge } from './gauges.js?v=1';
 import { renderHud, renderRodPopover, renderTimePopover, renderRibbon, renderModal } from './views.js?v=1';
 import { readScale, computeRenderScale, zoomKeyScale } from './scale.js?v=1';
+import { buildFishingLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
+import { submitLeaderboard } from '../ui/leaderboardClient.js?v=1';
+import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const DEMO_PHASES = ['charging', 'biting', 'reeling', 'caught'];
@@ -41,7 +44,7 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
   const $ = (id) => doc.getElementById(id);
   const dom = {
     root: $('fishing-root'), card: $('fishing-card'), canvas: $('fishing-canvas'), starChip: $('star-chip'), dexBtn: $('dex-btn'), rodBtn: $('rod-btn'),
-    timeBtn: $('time-btn'), idleBtn: $('idle-btn'), aquariumBtn: $('aquarium-btn'), closeBtn: $('close-btn'), rodPopover: $('rod-popover'),
+    timeBtn: $('time-btn'), idleBtn: $('idle-btn'), aquariumBtn: $('aquarium-btn'), boardBtn: $('btn-fishing-leaderboard'), closeBtn: $('close-btn'), rodPopover: $('rod-popover'),
     timePopover: $('time-popover'), hint: $('hint-pill'), toast: $('toast-banner'), ribbon: $('catch-ribbon'), modal: $('catch-modal'), drag: $('drag-strip'),
   };
   const ctx = dom.canvas.getContext('2d');
@@ -57,6 +60,13 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
     time: 0, lastFrame: 0, rafId: 0, timers: new Set(), lastHint: '',
   };
   const fx = createEffects();
+  const leaderboardPayload = (options = {}) => buildFishingLeaderboardPayload(state.record, {
+    petSpecies: resolveSpeciesFromSkinId(state.skin), titleLabel: getEquippedTitleMeta(state.record)?.label ?? '', ...options,
+  });
+  const board = createLeaderboardOverlayController({
+    mountEl: dom.card, game: 'fishing', getBackfillPayload: () => leaderboardPayload(), onToast: (text) => showMessage(text, 2400),
+    onOpenChange: (open) => dom.boardBtn?.classList.toggle('active', open),
+  });
   const effectiveRodId = () => {
     const id = state.record.equippedRodId || 'rod_bamboo';
     return isRodOwned(state.shop, id) ? id : 'rod_bamboo';
@@ -279,6 +289,10 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
     if (stars > 0) state.shop = addShownStars(state.shop, stars, t);
     writeRecord();
     emit('fishing-catch-commit', payload);
+    if (mode === 'manual') {
+      const weekly = { includeWeekly: true, weeklyDeltaCatches: 1, weeklyDeltaLegendary: result.species.rarity === 'legendary' ? 1 : 0 };
+      submitLeaderboard('fishing', leaderboardPayload(weekly), { minIntervalMs: 1200 }).catch(() => {});
+    }
     if (!inShell && (stars > 0 || evaluation.changed)) writeShop();
     refreshHud();
     if (result.baitConsumed && payload.baitIdUsed && state.record.workshop.baits[payload.baitIdUsed] === 0) {
@@ -411,7 +425,8 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
       return;
     }
     if (event.key === 'Escape') {
-      if (state.modalOpen) closeModal();
+      if (board.isOpen()) board.close();
+      else if (state.modalOpen) closeModal();
       else if (!dom.timePopover.hidden) dom.timePopover.hidden = true;
       else if (!dom.rodPopover.hidden) dom.rodPopover.hidden = true;
       else closeGame();
@@ -439,7 +454,7 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
 
   function onPointerDown(event) {
     if (event.button !== 0 || state.modalOpen) return;
-    if (event.target.closest?.('button, .hud, .popover, .catch-ribbon, .catch-modal')) return;
+    if (event.target.closest?.('button, .hud, .popover, .catch-ribbon, .catch-modal, .lb-overlay')) return;
     state.pointerX = cardX(event);
     press('pointer');
     if (state.hold) dom.card.setPointerCapture?.(event.pointerId);
@@ -675,6 +690,15 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
     on(dom.aquariumBtn, 'click', () => openAquarium('tank'));
     on(dom.dexBtn, 'click', () => openAquarium('dex'));
     on(dom.closeBtn, 'click', closeGame);
+    if (dom.boardBtn) {
+      on(dom.boardBtn, 'click', () => {
+        if (board.isOpen()) board.close();
+        else {
+          closePopovers();
+          board.open();
+        }
+      });
+    }
     on(doc, 'visibilitychange', () => (doc.hidden ? stopLoop() : startLoop()));
     on(win, 'pagehide', dispose);
     on(win, 'beforeunload', dispose);
@@ -685,7 +709,7 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
   }
 
   return {
-    session, state, start, dispose, press, release, refreshHud,
+    session, state, start, dispose, press, release, refreshHud, leaderboard: board,
     get record() { return state.record; },
     get shop() { return state.shop; },
     get random() { return random; },

@@ -23,6 +23,9 @@ import {
 import { loadSheet, resolveChefSpecies } from '../engine/restaurantChefSprites.js?v=1';
 import * as Sfx from '../engine/sound/minigameAndRecycleSfx.js?v=1';
 import { configureAudioIdleSuspendMs, warmupAudioGraph, resolveMinigameAudioVolume } from '../engine/sound/audioContextCore.js?v=1';
+import { buildRestaurantLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
+import { submitLeaderboard } from '../ui/leaderboardClient.js?v=1';
+import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
 import { TOAST_MS, stageLabel, ordersText, timerText, isTimerUrgent, comboChip, stackPopup, resultView, dishPopup, unlockToast, guideKeys } from './texts.js?v=1';
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -79,6 +82,24 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
   };
   const fx = () => state.fx;
   const now = () => Date.now();
+
+  // --- leaderboard ----------------------------------------------------------------------------------------
+  const leaderboardPayload = (options = {}) => buildRestaurantLeaderboardPayload(state.record, {
+    petSpecies: resolveSpeciesFromSkinId(state.chef.skin, state.chef.species),
+    titleLabel: getRestaurantTitleById(state.record.equippedTitleId)?.label ?? '', ...options,
+  });
+  const board = createLeaderboardOverlayController({
+    mountEl: $('restaurant-card'), game: 'restaurant',
+    getInitialFilter: () => ({ board: state.session?.endless ? 'endless' : 'campaign' }),
+    getBackfillPayload: () => leaderboardPayload(), onToast: (text) => toast(text),
+    onOpenChange: (open) => {
+      $('btn-restaurant-leaderboard')?.classList.toggle('is-open', open);
+      if (open) setPaused(true);
+    },
+  });
+  const submitRun = (options) => {
+    submitLeaderboard('restaurant', leaderboardPayload({ includeWeekly: true, ...options }), { minIntervalMs: 800 }).catch(() => {});
+  };
 
   // --- sound and haptics --------------------------------------------------------------------------------
   const play = {
@@ -185,7 +206,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
     return state.session;
   }
 
-  const overlayOpen = () => state.dex || state.picker || state.scaleMenu;
+  const overlayOpen = () => state.dex || state.picker || state.scaleMenu || board.isOpen();
   const canPause = () => !state.session.practice && !state.resultShown && !state.dex && ['ingredients', 'cooking', 'serving'].includes(state.session.phase);
 
   function setPaused(on) {
@@ -224,6 +245,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
       commitRewards(booking.starsAwarded, booking.qualifiedShopRewardIds);
       showUnlockToast(booking);
       play.result(s.ordersServed > 0, s.ordersServed >= 6 ? 3 : 2);
+      if (s.ordersServed > 0) submitRun({ endlessRun: { served: s.ordersServed, maxCombo: s.maxCombo } });
     } else if (kind === 'cleared') {
       booking = recordStageClear(state.record, { stageId: s.stageId, stars: s.starsEarned, remainingSec: s.timeRemainingSec, score: s.score,
         dishesServed: s.ordersServed, perfectFires: s.perfectFires, maxCombo: s.maxCombo, mistakes: s.mistakes, dishesAlreadyCounted: true,
@@ -235,6 +257,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
       play.result(true, s.starsEarned);
       haptic('level_change');
       burst(20, 90, 50, ['#ffd54a', '#fff7d6', '#e68aa2', '#6db173'], 70);
+      submitRun({ stageRun: { score: s.score, stars: s.starsEarned } });
     } else {
       play.result(false, 1);
     }
@@ -290,7 +313,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
   }
 
   function chooseSlot(index) {
-    if (state.resultShown || state.dex) return;
+    if (state.resultShown || state.dex || board.isOpen()) return;
     if (state.paused) setPaused(false);
     state.picker = false;
     state.scaleMenu = false;
@@ -409,7 +432,8 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
     const key = event.key;
     if (code === 'Escape') {
       event.preventDefault();
-      if (state.dex) {
+      if (board.isOpen()) board.close();
+      else if (state.dex) {
         if (state.dexDetail) state.dexDetail = null;
         else state.dex = false;
       } else if (state.scaleMenu || state.picker) {
@@ -425,6 +449,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
       return;
     }
     if (code === 'KeyB' && !state.resultShown) {
+      board.close();
       state.dex = !state.dex;
       state.picker = false;
       state.scaleMenu = false;
@@ -432,7 +457,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
       refreshAll();
       return;
     }
-    if (state.dex) return;
+    if (state.dex || board.isOpen()) return;
     if (state.paused && !MODIFIERS.has(key)) {
       event.preventDefault();
       setPaused(false);
@@ -466,7 +491,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
 
   function onPointerDown(event) {
     if (!state.muted) warmupAudioGraph();
-    if (state.dex) return;
+    if (state.dex || board.isOpen()) return;
     if (state.picker || state.scaleMenu) {
       state.picker = false;
       state.scaleMenu = false;
@@ -996,6 +1021,21 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
     });
     click('btn-res-primary', () => resultAction('primary'));
     click('btn-res-secondary', () => resultAction('secondary'));
+    click('btn-restaurant-leaderboard', () => {
+      if (board.isOpen()) {
+        board.close();
+        return;
+      }
+      closeOverlays();
+      refreshAll();
+      board.open();
+    });
+    click('btn-res-leaderboard', () => {
+      const kind = state.result?.kind;
+      state.resultShown = false;
+      refreshAll();
+      board.open({ board: kind === 'endless' ? 'endless' : 'campaign' });
+    });
   }
 
   function applyPreviewQuery() {
@@ -1082,7 +1122,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
     get record() { return state.record; },
     get shop() { return state.shop; },
     get layout() { return state.layout; },
-    state,
+    state, leaderboard: board,
     chooseSlot, fire, startSession,
   };
 }

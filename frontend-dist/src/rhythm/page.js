@@ -22,6 +22,9 @@ import {
 } from '../engine/rhythmArtRenderer.js?v=1';
 import { resolveAnimalDancerProfile } from '../engine/rhythmDancerSprites.js?v=1';
 import { SHOP_STORAGE_KEY, sanitizeShopState, recordRhythmBonus, unlockRhythmMilestones } from '../engine/shopEconomy.js?v=1';
+import { buildRhythmLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
+import { submitLeaderboard } from '../ui/leaderboardClient.js?v=1';
+import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const COUNTDOWN_TICKS = 3;
@@ -207,6 +210,25 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
     }
   }
 
+  const leaderboardPayload = (options = {}) => buildRhythmLeaderboardPayload(state.record, {
+    petSpecies: resolveSpeciesFromSkinId(state.dancer.skin, state.dancer.species),
+    titleLabel: getRhythmTitleById(state.record.equippedTitleId)?.label ?? '', ...options,
+  });
+  const board = createLeaderboardOverlayController({
+    mountEl: $('rhythm-card'), game: 'rhythm',
+    getInitialFilter: () => ({ board: 'chart', track: state.run?.trackId || state.record.lastTrackId,
+      difficulty: state.run?.difficulty || state.record.lastDifficulty || 'chill' }),
+    getBackfillPayload: () => leaderboardPayload(), onToast: (text) => toast(text),
+    onOpenChange: (open) => $('btn-rhythm-leaderboard')?.classList.toggle('is-open', open),
+  });
+
+  function openLeaderboard(filter) {
+    state.scaleOpen = false;
+    if (state.overlay) closeOverlay();
+    if (state.run && state.run.phase === 'playing') pauseRun();
+    board.open(filter);
+  }
+
   function finishRun(summary) {
     if (state.booked) return;
     state.booked = true;
@@ -215,6 +237,9 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
     const booking = recordRhythmResult(state.record, summary, { species: state.dancer.species, shopState: state.shop, now: now() });
     save(booking.state);
     commitRewards(booking.starsAwarded, booking.qualifiedShopRewardIds);
+    if (summary.cleared && !summary.autoplay) {
+      submitLeaderboard('rhythm', leaderboardPayload({ includeWeekly: true, runSummary: summary }), { minIntervalMs: 800 }).catch(() => {});
+    }
     if (summary.isFullCombo || summary.isAllPerfect) spawnStageConfettiBurst(34, 40);
     state.result = { summary, booking, analysis: Engine.computeRunTimingAnalysis(summary.hitDeltasMs, state.record.audioOffsetMs) };
     state.appliedCalibration = false;
@@ -344,7 +369,7 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
       event.preventDefault();
       if (state.calibrating) stopCalibration();
       else if (state.countdownMs > 0) { state.countdownMs = 0; engine.setResumeCountdownActive(false); }
-      else if (state.overlay || state.scaleOpen) { state.scaleOpen = false; closeOverlay(); }
+      else if (state.overlay || state.scaleOpen || board.isOpen()) { state.scaleOpen = false; board.close(); closeOverlay(); }
       else if (state.run && state.run.phase === 'playing') pauseRun();
       refreshAll();
       return;
@@ -368,6 +393,7 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
       refreshBar();
       return;
     }
+    if (board.isOpen()) return;
     const lane = resolveLaneFromKeyCode(code, state.record.keybinds);
     if (lane < 0 && !modifier && !state.calibrating && !state.overlay) {
       if (code === 'KeyR') { newRun(state.run.trackId, state.run.difficulty, { autoStart: true }); return; }
@@ -849,6 +875,11 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
       if (inShell) Promise.resolve(Bridge.invoke('open_shop_window')).catch(() => {});
       else toast(`「${b.querySelector('b').textContent}」已在装扮商店解锁！`);
     });
+    click('btn-rhythm-leaderboard', () => (board.isOpen() ? board.close() : openLeaderboard()));
+    click('btn-result-leaderboard', () => {
+      const s = state.result?.summary;
+      openLeaderboard(s ? { board: 'chart', track: s.trackId, difficulty: s.difficulty } : undefined);
+    });
     click('btn-res-retry', () => newRun(state.run.trackId, state.run.difficulty, { autoStart: true }));
     click('btn-res-tracks', () => { state.overlay = 'wall'; state.wallTab = 'tracks'; newRun(state.run.trackId, state.run.difficulty, { keepOverlayOpen: true }); });
     click('btn-res-close', () => newRun(state.run.trackId, state.run.difficulty));
@@ -936,7 +967,7 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
     get run() { return state.run; },
     get record() { return state.record; },
     get shop() { return state.shop; },
-    state, engine, pressLane, releaseLane, newRun, startOrContinue,
+    state, engine, pressLane, releaseLane, newRun, startOrContinue, leaderboard: board,
   };
 }
 

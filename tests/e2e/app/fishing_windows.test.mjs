@@ -2,38 +2,16 @@
 // of console errors and failed loads, casting with a held space bar, and safe with garbage in storage.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:net';
 import { execFile } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { AppSandbox } from '../lib/app.mjs';
-import { listPages, PageSession } from '../lib/cdp.mjs';
+import { AppSandbox, freePort } from '../lib/app.mjs';
+import { openPageOf } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
 const run = promisify(execFile);
 const OUT = fileURLToPath(new URL('../../../test-output/fishing-app/', import.meta.url));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function openPage(port, file, app) {
-  let session = null;
-  await waitUntil(async () => {
-    const target = (await listPages(port)).find((t) => t.url === `pawvella://localhost/${file}`);
-    if (target) session = await PageSession.open(target);
-    return Boolean(session);
-  }, { timeoutMs: 30000, intervalMs: 200, what: file, describe: () => app.stderrTail() });
-  return session;
-}
 
 // Reloads the page with console, exception and network logging on, and answers the problems seen.
 async function reloadWatching(session, readyExpression) {
@@ -72,8 +50,8 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
   const port = await freePort();
   Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'fishing,aquarium' });
   const app = box.launch();
-  const fishing = await openPage(port, 'fishing.html', app);
-  const aquarium = await openPage(port, 'aquarium.html', app);
+  const fishing = await openPageOf(port, 'fishing.html', app, { shell: false });
+  const aquarium = await openPageOf(port, 'aquarium.html', app, { shell: false });
   t.after(() => { fishing.close(); aquarium.close(); });
   // The tray and the pet window open these windows; until they land, each page shows its own window.
   // The aquarium is shown only for its own checks, so that it cannot take the focus from a held key.

@@ -1,25 +1,14 @@
 // The minigame hub in the real app under Xvfb: a catch committed by the fishing window reaches
 // fishing_state.json and the shop state through the pet window, and idle fishing catches while the fishing
-// window is hidden.
+// window is hidden; a rod upgrade in the aquarium is replayed by the hub into the same file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { AppSandbox, freePort } from '../lib/app.mjs';
-import { listPages, PageSession } from '../lib/cdp.mjs';
+import { openPageOf as openPage } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
-async function openPage(port, file, app) {
-  let session = null;
-  await waitUntil(async () => {
-    const target = (await listPages(port)).find((t) => t.url === `pawvella://localhost/${file}`);
-    if (target) session = await PageSession.open(target);
-    return Boolean(session);
-  }, { timeoutMs: 30000, intervalMs: 200, what: file, describe: () => app.stderrTail() });
-  await waitUntil(async () => (await session.evaluate(() => Boolean(window.__PAWVELLA_SHELL__)).catch(() => false)) === true,
-    { timeoutMs: 20000, intervalMs: 100, what: `${file}: the shell interface` });
-  return session;
-}
 
 const stateFile = (box, name) => join(box.home, '.local', 'share', 'com.pawvella.desktop', name);
 
@@ -48,4 +37,51 @@ test('the pet window books fishing: a committed catch reaches fishing_state.json
   const idle = read('fishing_state.json');
   assert.equal(idle.idleMode, true);
   assert.ok(idle.recentCatches.some((c) => c.mode === 'idle' || c.catchMode === 'idle'), JSON.stringify(idle.recentCatches.slice(0, 2)));
+});
+
+test('a rod upgrade in the aquarium: page and fishing_state.json agree on level, fails and scales after each try', { timeout: 240000 }, async (t) => {
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const data = join(box.home, '.local', 'share', 'com.pawvella.desktop');
+  mkdirSync(data, { recursive: true });
+  writeFileSync(join(data, 'fishing_state.json'), JSON.stringify({ totalCatches: 1, updatedAt: Date.now() - 60000, workshop: { scales: 900 } }));
+  const port = await freePort();
+  Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'aquarium' });
+  const app = box.launch();
+  const aquarium = await openPage(port, 'aquarium.html', app);
+  const pet = await openPage(port, 'desktop.html', app);
+  t.after(() => { aquarium.close(); pet.close(); });
+  await waitUntil(async () => (await pet.evaluate(() => Boolean(window.__zorvDesktop && window.__zorvDesktop.minigameHubReady)).catch(() => false)) === true,
+    { timeoutMs: 60000, intervalMs: 250, what: 'the pet window\'s minigame hub', describe: () => app.stderrTail() });
+  // Opened as the pet window was still loading the file: reopened, as a user opens it from the pet.
+  await aquarium.navigate('pawvella://localhost/aquarium.html', () => import('/src/aquarium.js?v=1').then((m) => m.ready).then(() => true, () => false));
+  const read = () => { try { return JSON.parse(readFileSync(stateFile(box, 'fishing_state.json'), 'utf8')); } catch { return null; } };
+  const pick = (r) => r && { scales: r.workshop.scales, level: r.workshop.upgrades?.steady_grip ?? 0, fails: r.workshop.upgradeFails?.steady_grip ?? 0 };
+  const pageRecord = () => aquarium.evaluate(async () => {
+    const { aquariumPage } = await import('/src/aquarium.js?v=1');
+    const w = aquariumPage.record.workshop;
+    return { scales: w.scales, level: w.upgrades?.steady_grip ?? 0, fails: w.upgradeFails?.steady_grip ?? 0 };
+  });
+  await waitUntil(async () => (await pageRecord()).scales === 900, { timeoutMs: 30000, what: 'the file\'s scales in the aquarium page' });
+  // What the page showed the user (its own roll's outcome) must be what the file holds once replayed.
+  for (let i = 0; i < 6; i += 1) {
+    const shown = await aquarium.evaluate(async () => {
+      const { aquariumPage } = await import('/src/aquarium.js?v=1');
+      aquariumPage.host.finishPending();
+      const answer = aquariumPage.host.upgrade('steady_grip');
+      aquariumPage.host.finishPending();
+      if (!answer || !answer.ok) return null;
+      const w = answer.state.workshop;
+      return { scales: w.scales, level: w.upgrades?.steady_grip ?? 0, fails: w.upgradeFails?.steady_grip ?? 0 };
+    });
+    assert.notEqual(shown, null, `upgrade ${i} was taken`);
+    const file = await waitUntil(() => {
+      const got = pick(read());
+      return got && got.scales === shown.scales ? got : null;
+    }, { timeoutMs: 20000, intervalMs: 150, what: `fishing_state.json after upgrade ${i}: ${JSON.stringify(shown)}`,
+      describe: () => JSON.stringify(pick(read())) });
+    assert.deepEqual(file, shown, `upgrade ${i}`);
+    assert.deepEqual(await pageRecord(), shown, `upgrade ${i}: the page's record afterwards`);
+  }
+  assert.ok((await pageRecord()).scales < 900, 'the tries cost scales');
 });

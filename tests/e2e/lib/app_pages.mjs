@@ -24,4 +24,22 @@ async function openPages(port, labels, app) {
   return sessions;
 }
 
-export { STARTUP_MS, openPages };
+// A session on the page of `file` (as "fishing.html") once it is listed; with `shell`, once the shell
+// interface is there; with `entry` (a module path), once that module's `ready` has settled.
+async function openPageOf(port, file, app, { shell = true, entry = null, timeoutMs = 40000 } = {}) {
+  let session = null;
+  await waitUntil(async () => {
+    const target = (await listPages(port)).find((t) => t.url === `pawvella://localhost/${file}`);
+    if (target) session = await PageSession.open(target);
+    return Boolean(session);
+  }, { timeoutMs, intervalMs: 200, what: file, describe: () => app.stderrTail() });
+  if (!shell && !entry) return session;
+  await waitUntil(async () => (await session.evaluate(async (url) => {
+    if (!window.__PAWVELLA_SHELL__) return false;
+    if (url) await (await import(url)).ready;
+    return true;
+  }, entry).catch(() => false)) === true, { timeoutMs, intervalMs: 200, what: `${file}: the page started` });
+  return session;
+}
+
+export { STARTUP_MS, openPageOf, openPages };

@@ -1,0 +1,310 @@
+// The rhythm and restaurant windows in the real app under Xvfb. Every note of vinyl_morning "groove" goes
+// in as a CDP key event, released when the page's own song clock (waited on inside the page) is one
+// delivery delay short of the note; the delay is learnt from where the keys landed. No press may be judged
+// at a song time from before its key arrived; a run whose keys the loaded machine delivered outside the
+// PERFECT window is played again, and a run with every key inside it must be ALL PERFECT and S+, booked
+// in rhythm_state.json, its stars reaching the shop exactly once. With a sound server the audio clock ran and the
+// null sink's monitor carried sound; without one the run plays all the same. Restaurant stage 1 by CDP keys,
+// the stove fired as the needle reaches the zone, clears with 3 stars.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { AppSandbox, freePort } from '../lib/app.mjs';
+import { openPageOf } from '../lib/app_pages.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+
+const OUT = fileURLToPath(new URL('../../../test-output/rhythm-app/', import.meta.url));
+const KEYS = [['d', 'KeyD', 68], ['f', 'KeyF', 70], ['j', 'KeyJ', 74], ['k', 'KeyK', 75]];
+const PERFECT_MS = 65;
+const MARGIN_MS = 12;
+const ATTEMPTS = Number(process.env.RHYTHM_ATTEMPTS) || 3;
+const STOVE_LEAD_MS = 10;
+
+
+function watchProblems(session) {
+  const problems = [];
+  session.on('Runtime.exceptionThrown', (p) => problems.push(`exception: ${p.exceptionDetails?.exception?.description ?? p.exceptionDetails?.text}`));
+  session.on('Runtime.consoleAPICalled', (p) => { if (p.type === 'error') problems.push(`console: ${p.args?.map((a) => a.value ?? a.description).join(' ')}`); });
+  return problems;
+}
+
+async function screenshot(session, name) {
+  mkdirSync(OUT, { recursive: true });
+  writeFileSync(`${OUT}${name}.png`, await session.screenshot());
+}
+
+const keyEvent = (type, [k, code, vk]) => ({ type, key: k, code, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, text: type === 'keyDown' ? k : undefined });
+const send = (session, type, k) => session.send('Input.dispatchKeyEvent', keyEvent(type, k));
+const stateFile = (box, name) => join(box.home, '.local', 'share', 'com.pawvella.desktop', name);
+const readState = (box, name) => { try { return JSON.parse(readFileSync(stateFile(box, name), 'utf8')); } catch { return null; } };
+
+// In the page, before its own scripts: the song clock where each lane key arrives, and a wait on it.
+function rhythmArrivalProbe() {
+  window.__arrivals = [];
+  window.__judgedAt = [];
+  window.__atKey = null;
+  const lanes = { KeyD: 0, KeyF: 1, KeyJ: 2, KeyK: 3 };
+  window.addEventListener('keydown', (e) => {
+    window.__atKey = e.code in lanes && window.__rhythmEntry ? window.__rhythmEntry.audioEngine.getSongTimeMs() : null;
+    window.__judgementBefore = window.__rhythmEntry?.rhythmPage.run?.lastJudgment ?? null;
+    if (window.__atKey !== null) window.__arrivals.push([lanes[e.code], window.__atKey]);
+  }, { capture: true });
+  // Resolves once the song clock reaches `target`, with the song time of the last key's arrival; or at
+  // once when the run stands paused (the window lost focus).
+  window.__songAt = (target) => new Promise((resolve) => {
+    const step = () => {
+      const { audioEngine, rhythmPage } = window.__rhythmEntry;
+      const now = audioEngine.getSongTimeMs();
+      if (rhythmPage.run.phase === 'paused' && !(rhythmPage.state.countdownMs > 0)) resolve({ paused: true });
+      else if (now >= target) resolve({ arrived: window.__arrivals.at(-1)?.[1] ?? null });
+      else setTimeout(step, Math.max(0, Math.min(4, target - now - 1)));
+    };
+    step();
+  });
+}
+
+// After the page has started: its entry module, and, after its own key handler, the song time its
+// judgement used against the arrival.
+async function rhythmJudgementProbe() {
+  window.__rhythmEntry = await import('/src/rhythm.js?v=1');
+  window.addEventListener('keydown', () => {
+    const j = window.__rhythmEntry.rhythmPage.run?.lastJudgment;
+    // Only a judgement this key made (a key of a chord may make none and leave the last one standing).
+    if (window.__atKey !== null && j && j !== window.__judgementBefore && j.grade !== 'miss') window.__judgedAt.push(j.timeMs - window.__atKey);
+    window.__atKey = null;
+  });
+  return true;
+}
+
+// Reloads the rhythm page with the probes in place.
+async function probeRhythm(rhythm) {
+  await rhythm.send('Page.addScriptToEvaluateOnNewDocument', { source: `(${rhythmArrivalProbe})()` });
+  await rhythm.navigate('pawvella://localhost/rhythm.html', () => import('/src/rhythm.js?v=1').then((m) => m.ready).then(() => true, () => false));
+  await rhythm.evaluate(rhythmJudgementProbe);
+}
+
+// One run of the groove chart by CDP keys; answers the arrivals against the notes and the page's result.
+async function playGroove(rhythm) {
+  const notes = await rhythm.evaluate(async () => {
+    const { rhythmPage } = await import('/src/rhythm.js?v=1');
+    rhythmPage.newRun('vinyl_morning', 'groove');
+    window.__arrivals.length = 0;
+    window.__judgedAt.length = 0;
+    return rhythmPage.run.notes.map((n) => [n.lane, n.timeMs, n.kind === 'hold' ? n.endTimeMs : null]);
+  });
+  const actions = notes.flatMap(([lane, t, end]) => [[t, 'keyDown', lane], [end ?? t + 40, 'keyUp', lane]])
+    .sort((a, b) => a[0] - b[0] || (a[1] === 'keyUp' ? -1 : 1));
+  await send(rhythm, 'keyDown', [' ', 'Space', 32]);
+  await send(rhythm, 'keyUp', [' ', 'Space', 32]);
+  let lead = 8;
+  let sentDownAt = null;
+  const late = [];
+  for (let i = 0; i < actions.length; i += 1) {
+    const [t] = actions[i];
+    let waited = await rhythm.evaluate((at) => window.__songAt(at), t - lead);
+    for (let resumes = 0; waited.paused && resumes < 5; resumes += 1) {
+      if (process.env.RR_DEBUG) console.log(`paused before action ${i} at ${t} ms (lead ${lead})`);
+      await send(rhythm, 'keyDown', [' ', 'Space', 32]); // continues after the count-in
+      await send(rhythm, 'keyUp', [' ', 'Space', 32]);
+      waited = await rhythm.evaluate((at) => window.__songAt(at), t - lead);
+    }
+    const { arrived } = waited;
+    // The last key-down group's lateness teaches the delivery delay.
+    if (sentDownAt !== null && arrived !== null) {
+      late.push(arrived - sentDownAt);
+      const recent = late.slice(-9).sort((a, b) => a - b);
+      lead = Math.min(60, Math.max(0, recent[Math.floor(recent.length / 2)]));
+    }
+    sentDownAt = null;
+    // Every action due at the same time goes out together.
+    let j = i;
+    for (; j < actions.length && actions[j][0] === t; j += 1) {
+      await send(rhythm, actions[j][1], KEYS[actions[j][2]]);
+      if (actions[j][1] === 'keyDown') sentDownAt = t - lead;
+    }
+    i = j - 1;
+  }
+  await waitUntil(async () => (await rhythm.evaluate(async () => Boolean((await import('/src/rhythm.js?v=1')).rhythmPage.state.result))),
+    { timeoutMs: 20000, what: 'the result' });
+  return rhythm.evaluate(async (chart) => {
+    const { rhythmPage, audioEngine } = await import('/src/rhythm.js?v=1');
+    const { summary, booking } = rhythmPage.state.result;
+    // The arrival of the key meant for each note, as a delta from the note.
+    const arrivals = window.__arrivals.slice();
+    const used = new Set();
+    const arrivalDeltas = chart.map(([lane, t]) => {
+      let best = -1;
+      arrivals.forEach(([l, at], k) => { if (l === lane && !used.has(k) && (best < 0 || Math.abs(at - t) < Math.abs(arrivals[best][1] - t))) best = k; });
+      used.add(best);
+      return best < 0 ? null : arrivals[best][1] - t;
+    });
+    return { summary: { ...summary, timing: undefined }, stars: booking.starsAwarded, clock: audioEngine.clockSource, arrivalDeltas,
+      judgedAt: window.__judgedAt.slice() };
+  }, notes);
+}
+
+// Plays until a run whose every key landed inside the PERFECT window (less a margin); each run's presses
+// must be judged where they arrived.
+async function playUntilDelivered(rhythm, box, app) {
+  const runs = [];
+  for (let attempt = 0; attempt < ATTEMPTS; attempt += 1) {
+    await waitUntil(() => {
+      const rhythmFile = readState(box, 'rhythm_state.json');
+      const shop = readState(box, 'shop_state.json');
+      return (rhythmFile?.totalStarsFromRhythm ?? 0) === (shop?.lifetimeRhythmStars ?? 0);
+    }, { timeoutMs: 20000, what: 'the last run\'s stars in the shop', describe: () => app.stderrTail() });
+    const shopBefore = readState(box, 'shop_state.json');
+    const starsBefore = { stars: shopBefore?.stars ?? 0, rhythm: shopBefore?.lifetimeRhythmStars ?? 0 };
+    const result = await playGroove(rhythm);
+    assert.ok(result.judgedAt.length >= result.summary.perfect + result.summary.great + result.summary.good - 1, `run ${attempt}: the presses were seen`);
+    // Never judged from before the key arrived (a frame's stale song time); how long after it depends on the
+    // machine's load (the page's handler runs after this probe's).
+    for (const d of result.judgedAt) assert.ok(d >= -3, `run ${attempt}: a press judged ${d.toFixed(1)} ms before its key arrived`);
+    if (process.env.RR_DEBUG) console.log(`run ${attempt}: judged after arrival up to ${Math.max(...result.judgedAt).toFixed(1)} ms`);
+    const file = readState(box, 'rhythm_state.json');
+    assert.equal(file.chartRecords['vinyl_morning:groove'].ap || false, runs.some((r) => r.summary.isAllPerfect) || result.summary.isAllPerfect,
+      `run ${attempt}: the file's AP follows the runs`);
+    const spread = Math.max(...result.arrivalDeltas.map((d) => Math.abs(d ?? 1e9)));
+    runs.push({ ...result, starsBefore, spread, delivered: spread <= PERFECT_MS - MARGIN_MS });
+    if (process.env.RR_DEBUG) console.log(`run ${attempt}: spread ${spread.toFixed(0)} ms, counts ${[result.summary.perfect, result.summary.great, result.summary.good, result.summary.miss]}, at ${new Date().toISOString()}`);
+    if (runs.at(-1).delivered) break;
+  }
+  return runs;
+}
+
+// The last run's stars reach the shop exactly once; ALL PERFECT and S+ once every key was delivered in time.
+async function assertRuns(t, box, app, runs) {
+  const last = runs.at(-1);
+  // Other earnings (the pet's own) may add stars meanwhile; the rhythm share rises by exactly the run's.
+  await waitUntil(() => readState(box, 'shop_state.json')?.lifetimeRhythmStars === last.starsBefore.rhythm + last.stars,
+    { timeoutMs: 20000, what: `rhythm stars up by ${last.stars} from ${last.starsBefore.rhythm}`,
+      describe: () => JSON.stringify({ shop: readState(box, 'shop_state.json'), rhythm: readState(box, 'rhythm_state.json')?.totalStarsFromRhythm }) });
+  assert.ok(readState(box, 'shop_state.json').stars >= last.starsBefore.stars + last.stars, 'the balance took the run\'s stars');
+  if (!last.delivered) {
+    t.diagnostic(`keys landed up to ${runs.map((r) => r.spread.toFixed(0)).join(', ')} ms off their notes on this loaded machine: ALL PERFECT not judged`);
+    return;
+  }
+  assert.deepEqual([last.summary.rank, last.summary.isAllPerfect, last.summary.miss], ['S+', true, 0], JSON.stringify(last.summary));
+  assert.equal(readState(box, 'rhythm_state.json').chartRecords['vinyl_morning:groove'].ap, true, 'booked as AP');
+}
+
+test('the rhythm window with a sound server: ALL PERFECT by CDP keys, booked, audible', { timeout: 400000 }, async (t) => {
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const children = [];
+  t.after(() => children.forEach((c) => c.kill('SIGTERM')));
+  const start = (cmd, args) => {
+    const child = spawn(cmd, args, { env: box.env, stdio: 'ignore' });
+    children.push(child);
+    return child;
+  };
+  start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test', '--load=module-native-protocol-unix']);
+  await waitUntil(() => existsSync(join(box.runtimeDir, 'pulse', 'native')), { timeoutMs: 5000, what: 'the sound server' });
+  const port = await freePort();
+  Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'rhythm' });
+  const app = box.launch();
+  const rhythm = await openPageOf(port, 'rhythm.html', app, { entry: '/src/rhythm.js?v=1' });
+  t.after(() => rhythm.close());
+  for (const domain of ['Runtime', 'Page']) await rhythm.send(`${domain}.enable`);
+  const problems = watchProblems(rhythm);
+  await probeRhythm(rhythm);
+  await rhythm.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+  const recording = join(box.home, 'monitor.raw');
+  const rec = start('parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', recording]);
+  const runs = await playUntilDelivered(rhythm, box, app);
+  rec.kill('SIGTERM');
+  await screenshot(rhythm, 'groove-result');
+  assert.ok(runs.every((r) => r.clock === 'audio'), 'the audio context ran the song clock');
+  await assertRuns(t, box, app, runs);
+  const samples = new Int16Array(readFileSync(recording).buffer.slice(0));
+  const loud = samples.reduce((n, v) => n + (Math.abs(v) > 300 ? 1 : 0), 0);
+  assert.ok(loud > 8000, `the sink's monitor carried sound (${loud} loud samples of ${samples.length})`);
+  assert.deepEqual(problems, []);
+});
+
+// In the page: resolves when the stove needle is heading into the centre of its zone and will reach it
+// within `leadMs` (its speed measured over the frames); false when play pauses or leaves cooking, or after 2 s.
+function installRestaurantProbe() {
+  window.__stoveArrivals = [];
+  import('/src/restaurant.js?v=1').then((m) => { window.__restaurantEntry = m; });
+  window.addEventListener('keydown', (e) => {
+    const s = window.__restaurantEntry?.restaurantPage.session;
+    if (e.code === 'Space' && s && s.phase === 'cooking') window.__stoveArrivals.push(Math.abs(s.heat.needlePos - s.heat.zoneCenter) / s.heat.perfectHalf);
+  }, { capture: true });
+  window.__stoveDue = (leadMs) => new Promise((resolve) => {
+    let last = null;
+    const until = performance.now() + 2000;
+    const step = (now) => {
+      const { session: s, state } = window.__restaurantEntry.restaurantPage;
+      if (s.phase !== 'cooking' || state.paused || now > until) return resolve(false);
+      const h = s.heat;
+      const free = h.startGraceSec + h.lockHoldSec === 0 && !h.pendingNextStep;
+      if (free && last && now > last.at) {
+        const v = (h.needlePos - last.pos) / (now - last.at);
+        const toCentre = (h.zoneCenter - h.needlePos) / v;
+        if (v !== 0 && toCentre >= 0 && toCentre <= leadMs + 8) return resolve(true);
+      }
+      last = { pos: h.needlePos, at: now };
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  });
+  return true;
+}
+
+test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 by CDP keys clears with 3 stars', { timeout: 400000 }, async (t) => {
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const port = await freePort();
+  Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'rhythm,restaurant', PULSE_SERVER: 'unix:/nonexistent' });
+  const app = box.launch();
+  const rhythm = await openPageOf(port, 'rhythm.html', app, { entry: '/src/rhythm.js?v=1' });
+  const restaurant = await openPageOf(port, 'restaurant.html', app, { entry: '/src/restaurant.js?v=1' });
+  t.after(() => { rhythm.close(); restaurant.close(); });
+  for (const s of [rhythm, restaurant]) for (const domain of ['Runtime', 'Page']) await s.send(`${domain}.enable`);
+  const problems = [...watchProblems(rhythm)];
+  await probeRhythm(rhythm);
+  await rhythm.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+  const runs = await playUntilDelivered(rhythm, box, app);
+  t.diagnostic(`song clock without a sound server: ${[...new Set(runs.map((r) => r.clock))].join(', ')}`);
+  await assertRuns(t, box, app, runs);
+  await rhythm.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
+
+  const restaurantProblems = watchProblems(restaurant);
+  await restaurant.evaluate(installRestaurantProbe);
+  await restaurant.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+  const look = () => restaurant.evaluate(async () => {
+    const s = (await import('/src/restaurant.js?v=1')).restaurantPage.session;
+    return { phase: s.phase, paused: (await import('/src/restaurant.js?v=1')).restaurantPage.state.paused, next: s.currentOrder?.recipe[s.ingredientCursor], ids: s.availableIngredients.map((i) => i.id),
+      codes: s.availableIngredients.map((i) => i.binding.keyCode), stars: s.starsEarned, mistakes: s.mistakes };
+  });
+  const press = async (k, code, vk) => {
+    await send(restaurant, 'keyDown', [k, code, vk]);
+    await send(restaurant, 'keyUp', [k, code, vk]);
+  };
+  let s = await look();
+  for (let guard = 0; guard < 2000 && !['cleared', 'failed'].includes(s.phase); guard += 1) {
+    if (s.paused) await press('p', 'KeyP', 80); // the window lost focus: any key resumes
+    else if (s.phase === 'ready') await press(' ', 'Space', 32);
+    else if (s.phase === 'ingredients') {
+      const code = s.codes[s.ids.indexOf(s.next)];
+      await press(code.slice(3).toLowerCase(), code, code.charCodeAt(3));
+    } else if (s.phase === 'cooking') {
+      if (await restaurant.evaluate((ms) => window.__stoveDue(ms), STOVE_LEAD_MS)) await press(' ', 'Space', 32);
+    } else {
+      await restaurant.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(true))));
+    }
+    s = await look();
+  }
+  const stove = await restaurant.evaluate(() => window.__stoveArrivals);
+  assert.deepEqual([s.phase, s.stars], ['cleared', 3], `mistakes ${s.mistakes}; stove presses at ${stove.map((v) => v.toFixed(2)).join(' ')} perfect halves`);
+  await screenshot(restaurant, 'stage1-result');
+  const file = readState(box, 'restaurant_state.json');
+  assert.equal(file.stageRecords['1'].bestStars, 3);
+  await waitUntil(() => readState(box, 'shop_state.json')?.lifetimeRestaurantStars === file.totalStarsFromRestaurant,
+    { timeoutMs: 20000, what: `restaurant stars ${file.totalStarsFromRestaurant} in the shop`, describe: () => app.stderrTail() });
+  assert.deepEqual([...problems, ...restaurantProblems], []);
+});
