@@ -3,36 +3,16 @@
 // fishing window hidden, in the same run. Windows alternate off, on, off, on, … so a machine whose load
 // drifts weighs on both sides alike (goal: on <= 1.2 x off).
 // Run: scripts/with-xvfb node --experimental-websocket bench/app/idle_fishing_cpu.bench.mjs [seconds per window, default 15] [pairs, default 3]
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
 import { openPageOf } from '../../tests/e2e/lib/app_pages.mjs';
 import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
+import { treeCpuSeconds } from '../../tests/e2e/lib/proc_tree.mjs';
 
 const windowSec = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 15;
 const pairs = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 3;
-const TICKS = 100;
 
-// CPU seconds of a process and everything it started.
-function treeCpuSeconds(root) {
-  const stats = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const text = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      stats.set(Number(name), { parent: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12]) + Number(fields[13]) + Number(fields[14])) / TICKS });
-    } catch { /* gone */ }
-  }
-  let total = 0;
-  const todo = [root];
-  while (todo.length) {
-    const pid = todo.pop();
-    total += stats.get(pid)?.cpu ?? 0;
-    for (const [child, s] of stats) if (s.parent === pid) todo.push(child);
-  }
-  return total;
-}
 
 
 const box = new AppSandbox();
@@ -50,10 +30,10 @@ try {
   const setIdle = (on) => fishing.evaluate((v) => window.__PAWVELLA_SHELL__.emit('fishing-pref-update', { idleMode: v }).then(() => true), on);
   const pid = app.child.pid;
   const measure = async () => {
-    const c0 = treeCpuSeconds(pid);
+    const c0 = treeCpuSeconds(pid, { reaped: true });
     const t0 = process.hrtime.bigint();
     await new Promise((r) => setTimeout(r, windowSec * 1000));
-    return (treeCpuSeconds(pid) - c0) / (Number(process.hrtime.bigint() - t0) / 1e9);
+    return (treeCpuSeconds(pid, { reaped: true }) - c0) / (Number(process.hrtime.bigint() - t0) / 1e9);
   };
   await new Promise((r) => setTimeout(r, 5000)); // start-up settles
   const off = [];

@@ -5,40 +5,19 @@
 // same state (a round trip in a tight loop finds every thread awake and is reported beside them).
 // Run: scripts/with-xvfb node bench/input/global_input.bench.mjs   (after cmake --build --preset default)
 import { spawn } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 import { setTimeout as delay } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
 import { openPages } from '../../tests/e2e/lib/app_pages.mjs';
 import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
+import { treeCpuSeconds } from '../../tests/e2e/lib/proc_tree.mjs';
 
 const injectorPath = fileURLToPath(new URL('../../build/bench/x11_input_injector', import.meta.url));
 const ROUNDS = 150;
 const IDLE_MS = 25;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// CPU seconds of a process and everything it started.
-function cpuSeconds(root) {
-  const ticks = 100;
-  const stats = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const text = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      stats.set(Number(name), { parent: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) / ticks });
-    } catch { /* gone */ }
-  }
-  let total = 0;
-  const todo = [root];
-  while (todo.length) {
-    const pid = todo.pop();
-    total += stats.get(pid)?.cpu ?? 0;
-    for (const [child, s] of stats) if (s.parent === pid) todo.push(child);
-  }
-  return total;
-}
 
 function startInjector() {
   const child = spawn(injectorPath, [], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -110,9 +89,9 @@ try {
   console.log(`ratio key / round trip           ${(key / roundTrip).toFixed(2)}   (goal <= 1.5)`);
 
   const cpuAt = async (hz) => {
-    const before = cpuSeconds(app.pid);
+    const before = treeCpuSeconds(app.pid);
     await injector.ask(`motion ${hz} 5`);
-    return cpuSeconds(app.pid) - before;
+    return treeCpuSeconds(app.pid) - before;
   };
   await cpuAt(60);  // warm-up
   const at60 = await cpuAt(60);

@@ -6,13 +6,14 @@
 //   - the memory (RSS of the app and its web-engine processes) after the settings reclaim, against the
 //     memory before the settings window was first opened.
 // Run: scripts/with-xvfb node bench/tray/appWindows.bench.mjs   (about a minute: the reclaim waits 45 s)
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { launchPet, sleep } from '../../tests/e2e/lib/pet-app.mjs';
 import { listPages, PageSession } from '../../tests/e2e/lib/cdp.mjs';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
 import { waitForWindow } from '../../tests/e2e/lib/x11.mjs';
+import { treePids } from '../../tests/e2e/lib/proc_tree.mjs';
 
 const run = promisify(execFile);
 
@@ -20,19 +21,7 @@ const cleanups = [];
 const t = { after: (fn) => cleanups.push(fn) };
 
 function treeRssKiB(root) {
-  const parents = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch { /* gone */ }
-  }
-  const members = new Set([root]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, ppid] of parents) if (!members.has(pid) && members.has(ppid)) { members.add(pid); grew = true; }
-  }
+  const members = treePids(root);
   let total = 0;
   for (const pid of members) {
     try {
