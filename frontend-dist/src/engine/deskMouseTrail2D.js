@@ -1,6 +1,5 @@
 // The fading ink line behind the desk mouse, drawn as ten SVG polylines (or on a canvas) under the 3D scene.
 import { pickHex, hexToRgb, rgbToHsv, hsvToRgb } from './colorUtils.js?v=1';
-import { clamp01 } from './deskMath.js?v=1';
 
 const MOUSE_TRAIL_LIFE_MS = 1850;
 const MOUSE_TRAIL_MIN_STEP = 0.012;
@@ -56,15 +55,16 @@ function resolveTrailBucketStyles(palette, buckets = MOUSE_TRAIL_STYLE_BUCKETS) 
   return out;
 }
 
-const dist3 = (a, x, y, z) => Math.hypot(a.x - x, a.y - y, a.z - z);
+// Points are pooled objects {x, y, z, t}; positions and times reach the buffer in objects and are written field
+// by field, never as call arguments (those are boxed whenever a call stays out of line).
+const newPoint = () => ({ x: 0.5, y: 0.5, z: 0.5, t: 0.5 });
 
-// A point from the pool (or a new one), and back (helpers made once: closures per call allocate).
-function takePoint(pool, x, y, z, t) {
-  const p = (pool && pool.pop()) || {};
-  p.x = x;
-  p.y = y;
-  p.z = z;
-  p.t = t;
+function takePoint(pool, from) {
+  const p = (pool && pool.pop()) || newPoint();
+  p.x = from.x;
+  p.y = from.y;
+  p.z = from.z;
+  p.t = from.t;
   return p;
 }
 
@@ -72,37 +72,67 @@ function releasePoint(pool, p) {
   if (pool && p) pool.push(p);
 }
 
-// The buffer rule: drop old points, remember the first position, add points a minimum step apart.
+// Squared distance between two points' x, y, z.
+function gap2(a, b) {
+  const dx = a.x - b.x;
+  const dy = a.y - b.y;
+  const dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// The buffer rule at `at` (x, y, z, t): drop old points, remember the first position, add points a minimum
+// step apart. `points.anchor` is a point of its own, in use while `points.anchored`.
+function stepTrailBuffer(points, at, enabled, active, lifeMs, minStep, maxPts, pool) {
+  if (!points.anchor) {
+    points.anchor = newPoint();
+    points.anchored = false;
+  }
+  if (!enabled || !active) {
+    while (points.length) releasePoint(pool, points.pop());
+    points.anchored = false;
+    return 0;
+  }
+  const now = at.t;
+  while (points.length && now - points[0].t > lifeMs) releasePoint(pool, points.shift());
+  if (points.length === 1 && gap2(points[0], at) < 1e-18) {
+    releasePoint(pool, points.pop());
+  }
+  const step2 = minStep * minStep;
+  if (!points.length) {
+    const a = points.anchor;
+    if (!points.anchored) {
+      a.x = at.x;
+      a.y = at.y;
+      a.z = at.z;
+      points.anchored = true;
+    } else if (gap2(a, at) >= step2) {
+      a.t = now;
+      points.push(takePoint(pool, a), takePoint(pool, at));
+      points.anchored = false;
+    }
+    return points.length;
+  }
+  if (gap2(points[points.length - 1], at) >= step2) {
+    points.push(takePoint(pool, at));
+    while (points.length > maxPts) releasePoint(pool, points.shift());
+  }
+  return points.length;
+}
+
+const _at = newPoint();
+
+// The buffer rule for a position {x, z, y (0.02 if missing)} at `now`.
 function stepDeskMouseTrailBuffer(points, position, now, {
   enabled = true, active = true, lifeMs = MOUSE_TRAIL_LIFE_MS, minStep = MOUSE_TRAIL_MIN_STEP, maxPts = MOUSE_TRAIL_MAX_PTS,
   pool = null,
 } = {}) {
-  if (!enabled || !active || !position) {
-    while (points.length) releasePoint(pool, points.pop());
-    points.anchor = null;
-    return 0;
+  if (position) {
+    _at.x = position.x;
+    _at.y = Number.isFinite(position.y) ? position.y : 0.02;
+    _at.z = position.z;
+    _at.t = now;
   }
-  const { x, z } = position;
-  const y = Number.isFinite(position.y) ? position.y : 0.02;
-  while (points.length && now - points[0].t > lifeMs) releasePoint(pool, points.shift());
-  if (points.length === 1 && dist3(points[0], x, y, z) < 1e-9) {
-    releasePoint(pool, points.pop());
-  }
-  if (!points.length) {
-    const a = points.anchor;
-    if (!a) {
-      points.anchor = { x, y, z };
-    } else if (dist3(a, x, y, z) >= minStep) {
-      points.push(takePoint(pool, a.x, a.y, a.z, now), takePoint(pool, x, y, z, now));
-      points.anchor = null;
-    }
-    return points.length;
-  }
-  if (dist3(points[points.length - 1], x, y, z) >= minStep) {
-    points.push(takePoint(pool, x, y, z, now));
-    while (points.length > maxPts) releasePoint(pool, points.shift());
-  }
-  return points.length;
+  return stepTrailBuffer(points, _at, enabled && Boolean(position), active, lifeMs, minStep, maxPts, pool);
 }
 
 // A stroke width in SVG units: the pixel width to two decimals.
@@ -113,10 +143,13 @@ function createDeskMouseTrail2D({
   maxPts = MOUSE_TRAIL_MAX_PTS, maxDpr = 1.5, styleBuckets = MOUSE_TRAIL_STYLE_BUCKETS,
 } = {}) {
   const points = [];
-  points.anchor = null;
+  points.anchor = newPoint();
+  points.anchored = false;
   const pool = [];
-  const live = { x: 0, y: 0.02, z: 0, valid: false };
-  const bufferOpts = { lifeMs, minStep, maxPts, pool };
+  // The mouse's place and the frame's time; numbers start as doubles so that the fields keep their form.
+  const live = { x: 0.5, y: 0.02, z: 0.5, t: 0.5, valid: false };
+  // A point handed to `putPoint` (x, y) in pixels: a Float64Array, not arguments, so nothing is boxed.
+  const at = new Float64Array(2);
   const sx = new Float64Array(maxPts + 1);
   const sy = new Float64Array(maxPts + 1);
   const st = new Float64Array(maxPts + 1);
@@ -167,7 +200,7 @@ function createDeskMouseTrail2D({
   function showLine(line, on) {
     if (line.shown === on) return;
     line.shown = on;
-    for (const el of line.els) el.setAttribute('display', on ? 'inline' : 'none');
+    for (let e = 0; e < line.els.length; e += 1) line.els[e].setAttribute('display', on ? 'inline' : 'none');
   }
 
   function hideDom() {
@@ -181,7 +214,7 @@ function createDeskMouseTrail2D({
 
   function clear({ release = false } = {}) {
     while (points.length) pool.push(points.pop());
-    points.anchor = null;
+    points.anchored = false;
     live.valid = false;
     hideDom();
     if (canvas && ctx) {
@@ -201,8 +234,9 @@ function createDeskMouseTrail2D({
     live.x = x;
     live.y = y;
     live.z = z;
+    live.t = now;
     live.valid = true;
-    return stepDeskMouseTrailBuffer(points, live, now, bufferOpts);
+    return stepTrailBuffer(points, live, true, true, lifeMs, minStep, maxPts, pool);
   }
 
   function ensureStyles(mouseId, customColor, fallbackAccent) {
@@ -222,12 +256,9 @@ function createDeskMouseTrail2D({
     return styles;
   }
 
-  // Segment i runs from the previous midpoint (or the first point) toward the midpoint after point i + 1.
-  const segStartX = (i) => (i === 0 ? sx[0] : (sx[i - 1] + sx[i]) / 2);
-  const segStartY = (i) => (i === 0 ? sy[0] : (sy[i - 1] + sy[i]) / 2);
-
-  // Writes point k of a bucket's polylines when it changed; the lists grow (once) to the longest run seen.
-  function putPoint(line, k, x, y) {
+  // Writes point k of a bucket's polylines from `at` when it changed; the lists grow (once) to the longest run
+  // seen.
+  function putPoint(line, k) {
     if (k >= line.x.length) {
       const grown = Math.max(8, line.x.length * 2);
       const gx = new Int32Array(grown);
@@ -238,8 +269,8 @@ function createDeskMouseTrail2D({
       line.x = gx;
       line.y = gy;
     }
-    const kx = Math.round(x * SVG_UNITS_PER_PX);
-    const ky = Math.round(y * SVG_UNITS_PER_PX);
+    const kx = Math.round(at[0] * SVG_UNITS_PER_PX);
+    const ky = Math.round(at[1] * SVG_UNITS_PER_PX);
     for (let e = 0; e < 2; e += 1) {
       const items = line.items[e];
       if (k === items.length) {
@@ -259,6 +290,7 @@ function createDeskMouseTrail2D({
     }
   }
 
+  // Segment i runs from the previous midpoint (or the first point) toward the midpoint after point i + 1.
   // A bucket's run of segments as one polyline: each quadratic segment from its start toward its end through
   // its control point becomes two lines, through the curve's middle. Points past the run repeat its last one.
   function buildLine(bucket, n) {
@@ -266,26 +298,32 @@ function createDeskMouseTrail2D({
     let k = 0;
     for (let i = 0; i < n - 1; i += 1) {
       if (segBucket[i] !== bucket) continue;
-      const x0 = segStartX(i);
-      const y0 = segStartY(i);
+      const x0 = i === 0 ? sx[0] : (sx[i - 1] + sx[i]) / 2;
+      const y0 = i === 0 ? sy[0] : (sy[i - 1] + sy[i]) / 2;
       if (k === 0) {
-        putPoint(line, 0, x0, y0);
+        at[0] = x0;
+        at[1] = y0;
+        putPoint(line, 0);
         k = 1;
       }
       const last = i === n - 2;
       const ex = last ? sx[i + 1] : (sx[i] + sx[i + 1]) / 2;
       const ey = last ? sy[i + 1] : (sy[i] + sy[i + 1]) / 2;
-      putPoint(line, k, (x0 + 2 * sx[i] + ex) / 4, (y0 + 2 * sy[i] + ey) / 4);
-      putPoint(line, k + 1, ex, ey);
+      at[0] = (x0 + 2 * sx[i] + ex) / 4;
+      at[1] = (y0 + 2 * sy[i] + ey) / 4;
+      putPoint(line, k);
+      at[0] = ex;
+      at[1] = ey;
+      putPoint(line, k + 1);
       k += 2;
     }
     if (k === 0) {
       showLine(line, false);
       return;
     }
-    const lx = line.x[k - 1] / SVG_UNITS_PER_PX;
-    const ly = line.y[k - 1] / SVG_UNITS_PER_PX;
-    for (let j = k; j < line.items[0].length; j += 1) putPoint(line, j, lx, ly);
+    at[0] = line.x[k - 1] / SVG_UNITS_PER_PX;
+    at[1] = line.y[k - 1] / SVG_UNITS_PER_PX;
+    for (let j = k; j < line.items[0].length; j += 1) putPoint(line, j);
     showLine(line, true);
   }
 
@@ -304,7 +342,7 @@ function createDeskMouseTrail2D({
         }
         if (!open) {
           ctx.beginPath();
-          ctx.moveTo(segStartX(i) * dpr, segStartY(i) * dpr);
+          ctx.moveTo((i === 0 ? sx[0] : (sx[i - 1] + sx[i]) / 2) * dpr, (i === 0 ? sy[0] : (sy[i - 1] + sy[i]) / 2) * dpr);
           open = true;
         }
         const last = i === n - 2;
@@ -326,11 +364,14 @@ function createDeskMouseTrail2D({
     }
     let n = 0;
     const last = points[points.length - 1];
-    const withLive = Boolean(last && live.valid && dist3(last, live.x, live.y, live.z) > 0.0001);
+    const withLive = Boolean(last && live.valid && gap2(last, live) > 1e-8);
     const total = points.length + (withLive ? 1 : 0);
     for (let i = 0; i < total; i += 1) {
       const p = i < points.length ? points[i] : live;
-      projVec.set(p.x, p.y, p.z).project(camera);
+      projVec.x = p.x;
+      projVec.y = p.y;
+      projVec.z = p.z;
+      projVec.project(camera);
       sx[n] = ((projVec.x + 1) / 2) * w;
       sy[n] = ((1 - projVec.y) / 2) * h;
       st[n] = i < points.length ? p.t : now;
@@ -343,7 +384,8 @@ function createDeskMouseTrail2D({
     ensureStyles(mouseId, customColor, fallbackAccent);
     let drawn = 0;
     for (let i = 0; i < n - 1; i += 1) {
-      const strength = clamp01(1 - (now - st[i + 1]) / lifeMs) ** 1.2;
+      const f = 1 - (now - st[i + 1]) / lifeMs;
+      const strength = (f < 0 ? 0 : f > 1 ? 1 : f) ** 1.2;
       segBucket[i] = strength <= 0.01 ? -1 : Math.min(styleBuckets - 1, Math.floor(strength * 10));
       // Points come in time order, so buckets rise along the trail and each is one run; a clock that went
       // back keeps them rising.

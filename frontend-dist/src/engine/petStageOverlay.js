@@ -8,7 +8,7 @@ import {
 import { PetOutlinePass } from './petOutlinePass.js?v=1';
 import { createDeskMouseTrail2D } from './deskMouseTrail2D.js?v=1';
 import {
-  renderElectronicClockSVG, computeElectronicClockLayout, getElectronicClockMetrics, measureVisibleHeadAccessoryScreenBounds,
+  createLiveClockFace, computeElectronicClockLayout, getElectronicClockMetrics, measureVisibleHeadAccessoryScreenBounds,
   normalizePomoClockStyle, normalizePomoClockColorMode, normalizePomoClockCustomColor,
 } from './electronicClock.js?v=1';
 import { DaydreamBubbleOverlay, measureHeadScreenMetrics } from './daydreamBubble.js?v=1';
@@ -193,7 +193,7 @@ function buildOverlayElements(r, doc, species) {
   layer.appendChild(clock);
   r.pomoLedEl = clock;
   r._pomoState = {
-    remaining: -1, phase: '', colon: null, style: '', colorMode: '', customRaw: null, reduce: null, mmss: '25:00', shown: false,
+    style: '', styleRaw: null, colorMode: '', colorModeRaw: null, customRaw: null, customHex: '', face: null, mmss: '25:00', shown: false,
     x: null, y: null, w: null, h: null, custom: null, mode: '', layoutKey: '',
   };
   r._pomoClockRect = null;
@@ -424,18 +424,23 @@ function updateFocusClock(r, frame, now, w, h) {
   const remaining = Math.max(0, Math.ceil(Number.isFinite(sm.focusRemainingSec) ? sm.focusRemainingSec : 0));
   const mode = sm.pomoPaused ? 'paused' : sm.pomoPhase === 'break' ? 'break' : 'focus';
   const colon = sm.pomoPaused || reduce || Math.floor(now / 500) % 2 === 0;
-  const style = normalizePomoClockStyle(cfg.pomoClockStyle);
-  const colorMode = normalizePomoClockColorMode(cfg.pomoClockColorMode);
-  const custom = cfg.pomoClockCustomColor;
-  // The SVG is rebuilt only when one of its inputs changed; nothing is built to find that out.
-  if (st.remaining !== remaining || st.phase !== mode || st.colon !== colon || st.style !== style || st.colorMode !== colorMode
-    || st.customRaw !== custom || st.reduce !== reduce) {
-    Object.assign(st, { remaining, phase: mode, colon, style, colorMode, customRaw: custom, reduce });
-    st.mmss = `${String(Math.floor(remaining / 60)).padStart(2, '0')}:${String(remaining % 60).padStart(2, '0')}`;
-    el.innerHTML = renderElectronicClockSVG(st.mmss, mode, colon, {
-      style, colorMode, customColor: normalizePomoClockCustomColor(custom), reduceMotion: reduce,
-    });
+  // Settings are read again only when their raw values change; the face writes only what changed.
+  if (st.styleRaw !== cfg.pomoClockStyle || st.style === '') {
+    st.styleRaw = cfg.pomoClockStyle;
+    st.style = normalizePomoClockStyle(cfg.pomoClockStyle);
   }
+  if (st.colorModeRaw !== cfg.pomoClockColorMode || st.colorMode === '') {
+    st.colorModeRaw = cfg.pomoClockColorMode;
+    st.colorMode = normalizePomoClockColorMode(cfg.pomoClockColorMode);
+  }
+  if (st.customRaw !== cfg.pomoClockCustomColor || st.customHex === '') {
+    st.customRaw = cfg.pomoClockCustomColor;
+    st.customHex = normalizePomoClockCustomColor(cfg.pomoClockCustomColor);
+  }
+  const style = st.style;
+  st.face ||= createLiveClockFace(el);
+  st.face.show(remaining, mode, colon, style, st.colorMode, st.customHex, reduce);
+  st.mmss = st.face.shape();
   const mmss = st.mmss;
   const live = handler(r, 'getPomoClockLiveOverride')?.() || null;
   const stored = cfg.widgetPositions && cfg.widgetPositions.pomo;
