@@ -74,11 +74,16 @@ function keyRole(code, w) {
   return 'plain';
 }
 
+// Every field a key ever gets is here from the start (the looks, ripples and chips fill them in later): keys
+// keep one shape, so frame code reading and writing them stays monomorphic. A property added later would give
+// the keys many shapes, and megamorphic accesses box every number they carry.
 function makeKeyState(THREE, { code, label, role, rowIndex, nx, ox, x, z, y, w, d, isNumpad, mesh, mat, base }) {
   return {
     code, label, role, row: rowIndex, nx, mesh, mat, base, ox, x, z, baseY: y, y0: y,
     pos: new THREE.Vector3(x, y, z), w, d, depth: 0, vel: 0, hit: 0, press: 0, glow: 0, down: false, lastHit: -1e9,
-    isNumpad,
+    isNumpad, builtGeometry: null, themeColor: null, rippleMemo: new Float64Array([0, Number.NEGATIVE_INFINITY]), flashUntil: 0,
+    ckShape: null, ckTop: null, ckTopMat: null, ckTopMode: null, ckSkirt: null, ckArtisan: null, ckArtisanSig: '',
+    spaceInlay: null, styleSkirt: null,
   };
 }
 

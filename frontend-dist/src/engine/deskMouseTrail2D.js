@@ -55,76 +55,91 @@ function resolveTrailBucketStyles(palette, buckets = MOUSE_TRAIL_STYLE_BUCKETS) 
   return out;
 }
 
-// Points are pooled objects {x, y, z, t}; positions and times reach the buffer in objects and are written field
-// by field, never as call arguments (those are boxed whenever a call stays out of line).
+// The trail's points {x, y, z, t} live in a ring made once (`createTrailBuffer`): oldest at `head`, `count` in
+// use, `anchor` the remembered first position while `anchored`. Positions and times are written field by
+// field, never passed as numbers (those are boxed whenever a call stays out of line), and no array grows or
+// shrinks per frame.
 const newPoint = () => ({ x: 0.5, y: 0.5, z: 0.5, t: 0.5 });
 
-function takePoint(pool, from) {
-  const p = (pool && pool.pop()) || newPoint();
+function createTrailBuffer(capacity = MOUSE_TRAIL_MAX_PTS + 1) {
+  const items = [];
+  for (let i = 0; i < capacity; i += 1) items.push(newPoint());
+  return { items, head: 0, count: 0, anchor: newPoint(), anchored: false };
+}
+
+const trailPoint = (buf, i) => buf.items[(buf.head + i) % buf.items.length];
+
+function dropFirst(buf) {
+  buf.head = (buf.head + 1) % buf.items.length;
+  buf.count -= 1;
+}
+
+function append(buf, from) {
+  if (buf.count === buf.items.length) dropFirst(buf);
+  const p = buf.items[(buf.head + buf.count) % buf.items.length];
   p.x = from.x;
   p.y = from.y;
   p.z = from.z;
   p.t = from.t;
-  return p;
+  buf.count += 1;
 }
 
-function releasePoint(pool, p) {
-  if (pool && p) pool.push(p);
-}
-
-// Squared distance between two points' x, y, z.
+// The squared distance between two points' x, y, z, into `GAP[0]` (a returned number could be boxed).
+const GAP = new Float64Array(1);
 function gap2(a, b) {
   const dx = a.x - b.x;
   const dy = a.y - b.y;
   const dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
+  GAP[0] = dx * dx + dy * dy + dz * dz;
 }
 
 // The buffer rule at `at` (x, y, z, t): drop old points, remember the first position, add points a minimum
-// step apart. `points.anchor` is a point of its own, in use while `points.anchored`.
-function stepTrailBuffer(points, at, enabled, active, lifeMs, minStep, maxPts, pool) {
-  if (!points.anchor) {
-    points.anchor = newPoint();
-    points.anchored = false;
-  }
+// step apart, keep at most `maxPts`.
+function stepTrailBuffer(buf, at, enabled, active, lifeMs, minStep, maxPts) {
   if (!enabled || !active) {
-    while (points.length) releasePoint(pool, points.pop());
-    points.anchored = false;
+    buf.head = 0;
+    buf.count = 0;
+    buf.anchored = false;
     return 0;
   }
   const now = at.t;
-  while (points.length && now - points[0].t > lifeMs) releasePoint(pool, points.shift());
-  if (points.length === 1 && gap2(points[0], at) < 1e-18) {
-    releasePoint(pool, points.pop());
+  while (buf.count && now - trailPoint(buf, 0).t > lifeMs) dropFirst(buf);
+  if (buf.count === 1) {
+    gap2(trailPoint(buf, 0), at);
+    if (GAP[0] < 1e-18) buf.count = 0;
   }
   const step2 = minStep * minStep;
-  if (!points.length) {
-    const a = points.anchor;
-    if (!points.anchored) {
+  if (!buf.count) {
+    const a = buf.anchor;
+    if (!buf.anchored) {
       a.x = at.x;
       a.y = at.y;
       a.z = at.z;
-      points.anchored = true;
-    } else if (gap2(a, at) >= step2) {
+      buf.anchored = true;
+    } else {
+      gap2(a, at);
+      if (GAP[0] < step2) return buf.count;
       a.t = now;
-      points.push(takePoint(pool, a), takePoint(pool, at));
-      points.anchored = false;
+      append(buf, a);
+      append(buf, at);
+      buf.anchored = false;
     }
-    return points.length;
+    return buf.count;
   }
-  if (gap2(points[points.length - 1], at) >= step2) {
-    points.push(takePoint(pool, at));
-    while (points.length > maxPts) releasePoint(pool, points.shift());
+  gap2(trailPoint(buf, buf.count - 1), at);
+  if (GAP[0] >= step2) {
+    append(buf, at);
+    const most = maxPts < buf.items.length - 1 ? maxPts : buf.items.length - 1;
+    while (buf.count > most) dropFirst(buf);
   }
-  return points.length;
+  return buf.count;
 }
 
 const _at = newPoint();
 
-// The buffer rule for a position {x, z, y (0.02 if missing)} at `now`.
-function stepDeskMouseTrailBuffer(points, position, now, {
+// The buffer rule for a position {x, z, y (0.02 if missing)} at `now`, on a buffer from `createTrailBuffer`.
+function stepDeskMouseTrailBuffer(buf, position, now, {
   enabled = true, active = true, lifeMs = MOUSE_TRAIL_LIFE_MS, minStep = MOUSE_TRAIL_MIN_STEP, maxPts = MOUSE_TRAIL_MAX_PTS,
-  pool = null,
 } = {}) {
   if (position) {
     _at.x = position.x;
@@ -132,7 +147,7 @@ function stepDeskMouseTrailBuffer(points, position, now, {
     _at.z = position.z;
     _at.t = now;
   }
-  return stepTrailBuffer(points, _at, enabled && Boolean(position), active, lifeMs, minStep, maxPts, pool);
+  return stepTrailBuffer(buf, _at, enabled && Boolean(position), active, lifeMs, minStep, maxPts);
 }
 
 // A stroke width in SVG units: the pixel width to two decimals.
@@ -142,10 +157,7 @@ function createDeskMouseTrail2D({
   hostEl = null, externalCanvas = null, externalCtx = null, lifeMs = MOUSE_TRAIL_LIFE_MS, minStep = MOUSE_TRAIL_MIN_STEP,
   maxPts = MOUSE_TRAIL_MAX_PTS, maxDpr = 1.5, styleBuckets = MOUSE_TRAIL_STYLE_BUCKETS,
 } = {}) {
-  const points = [];
-  points.anchor = newPoint();
-  points.anchored = false;
-  const pool = [];
+  const buf = createTrailBuffer(maxPts + 1);
   // The mouse's place and the frame's time; numbers start as doubles so that the fields keep their form.
   const live = { x: 0.5, y: 0.02, z: 0.5, t: 0.5, valid: false };
   // A point handed to `putPoint` (x, y) in pixels: a Float64Array, not arguments, so nothing is boxed.
@@ -213,8 +225,9 @@ function createDeskMouseTrail2D({
   }
 
   function clear({ release = false } = {}) {
-    while (points.length) pool.push(points.pop());
-    points.anchored = false;
+    buf.head = 0;
+    buf.count = 0;
+    buf.anchored = false;
     live.valid = false;
     hideDom();
     if (canvas && ctx) {
@@ -227,8 +240,9 @@ function createDeskMouseTrail2D({
 
   function sample({ x, z, y = 0.02, enabled = true, active = true, now = 0 } = {}) {
     if (disposed) return 0;
-    if (!enabled || !active || !Number.isFinite(x) || !Number.isFinite(z)) {
-      if (points.length || live.valid || !domHidden) clear();
+    // Finite numbers only; `x - x === 0` rather than Number.isFinite, which boxes its number in some tiers.
+    if (!enabled || !active || !(typeof x === 'number' && x - x === 0) || !(typeof z === 'number' && z - z === 0)) {
+      if (buf.count || live.valid || !domHidden) clear();
       return 0;
     }
     live.x = x;
@@ -236,7 +250,7 @@ function createDeskMouseTrail2D({
     live.z = z;
     live.t = now;
     live.valid = true;
-    return stepTrailBuffer(points, live, true, true, lifeMs, minStep, maxPts, pool);
+    return stepTrailBuffer(buf, live, true, true, lifeMs, minStep, maxPts);
   }
 
   function ensureStyles(mouseId, customColor, fallbackAccent) {
@@ -359,22 +373,23 @@ function createDeskMouseTrail2D({
   } = {}) {
     if (disposed) return false;
     if (!enabled || !active || !camera || !projVec) {
-      if (points.length || !domHidden) clear();
+      if (buf.count || !domHidden) clear();
       return false;
     }
     let n = 0;
-    const last = points[points.length - 1];
-    const withLive = Boolean(last && live.valid && gap2(last, live) > 1e-8);
-    const total = points.length + (withLive ? 1 : 0);
+    const count = buf.count;
+    if (count > 0) gap2(trailPoint(buf, count - 1), live);
+    const withLive = count > 0 && live.valid && GAP[0] > 1e-8;
+    const total = count + (withLive ? 1 : 0);
     for (let i = 0; i < total; i += 1) {
-      const p = i < points.length ? points[i] : live;
+      const p = i < count ? trailPoint(buf, i) : live;
       projVec.x = p.x;
       projVec.y = p.y;
       projVec.z = p.z;
       projVec.project(camera);
       sx[n] = ((projVec.x + 1) / 2) * w;
       sy[n] = ((1 - projVec.y) / 2) * h;
-      st[n] = i < points.length ? p.t : now;
+      st[n] = i < count ? p.t : now;
       n += 1;
     }
     if (n < 2) {
@@ -442,7 +457,7 @@ function createDeskMouseTrail2D({
 
   return {
     sample, draw, clear,
-    hasActiveTrail: (now) => points.length > 0 && now - points[points.length - 1].t < lifeMs,
+    hasActiveTrail: (now) => buf.count > 0 && now - trailPoint(buf, buf.count - 1).t < lifeMs,
     dispose() {
       if (disposed) return;
       clear({ release: true });
@@ -450,7 +465,7 @@ function createDeskMouseTrail2D({
       svg?.remove();
       svg = null;
     },
-    getPointCount: () => points.length,
+    getPointCount: () => buf.count,
     getCanvas: () => canvas || svg,
     isDomCleared: () => domHidden,
   };
@@ -458,5 +473,5 @@ function createDeskMouseTrail2D({
 
 export {
   MOUSE_TRAIL_LIFE_MS, MOUSE_TRAIL_MIN_STEP, MOUSE_TRAIL_MAX_PTS, MOUSE_TRAIL_STYLE_BUCKETS, MOUSE_TRAIL_INK,
-  resolveMouseTrailPalette, resolveTrailBucketStyles, stepDeskMouseTrailBuffer, createDeskMouseTrail2D,
+  resolveMouseTrailPalette, resolveTrailBucketStyles, createTrailBuffer, stepDeskMouseTrailBuffer, createDeskMouseTrail2D,
 };
