@@ -34,7 +34,7 @@ function readAppearance(appearance) {
     const x = obj(c);
     return {
       type: typeof x.type === 'string' ? x.type : 'none', color: pickHex(x.color, color), accentColor: pickHex(x.accentColor, accent),
-      scale: clamp(Number.isFinite(x.scale) ? x.scale : 1, 0.75, 1.25), acrylic: obj(x.acrylic),
+      scale: clamp((typeof x.scale === 'number' && x.scale - x.scale === 0) ? x.scale : 1, 0.75, 1.25), acrylic: obj(x.acrylic),
     };
   };
   const part = (p, type, color, accent) => {
@@ -478,7 +478,7 @@ function updateCustomKeyboardFrame3D(frame) {
   if (!main || !main.active || !main.appearance || !main.THREE) return;
   const boardBase98 = frame.boardBase98 || null;
   const uniqueKeys = frame.uniqueKeys || NO_KEYS;
-  const nowSec = Number.isFinite(frame.nowSec) ? frame.nowSec : 0;
+  const nowSec = (typeof frame.nowSec === 'number' && frame.nowSec - frame.nowSec === 0) ? frame.nowSec : 0;
   const reduceMotion = Boolean(frame.reduceMotion);
   const THREE = main.THREE;
   const ap = main.appearance;

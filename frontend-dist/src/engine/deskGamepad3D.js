@@ -249,8 +249,8 @@ function createDeskGamepad3D(THREE) {
 
   function update(state, dt, now, visibility, reduceMotion, flip, motionRecord) {
     const s = state || {};
-    const d = clamp(Number.isFinite(dt) ? dt : 0.016, 0.001, 0.05);
-    const v = clamp01(motionRecord && Number.isFinite(motionRecord.vis) ? motionRecord.vis : (Number.isFinite(visibility) ? visibility : 0));
+    const d = clamp((typeof dt === 'number' && dt - dt === 0) ? dt : 0.016, 0.001, 0.05);
+    const v = clamp01(motionRecord && (typeof motionRecord.vis === 'number' && motionRecord.vis - motionRecord.vis === 0) ? motionRecord.vis : ((typeof visibility === 'number' && visibility - visibility === 0) ? visibility : 0));
     result.stage = 'none';
     result.liftY = 0;
     result.shakeX = 0;
@@ -266,8 +266,8 @@ function createDeskGamepad3D(THREE) {
       const x = si ? s.rx : s.lx;
       const y = si ? s.ry : s.ly;
       const press = si ? 'R3' : 'L3';
-      const sx = clamp(Number.isFinite(x) ? x : 0, -1, 1);
-      const sy = clamp(Number.isFinite(y) ? y : 0, -1, 1);
+      const sx = clamp((typeof x === 'number' && x - x === 0) ? x : 0, -1, 1);
+      const sy = clamp((typeof y === 'number' && y - y === 0) ? y : 0, -1, 1);
       c.tiltX += (-sy * 0.42 - c.tiltX) * easeFactor(26, d);
       c.tiltZ += (-sx * 0.42 - c.tiltZ) * easeFactor(26, d);
       c.pivot.rotation.set(c.tiltX, 0, c.tiltZ);
@@ -334,7 +334,7 @@ function createDeskGamepad3D(THREE) {
     let roll = 0;
     const flipping = Boolean(flip && flip.active);
     if (flipping) {
-      const start = Number.isFinite(flip.flipAt) ? flip.flipAt : now;
+      const start = (typeof flip.flipAt === 'number' && flip.flipAt - flip.flipAt === 0) ? flip.flipAt : now;
       const t = now - start;
       const f = reduceMotion ? 0.35 : 1;
       if (t < 140) {
@@ -433,7 +433,7 @@ function glowToward(c, on, d) {
   c.glow += ((on ? 1 : 0) - c.glow) * easeFactor(on ? 34 : 14, d);
 }
 
-const stickDeflection = (x, y) => Math.hypot(Number.isFinite(x) ? x : 0, Number.isFinite(y) ? y : 0);
+const stickDeflection = (x, y) => Math.hypot((typeof x === 'number' && x - x === 0) ? x : 0, (typeof y === 'number' && y - y === 0) ? y : 0);
 
 // Where a paw goes on the pad: the last tapped control, a deflected stick, a pulled trigger, else its idle spot.
 function resolveGamepadPawPose(gamepad, state, side, now, out, options = {}) {
@@ -445,7 +445,7 @@ function resolveGamepadPawPose(gamepad, state, side, now, out, options = {}) {
   let anyHeld = false;
   for (const n of pressed) if (controlsOfSide.has(n)) anyHeld = true;
   const tapAt = rightPaw ? s.leftTapAt : s.rightTapAt;
-  const t = Number.isFinite(tapAt) ? now - tapAt : Infinity;
+  const t = (typeof tapAt === 'number' && tapAt - tapAt === 0) ? now - tapAt : Infinity;
   let target;
   let lift;
   let tapping = false;
@@ -470,7 +470,7 @@ function resolveGamepadPawPose(gamepad, state, side, now, out, options = {}) {
 
 function computeGamepadHeadLean(state, out = {}) {
   const s = state || {};
-  const c = (v) => clamp(Number.isFinite(v) ? v : 0, -1, 1);
+  const c = (v) => clamp((typeof v === 'number' && v - v === 0) ? v : 0, -1, 1);
   const x = clamp(0.78 * c(s.lx) + 0.36 * c(s.rx), -1, 1);
   const y = clamp(0.62 * c(s.ly) + 0.42 * c(s.ry), -1, 1);
   out.headYaw = 0.24 * x;

@@ -259,7 +259,7 @@ function resolveKeyboardTarget3D({
       const home = key ? null : lookupKey(side === 'L' ? 'KeyJ' : 'KeyF', getKeyObj, keyMap);
       const at = key || home;
       if (at) {
-        const shift = key && typeof target === 'object' && Number.isFinite(target.spaceOffsetDir) ? target.spaceOffsetDir * spaceOffsetScale : 0;
+        const shift = key && typeof target === 'object' && (typeof target.spaceOffsetDir === 'number' && target.spaceOffsetDir - target.spaceOffsetDir === 0) ? target.spaceOffsetDir * spaceOffsetScale : 0;
         out.x = (at.pos ? at.pos.x : at.x) + shift;
         out.z = at.pos ? at.pos.z : at.z;
       } else {
@@ -268,7 +268,7 @@ function resolveKeyboardTarget3D({
       }
       return out;
     }
-    if (typeof target === 'object' && Number.isFinite(target.privX) && Number.isFinite(target.privY)) {
+    if (typeof target === 'object' && (typeof target.privX === 'number' && target.privX - target.privX === 0) && (typeof target.privY === 'number' && target.privY - target.privY === 0)) {
       const ax = (target.privX - 300) / 460;
       const az = (target.privY - 670) / 100;
       const cx = ax < 0 ? 0 : ax > 1 ? 1 : ax;
@@ -288,7 +288,7 @@ function resolveKeyboardTarget3D({
   return out;
 }
 
-const pointerCoord = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : 0.5);
+const pointerCoord = (v) => (typeof v === 'number' && (typeof v === 'number' && v - v === 0) ? v : 0.5);
 
 function computeDeskMouseTarget3D({
   mouseBaseX = MOUSE_HOME.x, mouseBaseZ = MOUSE_HOME.z, wigX = 0, wigY = 0, deskDir = 1, active = true, pointerNorm = null,
@@ -296,7 +296,7 @@ function computeDeskMouseTarget3D({
   extraOutwardShift = 0,
 } = {}, out = {}) {
   const right = deskDir > 0;
-  const shift = Math.max(0, Number.isFinite(extraOutwardShift) ? extraOutwardShift : 0) * (right ? -1 : 1);
+  const shift = Math.max(0, (typeof extraOutwardShift === 'number' && extraOutwardShift - extraOutwardShift === 0) ? extraOutwardShift : 0) * (right ? -1 : 1);
   const usePointer = Boolean(active && !demoMouseActive && (pointerNorm || pointerClient));
   let x = 0;
   let z = 0;
@@ -307,16 +307,16 @@ function computeDeskMouseTarget3D({
       W = pointerCoord(pointerNorm.x);
       Q = pointerCoord(pointerNorm.y);
     } else {
-      W = Number.isFinite(pointerClient.x) ? pointerClient.x / Math.max(1, viewportW) : 0.5;
-      Q = Number.isFinite(pointerClient.y) ? pointerClient.y / Math.max(1, viewportH) : 0.5;
+      W = (typeof pointerClient.x === 'number' && pointerClient.x - pointerClient.x === 0) ? pointerClient.x / Math.max(1, viewportW) : 0.5;
+      Q = (typeof pointerClient.y === 'number' && pointerClient.y - pointerClient.y === 0) ? pointerClient.y / Math.max(1, viewportH) : 0.5;
     }
     x = (right ? 0.05 : 0.62) - W * 0.67;
     z = -(Q - 0.5) * 0.76;
   } else if (active) {
-    const wx = Number.isFinite(wigX) ? wigX : 0;
+    const wx = (typeof wigX === 'number' && wigX - wigX === 0) ? wigX : 0;
     const outward = right ? wx < 0 : wx > 0;
     x = outward ? wx * 2.8 : wx;
-    z = (Number.isFinite(wigY) ? wigY : 0) * 2.5;
+    z = ((typeof wigY === 'number' && wigY - wigY === 0) ? wigY : 0) * 2.5;
   }
   if (active) {
     x = right ? clamp(x, -0.62, 0.05) : clamp(x, -0.05, 0.62);

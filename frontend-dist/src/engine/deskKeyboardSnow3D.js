@@ -91,12 +91,12 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
       const k = keys[i];
       if (k.isNumpad && !numpad) continue;
       const x = k.pos ? k.pos.x : k.x;
-      const half = (Number.isFinite(k.w) ? k.w : U) / 2;
+      const half = ((typeof k.w === 'number' && k.w - k.w === 0) ? k.w : U) / 2;
       if (x - half < minX) minX = x - half;
       if (x + half > maxX) maxX = x + half;
       if (k.z < minZ) minZ = k.z;
       if (k.z > maxZ) maxZ = k.z;
-      if (Number.isNaN(restY) && Number.isFinite(k.y0)) restY = k.y0;
+      if ((restY !== restY) && (typeof k.y0 === 'number' && k.y0 - k.y0 === 0)) restY = k.y0;
     }
     if (!(maxX - minX >= 0.4)) {
       const base = numpad && rig.boardBase98 ? rig.boardBase98 : rig.boardBase;
@@ -104,7 +104,7 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
       const ext = (numpad ? 19.4 : 15) * U;
       minX = cx - ext / 2;
       maxX = cx + ext / 2;
-      if (!Number.isFinite(minZ)) {
+      if (!(typeof minZ === 'number' && minZ - minZ === 0)) {
         minZ = 0.92 + 0.5 * U;
         maxZ = 0.92 + 4.5 * U;
       }
@@ -116,7 +116,7 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
     meas.extent = maxX - minX;
     meas.minZ = minZ;
     meas.maxZ = maxZ;
-    meas.restY = Number.isNaN(restY) ? 0.145 : restY;
+    meas.restY = (restY !== restY) ? 0.145 : restY;
     meas.bezelZ = minZ - U / 2 - 0.04;
     meas.keyTopY = meas.restY + 0.048;
   }
@@ -176,7 +176,7 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
   }
 
   function deposit(i, amount) {
-    const a = clamp(Number.isFinite(amount) ? amount : 0.06, 0, 0.45);
+    const a = clamp((typeof amount === 'number' && amount - amount === 0) ? amount : 0.06, 0, 0.45);
     const n = meas.n;
     const add = (j, v) => {
       if (j >= 0 && j < n) height[j] = Math.min(1, height[j] + v);
@@ -294,21 +294,21 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
     if (disposed) return;
     const last = clock[0];
     const span = (now - last) / 1000;
-    const dt = Number.isNaN(last) ? 1 / 60 : span < 0 ? 0 : span > 0.08 ? 0.08 : span;
+    const dt = (last !== last) ? 1 / 60 : span < 0 ? 0 : span > 0.08 ? 0.08 : span;
     clock[0] = now;
     measure();
     const s = state || NO_STATE;
-    const levelRaw = s.zones && Number.isFinite(s.zones.keyboard) ? s.zones.keyboard : 0.8 * (Number.isFinite(s.level) ? s.level : 0);
+    const levelRaw = s.zones && (typeof s.zones.keyboard === 'number' && s.zones.keyboard - s.zones.keyboard === 0) ? s.zones.keyboard : 0.8 * ((typeof s.level === 'number' && s.level - s.level === 0) ? s.level : 0);
     const level = levelRaw < 0 ? 0 : levelRaw > 1 ? 1 : levelRaw;
     let snowing;
     if (typeof s.snowActive === 'boolean') snowing = s.snowActive;
     else if (typeof s.fallingActive === 'boolean') snowing = s.fallingActive;
-    else snowing = (Number.isFinite(s.level) ? s.level : 0) > 0.01;
+    else snowing = ((typeof s.level === 'number' && s.level - s.level === 0) ? s.level : 0) > 0.01;
     const accumulate = snowing && s.snowAccumulate !== false && !s.snowPaused;
-    const windRaw = (Number.isFinite(s.wind) ? s.wind : 0) / 100;
+    const windRaw = ((typeof s.wind === 'number' && s.wind - s.wind === 0) ? s.wind : 0) / 100;
     const wind = windRaw < -1 ? -1 : windRaw > 1 ? 1 : windRaw;
-    const strikeSeq = Number.isFinite(s.keyStrikeSeq) ? s.keyStrikeSeq : 0;
-    const burstSeq = Number.isFinite(s.burstSeq) ? s.burstSeq : 0;
+    const strikeSeq = (typeof s.keyStrikeSeq === 'number' && s.keyStrikeSeq - s.keyStrikeSeq === 0) ? s.keyStrikeSeq : 0;
+    const burstSeq = (typeof s.burstSeq === 'number' && s.burstSeq - s.burstSeq === 0) ? s.burstSeq : 0;
     const flipping = Boolean(s.keyboardFlipping);
     if (!seen) {
       seen = { strikeSeq, burstSeq, flipping };
@@ -349,7 +349,7 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
           }
         }
         if (strikeSeq > seen.strikeSeq) {
-          const f = 0.5 - (Number.isFinite(s.keyStrikeXNorm) ? s.keyStrikeXNorm : 0) / 2;
+          const f = 0.5 - ((typeof s.keyStrikeXNorm === 'number' && s.keyStrikeXNorm - s.keyStrikeXNorm === 0) ? s.keyStrikeXNorm : 0) / 2;
           const i = Math.round((f < 0 ? 0 : f > 1 ? 1 : f) * (n - 1));
           if (height[i] > 0.06) {
             height[i] = Math.max(0, height[i] - 0.32);
@@ -381,13 +381,13 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
     depositAtWorldX(x, amount = 0.06) {
       if (disposed) return;
       measure();
-      const f = Number.isFinite(x) ? clamp01((x - meas.minX) / meas.extent) : 0.5;
+      const f = (typeof x === 'number' && x - x === 0) ? clamp01((x - meas.minX) / meas.extent) : 0.5;
       deposit(Math.round(f * (meas.n - 1)), amount);
     },
     depositAtNormX(x, amount = 0.06) {
       if (disposed) return;
       measure();
-      deposit(columnOfNorm(Number.isFinite(x) ? x : 0), amount);
+      deposit(columnOfNorm((typeof x === 'number' && x - x === 0) ? x : 0), amount);
     },
     getColumnHeights: () => Array.from(height.subarray(0, meas.n)),
     getActiveColumnCount: () => meas.n,

@@ -1,4 +1,6 @@
 // Scalar helpers shared by the desk gear and stage effects: clamps, blends, easings and colour objects.
+// Frame code of the desk tests a number as `typeof v === 'number' && v - v === 0` (finite) and `v !== v` (NaN):
+// Number.isFinite and Number.isNaN box their argument in some optimising tiers.
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const clamp01 = (v) => (v < 0 ? 0 : v > 1 ? 1 : v);

@@ -352,8 +352,8 @@ function computeElectronicClockLayout({
   stageW, stageH, projX = 0, projY = 0, mmss = '25:00', style = 'led3d', maxPyRatio = 0.34, crownPy, crownLeftPx,
   crownRightPx, preferSide = 'left', topPad = 10, hoverUpFactor = 1.12, crownGap = 6,
 } = {}) {
-  const W = Math.max(120, Number.isFinite(stageW) ? stageW : 420);
-  const H = Math.max(90, Number.isFinite(stageH) ? stageH : 330);
+  const W = Math.max(120, (typeof stageW === 'number' && stageW - stageW === 0) ? stageW : 420);
+  const H = Math.max(90, (typeof stageH === 'number' && stageH - stageH === 0) ? stageH : 330);
   const st = normalizePomoClockStyle(style);
   const { aspectHOverW: aspect } = getElectronicClockMetrics(mmss, st);
   const ratio = st === 'alarm' ? 0.23 : st === 'flip' ? 0.255 : 0.245;
@@ -361,13 +361,13 @@ function computeElectronicClockLayout({
   const clearance = () => hoverUpFactor * width * aspect + topPad;
   const ax = ((projX + 1) / 2) * W;
   const ay = ((1 - projY) / 2) * H;
-  const hasCrown = Number.isFinite(crownPy);
+  const hasCrown = (typeof crownPy === 'number' && crownPy - crownPy === 0);
   if (hasCrown) {
     const room = crownPy - topPad - crownGap;
     const needed = Math.min(width, Math.max(68, Math.round(0.175 * W))) * aspect * hoverUpFactor;
     if (room < needed) {
-      const G = Number.isFinite(crownLeftPx) ? crownLeftPx : ax - 0.11 * W;
-      const I = Number.isFinite(crownRightPx) ? crownRightPx : ax + 0.11 * W;
+      const G = (typeof crownLeftPx === 'number' && crownLeftPx - crownLeftPx === 0) ? crownLeftPx : ax - 0.11 * W;
+      const I = (typeof crownRightPx === 'number' && crownRightPx - crownRightPx === 0) ? crownRightPx : ax + 0.11 * W;
       const space = { left: G - 16, right: W - 8 - (I + 8) };
       let side = preferSide === 'right' ? 'right' : 'left';
       const other = side === 'left' ? 'right' : 'left';
@@ -435,7 +435,7 @@ function measureVisibleHeadAccessoryScreenBounds(group, camera, stageW, stageH, 
       right = Math.max(right, px);
     }
   }
-  if (!Number.isFinite(top) || !Number.isFinite(left)) return null;
+  if (!(typeof top === 'number' && top - top === 0) || !(typeof left === 'number' && left - left === 0)) return null;
   return {
     hasAccessory: true, topPy: top, leftPx: clamp(left - 4, 0, W), rightPx: clamp(right + 4, 0, W), centerPx: (left + right) / 2,
   };

@@ -260,7 +260,7 @@ class KeyboardShatterController {
   } = {}) {
     const r = this._result;
     const m = reduceMotion ? 0.35 : 1;
-    const d = clamp(Number.isFinite(dt) ? dt : 0.016, 0, 0.05);
+    const d = clamp((typeof dt === 'number' && dt - dt === 0) ? dt : 0.016, 0, 0.05);
     this._centre(hasNumpad);
     r.cx = this.cx;
     r.cz = this.cz;
@@ -283,14 +283,14 @@ class KeyboardShatterController {
       r.substage = 'none';
       return r;
     }
-    const start = sm && Number.isFinite(sm.keyboardFlipAt) ? sm.keyboardFlipAt : (this.flipAt ?? now);
+    const start = sm && (typeof sm.keyboardFlipAt === 'number' && sm.keyboardFlipAt - sm.keyboardFlipAt === 0) ? sm.keyboardFlipAt : (this.flipAt ?? now);
     if (!this._active || start !== this.flipAt) {
       this.reset(hasNumpad);
       this._active = true;
       this.flipAt = start;
     }
-    const reassembleAt = sm && Number.isFinite(sm.keyboardFlipReassembleAt) ? sm.keyboardFlipReassembleAt : start + T.KEYBOARD_SHATTER_REASSEMBLE_MS;
-    const endAt = sm && Number.isFinite(sm.keyboardFlipUntil) ? sm.keyboardFlipUntil : start + T.KEYBOARD_FLIP_DURATION_MS;
+    const reassembleAt = sm && (typeof sm.keyboardFlipReassembleAt === 'number' && sm.keyboardFlipReassembleAt - sm.keyboardFlipReassembleAt === 0) ? sm.keyboardFlipReassembleAt : start + T.KEYBOARD_SHATTER_REASSEMBLE_MS;
+    const endAt = sm && (typeof sm.keyboardFlipUntil === 'number' && sm.keyboardFlipUntil - sm.keyboardFlipUntil === 0) ? sm.keyboardFlipUntil : start + T.KEYBOARD_FLIP_DURATION_MS;
     const t = now - start;
     r.elapsed = t;
     board.visible = true;

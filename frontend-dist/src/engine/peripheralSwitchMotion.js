@@ -114,7 +114,7 @@ function createPeripheralSwitchMotion(initialMode = 'kbm') {
         t = (1 - t / d.in) * d.out;
       }
     }
-    const ms = clamp(Number.isFinite(dt) ? dt * 1000 : 0, 0, 60);
+    const ms = clamp((typeof dt === 'number' && dt - dt === 0) ? dt * 1000 : 0, 0, 60);
     if (phase !== 'idle') t += ms;
     if (phase === 'out' && t >= d.out) {
       t -= d.out;
@@ -129,7 +129,7 @@ function createPeripheralSwitchMotion(initialMode = 'kbm') {
       phase = 'idle';
       t = 0;
     }
-    const e = clamp01(Number.isFinite(visibility) ? visibility : 0);
+    const e = clamp01((typeof visibility === 'number' && visibility - visibility === 0) ? visibility : 0);
     setHidden(result.kbm);
     setHidden(result.gamepad);
     setHidden(result.tablet);

@@ -215,7 +215,7 @@ function getWebGLHealthDiagnostics(r, { checkGlError = false, checkBlankCanvas =
   const docHidden = typeof document !== 'undefined' && document.visibilityState === 'hidden';
   const paused = Boolean(r._frameScheduler && r._frameScheduler.isPaused && r._frameScheduler.isPaused());
   const canvasHidden = Boolean(canvas && canvas.style && canvas.style.visibility === 'hidden');
-  const lostAt = canvas && Number.isFinite(canvas.__webglLostAt) ? canvas.__webglLostAt : null;
+  const lostAt = canvas && (typeof canvas.__webglLostAt === 'number' && canvas.__webglLostAt - canvas.__webglLostAt === 0) ? canvas.__webglLostAt : null;
   const hostRect = r.host && r.host.getBoundingClientRect ? r.host.getBoundingClientRect() : null;
   const hostHasSize = Boolean(hostRect && hostRect.width > 0 && hostRect.height > 0);
   const zeroSize = Boolean(hostHasSize && canvas && (canvas.width === 0 || canvas.height === 0));
@@ -320,7 +320,7 @@ function resolveCustomPomoClockLayout({
   const { clockW, clockH } = clockSize(W, style, mmss);
   let left;
   let top;
-  if (liveTopLeft && Number.isFinite(liveTopLeft.left) && Number.isFinite(liveTopLeft.top)) {
+  if (liveTopLeft && (typeof liveTopLeft.left === 'number' && liveTopLeft.left - liveTopLeft.left === 0) && (typeof liveTopLeft.top === 'number' && liveTopLeft.top - liveTopLeft.top === 0)) {
     left = liveTopLeft.left;
     top = liveTopLeft.top;
   } else {
@@ -426,7 +426,7 @@ function updateFocusClock(r, frame, w, h) {
   const cfg = r.config || {};
   const reduce = Boolean(r.reduceMotion || cfg.reduceMotion);
   // Whole numbers go on as int32 (`| 0`): a float64 one could be boxed when passed on.
-  const remaining = Math.max(0, Math.ceil(Number.isFinite(sm.focusRemainingSec) ? sm.focusRemainingSec : 0)) | 0;
+  const remaining = Math.max(0, Math.ceil((typeof sm.focusRemainingSec === 'number' && sm.focusRemainingSec - sm.focusRemainingSec === 0) ? sm.focusRemainingSec : 0)) | 0;
   const mode = sm.pomoPaused ? 'paused' : sm.pomoPhase === 'break' ? 'break' : 'focus';
   const colon = sm.pomoPaused || reduce || Math.floor(now / 500) % 2 === 0;
   // Settings are read again only when their raw values change; the face writes only what changed.
@@ -457,8 +457,8 @@ function updateFocusClock(r, frame, w, h) {
   }
   const isCustom = Boolean(layout);
   if (!layout) {
-    const crownOffset = Number.isFinite(frame.pomoCrownOffsetY) ? frame.pomoCrownOffsetY : 0.92;
-    const anchorOffset = Number.isFinite(frame.pomoAnchorOffsetY) ? frame.pomoAnchorOffsetY : 1.24;
+    const crownOffset = (typeof frame.pomoCrownOffsetY === 'number' && frame.pomoCrownOffsetY - frame.pomoCrownOffsetY === 0) ? frame.pomoCrownOffsetY : 0.92;
+    const anchorOffset = (typeof frame.pomoAnchorOffsetY === 'number' && frame.pomoAnchorOffsetY - frame.pomoAnchorOffsetY === 0) ? frame.pomoAnchorOffsetY : 1.24;
     headWorld(r, frame, r._overlayV).y += crownOffset;
     projectToStage(r, r._overlayV, w, h, _pt2);
     let crownPy = _pt2.y;
@@ -477,14 +477,14 @@ function updateFocusClock(r, frame, w, h) {
     else headWorld(r, frame, r._overlayV).y += anchorOffset;
     projectToStage(r, r._overlayV, w, h, _pt);
     const badge = handler(r, 'getStarBadgeCorner')?.() || 'top-left';
-    const ratio = Number.isFinite(frame.pomoMaxPyRatio) ? frame.pomoMaxPyRatio : 0.34;
+    const ratio = (typeof frame.pomoMaxPyRatio === 'number' && frame.pomoMaxPyRatio - frame.pomoMaxPyRatio === 0) ? frame.pomoMaxPyRatio : 0.34;
     const inputs = st.inputs || (st.inputs = new Float64Array(10));
     let same = Boolean(st.layout) && st.layoutStyle === style;
     const vals = st.vals || (st.vals = new Float64Array(10));
     // Inputs 2-7 compared to two decimals (a missing one as NaN, then -1e9).
     vals[0] = w; vals[1] = h; vals[2] = _pt.ndcX * 100; vals[3] = _pt.ndcY * 100; vals[4] = crownPy;
     vals[5] = crownLeftPx; vals[6] = crownRightPx; vals[7] = ratio; vals[8] = mmss.length; vals[9] = badge === 'top-left' ? 1 : 0;
-    for (let i = 2; i < 8; i += 1) vals[i] = Number.isFinite(vals[i]) ? Math.round(vals[i] * 100) : -1e9;
+    for (let i = 2; i < 8; i += 1) vals[i] = (typeof vals[i] === 'number' && vals[i] - vals[i] === 0) ? Math.round(vals[i] * 100) : -1e9;
     for (let i = 0; i < 10 && same; i += 1) if (vals[i] !== inputs[i]) same = false;
     if (!same) {
       inputs.set(vals);
@@ -562,7 +562,7 @@ function updateDaydream(r, frame, w, h, clockShown) {
     r._measureExtras = extras;
     metrics = r._projCache.measure(headMesh, r.camera, w, h, now, r._measureHead, r._headMeasureOpts);
   }
-  const crownOffset = Number.isFinite(frame.daydreamCrownOffsetY) ? frame.daydreamCrownOffsetY : 0.92;
+  const crownOffset = (typeof frame.daydreamCrownOffsetY === 'number' && frame.daydreamCrownOffsetY - frame.daydreamCrownOffsetY === 0) ? frame.daydreamCrownOffsetY : 0.92;
   headWorld(r, frame, r._overlayV).y += crownOffset;
   projectToStage(r, r._overlayV, w, h, _pt2);
   let crownPy = _pt2.y;
@@ -602,7 +602,7 @@ function updateZzz(r, frame, w, h) {
   const el = r.zzzEl;
   if (!el) return;
   const c = r._zzzState;
-  const opacity = Number.isFinite(frame.zzzOpacity) ? frame.zzzOpacity : null;
+  const opacity = (typeof frame.zzzOpacity === 'number' && frame.zzzOpacity - frame.zzzOpacity === 0) ? frame.zzzOpacity : null;
   const visible = (frame.zzzVisible ?? frame.asleep) || (opacity !== null && opacity > 0.02);
   if (!visible) {
     setStyle(el, c, 'display', 'display', 'none');
@@ -641,7 +641,7 @@ function updateParticles(r, frame, w, h) {
   if (!list || !list.length) return;
   const dt = r._overlayTime[1];
   const reduce = Boolean(r.reduceMotion || (r.config && r.config.reduceMotion));
-  const offset = Number.isFinite(frame.particleAnchorOffsetY) ? frame.particleAnchorOffsetY : 0.85;
+  const offset = (typeof frame.particleAnchorOffsetY === 'number' && frame.particleAnchorOffsetY - frame.particleAnchorOffsetY === 0) ? frame.particleAnchorOffsetY : 0.85;
   const opts = r._vfxOpts || (r._vfxOpts = {});
   opts.stageWidth = w;
   opts.pomoClockRect = r._pomoClockRect;
@@ -677,8 +677,8 @@ function updateParticles(r, frame, w, h) {
 
 function updatePetStageOverlays(r, frame = {}) {
   if (r.disposed || !r.camera) return;
-  const now = Number.isFinite(frame.now) ? frame.now : pageNow();
-  const dt = Number.isFinite(frame.dt) ? frame.dt : 0;
+  const now = (typeof frame.now === 'number' && frame.now - frame.now === 0) ? frame.now : pageNow();
+  const dt = (typeof frame.dt === 'number' && frame.dt - frame.dt === 0) ? frame.dt : 0;
   const w = frame.w || 420;
   const h = frame.h || 330;
   r.camera.updateMatrixWorld();
