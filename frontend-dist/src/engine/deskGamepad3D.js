@@ -249,8 +249,13 @@ function createDeskGamepad3D(THREE) {
 
   function update(state, dt, now, visibility, reduceMotion, flip, motionRecord) {
     const s = state || {};
-    const d = clamp((typeof dt === 'number' && dt - dt === 0) ? dt : 0.016, 0.001, 0.05);
-    const v = clamp01(motionRecord && (typeof motionRecord.vis === 'number' && motionRecord.vis - motionRecord.vis === 0) ? motionRecord.vis : ((typeof visibility === 'number' && visibility - visibility === 0) ? visibility : 0));
+    // Clamped inline: a clamp call with numbers would box them when left out of line (this runs every frame,
+    // the pad shown or not).
+    const dRaw = (typeof dt === 'number' && dt - dt === 0) ? dt : 0.016;
+    const d = dRaw < 0.001 ? 0.001 : dRaw > 0.05 ? 0.05 : dRaw;
+    const vis = motionRecord && (typeof motionRecord.vis === 'number' && motionRecord.vis - motionRecord.vis === 0) ? motionRecord.vis
+      : ((typeof visibility === 'number' && visibility - visibility === 0) ? visibility : 0);
+    const v = vis < 0 ? 0 : vis > 1 ? 1 : vis;
     result.stage = 'none';
     result.liftY = 0;
     result.shakeX = 0;

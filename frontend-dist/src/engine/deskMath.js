@@ -39,9 +39,9 @@ function mixColorByWeight(target, a, b) {
   target.b = a.b + (b.b - a.b) * k;
 }
 
-// Sets one angle of a THREE.Euler (axis 0 x, 1 y, 2 z) to `ANGLE[0]` as its setter does, for frame code that
-// must not pass the number as an argument.
-const ANGLE = new Float64Array(1);
+// Sets one angle of a THREE.Euler (axis 0 x, 1 y, 2 z) to `ANGLE[0]`, or all three to `ANGLE[0..2]`, as its
+// setters do, for frame code that must not pass the numbers as arguments.
+const ANGLE = new Float64Array(3);
 function setEulerAxis(e, axis) {
   const v = ANGLE[0];
   if (axis === 0) e._x = v;
@@ -50,7 +50,14 @@ function setEulerAxis(e, axis) {
   e._onChangeCallback();
 }
 
+function setEulerXYZ(e) {
+  e._x = ANGLE[0];
+  e._y = ANGLE[1];
+  e._z = ANGLE[2];
+  e._onChangeCallback();
+}
+
 export {
   clamp, clamp01, lerp, smoothstep, outCubic, inCubic, outQuad, inOutQuad, outBackSoft, easeFactor, finite, fract,
-  mixColorInto, MIX_WEIGHT, mixColorByWeight, ANGLE, setEulerAxis,
+  mixColorInto, MIX_WEIGHT, mixColorByWeight, ANGLE, setEulerAxis, setEulerXYZ,
 };

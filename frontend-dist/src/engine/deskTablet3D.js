@@ -323,8 +323,12 @@ function createDeskTablet3D(THREE, { showPen = true, canvasFactory = null } = {}
 
   function update(state, dt, now, visibility, { motion = null, deskDir: dir = 1, reduceMotion = false, position = null, scale = 1 } = {}) {
     const s = state || {};
-    const d = clamp((typeof dt === 'number' && dt - dt === 0) ? dt : 0.016, 0.001, 0.05);
-    const v = clamp01(motion && (typeof motion.vis === 'number' && motion.vis - motion.vis === 0) ? motion.vis : ((typeof visibility === 'number' && visibility - visibility === 0) ? visibility : 0));
+    // Clamped inline: a clamp call with numbers would box them when left out of line (this runs every frame).
+    const dRaw = (typeof dt === 'number' && dt - dt === 0) ? dt : 0.016;
+    const d = dRaw < 0.001 ? 0.001 : dRaw > 0.05 ? 0.05 : dRaw;
+    const vis = motion && (typeof motion.vis === 'number' && motion.vis - motion.vis === 0) ? motion.vis
+      : ((typeof visibility === 'number' && visibility - visibility === 0) ? visibility : 0);
+    const v = vis < 0 ? 0 : vis > 1 ? 1 : vis;
     const nextDir = dir === -1 ? -1 : 1;
     if (started && nextDir !== deskDir) {
       deskDir = nextDir;

@@ -1,7 +1,7 @@
 // The keyboard flip: grab, lift, slam, burst into keys, base halves and chips, bounce, then fly back together.
 import { CAT_INTERACTION_TUNING, NUMPAD_TOTAL_U } from './petTimingTables.js?v=1';
 import { random } from './random.js?v=1';
-import { clamp, clamp01, lerp, smoothstep } from './deskMath.js?v=1';
+import { clamp, clamp01, lerp, smoothstep, ANGLE, setEulerXYZ } from './deskMath.js?v=1';
 
 const T = CAT_INTERACTION_TUNING;
 const GRAVITY = 16.2;
@@ -260,7 +260,8 @@ class KeyboardShatterController {
   } = {}) {
     const r = this._result;
     const m = reduceMotion ? 0.35 : 1;
-    const d = clamp((typeof dt === 'number' && dt - dt === 0) ? dt : 0.016, 0, 0.05);
+    const dRaw = (typeof dt === 'number' && dt - dt === 0) ? dt : 0.016;
+    const d = dRaw < 0 ? 0 : dRaw > 0.05 ? 0.05 : dRaw;
     this._centre(hasNumpad);
     r.cx = this.cx;
     r.cz = this.cz;
@@ -272,13 +273,27 @@ class KeyboardShatterController {
     const board = this.board;
     if (!keyboardFlipping) {
       if (this._active) this.reset(hasNumpad);
+      // The rest pose, written field by field (calls with numbers could box them; this runs every frame).
       board.visible = deskVis > 0.02;
-      if (restScale) board.scale.set(restScale.x ?? restScale, restScale.y ?? restScale, restScale.z ?? restScale);
-      else board.scale.setScalar(Math.max(0.001, deskVis));
-      if (restPos) board.position.set(restPos.x || 0, restPos.y || 0, restPos.z || 0);
-      else board.position.set(0, 0, 0);
-      if (restRot) board.rotation.set(restRot.x || 0, restRot.y || 0, restRot.z || 0);
-      else board.rotation.set(0, 0, 0);
+      const sc = board.scale;
+      if (restScale) {
+        sc.x = restScale.x ?? restScale;
+        sc.y = restScale.y ?? restScale;
+        sc.z = restScale.z ?? restScale;
+      } else {
+        const v = deskVis > 0.001 ? deskVis : 0.001;
+        sc.x = v;
+        sc.y = v;
+        sc.z = v;
+      }
+      const pos = board.position;
+      pos.x = restPos ? restPos.x || 0 : 0;
+      pos.y = restPos ? restPos.y || 0 : 0;
+      pos.z = restPos ? restPos.z || 0 : 0;
+      ANGLE[0] = restRot ? restRot.x || 0 : 0;
+      ANGLE[1] = restRot ? restRot.y || 0 : 0;
+      ANGLE[2] = restRot ? restRot.z || 0 : 0;
+      setEulerXYZ(board.rotation);
       r.stage = 'none';
       r.substage = 'none';
       return r;
