@@ -247,10 +247,23 @@ function createDeskGamepad3D(THREE) {
 
   const result = { stage: 'none', liftY: 0, shakeX: 0, afterImpact: 0 };
 
+  // The frame's entry: while the pad is hidden (most frames) it only resets the result. Kept small so that it
+  // is optimised early; the rest of the work is `updateShown`, and the numbers go on as the caller's own
+  // arguments (nothing new to box).
   function update(state, dt, now, visibility, reduceMotion, flip, motionRecord) {
+    const mv = motionRecord ? motionRecord.vis : undefined;
+    const vis = typeof mv === 'number' && mv - mv === 0 ? mv : visibility;
+    if (typeof vis === 'number' && vis > 0.015) return updateShown(state, dt, now, visibility, reduceMotion, flip, motionRecord);
+    result.stage = 'none';
+    result.liftY = 0;
+    result.shakeX = 0;
+    result.afterImpact = 0;
+    group.visible = false;
+    return result;
+  }
+
+  function updateShown(state, dt, now, visibility, reduceMotion, flip, motionRecord) {
     const s = state || {};
-    // Clamped inline: a clamp call with numbers would box them when left out of line (this runs every frame,
-    // the pad shown or not).
     const dRaw = (typeof dt === 'number' && dt - dt === 0) ? dt : 0.016;
     const d = dRaw < 0.001 ? 0.001 : dRaw > 0.05 ? 0.05 : dRaw;
     const vis = motionRecord && (typeof motionRecord.vis === 'number' && motionRecord.vis - motionRecord.vis === 0) ? motionRecord.vis

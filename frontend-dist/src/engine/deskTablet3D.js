@@ -321,9 +321,25 @@ function createDeskTablet3D(THREE, { showPen = true, canvasFactory = null } = {}
   const sinceShortcut = (s, now) => (Number.isFinite(s?.expressKeyAt) ? now - s.expressKeyAt : Infinity);
   const shortcutActive = (s, now) => Boolean(s && (s.expressKeyHeld || sinceShortcut(s, now) < 220));
 
-  function update(state, dt, now, visibility, { motion = null, deskDir: dir = 1, reduceMotion = false, position = null, scale = 1 } = {}) {
+  // The frame's entry: while the tablet is hidden and the desk side unchanged (most frames) it only hides the
+  // group. Kept small so that it is optimised early; the rest is `updateShown`, given the caller's own
+  // arguments (nothing new to box).
+  function update(state, dt, now, visibility, opts) {
+    const motion = opts ? opts.motion : null;
+    const mv = motion ? motion.vis : undefined;
+    const vis = typeof mv === 'number' && mv - mv === 0 ? mv : visibility;
+    const dir = opts && opts.deskDir === -1 ? -1 : 1;
+    if (typeof vis === 'number' && vis > 0.015) return updateShown(state, dt, now, visibility, opts);
+    if (started && dir !== deskDir) return updateShown(state, dt, now, visibility, opts);
+    started = true;
+    group.visible = false;
+    handoverLeft = 0;
+    shortcutHoldLeft = 0;
+    return undefined;
+  }
+
+  function updateShown(state, dt, now, visibility, { motion = null, deskDir: dir = 1, reduceMotion = false, position = null, scale = 1 } = {}) {
     const s = state || {};
-    // Clamped inline: a clamp call with numbers would box them when left out of line (this runs every frame).
     const dRaw = (typeof dt === 'number' && dt - dt === 0) ? dt : 0.016;
     const d = dRaw < 0.001 ? 0.001 : dRaw > 0.05 ? 0.05 : dRaw;
     const vis = motion && (typeof motion.vis === 'number' && motion.vis - motion.vis === 0) ? motion.vis
