@@ -3,6 +3,8 @@ import { CAT_INTERACTION_TUNING, NUMPAD_TOTAL_U } from './petTimingTables.js?v=1
 import { random } from './random.js?v=1';
 import { clamp, clamp01, lerp, smoothstep, ANGLE, setEulerXYZ } from './deskMath.js?v=1';
 
+const NO_OPTS = Object.freeze({});
+
 const T = CAT_INTERACTION_TUNING;
 const GRAVITY = 16.2;
 const CRACK = Object.freeze([[-0.04, -1], [0.09, -0.54], [-0.11, -0.12], [0.1, 0.28], [-0.06, 0.68], [0.05, 1]]);
@@ -254,9 +256,55 @@ class KeyboardShatterController {
     } else b.object.rotation.set(b.rot.x, b.rot.y, b.rot.z);
   }
 
-  step(now, dt, {
-    keyboardFlipping = false, reduceMotion = false, sm = null, hasNumpad = false, deskVis = 1, restPos = null, restRot = null,
-    restScale = null,
+  // One frame. Outside a flip (most frames) only the rest pose is set, in this small entry, which is optimised
+  // early; the flip is `_flipStep`, given the caller's own arguments (nothing new to box).
+  step(now, dt, opts) {
+    if (opts && opts.keyboardFlipping) return this._flipStep(now, dt, opts);
+    const o = opts || NO_OPTS;
+    const hasNumpad = Boolean(o.hasNumpad);
+    const r = this._result;
+    this._centre(hasNumpad);
+    r.cx = this.cx;
+    r.cz = this.cz;
+    r.liftY = 0;
+    r.elapsed = 0;
+    r.afterImpact = 0;
+    r.liftProgress = 0;
+    r.slamProgress = 0;
+    if (this._active) this.reset(hasNumpad);
+    const board = this.board;
+    const deskVis = o.deskVis ?? 1;
+    const restScale = o.restScale || null;
+    const restPos = o.restPos || null;
+    const restRot = o.restRot || null;
+    // The rest pose, written field by field (calls with numbers could box them).
+    board.visible = deskVis > 0.02;
+    const sc = board.scale;
+    if (restScale) {
+      sc.x = restScale.x ?? restScale;
+      sc.y = restScale.y ?? restScale;
+      sc.z = restScale.z ?? restScale;
+    } else {
+      const v = deskVis > 0.001 ? deskVis : 0.001;
+      sc.x = v;
+      sc.y = v;
+      sc.z = v;
+    }
+    const pos = board.position;
+    pos.x = restPos ? restPos.x || 0 : 0;
+    pos.y = restPos ? restPos.y || 0 : 0;
+    pos.z = restPos ? restPos.z || 0 : 0;
+    ANGLE[0] = restRot ? restRot.x || 0 : 0;
+    ANGLE[1] = restRot ? restRot.y || 0 : 0;
+    ANGLE[2] = restRot ? restRot.z || 0 : 0;
+    setEulerXYZ(board.rotation);
+    r.stage = 'none';
+    r.substage = 'none';
+    return r;
+  }
+
+  _flipStep(now, dt, {
+    reduceMotion = false, sm = null, hasNumpad = false, deskVis = 1,
   } = {}) {
     const r = this._result;
     const m = reduceMotion ? 0.35 : 1;
@@ -271,33 +319,6 @@ class KeyboardShatterController {
     r.liftProgress = 0;
     r.slamProgress = 0;
     const board = this.board;
-    if (!keyboardFlipping) {
-      if (this._active) this.reset(hasNumpad);
-      // The rest pose, written field by field (calls with numbers could box them; this runs every frame).
-      board.visible = deskVis > 0.02;
-      const sc = board.scale;
-      if (restScale) {
-        sc.x = restScale.x ?? restScale;
-        sc.y = restScale.y ?? restScale;
-        sc.z = restScale.z ?? restScale;
-      } else {
-        const v = deskVis > 0.001 ? deskVis : 0.001;
-        sc.x = v;
-        sc.y = v;
-        sc.z = v;
-      }
-      const pos = board.position;
-      pos.x = restPos ? restPos.x || 0 : 0;
-      pos.y = restPos ? restPos.y || 0 : 0;
-      pos.z = restPos ? restPos.z || 0 : 0;
-      ANGLE[0] = restRot ? restRot.x || 0 : 0;
-      ANGLE[1] = restRot ? restRot.y || 0 : 0;
-      ANGLE[2] = restRot ? restRot.z || 0 : 0;
-      setEulerXYZ(board.rotation);
-      r.stage = 'none';
-      r.substage = 'none';
-      return r;
-    }
     const start = sm && (typeof sm.keyboardFlipAt === 'number' && sm.keyboardFlipAt - sm.keyboardFlipAt === 0) ? sm.keyboardFlipAt : (this.flipAt ?? now);
     if (!this._active || start !== this.flipAt) {
       this.reset(hasNumpad);

@@ -543,7 +543,6 @@ function updateFocusClock(r, frame, w, h) {
 }
 
 function updateDaydream(r, frame, w, h, clockShown) {
-  const now = r._overlayTime[0];
   const overlay = r.daydreamOverlay;
   if (!overlay) return;
   const f = frame.flags || {};
@@ -552,6 +551,7 @@ function updateDaydream(r, frame, w, h, clockShown) {
     if (overlay.visible || overlay.clickable) overlay.update({ visible: false });
     return;
   }
+  const now = r._overlayTime[0];
   const headMesh = frame.daydreamHeadMesh || r.headMesh || null;
   const extras = frame.daydreamEars || null;
   let metrics = null;
