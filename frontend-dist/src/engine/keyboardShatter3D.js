@@ -256,12 +256,8 @@ class KeyboardShatterController {
     } else b.object.rotation.set(b.rot.x, b.rot.y, b.rot.z);
   }
 
-  // One frame. Outside a flip (most frames) only the rest pose is set, in this small entry, which is optimised
-  // early; the flip is `_flipStep`, given the caller's own arguments (nothing new to box).
-  step(now, dt, opts) {
-    if (opts && opts.keyboardFlipping) return this._flipStep(now, dt, opts);
-    const o = opts || NO_OPTS;
-    const hasNumpad = Boolean(o.hasNumpad);
+  // The result of a frame before its stage: the board's centre and sizes, nothing lifted yet.
+  _frameResult(hasNumpad) {
     const r = this._result;
     this._centre(hasNumpad);
     r.cx = this.cx;
@@ -271,6 +267,16 @@ class KeyboardShatterController {
     r.afterImpact = 0;
     r.liftProgress = 0;
     r.slamProgress = 0;
+  }
+
+  // One frame. Outside a flip (most frames) only the rest pose is set, in this small entry, which is optimised
+  // early; the flip is `_flipStep`, given the caller's own arguments (nothing new to box).
+  step(now, dt, opts) {
+    if (opts && opts.keyboardFlipping) return this._flipStep(now, dt, opts);
+    const o = opts || NO_OPTS;
+    const hasNumpad = Boolean(o.hasNumpad);
+    const r = this._result;
+    this._frameResult(hasNumpad);
     if (this._active) this.reset(hasNumpad);
     const board = this.board;
     const deskVis = o.deskVis ?? 1;
@@ -310,14 +316,7 @@ class KeyboardShatterController {
     const m = reduceMotion ? 0.35 : 1;
     const dRaw = (typeof dt === 'number' && dt - dt === 0) ? dt : 0.016;
     const d = dRaw < 0 ? 0 : dRaw > 0.05 ? 0.05 : dRaw;
-    this._centre(hasNumpad);
-    r.cx = this.cx;
-    r.cz = this.cz;
-    r.liftY = 0;
-    r.elapsed = 0;
-    r.afterImpact = 0;
-    r.liftProgress = 0;
-    r.slamProgress = 0;
+    this._frameResult(hasNumpad);
     const board = this.board;
     const start = sm && (typeof sm.keyboardFlipAt === 'number' && sm.keyboardFlipAt - sm.keyboardFlipAt === 0) ? sm.keyboardFlipAt : (this.flipAt ?? now);
     if (!this._active || start !== this.flipAt) {
