@@ -6,7 +6,7 @@ import {
   formatNoteDateLabel, formatNoteDateFullTitle, formatReminderClock, clampNotesWindowSize, exportNotesToMarkdown,
   normalizeNoteText, VALID_PAPER_TONES,
 } from './notesStore.js';
-import { renderRichLineToFragment } from './richText.js';
+import { appendRichLine } from './richText.js';
 import { createNotesReminderPicker } from './reminderPicker.js';
 import { computeReminderTimestampFromSelection, formatReminderPillState, localKeyOf } from './reminderTime.js';
 import {
@@ -229,12 +229,12 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
           render();
         });
         const content = make('span', 'check-content');
-        content.appendChild(renderRichLineToFragment(doc, line.content));
+        appendRichLine(doc, content, line.content);
         row.append(btn, content);
         box.appendChild(row);
       } else {
         const row = make('div', 'text-line');
-        if (line.content) row.appendChild(renderRichLineToFragment(doc, line.content));
+        if (line.content) appendRichLine(doc, row, line.content);
         else row.textContent = ' ';
         box.appendChild(row);
       }
