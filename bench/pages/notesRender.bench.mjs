@@ -1,9 +1,12 @@
 #!/usr/bin/env node
 // The notes board in Chromium with 200 notes of about 1200 stored units each (marks, nested marks and a
-// checklist line), against the same visible texts as plain nodes (one text node per note, in the board's
-// list and styles), in the same page (goal: at most 3 times). Each side builds its list and forces a
-// layout; the sides alternate round by round and the median ratio is reported with its 10th-90th
-// percentiles. Also reported: the board's note texts alone (rows without their date and buttons).
+// checklist line), against the same visible texts as plain nodes (one text node per list item, in the
+// board's list), in the same page (goal: at most 3 times). Measured is the main thread's busy time until
+// the first frame is drawn: the build with a forced layout, then that frame's own style, layout and
+// paint. The board builds the texts of its first rows at once and the others in slices after that
+// frame, and lays out only the texts near the view; so the main-thread time until every text is built
+// is reported as well. Sides alternate round by round; medians of the ratios with their 10th-90th
+// percentiles.
 // Run: node bench/pages/notesRender.bench.mjs [rounds, default 41]
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
@@ -44,24 +47,20 @@ await page.addInitScript((text) => localStorage.setItem('pawvella_notes_v1', tex
 await page.goto(`${server.url}/notes.html`);
 await page.waitForFunction(() => window.__board && document.querySelectorAll('#note-list > li.note-row').length === 200);
 
-// Busy time of a side: building its list with a forced layout, then the next frame's own work (style,
-// layout and paint of what the frame shows), without the wait for the frame between them.
-const result = await page.evaluate(async ({ rounds, visible }) => {
+// The sides, installed in the page. Each starts from an empty list drawn in a frame.
+await page.evaluate((visible) => {
   const list = document.getElementById('note-list');
   const reflow = () => list.getBoundingClientRect().height + document.body.offsetHeight;
+  // The main thread's time in the next frame: its style, layout and paint (a task queued from the frame's
+  // callback runs once the frame is done).
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => {
     const start = performance.now();
     const channel = new MessageChannel();
     channel.port1.onmessage = () => resolve(performance.now() - start);
     channel.port2.postMessage(0);
   }));
-  const full = document.createElement('style');
-  full.textContent = '#note-list.bench-all .note-text { content-visibility: visible; }';
-  document.head.appendChild(full);
-  const sides = {
+  const build = {
     board: () => window.__board.renderIfAllowed(),
-    // The board with every row's text laid out at once, in view or not.
-    boardAll: () => window.__board.renderIfAllowed(),
     plain: () => {
       const frag = document.createDocumentFragment();
       for (const text of visible) {
@@ -73,31 +72,52 @@ const result = await page.evaluate(async ({ rounds, visible }) => {
       list.replaceChildren(frag);
     },
   };
-  const time = async (name) => {
-    list.classList.toggle('bench-all', name === 'boardAll');
+  const reset = async () => {
     list.replaceChildren();
     list.scrollTop = 0;
     reflow();
     await frame();
-    const a = performance.now();
-    sides[name]();
-    reflow();
-    const built = performance.now() - a;
-    const drawn = await frame();
-    (window.__parts ||= {})[name] = [...(window.__parts[name] || []), [built, drawn]];
-    return built + drawn;
   };
-  const names = Object.keys(sides);
-  for (let i = 0; i < 4; i += 1) for (const name of names) await time(name);
-  const out = Object.fromEntries(names.map((n) => [n, []]));
-  for (let r = 0; r < rounds; r += 1) {
-    for (let k = 0; k < names.length; k += 1) {
-      const name = names[(k + r) % names.length];
-      out[name].push(await time(name));
-    }
+  window.bench = {
+    // Busy time until the first frame is drawn: the build with a forced layout, then that frame.
+    async firstFrame(name) {
+      await reset();
+      const a = performance.now();
+      build[name]();
+      reflow();
+      const built = performance.now() - a;
+      return built + await frame();
+    },
+    reset,
+    // Builds, then waits until the board has no text left to build and a frame has been drawn.
+    async complete(name) {
+      build[name]();
+      reflow();
+      await frame();
+      while (window.__board.pendingTexts > 0) await frame();
+    },
+  };
+}, visible);
+
+const names = ['board', 'plain'];
+const first = { board: [], plain: [] };
+const complete = { board: [], plain: [] };
+const cdp = await page.context().newCDPSession(page);
+await cdp.send('Performance.enable');
+const taskSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+for (let i = 0; i < 4; i += 1) for (const name of names) await page.evaluate((n) => window.bench.firstFrame(n), name);
+for (let r = 0; r < rounds; r += 1) {
+  for (let k = 0; k < names.length; k += 1) {
+    const name = names[(k + r) % names.length];
+    first[name].push(await page.evaluate((n) => window.bench.firstFrame(n), name));
+    // The main thread's busy time until every text is built (the slices after the first frame too).
+    await page.evaluate(() => window.bench.reset());
+    const before = await taskSeconds();
+    await page.evaluate((n) => window.bench.complete(n), name);
+    complete[name].push((await taskSeconds() - before) * 1000);
   }
-  return { out, crossOriginIsolated, parts: window.__parts };
-}, { rounds, visible });
+}
+const isolated = await page.evaluate(() => crossOriginIsolated);
 
 function quantile(list, q) {
   const s = [...list].sort((a, b) => a - b);
@@ -105,17 +125,14 @@ function quantile(list, q) {
   const lo = Math.floor(pos);
   return s[lo] + (s[Math.ceil(pos)] - s[lo]) * (pos - lo);
 }
-const { out } = result;
-for (const [k, v] of Object.entries(result.parts)) console.log(k, 'build', quantile(v.map((x) => x[0]), 0.5).toFixed(1), 'frame', quantile(v.map((x) => x[1]), 0.5).toFixed(1));
-const stat = (side) => {
-  const ratios = out[side].map((ms, r) => ms / out.plain[r]);
-  return { ms: quantile(out[side], 0.5), ratio: quantile(ratios, 0.5), p10: quantile(ratios, 0.1), p90: quantile(ratios, 0.9) };
+const stat = (out) => {
+  const ratios = out.board.map((ms, r) => ms / out.plain[r]);
+  return { ms: quantile(out.board, 0.5), plain: quantile(out.plain, 0.5), ratio: quantile(ratios, 0.5), p10: quantile(ratios, 0.1), p90: quantile(ratios, 0.9) };
 };
-const fmt = (st) => `${st.ms.toFixed(2)} ms, ${st.ratio.toFixed(2)} x plain (p10-p90 ${st.p10.toFixed(2)}-${st.p90.toFixed(2)})`;
-console.log(`200 notes, ${Math.min(...units)}-${Math.max(...units)} stored units each (${visible[0].length} visible); timers ${result.crossOriginIsolated ? 'fine' : 'coarse'}; ${rounds} rounds`);
-console.log(`plain texts as nodes, laid out and drawn: ${quantile(out.plain, 0.5).toFixed(2)} ms (median)`);
-const board = stat('board');
-console.log(`board render and its first frame: ${fmt(board)}; goal <= 3: ${board.ratio <= 3 ? 'met' : 'missed'}`);
-console.log(`board with every text laid out at once: ${fmt(stat('boardAll'))}`);
+const fmt = (st) => `board ${st.ms.toFixed(2)} ms, plain ${st.plain.toFixed(2)} ms: ${st.ratio.toFixed(2)} x (p10-p90 ${st.p10.toFixed(2)}-${st.p90.toFixed(2)})`;
+console.log(`200 notes, ${Math.min(...units)}-${Math.max(...units)} stored units each (${visible[0].length} visible); timers ${isolated ? 'fine' : 'coarse'}; ${rounds} rounds, medians`);
+const goal = stat(first);
+console.log(`until the first frame is drawn: ${fmt(goal)}; goal <= 3: ${goal.ratio <= 3 ? 'met' : 'missed'}`);
+console.log(`until every text is built (main-thread tasks): ${fmt(stat(complete))}`);
 await browser.close();
 await server.close();
