@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
   folders.legacy = root / "legacy";
   const pawvella::StateStore store(folders);
   fs::create_directories(root / "plain");
+  fs::create_directories(root / "Downloads");
 
   bool met = true;
   for (const size_t size : {size_t{900} * 1024, pawvella::kRecapPngLimit}) {
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
         run_command();
       }
       // The next round finds its name free again, as a user's first save of the day does.
-      fs::remove_all(root / "Downloads");
+      for (const auto& entry : fs::directory_iterator(root / "Downloads")) fs::remove(entry.path());
       fs::remove(root / "plain" / "receipt.png");
     }
     const double c = median(command), p = median(plain);
