@@ -46,14 +46,17 @@ std::optional<std::string> decode_strict_base64(std::string_view text) {
   auto* to = reinterpret_cast<unsigned char*>(out.data());
   const auto* from = reinterpret_cast<const unsigned char*>(text.data());
   const size_t whole = chars / 4 * 4;
+  // A bad character anywhere is seen once the loop is done: no branch per group.
+  uint32_t seen = 0;
   for (size_t i = 0; i < whole; i += 4, to += 3) {
     const uint32_t group = kBase64Bits[0][from[i]] | kBase64Bits[1][from[i + 1]] | kBase64Bits[2][from[i + 2]] |
                            kBase64Bits[3][from[i + 3]];
-    if (group & kBad) return std::nullopt;
+    seen |= group;
     to[0] = static_cast<unsigned char>(group >> 16);
     to[1] = static_cast<unsigned char>(group >> 8);
     to[2] = static_cast<unsigned char>(group);
   }
+  if (seen & kBad) return std::nullopt;
   // The last group before the padding: 3 characters make 2 bytes, 2 make 1; the bits left over must be 0.
   if (pad > 0) {
     uint32_t group = 0;
