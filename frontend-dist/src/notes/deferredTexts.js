@@ -1,12 +1,13 @@
-// Note texts built after the board's first frame: queued per text box, then built a slice of time at a
-// time between frames, and at once when their box comes near the list's view.
+// Note texts built after the board's render: queued per text box, built a slice of time at a time once
+// the render's frame has had its turn, and at once when their box comes near the list's view.
 
 const SLICE_MS = 8;
+// A timer, not an animation frame: a window whose page does not change may draw no frame for seconds.
+const FIRST_SLICE_DELAY_MS = 50;
 
 function createDeferredTexts({ win, root, sliceMs = SLICE_MS }) {
   const jobs = new Map();
   let timer = 0;
-  let frame = 0;
   const clock = () => (win.performance ? win.performance.now() : Date.now());
   const observer = typeof win.IntersectionObserver === 'function'
     ? new win.IntersectionObserver((entries) => {
@@ -30,15 +31,8 @@ function createDeferredTexts({ win, root, sliceMs = SLICE_MS }) {
     }
     if (jobs.size) timer = win.setTimeout(pump, 0);
   }
-  // The first slice waits for the next frame, so that the rows in view are drawn first.
   function schedule() {
-    if (timer || frame) return;
-    const start = () => {
-      frame = 0;
-      if (jobs.size && !timer) timer = win.setTimeout(pump, 0);
-    };
-    if (typeof win.requestAnimationFrame === 'function') frame = win.requestAnimationFrame(start);
-    else timer = win.setTimeout(pump, 0);
+    if (!timer) timer = win.setTimeout(pump, FIRST_SLICE_DELAY_MS);
   }
 
   return {
@@ -53,9 +47,7 @@ function createDeferredTexts({ win, root, sliceMs = SLICE_MS }) {
       jobs.clear();
       observer?.disconnect();
       if (timer) win.clearTimeout(timer);
-      if (frame) win.cancelAnimationFrame?.(frame);
       timer = 0;
-      frame = 0;
     },
     get pending() { return jobs.size; },
   };
