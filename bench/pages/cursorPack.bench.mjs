@@ -1,14 +1,18 @@
 #!/usr/bin/env node
 // A 48 px cursor pack (15 roles, 95 frames on 96 px canvases) in Chromium against PNG-encoding 95 blank
-// 96 px canvases (the pack's frame size, the same encoder: the canvas's PNG data URL), wall time in the page,
-// in interleaved rounds whose order turns each round; medians with the rounds' spread. Two more steps show
-// where the pack's time goes: drawing its distinct pictures alone (each flushed by a one-pixel read) and
-// PNG-encoding them alone (drawn beforehand, one canvas each).
+// 96 px canvases (the pack's frame size, the same encoder: the canvas's PNG data URL), in interleaved
+// rounds whose order turns each round; medians with the rounds' spread. Each step is timed twice: wall
+// time in the page, and the CPU time of the renderers' main threads (where 2D canvases with
+// willReadFrequently are drawn and encoded), which the machine's load does not stretch. Two more steps
+// show where the pack's time goes: drawing its distinct pictures alone (each flushed by a one-pixel
+// read) and PNG-encoding them alone (drawn beforehand, one canvas each).
 // With --profile, a CPU profile of packs follows: self time per function (canvas calls by name).
 // Run: node bench/pages/cursorPack.bench.mjs [rounds, default 21] [--profile]
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { launchChromium } from '../../tests/e2e/lib/chromium.mjs';
+import { treePids } from '../../tests/e2e/lib/proc_tree.mjs';
 import { openIsolatedPage } from './lib/frameBench.mjs';
 
 const args = process.argv.slice(2);
@@ -19,6 +23,22 @@ const browser = await launchChromium();
 const page = await openIsolatedPage(browser, `${server.url}/snow.html`, { width: 800, height: 600 });
 
 const steps = ['pack', 'blank', 'draw', 'encode'];
+const REPEAT = 3;  // runs of a step per visit to the page, so that the visit's own cost stays small
+
+// Milliseconds on a CPU of the main threads of this process's renderers, from the scheduler's counters.
+function rendererMainMs() {
+  let ns = 0;
+  for (const pid of treePids(process.pid)) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      ns += Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ns / 1e6;
+}
+
 const info = await page.evaluate(async (steps) => {
   const roles = await import('/src/engine/cursorRoles.js?v=1');
   const art = await import('/src/engine/cursorArtEngine.js?v=1');
@@ -65,37 +85,39 @@ const info = await page.evaluate(async (steps) => {
   };
   window.__cursorBench = {
     run,
-    async round(r) {
-      const ms = {};
-      for (let k = 0; k < steps.length; k++) {
-        const name = steps[(k + r) % steps.length];
-        const t = performance.now();
-        await run[name]();
-        ms[name] = performance.now() - t;
-      }
-      return ms;
+    async step(name, times) {
+      const t = performance.now();
+      for (let i = 0; i < times; i++) await run[name]();
+      return (performance.now() - t) / times;
     },
   };
   for (const name of steps) await run[name]();  // warm
   return { pictures: pictures.length };
 }, steps);
 
-const ms = Object.fromEntries(steps.map((s) => [s, []]));
+const wall = Object.fromEntries(steps.map((s) => [s, []]));
+const cpu = Object.fromEntries(steps.map((s) => [s, []]));
 for (let r = 0; r < rounds; r++) {
-  const round = await page.evaluate((r) => window.__cursorBench.round(r), r);
-  for (const s of steps) ms[s].push(round[s]);
+  for (let k = 0; k < steps.length; k++) {
+    const name = steps[(k + r) % steps.length];
+    const before = rendererMainMs();
+    wall[name].push(await page.evaluate(([n, times]) => window.__cursorBench.step(n, times), [name, REPEAT]));
+    cpu[name].push((rendererMainMs() - before) / REPEAT);
+  }
 }
 
 const sorted = (v) => [...v].sort((x, y) => x - y);
 const median = (v) => sorted(v)[Math.floor(v.length / 2)];
 const spread = (v, digits = 1) => `${median(v).toFixed(digits)} [${sorted(v)[0].toFixed(digits)}-${sorted(v).at(-1).toFixed(digits)}]`;
-const perRound = (s) => ms[s].map((v, i) => v / ms.blank[i]);
-const ratio = (s) => median(ms[s]) / median(ms.blank);
-console.log(`95 blank 96 px PNG encodes: ${spread(ms.blank)} ms (median [min-max] of ${rounds} rounds)`);
-console.log(`cursor pack 48 px (95 frames, ${info.pictures} distinct pictures): ${spread(ms.pack)} ms`);
-console.log(`  ratio of medians ${ratio('pack').toFixed(2)}, per round ${spread(perRound('pack'), 2)} (goal <= 2): ${ratio('pack') <= 2 ? 'met' : 'NOT met'}`);
-console.log(`  drawing the ${info.pictures} pictures alone: ${spread(ms.draw)} ms, ${ratio('draw').toFixed(2)} x the blanks`);
-console.log(`  PNG-encoding the ${info.pictures} drawn pictures alone: ${spread(ms.encode)} ms, ${ratio('encode').toFixed(2)} x the blanks`);
+console.log(`cursor pack 48 px: 95 frames, ${info.pictures} distinct pictures drawn and encoded; median [min-max] of ${rounds} rounds`);
+for (const [label, ms] of [['wall time in the page', wall], ['renderer main-thread CPU', cpu]]) {
+  const ratio = (s) => median(ms[s]) / median(ms.blank);
+  const perRound = ms.pack.map((v, i) => v / ms.blank[i]);
+  console.log(`${label}: pack ${spread(ms.pack)} ms, 95 blank 96 px PNG encodes ${spread(ms.blank)} ms`);
+  console.log(`  ratio of medians ${ratio('pack').toFixed(2)}, per round ${spread(perRound, 2)} (goal <= 2): ${ratio('pack') <= 2 ? 'met' : 'NOT met'}`);
+  console.log(`  drawing the ${info.pictures} pictures alone ${spread(ms.draw)} ms (${ratio('draw').toFixed(2)} x the blanks), `
+    + `PNG-encoding them alone ${spread(ms.encode)} ms (${ratio('encode').toFixed(2)} x)`);
+}
 
 if (args.includes('--profile')) {
   const cdp = await page.context().newCDPSession(page);
