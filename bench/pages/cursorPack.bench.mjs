@@ -3,7 +3,7 @@
 // 96 px canvases (the pack's frame size, the same encoder: the canvas's PNG data URL), in interleaved
 // rounds whose order turns each round; medians with the rounds' spread. Each step is timed twice: wall
 // time in the page, and the CPU time of the renderers' main threads (where 2D canvases with
-// willReadFrequently are drawn and encoded), which the machine's load does not stretch. Two more steps
+// willReadFrequently are drawn and encoded), which leaves out the time they waited for a CPU. Two more steps
 // show where the pack's time goes: drawing its distinct pictures alone (each flushed by a one-pixel
 // read) and PNG-encoding them alone (drawn beforehand, one canvas each).
 // With --profile, a CPU profile of packs follows: self time per function (canvas calls by name).
