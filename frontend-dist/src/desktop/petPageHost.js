@@ -42,6 +42,7 @@ import { createWeatherSnowWiring } from './weatherSnowWiring.js?v=1';
 import { createCursorSkinWiring } from './cursorSkinWiring.js?v=1';
 import { createWidgetDragWiring } from './widgetDragWiring.js?v=1';
 import { createWeatherBadge } from './weatherBadge.js?v=1';
+import { createNotesBadge } from './notesBadge.js';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -98,7 +99,7 @@ function createPetPage({
   const page = {
     sm: null, renderer: null, config: null, openWindows: Object.fromEntries(OPEN_WINDOW_KEYS.map((k) => [k, false])),
     dock: { docked: false, edge: null }, gamePassthrough: false, nativeDragActive: false, musicRhythm: { enabled: false, active: false, mode: 'off', platform: 'other' },
-    insets: null, suspended: false, booted: false, minigameHub: null, lockUi: { visible: false, btnHovered: false, locked: false },
+    insets: null, suspended: false, booted: false, minigameHub: null, notesHub: null, lockUi: { visible: false, btnHovered: false, locked: false },
     startedAt: now(), synced: { shop: false, fishing: false },
   };
   const persistence = createPetPersistence({ invoke, storage, now, timers, stores, log });
@@ -118,7 +119,7 @@ function createPetPage({
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
     mode: () => (page.sm ? page.sm.mode : ''), act: () => (page.sm ? page.sm.act : null),
-    widgets: () => [starBadge && starBadge.box(), ...weatherBadge.hitBoxes(),
+    widgets: () => [starBadge && starBadge.box(), ...weatherBadge.hitBoxes(), notesBadge && notesBadge.box(),
       ...(fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : [])].filter(Boolean),
     layoutKey: () => layoutKey(),
     layoutLock: (petBounds) => {
@@ -141,7 +142,8 @@ function createPetPage({
     const c = page.config || {};
     return [sm.mode, sm.act, c.skin, c.petScale, c.showNumpad ? 1 : 0, page.dock.docked ? page.dock.edge : '',
       sm.pomoPhase && sm.pomoPhase !== 'idle' && !page.dock.docked ? 1 : 0, page.sm && page.sm.daydream && page.sm.daydream.phase !== 'idle' ? 1 : 0,
-      sm.gamepad && sm.gamepad.active ? 1 : 0, weatherBadgeShown() ? 1 : 0, JSON.stringify(c.widgetPositions || {})].join('|');
+      sm.gamepad && sm.gamepad.active ? 1 : 0, starBadge && starBadge.shown ? 1 : 0, weatherBadgeShown() ? 1 : 0,
+      notesBadge ? notesBadge.layoutState : 0, JSON.stringify(c.widgetPositions || {})].join('|');
   }
 
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
@@ -182,7 +184,7 @@ function createPetPage({
       const c = page.config || {};
       return { skin: c.skin, species: species(), soundEnabled: c.soundEnabled !== false, soundVolume: c.soundVolume ?? 0.6,
         reduceMotion: !!c.reduceMotion, notesStickerTone: c.notesStickerTone, notesOpacity: Math.min(1, Math.max(0.3, c.notesOpacity ?? 1)),
-        notesReminderLoopAudio: c.notesReminderLoopAudio !== false, dueAlarmRinging: false };
+        notesReminderLoopAudio: c.notesReminderLoopAudio !== false, dueAlarmRinging: !!(page.notesHub && page.notesHub.isAlarmRinging()) };
     },
   });
 
@@ -198,7 +200,13 @@ function createPetPage({
   });
   persistence.hooks.activity = activity.runtime;
   let starBadge = null;
-  const renderBadge = (celebrate = false) => (starBadge ? starBadge.render(celebrate) : false);
+  let notesBadge = null;
+  // Refreshes the three badges; answers whether the star badge shows.
+  const renderBadge = (celebrate = false) => {
+    const shown = starBadge ? starBadge.render(celebrate) : false;
+    if (notesBadge) notesBadge.render();
+    return shown;
+  };
   const cloud = createCloudSync({
     invoke, emit, inShell, now, timers, persistence, log,
     setBadgeSyncing: (on) => starBadge && starBadge.setSyncing(on),
@@ -277,7 +285,35 @@ function createPetPage({
       signedIn: () => cloud.signedIn, onSync: () => cloud.syncStars({ manual: true, source: 'desktop_badge', minIntervalMs: 1500 }),
       onPlacementChanged: () => { if (win && win.requestAnimationFrame) win.requestAnimationFrame(() => hitRects.pushNow()); else hitRects.pushNow(); },
     });
+    notesBadge = createNotesBadge({
+      el, config: () => page.config, notes: () => (page.notesHub ? page.notesHub.getState() : persistence.notes), hub: () => page.notesHub,
+      now, windowSize, insets: () => page.insets, cardFree: notesCardFree, plainlyShown, interactive: () => !blocked(), species,
+      isDragging: () => widgetDrag.isDragging(), starPlacement: () => starBadge && starBadge.placement,
+      weatherPlacement: () => weatherBadge.layout, invoke, inShell, log,
+      onPlacementChanged: () => { if (win && win.requestAnimationFrame) win.requestAnimationFrame(() => hitRects.pushNow()); else hitRects.pushNow(); },
+    });
     renderBadge();
+  }
+
+  // A due card may show: no minigame, not docked, not locked, no passthrough, no drag, not in the break reminder.
+  function notesCardFree() {
+    const sm = page.sm || {};
+    return !minigameOpen() && !page.dock.docked && !blocked() && !page.nativeDragActive && !widgetDrag.isDragging()
+      && !sm.dragging && !sm.edgeDocked && sm.mode !== 'break_reminder';
+  }
+
+  // The pet page's notes hub, once it started: the badge reads its notes and sends it the card's actions.
+  function attachNotes(hub) {
+    page.notesHub = hub;
+    renderBadge();
+  }
+
+  // A new note, a poked stamp or a saved note: the pet is happy, unless docked or a minigame has it.
+  function notesHappy() {
+    if (!page.sm || page.dock.docked || minigameOpen() || typeof page.sm.triggerTryOnHappy !== 'function') return false;
+    const happy = page.sm.triggerTryOnHappy(performanceNow());
+    wake();
+    return happy;
   }
 
   // The pet is shown plainly: no minigame, not docked, not dragged, neither in its break reminder nor asleep.
@@ -301,6 +337,7 @@ function createPetPage({
     insets: () => page.insets, toast: (t) => toast.show(t), blocked, docked: () => page.dock.docked, sm: () => page.sm,
     now: () => performanceNow(), wake: () => wake(),
     hideLockButton: () => { const btn = el('desktop-lock-toggle-btn'); if (btn) btn.hidden = true; },
+    onNotesClick: (e) => notesBadge && notesBadge.onClick(e),
   });
   const weatherBadge = createWeatherBadge({
     el, config: () => page.config, weather: () => (weatherSnow ? weatherSnow.weather.getWeatherState() : null), shownPlainly: plainlyShown,
@@ -949,6 +986,7 @@ function createPetPage({
         get weather() { return weatherSnow && weatherSnow.weather; },
         get activity() { return activity.runtime.getState(); },
         get starBadgeShown() { return !!(starBadge && starBadge.shown); },
+        get notesBadge() { return notesBadge && notesBadge.view; },
         syncStars: (o) => cloud.syncStars(o),
         previewOffWork: () => page.sm.triggerOffWorkCelebration(performanceNow(), { preview: true }),
         triggerStarCelebration: () => page.renderer.triggerShopCelebrate(),
@@ -981,7 +1019,7 @@ function createPetPage({
   }
 
   return {
-    boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
+    boot, page, persistence, applyConfigPatch, attachNotes, renderBadge, notesHappy, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
     stars, cloud, activity, offWork, shopRequests, shopOutfit,
     pushPetScale: (scale) => pushPetScale(quantizeScale1Pct(scale)), quantizeScale5Pct,
   };
