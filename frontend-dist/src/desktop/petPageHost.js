@@ -119,7 +119,7 @@ function createPetPage({
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
     mode: () => (page.sm ? page.sm.mode : ''), act: () => (page.sm ? page.sm.act : null),
-    widgets: () => [starBadge && starBadge.box(), ...weatherBadge.hitBoxes(), notesBadge && notesBadge.box(),
+    widgets: () => [starBadge && starBadge.box(), ...weatherBadge.hitBoxes(), notesBadge && notesBadge.box(), activity.promptBox(),
       ...(fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : [])].filter(Boolean),
     layoutKey: () => layoutKey(),
     layoutLock: (petBounds) => {
@@ -197,6 +197,14 @@ function createPetPage({
     },
     isFocusRunning: () => !!(page.sm && page.sm.pomoPhase === 'focus' && !page.sm.pomoPaused),
     setTodayCounters: ({ keys, clicks }) => { if (page.sm) Object.assign(page.sm, { todayKeystrokes: keys, todayClicks: clicks }); },
+    el, config: () => page.config, docked: () => page.dock.docked, gamePassthrough: () => page.gamePassthrough,
+    minigameMuted: () => page.suspended,
+    offWorkRunning: () => !!(page.sm && typeof page.sm.isOffWorkActive === 'function' && page.sm.isOffWorkActive(performanceNow())),
+    pushHitRects: () => {
+      hitRects.resetLayoutKey();
+      if (win && win.requestAnimationFrame) win.requestAnimationFrame(() => hitRects.pushNow());
+      else hitRects.pushNow();
+    },
   });
   persistence.hooks.activity = activity.runtime;
   let starBadge = null;
@@ -274,6 +282,7 @@ function createPetPage({
     if (!info || info.preview || !info.slotTime || !page.config) return;
     Object.assign(page.config, firedPatch(page.config, info.slotTime, new Date(now())));
     persistence.saveConfig(page.config, true, {});
+    activity.armRecapPrompt();
   }
 
   // The star badge, once the renderer exists.
@@ -411,6 +420,7 @@ function createPetPage({
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     page.config = next;
     if (changed.includes('fileShelfAutoClear')) shelf.syncAutoClearFromConfig(next.fileShelfAutoClear);
+    if (changed.includes('offWorkRecapPrompt')) activity.onPromptSettingChanged(next.offWorkRecapPrompt);
     if (page.booted) cursorActions.applyConfig(changed, before, next, skinRevision !== undefined);
     if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
     const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
@@ -985,6 +995,7 @@ function createPetPage({
         get tablet() { return peripherals && peripherals.tablet; },
         get weather() { return weatherSnow && weatherSnow.weather; },
         get activity() { return activity.runtime.getState(); },
+        get recapPrompt() { return { shown: activity.promptShown, pending: activity.promptPending }; },
         get starBadgeShown() { return !!(starBadge && starBadge.shown); },
         get notesBadge() { return notesBadge && notesBadge.view; },
         syncStars: (o) => cloud.syncStars(o),
