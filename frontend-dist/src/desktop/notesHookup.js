@@ -21,7 +21,7 @@ const PET_OP_PATCHES = {
 function onCommitted(petPage, op, result, saved) {
   if (op === 'add') petPage.notesHappy?.();
   if (op === 'complete' && saved && result?.starsEarned > 0) petPage.stars?.onNotesBonus(result.starsEarned);
-  petPage.renderBadge?.();
+  petPage.refreshNotesBadge?.();
 }
 
 const REACT_SOURCES = /^(?:notes|sticky-[1-6])$/;
@@ -40,8 +40,8 @@ function attachNotesHub(petPage, { invoke, listen, emitTo, storage = globalThis.
       if (patch) petPage.applyConfigPatch(patch);
     },
     onCommitted: ({ op, result, saved }) => onCommitted(petPage, op, result, saved),
-    onDue: () => petPage.renderBadge?.(),
-    onAlarmChange: () => petPage.renderBadge?.(),
+    onDue: () => petPage.refreshNotesBadge?.(),
+    onAlarmChange: () => petPage.refreshNotesBadge?.(),
   });
   const { persistence } = petPage;
   // The final flush freezes the notes and waits for queued commits; a cancelled recovery thaws them.

@@ -1030,7 +1030,9 @@ function createPetPage({
   }
 
   return {
-    boot, page, persistence, applyConfigPatch, attachNotes, renderBadge, notesHappy, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
+    boot, page, persistence, applyConfigPatch, attachNotes, renderBadge, notesHappy,
+    // The notes or their due set changed: the notes badge reads them again at once.
+    refreshNotesBadge: () => (notesBadge ? notesBadge.render({ force: true }) : null), broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
     stars, cloud, activity, offWork, shopRequests, shopOutfit,
     pushPetScale: (scale) => pushPetScale(quantizeScale1Pct(scale)), quantizeScale5Pct,
   };
