@@ -949,6 +949,7 @@ function createPetPage({
     settings.showcaseMode = false;
     if (!isValidSkinId(settings.skin)) settings.skin = DEFAULT_CONFIG.skin;
     page.config = settings;
+    if (!persistence.shopExisted && !persistence.loadFailed.shop) shopRequests.equipStoredHeadphoneStyle();
     installWindowListeners();
     const t = performanceNow();
     const soundDeps = { config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine };

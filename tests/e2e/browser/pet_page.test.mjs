@@ -486,3 +486,24 @@ test('the notes badge: a compact due card on a narrow window, no card while lock
   assert.ok(toast.includes('便签图标已恢复自动排布'), toast);
   assert.deepEqual(errors, []);
 });
+
+test('a first start without a shop state wears the headphone style of the stored settings; a later start keeps the shop', async (t) => {
+  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+  t.after(() => page.close());
+  await page.goto(`${env.server.url}/desktop.html`);
+  await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active, null, { timeout: 15000 });
+  const key = 'pawvella_config_v1';
+  const boot = async (shop) => {
+    await page.evaluate(([k, s]) => {
+      const settings = JSON.parse(localStorage.getItem(k));
+      localStorage.clear();
+      localStorage.setItem(k, JSON.stringify({ ...settings, headphoneStyle: 'retro' }));
+      if (s) localStorage.setItem('pawvella_shop_v1', JSON.stringify(s));
+    }, [key, shop]);
+    await page.reload();
+    await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active, null, { timeout: 15000 });
+    return page.evaluate(() => window.__zorvDesktop.shop.equippedBySpecies.cat.head);
+  };
+  assert.equal(await boot(null), 'retro', 'no shop state: the stored style is worn');
+  assert.equal(await boot({ version: 3, stars: 5, equippedBySpecies: { cat: { head: 'classic' } } }), 'classic', 'a stored shop state wins');
+});
