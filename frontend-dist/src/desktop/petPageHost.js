@@ -982,7 +982,7 @@ function createPetPage({
     createBadge();
     if (win) {
       win.__zorvDesktop = {
-        get sm() { return page.sm; }, get renderer() { return page.renderer; }, get settings() { return page.config; },
+        get sm() { return page.sm; }, get renderer() { return page.renderer; }, get settings() { return page.config; }, get booted() { return page.booted; },
         applyConfig: (p) => applyConfigPatch(p), get shop() { return persistence.shop; }, snapshot, get minigameHubReady() { return !!page.minigameHub; },
         get lastHitRects() { return hitRects.lastRects; }, get hitRectUnchangedRounds() { return hitRects.unchangedRounds; },
         triggerDizzy: () => page.sm.triggerDizzy(1, performanceNow()),
