@@ -63,6 +63,7 @@ function createNotesBadge(deps) {
   let view = null;
   let placement = null;
   let placementKey = '';
+  let inputKey = '';
 
   // Active and due notes, recomputed at most every 5 s unless the notes changed.
   function refreshLists(force = false) {
@@ -138,21 +139,29 @@ function createNotesBadge(deps) {
     if (shown) {
       // A badge being dragged keeps its place.
       if (d.isDragging()) return view;
+      // Laid out again only when what the layout reads changed.
+      const { width, height } = d.windowSize();
+      const boxKey = (b) => (b ? [b.left, b.top, Math.round(b.width), Math.round(b.height)].join(',') : '');
+      const key = [width, height, JSON.stringify(d.insets() || null), view.mode, JSON.stringify(cfg.widgetPositions || {}), cfg.starBadgePosition,
+        cfg.leftHandedMouse ? 1 : 0, d.species(), boxKey(d.starPlacement()), boxKey(d.weatherPlacement())].join('|');
+      if (key === inputKey) return view;
+      inputKey = key;
       const next = place(cfg, view.mode === 'due');
       const size = view.mode === 'due' ? CARD : PILL;
-      const key = next ? [next.left, next.top, Math.round(next.width), Math.round(next.height), view.mode].join(',') : '';
+      const placed = next ? [next.left, next.top, Math.round(next.width), Math.round(next.height), view.mode].join(',') : '';
       if (next) {
         Object.assign(root.style, {
           left: `${next.left}px`, top: `${next.top}px`, width: `${size.width}px`, height: `${size.height}px`,
           transformOrigin: '0 0', transform: `scale(${(next.width / size.width).toFixed(4)})`,
         });
       }
-      changed = key !== placementKey;
+      changed = placed !== placementKey;
       placement = next;
-      placementKey = key;
+      placementKey = placed;
     } else if (placementKey) {
       placement = null;
       placementKey = '';
+      inputKey = '';
       changed = true;
     }
     if (changed) d.onPlacementChanged();
