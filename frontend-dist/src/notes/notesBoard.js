@@ -9,9 +9,9 @@ import {
 import { renderRichLineToFragment } from './richText.js';
 import { createNotesReminderPicker } from './reminderPicker.js';
 import { computeReminderTimestampFromSelection, formatReminderPillState, localKeyOf } from './reminderTime.js';
-import {
-  FORMAT_BUTTON_DEFS, formatButtonTitle, isApplePlatform, createRichTextSurface, applyFormatCommandToSurface,
-} from './richSurface.js';
+import { isApplePlatform, createRichTextSurface } from './richSurface.js';
+import { createRichFormatController } from './formatController.js';
+import { createNotesComposer } from './composer.js';
 import { createNotesSoundSynth } from './notesSound.js';
 import { createStickerFlipbookController } from './stickerFlipbook.js';
 import { createTearoffDrag } from './tearoffDrag.js';
@@ -72,7 +72,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     more: $('more-menu'), opacity: $('opacity-range'), opacityLabel: $('opacity-label'), menuLoop: $('menu-loop'),
     menuBatch: $('menu-batch'), batch: $('batch-bar'), batchText: $('batch-text'), batchAll: $('batch-all'),
     batchCancel: $('batch-cancel'), batchConfirm: $('batch-confirm'), menuPinAll: $('menu-pin-all'), menuRehome: $('menu-rehome'), menuExport: $('menu-export'), menuCopy: $('menu-copy'),
-    composer: $('composer'), composerText: $('composer-text'), toneChips: $('tone-chips'),
+    composer: $('composer'), composerText: $('composer-text'),
     due: $('due-banner'), dueText: $('due-text'), dueMute: $('due-mute'), dueSnooze: $('due-snooze'), dueDismiss: $('due-dismiss'),
     stash: $('stash-bar'), stashText: $('stash-text'), stashCopy: $('stash-copy'), stashClear: $('stash-clear'),
     list: $('note-list'), quip: $('quip'), undo: $('undo-btn'), quota: $('quota'), toast: $('toast'),
@@ -136,6 +136,15 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   const reminder = createNotesReminderPicker({
     triggerBtn: $('remind-trigger'), triggerLabelEl: $('remind-label'), clearBtn: $('remind-clear'), pillWrapEl: $('remind-wrap'),
     popoverEl: $('remind-popover'), onBeforeOpen: () => closeMenus(), now, win,
+  });
+  const formatController = createRichFormatController({ bubbleEl: $('format-bubble'), boundaryEl: $('paper-card'), win });
+  const composer = createNotesComposer({
+    formEl: el.composer, bodyEl: el.composerText, listEl: $('composer-checklist'), railEl: $('composer-rail'),
+    aaBtn: $('composer-aa'), checklistBtn: $('composer-check'), lineBtn: $('composer-line'), controller: formatController,
+    isOwnNode: (node) => reminder.containsElement(node) || tonePicker.containsElement(node) || Boolean(node.closest?.('.cp-popover')),
+    isPopoverOpen: () => reminder.isOpen() || tonePicker.isOpen() || isColorPickerOpen(),
+    hasReminder: () => reminder.hasReminder(),
+    onSubmit: () => addFromComposer(), onInput: () => composerTyping(), win, now,
   });
 
   // ---- the one commit path ----
@@ -434,6 +443,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   function render() {
     page.pendingRender = false;
     if (page.editing?.surface) page.editing.draft = page.editing.surface.getMarkup();
+    releaseEditor(page.editing);
     const t = now();
     const s = boardSummary(page.notes, t);
     const prefs = page.notes.uiPrefs;
@@ -489,27 +499,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   }
 
   function renderTones() {
-    if (el.toneChips.childElementCount === 0) {
-      for (const preset of PAPER_TONE_PRESETS) {
-        const chip = make('button', 'tone-chip');
-        chip.type = 'button';
-        chip.dataset.tone = preset.id;
-        chip.title = preset.label;
-        chip.addEventListener('click', () => {
-          page.composerTone = preset.id;
-          renderTones();
-        });
-        el.toneChips.appendChild(chip);
-      }
-    }
     const finish = page.notes.uiPrefs.paperFinish;
     const current = page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
-    for (const chip of el.toneChips.children) {
-      const preset = PAPER_TONE_PRESETS.find((p) => p.id === chip.dataset.tone);
-      chip.style.background = preset.swatch[finish];
-      chip.classList.toggle('is-current', chip.dataset.tone === current);
-    }
-    el.toneChips.title = `便签纸色：${getPaperToneLabel(current)}`;
     const more = $('tone-more');
     more.title = `便签纸色：${getPaperToneLabel(current)}（点击更换或自定义）`;
     const preset = PAPER_TONE_PRESETS.find((p) => p.id === current);
@@ -530,13 +521,22 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   }
 
   // ---- actions ----
+  function composerTyping() {
+    setSticker('typing');
+    win.clearTimeout(page.timers.typing);
+    page.timers.typing = win.setTimeout(() => {
+      setSticker('idle');
+      restSticker(boardSummary(page.notes, now()));
+    }, TYPING_HOLD_MS);
+  }
+
   function addFromComposer() {
-    const text = normalizeNoteText(el.composerText.value);
+    const text = normalizeNoteText(composer.getText());
     if (!text) {
       el.composer.classList.remove('is-shaking');
       void el.composer.offsetWidth;
       el.composer.classList.add('is-shaking');
-      el.composerText.focus();
+      composer.focus();
       return;
     }
     if (page.editing) saveEdit();
@@ -545,7 +545,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     const tone = page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
     const r = commit('add', { id, text, tone, pinned: false, remindAt: reminder.computeTimestamp(t) });
     if (!r?.ok) return;
-    el.composerText.value = '';
+    composer.clear();
     reminder.reset();
     page.view = 'active';
     page.undoId = null;
@@ -628,7 +628,13 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     page.editing = { id };
     render();
   }
+  // The controller forgets the surface and rail of an edit that is re-rendered or ends.
+  function releaseEditor(editing) {
+    if (editing?.surface) formatController.unregisterSurface(editing.surface);
+    editing?.rail?.destroy();
+  }
   function endEdit() {
+    releaseEditor(page.editing);
     page.editing = null;
     render();
   }
@@ -644,22 +650,14 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     const wrap = make('div', 'inline-edit');
     const surfaceEl = make('div', 'note-editor');
     surfaceEl.dataset.placeholder = '输入便签内容…';
-    const surface = createRichTextSurface(surfaceEl, { win, now });
+    const surface = createRichTextSurface(surfaceEl, { win, now, controller: formatController });
     surface.loadMarkup(editing.draft ?? note.text);
     editing.surface = surface;
-    const rail = make('div', 'format-rail');
-    for (const def of FORMAT_BUTTON_DEFS) {
-      const b = make('button', 'format-btn', def.label.slice(0, 1));
-      b.type = 'button';
-      b.dataset.format = def.id;
-      b.title = formatButtonTitle(def);
-      b.addEventListener('mousedown', (e) => e.preventDefault());
-      b.addEventListener('click', () => {
-        applyFormatCommandToSurface(surfaceEl, def.id);
-        surface.notifyChange();
-      });
-      rail.appendChild(b);
-    }
+    const rail = make('div');
+    const aa = make('button', 'composer-tool edit-aa', 'Aa');
+    aa.type = 'button';
+    aa.title = '格式';
+    editing.rail = formatController.bindRail({ railEl: rail, toggleBtn: aa, preferredSurfaceGetter: () => surface });
     const bar = make('div', 'edit-bar');
     const pill = make('button', 'pill edit-remind');
     pill.type = 'button';
@@ -705,7 +703,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     save.title = `保存修改（${isApplePlatform(win.navigator) ? '⌘' : 'Ctrl'}+Enter）`;
     save.addEventListener('mousedown', (e) => e.preventDefault());
     save.addEventListener('click', () => saveEdit({ explicit: true }));
-    bar.append(pill, clearRemind, cancel, save);
+    bar.append(pill, clearRemind, aa, cancel, save);
     syncPill();
     surfaceEl.addEventListener('keydown', (e) => {
       if (e.key === 'Escape') {
@@ -748,6 +746,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
         return;
       }
     }
+    releaseEditor(editing);
     page.editing = null;
     reminder.close(false);
     const r = commit('update_note', { noteId: note.id, text, tone: note.tone, remindAt });
@@ -830,28 +829,6 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     el.composer.addEventListener('submit', (e) => {
       e.preventDefault();
       addFromComposer();
-    });
-    el.composerText.addEventListener('focus', () => el.composer.classList.add('is-expanded'));
-    el.composerText.addEventListener('input', () => {
-      setSticker('typing');
-      win.clearTimeout(page.timers.typing);
-      page.timers.typing = win.setTimeout(() => {
-        setSticker('idle');
-        restSticker(boardSummary(page.notes, now()));
-      }, TYPING_HOLD_MS);
-    });
-    el.composerText.addEventListener('keydown', (e) => {
-      if (e.key === 'Enter' && !e.shiftKey && !e.isComposing) {
-        e.preventDefault();
-        addFromComposer();
-      }
-    });
-    // Pasted content enters as plain text.
-    el.composerText.addEventListener('paste', (e) => {
-      const text = e.clipboardData?.getData('text/plain');
-      if (typeof text !== 'string') return;
-      e.preventDefault();
-      el.composerText.setRangeText(text, el.composerText.selectionStart, el.composerText.selectionEnd, 'end');
     });
     el.tabActive.addEventListener('click', () => { page.view = 'active'; render(); });
     el.tabDone.addEventListener('click', () => { page.view = 'done'; render(); });
@@ -996,7 +973,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       else if (page.editing) cancelEdit();
       else if (!el.more.hidden) closeMenus();
       else if (page.view === 'done') { page.view = 'active'; render(); }
-      else if (doc.activeElement === el.composerText) el.composerText.blur();
+      else if (composer.containsFocus()) composer.blur();
     });
     win.addEventListener('beforeunload', () => saveEdit());
     bindWindowDrag(el.header);

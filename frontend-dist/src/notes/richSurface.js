@@ -11,6 +11,7 @@ const FORMAT_TAGS = new Set(['STRONG', 'B', 'EM', 'I', 'U', 'INS', 'S', 'DEL', '
 const TAG_MARKS = { STRONG: 'bold', B: 'bold', EM: 'italic', I: 'italic', U: 'underline', INS: 'underline', S: 'strike', DEL: 'strike', STRIKE: 'strike', MARK: 'highlight' };
 const EXEC = { bold: 'bold', italic: 'italic', underline: 'underline', strike: 'strikeThrough' };
 const COMPOSE_GRACE_MS = 90;
+const COMPOSE_SYNC_MS = 95;
 
 const isApplePlatform = (nav = globalThis.navigator) => /Mac|iPhone|iPad|iPod/i.test(nav?.platform ?? nav?.userAgent ?? '');
 const FORMAT_BUTTON_DEFS = Object.freeze([
@@ -281,8 +282,8 @@ const SHORTCUTS = [
 ];
 
 function createRichTextSurface(element, {
-  singleLine = false, maxVisibleLen = 500, onChange = () => {}, onFormatShortcut = () => {}, win = globalThis.window,
-  now = () => Date.now(),
+  singleLine = false, maxVisibleLen = 500, onChange = () => {}, onFormatShortcut = () => {}, controller = null,
+  win = globalThis.window, now = () => Date.now(),
 } = {}) {
   const doc = element.ownerDocument;
   const apple = isApplePlatform(win?.navigator);
@@ -335,6 +336,7 @@ function createRichTextSurface(element, {
     composing = false;
     busyUntil = now() + COMPOSE_GRACE_MS;
     notifyChange();
+    if (controller) win.setTimeout(() => controller.scheduleSync(), COMPOSE_SYNC_MS);
   });
   element.addEventListener('input', (e) => {
     if (composing || e.isComposing || e.inputType === 'insertCompositionText') return;
@@ -367,10 +369,11 @@ function createRichTextSurface(element, {
     e.preventDefault();
     applyFormatCommandToSurface(element, hit[2]);
     notifyChange();
+    controller?.syncState();
     onFormatShortcut(hit[2]);
   });
 
-  return {
+  const surface = {
     element, loadMarkup, getMarkup,
     getPlainText: () => stripRichTextMarks(getMarkup()),
     clear: () => loadMarkup(''),
@@ -384,6 +387,8 @@ function createRichTextSurface(element, {
       notifyChange();
     },
   };
+  controller?.registerSurface(surface);
+  return surface;
 }
 
 export {
