@@ -15,7 +15,8 @@ import { createNotesComposer } from './composer.js';
 import { createNotesSoundSynth } from './notesSound.js';
 import { createStickerFlipbookController } from './stickerFlipbook.js';
 import { createTearoffDrag } from './tearoffDrag.js';
-import { createNotesPaperTonePicker, openNotesColorPickerDialog } from './paperTonePicker.js';
+import { createNotesPaperTonePicker, openNotesColorPickerDialog, syncToneTriggerDot } from './paperTonePicker.js';
+import { createNotesChecklistEditor } from './checklistEditor.js';
 import { openColorPicker, syncColorPickerRecentColors, isColorPickerOpen, closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
 import {
   RECENT_NOTES_COLORS_KEY, loadRecentCustomColors, saveRecentCustomColors, removeRecentCustomColor,
@@ -26,7 +27,7 @@ import {
   BATCH_TEXTS, pinnedAll, pinnedBatch, pinRefusal, pinAllIds, reconcileSelection, toggleSelection, selectAll, batchBarState,
   batchRowTitle, confirmIds,
 } from './batchPin.js';
-import { PAPER_TONE_PRESETS, applyCustomPaperStyleToRow, getPaperToneLabel } from './paperTones.js';
+import { applyCustomPaperStyleToRow } from './paperTones.js';
 import {
   TOAST_MS, TOASTS, QUOTA_TITLE, toastCleared, toastFinish, toastLoop, toastOnTop, toastRehomed, speciesName,
   boardSummary, emptyTexts, newBoardNoteId, dueTimerDelay,
@@ -119,20 +120,20 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     commit('ui_prefs', { patch: { defaultPaperTone: tone } });
     renderTones();
   }
-  function openComposerTones() {
-    const anchor = $('tone-more');
+  // The tone popover for an anchor; its custom button opens the colour dialog with live changes.
+  function openTonesFor(anchor, currentTone, onSelect, onLive) {
     tonePicker.openForAnchor({
-      anchorEl: anchor, currentTone: composerToneOf(), onSelect: chooseComposerTone,
-      onOpenCustom: () => openNotesColorPickerDialog(anchor, composerToneOf(), {
+      anchorEl: anchor, currentTone: currentTone(), onSelect,
+      onOpenCustom: () => openNotesColorPickerDialog(anchor, currentTone(), {
         openPicker: openColorPicker, paperTonePicker: tonePicker, storage, syncRecent: syncColorPickerRecentColors,
-        onLive: (hex) => {
-          page.composerTone = hex;
-          renderTones();
-        },
-        onCommit: (hex) => chooseComposerTone(hex),
+        onLive, onCommit: onSelect,
       }),
     });
   }
+  const openComposerTones = () => openTonesFor($('tone-more'), composerToneOf, chooseComposerTone, (hex) => {
+    page.composerTone = hex;
+    renderTones();
+  });
   const reminder = createNotesReminderPicker({
     triggerBtn: $('remind-trigger'), triggerLabelEl: $('remind-label'), clearBtn: $('remind-clear'), pillWrapEl: $('remind-wrap'),
     popoverEl: $('remind-popover'), onBeforeOpen: () => closeMenus(), now, win,
@@ -336,7 +337,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     row.classList.toggle('is-fresh', note.id === page.freshId);
     if (page.editing?.id === note.id) {
       row.classList.add('is-editing');
-      row.append(mountInlineEditor(note));
+      row.append(mountInlineEditor(note, row));
       return row;
     }
     if (page.batch && active) {
@@ -442,7 +443,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
 
   function render() {
     page.pendingRender = false;
-    if (page.editing?.surface) page.editing.draft = page.editing.surface.getMarkup();
+    if (page.editing?.checklist) page.editing.draft = page.editing.checklist.getText();
     releaseEditor(page.editing);
     const t = now();
     const s = boardSummary(page.notes, t);
@@ -499,13 +500,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   }
 
   function renderTones() {
-    const finish = page.notes.uiPrefs.paperFinish;
-    const current = page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
-    const more = $('tone-more');
-    more.title = `便签纸色：${getPaperToneLabel(current)}（点击更换或自定义）`;
-    const preset = PAPER_TONE_PRESETS.find((p) => p.id === current);
-    $('tone-more-dot').style.background = preset ? preset.swatch[finish] : current;
-    more.classList.toggle('is-custom', !preset);
+    syncToneTriggerDot($('tone-more'), $('tone-more-dot'), composerToneOf(), page.notes.uiPrefs.paperFinish);
   }
 
   function armDueTimer(active, t) {
@@ -628,10 +623,18 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     page.editing = { id };
     render();
   }
-  // The controller forgets the surface and rail of an edit that is re-rendered or ends.
+  // The controller forgets the surfaces and rail of an edit that is re-rendered or ends.
   function releaseEditor(editing) {
+    editing?.checklist?.destroy();
     if (editing?.surface) formatController.unregisterSurface(editing.surface);
     editing?.rail?.destroy();
+  }
+  // Escape in the edit: the colour picker, else the tone picker, else the reminder picker, else the edit closes.
+  function escapeEdit() {
+    if (isColorPickerOpen()) closeColorPicker(false);
+    else if (tonePicker.isOpen()) tonePicker.close(true);
+    else if (reminder.isOpen()) reminder.close(true);
+    else cancelEdit();
   }
   function endEdit() {
     releaseEditor(page.editing);
@@ -641,23 +644,52 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   function cancelEdit() {
     if (page.editing) endEdit();
   }
-  // The in-place edit: a formatted surface, its format rail, the reminder pill (keeping the old one by
-  // default) and the save and cancel buttons.
-  function mountInlineEditor(note) {
+  // The in-place edit: a formatted body with checklist rows, its format rail, the tone button, the reminder
+  // pill (keeping the old one by default) and the save and cancel buttons.
+  function mountInlineEditor(note, row) {
     const editing = page.editing;
     const hasOld = note.remindAt > 0;
     editing.remind = editing.remind ?? (hasOld ? { mode: 'keep' } : { mode: 'none' });
+    editing.tone = editing.tone ?? note.tone;
     const wrap = make('div', 'inline-edit');
     const surfaceEl = make('div', 'note-editor');
-    surfaceEl.dataset.placeholder = '输入便签内容…';
     const surface = createRichTextSurface(surfaceEl, { win, now, controller: formatController });
-    surface.loadMarkup(editing.draft ?? note.text);
+    const list = make('ul', 'check-list');
+    const checklist = createNotesChecklistEditor({
+      bodySurface: surface, listEl: list, formatController, defaultPlaceholder: '输入便签内容…',
+      checklistBodyPlaceholder: '添加标题或说明（可选）…', win, now,
+      onSubmit: () => saveEdit({ explicit: true }),
+      onEscape: (e) => {
+        e.stopPropagation();
+        escapeEdit();
+      },
+    });
+    checklist.loadText(editing.draft ?? note.text);
     editing.surface = surface;
+    editing.checklist = checklist;
     const rail = make('div');
     const aa = make('button', 'composer-tool edit-aa', 'Aa');
     aa.type = 'button';
     aa.title = '格式';
-    editing.rail = formatController.bindRail({ railEl: rail, toggleBtn: aa, preferredSurfaceGetter: () => surface });
+    editing.rail = formatController.bindRail({ railEl: rail, toggleBtn: aa, preferredSurfaceGetter: () => checklist.getActiveSurface() ?? surface });
+    const addItem = make('button', 'composer-tool edit-check', '☑');
+    addItem.type = 'button';
+    addItem.title = '添加清单项';
+    addItem.addEventListener('mousedown', (e) => e.preventDefault());
+    addItem.addEventListener('click', () => checklist.addItem('', { focus: true }));
+    const tone = make('button', 'tone-more edit-tone');
+    tone.type = 'button';
+    const toneDot = make('span', 'tone-more-dot');
+    tone.appendChild(toneDot);
+    const recolour = (t) => {
+      editing.tone = t;
+      row.dataset.tone = VALID_PAPER_TONES.includes(t) ? t : 'custom';
+      applyCustomPaperStyleToRow(row, t, page.notes.uiPrefs.paperFinish);
+      syncToneTriggerDot(tone, toneDot, t, page.notes.uiPrefs.paperFinish);
+    };
+    recolour(editing.tone);
+    tone.addEventListener('mousedown', (e) => e.preventDefault());
+    tone.addEventListener('click', () => openTonesFor(tone, () => editing.tone, recolour, recolour));
     const bar = make('div', 'edit-bar');
     const pill = make('button', 'pill edit-remind');
     pill.type = 'button';
@@ -703,29 +735,30 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     save.title = `保存修改（${isApplePlatform(win.navigator) ? '⌘' : 'Ctrl'}+Enter）`;
     save.addEventListener('mousedown', (e) => e.preventDefault());
     save.addEventListener('click', () => saveEdit({ explicit: true }));
-    bar.append(pill, clearRemind, aa, cancel, save);
+    bar.append(tone, pill, clearRemind, addItem, aa, cancel, save);
     syncPill();
-    surfaceEl.addEventListener('keydown', (e) => {
+    // Keys anywhere in the edit (an item handles its own first).
+    wrap.addEventListener('keydown', (e) => {
+      if (e.defaultPrevented) return;
       if (e.key === 'Escape') {
         e.preventDefault();
         e.stopPropagation();
-        if (reminder.isOpen()) reminder.close(true);
-        else cancelEdit();
+        escapeEdit();
       } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
         e.preventDefault();
         saveEdit({ explicit: true });
       }
     });
-    wrap.append(surfaceEl, rail, bar);
+    wrap.append(surfaceEl, list, rail, bar);
     return wrap;
   }
 
   // Saves the pending in-place edit; an explicit save stays open on an empty text or a passed time.
   function saveEdit({ explicit = false } = {}) {
     const editing = page.editing;
-    if (!editing || !editing.surface) return;
+    if (!editing || !editing.checklist) return;
     const note = page.notes.notes.find((n) => n.id === editing.id);
-    const text = normalizeNoteText(editing.surface.getMarkup());
+    const text = normalizeNoteText(editing.checklist.getText());
     if (!note || !text) {
       if (explicit && note) {
         toast('内容不能为空');
@@ -749,7 +782,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     releaseEditor(editing);
     page.editing = null;
     reminder.close(false);
-    const r = commit('update_note', { noteId: note.id, text, tone: note.tone, remindAt });
+    const r = commit('update_note', { noteId: note.id, text, tone: editing.tone ?? note.tone, remindAt });
     if (r?.ok) {
       playSound('stamp');
       toast(explicit ? '已保存修改' : '已自动保存修改');

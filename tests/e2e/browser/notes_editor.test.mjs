@@ -357,3 +357,52 @@ test('markup typed into the composer stays text', async () => {
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   await page.close();
 });
+
+test('in-place edit: items as rows, a new tone recolours the row and is saved; Escape closes the picker before the edit', async () => {
+  const T0 = Date.now();
+  const notes = { version: 1, revision: 5, updatedAt: T0 - 1000, notes: [
+    { id: 'a', text: '- [ ] 牛奶\n买菜', createdAt: T0 - 3600000, updatedAt: T0 - 3600000 },
+    { id: 'd', text: 'dark paper words', tone: '#202020', createdAt: T0 - 7200000, updatedAt: T0 - 7200000 },
+  ] };
+  const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  await page.addInitScript(fakeShell);
+  await page.addInitScript((t) => localStorage.setItem('pawvella_notes_v1', t), JSON.stringify(notes));
+  await page.goto(`${server.url}/notes.html`);
+  await page.waitForSelector('.note-row');
+  const updates = async () => (await page.evaluate(() => window.__shellLog.emitted))
+    .filter(([, ev, p]) => ev === 'notes-commit' && p.op === 'update_note').map((e) => e[2]);
+
+  await page.dblclick('.note-row[data-id="d"] .note-text');
+  await page.waitForSelector('.note-row[data-id="d"] .note-editor');
+  await page.keyboard.press('Shift+Home');
+  await page.waitForFunction(() => !document.getElementById('format-bubble').hidden);
+  assert.equal(await page.evaluate(() => document.getElementById('format-bubble').classList.contains('is-dark')), true, 'dark paper, dark bubble');
+  await page.screenshot({ path: `${OUT}/inline-edit-dark-bubble.png` });
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('.note-editor').count(), 0, 'Escape cancels');
+  assert.deepEqual(await updates(), []);
+
+  await page.dblclick('.note-row[data-id="a"] .note-text');
+  await page.waitForSelector('.note-row[data-id="a"] .note-editor');
+  const row = page.locator('.note-row[data-id="a"]');
+  assert.equal(await row.locator('.note-editor').textContent(), '买菜', 'the body without the items');
+  assert.equal(await row.locator('.check-item-text').count(), 1);
+  await row.locator('.check-toggle').click();
+  await row.locator('.edit-check').click();
+  await page.keyboard.type('鸡蛋');
+  await row.locator('.edit-tone').click();
+  await page.click('#tone-popover [data-tone="moss"]');
+  assert.equal(await row.getAttribute('data-tone'), 'moss', 'the row takes the tone at once');
+  await row.locator('.check-item-text').nth(1).click();
+  await row.locator('.edit-tone').click();
+  assert.equal(await page.isVisible('#tone-popover'), true);
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'check-item-text', 'the tone button leaves the focus in the item');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('#tone-popover'), false, 'Escape closes the tone picker first');
+  assert.equal(await row.locator('.note-editor').count(), 1, '... and leaves the edit open');
+  await page.screenshot({ path: `${OUT}/inline-edit-checklist.png` });
+  await page.keyboard.press('Control+Enter');
+  const [u] = await updates();
+  assert.deepEqual([u.text, u.tone], ['买菜\n- [x] 牛奶\n- [ ] 鸡蛋', 'moss']);
+  await page.close();
+});
