@@ -241,12 +241,18 @@ test('composer bubble: a dragged selection shows it 7 px from the text, a bubble
   assert.deepEqual(await page.locator('#format-bubble .format-btn').evaluateAll((bs) => bs.map((b) => b.title)),
     ['加粗（Ctrl+B）', '斜体（Ctrl+I）', '下划线（Ctrl+U）', '删除线（Ctrl+Shift+X）', '荧光高亮（Ctrl+Shift+H）', '清除格式（Ctrl+\\）']);
   await page.screenshot({ path: `${OUT}/composer-bubble.png` });
+  await page.evaluate(() => document.getElementById('composer-text').addEventListener('blur', () => { window.__blurred = true; }));
   await page.click('#format-bubble [data-format="bold"]');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'composer-text', 'the bubble keeps the focus in the text');
+  assert.equal(await page.evaluate(() => window.__blurred ?? false), false, 'a press on the bubble never takes the focus');
   await page.waitForFunction(() => document.querySelector('#format-bubble [data-format="bold"]').getAttribute('aria-pressed') === 'true');
   await page.click('#format-bubble [data-format="highlight"]');
   await page.keyboard.press('End');
   await page.waitForFunction(() => document.getElementById('format-bubble').hidden);
+  await page.keyboard.press('Shift+Home');
+  await page.waitForFunction(() => !document.getElementById('format-bubble').hidden);
+  await page.setViewportSize({ width: 330, height: 476 });
+  await page.waitForFunction(() => document.getElementById('format-bubble').hidden);
+  await page.keyboard.press('End');
   await page.keyboard.press('Control+Enter');
   const [add] = await page.sent();
   assert.equal(add.text, 'buy ==**milk**== today', 'the marks reach the hub');
@@ -308,6 +314,8 @@ test('composer keys, line button and rail; it folds away only when left empty', 
   await page.keyboard.type('x');
   await page.click('#composer-line');
   assert.equal(await page.locator('.check-item-text').count(), 2, 'the line button in an item adds an item');
+  await page.click('#composer-check');
+  assert.equal(await page.locator('.check-item-text').count(), 2, 'the checklist button reuses an empty last item');
   await page.keyboard.press('Backspace');
   assert.equal(await page.locator('.check-item-text').count(), 1, 'Backspace in an empty item removes it');
   assert.equal(await active(), 'check-item-text', '... and focuses the previous item');
@@ -323,8 +331,10 @@ test('composer keys, line button and rail; it folds away only when left empty', 
   await page.keyboard.press('Backspace');
   assert.equal(await page.isVisible('#composer-checklist'), false);
 
+  await page.mouse.click(160, 440);
   await page.click('#composer-aa');
   assert.equal(await page.isVisible('#composer-rail'), true);
+  assert.equal(await active(), 'composer-text', 'opening the rail focuses the text');
   assert.equal(await page.getAttribute('#composer-aa', 'aria-expanded'), 'true');
   await page.click('#composer-rail [data-format="italic"]');
   await page.keyboard.type('d');
