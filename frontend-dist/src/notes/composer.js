@@ -1,38 +1,10 @@
 // The board's composer: a formatted body with checklist rows, its format rail behind "Aa", the checklist and
 // line buttons, and the keys that submit or move into the items; it expands on use and folds away when empty.
-import { createRichTextSurface, isApplePlatform } from './richSurface.js';
+import { createRichTextSurface, isApplePlatform, caretOnLastLine } from './richSurface.js';
 import { createNotesChecklistEditor } from './checklistEditor.js';
 
 const PLACEHOLDER = '记点怕忘的小事…';
 const CHECKLIST_BODY_PLACEHOLDER = '添加标题或说明（可选）…';
-
-// Whether a caret rectangle stands on the same visual line as the end of the text.
-function isOnLastVisualLine(caret, end) {
-  if (!caret || !end) return true;
-  return caret.bottom >= end.bottom - Math.max(4, (end.bottom - end.top) / 2);
-}
-
-const hasRect = (r) => r && (r.top !== 0 || r.bottom !== 0 || r.left !== 0);
-
-function caretOnLastLine(element) {
-  const doc = element.ownerDocument;
-  const sel = doc.getSelection();
-  if (!sel || !sel.rangeCount || !element.contains(sel.getRangeAt(0).endContainer)) return true;
-  const caret = sel.getRangeAt(0).cloneRange();
-  caret.collapse(false);
-  const end = doc.createRange();
-  end.selectNodeContents(element);
-  end.collapse(false);
-  const a = caret.getBoundingClientRect();
-  const b = end.getBoundingClientRect();
-  if (hasRect(a) && hasRect(b)) return isOnLastVisualLine(a, b);
-  // No layout box at the caret: any line break after it means it is not on the last line.
-  const rest = doc.createRange();
-  rest.setStart(caret.endContainer, caret.endOffset);
-  rest.setEnd(end.endContainer, end.endOffset);
-  const frag = rest.cloneContents();
-  return !frag.querySelector?.('br, div, p, li') && !frag.textContent.includes('\n');
-}
 
 function createNotesComposer({
   formEl, bodyEl, listEl, railEl, aaBtn, checklistBtn, lineBtn, controller,
@@ -114,4 +86,4 @@ function createNotesComposer({
   };
 }
 
-export { createNotesComposer, isOnLastVisualLine };
+export { createNotesComposer };

@@ -190,9 +190,15 @@ function createRichFormatController({ bubbleEl = null, boundaryEl = null, onComm
     };
   }
 
+  // A resize or scroll hides the bubble, also over a sync already scheduled.
+  const hideOnLayout = () => {
+    if (frame) win.cancelAnimationFrame(frame);
+    frame = 0;
+    hideBubble();
+  };
   doc.addEventListener('selectionchange', scheduleSync);
-  win.addEventListener('resize', hideBubble);
-  doc.addEventListener('scroll', hideBubble, true);
+  win.addEventListener('resize', hideOnLayout);
+  doc.addEventListener('scroll', hideOnLayout, true);
 
   return {
     registerSurface: (surface) => { surfaces.add(surface); },

@@ -277,6 +277,34 @@ function querySurfaceActiveFormats(element) {
   return Object.fromEntries(RICH_FORMAT_TYPES.map((m) => [m, marks.length > 0 && marks.every((x) => x[m])]));
 }
 
+// Whether a caret rectangle stands on the same visual line as the end of the text.
+function isOnLastVisualLine(caret, end) {
+  if (!caret || !end) return true;
+  return caret.bottom >= end.bottom - Math.max(4, (end.bottom - end.top) / 2);
+}
+
+const hasRect = (r) => r && (r.top !== 0 || r.bottom !== 0 || r.left !== 0);
+
+function caretOnLastLine(element) {
+  const doc = element.ownerDocument;
+  const sel = doc.getSelection();
+  if (!sel || !sel.rangeCount || !element.contains(sel.getRangeAt(0).endContainer)) return true;
+  const caret = sel.getRangeAt(0).cloneRange();
+  caret.collapse(false);
+  const end = doc.createRange();
+  end.selectNodeContents(element);
+  end.collapse(false);
+  const a = caret.getBoundingClientRect();
+  const b = end.getBoundingClientRect();
+  if (hasRect(a) && hasRect(b)) return isOnLastVisualLine(a, b);
+  // No layout box at the caret: any line break after it means it is not on the last line.
+  const rest = doc.createRange();
+  rest.setStart(caret.endContainer, caret.endOffset);
+  rest.setEnd(end.endContainer, end.endOffset);
+  const frag = rest.cloneContents();
+  return !frag.querySelector?.('br, div, p, li') && !frag.textContent.includes('\n');
+}
+
 const SHORTCUTS = [
   ['b', false, 'bold'], ['i', false, 'italic'], ['u', false, 'underline'], ['x', true, 'strike'], ['h', true, 'highlight'], ['\\', false, 'clear'],
 ];
@@ -393,5 +421,5 @@ function createRichTextSurface(element, {
 
 export {
   FORMAT_BUTTON_DEFS, formatButtonTitle, isApplePlatform, serializeEditableDomToMarkup, loadMarkupIntoEditable,
-  applyFormatCommandToSurface, querySurfaceActiveFormats, createRichTextSurface,
+  applyFormatCommandToSurface, querySurfaceActiveFormats, createRichTextSurface, isOnLastVisualLine, caretOnLastLine,
 };

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { checklistItemKeyAction } from '../../../frontend-dist/src/notes/checklistEditor.js';
 import { computeBubblePlacement } from '../../../frontend-dist/src/notes/formatController.js';
-import { isOnLastVisualLine } from '../../../frontend-dist/src/notes/composer.js';
+import { isOnLastVisualLine } from '../../../frontend-dist/src/notes/richSurface.js';
 
 test('keys in a checklist item', () => {
   const base = { empty: false, index: 1, count: 3, submitOnEmptyTrailingEnter: true, hasContentWithout: true };
