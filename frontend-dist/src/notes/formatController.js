@@ -69,7 +69,7 @@ function createRichFormatController({ bubbleEl = null, boundaryEl = null, onComm
   function placeBubble(surface, range) {
     const rect = range.getBoundingClientRect();
     const bounds = (boundaryEl ?? doc.documentElement).getBoundingClientRect();
-    bubbleEl.classList.toggle('is-dark', Boolean(surface.element.closest('.is-dark-tone')));
+    bubbleEl.classList.toggle('is-dark', Boolean(surface.element.closest('.is-dark-tone, .is-dark-paper')));
     bubbleEl.hidden = false;
     const { left, top, flipped } = computeBubblePlacement({
       selection: rect, bubble: { width: bubbleEl.offsetWidth, height: bubbleEl.offsetHeight },
