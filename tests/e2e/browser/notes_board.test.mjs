@@ -406,3 +406,31 @@ test('paper tones: the popover picks presets and recent colours; the custom dial
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('a long board builds the first rows with the render and the rest after it, each with its own text', async () => {
+  const line = '**粗体** ==亮一下== *斜* 普通的字 <u>下划线</u> ~~划掉~~';
+  const notes = Array.from({ length: 80 }, (_, i) => note(`n${i}`, `#${i} ${Array(12).fill(line).join('\n')}\n- [ ] 清单 ${i}`));
+  const page = await open({ notes: stored(notes) });
+  const shown = (i) => `#${i} ${Array(12).fill('粗体 亮一下 斜 普通的字 下划线 划掉').join('')}清单 ${i}`;
+  // A broadcast renders the board; within that same task the first rows have their texts, the last not yet.
+  const atRender = await page.evaluate((s) => {
+    window.__fire('notes-state-updated', { ...s, _rebaseRev: true });
+    const boxes = [...document.querySelectorAll('.note-row .note-text')];
+    return { rows: boxes.length, first: boxes[0].textContent, last: boxes.at(-1).childElementCount };
+  }, stored(notes.map((n) => ({ ...n, updatedAt: n.updatedAt + 1 })), { revision: 9 }));
+  assert.equal(atRender.rows, 80);
+  assert.equal(atRender.first, shown(0));
+  assert.equal(atRender.last, 0, 'the last row waits for the frame');
+  // Scrolled straight to the end, the rows there get their texts; in time every row holds its own text.
+  await page.evaluate(() => { document.getElementById('note-list').scrollTop = 1e6; });
+  await page.waitForFunction(() => [...document.querySelectorAll('.note-row .note-text')].every((b) => b.childElementCount > 0));
+  const texts = await page.locator('.note-row .note-text').allTextContents();
+  assert.deepEqual(texts, notes.map((_, i) => shown(i)));
+  assert.equal(await page.locator('.note-row').nth(79).locator('.check-btn').count(), 1);
+  await page.locator('.note-row').nth(79).locator('.check-btn').click();
+  const toggle = (await commits(page)).find((c) => c.op === 'toggle_checklist');
+  assert.deepEqual([toggle.noteId, toggle.lineIndex], ['n79', 12], 'a row built later takes its clicks');
+  await page.screenshot({ path: `${OUT}/long-board-end.png` });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
