@@ -40,6 +40,7 @@ const COMPLETE_DELAY_MS = 520;
 // text (stored units per pixel of window height); the others follow after the first frame.
 const EAGER_TEXT_UNITS_PER_PX = 6;
 const TYPING_HOLD_MS = 1100;
+const STAMP_NAP_MS = 60000;
 const noop = () => {};
 
 function readStoredNotes(storage, now) {
@@ -202,6 +203,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   }
   function restSticker(summary) {
     if (page.stickerHold > now()) return;
+    // A napping stamp stays asleep through renders that leave it idle; input wakes it.
+    if (page.sticker === 'sleep' && summary.sticker === 'idle') return;
     setSticker(summary.sticker);
   }
 
@@ -529,6 +532,25 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       if (busy()) armDueTimer(s.active, now());
       else render();
     }, delay);
+  }
+
+  // The stamp naps after a minute without input, unless something is being written or asks for attention.
+  function stampMayNap(summary) {
+    if (page.editing || summary.due.length || summary.active.length > 5) return false;
+    const focused = doc.activeElement;
+    return !(focused && (el.composer.contains(focused) || focused.closest?.('.check-item')));
+  }
+  function armStampNap() {
+    win.clearTimeout(page.timers.sleep);
+    page.timers.sleep = win.setTimeout(() => {
+      const s = boardSummary(page.notes, now());
+      if (page.sticker === 'typing' || page.stickerHold > now() || !stampMayNap(s)) armStampNap();
+      else setSticker('sleep');
+    }, STAMP_NAP_MS);
+  }
+  function noteActivity() {
+    if (page.sticker === 'sleep') setSticker(boardSummary(page.notes, now()).sticker);
+    armStampNap();
   }
 
   // ---- actions ----
@@ -1059,7 +1081,9 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   };
 
   bind();
+  for (const type of ['pointerdown', 'keydown', 'wheel', 'input']) doc.addEventListener(type, noteActivity, { capture: true, passive: true });
   render();
+  armStampNap();
   return controller;
 }
 

@@ -434,3 +434,39 @@ test('a long board builds the first rows with the render and the rest after it, 
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('the stamp naps after a minute without input, not while the composer is in use or notes ask for attention', async () => {
+  const cases = [
+    { name: 'idle board', notes: [note('a', 'one')], naps: true },
+    { name: 'composer focused', notes: [note('a', 'one')], focus: '#composer-text', naps: false },
+    { name: 'more than five notes', notes: [1, 2, 3, 4, 5, 6].map((i) => note(`n${i}`, `note ${i}`)), naps: false },
+  ];
+  for (const c of cases) {
+    const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+    await page.clock.install();
+    await page.addInitScript(fakeShell);
+    await page.addInitScript((text) => localStorage.setItem('pawvella_notes_v1', text), JSON.stringify(stored(c.notes)));
+    await page.goto(`${server.url}/notes.html`);
+    await page.waitForSelector('#note-list > li', { state: 'attached' });
+    await page.clock.pauseAt(Date.now() + 1000);
+    if (c.focus) await page.focus(c.focus);
+    const state = () => page.getAttribute('#stamp-box', 'data-state');
+    const resting = await state();
+    // The minute began at start-up, a moment before the clock was paused.
+    await page.clock.runFor(56000);
+    assert.equal(await state(), resting, `${c.name}: awake before the minute`);
+    await page.clock.runFor(4000);
+    assert.equal(await state(), c.naps ? 'sleep' : resting, c.name);
+    if (c.naps) {
+      await page.mouse.click(160, 200);
+      assert.equal(await state(), resting, 'input wakes the stamp');
+      await page.clock.runFor(30000);
+      await page.keyboard.press('Shift');
+      await page.clock.runFor(40000);
+      assert.equal(await state(), resting, 'each input restarts the minute');
+      await page.clock.runFor(21000);
+      assert.equal(await state(), 'sleep');
+    }
+    await page.close();
+  }
+});
