@@ -1,6 +1,6 @@
 // Pieces shared by the keyboard themes and the custom keyboard: base sizes, base-shaped shells, colour cycles,
 // ripple pools and disposal that spares shared resources.
-import { clamp01, fract } from './deskMath.js?v=1';
+import { fract } from './deskMath.js?v=1';
 
 const RIPPLE_THRESHOLD = 0.62;
 const RIPPLE_GAP_S = 0.055;
