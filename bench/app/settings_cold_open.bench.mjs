@@ -5,7 +5,7 @@
 // the same window, a page with the same stylesheets and no script, served by the same scheme (a test-build
 // folder of extra pages). One warm-up round is dropped; the ratio is taken per round, its median reported.
 // Goal: console <= 2 x the stylesheet page.
-// Run: scripts/with-xvfb node bench/app/settings_cold_open.bench.mjs [rounds, default 31]
+// Run: scripts/with-xvfb node bench/app/settings_cold_open.bench.mjs [rounds, default 61]
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -16,7 +16,7 @@ import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
 import { waitForWindow } from '../../tests/e2e/lib/x11.mjs';
 import { consoleDrawn, consoleStarted, firstFrameProbe, reportColdOpen, stylesDrawn, stylesOnlyPage } from '../pages/lib/coldOpen.mjs';
 
-const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 31;
+const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 61;
 const root = fileURLToPath(new URL('../../frontend-dist', import.meta.url));
 const extra = mkdtempSync(join(tmpdir(), 'pawvella-bench-pages-'));
 writeFileSync(join(extra, 'bench-styles-only.html'), stylesOnlyPage(root));

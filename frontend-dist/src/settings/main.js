@@ -288,6 +288,7 @@ customBuilders.species = (card) => {
     for (const btn of seriesRow.children) btn.classList.toggle('active', btn.dataset.series === series);
     const skins = getSkinsForSeries(series).map((s) => ({ ...s, description: s.description || BUILTIN_SKIN_DESCRIPTIONS[s.id] || '' }));
     const many = skins.length > 1;
+    let moved = list.hidden !== !many;
     list.hidden = !many;
     count.hidden = !many;
     count.textContent = `共 ${skins.length} 款`;
@@ -298,11 +299,13 @@ customBuilders.species = (card) => {
       renderSkinButtonsList(list, skins, map, { customTag: true, onSelect: (skin) => applySettingsPatch({ skin: skin.id }) });
       if (!seriesChanged) list.scrollTop = keep;
       else scrollToSkin = map.get(c.skin) || null;
+      moved = true;
     }
     for (const [id, btn] of map) btn.classList.toggle('active', id === c.skin);
     libraryBtn.hidden = state.customSkins.length === 0;
     libraryBtn.textContent = `皮肤库 (${state.customSkins.length})`;
-    afterLayout();
+    // Only a rebuilt or shown list changes its fades; a render that leaves it alone reads no geometry.
+    if (moved) afterLayout();
   });
 };
 
@@ -962,9 +965,12 @@ frame.restore();
 if (!loadedTabs.has(frame.activeTab())) await loadTabModules([frame.activeTab()]);
 buildPanels([frame.activeTab()]);
 renderSettings();
+// The rest waits for that frame, however late a loaded machine draws it; a hidden page draws none, so it goes
+// on at once (and a page that stays without frames for a second goes on as well).
 await new Promise((resolve) => {
-  const hiddenWait = setTimeout(resolve, 100);
-  requestAnimationFrame(() => setTimeout(() => { clearTimeout(hiddenWait); resolve(); }, 0));
+  if (document.visibilityState === 'hidden') return resolve();
+  const noFrame = setTimeout(resolve, 1000);
+  requestAnimationFrame(() => setTimeout(() => { clearTimeout(noFrame); resolve(); }, 0));
 });
 firstRenderDone = true;
 const [laterModules] = await Promise.all([loadLaterModules(), loadTabModules(TABS.map((t) => t.id))]);
