@@ -3,14 +3,13 @@
 // broadcasts its patch through the real page interface.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow } from '../lib/x11.mjs';
-import { screenshotRoot } from '../lib/screenshot.mjs';
 
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-settings-app');
 mkdirSync(shots, { recursive: true });
@@ -97,7 +96,8 @@ test('the settings console in the real app', { timeout: 180000 }, async (t) => {
         { timeoutMs: 15000, intervalMs: 200, what: 'the cursor sprite sheet', describe });
     }
     await new Promise((r) => setTimeout(r, 900));
-    await screenshotRoot(join(shots, `app-${tab}.png`));
+    // The web view's own pixels: the snow switched on above lays its full-screen overlay over the display.
+    writeFileSync(join(shots, `app-${tab}.png`), await page.screenshot());
   }
   assert.deepEqual(errors, []);
 
