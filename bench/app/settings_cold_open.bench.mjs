@@ -5,7 +5,8 @@
 // the same window, a page with the same stylesheets and no script, served by the same scheme (a test-build
 // folder of extra pages). One warm-up round is dropped; the ratio is taken per round, its median reported.
 // Goal: console <= 2 x the stylesheet page.
-// Run: scripts/with-xvfb node bench/app/settings_cold_open.bench.mjs [rounds, default 61]
+// Then the console hidden against a blank page in another hidden window (goal: <= 1.1 x).
+// Run: scripts/with-xvfb node bench/app/settings_cold_open.bench.mjs [cold rounds, default 61] [hidden rounds, default 3] [seconds a round, default 4]
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -14,12 +15,16 @@ import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
 import { openPageMatching } from '../../tests/e2e/lib/cdp.mjs';
 import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
 import { waitForWindow } from '../../tests/e2e/lib/x11.mjs';
-import { consoleDrawn, consoleStarted, firstFrameProbe, reportColdOpen, stylesDrawn, stylesOnlyPage } from '../pages/lib/coldOpen.mjs';
+import { consoleDrawn, consoleStarted, firstFrameProbe, median, reportColdOpen, spread, stylesDrawn, stylesOnlyPage } from '../pages/lib/coldOpen.mjs';
 
-const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 61;
+const arg = (i, fallback) => (Number(process.argv[i]) > 0 ? Number(process.argv[i]) : fallback);
+const rounds = arg(2, 61);
+const hiddenRounds = arg(3, 3);
+const hiddenSeconds = arg(4, 4);
 const root = fileURLToPath(new URL('../../frontend-dist', import.meta.url));
 const extra = mkdtempSync(join(tmpdir(), 'pawvella-bench-pages-'));
 writeFileSync(join(extra, 'bench-styles-only.html'), stylesOnlyPage(root));
+writeFileSync(join(extra, 'bench-blank.html'), '<!DOCTYPE html><title>blank</title>');
 
 const box = new AppSandbox();
 const port = await freePort();
@@ -62,6 +67,41 @@ try {
     if (i > 0) results.push(r);  // round 0 warms the engine and the scheme
   }
   reportColdOpen('settings console in the real app (pawvella:// scheme, Qt web view)', results);
+
+  // Hidden: the main-thread busy share of the console's renderer, hidden on the cursor tab (whose preview
+  // animates while shown), next to a blank page in the hidden quick-menu window; both settle once, then are
+  // measured in turn (a hidden console window is reclaimed after 45 s, so the whole phase stays shorter).
+  const blank = await openPageMatching(port, /\/quick-menu\.html/, { timeoutMs: 20000, describe });
+  await blank.navigate('pawvella://localhost/bench-blank.html');
+  await open(consoleUrl, consoleStarted);
+  await page.evaluate(async () => {
+    await window.pawvellaSettings.ready;
+    window.pawvellaSettings.switchSettingsTab('cursor', { animate: false });
+    await new Promise((r) => setTimeout(r, 500));
+    await window.__PAWVELLA_SHELL__.getCurrentWindow().hide();
+  });
+  for (const session of [page, blank]) {
+    await waitUntil(() => session.evaluate(() => document.visibilityState === 'hidden'), { timeoutMs: 5000, what: `${session.url} hidden`, describe });
+    await session.send('Performance.enable');
+  }
+  await new Promise((r) => setTimeout(r, 8000));  // start-up work and collections settle
+  const busyShare = async (session) => {
+    const task = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const t0 = await task();
+    await new Promise((r) => setTimeout(r, hiddenSeconds * 1000));
+    return ((await task()) - t0) / hiddenSeconds;
+  };
+  const hidden = { console: [], blank: [] };
+  for (let i = 0; i < hiddenRounds; i++) {
+    const order = i % 2 ? [['blank', blank], ['console', page]] : [['console', page], ['blank', blank]];
+    for (const [which, session] of order) hidden[which].push(await busyShare(session));
+  }
+  blank.close();
+  const pct = (v) => (100 * v).toFixed(3);
+  console.log(`hidden, ${hiddenRounds} alternating rounds of ${hiddenSeconds} s (share of one core on each renderer's main thread):`);
+  console.log(`  console on the cursor tab     ${pct(median(hidden.console)).padStart(7)} %  (${spread(hidden.console, pct)})`);
+  console.log(`  blank page                    ${pct(median(hidden.blank)).padStart(7)} %  (${spread(hidden.blank, pct)})`);
+  if (median(hidden.blank) > 0) console.log(`  ratio ${(median(hidden.console) / median(hidden.blank)).toFixed(2)} x (goal <= 1.1)`);
   page.close();
 } finally {
   await box.dispose();

@@ -4,7 +4,7 @@ import { h, clear } from '../ui/domBuild.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
 import {
   createSelectVisualBadgeRenderer, renderChangelogReleases, renderSkinButtonsList, skinListSignature,
-} from '../ui/controlRenderers.js?v=1';
+} from '../ui/controlRenderers.js?v=23';
 import { createCustomSelectGroup } from '../ui/customSelect.js?v=25';
 import { closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
 import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
