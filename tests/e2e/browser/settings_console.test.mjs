@@ -547,6 +547,7 @@ test('custom dropdowns: keys open once and choose, the same option sends nothing
     await page.$eval('select[data-key="waterIntervalMin"]', (s) => s.parentElement.querySelector('.cselect-trigger').focus());
     await clearLog(page);
     await page.keyboard.press('Enter');
+    await page.waitForSelector('.cselect-menu');  // a loaded machine may open it late
     await page.waitForTimeout(50);
     assert.equal(await page.locator('.cselect-menu').count(), 1, 'Enter opens the menu and the synthesised click does not close it');
     await page.keyboard.press('ArrowDown');
