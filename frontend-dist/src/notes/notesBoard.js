@@ -6,7 +6,7 @@ import {
   formatNoteDateLabel, formatNoteDateFullTitle, formatReminderClock, clampNotesWindowSize, exportNotesToMarkdown,
   normalizeNoteText, VALID_PAPER_TONES,
 } from './notesStore.js';
-import { renderRichLineToFragment } from './richText.js';
+import { appendRichLine } from './richText.js';
 import { createNotesReminderPicker } from './reminderPicker.js';
 import { computeReminderTimestampFromSelection, formatReminderPillState, localKeyOf } from './reminderTime.js';
 import { isApplePlatform, createRichTextSurface } from './richSurface.js';
@@ -15,6 +15,7 @@ import { createNotesComposer } from './composer.js';
 import { createNotesSoundSynth } from './notesSound.js';
 import { createStickerFlipbookController } from './stickerFlipbook.js';
 import { createTearoffDrag } from './tearoffDrag.js';
+import { createDeferredTexts } from './deferredTexts.js';
 import { createNotesPaperTonePicker, openNotesColorPickerDialog, syncToneTriggerDot } from './paperTonePicker.js';
 import { createNotesChecklistEditor } from './checklistEditor.js';
 import { openColorPicker, syncColorPickerRecentColors, isColorPickerOpen, closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
@@ -35,7 +36,11 @@ import {
 import { getSeriesForSkin } from '../engine/petSkins.js?v=1';
 
 const COMPLETE_DELAY_MS = 520;
+// A render builds the texts of the first rows at once, about two window heights of them at the densest
+// text (stored units per pixel of window height); the others follow after the first frame.
+const EAGER_TEXT_UNITS_PER_PX = 6;
 const TYPING_HOLD_MS = 1100;
+const STAMP_NAP_MS = 60000;
 const noop = () => {};
 
 function readStoredNotes(storage, now) {
@@ -95,6 +100,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     timers: { due: 0, toast: 0, typing: 0, sleep: 0 },
   };
 
+  const deferredTexts = createDeferredTexts({ win, root: el.list });
+  let textBudget = Infinity;
   const synth = createNotesSoundSynth();
   const flipbook = createStickerFlipbookController(el.stampFace, {
     tone: page.pet.notesStickerTone, reducedMotion: page.pet.reduceMotion, win, doc,
@@ -196,6 +203,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   }
   function restSticker(summary) {
     if (page.stickerHold > now()) return;
+    // A napping stamp stays asleep through renders that leave it idle; input wakes it.
+    if (page.sticker === 'sleep' && summary.sticker === 'idle') return;
     setSticker(summary.sticker);
   }
 
@@ -224,8 +233,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     return b;
   }
 
-  function renderNoteText(note, active) {
-    const box = make('div', 'note-text');
+  function fillNoteText(box, note, active) {
     for (const line of parseNoteLines(note.text)) {
       if (line.type === 'check') {
         const row = make('div', `check-line${line.checked ? ' is-checked' : ''}`);
@@ -239,16 +247,24 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
           render();
         });
         const content = make('span', 'check-content');
-        content.appendChild(renderRichLineToFragment(doc, line.content));
+        appendRichLine(doc, content, line.content);
         row.append(btn, content);
         box.appendChild(row);
       } else {
         const row = make('div', 'text-line');
-        if (line.content) row.appendChild(renderRichLineToFragment(doc, line.content));
+        if (line.content) appendRichLine(doc, row, line.content);
         else row.textContent = ' ';
         box.appendChild(row);
       }
     }
+  }
+
+  function renderNoteText(note, active) {
+    const box = make('div', 'note-text');
+    if (textBudget > 0) {
+      textBudget -= note.text.length;
+      fillNoteText(box, note, active);
+    } else deferredTexts.add(box, () => fillNoteText(box, note, active));
     if (active) box.addEventListener('dblclick', (e) => {
       if (!e.target.closest('.check-btn')) startEdit(note.id);
     });
@@ -484,6 +500,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
 
     const list = page.view === 'active' ? s.active : s.done;
     const dueIds = new Set(s.due.map((n) => n.id));
+    deferredTexts.clear();
+    textBudget = EAGER_TEXT_UNITS_PER_PX * (win.innerHeight || 600);
     el.list.replaceChildren();
     if (!list.length) {
       const empty = make('li', 'empty');
@@ -492,6 +510,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       el.list.appendChild(empty);
     }
     for (const note of list) el.list.appendChild(renderRow(note, page.view === 'active', t, dueIds));
+    textBudget = Infinity;
     if (page.editing?.surface?.element.isConnected && doc.activeElement !== page.editing.surface.element) page.editing.surface.focusAtEnd();
     page.freshId = null;
     if (page.sticker !== 'typing') restSticker(s);
@@ -513,6 +532,25 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       if (busy()) armDueTimer(s.active, now());
       else render();
     }, delay);
+  }
+
+  // The stamp naps after a minute without input, unless something is being written or asks for attention.
+  function stampMayNap(summary) {
+    if (page.editing || summary.due.length || summary.active.length > 5) return false;
+    const focused = doc.activeElement;
+    return !(focused && (el.composer.contains(focused) || focused.closest?.('.check-item')));
+  }
+  function armStampNap() {
+    win.clearTimeout(page.timers.sleep);
+    page.timers.sleep = win.setTimeout(() => {
+      const s = boardSummary(page.notes, now());
+      if (page.sticker === 'typing' || page.stickerHold > now() || !stampMayNap(s)) armStampNap();
+      else setSticker('sleep');
+    }, STAMP_NAP_MS);
+  }
+  function noteActivity() {
+    if (page.sticker === 'sleep') setSticker(boardSummary(page.notes, now()).sticker);
+    armStampNap();
   }
 
   // ---- actions ----
@@ -1039,10 +1077,13 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     // Read by tests.
     get state() { return page.notes; },
     get view() { return page.view; },
+    get pendingTexts() { return deferredTexts.pending; },
   };
 
   bind();
+  for (const type of ['pointerdown', 'keydown', 'wheel', 'input']) doc.addEventListener(type, noteActivity, { capture: true, passive: true });
   render();
+  armStampNap();
   return controller;
 }
 
