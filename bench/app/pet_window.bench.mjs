@@ -11,7 +11,7 @@ import { readFileSync, existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
 import { openPageOf } from '../../tests/e2e/lib/app_pages.mjs';
-import { openPageMatching } from '../../tests/e2e/lib/cdp.mjs';
+import { listPages, openPageMatching } from '../../tests/e2e/lib/cdp.mjs';
 import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
 import { readProcTable, treePids } from '../../tests/e2e/lib/proc_tree.mjs';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
@@ -33,6 +33,19 @@ const CADENCE_FPS = { active: 1000 / pacerMs('ACTIVE_MIN_FRAME_MS'), awake: 1000
 function treeCpu(root) {
   const table = readProcTable({ reaped: true });
   return treePids(root, table).reduce((sum, pid) => sum + (table.get(pid)?.cpu ?? 0), 0);
+}
+// Each process of a tree with its PSS (kB) and kind (the engine's --type, or the program's name).
+function treePssByProcess(root) {
+  const rows = [];
+  for (const pid of treePids(root)) {
+    try {
+      const kb = Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      const type = args.find((a) => a.startsWith('--type='));
+      rows.push({ kb, kind: type ? type.slice(7) : args[0].split('/').pop() });
+    } catch { /* gone meanwhile */ }
+  }
+  return rows.sort((a, b) => b.kb - a.kb);
 }
 function treePssKb(root) {
   let kb = 0;
@@ -66,7 +79,7 @@ try {
   const config = await pet.evaluate(() => JSON.parse(JSON.stringify(window.__zorvDesktop.settings)));
 
   const barePort = await freePort();
-  bare = spawn(bareBinary, [`${server.url}/bare-pet.html`], { env: { ...box.env, QTWEBENGINE_REMOTE_DEBUGGING: String(barePort) }, stdio: 'ignore' });
+  bare = spawn(bareBinary, [`${server.url}/bare-pet.html`], { env: { ...box.env, QTWEBENGINE_REMOTE_DEBUGGING: String(barePort) }, stdio: ['pipe', 'ignore', 'ignore'] });
   const barePage = await openPageMatching(barePort, /bare-pet\.html/, { timeoutMs: 60000 });
   await waitUntil(() => barePage.evaluate(() => window.__bareReady === true).catch(() => false), { timeoutMs: 30000, what: 'the bare page' });
   await barePage.evaluate((c) => window.startBare(c), config);
@@ -121,8 +134,10 @@ try {
         await markFrames();
         await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
         pet.close();
+        bare.stdin.write('hide\n');
       },
       leave: async () => {
+        bare.stdin.write('show\n');
         pet = await openPageMatching(port, PET_URL);
         await framesSinceMark('hidden');
         await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
@@ -213,7 +228,8 @@ try {
   for (const name of ['hidden', 'suspended', 'passthrough']) {
     const cpu = col(name, 'petCpu');
     console.log(`  ${name.padEnd(11)} pet CPU ${spread(cpu, pct)} of one core (goal <= 0.5 %: ${verdict(median(cpu) <= 0.005)})`
-      + (spanFps[name] ? `; ${spread(spanFps[name], fix(1))} fps drawn` : ''));
+      + (spanFps[name] ? `; ${spread(spanFps[name], fix(1))} fps drawn` : '')
+      + `; bare view meanwhile${name === 'hidden' ? ' (hidden too)' : ''} ${spread(col(name, 'bareCpu'), pct)}`);
   }
   for (const name of ['active', 'awake', 'asleep']) {
     const fps = col(name, 'petFps');
@@ -227,6 +243,14 @@ try {
   }
   console.log(`  pet page frozen by ${await pet.evaluate(() => window.__benchFreezes)} of ${rounds} suspensions`);
   console.log(`  active frame rate: ${spread(col('active', 'petFps'), fix(1))} fps (pet, typing), awake ${spread(col('awake', 'petFps'), fix(1))} fps`);
+  // Where the memory is, awake: PSS per process, and the pages' JavaScript heaps.
+  await wakeBoth();
+  await sleep(SETTLE_MS);
+  const heapMb = async (session) => ((await session.send('Runtime.getHeapUsage')).usedSize / 1048576).toFixed(1);
+  const list = (rows) => rows.map((r) => `${r.kind} ${(r.kb / 1024).toFixed(0)}`).join(', ');
+  console.log(`  PSS by process (MB), pet: ${list(treePssByProcess(app.pid))}; pages ${(await listPages(port)).map((t) => t.url.replace(/^pawvella:\/\/localhost\//, '').replace(/\?.*/, '')).join(', ')}`);
+  console.log(`  PSS by process (MB), bare: ${list(treePssByProcess(bare.pid))}`);
+  console.log(`  JS heap used: pet page ${await heapMb(pet)} MB, bare page ${await heapMb(barePage)} MB`);
   barePage.close();
   pet.close();
 } finally {

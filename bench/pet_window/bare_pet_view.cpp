@@ -1,7 +1,9 @@
 // A bare web view for the pet benchmark: a frameless, transparent 420 x 330 window with one
 // QWebEngineView loading the URL given, on the same engine set-up as the app's views, and nothing else.
 // Usage: bare_pet_view URL   (QTWEBENGINE_REMOTE_DEBUGGING=PORT lets the bench read the page)
+// Lines "hide" and "show" on standard input hide and show the window, as the bench asks.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -34,5 +36,17 @@ int main(int argc, char** argv) {
   view.setWindowTitle("bare-pet-view");
   view.load(QUrl(QString::fromUtf8(argv[1])));
   view.show();
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&view, &input] {
+    char line[64];
+    const ssize_t n = read(STDIN_FILENO, line, sizeof line - 1);
+    if (n <= 0) {
+      input.setEnabled(false);
+      return;
+    }
+    const std::string text(line, static_cast<size_t>(n));
+    if (text.rfind("hide", 0) == 0) view.hide();
+    else if (text.rfind("show", 0) == 0) view.show();
+  });
   return QApplication::exec();
 }
