@@ -2,7 +2,9 @@
 // The real pet window against a bare Qt web view drawing the same cat scene (the pet's state machine,
 // renderer and frame pacer on a bare page, build/bench/bare_pet_view), in the same run: per state the CPU
 // of each process tree over a window, the frames drawn and the PSS of each tree. The states take turns in
-// every round (interleaved rounds); figures are medians with their spread (min..max).
+// every round (interleaved rounds); figures are medians with their spread (min..max). States: active (a key
+// every 150 ms on both sides), awake, asleep, hidden (the bare view hidden too), suspended (a minigame open),
+// passthrough (game-safe mode and a full-screen window in front, which needs the window manager of with-xvfb).
 // Goals: a hidden, suspended or passed-through pet <= 0.5 % of one core; awake and asleep no more frames than
 // the pacer's cadence and CPU per frame <= 1.2 x the bare view's; PSS <= 1.3 x.
 // Run: scripts/with-xvfb node bench/app/pet_window.bench.mjs [seconds per window, default 10] [rounds, default 3]
@@ -189,7 +191,6 @@ try {
   await sleep(5000); // start-up settles
   for (let round = 0; round < rounds; round += 1) {
     for (const [name, state] of Object.entries(STATES)) {
-      process.stderr.write(`${name}: enter\n`);
       await state.enter();
       await sleep(SETTLE_MS);
       const canCount = Boolean(state.bare);
@@ -211,7 +212,6 @@ try {
       row.petMsPerFrame = pf1 > pf0 ? ((a1 - a0) * 1000) / (pf1 - pf0) : NaN;
       row.bareMsPerFrame = bf1 > bf0 ? ((b1 - b0) * 1000) / (bf1 - bf0) : NaN;
       results[name].push(row);
-      process.stderr.write(`${name}: leave\n`);
       if (state.leave) await state.leave();
       process.stderr.write(`round ${round + 1} ${name}: pet ${(row.petCpu * 100).toFixed(2)} % ${row.petFps.toFixed(1)} fps, bare ${(row.bareCpu * 100).toFixed(2)} % ${row.bareFps.toFixed(1)} fps\n`);
     }
