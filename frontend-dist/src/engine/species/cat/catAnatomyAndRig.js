@@ -221,7 +221,7 @@ function buildEyes(r, head) {
         head.add(e[key]);
       }
     }
-    e.arcCache = { happy: '', sleep: '' };
+    e.arcKeys = { happyArc: new Float64Array(6).fill(NaN), sleepArc: new Float64Array(6).fill(NaN) };
     eyes[side] = e;
   }
   return eyes;

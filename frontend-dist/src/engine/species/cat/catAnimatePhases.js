@@ -1170,15 +1170,32 @@ function stepCatEyesPhase(r, F) {
   layoutEyes(r, F, eye);
 }
 
-function arcKey(cx, cy, w, bend, rad, aspect) {
-  return `${cx.toFixed(2)}|${cy.toFixed(2)}|${w.toFixed(2)}|${bend.toFixed(2)}|${rad.toFixed(2)}|${aspect.toFixed(2)}`;
+// A closed eye's cx, cy, width, bend and radius, written here before `updateCurvedEyeArc` (numbers passed
+// one by one are boxed), then the face's aspect; the arc's key is these six rounded to 0.01.
+const ARC = Float64Array.of(0, 0, 0, 0, 0.025, 1);
+
+function arcKeyChanged(e, which) {
+  const key = e.arcKeys[which];
+  let changed = false;
+  for (let k = 0; k < 6; k += 1) {
+    const v = Math.round(ARC[k] * 100);
+    if (v !== key[k]) changed = true;
+    key[k] = v;
+  }
+  return changed;
 }
 
 // A closed eye: a tube through 13 points of a parabola laid on the head, with round caps.
-function updateCurvedEyeArc(r, e, which, cx, cy, width, bend, rad = 0.025) {
-  const key = arcKey(cx, cy, width, bend, rad, r._faceAspect || 1);
+function updateCurvedEyeArc(r, e, which) {
+  const cx = ARC[0];
+  const cy = ARC[1];
+  const width = ARC[2];
+  const bend = ARC[3];
+  const rad = ARC[4];
+  ARC[5] = r._faceAspect || 1;
+  const changed = arcKeyChanged(e, which);
   let mesh = e[which];
-  if (mesh && e.arcCache[which] === key) return mesh;
+  if (mesh && !changed) return mesh;
   const T = r.THREE;
   const radii = r._headRadii;
   const pts = [];
@@ -1205,7 +1222,6 @@ function updateCurvedEyeArc(r, e, which, cx, cy, width, bend, rad = 0.025) {
   mesh.userData.caps[0].position.copy(pts[0]);
   mesh.userData.caps[1].position.copy(pts[12]);
   for (const c of mesh.userData.caps) c.scale.setScalar(rad);
-  e.arcCache[which] = key;
   return mesh;
 }
 
@@ -1238,10 +1254,14 @@ function fillStraightLid(r, mesh, cx, cy, w, h, rot, lift = 0.012) {
 }
 
 const FACE_PATCH_OPTS = Object.freeze({ clampX: 0.82, clampY: 0.6, shouldSkip: shouldSkipFacePatchUpdate });
+// A patch's x, y, rx, ry, roll and lift, written here before each `patch` (passed one by one they are boxed).
+const PA = new Float64Array(6);
 
-function patch(r, mesh, x, y, rx, ry, roll, lift) {
-  fillEllipsoidFacePatch(mesh, r._headRadii, x, y, rx, ry, roll, lift, FACE_PATCH_OPTS);
+function patch(r, mesh) {
+  fillEllipsoidFacePatch(mesh, r._headRadii, PA, FACE_PATCH_OPTS);
 }
+
+const EYE_PARTS = Object.freeze(['liner', 'ring', 'hole', 'spark1', 'spark2', 'starH', 'starV', 'halfLid', 'angryLid']);
 
 function layoutEyes(r, F, eye) {
   const A = r.A;
@@ -1268,9 +1288,9 @@ function layoutEyes(r, F, eye) {
     r.dizzyFx.spiralL.rotation.z = F.now * 0.006;
     r.dizzyFx.spiralR.rotation.z = -F.now * 0.006;
   }
-  for (const side of ['L', 'R']) {
-    const e = face.eyes[side];
-    const sg = side === 'L' ? -1 : 1;
+  for (let si = 0; si < 2; si += 1) {
+    const e = si === 0 ? face.eyes.L : face.eyes.R;
+    const sg = si === 0 ? -1 : 1;
     let lid = A.lid;
     if (A.shieldBlend > 0.25 && !f.asleep && !f.happy && A.peekBlend > 0.08 && sg > 0) lid = mix(lid, 0.08, A.peekBlend);
     const hide = shades || dizzy;
@@ -1279,13 +1299,14 @@ function layoutEyes(r, F, eye) {
     const cx = sg * spacing + (mode === 'hollow_ring' ? clamp(0.085 * A.gazeX, -0.09, 0.09) : 0);
     const cy = rowY + (mode === 'hollow_ring' ? clamp(0.065 * A.gazeY, -0.07, 0.07) : 0);
     const look = f.looking && anger < 0.25;
-    for (const key of ['liner', 'ring', 'hole', 'spark1', 'spark2', 'starH', 'starV', 'halfLid', 'angryLid']) e[key].visible = false;
+    for (let k = 0; k < EYE_PARTS.length; k += 1) e[EYE_PARTS[k]].visible = false;
     if (e.happyArc) e.happyArc.visible = false;
     if (e.sleepArc) e.sleepArc.visible = false;
     if (hide) continue;
     if (closed) {
       const which = happyDir ? 'happyArc' : 'sleepArc';
-      const arc = updateCurvedEyeArc(r, e, which, sg * spacing, rowY, size * 1.1, happyDir ? 0.09 : -0.06);
+      ARC[0] = sg * spacing; ARC[1] = rowY; ARC[2] = size * 1.1; ARC[3] = happyDir ? 0.09 : -0.06; ARC[4] = 0.025;
+      const arc = updateCurvedEyeArc(r, e, which);
       arc.visible = true;
       continue;
     }
@@ -1294,9 +1315,11 @@ function layoutEyes(r, F, eye) {
       const w = size * (look ? 1.05 : 1) * (1 + 0.08 * A.curiousBlend);
       const h = w * aspect * mix(1, happyDir ? 0.62 : 0.34, 1 - open) * (1 - 0.1 * anger);
       e.ring.visible = true;
-      patch(r, e.ring, cx, cy, w, h, 0, 0.01);
+      PA[0] = cx; PA[1] = cy; PA[2] = w; PA[3] = h; PA[4] = 0; PA[5] = 0.01;
+      patch(r, e.ring);
       e.hole.visible = true;
-      patch(r, e.hole, cx, cy, w * mix(0.72, 0.17, anger), h * mix(0.72, 0.84, anger), 0, 0.014);
+      PA[0] = cx; PA[1] = cy; PA[2] = w * mix(0.72, 0.17, anger); PA[3] = h * mix(0.72, 0.84, anger); PA[4] = 0; PA[5] = 0.014;
+      patch(r, e.hole);
     } else {
       const wMul = shape === 'round_big' ? 1.08 : shape === 'slit_cool' ? 0.98 : 1;
       const hMul = (shape === 'round_big' ? 0.96 : shape === 'slit_cool' ? 0.82 : 0.88) * (1 - 0.07 * Math.abs(r._eyeSlant || 0));
@@ -1306,10 +1329,12 @@ function layoutEyes(r, F, eye) {
       if ((r._eyeLiner || 0) > 0.02) {
         e.liner.visible = true;
         const lm = 1.032 + 0.048 * r._eyeLiner;
-        patch(r, e.liner, cx, cy, w * lm, h * lm, rot, 0.008);
+        PA[0] = cx; PA[1] = cy; PA[2] = w * lm; PA[3] = h * lm; PA[4] = rot; PA[5] = 0.008;
+        patch(r, e.liner);
       }
       e.ring.visible = true;
-      patch(r, e.ring, cx, cy, w, h, rot, 0.01);
+      PA[0] = cx; PA[1] = cy; PA[2] = w; PA[3] = h; PA[4] = rot; PA[5] = 0.01;
+      patch(r, e.ring);
       if (lid < 0.48) {
         const slit = r._pupilSlit || 0;
         const pw = Math.min(0.78 * w, w * A.pupilX * (r._pupilSize || 1) * mix(1, 0.42, slit)) * (look ? 1.08 : 1);
@@ -1317,21 +1342,26 @@ function layoutEyes(r, F, eye) {
         const px = cx + clamp(A.gazeX * 0.42 * w, -(w - pw), w - pw);
         const py = cy + clamp(A.gazeY * 0.36 * h, -(h - ph), h - ph);
         e.hole.visible = true;
-        patch(r, e.hole, px, py, pw, ph, rot, 0.014);
+        PA[0] = px; PA[1] = py; PA[2] = pw; PA[3] = ph; PA[4] = rot; PA[5] = 0.014;
+        patch(r, e.hole);
         if (lid < (happyDir ? 0.28 : 0.42) && ph > 0.026 && r._highlight !== 'minimal') {
           e.spark1.visible = true;
           const sz = (r._highlight === 'double_dewy' ? 0.18 : mix(0.145, 0.075, anger)) * w;
-          patch(r, e.spark1, px - pw * 0.35, py + ph * 0.4, sz, sz, 0, 0.018);
+          PA[0] = px - pw * 0.35; PA[1] = py + ph * 0.4; PA[2] = sz; PA[3] = sz; PA[4] = 0; PA[5] = 0.018;
+          patch(r, e.spark1);
           if ((r._highlight === 'double_dewy' || shape === 'round_big') && anger < 0.25) {
             e.spark2.visible = true;
-            patch(r, e.spark2, px + pw * 0.3, py - ph * 0.35, 0.095 * w, 0.095 * w, 0, 0.018);
+            PA[0] = px + pw * 0.3; PA[1] = py - ph * 0.35; PA[2] = 0.095 * w; PA[3] = 0.095 * w; PA[4] = 0; PA[5] = 0.018;
+            patch(r, e.spark2);
           }
           if (r._highlight === 'starry') {
             const pulse = 0.9 + 0.14 * Math.sin(F.now * 0.0065);
             e.starH.visible = true;
             e.starV.visible = true;
-            patch(r, e.starH, px - pw * 0.3, py + ph * 0.35, 0.34 * w * pulse, 0.085 * w, 0, 0.02);
-            patch(r, e.starV, px - pw * 0.3, py + ph * 0.35, 0.085 * w, 0.34 * w * pulse, 0, 0.02);
+            PA[0] = px - pw * 0.3; PA[1] = py + ph * 0.35; PA[2] = 0.34 * w * pulse; PA[3] = 0.085 * w; PA[4] = 0; PA[5] = 0.02;
+            patch(r, e.starH);
+            PA[0] = px - pw * 0.3; PA[1] = py + ph * 0.35; PA[2] = 0.085 * w; PA[3] = 0.34 * w * pulse; PA[4] = 0; PA[5] = 0.02;
+            patch(r, e.starV);
           }
         }
       }
@@ -1339,7 +1369,8 @@ function layoutEyes(r, F, eye) {
         e.halfLid.visible = true;
         const at = shape === 'sleepy_half' ? 0.72 : 0.96;
         const hh = shape === 'sleepy_half' ? 0.62 : 0.52;
-        patch(r, e.halfLid, cx, cy + h * at * 0.5, w * 1.04, h * hh * 0.5, rot, 0.022);
+        PA[0] = cx; PA[1] = cy + h * at * 0.5; PA[2] = w * 1.04; PA[3] = h * hh * 0.5; PA[4] = rot; PA[5] = 0.022;
+        patch(r, e.halfLid);
       }
     }
     if (eye.angryLid && !closed && !happyDir) {
@@ -1352,8 +1383,10 @@ function layoutEyes(r, F, eye) {
   face.blushR.visible = blush > 0.02;
   if (face.blushL.visible) {
     r.M.blush.opacity = clamp01(blush) * 0.75;
-    patch(r, face.blushL, -spacing - 0.07, rowY - 0.14, 0.1, 0.05, 0, 0.012);
-    patch(r, face.blushR, spacing + 0.07, rowY - 0.14, 0.1, 0.05, 0, 0.012);
+    PA[0] = -spacing - 0.07; PA[1] = rowY - 0.14; PA[2] = 0.1; PA[3] = 0.05; PA[4] = 0; PA[5] = 0.012;
+    patch(r, face.blushL);
+    PA[0] = spacing + 0.07; PA[1] = rowY - 0.14; PA[2] = 0.1; PA[3] = 0.05; PA[4] = 0; PA[5] = 0.012;
+    patch(r, face.blushR);
   }
   const hideNose = F.yawn && F.yawn.hideNose;
   face.nose.visible = !hideNose;
@@ -1361,7 +1394,8 @@ function layoutEyes(r, F, eye) {
     const ns = r._noseScale || [0.036, 0.034];
     const nx = r.eyeMode === 'hollow_ring' ? 1.25 * clamp(0.085 * A.gazeX, -0.09, 0.09) : 0;
     const ny = r.eyeMode === 'hollow_ring' ? 1.25 * clamp(0.065 * A.gazeY, -0.07, 0.07) : 0;
-    patch(r, face.nose, nx, (r._noseY || -0.05) + ny, ns[0], ns[1], 0, 0.02);
+    PA[0] = nx; PA[1] = (r._noseY || -0.05) + ny; PA[2] = ns[0]; PA[3] = ns[1]; PA[4] = 0; PA[5] = 0.02;
+    patch(r, face.nose);
   }
 }
 
