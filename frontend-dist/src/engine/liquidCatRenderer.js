@@ -102,6 +102,18 @@ class LiquidBlackCatRenderer {
     this.face.eyes.R.ring.material = this.M.eyeRingR;
     this.face.eyes.L.hole.material = this.M.pupilL;
     this.face.eyes.R.hole.material = this.M.pupilR;
+    // The desk gear's fields exist (named stores) before it fills them at once: an object this size given new
+    // fields that way turns into a dictionary, whose numbers are boxed on every store.
+    this.board = null;
+    this.kbRig = null;
+    this.boardBase = null;
+    this.boardBase98 = null;
+    this.numpadGroup = null;
+    this.keyCapColors = null;
+    this.keyMap = null;
+    this.uniqueKeys = null;
+    this.keyMeshes = null;
+    this.numpadKeyMeshes = null;
     initUprightDeskGear(this, { species: 'cat', deskTheme: resolveDeskTheme(this.activeSkin, this.config), withShatter: true });
     this.MOUSE_BASE = { x: this.MOUSE_AT.x, z: this.MOUSE_AT.z };
     bindCanvasPointerKeys(this, { resolveHoverCursor: (x, y) => this._hoverCursor(x, y), headScreenX: () => Touch.headScreenX(this) });

@@ -40,9 +40,9 @@ test('tail radius and wag', () => {
   assert.ok(evaluateCatTailRadius(1, { pounceTailAmt: 1 }) > evaluateCatTailRadius(1, {}), 'pouncing thickens the tip');
   assert.equal(resolveEffectiveCatTailLength(5), 1.28);
   assert.ok(Math.abs(resolveEffectiveCatTailLength(1.28, 'bobtail') - 0.46) < 1e-9);
-  const o = computeCatTailWagOffset({}, 1, 0.5, Math.PI / 2 + 1.85);
+  const o = computeCatTailWagOffset({}, [1, 0.5, Math.PI / 2 + 1.85]);
   assert.ok(Math.abs(o.x - 0.12) < 1e-9, 'a travelling wag peaks where the phase says');
-  assert.equal(computeCatTailWagOffset({}, 0, 1).x, 0, 'the root does not wag');
+  assert.equal(computeCatTailWagOffset({}, [0, 1, NaN]).x, 0, 'the root does not wag');
 });
 
 test('the kneading stretch makes 3.5 alternating presses between 12 and 86 percent', () => {

@@ -585,7 +585,23 @@ function buildCatRig(r) {
   tailGroup.add(tailRim, tailMesh);
   cat.add(tailGroup);
   r.scene.add(cat);
-  Object.assign(r, { cat, upper, torso, bodyMesh, chestRuffGroup: ruffGroup, chestRuffMesh, neckAccessoryGroup: neck, backAccessoryGroup: back, headFix, head, headMesh, muzzle, tongue, tailGroup, tailMesh, tailRim });
+  // Named stores: Object.assign onto an object this size turns it into a dictionary, whose numbers are boxed.
+  r.cat = cat;
+  r.upper = upper;
+  r.torso = torso;
+  r.bodyMesh = bodyMesh;
+  r.chestRuffGroup = ruffGroup;
+  r.chestRuffMesh = chestRuffMesh;
+  r.neckAccessoryGroup = neck;
+  r.backAccessoryGroup = back;
+  r.headFix = headFix;
+  r.head = head;
+  r.headMesh = headMesh;
+  r.muzzle = muzzle;
+  r.tongue = tongue;
+  r.tailGroup = tailGroup;
+  r.tailMesh = tailMesh;
+  r.tailRim = tailRim;
   r.ears = buildEars(r, head);
   r.whiskers = buildWhiskers(r, head);
   r.face = buildFace(r, head);

@@ -13,7 +13,7 @@ import { computeCatStretchPhases, computeCatBowStretchRig, computeCatPawBloomPad
 import { pickRandomCatSleepPoseStyle, computeSleepDreamPulse, sampleCatSleepTailPoint } from '../../catSleepPose.js?v=1';
 import {
   CAT_TAIL_UP_POINTS, CAT_TAIL_DOWN_POINTS, CAT_TAIL_POUNCE_POINTS, CAT_TAIL_WRAP_POINTS, CAT_TAIL_DRAG_POINTS,
-  CAT_TAIL_POUNCE_PAW_LOCAL, CAT_TAIL_WRAP_PAWS_LOCAL, evaluateCatTailRadius, computeCatTailWagOffset,
+  CAT_TAIL_POUNCE_PAW_LOCAL, CAT_TAIL_WRAP_PAWS_LOCAL, fillCatTailRadii, createCatTailRadiusOptions, computeCatTailWagOffset,
   computeLongHairTailClearance,
 } from '../../catSittingTailPose.js?v=1';
 import { computeCatYawnCurves, resolveCatAngryEyeParams } from './catMathHelpers.js?v=1';
@@ -618,9 +618,19 @@ function stepCatUpperShearAndTailLag(r, F) {
 }
 
 // --- Phase 9 ---
+// The tail's motion inputs of the frame, one record refilled (its fields doubles from the start: a field
+// that changes representation, or a record grown key by key, boxes its numbers).
+function createTailDynRecord() {
+  return {
+    drag: 0.5, dragLag: 0.5, sweep: 0.5, sweepPh: 0.5, flick: 0.5, flickPh: 0.5, poke: 0.5, pokePh: 0.5, thump: 0.5, thumpLift: 0.5,
+    thumpSwing: 0.5, reach: 0.5, fluff: 0.5, music: 0.5, musicPh: 0.5, musicLift: 0.5, sitSway: 0.5, pounce: 0.5, wrap: 0.5,
+    pounceWiggle: 0.5, wrapBreath: 0.5, stretch: 0.5, sleep: 0.5, sleepBreath: 0.5, dream: 0.5, flopWag: 0.5,
+  };
+}
 const _wag = { x: 0, y: 0, z: 0 };
 const _clear = { x: 0, y: 0, z: 0 };
 const _sleepPt = { x: 0, y: 0, z: 0 };
+const _sleepIn = { catX: 0, catZ: 0, sleepBreath: 0.5, sleepDream: 0.5 };
 
 function stepCatTailPhase(r, F) {
   const A = r.A;
@@ -679,16 +689,33 @@ function stepCatTailPhase(r, F) {
     else reach = p < 0.18 ? 0.2 * (p / 0.18) : p < 0.34 ? ((p - 0.18) / 0.16) ** 1.65 : p < 0.52 ? 1 - 0.08 * Math.sin(Math.PI * (p - 0.34) / 0.18) : (1 - (p - 0.52) / 0.48) ** 1.45;
   }
   const musicAmt = rm ? 0 : clamp01(F.mg.groove + (F.ow ? (F.ow.phase === 'celebrate' ? 0.85 : 0.45) : 0)) * (1 - F.d) * fr;
-  const dyn = r._tailDynRec || (r._tailDynRec = {});
-  Object.assign(dyn, {
-    drag: F.d, dragLag: A.dragLag * r.DESK_DIR, sweep: sweep * fr, sweepPh, flick: flick * fr, flickPh, poke: poke * fr, pokePh,
-    thump: thump * fr, thumpLift, thumpSwing: thumpSwing * (sm.tailThumpSide || 1), reach: reach * fr, fluff: A.tailFluffBlend * fr,
-    music: musicAmt, musicPh: F.mg.phase, musicLift: F.mg.tailLift, sitSway: A.sitSwayBlend * fr * (1 - musicAmt) * (1 - A.happyBlend),
-    pounce: A.pounce * fr, wrap: A.wrap * fr, pounceWiggle: A.pinPress > 0.2 ? Math.sin(now / 68) * 0.075 : Math.sin(now / 155) * 0.14,
-    wrapBreath: Math.sin(now / 720), stretch: (F.stretch ? F.stretch.kneadEnv : 0) * (1 - F.sp), sleep: F.sp,
-    sleepBreath: F.breath, dream: F.sp > 0.72 ? computeSleepDreamPulse(now, rm) : 0,
-    flopWag: rm ? 0 : (A.bellyRubBlend > 0.5 ? Math.sin(now / 260) * 0.28 : Math.sin(now / 520) * 0.2) * flop,
-  });
+  const dyn = r._tailDynRec || (r._tailDynRec = createTailDynRecord());
+  dyn.drag = F.d;
+  dyn.dragLag = A.dragLag * r.DESK_DIR;
+  dyn.sweep = sweep * fr;
+  dyn.sweepPh = sweepPh;
+  dyn.flick = flick * fr;
+  dyn.flickPh = flickPh;
+  dyn.poke = poke * fr;
+  dyn.pokePh = pokePh;
+  dyn.thump = thump * fr;
+  dyn.thumpLift = thumpLift;
+  dyn.thumpSwing = thumpSwing * (sm.tailThumpSide || 1);
+  dyn.reach = reach * fr;
+  dyn.fluff = A.tailFluffBlend * fr;
+  dyn.music = musicAmt;
+  dyn.musicPh = F.mg.phase;
+  dyn.musicLift = F.mg.tailLift;
+  dyn.sitSway = A.sitSwayBlend * fr * (1 - musicAmt) * (1 - A.happyBlend);
+  dyn.pounce = A.pounce * fr;
+  dyn.wrap = A.wrap * fr;
+  dyn.pounceWiggle = A.pinPress > 0.2 ? Math.sin(now / 68) * 0.075 : Math.sin(now / 155) * 0.14;
+  dyn.wrapBreath = Math.sin(now / 720);
+  dyn.stretch = (F.stretch ? F.stretch.kneadEnv : 0) * (1 - F.sp);
+  dyn.sleep = F.sp;
+  dyn.sleepBreath = F.breath;
+  dyn.dream = F.sp > 0.72 ? computeSleepDreamPulse(now, rm) : 0;
+  dyn.flopWag = rm ? 0 : (A.bellyRubBlend > 0.5 ? Math.sin(now / 260) * 0.28 : Math.sin(now / 520) * 0.2) * flop;
   const moves = F.d > 0.001 || tailAct || A.stretchBlend > 0.001 || flop > 0.001 || F.sp > 0.001 || A.tailFluffBlend > 0.01 || A.sitSwayBlend > 0.01 || musicAmt > 0.001 || A.pounce > 0.001 || A.wrap > 0.001;
   const free = (1 - A.tailDown) * (1 - F.d);
   const off = rm || r.config.studioStillMode ? 0 : 1;
@@ -696,14 +723,14 @@ function stepCatTailPhase(r, F) {
   let roll = 0;
   roll += (f.isBreak ? 0.06 * Math.sin(now / 420) : 0.045 * Math.sin(now / 900)) * free;
   if (A.happyBlend > 0.02) roll += 0.085 * A.happyBlend * Math.sin(now / 260) * free;
-  if (A.angryBlend > 0.05 && !['angry_thump', 'tap_key', 'slam_key'].includes(tailAct)) roll += 0.11 * A.angryBlend * Math.sin(now / 95) * free;
+  if (A.angryBlend > 0.05 && tailAct !== 'angry_thump' && tailAct !== 'tap_key' && tailAct !== 'slam_key') roll += 0.11 * A.angryBlend * Math.sin(now / 95) * free;
   if (A.kneadEnv > 0.02) roll += 0.11 * (F.stretch ? F.stretch.tailSway : 0) * free;
   roll += (0.72 * F.mg.tailSwish + (F.ow ? F.ow.wave * (F.ow.phase === 'celebrate' ? 0.24 : 0.12) : 0)) * free;
   if (f.typing) roll += 0.028 * Math.sin(now / 160);
   r.tailGroup.rotation.z = roll * rollW;
   const share = (1 - A.tailDown) * (1 - F.d) * (1 - flop) * (1 - F.sp) * (1 - Math.max(A.pounce, A.wrap));
   let wagAmp = 0;
-  let wagPh;
+  let wagPh = NaN;
   if (!rm && share > 0.02) {
     if (A.angryBlend > 0.05) {
       wagAmp = 0.85 * A.angryBlend;
@@ -720,17 +747,29 @@ function stepCatTailPhase(r, F) {
     }
     wagAmp *= share;
   }
-  poseTail(r, F, A.tailDown, wagAmp, wagPh, moves ? dyn : null);
+  TAIL_IN[0] = A.tailDown;
+  TAIL_IN[1] = wagAmp;
+  TAIL_IN[2] = wagPh;
+  poseTail(r, F, moves ? dyn : null);
 }
 
+// The tail's down, wag amplitude and wag phase (NaN: a standing wave), written before `poseTail` (numbers
+// passed one by one are boxed); the inputs of the wag and clearance helpers at a point.
+const TAIL_IN = new Float64Array(3);
+const TAIL_AT = new Float64Array(3);
+
 // The tail curve: sitting to lying by `down`, acts and wags added, the sleep path in sleep.
-function poseTail(r, F, down, wag, wagPh, dyn) {
+function poseTail(r, F, dyn) {
+  const down = TAIL_IN[0];
+  const wag = TAIL_IN[1];
+  const wagPh = TAIL_IN[2];
+  // The last inputs drawn: down, wag, phase.
   const c = r._tailCache;
-  if (c && !dyn && Math.abs(c.down - down) < 0.002 && Math.abs(c.wag - wag) < 0.002 && c.ph === wagPh) return;
-  const cache = c || (r._tailCache = { down: 0, wag: 0, ph: 0 });
-  cache.down = down;
-  cache.wag = wag;
-  cache.ph = wagPh;
+  if (c && !dyn && Math.abs(c[0] - down) < 0.002 && Math.abs(c[1] - wag) < 0.002 && (c[2] === wagPh || (c[2] !== c[2] && wagPh !== wagPh))) return;
+  const cache = c || (r._tailCache = new Float64Array(3));
+  cache[0] = down;
+  cache[1] = wag;
+  cache[2] = wagPh;
   const A = r.A;
   const pts = r._tailPoints;
   const sd = smooth(0, 1, down);
@@ -759,8 +798,9 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
       y += 0.2 * Math.sin(Math.PI * s);
       z += 0.24 * s;
     }
+    TAIL_AT[0] = s;
     if (r._longHair) {
-      computeLongHairTailClearance(_clear, s, r._longHair);
+      computeLongHairTailClearance(_clear, TAIL_AT, r._longHair);
       x += _clear.x;
       z += _clear.z;
     }
@@ -812,7 +852,9 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
       }
     }
     if (wag) {
-      computeCatTailWagOffset(_wag, s, wag, wagPh);
+      TAIL_AT[1] = wag;
+      TAIL_AT[2] = wagPh;
+      computeCatTailWagOffset(_wag, TAIL_AT);
       x += _wag.x;
       y += _wag.y;
       z += _wag.z;
@@ -820,7 +862,9 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
     if (F.sp > 0.001) {
       const cx = r.cat.position.x;
       const cz = r.cat.position.z;
-      sampleCatSleepTailPoint(A.sleepPoseStyle, s, { catX: 0, catZ: 0, sleepBreath: F.breath, sleepDream: dyn ? dyn.dream : 0 }, _sleepPt);
+      _sleepIn.sleepBreath = F.breath;
+      _sleepIn.sleepDream = dyn ? dyn.dream : 0;
+      sampleCatSleepTailPoint(A.sleepPoseStyle, s, _sleepIn, _sleepPt);
       void cx;
       void cz;
       x = mix(x, _sleepPt.x, F.sp);
@@ -832,26 +876,19 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
   const seg = r.tailMesh._sausageCfg.seg;
   const tail = r._tailRadii && r._tailRadii.core.length === seg + 1 ? r._tailRadii : (r._tailRadii = {
     core: new Float64Array(seg + 1), rim: new Float64Array(seg + 1),
-    opts: { sleepAmt: 0, sleepStyle: null, strikeAmt: 0, pounceTailAmt: 0, corePlumeBoost: 1, puffScale: 1, tailStyle: 'standard' },
+    opts: createCatTailRadiusOptions(),
   });
-  const plume = r._tailPlume || 1;
-  const thick = clamp(r._tailThickness || 1, 0.52, 1.38);
-  const ripple = plume > 1.04;
   const opts = tail.opts;
   opts.sleepAmt = F.sp;
   opts.sleepStyle = A.sleepPoseStyle;
   opts.strikeAmt = dyn ? dyn.reach : 0;
   opts.pounceTailAmt = A.pounce;
-  opts.corePlumeBoost = plume;
+  opts.corePlumeBoost = r._tailPlume || 1;
   opts.puffScale = 1 + 0.35 * A.tailFluffBlend;
   opts.tailStyle = style;
-  // The rings' radii, filled here (records and arrays reused: closures per frame allocate).
-  for (let i = 0; i <= seg; i += 1) {
-    const t = i / seg;
-    const v = evaluateCatTailRadius(t, opts) * thick * (ripple ? 1 + 0.045 * Math.sin(t * Math.PI * 10) : 1);
-    tail.core[i] = v;
-    tail.rim[i] = v + 0.022;
-  }
+  opts.thickness = clamp(r._tailThickness || 1, 0.52, 1.38);
+  // The rings' radii, filled there (records and arrays reused: closures per frame allocate).
+  fillCatTailRadii(tail.core, tail.rim, opts);
   shapeSausage(r.tailMesh, r._tailCurve, tail.core, null, r._sausageScratch);
   shapeSausage(r.tailRim, r._tailCurve, tail.rim, null, r._sausageScratch);
 }
