@@ -49,12 +49,16 @@ function computeCatStretchPhases(progress, blend, now = 0, reduceMotion = false,
   return out;
 }
 
-function computeCatScruffSection(y, sag, sway, out = { width: 1, depth: 1, swing: 0, shiftY: 0, shiftZ: 0 }) {
+// The scruffed body's section at height q[0] for sag q[1] and sway q[2] (numbers through an array: this runs
+// per vertex, and numbers passed to a function that is not inlined are boxed).
+function computeCatScruffSection(q, out = { width: 1, depth: 1, swing: 0, shiftY: 0, shiftZ: 0 }) {
+  const y = q[0];
+  const sag = q[1];
   const h = smooth(1.15, 2.35, y);
   const u = Math.sin(Math.PI * Math.min(1, Math.max(0, y) / 1.35));
   out.width = 1 - 0.14 * h * sag + 0.1 * u * sag;
   out.depth = 1 - 0.08 * h * sag + 0.06 * u * sag;
-  out.swing = sway * (1 - Math.min(1, Math.max(0, y) / 2.3)) * 0.16 * sag;
+  out.swing = q[2] * (1 - Math.min(1, Math.max(0, y) / 2.3)) * 0.16 * sag;
   out.shiftY = (0.12 * h - 0.16 * u) * sag;
   out.shiftZ = 0.09 * u * sag;
   return out;

@@ -707,9 +707,16 @@ class LiquidBlackCatRenderer {
     const models = this.headphoneModels;
     const head = this._activeHeadAccessory;
     const faceId = this._activeFaceAccessory;
-    for (const [id, model] of Object.entries(models)) {
+    // The ids listed once per set of models (a list made per frame allocates).
+    if (this._headModelIdsOf !== models) {
+      this._headModelIds = Object.keys(models);
+      this._headModelIdsOf = models;
+    }
+    const ids = this._headModelIds;
+    for (let i = 0; i < ids.length; i += 1) {
+      const id = ids[i];
       const active = id === head || id === faceId;
-      model.visible = active && mode !== 'off' && (id === 'glasses' || awake);
+      models[id].visible = active && mode !== 'off' && (id === 'glasses' || awake);
     }
     this.headItems.group.visible = mode !== 'off';
   }

@@ -521,15 +521,48 @@ function fillEllipsoidFacePatch(mesh, radii, args, { clampX = 0.82, clampY = 0.6
   return true;
 }
 
-function computeCatForelegRadius(t, { forelegBalance = 0, forelegThickness = 1 } = {}) {
+// The foreleg's profile from the skin's options into P = [thickness, upper, lower, endT].
+function resolveForelegProfile(P, { forelegBalance = 0, forelegThickness = 1 }) {
   const bal = clamp01(fin(forelegBalance, 0));
-  const thick = clamp(fin(forelegThickness, 1), CAT_FORELEG_THICKNESS_MIN, CAT_FORELEG_THICKNESS_MAX);
   const A = CAT_FORELEG_CLASSIC_PROFILE;
   const B = CAT_FORELEG_BALANCED_PROFILE;
-  const upper = mix(A.upper, B.upper, bal);
-  const lower = mix(A.lower, B.lower, bal);
-  const endT = mix(A.endT, B.endT, bal);
-  return CAT_FORELEG_BASE_RADIUS * thick * (upper + (lower - upper) * smoothstep(0, endT, t));
+  P[0] = clamp(fin(forelegThickness, 1), CAT_FORELEG_THICKNESS_MIN, CAT_FORELEG_THICKNESS_MAX);
+  P[1] = mix(A.upper, B.upper, bal);
+  P[2] = mix(A.lower, B.lower, bal);
+  P[3] = mix(A.endT, B.endT, bal);
+}
+
+// The radius at q[0] along the foreleg of profile P into q[1] (numbers through arrays: see shapeSausage).
+function forelegRadiusInto(q, P) {
+  q[1] = CAT_FORELEG_BASE_RADIUS * P[0] * (P[1] + (P[2] - P[1]) * smoothstep(0, P[3], q[0]));
+}
+
+const FORELEG_AT = new Float64Array(2);
+const FORELEG_PROFILE = new Float64Array(4);
+
+function computeCatForelegRadius(t, opts = {}) {
+  resolveForelegProfile(FORELEG_PROFILE, opts);
+  FORELEG_AT[0] = t;
+  forelegRadiusInto(FORELEG_AT, FORELEG_PROFILE);
+  return FORELEG_AT[1];
+}
+
+// A drawn foreleg's ring radii at t = i / (length - 1): the profile's radius times 0.62 and q[0] (the taper)
+// into core, and that plus 0.02 rising over t 0.14 to 0.34 into rim.
+function fillCatForelegRadii(core, rim, q, opts) {
+  const P = FORELEG_PROFILE;
+  resolveForelegProfile(P, opts);
+  const taper = q[0];
+  const at = FORELEG_AT;
+  const seg = core.length - 1;
+  for (let i = 0; i <= seg; i += 1) {
+    const t = i / seg;
+    at[0] = t;
+    forelegRadiusInto(at, P);
+    const v = at[1] * 0.62 * taper;
+    core[i] = v;
+    rim[i] = v + 0.02 * smoothstep(0.14, 0.34, t);
+  }
 }
 
 function computeCatForelegRimRadius(t, rimExtra, opts = {}) {
@@ -646,7 +679,7 @@ function solveCatEarPlacement({ earStyle = 'sleek', earScale = 1, earWidth = 1, 
 export {
   CAT_FORELEG_BASE_RADIUS, CAT_FORELEG_CLASSIC_PROFILE, CAT_FORELEG_BALANCED_PROFILE, CAT_FORELEG_THICKNESS_MIN,
   CAT_FORELEG_THICKNESS_MAX, CAT_HEAD_ELLIPSOID_R, CAT_EAR_HALF_WIDTH, CAT_EAR_HEIGHT, EAR_QUICK_PRESETS, EAR_SOLVER_PRESETS,
-  makeSausage, createSausageScratch, shapeSausage, makeSpline, makeFacePatchGeometry, fillEllipsoidFacePatch,
+  makeSausage, createSausageScratch, shapeSausage, makeSpline, makeFacePatchGeometry, fillEllipsoidFacePatch, fillCatForelegRadii,
   computeCatForelegRadius, computeCatForelegRimRadius, computeCatSeatedClearZ, cushionFloorY, computeCatBodyHeightOffsets,
   solveCatEarPlacement, measureCatEarSkullFit,
 };

@@ -62,7 +62,7 @@ test('the kneading stretch makes 3.5 alternating presses between 12 and 86 perce
   const reduced = computeCatStretchPhases(0.5, 1, 0, true);
   assert.equal(reduced.pressL, reduced.pressR, 'reduced motion presses both paws together');
   assert.equal(reduced.tailSway, 0);
-  const s = computeCatScruffSection(2.35, 1, 0);
+  const s = computeCatScruffSection([2.35, 1, 0]);
   assert.ok(Math.abs(s.width - 0.86) < 1e-9, 'the scruff narrows by 14 %');
 });
 

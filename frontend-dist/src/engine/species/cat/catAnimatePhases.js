@@ -21,7 +21,7 @@ import { stepYarnState, pushPawOutsideYarn, YARN_R } from './catYarnPlay.js?v=1'
 import { deformCatBodyCore, HEAD_R } from './catAnatomyAndRig.js?v=1';
 import { computeFurDynamicState } from './catBreedAndFur.js?v=1';
 import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate, updatePetChipsFrame } from '../../petInputAndChips.js?v=1';
-import { shapeSausage, fillEllipsoidFacePatch, computeCatForelegRadius } from '../../petLimbGeometry3D.js?v=1';
+import { shapeSausage, fillEllipsoidFacePatch, fillCatForelegRadii } from '../../petLimbGeometry3D.js?v=1';
 import { shouldSkipFacePatchUpdate } from '../../framePacer.js?v=1';
 import { random } from '../../random.js?v=1';
 
@@ -303,19 +303,31 @@ function stepCatDeskAndMatPhase(r, F) {
   const hitColor = r._hitColor;
   const shattered = !!(F.shatter && F.shatter.shattered);
   const keys = r.uniqueKeys || [];
-  for (const key of keys) {
+  const sink = k(40, F.dt);
+  // Keys come in several shapes (a store to a field of many shapes boxes its number): a glow at 0 is not
+  // rewritten, and the cap's colour is blended here, not through a call.
+  for (let i = 0; i < keys.length; i += 1) {
+    const key = keys[i];
     const held = !priv && !f.passwordShield && isKeyHeld(r, key);
     const flash = key.flashUntil && F.now < key.flashUntil;
-    key.glow = Math.max(0, (key.glow || 0) - 5 * F.dt);
+    if (key.glow) key.glow = Math.max(0, key.glow - 5 * F.dt);
     const down = held || flash;
     key.down = down;
     if (!shattered && key.mesh) {
-      const y0 = Number.isFinite(key.y0) ? key.y0 : 0.145;
+      const y0 = typeof key.y0 === 'number' && key.y0 - key.y0 === 0 ? key.y0 : 0.145;
       const goal = down ? y0 - 0.045 : y0;
-      key.mesh.position.y += (goal - key.mesh.position.y) * k(40, F.dt);
-      if (key.pos) key.pos.y = key.mesh.position.y;
+      const p = key.mesh.position;
+      p.y += (goal - p.y) * sink;
+      if (key.pos) key.pos.y = p.y;
     }
-    if (key.mat && key.base && hitColor) key.mat.color.copy(key.base).lerp(hitColor, clamp01(Math.max(key.glow, flash ? 1 : 0)));
+    if (key.mat && key.base && hitColor) {
+      const c = key.mat.color;
+      const b = key.base;
+      const a = clamp01(Math.max(key.glow || 0, flash ? 1 : 0));
+      c.r = b.r + (hitColor.r - b.r) * a;
+      c.g = b.g + (hitColor.g - b.g) * a;
+      c.b = b.b + (hitColor.b - b.b) * a;
+    }
   }
 }
 
@@ -403,7 +415,14 @@ function stepCatBodySpringAndScalePhase(r, F) {
   A.thump = clamp01(sm.thump || 0);
   const flop = F.b;
   const sag = F.d * 1.2 * (r.reduceMotion ? 0 : 1);
-  deformCatBodyCore(r, sag, r.dragSwing || 0, flop, f.asleep ? breath * 0.6 : breath * 0.3, F.sp, A.sleepPoseStyle, r._bellyChub || 0);
+  const body = BODY_IN;
+  body[0] = sag;
+  body[1] = r.dragSwing || 0;
+  body[2] = flop;
+  body[3] = f.asleep ? breath * 0.6 : breath * 0.3;
+  body[4] = F.sp;
+  body[5] = r._bellyChub || 0;
+  deformCatBodyCore(r, body, A.sleepPoseStyle);
   if (r._furActive && r._furLayers && r._furLayers.body && r._furLayers.body.cards) r._furLayers.body.cards.sync();
   const bs = r._bodyScale || [0.86, 0.98, 1];
   const plush = r._bodyPlush || 0;
@@ -616,6 +635,10 @@ function stepCatUpperShearAndTailLag(r, F) {
     A.dragLag = clamp((actor.tailTrail || 0) + whip, -0.95, 0.95);
   }
 }
+
+// The body deformation's inputs (see deformCatBodyCore); the yawn's progress.
+const BODY_IN = new Float64Array(6);
+const YAWN_AT = new Float64Array(1);
 
 // --- Phase 9 ---
 // The tail's motion inputs of the frame, one record refilled (its fields doubles from the start: a field
@@ -942,7 +965,9 @@ function stepCatHeadAndGazePhase(r, F) {
   else if (looking) pitch = 0.3 + 0.06 * A.angryBlend + enterNod;
   else if (f.mousing) pitch = 0.22 + 0.06 * A.mouseFocusBlend;
   else if (pointer && !f.typing) pitch = clamp(pointer.y * 0.22, -0.18, 0.18) + enterNod;
-  pitch += computeSleepAnticipationNod(f.asleep ? 0 : sm.sleepAnticipation || 0, rm);
+  // Called only while dozing off (its number is boxed when the call is not inlined).
+  const doze = f.asleep ? 0 : sm.sleepAnticipation || 0;
+  if (doze > 0.05 && doze < 0.56) pitch += computeSleepAnticipationNod(doze, rm);
   let roll = 0;
   if (f.asleep) roll = 0.16;
   else if (F.d > 0.2) roll = 0;
@@ -1439,16 +1464,14 @@ function layoutEyes(r, F, eye) {
 // --- Phase 13 ---
 const DEFAULT_FORELEG_OPTS = Object.freeze({ forelegBalance: 0, forelegThickness: 1 });
 
-// A foreleg's ring radii (core and rim) at t = i / seg, into arrays reused from frame to frame.
-function forelegRadii(r, seg, thick, taper) {
+// A foreleg's ring radii (core and rim) at t = i / seg, into arrays reused from frame to frame; the taper
+// goes through an array (a number passed to a function this size is boxed).
+const TAPER = new Float64Array(1);
+
+function forelegRadii(r, seg, thick) {
   const out = r._forelegRadii && r._forelegRadii.core.length === seg + 1 ? r._forelegRadii
     : (r._forelegRadii = { core: new Float64Array(seg + 1), rim: new Float64Array(seg + 1) });
-  for (let i = 0; i <= seg; i += 1) {
-    const t = i / seg;
-    const v = computeCatForelegRadius(t, thick) * 0.62 * taper;
-    out.core[i] = v;
-    out.rim[i] = v + 0.02 * smooth(0.14, 0.34, t);
-  }
+  fillCatForelegRadii(out.core, out.rim, TAPER, thick);
   return out;
 }
 const _goal = { x: 0, y: 0, z: 0 };
@@ -1650,10 +1673,11 @@ function shapeForelimb(r, F, vp, licking) {
   const taper = clamp(1 - 0.35 * reach, 0.55, 1) * furMul;
   if (showArm) {
     const seg = vp.core._sausageCfg.seg;
-    const radii = forelegRadii(r, seg, thick, taper);
+    TAPER[0] = taper;
+    const radii = forelegRadii(r, seg, thick);
     shapeSausage(vp.core, curve, radii.core, null, r._sausageScratch);
     const rimSeg = vp.rim._sausageCfg.seg;
-    shapeSausage(vp.rim, curve, rimSeg === seg ? radii.rim : forelegRadii(r, rimSeg, thick, taper).rim, null, r._sausageScratch);
+    shapeSausage(vp.rim, curve, rimSeg === seg ? radii.rim : forelegRadii(r, rimSeg, thick).rim, null, r._sausageScratch);
     vp.root.position.copy(sh);
   }
   const bloomAmt = F.stretch ? (side === 'L' ? F.stretch.bloomL : F.stretch.bloomR) : 0;
@@ -1747,7 +1771,8 @@ function updateCatStageOverlaysPhase(r, F) {
 // The yawn curves and the frame-wide values the phases share.
 function prepareCatFrame(r, F) {
   const f = F.flags;
-  F.yawn = computeCatYawnCurves(f.yawn ? f.yawnProg : 0, r._yawnCurves);
+  YAWN_AT[0] = f.yawn ? f.yawnProg : 0;
+  F.yawn = computeCatYawnCurves(YAWN_AT, r._yawnCurves);
   F.yawnLevel = f.yawn ? Math.sin(Math.PI * f.yawnProg) : 0;
 }
 
