@@ -52,6 +52,7 @@ const SWEAT_SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="14" height="20
 const ANGER_SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="22" height="22" viewBox="0 0 22 22"><g fill="none" stroke-linecap="round"><g stroke="#1e1d1b" stroke-width="4.2"><path d="M3 8q5 0 5-5"/><path d="M14 3q0 5 5 5"/><path d="M19 14q-5 0-5 5"/><path d="M8 19q0-5-5-5"/></g><g stroke="#e85a4f" stroke-width="2.4"><path d="M3 8q5 0 5-5"/><path d="M14 3q0 5 5 5"/><path d="M19 14q-5 0-5 5"/><path d="M8 19q0-5-5-5"/></g></g></svg>';
 
 const orDefault = (v, d) => (v === undefined ? d : v);
+const DRAG_MOTION_OPTS = Object.freeze({ velMax: 6, offsetMax: 1, speedDivisor: 5.5 });
 
 class LiquidBlackCatRenderer {
   constructor(host, sm, config = {}, handlers = {}) {
@@ -366,7 +367,7 @@ class LiquidBlackCatRenderer {
   }
 
   updateDragMotion(vx, vy, offsetX, offsetY) {
-    updatePetDragMotion(this, vx, vy, offsetX, offsetY, { velMax: 6, offsetMax: 1, speedDivisor: 5.5 });
+    updatePetDragMotion(this, vx, vy, offsetX, offsetY, DRAG_MOTION_OPTS);
   }
 
   setEdgeDock(edge) { setPetEdgeDock(this, edge); }
@@ -739,33 +740,61 @@ class LiquidBlackCatRenderer {
   _draw(F) {
     const f = F.flags;
     const actor = this._switchActor;
-    const hidden = [];
+    // Records and lists refilled every frame (literals, spreads and closures per frame allocate).
+    const hidden = this._hiddenForBox || (this._hiddenForBox = []);
+    hidden.length = 0;
     const hideForBox = actor && (actor.hidePet || (actor.inBoxTuck || 0) >= 0.95);
     try {
       if (hideForBox) {
-        for (const o of [this.cat, this.chestRuffGroup]) if (o.visible) { o.visible = false; hidden.push(o); }
+        if (this.cat.visible) { this.cat.visible = false; hidden.push(this.cat); }
+        if (this.chestRuffGroup.visible) { this.chestRuffGroup.visible = false; hidden.push(this.chestRuffGroup); }
         hidePawMeshesForBox(this, this.vPaws);
       }
-      const occlude = (side) => !actor && F.d <= 0.05 && this.A.dockBlend <= 0.32 && shouldCatArmOccludeLayeredNeck({
-        side, licking: this.sm.act === 'lick', activeLickSide: this.sm.lickSide, isBreak: f.isBreak, yarnBatSide: this.yarn.batSide,
-        owActive: !!F.ow, owPhase: F.ow ? F.ow.phase : null,
+      const o = this._drawOpts || (this._drawOpts = {
+        enabled: true, color: '', radiusCssPx: 1.85, exclude: null, skipExclude: null, unclipped: null, underOutline: null, layeredNeck: null,
       });
-      const exclude = this._outlineExcludeList();
-      this.outlinePass.render(this.scene, this.camera, {
-        enabled: this.config.petOutline !== false,
-        color: resolveOutlineColorHex(this.config.petOutlineColor, this.activeSkin && this.activeSkin.halo),
-        radiusCssPx: 1.85,
-        exclude,
-        skipExclude: this._earHidingHat ? this.headItems.group : null,
-        unclipped: this.outlineUnclippedObjects,
-        underOutline: this.outlineUnderObjects,
-        layeredNeck: this._layeredNeckOpt ? { ...this._layeredNeckOpt, occludeArmL: occlude('L'), occludeArmR: occlude('R') } : null,
-      });
+      o.enabled = this.config.petOutline !== false;
+      const halo = this.activeSkin && this.activeSkin.halo;
+      if (this._outlineColorOf !== this.config.petOutlineColor || this._outlineHaloOf !== halo || !o.color) {
+        this._outlineColorOf = this.config.petOutlineColor;
+        this._outlineHaloOf = halo;
+        o.color = resolveOutlineColorHex(this.config.petOutlineColor, halo);
+      }
+      o.exclude = this._outlineExcludeList();
+      o.skipExclude = this._earHidingHat ? this.headItems.group : null;
+      o.unclipped = this.outlineUnclippedObjects;
+      o.underOutline = this.outlineUnderObjects;
+      o.layeredNeck = null;
+      const neckOpt = this._layeredNeckOpt;
+      if (neckOpt) {
+        const neck = this._layeredNeckDraw || (this._layeredNeckDraw = {});
+        Object.assign(neck, neckOpt);
+        const free = !actor && F.d <= 0.05 && this.A.dockBlend <= 0.32;
+        neck.occludeArmL = free && this._armOccludesNeck('L', F);
+        neck.occludeArmR = free && this._armOccludesNeck('R', F);
+        o.layeredNeck = neck;
+      }
+      this.outlinePass.render(this.scene, this.camera, o);
     } finally {
-      for (const o of hidden) o.visible = true;
+      for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = true;
+      hidden.length = 0;
       restoreHiddenBoxMeshes(this);
     }
   }
+
+  // Whether the arm on `side` covers the layered neck item this frame.
+  _armOccludesNeck(side, F) {
+    const q = this._occludeIn || (this._occludeIn = { side: 'L', licking: false, activeLickSide: null, isBreak: false, yarnBatSide: null, owActive: false, owPhase: null });
+    q.side = side;
+    q.licking = this.sm.act === 'lick';
+    q.activeLickSide = this.sm.lickSide;
+    q.isBreak = F.flags.isBreak;
+    q.yarnBatSide = this.yarn.batSide;
+    q.owActive = !!F.ow;
+    q.owPhase = F.ow ? F.ow.phase : null;
+    return shouldCatArmOccludeLayeredNeck(q);
+  }
+
 
   dispose() {
     if (this.disposed && this._stageDisposed) return;

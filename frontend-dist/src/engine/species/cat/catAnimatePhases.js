@@ -2,7 +2,7 @@
 // machine's flags of this frame, the renderer's blends and the results of earlier phases.
 import { QUILO_TIMING, CAT_INTERACTION_TUNING, DIZZY_TIMING, NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
 import { HEAD_SNOW_SHAKE_ANIM_MS } from '../../petSnowHead.js?v=1';
-import { stepPetDragPhysics, getPetDragProfile, computeTopPivotOffset } from '../../petDragPhysics.js?v=1';
+import { stepPetDragPhysics, getPetDragProfile } from '../../petDragPhysics.js?v=1';
 import { stepSecondaryMotion, computeSleepAnticipationNod } from '../../motionPhysics.js?v=1';
 import {
   stepEdgeDockController, computeDockCameraBasis, computePeekHeadAndPawAnchors, writeEdgeHeadQuaternion,
@@ -35,6 +35,7 @@ const smooth = (a, b, x) => {
 };
 const mix = (a, b, t) => a + (b - a) * t;
 const k = (rate, dt) => 1 - Math.exp(-rate * dt);
+
 const toward = (v, target, up, down, dt) => v + (target - v) * k(target > v ? up : down, dt);
 const prog = (now, start, end, span = 1000) => clamp01((now - start) / Math.max(1, end > start ? end - start : span));
 
@@ -178,11 +179,19 @@ function stepCatPeripheralsUpdate(r, F) {
   const swap = r.peripheralSwitch;
   const hidden = r._switchActor && r._switchActor.hideDesk;
   const device = r._switchActor || hidden ? null : f.gamepadOwned ? 'gamepad' : f.tabletOwned ? 'tablet' : 'kbm';
-  F.gear = swap ? swap.step(device || swap.getTargetMode(), F.dt, A.deskPresence, { reduceMotion: r.reduceMotion }) : null;
+  const so = r._gearStepOpts || (r._gearStepOpts = { reduceMotion: false });
+  so.reduceMotion = r.reduceMotion;
+  F.gear = swap ? swap.step(device || swap.getTargetMode(), F.dt, A.deskPresence, so) : null;
   A.gpBlend = F.gear ? F.gear.gamepad.vis : 0;
   A.tbBlend = F.gear ? F.gear.tablet.vis : 0;
   if (r.deskGamepad && r.deskGamepad.update) r.deskGamepad.update(f.gamepad, F.dt, F.now, A.gpBlend, r.reduceMotion, f.gamepadFlipping, F.gear && F.gear.gamepad);
-  if (r.deskTablet && r.deskTablet.update) r.deskTablet.update(f.tablet, F.dt, F.now, A.tbBlend, { motion: F.gear && F.gear.tablet, deskDir: r.DESK_DIR, reduceMotion: r.reduceMotion });
+  if (r.deskTablet && r.deskTablet.update) {
+    const to = r._tabletStepOpts || (r._tabletStepOpts = { motion: null, deskDir: 1, reduceMotion: false });
+    to.motion = F.gear && F.gear.tablet;
+    to.deskDir = r.DESK_DIR;
+    to.reduceMotion = r.reduceMotion;
+    r.deskTablet.update(f.tablet, F.dt, F.now, A.tbBlend, to);
+  }
   F.gpLean = A.gpBlend > 0.02 && r.gamepadHeadLean ? r.gamepadHeadLean : null;
 }
 
@@ -461,15 +470,32 @@ function stepCatFurAndWholeBodyPhase(r, F) {
   const d = F.d;
   const rm = r.reduceMotion;
   const phys = F.phys;
-  F.fur = computeFurDynamicState({
-    sleepPose: F.sp, sleepStyle: A.sleepPoseStyle, flopActive: b, dragBlend: d, dragSwing: r.dragSwing || 0,
-    dragStretch: r.dragStretch || 0, petSpringPos: A.petSpring, headTurn: A.headYaw, nowMs: F.now, reduceMotion: rm,
-    hasNeckAccessory: r.neckAccessoryGroup.visible, hasHeadAccessory: !!(r.headItems && r.headItems.group.visible && r._activeHeadAccessory),
-  }, r._furDyn || (r._furDyn = {}));
+  // One input record refilled (a literal per frame allocates it and a box for each of its numbers).
+  const fi = r._furIn || (r._furIn = {
+    sleepPose: 0.5, sleepStyle: 'cat_loaf', flopActive: 0.5, dragBlend: 0.5, dragSwing: 0.5, dragStretch: 0.5, petSpringPos: 0.5,
+    headTurn: 0.5, nowMs: 0.5, reduceMotion: false, hasNeckAccessory: false, hasHeadAccessory: false,
+  });
+  fi.sleepPose = F.sp;
+  fi.sleepStyle = A.sleepPoseStyle;
+  fi.flopActive = b;
+  fi.dragBlend = d;
+  fi.dragSwing = r.dragSwing || 0;
+  fi.dragStretch = r.dragStretch || 0;
+  fi.petSpringPos = A.petSpring;
+  fi.headTurn = A.headYaw;
+  fi.nowMs = F.now;
+  fi.reduceMotion = rm;
+  fi.hasNeckAccessory = r.neckAccessoryGroup.visible;
+  fi.hasHeadAccessory = !!(r.headItems && r.headItems.group.visible && r._activeHeadAccessory);
+  F.fur = computeFurDynamicState(fi, r._furDyn || (r._furDyn = {
+    ruffFade: 0.5, ruffNarrow: 0.5, ruffSink: 0.5, crownScale: 0.5, headTuck: 0.5, bodyTuck: 0.5, armTuck: 0.5, swayX: 0.5, swayY: 0.5,
+  }));
   applyFurDynamics(r, F.fur);
   const cat = r.cat;
   const swing = r.dragSwing || 0;
-  computeTopPivotOffset(swing * d, 2.02, 0, 0, _pivot);
+  // computeTopPivotOffset(swing * d, 2.02) in place: the angle passed to that call would be boxed.
+  _pivot.x = Math.sin(swing * d) * 2.02;
+  _pivot.y = (1 - Math.cos(swing * d)) * 2.02;
   let rotX = 0;
   let rotY = 0;
   let rotZ = 0;
@@ -627,8 +653,12 @@ function stepCatUpperShearAndTailLag(r, F) {
   }
   F.sx = sx;
   F.fwd = fwd;
-  const m = r.upper.matrix;
-  m.set(1, sx, 0, 0, 0, 1 - 0.35 * fwd * fwd, 0, 0, 0, fwd, 1, 0, 0, 0, 0, 1);
+  const m = r.upper.matrix.elements;
+  // Matrix4.set's rows, written in its column-major order.
+  m[0] = 1; m[4] = sx; m[8] = 0; m[12] = 0;
+  m[1] = 0; m[5] = 1 - 0.35 * fwd * fwd; m[9] = 0; m[13] = 0;
+  m[2] = 0; m[6] = fwd; m[10] = 1; m[14] = 0;
+  m[3] = 0; m[7] = 0; m[11] = 0; m[15] = 1;
   r.upper.matrixWorldNeedsUpdate = true;
   if (actor && (actor.tailWhip || actor.tailTrail)) {
     const whip = actor.tailWhip > 0.02 && !rm ? Math.sin(F.now * 0.024) * 0.58 * actor.tailWhip : 0;
@@ -979,7 +1009,9 @@ function stepCatHeadAndGazePhase(r, F) {
   else if (f.happy || f.soothing) roll = 0.18 * (sm.petSide || 0) + rub;
   else if (f.pokeWarn) roll = -0.18 * (sm.pokeSide || 0);
   else if (f.pokePlay) roll = 0.22 * (sm.pokeSide || 0);
-  const [ry, rp, rr] = f.isBreak ? [12, 11, 9] : hs ? [10, 10, 9] : [7, 6, 5];
+  const ry = f.isBreak ? 12 : hs ? 10 : 7;
+  const rp = f.isBreak ? 11 : hs ? 10 : 6;
+  const rr = f.isBreak ? 9 : hs ? 9 : 5;
   A.headYaw = toward(A.headYaw, yaw, ry, ry, F.dt);
   A.headPitch = toward(A.headPitch, pitch, rp, rp, F.dt);
   A.headRoll = toward(A.headRoll, roll, rr, rr, F.dt);
@@ -1043,7 +1075,13 @@ function stepCatHeadAndGazePhase(r, F) {
   }
   const head = r.head;
   const sp = F.sp;
-  head.rotation.set(hp, hy, hr, 'YXZ');
+  // rotation.set(hp, hy, hr, 'YXZ') by its fields: angles passed to a call not inlined are boxed.
+  const hrot = head.rotation;
+  hrot._x = hp;
+  hrot._y = hy;
+  hrot._z = hr;
+  hrot._order = 'YXZ';
+  hrot._onChangeCallback();
   if (sp > 0.001) {
     const loaf = A.sleepPoseStyle !== 'mochi_ball';
     const slow = Math.sin(now / 1600);
@@ -1067,8 +1105,12 @@ function stepCatHeadAndGazePhase(r, F) {
   r.headMesh.scale.set(HEAD_R[0] * hsc[0] * (1 - 0.48 * s) * mochiShrink, HEAD_R[1] * hsc[1] * (1 + 0.56 * s) * mochiShrink, HEAD_R[2] * hsc[2] * (1 - 0.36 * s) * mochiShrink);
   // headFix cancels the upper body's shear inside the head.
   const hh = head.position.y;
-  const m = r.headFix.matrix;
-  m.set(1, -F.sx, 0, F.sx * hh, 0, 1 / Math.max(0.5, 1 - 0.35 * F.fwd * F.fwd), 0, 0, 0, -F.fwd, 1, F.fwd * hh, 0, 0, 0, 1);
+  const m = r.headFix.matrix.elements;
+  // Matrix4.set's rows, written in its column-major order.
+  m[0] = 1; m[4] = -F.sx; m[8] = 0; m[12] = F.sx * hh;
+  m[1] = 0; m[5] = 1 / Math.max(0.5, 1 - 0.35 * F.fwd * F.fwd); m[9] = 0; m[13] = 0;
+  m[2] = 0; m[6] = -F.fwd; m[10] = 1; m[14] = F.fwd * hh;
+  m[3] = 0; m[7] = 0; m[11] = 0; m[15] = 1;
   r.headFix.matrixWorldNeedsUpdate = true;
   stepDock(r, F);
 }
@@ -1166,7 +1208,19 @@ function stepCatNeckGuardAndEarsPhase(r, F) {
   const groove = (F.mg.earBounce + (F.ow ? 0.22 * F.ow.bounce : 0)) * (folded ? 0.45 : 1) * (1 - A.dockBlend);
   const earMask = actor ? 0 : (1 - A.dockBlend) * (1 - F.d) * (1 - F.sp) * (folded ? 0.42 : 1);
   const tailMask = actor ? 0 : (1 - A.dockBlend) * (1 - F.sp) * (1 - F.b) * (1 - Math.max(A.stretchBlend, F.d));
-  const lag = stepSecondaryMotion(r._secondary, { turn: A.headYaw, nod: A.headPitch, sx: F.sx, thump: A.thump, bounce: F.bounce, earMask, tailMask, dt: F.realDt, reduceMotion: rm });
+  const si = r._secondaryIn || (r._secondaryIn = {
+    turn: 0.5, nod: 0.5, sx: 0.5, thump: 0.5, bounce: 0.5, earMask: 0.5, tailMask: 0.5, dt: 0.5, reduceMotion: false,
+  });
+  si.turn = A.headYaw;
+  si.nod = A.headPitch;
+  si.sx = F.sx;
+  si.thump = A.thump;
+  si.bounce = F.bounce;
+  si.earMask = earMask;
+  si.tailMask = tailMask;
+  si.dt = F.realDt;
+  si.reduceMotion = rm;
+  const lag = stepSecondaryMotion(r._secondary, si);
   const left = 0.23 + relax + perk + airplane + dragLag + angry + focus + earAct + sigh + pokeTwitch + dream * w(0.13, 0.06) + dockTw * w(0.28, 0.14) + actorTerm + lag.earLagL - groove;
   const right = -0.23 - relax - perk - airplane + dragLag - angry - focus - 0.5 * earAct - 0.4 * sigh - 0.6 * pokeTwitch - dream * w(0.05, 0.03) - dockTw * w(0.2, 0.1) - actorTerm - lag.earLagR + groove;
   const baseL = r._earBase ? r._earBase.rotZ : 0.23;
