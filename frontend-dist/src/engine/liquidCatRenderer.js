@@ -42,10 +42,9 @@ const PARTICLE_LIFE = Object.freeze({ heart: 1050, moon: 1450, sweat: 850, anger
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const num = (v, f) => (typeof v === 'number' && Number.isFinite(v) ? v : f);
 const hexOr = (v, f) => normalizeHexColor(v) || f;
-const smooth = (a, b, x) => {
-  const u = clamp((x - a) / (b - a), 0, 1);
-  return u * u * (3 - 2 * u);
-};
+// Small enough to be inlined wherever it is called (a call out of line boxes its numbers).
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smooth = (a, b, x) => hermite01((x - a) / (b - a));
 const nowMs = () => performance.now();
 
 const SWEAT_SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="14" height="20" viewBox="0 0 14 20"><path d="M7 1C7 1 1.5 9 1.5 13a5.5 5.5 0 0 0 11 0C12.5 9 7 1 7 1z" fill="#9fd8f7" stroke="#1e1d1b" stroke-width="1.4"/><path d="M4.6 13.2a2.6 2.6 0 0 0 1.6 2.4" fill="none" stroke="#ffffff" stroke-width="1.2" stroke-linecap="round"/></svg>';

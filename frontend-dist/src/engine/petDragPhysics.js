@@ -77,10 +77,9 @@ function createPetDragPhysicsState() {
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const approach = (v, target, rate, dt) => v + (target - v) * (1 - Math.exp(-rate * dt));
-const smoothstep = (a, b, x) => {
-  const u = clamp((x - a) / (b - a), 0, 1);
-  return u * u * (3 - 2 * u);
-};
+// Small enough to be inlined wherever it is called (a call out of line boxes its numbers).
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smoothstep = (a, b, x) => hermite01((x - a) / (b - a));
 // A finite number or 0, by arithmetic (a call of Number.isFinite is not inlined everywhere: it boxes its number).
 const fin = (v) => (typeof v === 'number' && v - v === 0 ? v : 0);
 

@@ -12,10 +12,9 @@ const CAT_EAR_HEIGHT = 0.675;
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const clamp01 = (v) => clamp(v, 0, 1);
-const smoothstep = (a, b, x) => {
-  const u = clamp01((x - a) / (b - a));
-  return u * u * (3 - 2 * u);
-};
+// Small enough to be inlined wherever it is called (a call out of line boxes its numbers).
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smoothstep = (a, b, x) => hermite01((x - a) / (b - a));
 const mix = (a, b, t) => a + (b - a) * t;
 const fin = (v, f) => (Number.isFinite(v) ? v : f);
 

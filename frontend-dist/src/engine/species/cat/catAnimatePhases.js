@@ -27,16 +27,17 @@ import { random } from '../../random.js?v=1';
 
 const Q = QUILO_TIMING;
 const C = CAT_INTERACTION_TUNING;
+// Helpers this small (a few bytes of bytecode) are inlined by every tier wherever they are called; a bigger
+// one called out of line boxes the numbers passed to it and returned.
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
-const clamp01 = (v) => clamp(v, 0, 1);
-const smooth = (a, b, x) => {
-  const u = clamp01((x - a) / (b - a));
-  return u * u * (3 - 2 * u);
-};
+const clamp01 = (v) => (v < 0 ? 0 : v > 1 ? 1 : v);
+// The smoothstep of u clamped to 0..1, in one small helper.
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smooth = (a, b, x) => hermite01((x - a) / (b - a));
 const mix = (a, b, t) => a + (b - a) * t;
-const k = (rate, dt) => 1 - Math.exp(-rate * dt);
-
-const toward = (v, target, up, down, dt) => v + (target - v) * k(target > v ? up : down, dt);
+const exp = Math.exp;
+const k = (rate, dt) => 1 - exp(-rate * dt);
+const ease = (v, target, kk) => v + (target - v) * kk;
 const prog = (now, start, end, span = 1000) => clamp01((now - start) / Math.max(1, end > start ? end - start : span));
 
 function createCatAnimationState() {
@@ -68,7 +69,7 @@ function stepCatMoodAndDragPhase(r, F) {
   const eye = resolveCatAngryEyeParams(ein, r._moodEyeOut || (r._moodEyeOut = {}));
   A.angryBlend = rm ? eye.target : A.angryBlend + (eye.target - A.angryBlend) * k(eye.rate, dt);
   if (r._switchActor && r._switchActor.expression === 'angry') A.angryBlend = Math.max(A.angryBlend, 0.92);
-  const jump = (v, t, up, down) => (rm ? t : toward(v, t, up, down, dt));
+  const jump = (v, t, up, down) => (rm ? t : ease(v, t, k(t > v ? up : down, dt)));
   A.curiousBlend = jump(A.curiousBlend, f.curious ? 1 : 0, 8, 5);
   A.dizzyBlend = jump(A.dizzyBlend, f.dizzy ? 1 : 0, 13, 9);
   if (!f.dizzy && A.dizzyBlend < 0.002) A.dizzyBlend = 0;
@@ -124,8 +125,8 @@ function stepCatMoodAndDragPhase(r, F) {
   px = mix(px, shape === 'round_big' ? 0.18 : shape === 'slit_cool' ? 0.11 : 0.14, slit);
   py = mix(py, 0.75, slit);
   const pr = slit > 0.5 ? 14 : 9;
-  A.pupilX = toward(A.pupilX, px, pr, pr, dt);
-  A.pupilY = toward(A.pupilY, py, pr, pr, dt);
+  A.pupilX = ease(A.pupilX, px, k(pr, dt));
+  A.pupilY = ease(A.pupilY, py, k(pr, dt));
   r.dragTargetVx = r.dragTargetVx || 0;
   const dragOpts = r._dragStepOpts || (r._dragStepOpts = { offsetToSwing: 0.2 });
   dragOpts.dt = F.realDt;
@@ -136,7 +137,7 @@ function stepCatMoodAndDragPhase(r, F) {
   A.dragBlend = r.dragBlend;
   F.d = r.dragBlend;
   F.phys = phys;
-  A.dragLag = toward(A.dragLag, phys.tailLagZ, r.isDragging ? 11.5 : 8.5, r.isDragging ? 11.5 : 8.5, dt);
+  A.dragLag = ease(A.dragLag, phys.tailLagZ, k(r.isDragging ? 11.5 : 8.5, dt));
   if (F.d > 0.02) A.kickPhase += dt * mix(11, 21.5, Math.max(phys.flailEnergy, 0.85 * A.angryBlend));
   F.b = A.bellyBlend;
   F.sp = A.sleepBlend;
@@ -622,8 +623,8 @@ function stepCatUpperShearAndTailLag(r, F) {
   }
   const rf = actor ? 24 : 7;
   const rs = actor ? 24 : 9;
-  A.fwd = toward(A.fwd, fwdGoal, rf, rf, F.dt);
-  A.sx = toward(A.sx, sxGoal, rs, rs, F.dt);
+  A.fwd = ease(A.fwd, fwdGoal, k(rf, F.dt));
+  A.sx = ease(A.sx, sxGoal, k(rs, F.dt));
   if (actor && (actor.inBoxTuck || 0) >= 0.95) {
     A.fwd = 0;
     A.sx = 0;
@@ -1012,9 +1013,9 @@ function stepCatHeadAndGazePhase(r, F) {
   const ry = f.isBreak ? 12 : hs ? 10 : 7;
   const rp = f.isBreak ? 11 : hs ? 10 : 6;
   const rr = f.isBreak ? 9 : hs ? 9 : 5;
-  A.headYaw = toward(A.headYaw, yaw, ry, ry, F.dt);
-  A.headPitch = toward(A.headPitch, pitch, rp, rp, F.dt);
-  A.headRoll = toward(A.headRoll, roll, rr, rr, F.dt);
+  A.headYaw = ease(A.headYaw, yaw, k(ry, F.dt));
+  A.headPitch = ease(A.headPitch, pitch, k(rp, F.dt));
+  A.headRoll = ease(A.headRoll, roll, k(rr, F.dt));
   let hy = A.headYaw;
   let hp = A.headPitch;
   let hr = A.headRoll;
@@ -1281,8 +1282,8 @@ function stepCatEyesPhase(r, F) {
   else if (pointer) { gx = clamp(pointer.x * 0.95, -1, 1); gy = clamp(pointer.y * 0.95, -1, 1); }
   if (F.dock && A.dockBlend > 0.15) { gx = F.dock.localGazeX; gy = F.dock.localGazeYUp; }
   const gr = docked ? 16 : 9;
-  A.gazeX = toward(A.gazeX, gx, gr, gr, F.dt);
-  A.gazeY = toward(A.gazeY, gy, gr, gr, F.dt);
+  A.gazeX = ease(A.gazeX, gx, k(gr, F.dt));
+  A.gazeY = ease(A.gazeY, gy, k(gr, F.dt));
   layoutEyes(r, F, eye);
 }
 

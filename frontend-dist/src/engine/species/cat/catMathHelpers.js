@@ -3,10 +3,9 @@
 
 const DEFAULT_HEAD_SCALE = Object.freeze([0.816, 0.867, 0.85]);
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
-const smooth = (a, b, x) => {
-  const u = clamp((x - a) / (b - a), 0, 1);
-  return u * u * (3 - 2 * u);
-};
+// Small enough to be inlined wherever it is called (a call out of line boxes its numbers).
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smooth = (a, b, x) => hermite01((x - a) / (b - a));
 const mix = (a, b, t) => a + (b - a) * t;
 
 function createYawnCurves() {
