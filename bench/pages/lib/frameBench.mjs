@@ -95,13 +95,18 @@ async function measureRatios(page, names, { rounds, framesPerRound }) {
 }
 
 // Bytes per frame allocated by functions whose script URL matches `modules`, while `run(count)` steps frames
-// in the page, after `warm()` (optimising compilers settle first: unoptimised code boxes numbers).
-async function sampleAllocations(page, { modules, warm, run, count, interval = 64 }) {
+// in the page, after `warm()` (optimising compilers settle first: unoptimised code boxes numbers). With
+// `includeCollected`, objects already collected again count too (else only those still alive at the end: a
+// per-frame allocation mostly dies young and is missed); `stack` names each site by that many frames of its
+// stack (the allocating function last).
+async function sampleAllocations(page, { modules, warm, run, count, interval = 64, includeCollected = false, stack = 1 }) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('HeapProfiler.enable');
   await warm();
   await cdp.send('HeapProfiler.collectGarbage');
-  await cdp.send('HeapProfiler.startSampling', { samplingInterval: interval });
+  await cdp.send('HeapProfiler.startSampling', {
+    samplingInterval: interval, includeObjectsCollectedByMajorGC: includeCollected, includeObjectsCollectedByMinorGC: includeCollected,
+  });
   await run(count);
   const { profile } = await cdp.send('HeapProfiler.stopSampling');
   const found = new Map();
@@ -111,14 +116,16 @@ async function sampleAllocations(page, { modules, warm, run, count, interval = 6
     const name = node.callFrame.url.replace(/^.*\/src\/engine\//, '').replace(/\?.*$/, '');
     return `${name}:${node.callFrame.functionName || '(anonymous)'}:${node.callFrame.lineNumber + 1}`;
   };
-  const walk = (node, ours) => {
+  const add = (map, key, bytes) => map.set(key, (map.get(key) || 0) + bytes);
+  const walk = (node, ours, path) => {
     const url = node.callFrame.url || '';
     const mine = modules.test(url);
-    if (node.selfSize > 0 && mine) found.set(siteOf(node), (found.get(siteOf(node)) || 0) + node.selfSize);
-    else if (node.selfSize > 0 && ours) via.set(siteOf(ours), (via.get(siteOf(ours)) || 0) + node.selfSize);
-    for (const c of node.children) walk(c, mine ? node : ours);
+    const here = [...path, node].slice(-stack);
+    if (node.selfSize > 0 && mine) add(found, here.map(siteOf).join(' < '), node.selfSize);
+    else if (node.selfSize > 0 && ours) add(via, siteOf(ours), node.selfSize);
+    for (const c of node.children) walk(c, mine ? node : ours, here);
   };
-  walk(profile.head, null);
+  walk(profile.head, null, []);
   await cdp.detach();
   const list = (map) => [...map.entries()].sort((a, b) => b[1] - a[1]).map(([where, b]) => [where, b / count]);
   const sites = list(found);

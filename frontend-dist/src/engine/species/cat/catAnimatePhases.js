@@ -1354,7 +1354,9 @@ function fillStraightLid(r, mesh, cx, cy, w, h, rot, lift = 0.012) {
       const ly = (row / 6 - 1) * h;
       let x = cx + lx * c - ly * s;
       let y = cy + lx * s + ly * c;
-      const n = Math.hypot(x / radii[0], y / radii[1]);
+      const ux = x / radii[0];
+      const uy = y / radii[1];
+      const n = Math.sqrt(ux * ux + uy * uy);
       if (n > 0.96) {
         x *= 0.96 / n;
         y *= 0.96 / n;
@@ -1532,9 +1534,11 @@ function forelegRadii(r, seg, thick) {
 const _goal = { x: 0, y: 0, z: 0 };
 const _world = { v: null };
 
-function bodyToScene(r, x, y, z, out) {
+// The point out (in the cat's body frame) moved into the scene's, in place: its numbers are not passed
+// one by one (a call that is not inlined boxes them).
+function bodyToScene(r, out) {
   if (!_world.v) _world.v = new r.THREE.Vector3();
-  _world.v.set(x, y, z);
+  _world.v.set(out.x, out.y, out.z);
   r.cat.localToWorld(_world.v);
   out.x = _world.v.x;
   out.y = _world.v.y;
@@ -1551,7 +1555,8 @@ function stepCatForelimbsPhase(r, F) {
   const actor = r._switchActor;
   r.cat.updateMatrixWorld(true);
   let reachSum = 0;
-  for (const side of ['L', 'R']) {
+  for (let si = 0; si < 2; si += 1) {
+    const side = si === 0 ? 'L' : 'R';
     const vp = r.vPaws[side];
     const sg = vp.sign;
     const pos = vp.foot.position;
@@ -1565,13 +1570,13 @@ function stepCatForelimbsPhase(r, F) {
     const gamepadFree = !f.isBreak && !licking && A.pounce <= 0.02 && A.wrap <= 0.02;
     if (actor) {
       const air = actor.airborne || 0;
-      bodyToScene(r, r.REST[side].x, r.REST[side].y + 0.24 * air, r.REST[side].z - 0.14 * air - 0.36 * (actor.inBoxTuck || 0), g);
+      g.x = r.REST[side].x; g.y = r.REST[side].y + 0.24 * air; g.z = r.REST[side].z - 0.14 * air - 0.36 * (actor.inBoxTuck || 0); bodyToScene(r, g);
       rate = 24;
     } else if (F.d > 0.16) {
       const f2 = Math.max(flail, 0.85 * A.angryBlend);
       const ph = A.kickPhase + (side === 'R' ? Math.PI : 0);
       const kick = rm ? 0 : 1;
-      bodyToScene(r, 0.38 * sg + 0.18 * (F.phys ? F.phys.limbSwing : 0), 0.64 + kick * Math.sin(ph) * mix(0.085, 0.165, f2), 0.66 + kick * Math.max(-0.02, Math.cos(ph) * mix(0.045, 0.075, f2)), g);
+      g.x = 0.38 * sg + 0.18 * (F.phys ? F.phys.limbSwing : 0); g.y = 0.64 + kick * Math.sin(ph) * mix(0.085, 0.165, f2); g.z = 0.66 + kick * Math.max(-0.02, Math.cos(ph) * mix(0.045, 0.075, f2)); bodyToScene(r, g);
       rate = 22;
     } else if (F.shatter && F.shatter.stage && F.shatter.stage !== 'idle' && F.shatter.stage !== 'none' && f.keyboardFlipping) {
       const st = F.shatter.stage;
@@ -1579,31 +1584,31 @@ function stepCatForelimbsPhase(r, F) {
       const cz = F.shatter.cz || 1.5;
       if (st === 'lift') { g.x = cx + 1.12 * sg; g.y = 0.22 + (F.shatter.liftY || 0); g.z = cz - 0.08; rate = 28; }
       else if (st === 'slam') { g.x = cx + 1.05 * sg; g.y = Math.max(0.14, 0.2 + (F.shatter.liftY || 0)); g.z = cz; rate = 36; }
-      else { bodyToScene(r, 0.56 * sg, 0.86 + 0.035 * Math.sin(now * 0.055 + (side === 'R' ? 1.6 : 0)), 0.84, g); rate = 16; }
+      else { g.x = 0.56 * sg; g.y = 0.86 + 0.035 * Math.sin(now * 0.055 + (side === 'R' ? 1.6 : 0)); g.z = 0.84; bodyToScene(r, g); rate = 16; }
     } else if (F.sp > 0.12) {
       g.x = r.head.getWorldPosition(_headW(r)).x - 0.12 + 0.08 * sg;
       g.y = 0.22;
       g.z = _headW(r).z - 0.24;
       rate = 12;
     } else if (F.b > 0.15 || A.pushUp > 0.15) {
-      if (A.pushUp > 0.22) bodyToScene(r, 0.42 * sg, 0.32, 0.86, g);
+      if (A.pushUp > 0.22) { g.x = 0.42 * sg; g.y = 0.32; g.z = 0.86; bodyToScene(r, g); }
       else {
         const wv = rm ? 0 : A.bellyRubBlend > 0.5 ? Math.sin(now / 145 + (side === 'R' ? Math.PI : 0)) * 0.11 : Math.sin(now / 290 + (side === 'R' ? Math.PI : 0)) * 0.08;
-        bodyToScene(r, 0.38 * sg, 1.36 + wv, 0.78 + 0.46 * Math.abs(wv), g);
+        g.x = 0.38 * sg; g.y = 1.36 + wv; g.z = 0.78 + 0.46 * Math.abs(wv); bodyToScene(r, g);
       }
       g.y = Math.max(0.08, g.y);
       rate = 18;
     } else if (F.ow && F.ow.blend > 0.08) {
-      if (F.ow.phase === 'remind') { bodyToScene(r, 0.54 * sg, 0.66 - 0.34 * F.ow.tap, 0.86, g); rate = 22; }
+      if (F.ow.phase === 'remind') { g.x = 0.54 * sg; g.y = 0.66 - 0.34 * F.ow.tap; g.z = 0.86; bodyToScene(r, g); rate = 22; }
       else if (F.ow.phase === 'celebrate') {
         const c = rm ? 0.5 : smooth(-1, 1, Math.sin(7.2 * F.ow.cheer + (side === 'R' ? Math.PI : 0)));
-        bodyToScene(r, sg * (0.84 + 0.12 * c), 1.16 + 0.4 * c, 0.9 + 0.08 * c, g);
+        g.x = sg * (0.84 + 0.12 * c); g.y = 1.16 + 0.4 * c; g.z = 0.9 + 0.08 * c; bodyToScene(r, g);
         rate = 16;
-      } else if (side === 'R') { bodyToScene(r, 0.94 + 0.14 * F.ow.wave, 1.48 + 0.08 * Math.abs(F.ow.wave), 0.92, g); rate = 16; }
-      else { bodyToScene(r, r.REST.L.x, r.REST.L.y, r.REST.L.z, g); rate = 12; }
+      } else if (side === 'R') { g.x = 0.94 + 0.14 * F.ow.wave; g.y = 1.48 + 0.08 * Math.abs(F.ow.wave); g.z = 0.92; bodyToScene(r, g); rate = 16; }
+      else { g.x = r.REST.L.x; g.y = r.REST.L.y; g.z = r.REST.L.z; bodyToScene(r, g); rate = 12; }
     } else if (F.stretch && F.stretch.reachL + F.stretch.reachR > 0.04) {
       const p = side === 'L' ? F.stretchRig.pawL : F.stretchRig.pawR;
-      bodyToScene(r, p.x, p.y, p.z, g);
+      g.x = p.x; g.y = p.y; g.z = p.z; bodyToScene(r, g);
       rate = 18;
     } else if (f.isBreak) {
       const y = r.yarn;
@@ -1624,11 +1629,11 @@ function stepCatForelimbsPhase(r, F) {
       const deskSide = r.DESK_DIR > 0 ? 'R' : 'L';
       const pin = CAT_TAIL_POUNCE_PAW_LOCAL.pin;
       const sup = CAT_TAIL_POUNCE_PAW_LOCAL.support;
-      if (side === deskSide && A.pinPress > 0.02) { bodyToScene(r, pin.x * r.DESK_DIR, pin.y + A.hopArc, pin.z, g); rate = 16; }
-      else { bodyToScene(r, sg * Math.abs(sup.x), sup.y, sup.z, g); rate = 11; }
+      if (side === deskSide && A.pinPress > 0.02) { g.x = pin.x * r.DESK_DIR; g.y = pin.y + A.hopArc; g.z = pin.z; bodyToScene(r, g); rate = 16; }
+      else { g.x = sg * Math.abs(sup.x); g.y = sup.y; g.z = sup.z; bodyToScene(r, g); rate = 11; }
     } else if (A.wrap > 0.02) {
       const p = CAT_TAIL_WRAP_PAWS_LOCAL[side];
-      bodyToScene(r, p.x, p.y, p.z, g);
+      g.x = p.x; g.y = p.y; g.z = p.z; bodyToScene(r, g);
       rate = 11;
     } else if (gamepadFree && r.stepPeripheralPaw) {
       const mouseSide = r.DESK_DIR > 0 ? 'R' : 'L';
@@ -1671,12 +1676,12 @@ function stepCatForelimbsPhase(r, F) {
           g.z = r.UP[side].z + 0.6 * F.fwd;
           rate = 20;
         } else {
-          bodyToScene(r, r.REST[side].x, r.REST[side].y, r.REST[side].z, g);
+          g.x = r.REST[side].x; g.y = r.REST[side].y; g.z = r.REST[side].z; bodyToScene(r, g);
           rate = 9;
         }
       }
     } else {
-      bodyToScene(r, r.REST[side].x, r.REST[side].y, r.REST[side].z, g);
+      g.x = r.REST[side].x; g.y = r.REST[side].y; g.z = r.REST[side].z; bodyToScene(r, g);
     }
     if (!done) {
       const kk = actor && (actor.inBoxTuck || 0) >= 0.95 ? 1 : k(rate, F.dt);
