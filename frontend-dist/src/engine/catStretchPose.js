@@ -12,9 +12,11 @@ function createStretchPhases() {
   return { reachL: 0, reachR: 0, liftL: 0, liftR: 0, kneadEnv: 0, kneadPhase: 0, pressL: 0, pressR: 0, bloomL: 0, bloomR: 0, squint: 0, exhale: 0, roll: 0, tailSway: 0, bob: 0 };
 }
 
-function computeCatStretchPhases(progress, blend, now = 0, reduceMotion = false, out = createStretchPhases()) {
-  const h = clamp(blend || 0, 0, 1);
-  const t = clamp(progress || 0, 0, 1);
+// The stretch's phases at progress q[0] and blend q[1] (an array: numbers passed one by one to a function
+// this size are boxed).
+function computeCatStretchPhases(q, reduceMotion = false, out = createStretchPhases()) {
+  const h = clamp(q[1] || 0, 0, 1);
+  const t = clamp(q[0] || 0, 0, 1);
   const aL = smooth(0.02, 0.15, t);
   const bL = smooth(0.85, 0.97, t);
   const aR = smooth(0.05, 0.18, t);
@@ -67,15 +69,20 @@ function createBowStretchRig() {
   return { pawL: { x: -0.24, y: 0.11, z: 0.59 }, pawR: { x: 0.24, y: 0.11, z: 0.59 }, shear: 0, headPitch: 0, headYaw: 0, headRoll: 0, squash: 0, forward: 0 };
 }
 
-function placeBowPaw(p, s, reach, press, lift) {
+// A paw of the bow from the phases' reach, press and lift of its side (read from the record: numbers passed
+// one by one to a call that is not inlined are boxed).
+function placeBowPaw(p, ph, left) {
+  const s = left ? -1 : 1;
+  const reach = left ? ph.reachL : ph.reachR;
+  const press = left ? ph.pressL : ph.pressR;
+  const lift = left ? ph.liftL : ph.liftR;
   p.x = s * (0.24 + 0.08 * reach);
   p.y = 0.11 - 0.015 * reach - 0.01 * press + lift;
   p.z = 0.59 + 0.25 * reach + 0.04 * press;
 }
-
 function computeCatBowStretchRig(ph, out = createBowStretchRig()) {
-  placeBowPaw(out.pawL, -1, ph.reachL, ph.pressL, ph.liftL);
-  placeBowPaw(out.pawR, 1, ph.reachR, ph.pressR, ph.liftR);
+  placeBowPaw(out.pawL, ph, true);
+  placeBowPaw(out.pawR, ph, false);
   out.shear = -0.048 * ph.roll;
   out.headPitch = 0.085 * ph.exhale + 0.028 * Math.abs(ph.roll);
   out.headYaw = -0.045 * ph.roll;

@@ -49,7 +49,7 @@ test('the kneading stretch makes 3.5 alternating presses between 12 and 86 perce
   let switches = 0;
   let last = 0;
   for (let ms = 0; ms <= CAT_STRETCH_DURATION_MS; ms += 4) {
-    const p = computeCatStretchPhases(ms / CAT_STRETCH_DURATION_MS, 1, ms);
+    const p = computeCatStretchPhases([ms / CAT_STRETCH_DURATION_MS, 1]);
     const side = p.pressL > p.pressR + 0.05 ? -1 : p.pressR > p.pressL + 0.05 ? 1 : 0;
     if (side && side !== last) {
       if (last) switches += 1;
@@ -59,7 +59,7 @@ test('the kneading stretch makes 3.5 alternating presses between 12 and 86 perce
     }
   }
   assert.ok(switches >= 5 && switches <= 7, `about 3.5 turns of alternation (${switches} switches)`);
-  const reduced = computeCatStretchPhases(0.5, 1, 0, true);
+  const reduced = computeCatStretchPhases([0.5, 1], true);
   assert.equal(reduced.pressL, reduced.pressR, 'reduced motion presses both paws together');
   assert.equal(reduced.tailSway, 0);
   const s = computeCatScruffSection([2.35, 1, 0]);

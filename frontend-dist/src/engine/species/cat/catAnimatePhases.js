@@ -38,6 +38,9 @@ const mix = (a, b, t) => a + (b - a) * t;
 const exp = Math.exp;
 const k = (rate, dt) => 1 - exp(-rate * dt);
 const ease = (v, target, kk) => v + (target - v) * kk;
+// Toward `t` at rate `up` rising, `down` falling; at once in reduced motion (a module function: a closure
+// made per frame allocates).
+const jump = (v, t, up, down, dt, rm) => (rm ? t : ease(v, t, k(t > v ? up : down, dt)));
 const prog = (now, start, end, span = 1000) => clamp01((now - start) / Math.max(1, end > start ? end - start : span));
 
 function createCatAnimationState() {
@@ -69,14 +72,13 @@ function stepCatMoodAndDragPhase(r, F) {
   const eye = resolveCatAngryEyeParams(ein, r._moodEyeOut || (r._moodEyeOut = {}));
   A.angryBlend = rm ? eye.target : A.angryBlend + (eye.target - A.angryBlend) * k(eye.rate, dt);
   if (r._switchActor && r._switchActor.expression === 'angry') A.angryBlend = Math.max(A.angryBlend, 0.92);
-  const jump = (v, t, up, down) => (rm ? t : ease(v, t, k(t > v ? up : down, dt)));
-  A.curiousBlend = jump(A.curiousBlend, f.curious ? 1 : 0, 8, 5);
-  A.dizzyBlend = jump(A.dizzyBlend, f.dizzy ? 1 : 0, 13, 9);
+  A.curiousBlend = jump(A.curiousBlend, f.curious ? 1 : 0, 8, 5, dt, rm);
+  A.dizzyBlend = jump(A.dizzyBlend, f.dizzy ? 1 : 0, 13, 9, dt, rm);
   if (!f.dizzy && A.dizzyBlend < 0.002) A.dizzyBlend = 0;
-  A.mouseFocusBlend = jump(A.mouseFocusBlend, f.mouseFocus ? 1 : 0, 10, 5);
+  A.mouseFocusBlend = jump(A.mouseFocusBlend, f.mouseFocus ? 1 : 0, 10, 5, dt, rm);
   const sm = r.sm;
   const tailAct = sm.tailAct;
-  A.tailFluffBlend = jump(A.tailFluffBlend, (f.angry && !f.soothing) || f.keyboardFlipping || tailAct === 'angry_thump' || tailAct === 'poke_fluff' ? 1 : 0, 16, 5.5);
+  A.tailFluffBlend = jump(A.tailFluffBlend, (f.angry && !f.soothing) || f.keyboardFlipping || tailAct === 'angry_thump' || tailAct === 'poke_fluff' ? 1 : 0, 16, 5.5, dt, rm);
   const act = sm.act;
   let bellyTarget = 0;
   if (act === 'belly_up') {
@@ -84,7 +86,7 @@ function stepCatMoodAndDragPhase(r, F) {
     const left = sm.actUntil - F.now;
     bellyTarget = smooth(180, 880, since) * (f.bellyRub ? 1 : smooth(0, 680, left));
   }
-  A.bellyBlend = jump(A.bellyBlend, bellyTarget, 8.5, 10.5);
+  A.bellyBlend = jump(A.bellyBlend, bellyTarget, 8.5, 10.5, dt, rm);
   const asleepTarget = f.asleep && !f.dragging ? 1 : 0;
   A.sleepProg = rm ? asleepTarget : clamp01(A.sleepProg + (asleepTarget ? dt / 0.7 : -dt / 0.65));
   A.sleepBlend = smooth(0, 1, A.sleepProg);
@@ -104,19 +106,19 @@ function stepCatMoodAndDragPhase(r, F) {
   else A.stretchBlend = rm ? 0 : Math.max(0, A.stretchBlend - dt / 0.28);
   if (stretching) A.stretchProg = prog(F.now, sm.actStartAt, sm.actUntil, 4000);
   else if (A.stretchBlend < 0.005) A.stretchProg = 0;
-  A.tailActBlend = jump(A.tailActBlend, act === 'tail_pounce' || act === 'tail_wrap' ? 1 : 0, 7.5, 12);
-  A.bellyRubBlend = jump(A.bellyRubBlend, f.bellyRub ? 1 : 0, 10, 10);
-  A.shieldBlend = jump(A.shieldBlend, f.passwordShield ? 1 : 0, 12, 12);
-  A.peekBlend = jump(A.peekBlend, f.passwordPeek ? 1 : 0, 10, 10);
-  A.breakBlend = jump(A.breakBlend, f.isBreak ? 1 : 0, 7.5, 7.5);
+  A.tailActBlend = jump(A.tailActBlend, act === 'tail_pounce' || act === 'tail_wrap' ? 1 : 0, 7.5, 12, dt, rm);
+  A.bellyRubBlend = jump(A.bellyRubBlend, f.bellyRub ? 1 : 0, 10, 10, dt, rm);
+  A.shieldBlend = jump(A.shieldBlend, f.passwordShield ? 1 : 0, 12, 12, dt, rm);
+  A.peekBlend = jump(A.peekBlend, f.passwordPeek ? 1 : 0, 10, 10, dt, rm);
+  A.breakBlend = jump(A.breakBlend, f.isBreak ? 1 : 0, 7.5, 7.5, dt, rm);
   const actorHappy = r._switchActor && r._switchActor.expression === 'happy';
   const happyT = hs || f.typingHappy || f.bellyRub || f.starCelebrate || smooth(0, 1, A.stretchBlend) > 0.35 || actorHappy || (F.ow && F.ow.happyEyes) ? 1 : 0;
-  A.happyBlend = jump(A.happyBlend, happyT, actorHappy ? 22 : 11, actorHappy ? 22 : 11);
-  A.tailDown = jump(A.tailDown, f.asleep ? 1 : 0, 2.6, 2.6);
+  A.happyBlend = jump(A.happyBlend, happyT, actorHappy ? 22 : 11, actorHappy ? 22 : 11, dt, rm);
+  A.tailDown = jump(A.tailDown, f.asleep ? 1 : 0, 2.6, 2.6, dt, rm);
   const swayOff = f.asleep || f.isBreak || A.stretchBlend > 0.05 || act === 'belly_up' || act === 'tail_pounce' || act === 'tail_wrap' || A.dragBlend >= 0.05 || f.angry || !!tailAct;
-  A.sitSwayBlend = jump(A.sitSwayBlend, swayOff ? 0 : f.typing || f.mousing ? 0.42 : 1, 4.2, 6.5);
+  A.sitSwayBlend = jump(A.sitSwayBlend, swayOff ? 0 : f.typing || f.mousing ? 0.42 : 1, 4.2, 6.5, dt, rm);
   const leanRate = sm.switchAnimating ? 24 : 6;
-  A.mouseLean = jump(A.mouseLean, f.mousing ? 1 : 0, leanRate, leanRate);
+  A.mouseLean = jump(A.mouseLean, f.mousing ? 1 : 0, leanRate, leanRate, dt, rm);
   const shape = r.eyeShape || 'round';
   const curious = A.curiousBlend > 0.5;
   let px = shape === 'round_big' ? 0.56 : shape === 'slit_cool' ? (curious ? 0.32 : 0.2) : curious ? 0.6 : 0.36;
@@ -165,7 +167,9 @@ function maskStretchPhases(ph, mask) {
 function buildCatStretchRigStep(r, F) {
   const A = r.A;
   const mask = r._switchActor ? 0 : (1 - F.d) * (1 - F.b) * (1 - F.sp);
-  const ph = computeCatStretchPhases(A.stretchProg, smooth(0, 1, A.stretchBlend), F.now, r.reduceMotion, r._stretchPh);
+  STRETCH_AT[0] = A.stretchProg;
+  STRETCH_AT[1] = smooth(0, 1, A.stretchBlend);
+  const ph = computeCatStretchPhases(STRETCH_AT, r.reduceMotion, r._stretchPh);
   maskStretchPhases(ph, mask);
   F.stretch = ph;
   F.stretchRig = computeCatBowStretchRig(ph, r._stretchRig);
@@ -205,7 +209,10 @@ function stepCatDeskAndMatPhase(r, F) {
   const f = F.flags;
   const sm = r.sm;
   const priv = isPetPrivate(r);
-  for (const ev of sm.consumeLandEvents()) {
+  // Indexed loops: an array iterator is allocated per loop where the optimiser cannot remove it.
+  const lands = sm.consumeLandEvents();
+  for (let i = 0; i < lands.length; i += 1) {
+    const ev = lands[i];
     if (priv) continue;
     if (ev.kind === 'mouse') {
       spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, mouseButton: ev.button, stackStepPx: 26 });
@@ -220,8 +227,10 @@ function stepCatDeskAndMatPhase(r, F) {
     }
     spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, stackStepPx: 26, maxStackCount: 2 });
   }
-  for (const rel of sm.consumeChipReleases()) releasePetChips(r, rel.code, rel.at);
-  for (const p of sm.consumeParticles()) r.spawnParticle(p);
+  const releases = sm.consumeChipReleases();
+  for (let i = 0; i < releases.length; i += 1) releasePetChips(r, releases[i].code, releases[i].at);
+  const particles = sm.consumeParticles();
+  for (let i = 0; i < particles.length; i += 1) r.spawnParticle(particles[i]);
   // The groove record is reused from frame to frame.
   const mg = F.mg || (F.mg = {});
   mg.groove = f.musicGrooving ? clamp01(f.musicGroove || 0) : 0;
@@ -364,7 +373,12 @@ function syncYarnMeshes(r, visible) {
   }
   if (!r._yarnTexture && globalThis.document && r.paintYarnTexture) r.paintYarnTexture();
   Y.ball.position.set(y.x, y.y, y.z);
-  Y.ball.rotation.set(y.spinX, 0, y.spinZ);
+  // Rotations written by field (Euler.set is not inlined everywhere: the angles passed would be boxed).
+  const ballRot = Y.ball.rotation;
+  ballRot._x = y.spinX;
+  ballRot._y = 0;
+  ballRot._z = y.spinZ;
+  ballRot._onChangeCallback();
   Y.ball.scale.setScalar(y.scale);
   Y.shadow.position.set(y.x, 0.006, y.z);
   Y.shadow.scale.setScalar(y.shadowScale * y.scale);
@@ -538,7 +552,11 @@ function stepCatFurAndWholeBodyPhase(r, F) {
     rotZ += actor.rotZ || 0;
   }
   cat.position.set(x, y, z);
-  cat.rotation.set(rotX, rotY, rotZ);
+  const catRot = cat.rotation;
+  catRot._x = rotX;
+  catRot._y = rotY;
+  catRot._z = rotZ;
+  catRot._onChangeCallback();
   cat.scale.set(1, 1, 1);
   if (actor) cat.scale.set(actor.scaleX || 1, actor.scaleY || 1, actor.scaleZ || 1);
   const fs = r.floorShadow;
@@ -582,7 +600,15 @@ function stepCatFurAndWholeBodyPhase(r, F) {
 
 function applyFurDynamics(r, fd) {
   if (!r._furLayers || !r._furActive) return;
-  for (const [key, layer] of Object.entries(r._furLayers)) {
+  // The layers' keys listed once per set (a list made per frame allocates).
+  if (r._furLayerKeysOf !== r._furLayers) {
+    r._furLayerKeys = Object.keys(r._furLayers);
+    r._furLayerKeysOf = r._furLayers;
+  }
+  const keys = r._furLayerKeys;
+  for (let i = 0; i < keys.length; i += 1) {
+    const key = keys[i];
+    const layer = r._furLayers[key];
     const tuck = key === 'head' ? fd.headTuck : key === 'body' ? fd.bodyTuck : key.startsWith('arm') ? fd.armTuck : key === 'ruff' ? fd.ruffFade : 1;
     layer.shells.uniforms.sleepTuck.value = tuck;
     layer.shells.uniforms.sway.value.set(fd.swayX, fd.swayY);
@@ -670,6 +696,7 @@ function stepCatUpperShearAndTailLag(r, F) {
 // The body deformation's inputs (see deformCatBodyCore); the yawn's progress.
 const BODY_IN = new Float64Array(6);
 const YAWN_AT = new Float64Array(1);
+const STRETCH_AT = new Float64Array(2);
 
 // --- Phase 9 ---
 // The tail's motion inputs of the frame, one record refilled (its fields doubles from the start: a field
@@ -1137,7 +1164,7 @@ function stepDock(r, F) {
   const torsoVis = 1 - smooth(0.12, 0.68, k);
   r.torso.visible = torsoVis > 0.02;
   r.tailGroup.visible = k < 0.35;
-  for (const foot of r.hindFeet) foot.group.visible = k < 0.35;
+  for (let i = 0; i < r.hindFeet.length; i += 1) r.hindFeet[i].group.visible = k < 0.35;
   if (k > 0.05) {
     r.catMat.group.visible = false;
     r.floorShadow.visible = false;
@@ -1182,7 +1209,11 @@ function stepCatNeckGuardAndEarsPhase(r, F) {
     A.crownPos = clamp(A.crownPos + A.crownVel * F.dt, -0.05, 0.14);
     const lift = rm ? 0 : Math.max(-0.015, A.crownPos);
     items.crownPivot.position.set(0.065, 0.632 + lift, 0.055);
-    items.crownPivot.rotation.set(0.08 - 0.4 * lift, 0, -0.15 + (rm ? 0 : -0.22 * (r.dragSwing || 0) - 0.08 * A.thump * (sm.thumpSide || 0) - (f.happy ? 0.06 * (sm.petSide || 0) : 0)));
+    const crownRot = items.crownPivot.rotation;
+    crownRot._x = 0.08 - 0.4 * lift;
+    crownRot._y = 0;
+    crownRot._z = -0.15 + (rm ? 0 : -0.22 * (r.dragSwing || 0) - 0.08 * A.thump * (sm.thumpSide || 0) - (f.happy ? 0.06 * (sm.petSide || 0) : 0));
+    crownRot._onChangeCallback();
   }
   const folded = r._earStyle === 'folded';
   const w = (a, b) => (folded ? b : a);
