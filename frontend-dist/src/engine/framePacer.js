@@ -96,7 +96,7 @@ function shouldSkipRenderFrame({
   now, lastRenderTime, renderedOnce, syncInit, forceRender, contextLost, isIdle, isMouseOnly, isAsleep, isHidden,
 } = {}) {
   if (contextLost) return true;
-  if (!renderedOnce || syncInit || typeof now !== 'number' || Number.isNaN(now)) return false;
+  if (!renderedOnce || syncInit || typeof now !== 'number' || now !== now) return false;
   const elapsed = now - lastRenderTime;
   if (!(elapsed >= 0)) return false;
   const target = forceRender ? ACTIVE_MIN_FRAME_MS : resolveTargetFrameMs({ isIdle, isMouseOnly, isAsleep, isHidden });

@@ -556,21 +556,38 @@ class LiquidBlackCatRenderer {
     const notDocked = !dock || (dock.blend < 0.004 && dock.previewBlend < 0.004);
     const idle = (dockIdle || (notDocked && quiet)) && !transition && !busy && !sm.pet && now >= (sm.happyUntil || 0) && springRest && (!parts || f.asleep) && !chips;
     const mouseOnly = !idle && !f.asleep && !f.typing && !busy && !sm.pet && now >= (sm.happyUntil || 0) && now - (sm.lastKey || -1e9) > Q.HALF_RATE_IDLE_MS && springRest && !parts && !chips && !(this.mouseTrail && this.mouseTrail.isActive && this.mouseTrail.isActive());
-    return { idle, mouseOnly, asleep: !!f.asleep, hidden: !!(globalThis.document && document.hidden) };
+    // One record refilled (a literal per frame allocates).
+    const out = this._decision || (this._decision = { idle: false, mouseOnly: false, asleep: false, hidden: false });
+    out.idle = idle;
+    out.mouseOnly = mouseOnly;
+    out.asleep = !!f.asleep;
+    out.hidden = !!(globalThis.document && document.hidden);
+    return out;
   }
 
   _animate(now, syncInit = false) {
     if (this.disposed) return;
-    const t = Number.isFinite(now) ? now : nowMs();
+    const t = typeof now === 'number' && now - now === 0 ? now : nowMs();
     const tickDt = Math.min(0.05, clamp((t - this._lastAnimAt) / 1000, 0.001, 1));
     this._lastAnimAt = t;
     const f = this.sm.tick(tickDt, t);
     const state = this._decide(f, t);
     const force = this._forceNextFrame;
-    if (!syncInit && shouldSkipRenderFrame({
-      now: t, lastRenderTime: this._lastRenderTime, renderedOnce: this._drawnOnce, syncInit, forceRender: force,
-      contextLost: this._contextLost, isIdle: state.idle, isMouseOnly: state.mouseOnly, isAsleep: state.asleep, isHidden: state.hidden,
-    })) {
+    const skip = this._skipArgs || (this._skipArgs = {
+      now: 0.5, lastRenderTime: 0.5, renderedOnce: false, syncInit: false, forceRender: false, contextLost: false, isIdle: false,
+      isMouseOnly: false, isAsleep: false, isHidden: false,
+    });
+    skip.now = t;
+    skip.lastRenderTime = this._lastRenderTime;
+    skip.renderedOnce = this._drawnOnce;
+    skip.syncInit = syncInit;
+    skip.forceRender = force;
+    skip.contextLost = this._contextLost;
+    skip.isIdle = state.idle;
+    skip.isMouseOnly = state.mouseOnly;
+    skip.isAsleep = state.asleep;
+    skip.isHidden = state.hidden;
+    if (!syncInit && shouldSkipRenderFrame(skip)) {
       if (this._contextLost) {
         this.sm.consumeLandEvents();
         this.sm.consumeChipReleases();

@@ -26,6 +26,8 @@ import { shouldSkipFacePatchUpdate } from '../../framePacer.js?v=1';
 import { random } from '../../random.js?v=1';
 
 const Q = QUILO_TIMING;
+// Looked up once (the lookup lower-cases its id).
+const CAT_DRAG = getPetDragProfile('cat');
 const C = CAT_INTERACTION_TUNING;
 // Helpers this small (a few bytes of bytecode) are inlined by every tier wherever they are called; a bigger
 // one called out of line boxes the numbers passed to it and returned.
@@ -38,6 +40,7 @@ const mix = (a, b, t) => a + (b - a) * t;
 const exp = Math.exp;
 const k = (rate, dt) => 1 - exp(-rate * dt);
 const ease = (v, target, kk) => v + (target - v) * kk;
+const pick = (second, a, b) => (second ? b : a);
 // Toward `t` at rate `up` rising, `down` falling; at once in reduced motion (a module function: a closure
 // made per frame allocates).
 const jump = (v, t, up, down, dt, rm) => (rm ? t : ease(v, t, k(t > v ? up : down, dt)));
@@ -135,7 +138,7 @@ function stepCatMoodAndDragPhase(r, F) {
   dragOpts.now = F.now;
   dragOpts.isDragging = !!r.isDragging;
   dragOpts.reduceMotion = rm;
-  const phys = stepPetDragPhysics(r, r._dragPhysics, getPetDragProfile('cat'), dragOpts);
+  const phys = stepPetDragPhysics(r, r._dragPhysics, CAT_DRAG, dragOpts);
   A.dragBlend = r.dragBlend;
   F.d = r.dragBlend;
   F.phys = phys;
@@ -384,12 +387,15 @@ function syncYarnMeshes(r, visible) {
   Y.shadow.scale.setScalar(y.shadowScale * y.scale);
   Y.shadow.material.opacity = y.shadowOpacity;
   const pts = Y.ropeCurve.points;
-  y.rope.forEach((n, i) => pts[i].set(n.x, n.y, n.z));
+  for (let i = 0; i < y.rope.length; i += 1) pts[i].set(y.rope[i].x, y.rope[i].y, y.rope[i].z);
   const s = r._sausageScratch;
-  const rope = r._ropeRadius || (r._ropeRadius = {
-    rim: (t) => 0.041 * (1 - 0.2 * t) * r.yarn.scale,
-    core: (t) => 0.027 * (1 - 0.2 * t) * r.yarn.scale,
-  });
+  // The rope's ring radii, filled here (a radius function called per ring returns its numbers boxed).
+  const rimSeg = Y.ropeRim._sausageCfg.seg;
+  const coreSeg = Y.rope._sausageCfg.seg;
+  const rope = r._ropeRadii && r._ropeRadii.rim.length === rimSeg + 1 && r._ropeRadii.core.length === coreSeg + 1 ? r._ropeRadii
+    : (r._ropeRadii = { rim: new Float64Array(rimSeg + 1), core: new Float64Array(coreSeg + 1) });
+  for (let i = 0; i <= rimSeg; i += 1) rope.rim[i] = 0.041 * (1 - 0.2 * (i / rimSeg)) * y.scale;
+  for (let i = 0; i <= coreSeg; i += 1) rope.core[i] = 0.027 * (1 - 0.2 * (i / coreSeg)) * y.scale;
   shapeSausage(Y.ropeRim, Y.ropeCurve, rope.rim, null, s);
   shapeSausage(Y.rope, Y.ropeCurve, rope.core, null, s);
 }
@@ -1216,27 +1222,26 @@ function stepCatNeckGuardAndEarsPhase(r, F) {
     crownRot._onChangeCallback();
   }
   const folded = r._earStyle === 'folded';
-  const w = (a, b) => (folded ? b : a);
   const dizzyWave = A.dizzyBlend > 0.01 && !rm ? Math.sin(1.4 * now * 0.0078) * 0.08 * A.dizzyBlend : 0;
-  const relax = A.happyBlend * w(0.22, 0.1) + F.sp * w(0.24, -0.15) + (F.stretch ? F.stretch.squint : 0) * w(0.36, 0.16)
-    + (F.yawn ? F.yawn.earFlatten : 0) * w(0.52, 0.22) + A.dizzyBlend * w(0.24, 0.1) + dizzyWave;
+  const relax = A.happyBlend * pick(folded, 0.22, 0.1) + F.sp * pick(folded, 0.24, -0.15) + (F.stretch ? F.stretch.squint : 0) * pick(folded, 0.36, 0.16)
+    + (F.yawn ? F.yawn.earFlatten : 0) * pick(folded, 0.52, 0.22) + A.dizzyBlend * pick(folded, 0.24, 0.1) + dizzyWave;
   const perk = f.isBreak ? (now - r.yarn.pokeAt < 340 ? -0.14 : -0.05) * (folded ? 0.5 : 1) : 0;
   const flail = F.phys ? F.phys.flailEnergy : 0;
   const airplane = F.d * (folded ? 0.18 + 0.08 * flail : 0.4 + 0.26 * flail);
-  const dragLag = F.phys && !r._switchActor ? F.phys.earLagZ * w(0.85, 0.42) : 0;
-  const angry = A.angryBlend * (w(0.52, 0.24) + Math.sin(now * 0.07) * 0.045 * clamp01(sm.keyboardShock || 0)) + (f.pokeWarn ? w(0.28, 0.12) : 0);
-  const focus = A.mouseFocusBlend * w(-0.1, -0.05);
+  const dragLag = F.phys && !r._switchActor ? F.phys.earLagZ * pick(folded, 0.85, 0.42) : 0;
+  const angry = A.angryBlend * (pick(folded, 0.52, 0.24) + Math.sin(now * 0.07) * 0.045 * clamp01(sm.keyboardShock || 0)) + (f.pokeWarn ? pick(folded, 0.28, 0.12) : 0);
+  const focus = A.mouseFocusBlend * pick(folded, -0.1, -0.05);
   let sigh = 0;
   if (f.postBurstSigh) {
     const u = clamp01((now - sm.postBurstSighAt) / C.POST_BURST_SIGH_MS);
-    if (u > 0.28 && u < 0.72) sigh = Math.sin((3 * Math.PI * (u - 0.28)) / 0.44) * w(0.22, 0.11);
+    if (u > 0.28 && u < 0.72) sigh = Math.sin((3 * Math.PI * (u - 0.28)) / 0.44) * pick(folded, 0.22, 0.11);
   }
-  const pokeTwitch = f.tailPoked ? Math.sin(now / 45) * w(0.16, 0.08) : 0;
-  const earAct = sm.act === 'ear' ? Math.sin((2 * Math.PI * (sm.actUntil - now)) / 420) * w(0.28, 0.14) : 0;
+  const pokeTwitch = f.tailPoked ? Math.sin(now / 45) * pick(folded, 0.16, 0.08) : 0;
+  const earAct = sm.act === 'ear' ? Math.sin((2 * Math.PI * (sm.actUntil - now)) / 420) * pick(folded, 0.28, 0.14) : 0;
   const dream = F.sp > 0.72 ? computeSleepDreamPulse(now, rm) : 0;
   const dockTw = F.dock ? A.dockBlend * F.dock.earTwitch : 0;
   const actor = r._switchActor;
-  const actorTerm = actor ? (actor.earFlatten || 0) * w(0.62, 0.28) : 0;
+  const actorTerm = actor ? (actor.earFlatten || 0) * pick(folded, 0.62, 0.28) : 0;
   const groove = (F.mg.earBounce + (F.ow ? 0.22 * F.ow.bounce : 0)) * (folded ? 0.45 : 1) * (1 - A.dockBlend);
   const earMask = actor ? 0 : (1 - A.dockBlend) * (1 - F.d) * (1 - F.sp) * (folded ? 0.42 : 1);
   const tailMask = actor ? 0 : (1 - A.dockBlend) * (1 - F.sp) * (1 - F.b) * (1 - Math.max(A.stretchBlend, F.d));
@@ -1253,8 +1258,8 @@ function stepCatNeckGuardAndEarsPhase(r, F) {
   si.dt = F.realDt;
   si.reduceMotion = rm;
   const lag = stepSecondaryMotion(r._secondary, si);
-  const left = 0.23 + relax + perk + airplane + dragLag + angry + focus + earAct + sigh + pokeTwitch + dream * w(0.13, 0.06) + dockTw * w(0.28, 0.14) + actorTerm + lag.earLagL - groove;
-  const right = -0.23 - relax - perk - airplane + dragLag - angry - focus - 0.5 * earAct - 0.4 * sigh - 0.6 * pokeTwitch - dream * w(0.05, 0.03) - dockTw * w(0.2, 0.1) - actorTerm - lag.earLagR + groove;
+  const left = 0.23 + relax + perk + airplane + dragLag + angry + focus + earAct + sigh + pokeTwitch + dream * pick(folded, 0.13, 0.06) + dockTw * pick(folded, 0.28, 0.14) + actorTerm + lag.earLagL - groove;
+  const right = -0.23 - relax - perk - airplane + dragLag - angry - focus - 0.5 * earAct - 0.4 * sigh - 0.6 * pokeTwitch - dream * pick(folded, 0.05, 0.03) - dockTw * pick(folded, 0.2, 0.1) - actorTerm - lag.earLagR + groove;
   const baseL = r._earBase ? r._earBase.rotZ : 0.23;
   r.ears.L.group.rotation.z = left - 0.23 + baseL;
   r.ears.R.group.rotation.z = right + 0.23 - baseL;
