@@ -1,13 +1,10 @@
 #!/usr/bin/env node
-// Snow overlay and cursor art in Chromium, each against a bare baseline in the same run, in interleaved
-// rounds (medians and the spread of the rounds are printed):
-//   1. a full snow frame (step and draw) at 1920 x 1080, intensity 100, piled surfaces, balls and two
-//      snowmen, vs drawing the same number of flakes as bare sprite copies. Frames run on animation
-//      frames as in the page, so that each is rasterised; the cost is the CPU time of all of Chromium's
-//      processes and threads per frame (the raster runs outside the page's thread), less that of idle
-//      frames measured alike;
-//   2. a 48 px cursor pack (95 frames drawn and PNG-encoded), vs PNG-encoding 95 blank 96 px canvases
-//      (wall time).
+// A full snow frame (step and draw) at 1920 x 1080, intensity 100, piled surfaces, balls and two snowmen,
+// vs drawing the same number of flakes as bare sprite copies, in the same run, in interleaved rounds
+// (medians and the spread of the rounds are printed). Frames run on animation frames as in the page, so
+// that each is rasterised; the cost is the CPU time of all of Chromium's processes and threads per frame
+// (the raster runs outside the page's thread), less that of idle frames measured alike.
+// The cursor pack has its own bench: cursorPack.bench.mjs.
 // Run: node bench/pages/snowFrame.bench.mjs [frames per round, default 60] [rounds, default 7]
 import { readdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -106,30 +103,7 @@ await frameCpu('full');  // the snowmen finish popping up; the code is warm
 const cpu = { full: [], bare: [], idle: [] };
 for (let r = 0; r < rounds; r++) for (const name of Object.keys(cpu)) cpu[name].push(await frameCpu(name));
 
-const result = await page.evaluate(async ({ rounds }) => {
-  const roles = await import('/src/engine/cursorRoles.js?v=1');
-  const art = await import('/src/engine/cursorArtEngine.js?v=1');
-  const profile = roles.buildCursorPetProfile(roles.CURSOR_OFFICIAL_BY_ID.golden_corgi);
-  await art.ensureCursorSpriteReady('corgi', 'meme');
-  const blank = document.createElement('canvas');
-  blank.width = 96;
-  blank.height = 96;
-  const encodeBlanks = () => {
-    for (let i = 0; i < 95; i++) blank.toDataURL('image/png');
-  };
-  await art.generateCursorPackPayload(profile, { styleId: 'meme', sizePx: 48 });  // warm
-  encodeBlanks();
-  const pack = [], encode = [];
-  for (let r = 0; r < rounds; r++) {
-    let t = performance.now();
-    await art.generateCursorPackPayload(profile, { styleId: 'meme', sizePx: 48 });
-    pack.push(performance.now() - t);
-    t = performance.now();
-    encodeBlanks();
-    encode.push(performance.now() - t);
-  }
-  return { pack, encode, flakes: window.__pawvellaSnow.sim.flakes.length };
-}, { rounds });
+const flakes = await page.evaluate(() => window.__pawvellaSnow.sim.flakes.length);
 
 const sorted = (v) => [...v].sort((x, y) => x - y);
 const median = (v) => sorted(v)[Math.floor(v.length / 2)];
@@ -143,7 +117,6 @@ const report = (label, main, base, baseLabel, digits) => {
 };
 const drawn = (v) => v.map((x, i) => x - cpu.idle[i]);
 console.log(`idle animation frame: ${spread(cpu.idle, 2)} ms of CPU`);
-report(`snow frame 1920x1080 (${result.flakes} flakes), CPU beyond an idle frame`, drawn(cpu.full), drawn(cpu.bare), 'bare sprites', 2);
-report('cursor pack 48 px', result.pack, result.encode, '95 blank PNG encodes', 0);
+report(`snow frame 1920x1080 (${flakes} flakes), CPU beyond an idle frame`, drawn(cpu.full), drawn(cpu.bare), 'bare sprites', 2);
 await browser.close();
 await server.close();

@@ -5,7 +5,9 @@ import { invoke, listen, emitTo, isShellDesktop } from './ui/shellBridge.js?v=16
 
 const petPage = createPetPage({ stores: { notes: notesStore } });
 petPage.boot().then(() => {
-  if (isShellDesktop()) return attachNotesHub(petPage, { invoke, listen, emitTo }).start();
+  if (!isShellDesktop()) return null;
+  const hub = attachNotesHub(petPage, { invoke, listen, emitTo });
+  return hub.start().then(() => petPage.attachNotes(hub));
   return null;
 }).catch((error) => {
   console.error('pet page boot failed', error);

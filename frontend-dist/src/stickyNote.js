@@ -7,6 +7,9 @@ import {
   normalizeStickyLayer, normalizeTapeStyle, normalizePaperTone, toggleNoteChecklistLine,
 } from './notes/notesStore.js';
 import { renderRichLineToFragment } from './notes/richText.js';
+import { createRichTextSurface, isApplePlatform, caretOnLastLine } from './notes/richSurface.js';
+import { createRichFormatController } from './notes/formatController.js';
+import { createNotesChecklistEditor } from './notes/checklistEditor.js';
 import { PAPER_TONE_PRESETS, resolvePaperColorVars } from './notes/paperTones.js';
 import { createNotesReminderPicker } from './notes/reminderPicker.js';
 import { computeReminderTimestampFromSelection, localKeyOf } from './notes/reminderTime.js';
@@ -44,6 +47,16 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
   };
   const config = Bridge.loadInitialConfig();
   const picker = createNotesReminderPicker({ popoverEl: el.popover, pillWrapEl: el.pill, now, win });
+  const formatController = createRichFormatController({ bubbleEl: $('format-bubble'), boundaryEl: el.paper, win });
+  const editBody = createRichTextSurface($('sticky-editor-body'), { controller: formatController, win, now });
+  const checklist = createNotesChecklistEditor({
+    bodySurface: editBody, listEl: $('sticky-checklist'), formatController, defaultPlaceholder: '记点怕忘的小事…',
+    checklistBodyPlaceholder: '添加标题或说明（可选）…', win, now,
+    onSubmit: () => closeEditor(true), onEscape: () => closeEditor(false),
+  });
+  const rail = formatController.bindRail({
+    railEl: $('sticky-rail'), toggleBtn: $('edit-format'), preferredSurfaceGetter: () => checklist.getActiveSurface() ?? editBody,
+  });
   const page = {
     notes: sanitizeNotesState(null, now()),
     note: null,
@@ -206,13 +219,15 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     el.text.hidden = true;
     el.editor.hidden = false;
     el.editBar.hidden = false;
-    el.editor.value = page.note.text;
-    el.editor.focus();
+    checklist.loadText(page.note.text);
+    checklist.focusPrimary();
   }
   function closeEditor(save) {
     if (!page.editing) return;
-    const text = el.editor.value;
+    const text = checklist.getText();
     page.editing = false;
+    rail.setOpen(false);
+    formatController.hideBubble();
     el.stage.classList.remove('is-editing');
     el.text.hidden = false;
     el.editor.hidden = true;
@@ -331,7 +346,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
   }
 
   // ---- window drag and resize ----
-  const isControl = (t) => Boolean(t.closest('button, input, textarea, .sticky-toolbar, .rs, .tone-tray, .remind-popover, .edit-bar, .remind-pill'));
+  const isControl = (t) => Boolean(t.closest('button, input, textarea, [contenteditable="true"], .sticky-toolbar, .rs, .tone-tray, .remind-popover, .sticky-editor, .format-rail, .format-bubble, .edit-bar, .remind-pill'));
   const startDrag = () => {
     const w = Bridge.getCurrentWindow();
     if (w && typeof w.startDragging === 'function') Promise.resolve(w.startDragging()).catch(noop).finally(() => setDragLook(false));
@@ -413,16 +428,23 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     el.edit.addEventListener('click', openEditor);
     el.editCancel.addEventListener('click', () => closeEditor(false));
     el.editSave.addEventListener('click', () => closeEditor(true));
+    const apple = isApplePlatform(win.navigator);
+    $('edit-check').addEventListener('mousedown', (e) => e.preventDefault());
+    $('edit-check').addEventListener('click', () => checklist.addItem('', { focus: true }));
+    // An item handles its own keys first; these are the body's.
     el.editor.addEventListener('keydown', (e) => {
-      if (e.isComposing) return;
+      if (e.defaultPrevented || e.isComposing || editBody.isImeBusy()) return;
       if (e.key === 'Escape') closeEditor(false);
-      else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+      else if (e.key === 'Enter' && (apple ? e.metaKey : e.ctrlKey)) {
         e.preventDefault();
         closeEditor(true);
+      } else if (e.key === 'ArrowDown' && checklist.hasItems() && caretOnLastLine(editBody.element)) {
+        e.preventDefault();
+        checklist.focusFirstItem();
       }
     });
     doc.addEventListener('pointerdown', (e) => {
-      if (page.editing && !el.paper.querySelector('.sticky-body').contains(e.target)) closeEditor(true);
+      if (page.editing && !el.paper.querySelector('.sticky-body').contains(e.target) && !formatController.containsNode(e.target)) closeEditor(true);
       if (!el.tray.hidden && !el.tray.contains(e.target) && !el.tone.contains(e.target)) el.tray.hidden = true;
     });
     win.addEventListener('blur', () => closeEditor(true));

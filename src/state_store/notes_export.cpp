@@ -1,8 +1,8 @@
 #include "state_store/notes_export.h"
 
-#include <sodium.h>
-
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "state_store/user_export.h"
@@ -22,20 +22,53 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// Padded standard Base64 only: no white space, no stray bits, the whole text consumed.
+// Per position in a group of four characters, each character's 6 bits shifted into place; any other
+// character has bit 24 set, so one test per group finds it.
+constexpr uint32_t kBad = 1u << 24;
+constexpr std::array<std::array<uint32_t, 256>, 4> kBase64Bits = [] {
+  std::array<std::array<uint32_t, 256>, 4> bits{};
+  for (auto& table : bits) table.fill(kBad);
+  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (uint32_t i = 0; i < kAlphabet.size(); ++i) {
+    for (uint32_t at = 0; at < 4; ++at) bits[at][static_cast<unsigned char>(kAlphabet[i])] = i << (18 - 6 * at);
+  }
+  return bits;
+}();
+
+}  // namespace
+
 std::optional<std::string> decode_strict_base64(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::string out(text.size() / 4 * 3, '\0');
-  size_t written = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &written, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
+  size_t pad = 0;
+  while (pad < 2 && pad < text.size() && text[text.size() - 1 - pad] == '=') ++pad;
+  const size_t chars = text.size() - pad;
+  std::string out(chars * 6 / 8, '\0');
+  auto* to = reinterpret_cast<unsigned char*>(out.data());
+  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t whole = chars / 4 * 4;
+  // A bad character anywhere is seen once the loop is done: no branch per group.
+  uint32_t seen = 0;
+  for (size_t i = 0; i < whole; i += 4, to += 3) {
+    const uint32_t group = kBase64Bits[0][from[i]] | kBase64Bits[1][from[i + 1]] | kBase64Bits[2][from[i + 2]] |
+                           kBase64Bits[3][from[i + 3]];
+    seen |= group;
+    to[0] = static_cast<unsigned char>(group >> 16);
+    to[1] = static_cast<unsigned char>(group >> 8);
+    to[2] = static_cast<unsigned char>(group);
   }
-  out.resize(written);
+  if (seen & kBad) return std::nullopt;
+  // The last group before the padding: 3 characters make 2 bytes, 2 make 1; the bits left over must be 0.
+  if (pad > 0) {
+    uint32_t group = 0;
+    for (size_t i = whole; i < chars; ++i) group |= kBase64Bits[i - whole][from[i]];
+    if (group & kBad || group & (pad == 1 ? 0xffu : 0xffffu)) return std::nullopt;
+    to[0] = static_cast<unsigned char>(group >> 16);
+    if (pad == 1) to[1] = static_cast<unsigned char>(group >> 8);
+  }
   return out;
 }
+
+namespace {
 
 int64_t unix_seconds(const StateStore& store) {
   const auto now = store.unix_now();

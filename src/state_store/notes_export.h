@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,6 +26,9 @@ ExportAnswer write_notes_markdown_export(const StateStore& store, std::string_vi
 // The receipt from Base64 (an optional "data:image/png;base64," in front) as "Pawvella-小票-<date>.png"
 // in Downloads, else Desktop, else the legacy "exports"; the date is "today" unless a real calendar date.
 ExportAnswer write_recap_png_export(const StateStore& store, std::string_view date_label, std::string_view png_base64);
+
+// Padded standard Base64 only: no white space, no stray bits, the whole text consumed; none otherwise.
+std::optional<std::string> decode_strict_base64(std::string_view text);
 
 // "2025-03-07" form with a year 2020..2100 and a day that exists.
 bool is_calendar_date_key(std::string_view key);

@@ -1,14 +1,18 @@
 // The pet page's side of the day's activity: the boot load (local copy merged with the stored file), the
-// one-minute tick, today's counts for the state machine, and the recap window's requests.
+// one-minute tick, today's counts for the state machine, the recap window's requests, and the end-of-work
+// prompt that offers the day's recap once the pet's celebration is over.
 import { createDesktopActivityRuntime } from '../notes/activityRuntime.js';
 import { getDayRecord, localDateKey, setDayOneLineNote, setPreferredReceiptTheme } from '../notes/activityStore.js';
 import { parseJson } from './persistence.js?v=1';
 
 const MINUTE_MS = 60000;
+const PROMPT_CHECK_MS = 16000;
+const PROMPT_SHOW_MS = 12000;
 const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
 
 // `deps`: invoke, emitTo, inShell(), storage, now(), timers, log, getSpecies(), getPetMeta(), isFocusRunning(),
-// setTodayCounters({keys, clicks}), onMinute() (after each active-minute tick).
+// setTodayCounters({keys, clicks}), onMinute() (after each active-minute tick); for the prompt: el(id), config(),
+// docked(), gamePassthrough(), minigameMuted(), offWorkRunning(), pushHitRects() (on the next frame).
 function createActivityHost(deps) {
   let recapVisible = false;
   const runtime = createDesktopActivityRuntime({
@@ -50,6 +54,7 @@ function createActivityHost(deps) {
     const tick = () => {
       runtime.setMinuteTimer(deps.timers.setTimeout(tick, MINUTE_MS));
       runtime.tickActivityActiveMinute();
+      checkPostOffWorkRecapPrompt();
       if (deps.onMinute) deps.onMinute();
     };
     runtime.setMinuteTimer(deps.timers.setTimeout(tick, MINUTE_MS));
@@ -83,8 +88,101 @@ function createActivityHost(deps) {
     return true;
   }
 
+  // The end-of-work prompt.
+  const prompt = { pending: false, shown: false, hideTimer: null, checkTimer: null, wired: false };
+  const promptEl = () => (deps.el ? deps.el('desktop-recap-prompt') : null);
+
+  function wirePrompt() {
+    const root = promptEl();
+    if (prompt.wired || !root) return;
+    prompt.wired = true;
+    const open = deps.el('desktop-recap-prompt-open');
+    const close = deps.el('desktop-recap-prompt-close');
+    if (open) {
+      open.title = '打开今日工作复盘与陪工小票';
+      open.addEventListener('click', (e) => {
+        e.stopPropagation();
+        hideDesktopRecapPrompt();
+        Promise.resolve().then(() => deps.invoke('open_recap_window')).catch((err) => deps.log(`open_recap_window failed: ${err && err.message ? err.message : err}`));
+      });
+    }
+    if (close) {
+      close.title = '关闭提示';
+      close.addEventListener('click', (e) => {
+        e.stopPropagation();
+        hideDesktopRecapPrompt();
+      });
+    }
+  }
+
+  function hideDesktopRecapPrompt() {
+    if (prompt.hideTimer !== null) deps.timers.clearTimeout(prompt.hideTimer);
+    prompt.hideTimer = null;
+    const was = prompt.shown;
+    prompt.shown = false;
+    const root = promptEl();
+    if (root) root.classList.remove('is-shown', 'is-interactive');
+    if (was) deps.pushHitRects();
+  }
+
+  function showDesktopRecapPrompt() {
+    const c = deps.config() || {};
+    if (!deps.inShell() || c.offWorkRecapPrompt === false || deps.docked() || c.lockClickThrough || c.streamCaptureMode
+      || deps.gamePassthrough() || deps.minigameMuted()) return false;
+    const root = promptEl();
+    if (!root) return false;
+    wirePrompt();
+    root.classList.add('is-shown', 'is-interactive');
+    prompt.shown = true;
+    if (prompt.hideTimer !== null) deps.timers.clearTimeout(prompt.hideTimer);
+    prompt.hideTimer = deps.timers.setTimeout(() => {
+      prompt.hideTimer = null;
+      hideDesktopRecapPrompt();
+    }, PROMPT_SHOW_MS);
+    deps.pushHitRects();
+    return true;
+  }
+
+  // A pending prompt shows once the pet's off-work animation is over.
+  function checkPostOffWorkRecapPrompt() {
+    if (!prompt.pending || deps.offWorkRunning()) return false;
+    prompt.pending = false;
+    return showDesktopRecapPrompt();
+  }
+
+  // A real end-of-work start: the prompt waits, checked 16 s later (and on every minute tick).
+  function armRecapPrompt() {
+    if ((deps.config() || {}).offWorkRecapPrompt === false) return false;
+    prompt.pending = true;
+    if (prompt.checkTimer !== null) deps.timers.clearTimeout(prompt.checkTimer);
+    prompt.checkTimer = deps.timers.setTimeout(() => {
+      prompt.checkTimer = null;
+      checkPostOffWorkRecapPrompt();
+    }, PROMPT_CHECK_MS);
+    return true;
+  }
+
+  // `offWorkRecapPrompt` turned off: nothing waits and nothing shows.
+  function onPromptSettingChanged(enabled) {
+    if (enabled !== false) return;
+    prompt.pending = false;
+    hideDesktopRecapPrompt();
+  }
+
+  // The prompt's client box while it shows and takes clicks, for the hit rectangles.
+  function promptBox() {
+    const root = promptEl();
+    if (!prompt.shown || !root || !root.classList.contains('is-interactive') || !root.getBoundingClientRect) return null;
+    const r = root.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  }
+
   return {
     runtime, load, todayCounts, startMinuteTimer, onRecapOpened, onRecapMeta,
+    armRecapPrompt, checkPostOffWorkRecapPrompt, showDesktopRecapPrompt, hideDesktopRecapPrompt, onPromptSettingChanged, promptBox,
+    setPendingOffWorkRecapPrompt: (on) => { prompt.pending = !!on; },
+    get promptShown() { return prompt.shown; },
+    get promptPending() { return prompt.pending; },
     setRecapVisible(on) {
       const opened = !!on && !recapVisible;
       recapVisible = !!on;

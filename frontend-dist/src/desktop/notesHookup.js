@@ -17,6 +17,15 @@ const PET_OP_PATCHES = {
   set_notes_reminder_loop: (c) => (typeof c.enabled === 'boolean' ? { notesReminderLoopAudio: c.enabled } : null),
 };
 
+// After a stored commit: a new note makes the pet happy; a completed note's stars go to the shop once saved.
+function onCommitted(petPage, op, result, saved) {
+  if (op === 'add') petPage.notesHappy?.();
+  if (op === 'complete' && saved && result?.starsEarned > 0) petPage.stars?.onNotesBonus(result.starsEarned);
+  petPage.refreshNotesBadge?.();
+}
+
+const REACT_SOURCES = /^(?:notes|sticky-[1-6])$/;
+
 function attachNotesHub(petPage, { invoke, listen, emitTo, storage = globalThis.localStorage, now = () => Date.now() } = {}) {
   const config = () => petPage.page.config || {};
   const synth = createNotesSoundSynth();
@@ -30,6 +39,9 @@ function attachNotesHub(petPage, { invoke, listen, emitTo, storage = globalThis.
       const patch = PET_OP_PATCHES[op]?.(commit);
       if (patch) petPage.applyConfigPatch(patch);
     },
+    onCommitted: ({ op, result, saved }) => onCommitted(petPage, op, result, saved),
+    onDue: () => petPage.refreshNotesBadge?.(),
+    onAlarmChange: () => petPage.refreshNotesBadge?.(),
   });
   const { persistence } = petPage;
   // The final flush freezes the notes and waits for queued commits; a cancelled recovery thaws them.
@@ -42,6 +54,11 @@ function attachNotesHub(petPage, { invoke, listen, emitTo, storage = globalThis.
       if (!value) hub.thaw();
     },
   });
+  // The board's stamp poked or a note saved there: the pet is happy.
+  Promise.resolve(listen('notes-pet-react', (event) => {
+    const kind = event?.payload?.kind;
+    if (REACT_SOURCES.test(String(event?.source ?? '')) && (kind === 'poke' || kind === 'saved')) petPage.notesHappy?.();
+  })).catch((error) => console.warn('notes-pet-react not heard:', error));
   return hub;
 }
 

@@ -43,6 +43,7 @@ function createNotesHub({
   onPetOp = noop,
   onCommitted = noop,
   onDue = noop,
+  onAlarmChange = noop,
   playChime = noop,
   log = (...args) => console.warn('notesHub:', ...args),
 } = {}) {
@@ -61,7 +62,10 @@ function createNotesHub({
       const p = getPetState() ?? {};
       return { loop: p.notesReminderLoopAudio !== false, showcase: p.showcaseMode === true, soundVolume: p.soundVolume };
     },
-    onRingingChange: () => broadcastPetState(),
+    onRingingChange: (ringing) => {
+      broadcastPetState();
+      onAlarmChange(ringing);
+    },
   });
   const dueIds = () => getDueReminders(state, now()).map((n) => n.id);
 

@@ -42,6 +42,7 @@ import { createWeatherSnowWiring } from './weatherSnowWiring.js?v=1';
 import { createCursorSkinWiring } from './cursorSkinWiring.js?v=1';
 import { createWidgetDragWiring } from './widgetDragWiring.js?v=1';
 import { createWeatherBadge } from './weatherBadge.js?v=1';
+import { createNotesBadge } from './notesBadge.js';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
@@ -98,7 +99,7 @@ function createPetPage({
   const page = {
     sm: null, renderer: null, config: null, openWindows: Object.fromEntries(OPEN_WINDOW_KEYS.map((k) => [k, false])),
     dock: { docked: false, edge: null }, gamePassthrough: false, nativeDragActive: false, musicRhythm: { enabled: false, active: false, mode: 'off', platform: 'other' },
-    insets: null, suspended: false, booted: false, minigameHub: null, lockUi: { visible: false, btnHovered: false, locked: false },
+    insets: null, suspended: false, booted: false, minigameHub: null, notesHub: null, lockUi: { visible: false, btnHovered: false, locked: false },
     startedAt: now(), synced: { shop: false, fishing: false },
   };
   const persistence = createPetPersistence({ invoke, storage, now, timers, stores, log });
@@ -118,7 +119,7 @@ function createPetPage({
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
     mode: () => (page.sm ? page.sm.mode : ''), act: () => (page.sm ? page.sm.act : null),
-    widgets: () => [starBadge && starBadge.box(), ...weatherBadge.hitBoxes(),
+    widgets: () => [starBadge && starBadge.box(), ...weatherBadge.hitBoxes(), notesBadge && notesBadge.box(), activity.promptBox(),
       ...(fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : [])].filter(Boolean),
     layoutKey: () => layoutKey(),
     layoutLock: (petBounds) => {
@@ -141,7 +142,8 @@ function createPetPage({
     const c = page.config || {};
     return [sm.mode, sm.act, c.skin, c.petScale, c.showNumpad ? 1 : 0, page.dock.docked ? page.dock.edge : '',
       sm.pomoPhase && sm.pomoPhase !== 'idle' && !page.dock.docked ? 1 : 0, page.sm && page.sm.daydream && page.sm.daydream.phase !== 'idle' ? 1 : 0,
-      sm.gamepad && sm.gamepad.active ? 1 : 0, weatherBadgeShown() ? 1 : 0, JSON.stringify(c.widgetPositions || {})].join('|');
+      sm.gamepad && sm.gamepad.active ? 1 : 0, starBadge && starBadge.shown ? 1 : 0, weatherBadgeShown() ? 1 : 0,
+      notesBadge ? notesBadge.layoutState : 0, JSON.stringify(c.widgetPositions || {})].join('|');
   }
 
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
@@ -182,7 +184,7 @@ function createPetPage({
       const c = page.config || {};
       return { skin: c.skin, species: species(), soundEnabled: c.soundEnabled !== false, soundVolume: c.soundVolume ?? 0.6,
         reduceMotion: !!c.reduceMotion, notesStickerTone: c.notesStickerTone, notesOpacity: Math.min(1, Math.max(0.3, c.notesOpacity ?? 1)),
-        notesReminderLoopAudio: c.notesReminderLoopAudio !== false, dueAlarmRinging: false };
+        notesReminderLoopAudio: c.notesReminderLoopAudio !== false, dueAlarmRinging: !!(page.notesHub && page.notesHub.isAlarmRinging()) };
     },
   });
 
@@ -195,10 +197,24 @@ function createPetPage({
     },
     isFocusRunning: () => !!(page.sm && page.sm.pomoPhase === 'focus' && !page.sm.pomoPaused),
     setTodayCounters: ({ keys, clicks }) => { if (page.sm) Object.assign(page.sm, { todayKeystrokes: keys, todayClicks: clicks }); },
+    el, config: () => page.config, docked: () => page.dock.docked, gamePassthrough: () => page.gamePassthrough,
+    minigameMuted: () => page.suspended,
+    offWorkRunning: () => !!(page.sm && typeof page.sm.isOffWorkActive === 'function' && page.sm.isOffWorkActive(performanceNow())),
+    pushHitRects: () => {
+      hitRects.resetLayoutKey();
+      if (win && win.requestAnimationFrame) win.requestAnimationFrame(() => hitRects.pushNow());
+      else hitRects.pushNow();
+    },
   });
   persistence.hooks.activity = activity.runtime;
   let starBadge = null;
-  const renderBadge = (celebrate = false) => (starBadge ? starBadge.render(celebrate) : false);
+  let notesBadge = null;
+  // Refreshes the three badges; answers whether the star badge shows.
+  const renderBadge = (celebrate = false) => {
+    const shown = starBadge ? starBadge.render(celebrate) : false;
+    if (notesBadge) notesBadge.render();
+    return shown;
+  };
   const cloud = createCloudSync({
     invoke, emit, inShell, now, timers, persistence, log,
     setBadgeSyncing: (on) => starBadge && starBadge.setSyncing(on),
@@ -266,6 +282,7 @@ function createPetPage({
     if (!info || info.preview || !info.slotTime || !page.config) return;
     Object.assign(page.config, firedPatch(page.config, info.slotTime, new Date(now())));
     persistence.saveConfig(page.config, true, {});
+    activity.armRecapPrompt();
   }
 
   // The star badge, once the renderer exists.
@@ -277,7 +294,35 @@ function createPetPage({
       signedIn: () => cloud.signedIn, onSync: () => cloud.syncStars({ manual: true, source: 'desktop_badge', minIntervalMs: 1500 }),
       onPlacementChanged: () => { if (win && win.requestAnimationFrame) win.requestAnimationFrame(() => hitRects.pushNow()); else hitRects.pushNow(); },
     });
+    notesBadge = createNotesBadge({
+      el, config: () => page.config, notes: () => (page.notesHub ? page.notesHub.getState() : persistence.notes), hub: () => page.notesHub,
+      now, windowSize, insets: () => page.insets, cardFree: notesCardFree, plainlyShown, interactive: () => !blocked(), species,
+      isDragging: () => widgetDrag.isDragging(), starPlacement: () => starBadge && starBadge.placement,
+      weatherPlacement: () => weatherBadge.layout, invoke, inShell, log,
+      onPlacementChanged: () => { if (win && win.requestAnimationFrame) win.requestAnimationFrame(() => hitRects.pushNow()); else hitRects.pushNow(); },
+    });
     renderBadge();
+  }
+
+  // A due card may show: no minigame, not docked, not locked, no passthrough, no drag, not in the break reminder.
+  function notesCardFree() {
+    const sm = page.sm || {};
+    return !minigameOpen() && !page.dock.docked && !blocked() && !page.nativeDragActive && !widgetDrag.isDragging()
+      && !sm.dragging && !sm.edgeDocked && sm.mode !== 'break_reminder';
+  }
+
+  // The pet page's notes hub, once it started: the badge reads its notes and sends it the card's actions.
+  function attachNotes(hub) {
+    page.notesHub = hub;
+    renderBadge();
+  }
+
+  // A new note, a poked stamp or a saved note: the pet is happy, unless docked or a minigame has it.
+  function notesHappy() {
+    if (!page.sm || page.dock.docked || minigameOpen() || typeof page.sm.triggerTryOnHappy !== 'function') return false;
+    const happy = page.sm.triggerTryOnHappy(performanceNow());
+    wake();
+    return happy;
   }
 
   // The pet is shown plainly: no minigame, not docked, not dragged, neither in its break reminder nor asleep.
@@ -301,6 +346,7 @@ function createPetPage({
     insets: () => page.insets, toast: (t) => toast.show(t), blocked, docked: () => page.dock.docked, sm: () => page.sm,
     now: () => performanceNow(), wake: () => wake(),
     hideLockButton: () => { const btn = el('desktop-lock-toggle-btn'); if (btn) btn.hidden = true; },
+    onNotesClick: (e) => notesBadge && notesBadge.onClick(e),
   });
   const weatherBadge = createWeatherBadge({
     el, config: () => page.config, weather: () => (weatherSnow ? weatherSnow.weather.getWeatherState() : null), shownPlainly: plainlyShown,
@@ -374,6 +420,7 @@ function createPetPage({
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     page.config = next;
     if (changed.includes('fileShelfAutoClear')) shelf.syncAutoClearFromConfig(next.fileShelfAutoClear);
+    if (changed.includes('offWorkRecapPrompt')) activity.onPromptSettingChanged(next.offWorkRecapPrompt);
     if (page.booted) cursorActions.applyConfig(changed, before, next, skinRevision !== undefined);
     if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
     const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
@@ -902,6 +949,7 @@ function createPetPage({
     settings.showcaseMode = false;
     if (!isValidSkinId(settings.skin)) settings.skin = DEFAULT_CONFIG.skin;
     page.config = settings;
+    if (!persistence.shopExisted && !persistence.loadFailed.shop) shopRequests.equipStoredHeadphoneStyle();
     installWindowListeners();
     const t = performanceNow();
     const soundDeps = { config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine };
@@ -934,7 +982,7 @@ function createPetPage({
     createBadge();
     if (win) {
       win.__zorvDesktop = {
-        get sm() { return page.sm; }, get renderer() { return page.renderer; }, get settings() { return page.config; },
+        get sm() { return page.sm; }, get renderer() { return page.renderer; }, get settings() { return page.config; }, get booted() { return page.booted; },
         applyConfig: (p) => applyConfigPatch(p), get shop() { return persistence.shop; }, snapshot, get minigameHubReady() { return !!page.minigameHub; },
         get lastHitRects() { return hitRects.lastRects; }, get hitRectUnchangedRounds() { return hitRects.unchangedRounds; },
         triggerDizzy: () => page.sm.triggerDizzy(1, performanceNow()),
@@ -948,7 +996,9 @@ function createPetPage({
         get tablet() { return peripherals && peripherals.tablet; },
         get weather() { return weatherSnow && weatherSnow.weather; },
         get activity() { return activity.runtime.getState(); },
+        get recapPrompt() { return { shown: activity.promptShown, pending: activity.promptPending }; },
         get starBadgeShown() { return !!(starBadge && starBadge.shown); },
+        get notesBadge() { return notesBadge && notesBadge.view; },
         syncStars: (o) => cloud.syncStars(o),
         previewOffWork: () => page.sm.triggerOffWorkCelebration(performanceNow(), { preview: true }),
         triggerStarCelebration: () => page.renderer.triggerShopCelebrate(),
@@ -981,7 +1031,9 @@ function createPetPage({
   }
 
   return {
-    boot, page, persistence, applyConfigPatch, broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
+    boot, page, persistence, applyConfigPatch, attachNotes, renderBadge, notesHappy,
+    // The notes or their due set changed: the notes badge reads them again at once.
+    refreshNotesBadge: () => (notesBadge ? notesBadge.render({ force: true }) : null), broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
     stars, cloud, activity, offWork, shopRequests, shopOutfit,
     pushPetScale: (scale) => pushPetScale(quantizeScale1Pct(scale)), quantizeScale5Pct,
   };

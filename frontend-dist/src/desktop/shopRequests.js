@@ -413,6 +413,22 @@ function createShopRequests(deps) {
     return true;
   }
 
+  // A first start without any shop state: the headphone style the settings name (other than "classic") is worn
+  // in the normal outfit when it suits the species and is owned, the corgi's scarf beside its glasses.
+  function equipStoredHeadphoneStyle() {
+    const id = cfg().headphoneStyle;
+    const species = current();
+    const wearable = (item) => isAccessoryCompatibleWithSpecies(item, species) && isAccessoryOwned(deps.shop(), item, species);
+    if (typeof id !== 'string' || id === 'classic' || !wearable(id)) return false;
+    const items = species === 'corgi' && id === 'glasses' && wearable('corgi_scarf') ? [id, 'corgi_scarf'] : [id];
+    let changed = false;
+    for (const item of items) changed = adopt(equipAccessoryForScene(deps.shop(), species, item, 'normal', { now: deps.now() })) || changed;
+    if (!changed) return false;
+    deps.save(false, { skipCloudSync: true });
+    outfit.syncConfigAccessoriesFromShop();
+    return true;
+  }
+
   // Each request with its handler; a payload that is not an object is ignored with a forced broadcast, except
   // where no payload ends a preview.
   const handlers = {
@@ -464,7 +480,7 @@ function createShopRequests(deps) {
   }
 
   return {
-    handle, register, endAllPreviews, syncDesktopAccessoryStyleChange, bumpKeyboardSeqs, applyHeadphoneSettings, get events() { return Object.keys(handlers); },
+    handle, register, endAllPreviews, syncDesktopAccessoryStyleChange, bumpKeyboardSeqs, applyHeadphoneSettings, equipStoredHeadphoneStyle, get events() { return Object.keys(handlers); },
   };
 }
 

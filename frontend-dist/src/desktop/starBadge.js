@@ -134,6 +134,7 @@ function createStarBadge(deps) {
     },
     setSyncing(on) { if (root) root.classList.toggle('is-syncing', !!on); },
     get shown() { return shown; },
+    get placement() { return shown ? placement : null; },
   };
 }
 

@@ -1,6 +1,6 @@
 // Stars the pet earns by itself: keystrokes, popped daydreams and finished focus runs go into the shop state,
 // the day's activity, the saves, the celebration, the badge and the broadcasts.
-import { recordInteraction, recordDaydreamPopBonus, recordPomodoroBonus } from '../engine/shopEconomy.js?v=1';
+import { recordInteraction, recordDaydreamPopBonus, recordPomodoroBonus, recordNotesBonus } from '../engine/shopEconomy.js?v=1';
 
 const KEY_BROADCAST_MS = 320;
 
@@ -97,7 +97,14 @@ function createStarEconomy(deps) {
     return stars;
   }
 
-  return { onKeyActivity, onClickActivity, onDaydreamPop, onPhaseComplete, bookStars };
+  // Stars a completed note earned (once saved): booked as the notes' bonus, celebrated unless a minigame is open.
+  function onNotesBonus(stars) {
+    const earned = adopt(recordNotesBonus(deps.persistence.shop, stars, deps.now()));
+    if (earned > 0) bookStars(earned, { float: false, celebrate: !deps.minigameOpen() });
+    return earned;
+  }
+
+  return { onKeyActivity, onClickActivity, onDaydreamPop, onPhaseComplete, onNotesBonus, bookStars };
 }
 
 export { createStarEconomy, KEY_BROADCAST_MS };

@@ -7,7 +7,7 @@ const WIDGET_NAMES = Object.freeze({ star: '星星挂件', weather: '天气挂�
 const BADGE_IDS = Object.freeze({ star: 'desktop-star-badge', weather: 'desktop-weather-badge', notes: 'desktop-notes-badge' });
 
 // `deps`: el(id), win, invoke, inShell(), config(), applyConfigPatch(patch), insets(), toast(text),
-// hideLockButton(), blocked() (locked or passthrough), docked(), sm(), now(), wake().
+// hideLockButton(), blocked() (locked or passthrough), docked(), sm(), now(), wake(), onNotesClick(event).
 function createWidgetDragWiring(deps) {
   const d = deps;
   let live = null;   // the pomodoro clock's top-left while it is dragged
@@ -68,6 +68,7 @@ function createWidgetDragWiring(deps) {
         anchorMode: 'top-left', isCustom: isCustom(id),
         isInteractive: () => !!badge && badge.classList.contains('is-interactive'),
         shouldIgnoreEvent: id === 'notes' ? (e) => !!(e.target && e.target.closest && e.target.closest('[data-notes-action]')) : undefined,
+        onClick: id === 'notes' && d.onNotesClick ? (e) => d.onNotesClick(e) : undefined,
       }));
     }
   }

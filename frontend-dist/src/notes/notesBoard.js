@@ -6,16 +6,18 @@ import {
   formatNoteDateLabel, formatNoteDateFullTitle, formatReminderClock, clampNotesWindowSize, exportNotesToMarkdown,
   normalizeNoteText, VALID_PAPER_TONES,
 } from './notesStore.js';
-import { renderRichLineToFragment } from './richText.js';
+import { appendRichLine } from './richText.js';
 import { createNotesReminderPicker } from './reminderPicker.js';
 import { computeReminderTimestampFromSelection, formatReminderPillState, localKeyOf } from './reminderTime.js';
-import {
-  FORMAT_BUTTON_DEFS, formatButtonTitle, isApplePlatform, createRichTextSurface, applyFormatCommandToSurface,
-} from './richSurface.js';
+import { isApplePlatform, createRichTextSurface } from './richSurface.js';
+import { createRichFormatController } from './formatController.js';
+import { createNotesComposer } from './composer.js';
 import { createNotesSoundSynth } from './notesSound.js';
 import { createStickerFlipbookController } from './stickerFlipbook.js';
 import { createTearoffDrag } from './tearoffDrag.js';
-import { createNotesPaperTonePicker, openNotesColorPickerDialog } from './paperTonePicker.js';
+import { createDeferredTexts } from './deferredTexts.js';
+import { createNotesPaperTonePicker, openNotesColorPickerDialog, syncToneTriggerDot } from './paperTonePicker.js';
+import { createNotesChecklistEditor } from './checklistEditor.js';
 import { openColorPicker, syncColorPickerRecentColors, isColorPickerOpen, closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
 import {
   RECENT_NOTES_COLORS_KEY, loadRecentCustomColors, saveRecentCustomColors, removeRecentCustomColor,
@@ -26,7 +28,7 @@ import {
   BATCH_TEXTS, pinnedAll, pinnedBatch, pinRefusal, pinAllIds, reconcileSelection, toggleSelection, selectAll, batchBarState,
   batchRowTitle, confirmIds,
 } from './batchPin.js';
-import { PAPER_TONE_PRESETS, applyCustomPaperStyleToRow, getPaperToneLabel } from './paperTones.js';
+import { applyCustomPaperStyleToRow } from './paperTones.js';
 import {
   TOAST_MS, TOASTS, QUOTA_TITLE, toastCleared, toastFinish, toastLoop, toastOnTop, toastRehomed, speciesName,
   boardSummary, emptyTexts, newBoardNoteId, dueTimerDelay,
@@ -34,7 +36,11 @@ import {
 import { getSeriesForSkin } from '../engine/petSkins.js?v=1';
 
 const COMPLETE_DELAY_MS = 520;
+// A render builds the texts of the first rows at once, about two window heights of them at the densest
+// text (stored units per pixel of window height); the others follow after the first frame.
+const EAGER_TEXT_UNITS_PER_PX = 6;
 const TYPING_HOLD_MS = 1100;
+const STAMP_NAP_MS = 60000;
 const noop = () => {};
 
 function readStoredNotes(storage, now) {
@@ -72,7 +78,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     more: $('more-menu'), opacity: $('opacity-range'), opacityLabel: $('opacity-label'), menuLoop: $('menu-loop'),
     menuBatch: $('menu-batch'), batch: $('batch-bar'), batchText: $('batch-text'), batchAll: $('batch-all'),
     batchCancel: $('batch-cancel'), batchConfirm: $('batch-confirm'), menuPinAll: $('menu-pin-all'), menuRehome: $('menu-rehome'), menuExport: $('menu-export'), menuCopy: $('menu-copy'),
-    composer: $('composer'), composerText: $('composer-text'), toneChips: $('tone-chips'),
+    composer: $('composer'), composerText: $('composer-text'),
     due: $('due-banner'), dueText: $('due-text'), dueMute: $('due-mute'), dueSnooze: $('due-snooze'), dueDismiss: $('due-dismiss'),
     stash: $('stash-bar'), stashText: $('stash-text'), stashCopy: $('stash-copy'), stashClear: $('stash-clear'),
     list: $('note-list'), quip: $('quip'), undo: $('undo-btn'), quota: $('quota'), toast: $('toast'),
@@ -94,6 +100,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     timers: { due: 0, toast: 0, typing: 0, sleep: 0 },
   };
 
+  const deferredTexts = createDeferredTexts({ win, root: el.list });
+  let textBudget = Infinity;
   const synth = createNotesSoundSynth();
   const flipbook = createStickerFlipbookController(el.stampFace, {
     tone: page.pet.notesStickerTone, reducedMotion: page.pet.reduceMotion, win, doc,
@@ -119,23 +127,32 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     commit('ui_prefs', { patch: { defaultPaperTone: tone } });
     renderTones();
   }
-  function openComposerTones() {
-    const anchor = $('tone-more');
+  // The tone popover for an anchor; its custom button opens the colour dialog with live changes.
+  function openTonesFor(anchor, currentTone, onSelect, onLive) {
     tonePicker.openForAnchor({
-      anchorEl: anchor, currentTone: composerToneOf(), onSelect: chooseComposerTone,
-      onOpenCustom: () => openNotesColorPickerDialog(anchor, composerToneOf(), {
+      anchorEl: anchor, currentTone: currentTone(), onSelect,
+      onOpenCustom: () => openNotesColorPickerDialog(anchor, currentTone(), {
         openPicker: openColorPicker, paperTonePicker: tonePicker, storage, syncRecent: syncColorPickerRecentColors,
-        onLive: (hex) => {
-          page.composerTone = hex;
-          renderTones();
-        },
-        onCommit: (hex) => chooseComposerTone(hex),
+        onLive, onCommit: onSelect,
       }),
     });
   }
+  const openComposerTones = () => openTonesFor($('tone-more'), composerToneOf, chooseComposerTone, (hex) => {
+    page.composerTone = hex;
+    renderTones();
+  });
   const reminder = createNotesReminderPicker({
     triggerBtn: $('remind-trigger'), triggerLabelEl: $('remind-label'), clearBtn: $('remind-clear'), pillWrapEl: $('remind-wrap'),
     popoverEl: $('remind-popover'), onBeforeOpen: () => closeMenus(), now, win,
+  });
+  const formatController = createRichFormatController({ bubbleEl: $('format-bubble'), boundaryEl: $('paper-card'), win });
+  const composer = createNotesComposer({
+    formEl: el.composer, bodyEl: el.composerText, listEl: $('composer-checklist'), railEl: $('composer-rail'),
+    aaBtn: $('composer-aa'), checklistBtn: $('composer-check'), lineBtn: $('composer-line'), controller: formatController,
+    isOwnNode: (node) => reminder.containsElement(node) || tonePicker.containsElement(node) || Boolean(node.closest?.('.cp-popover')),
+    isPopoverOpen: () => reminder.isOpen() || tonePicker.isOpen() || isColorPickerOpen(),
+    hasReminder: () => reminder.hasReminder(),
+    onSubmit: () => addFromComposer(), onInput: () => composerTyping(), win, now,
   });
 
   // ---- the one commit path ----
@@ -186,6 +203,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   }
   function restSticker(summary) {
     if (page.stickerHold > now()) return;
+    // A napping stamp stays asleep through renders that leave it idle; input wakes it.
+    if (page.sticker === 'sleep' && summary.sticker === 'idle') return;
     setSticker(summary.sticker);
   }
 
@@ -214,8 +233,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     return b;
   }
 
-  function renderNoteText(note, active) {
-    const box = make('div', 'note-text');
+  function fillNoteText(box, note, active) {
     for (const line of parseNoteLines(note.text)) {
       if (line.type === 'check') {
         const row = make('div', `check-line${line.checked ? ' is-checked' : ''}`);
@@ -229,16 +247,24 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
           render();
         });
         const content = make('span', 'check-content');
-        content.appendChild(renderRichLineToFragment(doc, line.content));
+        appendRichLine(doc, content, line.content);
         row.append(btn, content);
         box.appendChild(row);
       } else {
         const row = make('div', 'text-line');
-        if (line.content) row.appendChild(renderRichLineToFragment(doc, line.content));
+        if (line.content) appendRichLine(doc, row, line.content);
         else row.textContent = ' ';
         box.appendChild(row);
       }
     }
+  }
+
+  function renderNoteText(note, active) {
+    const box = make('div', 'note-text');
+    if (textBudget > 0) {
+      textBudget -= note.text.length;
+      fillNoteText(box, note, active);
+    } else deferredTexts.add(box, () => fillNoteText(box, note, active));
     if (active) box.addEventListener('dblclick', (e) => {
       if (!e.target.closest('.check-btn')) startEdit(note.id);
     });
@@ -327,7 +353,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     row.classList.toggle('is-fresh', note.id === page.freshId);
     if (page.editing?.id === note.id) {
       row.classList.add('is-editing');
-      row.append(mountInlineEditor(note));
+      row.append(mountInlineEditor(note, row));
       return row;
     }
     if (page.batch && active) {
@@ -433,7 +459,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
 
   function render() {
     page.pendingRender = false;
-    if (page.editing?.surface) page.editing.draft = page.editing.surface.getMarkup();
+    if (page.editing?.checklist) page.editing.draft = page.editing.checklist.getText();
+    releaseEditor(page.editing);
     const t = now();
     const s = boardSummary(page.notes, t);
     const prefs = page.notes.uiPrefs;
@@ -473,6 +500,8 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
 
     const list = page.view === 'active' ? s.active : s.done;
     const dueIds = new Set(s.due.map((n) => n.id));
+    deferredTexts.clear();
+    textBudget = EAGER_TEXT_UNITS_PER_PX * (win.innerHeight || 600);
     el.list.replaceChildren();
     if (!list.length) {
       const empty = make('li', 'empty');
@@ -481,6 +510,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       el.list.appendChild(empty);
     }
     for (const note of list) el.list.appendChild(renderRow(note, page.view === 'active', t, dueIds));
+    textBudget = Infinity;
     if (page.editing?.surface?.element.isConnected && doc.activeElement !== page.editing.surface.element) page.editing.surface.focusAtEnd();
     page.freshId = null;
     if (page.sticker !== 'typing') restSticker(s);
@@ -489,32 +519,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   }
 
   function renderTones() {
-    if (el.toneChips.childElementCount === 0) {
-      for (const preset of PAPER_TONE_PRESETS) {
-        const chip = make('button', 'tone-chip');
-        chip.type = 'button';
-        chip.dataset.tone = preset.id;
-        chip.title = preset.label;
-        chip.addEventListener('click', () => {
-          page.composerTone = preset.id;
-          renderTones();
-        });
-        el.toneChips.appendChild(chip);
-      }
-    }
-    const finish = page.notes.uiPrefs.paperFinish;
-    const current = page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
-    for (const chip of el.toneChips.children) {
-      const preset = PAPER_TONE_PRESETS.find((p) => p.id === chip.dataset.tone);
-      chip.style.background = preset.swatch[finish];
-      chip.classList.toggle('is-current', chip.dataset.tone === current);
-    }
-    el.toneChips.title = `便签纸色：${getPaperToneLabel(current)}`;
-    const more = $('tone-more');
-    more.title = `便签纸色：${getPaperToneLabel(current)}（点击更换或自定义）`;
-    const preset = PAPER_TONE_PRESETS.find((p) => p.id === current);
-    $('tone-more-dot').style.background = preset ? preset.swatch[finish] : current;
-    more.classList.toggle('is-custom', !preset);
+    syncToneTriggerDot($('tone-more'), $('tone-more-dot'), composerToneOf(), page.notes.uiPrefs.paperFinish);
   }
 
   function armDueTimer(active, t) {
@@ -529,14 +534,42 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     }, delay);
   }
 
+  // The stamp naps after a minute without input, unless something is being written or asks for attention.
+  function stampMayNap(summary) {
+    if (page.editing || summary.due.length || summary.active.length > 5) return false;
+    const focused = doc.activeElement;
+    return !(focused && (el.composer.contains(focused) || focused.closest?.('.check-item')));
+  }
+  function armStampNap() {
+    win.clearTimeout(page.timers.sleep);
+    page.timers.sleep = win.setTimeout(() => {
+      const s = boardSummary(page.notes, now());
+      if (page.sticker === 'typing' || page.stickerHold > now() || !stampMayNap(s)) armStampNap();
+      else setSticker('sleep');
+    }, STAMP_NAP_MS);
+  }
+  function noteActivity() {
+    if (page.sticker === 'sleep') setSticker(boardSummary(page.notes, now()).sticker);
+    armStampNap();
+  }
+
   // ---- actions ----
+  function composerTyping() {
+    setSticker('typing');
+    win.clearTimeout(page.timers.typing);
+    page.timers.typing = win.setTimeout(() => {
+      setSticker('idle');
+      restSticker(boardSummary(page.notes, now()));
+    }, TYPING_HOLD_MS);
+  }
+
   function addFromComposer() {
-    const text = normalizeNoteText(el.composerText.value);
+    const text = normalizeNoteText(composer.getText());
     if (!text) {
       el.composer.classList.remove('is-shaking');
       void el.composer.offsetWidth;
       el.composer.classList.add('is-shaking');
-      el.composerText.focus();
+      composer.focus();
       return;
     }
     if (page.editing) saveEdit();
@@ -545,7 +578,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     const tone = page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
     const r = commit('add', { id, text, tone, pinned: false, remindAt: reminder.computeTimestamp(t) });
     if (!r?.ok) return;
-    el.composerText.value = '';
+    composer.clear();
     reminder.reset();
     page.view = 'active';
     page.undoId = null;
@@ -628,38 +661,73 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     page.editing = { id };
     render();
   }
+  // The controller forgets the surfaces and rail of an edit that is re-rendered or ends.
+  function releaseEditor(editing) {
+    editing?.checklist?.destroy();
+    if (editing?.surface) formatController.unregisterSurface(editing.surface);
+    editing?.rail?.destroy();
+  }
+  // Escape in the edit: the colour picker, else the tone picker, else the reminder picker, else the edit closes.
+  function escapeEdit() {
+    if (isColorPickerOpen()) closeColorPicker(false);
+    else if (tonePicker.isOpen()) tonePicker.close(true);
+    else if (reminder.isOpen()) reminder.close(true);
+    else cancelEdit();
+  }
   function endEdit() {
+    releaseEditor(page.editing);
     page.editing = null;
     render();
   }
   function cancelEdit() {
     if (page.editing) endEdit();
   }
-  // The in-place edit: a formatted surface, its format rail, the reminder pill (keeping the old one by
-  // default) and the save and cancel buttons.
-  function mountInlineEditor(note) {
+  // The in-place edit: a formatted body with checklist rows, its format rail, the tone button, the reminder
+  // pill (keeping the old one by default) and the save and cancel buttons.
+  function mountInlineEditor(note, row) {
     const editing = page.editing;
     const hasOld = note.remindAt > 0;
     editing.remind = editing.remind ?? (hasOld ? { mode: 'keep' } : { mode: 'none' });
+    editing.tone = editing.tone ?? note.tone;
     const wrap = make('div', 'inline-edit');
     const surfaceEl = make('div', 'note-editor');
-    surfaceEl.dataset.placeholder = '输入便签内容…';
-    const surface = createRichTextSurface(surfaceEl, { win, now });
-    surface.loadMarkup(editing.draft ?? note.text);
+    const surface = createRichTextSurface(surfaceEl, { win, now, controller: formatController });
+    const list = make('ul', 'check-list');
+    const checklist = createNotesChecklistEditor({
+      bodySurface: surface, listEl: list, formatController, defaultPlaceholder: '输入便签内容…',
+      checklistBodyPlaceholder: '添加标题或说明（可选）…', win, now,
+      onSubmit: () => saveEdit({ explicit: true }),
+      onEscape: (e) => {
+        e.stopPropagation();
+        escapeEdit();
+      },
+    });
+    checklist.loadText(editing.draft ?? note.text);
     editing.surface = surface;
-    const rail = make('div', 'format-rail');
-    for (const def of FORMAT_BUTTON_DEFS) {
-      const b = make('button', 'format-btn', def.label.slice(0, 1));
-      b.type = 'button';
-      b.dataset.format = def.id;
-      b.title = formatButtonTitle(def);
-      b.addEventListener('mousedown', (e) => e.preventDefault());
-      b.addEventListener('click', () => {
-        applyFormatCommandToSurface(surfaceEl, def.id);
-        surface.notifyChange();
-      });
-      rail.appendChild(b);
-    }
+    editing.checklist = checklist;
+    const rail = make('div');
+    const aa = make('button', 'composer-tool edit-aa', 'Aa');
+    aa.type = 'button';
+    aa.title = '格式';
+    editing.rail = formatController.bindRail({ railEl: rail, toggleBtn: aa, preferredSurfaceGetter: () => checklist.getActiveSurface() ?? surface });
+    const addItem = make('button', 'composer-tool edit-check', '☑');
+    addItem.type = 'button';
+    addItem.title = '添加清单项';
+    addItem.addEventListener('mousedown', (e) => e.preventDefault());
+    addItem.addEventListener('click', () => checklist.addItem('', { focus: true }));
+    const tone = make('button', 'tone-more edit-tone');
+    tone.type = 'button';
+    const toneDot = make('span', 'tone-more-dot');
+    tone.appendChild(toneDot);
+    const recolour = (t) => {
+      editing.tone = t;
+      row.dataset.tone = VALID_PAPER_TONES.includes(t) ? t : 'custom';
+      applyCustomPaperStyleToRow(row, t, page.notes.uiPrefs.paperFinish);
+      syncToneTriggerDot(tone, toneDot, t, page.notes.uiPrefs.paperFinish);
+    };
+    recolour(editing.tone);
+    tone.addEventListener('mousedown', (e) => e.preventDefault());
+    tone.addEventListener('click', () => openTonesFor(tone, () => editing.tone, recolour, recolour));
     const bar = make('div', 'edit-bar');
     const pill = make('button', 'pill edit-remind');
     pill.type = 'button';
@@ -705,29 +773,30 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     save.title = `保存修改（${isApplePlatform(win.navigator) ? '⌘' : 'Ctrl'}+Enter）`;
     save.addEventListener('mousedown', (e) => e.preventDefault());
     save.addEventListener('click', () => saveEdit({ explicit: true }));
-    bar.append(pill, clearRemind, cancel, save);
+    bar.append(tone, pill, clearRemind, addItem, aa, cancel, save);
     syncPill();
-    surfaceEl.addEventListener('keydown', (e) => {
+    // Keys anywhere in the edit (an item handles its own first).
+    wrap.addEventListener('keydown', (e) => {
+      if (e.defaultPrevented) return;
       if (e.key === 'Escape') {
         e.preventDefault();
         e.stopPropagation();
-        if (reminder.isOpen()) reminder.close(true);
-        else cancelEdit();
+        escapeEdit();
       } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
         e.preventDefault();
         saveEdit({ explicit: true });
       }
     });
-    wrap.append(surfaceEl, rail, bar);
+    wrap.append(surfaceEl, list, rail, bar);
     return wrap;
   }
 
   // Saves the pending in-place edit; an explicit save stays open on an empty text or a passed time.
   function saveEdit({ explicit = false } = {}) {
     const editing = page.editing;
-    if (!editing || !editing.surface) return;
+    if (!editing || !editing.checklist) return;
     const note = page.notes.notes.find((n) => n.id === editing.id);
-    const text = normalizeNoteText(editing.surface.getMarkup());
+    const text = normalizeNoteText(editing.checklist.getText());
     if (!note || !text) {
       if (explicit && note) {
         toast('内容不能为空');
@@ -748,9 +817,10 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
         return;
       }
     }
+    releaseEditor(editing);
     page.editing = null;
     reminder.close(false);
-    const r = commit('update_note', { noteId: note.id, text, tone: note.tone, remindAt });
+    const r = commit('update_note', { noteId: note.id, text, tone: editing.tone ?? note.tone, remindAt });
     if (r?.ok) {
       playSound('stamp');
       toast(explicit ? '已保存修改' : '已自动保存修改');
@@ -830,28 +900,6 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     el.composer.addEventListener('submit', (e) => {
       e.preventDefault();
       addFromComposer();
-    });
-    el.composerText.addEventListener('focus', () => el.composer.classList.add('is-expanded'));
-    el.composerText.addEventListener('input', () => {
-      setSticker('typing');
-      win.clearTimeout(page.timers.typing);
-      page.timers.typing = win.setTimeout(() => {
-        setSticker('idle');
-        restSticker(boardSummary(page.notes, now()));
-      }, TYPING_HOLD_MS);
-    });
-    el.composerText.addEventListener('keydown', (e) => {
-      if (e.key === 'Enter' && !e.shiftKey && !e.isComposing) {
-        e.preventDefault();
-        addFromComposer();
-      }
-    });
-    // Pasted content enters as plain text.
-    el.composerText.addEventListener('paste', (e) => {
-      const text = e.clipboardData?.getData('text/plain');
-      if (typeof text !== 'string') return;
-      e.preventDefault();
-      el.composerText.setRangeText(text, el.composerText.selectionStart, el.composerText.selectionEnd, 'end');
     });
     el.tabActive.addEventListener('click', () => { page.view = 'active'; render(); });
     el.tabDone.addEventListener('click', () => { page.view = 'done'; render(); });
@@ -996,7 +1044,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       else if (page.editing) cancelEdit();
       else if (!el.more.hidden) closeMenus();
       else if (page.view === 'done') { page.view = 'active'; render(); }
-      else if (doc.activeElement === el.composerText) el.composerText.blur();
+      else if (composer.containsFocus()) composer.blur();
     });
     win.addEventListener('beforeunload', () => saveEdit());
     bindWindowDrag(el.header);
@@ -1029,10 +1077,13 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     // Read by tests.
     get state() { return page.notes; },
     get view() { return page.view; },
+    get pendingTexts() { return deferredTexts.pending; },
   };
 
   bind();
+  for (const type of ['pointerdown', 'keydown', 'wheel', 'input']) doc.addEventListener(type, noteActivity, { capture: true, passive: true });
   render();
+  armStampNap();
   return controller;
 }
 

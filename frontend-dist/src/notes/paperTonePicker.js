@@ -166,6 +166,14 @@ function createNotesPaperTonePicker({
   };
 }
 
+// A tone button: its dot shows the preset swatch (or the custom colour), its title names the tone.
+function syncToneTriggerDot(button, dot, tone, finish = 'glossy') {
+  const preset = PAPER_TONE_PRESETS.find((p) => p.id === tone);
+  button.title = `便签纸色：${getPaperToneLabel(tone)}（点击更换或自定义）`;
+  dot.style.background = preset ? preset.swatch[finish] : tone;
+  button.classList.toggle('is-custom', !preset);
+}
+
 // The custom colour dialog: live changes, the final colour pushed to the front of the recent list.
 function openNotesColorPickerDialog(anchor, tone, {
   openPicker, paperTonePicker = null, onLive = () => {}, onCommit = () => {}, onClose = () => {}, onRecentChange = () => {},
@@ -195,4 +203,4 @@ function openNotesColorPickerDialog(anchor, tone, {
   });
 }
 
-export { createNotesPaperTonePicker, openNotesColorPickerDialog, getPaperToneLabel };
+export { createNotesPaperTonePicker, openNotesColorPickerDialog, getPaperToneLabel, syncToneTriggerDot };

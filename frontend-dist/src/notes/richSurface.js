@@ -11,6 +11,7 @@ const FORMAT_TAGS = new Set(['STRONG', 'B', 'EM', 'I', 'U', 'INS', 'S', 'DEL', '
 const TAG_MARKS = { STRONG: 'bold', B: 'bold', EM: 'italic', I: 'italic', U: 'underline', INS: 'underline', S: 'strike', DEL: 'strike', STRIKE: 'strike', MARK: 'highlight' };
 const EXEC = { bold: 'bold', italic: 'italic', underline: 'underline', strike: 'strikeThrough' };
 const COMPOSE_GRACE_MS = 90;
+const COMPOSE_SYNC_MS = 95;
 
 const isApplePlatform = (nav = globalThis.navigator) => /Mac|iPhone|iPad|iPod/i.test(nav?.platform ?? nav?.userAgent ?? '');
 const FORMAT_BUTTON_DEFS = Object.freeze([
@@ -276,13 +277,41 @@ function querySurfaceActiveFormats(element) {
   return Object.fromEntries(RICH_FORMAT_TYPES.map((m) => [m, marks.length > 0 && marks.every((x) => x[m])]));
 }
 
+// Whether a caret rectangle stands on the same visual line as the end of the text.
+function isOnLastVisualLine(caret, end) {
+  if (!caret || !end) return true;
+  return caret.bottom >= end.bottom - Math.max(4, (end.bottom - end.top) / 2);
+}
+
+const hasRect = (r) => r && (r.top !== 0 || r.bottom !== 0 || r.left !== 0);
+
+function caretOnLastLine(element) {
+  const doc = element.ownerDocument;
+  const sel = doc.getSelection();
+  if (!sel || !sel.rangeCount || !element.contains(sel.getRangeAt(0).endContainer)) return true;
+  const caret = sel.getRangeAt(0).cloneRange();
+  caret.collapse(false);
+  const end = doc.createRange();
+  end.selectNodeContents(element);
+  end.collapse(false);
+  const a = caret.getBoundingClientRect();
+  const b = end.getBoundingClientRect();
+  if (hasRect(a) && hasRect(b)) return isOnLastVisualLine(a, b);
+  // No layout box at the caret: any line break after it means it is not on the last line.
+  const rest = doc.createRange();
+  rest.setStart(caret.endContainer, caret.endOffset);
+  rest.setEnd(end.endContainer, end.endOffset);
+  const frag = rest.cloneContents();
+  return !frag.querySelector?.('br, div, p, li') && !frag.textContent.includes('\n');
+}
+
 const SHORTCUTS = [
   ['b', false, 'bold'], ['i', false, 'italic'], ['u', false, 'underline'], ['x', true, 'strike'], ['h', true, 'highlight'], ['\\', false, 'clear'],
 ];
 
 function createRichTextSurface(element, {
-  singleLine = false, maxVisibleLen = 500, onChange = () => {}, onFormatShortcut = () => {}, win = globalThis.window,
-  now = () => Date.now(),
+  singleLine = false, maxVisibleLen = 500, onChange = () => {}, onFormatShortcut = () => {}, controller = null,
+  win = globalThis.window, now = () => Date.now(),
 } = {}) {
   const doc = element.ownerDocument;
   const apple = isApplePlatform(win?.navigator);
@@ -335,6 +364,7 @@ function createRichTextSurface(element, {
     composing = false;
     busyUntil = now() + COMPOSE_GRACE_MS;
     notifyChange();
+    if (controller) win.setTimeout(() => controller.scheduleSync(), COMPOSE_SYNC_MS);
   });
   element.addEventListener('input', (e) => {
     if (composing || e.isComposing || e.inputType === 'insertCompositionText') return;
@@ -367,10 +397,11 @@ function createRichTextSurface(element, {
     e.preventDefault();
     applyFormatCommandToSurface(element, hit[2]);
     notifyChange();
+    controller?.syncState();
     onFormatShortcut(hit[2]);
   });
 
-  return {
+  const surface = {
     element, loadMarkup, getMarkup,
     getPlainText: () => stripRichTextMarks(getMarkup()),
     clear: () => loadMarkup(''),
@@ -384,9 +415,11 @@ function createRichTextSurface(element, {
       notifyChange();
     },
   };
+  controller?.registerSurface(surface);
+  return surface;
 }
 
 export {
   FORMAT_BUTTON_DEFS, formatButtonTitle, isApplePlatform, serializeEditableDomToMarkup, loadMarkupIntoEditable,
-  applyFormatCommandToSurface, querySurfaceActiveFormats, createRichTextSurface,
+  applyFormatCommandToSurface, querySurfaceActiveFormats, createRichTextSurface, isOnLastVisualLine, caretOnLastLine,
 };

@@ -14,8 +14,23 @@ const CHECK_LINE = /^- \[([ xX])\](?:$| ([\s\S]*)$)/;
 
 const isBlank = (ch) => ch !== undefined && /\s/.test(ch);
 const TRY_ORDER = ['highlight', 'bold', 'italic', 'underline', 'strike'];
-// Characters that may start an escape or a mark; any other run is copied as it is.
-const SPECIAL = /[\\=*<~]/g;
+// The first character at or after `i` that may start an escape or a mark (\\ = * < ~), or the length.
+function nextSpecial(s, i) {
+  for (; i < s.length; i += 1) {
+    const c = s.charCodeAt(i);
+    if (c === 92 || c === 61 || c === 42 || c === 60 || c === 126) return i;
+  }
+  return s.length;
+}
+
+// The last index of `tok` in `s`, or -1 (a plain loop: short strings, called often).
+function lastIndexOfToken(s, tok) {
+  outer: for (let i = s.length - tok.length; i >= 0; i -= 1) {
+    for (let k = 0; k < tok.length; k += 1) if (s.charCodeAt(i + k) !== tok.charCodeAt(k)) continue outer;
+    return i;
+  }
+  return -1;
+}
 
 function noMarks() {
   return { highlight: false, bold: false, italic: false, underline: false, strike: false };
@@ -73,26 +88,41 @@ function findItalicCloser(s, start, ctx) {
   return -1;
 }
 
+// Marks as bits, in the order of RICH_FORMAT_TYPES (the outermost element first when rendering).
+const BIT = Object.fromEntries(RICH_FORMAT_TYPES.map((m, i) => [m, 1 << i]));
+
+function marksOfMask(mask) {
+  const marks = noMarks();
+  for (let i = 0; i < RICH_FORMAT_TYPES.length; i += 1) if (mask & (1 << i)) marks[RICH_FORMAT_TYPES[i]] = true;
+  return marks;
+}
+
+// Appends the line's runs as { text, mask } to `out`, a run merged into the last one when their marks match.
 function parseInto(line, inherited, out) {
   let text = '';
   const flush = () => {
-    if (text) out.push({ text, marks: { ...inherited } });
+    if (!text) return;
+    const last = out[out.length - 1];
+    if (last && last.mask === inherited) last.text += text;
+    else out.push({ text, mask: inherited });
     text = '';
   };
   const ctx = { boldOk: true };
+  // The last closer of each mark, looked up the first time an opener of that mark is met.
   const lastClose = {};
-  for (const m of RICH_FORMAT_TYPES) lastClose[m] = line.lastIndexOf(DELIMS[m].close);
-  const canTry = (m, i) => !inherited[m] && lastClose[m] >= i + DELIMS[m].open.length;
+  const closeAt = (m) => {
+    if (lastClose[m] === undefined) lastClose[m] = lastIndexOfToken(line, DELIMS[m].close);
+    return lastClose[m];
+  };
+  const canTry = (m, i) => !(inherited & BIT[m]) && closeAt(m) >= i + DELIMS[m].open.length;
   const nest = (mark, from, to, after) => {
     flush();
-    parseInto(line.slice(from, to), { ...inherited, [mark]: true }, out);
+    parseInto(line.slice(from, to), inherited | BIT[mark], out);
     return after;
   };
   let i = 0;
   while (i < line.length) {
-    SPECIAL.lastIndex = i;
-    const hit = SPECIAL.exec(line);
-    const next = hit ? hit.index : line.length;
+    const next = nextSpecial(line, i);
     if (next > i) {
       text += line.slice(i, next);
       i = next;
@@ -125,7 +155,7 @@ function parseInto(line, inherited, out) {
       const from = i + d.open.length;
       const k = m === 'italic' ? findItalicCloser(line, from, ctx) : findCloser(line, from, d.close, d.blankRule);
       if (k < 0) {
-        if (m === 'bold' && lastClose.bold < from) ctx.boldOk = false;
+        if (m === 'bold' && closeAt('bold') < from) ctx.boldOk = false;
         text += d.open;
         i = from;
       } else {
@@ -155,10 +185,14 @@ export function normalizeRichRuns(runs) {
   return out;
 }
 
-export function parseInlineRichText(line) {
+function parseMaskedRuns(line) {
   const out = [];
-  if (typeof line === 'string' && line) parseInto(line, noMarks(), out);
-  return normalizeRichRuns(out);
+  if (typeof line === 'string' && line) parseInto(line, 0, out);
+  return out;
+}
+
+export function parseInlineRichText(line) {
+  return parseMaskedRuns(line).map((r) => ({ text: r.text, marks: marksOfMask(r.mask) }));
 }
 
 // Escapes `tok` where it would open its mark; scans past escaped characters.
@@ -363,42 +397,50 @@ export function truncateRichTextPreservingMarks(text, maxLen = 1200, maxVisible 
   return out.join('\n').trim();
 }
 
-function renderLevel(doc, parent, runs, level) {
-  if (level === RICH_FORMAT_TYPES.length) {
-    const text = runsText(runs);
-    if (text) parent.appendChild(doc.createTextNode(text));
-    return;
-  }
-  const mark = RICH_FORMAT_TYPES[level];
-  let i = 0;
-  while (i < runs.length) {
-    const has = Boolean(runs[i].marks[mark]);
-    let j = i;
-    while (j < runs.length && Boolean(runs[j].marks[mark]) === has) j += 1;
-    const group = runs.slice(i, j);
-    if (has) {
+// One pass over the runs into `parent`: an element of mark k stays open while the marks before it and
+// mark k itself are unchanged, so a mark spanning several runs is one element and the outer marks come
+// first. A run's text is the content of the element opened for it, else a text node of its own.
+function renderRuns(doc, parent, runs) {
+  const open = [parent];
+  let prev = 0;
+  for (const { text, mask } of runs) {
+    let level = 0;
+    const diff = prev ^ mask;
+    while (level < RICH_FORMAT_TYPES.length && !(diff & (1 << level))) level += 1;
+    let depth = 1;
+    for (let k = 0; k < level; k += 1) if (mask & (1 << k)) depth += 1;
+    open.length = depth;
+    let opened = false;
+    for (let k = level; k < RICH_FORMAT_TYPES.length; k += 1) {
+      if (!(mask & (1 << k))) continue;
+      const mark = RICH_FORMAT_TYPES[k];
       const el = doc.createElement(DELIMS[mark].tag);
       if (mark === 'highlight') el.className = 'note-rt-mark';
-      renderLevel(doc, el, group, level + 1);
-      parent.appendChild(el);
-    } else {
-      renderLevel(doc, parent, group, level + 1);
+      open[open.length - 1].appendChild(el);
+      open.push(el);
+      opened = true;
     }
-    i = j;
+    if (opened) open[open.length - 1].textContent = text;
+    else open[open.length - 1].appendChild(doc.createTextNode(text));
+    prev = mask;
   }
 }
 
+// Appends a line's marked runs to `parent` (an element or fragment not yet in the document).
+export function appendRichLine(doc, parent, line) {
+  renderRuns(doc, parent, parseMaskedRuns(line));
+  return parent;
+}
+
 export function renderRichLineToFragment(doc, line) {
-  const frag = doc.createDocumentFragment();
-  renderLevel(doc, frag, parseInlineRichText(typeof line === 'string' ? line : ''), 0);
-  return frag;
+  return appendRichLine(doc, doc.createDocumentFragment(), line);
 }
 
 export function renderRichTextToFragment(doc, text) {
   const frag = doc.createDocumentFragment();
   splitNoteLines(typeof text === 'string' ? text : '').forEach((line, idx) => {
     if (idx > 0) frag.appendChild(doc.createElement('br'));
-    if (line) frag.appendChild(renderRichLineToFragment(doc, line));
+    if (line) appendRichLine(doc, frag, line);
   });
   return frag;
 }

@@ -6,6 +6,7 @@
 #include <QWebEngineView>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "manifest/window_definitions.h"
@@ -245,6 +246,21 @@ class AppWindowsHost final : public WindowsHost {
   }
 
   std::optional<PointerSample> pointer_sample() override {
+    // Off the main thread (the tear-off's 8 ms poll) the pointer is read on a server connection of the
+    // calling thread's own, opened at its first read: no hop to the main thread per read.
+    if (!app_.is_main_thread()) {
+      thread_local std::unique_ptr<WindowSystem> own;
+      thread_local bool opened = false;
+      if (!opened) {
+        opened = true;
+        if (WindowCtlHost* host = ctl_host()) own = host->open_window_system();
+      }
+      if (own) {
+        const auto pointer = own->pointer();
+        if (!pointer) return std::nullopt;
+        return PointerSample{double(pointer->position.x), double(pointer->position.y), pointer->left};
+      }
+    }
     auto answer = on_main(app_, [this]() -> std::optional<PointerSample> {
       WindowCtlHost* host = ctl_host();
       auto pointer = host ? host->main_windows().pointer() : std::nullopt;

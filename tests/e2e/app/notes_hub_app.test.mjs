@@ -40,7 +40,7 @@ test('a note from the board to the desktop and back after a crash', { timeout: 2
   await waitUntil(() => board.evaluate(() => !!document.querySelector('#note-list > li')), { timeoutMs: 10000, what: 'the board' });
   await board.evaluate(() => {
     const input = document.getElementById('composer-text');
-    input.value = '给猫换水';
+    input.textContent = '给猫换水';
     input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
   });
   const saved = await waitUntil(() => {

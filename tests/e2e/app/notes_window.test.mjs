@@ -46,7 +46,7 @@ test('the notes window beside the pet, its saved place and the board', { timeout
   await t.test('the board in the real window', async () => {
     await board.evaluate(() => {
       const input = document.getElementById('composer-text');
-      input.value = '买牛奶 **两盒**';
+      input.innerHTML = '买牛奶 <strong>两盒</strong>';
       input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
     });
     await waitUntil(() => board.evaluate(() => document.querySelector('.note-row strong')?.textContent === '两盒'), { timeoutMs: 5000, what: 'the new note' });

@@ -22,7 +22,7 @@ const REAL_PAGES = { PAWVELLA_TEST_ASSETS: 'real' };
 const PET_URL = /^pawvella:\/\/localhost\/desktop\.html/;
 
 const ready = (pet) => waitUntil(() => pet.evaluate(() => !!(window.__zorvDesktop && window.__zorvDesktop.renderer
-  && window.__zorvDesktop.renderer.active && window.__zorvDesktop.lastHitRects.length)), { timeoutMs: 20000, what: 'the pet page to boot' });
+  && window.__zorvDesktop.renderer.active && window.__zorvDesktop.booted && window.__zorvDesktop.lastHitRects.length)), { timeoutMs: 20000, what: 'the pet page to boot' });
 
 // Lines the web engine printed for the pet page's console; the shell's own policy warning is not the page's.
 // The engine's own deprecation notice (printed on a loaded machine) is not the page's either.
@@ -245,7 +245,15 @@ test('the controllers meet their native sources: pads, weather from the server, 
   writeFileSync(places, JSON.stringify({ '127.0.0.1': '杭州' }));
   const server = await startPawvellaServer({ args: ['--weather-fixture', fixture, '--weather-places', places] });
   t.after(() => server.stop());
-  const { box, app, pet } = await launchPetWindow({ env: { ...REAL_PAGES, ...server.appEnv() } });
+  // A music outfit of an earlier run: the retro headphones while music plays.
+  const { box, app, pet } = await launchPetWindow({
+    env: { ...REAL_PAGES, ...server.appEnv() },
+    prepare: (b) => {
+      const dataDir = join(b.home, '.local', 'share', 'com.pawvella.desktop');
+      mkdirSync(dataDir, { recursive: true });
+      writeFileSync(join(dataDir, 'shop_state.json'), JSON.stringify({ version: 3, stars: 3, sceneOutfitsBySpecies: { cat: { music: { head: 'retro' } } } }));
+    },
+  });
   t.after(() => box.dispose());
   t.after(() => pet.close());
   await ready(pet);
@@ -307,7 +315,7 @@ test('the controllers meet their native sources: pads, weather from the server, 
     await waitUntil(async () => (await native('get_cursor_skin_status')).active === false, { timeoutMs: 10000, what: 'cursors restored' });
   });
 
-  await t.test('music another program plays reaches the pet\'s groove and the broadcast status', async () => {
+  await t.test('music another program plays reaches the pet\'s groove, the broadcast status and the music outfit', async () => {
     const children = [];
     t.after(() => children.forEach((c) => c.kill('SIGTERM')));
     const start = (cmd, args) => {
@@ -330,9 +338,14 @@ test('the controllers meet their native sources: pads, weather from the server, 
       return s.grooving && s.status.active && s;
     }, { timeoutMs: 6000, what: 'the pet grooving', describe: () => app.stderrTail() });
     assert.deepEqual(seen.status, { enabled: true, active: true, mode: 'realtime', platform: 'linux' });
+    const worn = () => pet.evaluate(() => ({ scene: window.__zorvDesktop.snapshot().shop.activeOutfitScene, head: window.__zorvDesktop.settings.headAccessory }));
+    await waitUntil(async () => (await worn()).scene === 'music', { timeoutMs: 5000, what: 'the music outfit held' });
+    assert.deepEqual(await worn(), { scene: 'music', head: 'retro' });
     await apply({ musicRhythmEnabled: false });
     await waitUntil(async () => (await pet.evaluate(() => window.__zorvDesktop.sm.musicActive)) === false,
       { timeoutMs: 5000, what: 'the groove ended by the idle event' });
+    await waitUntil(async () => (await worn()).scene === 'normal', { timeoutMs: 5000, what: 'the normal outfit back with detection off' });
+    assert.equal((await worn()).head, 'classic');
   });
   assert.deepEqual(consoleLines(app), []);
 });

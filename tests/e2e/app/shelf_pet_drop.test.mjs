@@ -19,7 +19,7 @@ test('files dropped on the pet\'s left side land on the shelf', { timeout: 12000
   t.after(() => box.dispose());
   t.after(() => pet.close());
   await waitUntil(() => pet.evaluate(() => !!(window.__zorvDesktop && window.__zorvDesktop.renderer
-    && window.__zorvDesktop.renderer.active && window.__zorvDesktop.lastHitRects.length)), { timeoutMs: 20000, what: 'the pet page to boot' });
+    && window.__zorvDesktop.renderer.active && window.__zorvDesktop.booted && window.__zorvDesktop.lastHitRects.length)), { timeoutMs: 20000, what: 'the pet page to boot' });
   const win = await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 10000 });
   const work = join(box.home, 'work');
   mkdirSync(work, { recursive: true });

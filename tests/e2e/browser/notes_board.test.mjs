@@ -406,3 +406,67 @@ test('paper tones: the popover picks presets and recent colours; the custom dial
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('a long board builds the first rows with the render and the rest after it, each with its own text', async () => {
+  const line = '**粗体** ==亮一下== *斜* 普通的字 <u>下划线</u> ~~划掉~~';
+  const notes = Array.from({ length: 80 }, (_, i) => note(`n${i}`, `#${i} ${Array(12).fill(line).join('\n')}\n- [ ] 清单 ${i}`));
+  const page = await open({ notes: stored(notes) });
+  const shown = (i) => `#${i} ${Array(12).fill('粗体 亮一下 斜 普通的字 下划线 划掉').join('')}清单 ${i}`;
+  // A broadcast renders the board; within that same task the first rows have their texts, the last not yet.
+  const atRender = await page.evaluate((s) => {
+    window.__fire('notes-state-updated', { ...s, _rebaseRev: true });
+    const boxes = [...document.querySelectorAll('.note-row .note-text')];
+    return { rows: boxes.length, first: boxes[0].textContent, last: boxes.at(-1).childElementCount };
+  }, stored(notes.map((n) => ({ ...n, updatedAt: n.updatedAt + 1 })), { revision: 9 }));
+  assert.equal(atRender.rows, 80);
+  assert.equal(atRender.first, shown(0));
+  assert.equal(atRender.last, 0, 'the last row waits for the frame');
+  // Scrolled straight to the end, the rows there get their texts; in time every row holds its own text.
+  await page.evaluate(() => { document.getElementById('note-list').scrollTop = 1e6; });
+  await page.waitForFunction(() => [...document.querySelectorAll('.note-row .note-text')].every((b) => b.childElementCount > 0));
+  const texts = await page.locator('.note-row .note-text').allTextContents();
+  assert.deepEqual(texts, notes.map((_, i) => shown(i)));
+  assert.equal(await page.locator('.note-row').nth(79).locator('.check-btn').count(), 1);
+  await page.locator('.note-row').nth(79).locator('.check-btn').click();
+  const toggle = (await commits(page)).find((c) => c.op === 'toggle_checklist');
+  assert.deepEqual([toggle.noteId, toggle.lineIndex], ['n79', 12], 'a row built later takes its clicks');
+  await page.screenshot({ path: `${OUT}/long-board-end.png` });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the stamp naps after a minute without input, not while the composer is in use or notes ask for attention', async () => {
+  const cases = [
+    { name: 'idle board', notes: [note('a', 'one')], naps: true },
+    { name: 'composer focused', notes: [note('a', 'one')], focus: '#composer-text', naps: false },
+    { name: 'more than five notes', notes: [1, 2, 3, 4, 5, 6].map((i) => note(`n${i}`, `note ${i}`)), naps: false },
+  ];
+  for (const c of cases) {
+    const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+    await page.clock.install();
+    await page.addInitScript(fakeShell);
+    await page.addInitScript((text) => localStorage.setItem('pawvella_notes_v1', text), JSON.stringify(stored(c.notes)));
+    await page.goto(`${server.url}/notes.html`);
+    await page.waitForSelector('#note-list > li', { state: 'attached' });
+    await page.clock.pauseAt(Date.now() + 1000);
+    if (c.focus) await page.focus(c.focus);
+    const state = () => page.getAttribute('#stamp-box', 'data-state');
+    const resting = await state();
+    // The minute began at start-up, a moment before the clock was paused.
+    await page.clock.runFor(56000);
+    assert.equal(await state(), resting, `${c.name}: awake before the minute`);
+    await page.clock.runFor(4000);
+    assert.equal(await state(), c.naps ? 'sleep' : resting, c.name);
+    if (c.naps) {
+      await page.mouse.click(160, 200);
+      assert.equal(await state(), resting, 'input wakes the stamp');
+      await page.clock.runFor(30000);
+      await page.keyboard.press('Shift');
+      await page.clock.runFor(40000);
+      assert.equal(await state(), resting, 'each input restarts the minute');
+      await page.clock.runFor(21000);
+      assert.equal(await state(), 'sleep');
+    }
+    await page.close();
+  }
+});

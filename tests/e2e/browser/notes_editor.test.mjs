@@ -181,3 +181,238 @@ test('in-place edit: formats, keeps the old reminder, refuses an empty text, and
   assert.ok(second.remindAt >= before + 30 * 60000 - 1000 && second.remindAt <= Date.now() + 30 * 60000, 'the new reminder is 30 minutes out');
   await page.close();
 });
+
+// The board with an empty store; `sent()` gives its commits to the pet page.
+async function composerPage() {
+  const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.addInitScript(fakeShell);
+  await page.goto(`${server.url}/notes.html`);
+  await page.waitForFunction(() => window.__shellLog.listeners['notes-state-updated']);
+  page.errors = errors;
+  page.sent = async () => (await page.evaluate(() => window.__shellLog.emitted)).filter(([to, ev]) => to === 'pet' && ev === 'notes-commit').map((e) => e[2]);
+  page.bubble = () => page.evaluate(() => {
+    const b = document.getElementById('format-bubble');
+    return b.hidden ? null : { rect: b.getBoundingClientRect().toJSON(), dark: b.classList.contains('is-dark') };
+  });
+  return page;
+}
+
+// Drags the real pointer across characters [from, to) of the first text node of `selector`; answers the range's rectangle.
+async function dragSelect(page, selector, from, to) {
+  const r = await page.evaluate(({ selector, from, to }) => {
+    const walker = document.createTreeWalker(document.querySelector(selector), NodeFilter.SHOW_TEXT);
+    const node = walker.nextNode();
+    const at = (i) => {
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      return range.getBoundingClientRect();
+    };
+    const whole = document.createRange();
+    whole.setStart(node, from);
+    whole.setEnd(node, to);
+    const a = at(from);
+    const b = at(to - 1);
+    return { x1: a.left + 1, x2: b.right - 1, y: (a.top + a.bottom) / 2, sel: whole.getBoundingClientRect().toJSON() };
+  }, { selector, from, to });
+  await page.mouse.move(r.x1, r.y);
+  await page.mouse.down();
+  await page.mouse.move(r.x2, r.y, { steps: 5 });
+  await page.mouse.up();
+  return r.sel;
+}
+
+test('composer bubble: a dragged selection shows it 7 px from the text, a bubble button marks the words, a caret hides it', async () => {
+  const page = await composerPage();
+  await page.click('#composer-text');
+  await page.keyboard.type('buy milk today');
+  assert.equal(await page.bubble(), null, 'no bubble over a caret');
+  const sel = await dragSelect(page, '#composer-text', 4, 8);
+  await page.waitForFunction(() => !document.getElementById('format-bubble').hidden);
+  const { rect } = await page.bubble();
+  const above = Math.abs(rect.bottom + 7 - sel.top) <= 1;
+  const below = Math.abs(rect.top - 7 - sel.bottom) <= 1;
+  assert.ok(above || below, `7 px from the selection: ${JSON.stringify({ rect, sel })}`);
+  const card = await page.evaluate(() => document.getElementById('paper-card').getBoundingClientRect().toJSON());
+  const centred = (sel.left + sel.right) / 2 - rect.width / 2;
+  assert.ok(Math.abs(rect.left - Math.max(card.left + 8, Math.min(centred, card.right - 8 - rect.width))) <= 1, 'centred on it, 8 px inside the card');
+  assert.deepEqual(await page.locator('#format-bubble .format-btn').evaluateAll((bs) => bs.map((b) => b.title)),
+    ['加粗（Ctrl+B）', '斜体（Ctrl+I）', '下划线（Ctrl+U）', '删除线（Ctrl+Shift+X）', '荧光高亮（Ctrl+Shift+H）', '清除格式（Ctrl+\\）']);
+  await page.screenshot({ path: `${OUT}/composer-bubble.png` });
+  await page.evaluate(() => document.getElementById('composer-text').addEventListener('blur', () => { window.__blurred = true; }));
+  await page.click('#format-bubble [data-format="bold"]');
+  assert.equal(await page.evaluate(() => window.__blurred ?? false), false, 'a press on the bubble never takes the focus');
+  await page.waitForFunction(() => document.querySelector('#format-bubble [data-format="bold"]').getAttribute('aria-pressed') === 'true');
+  await page.click('#format-bubble [data-format="highlight"]');
+  await page.keyboard.press('End');
+  await page.waitForFunction(() => document.getElementById('format-bubble').hidden);
+  await page.keyboard.press('Shift+Home');
+  await page.waitForFunction(() => !document.getElementById('format-bubble').hidden);
+  await page.setViewportSize({ width: 330, height: 476 });
+  await page.waitForFunction(() => document.getElementById('format-bubble').hidden);
+  await page.keyboard.press('End');
+  await page.keyboard.press('Control+Enter');
+  const [add] = await page.sent();
+  assert.equal(add.text, 'buy ==**milk**== today', 'the marks reach the hub');
+  assert.equal(await page.locator('.note-row .note-text mark strong').textContent(), 'milk');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('composer checklist: rows by button and Enter, a toggle, a trailing empty Enter submits body then items', async () => {
+  const page = await composerPage();
+  await page.click('#composer-text');
+  await page.keyboard.type('买菜');
+  assert.equal(await page.isVisible('#composer-checklist'), false, 'no list without items');
+  await page.click('#composer-check');
+  const items = page.locator('#composer-checklist .check-item-text');
+  assert.equal(await page.getAttribute('#composer-text', 'data-placeholder'), '添加标题或说明（可选）…');
+  assert.deepEqual([await items.first().getAttribute('data-placeholder'), await items.first().getAttribute('aria-label')], ['输入清单项…', '清单第 1 项']);
+  await page.keyboard.type('牛奶');
+  await page.keyboard.press('Enter');
+  assert.equal(await items.count(), 2, 'Enter on a filled item adds one after it');
+  assert.equal(await items.nth(1).getAttribute('data-placeholder'), '下一项…');
+  await page.keyboard.type('鸡蛋');
+  const toggle = page.locator('#composer-checklist .check-toggle').first();
+  assert.deepEqual([await toggle.getAttribute('aria-label'), await toggle.getAttribute('title')], ['勾选此项', '勾选完成']);
+  await toggle.click();
+  assert.deepEqual([await toggle.getAttribute('aria-label'), await toggle.getAttribute('title')], ['取消勾选此项', '取消勾选']);
+  assert.equal(await page.getAttribute('#composer-checklist .check-remove >> nth=0', 'title'), '移除此项');
+  await page.locator('#composer').screenshot({ path: `${OUT}/composer-checklist-rows.png` });
+  await page.keyboard.press('Shift+Home');
+  await page.waitForFunction(() => !document.getElementById('format-bubble').hidden);
+  await page.screenshot({ path: `${OUT}/composer-checklist.png` });
+  await page.click('#format-bubble [data-format="highlight"]');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  assert.equal(await items.count(), 3);
+  assert.deepEqual(await page.sent(), [], 'nothing sent yet');
+  await page.keyboard.press('Enter');
+  const [add] = await page.sent();
+  assert.equal(add.text, '买菜\n- [x] 牛奶\n- [ ] ==鸡蛋==');
+  assert.equal(await items.count(), 0, 'the composer is cleared');
+  assert.equal(await page.getAttribute('#composer-text', 'data-placeholder'), '记点怕忘的小事…');
+  assert.deepEqual(await page.locator('.note-row .check-line .check-content').allTextContents(), ['牛奶', '鸡蛋']);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('composer keys, line button and rail; it folds away only when left empty', async () => {
+  const page = await composerPage();
+  const active = () => page.evaluate(() => (document.activeElement.id || document.activeElement.className));
+  await page.click('#composer-text');
+  assert.equal(await page.evaluate(() => document.getElementById('composer').classList.contains('is-expanded')), true, 'focus expands it');
+  await page.keyboard.type('a');
+  await page.keyboard.press('Shift+Enter');
+  await page.keyboard.type('b');
+  await page.click('#composer-line');
+  await page.keyboard.type('c');
+  assert.equal(await page.evaluate(() => window.__bodyText = document.getElementById('composer-text').innerText), 'a\nb\nc');
+  await page.click('#composer-check');
+  await page.keyboard.type('x');
+  await page.click('#composer-line');
+  assert.equal(await page.locator('.check-item-text').count(), 2, 'the line button in an item adds an item');
+  await page.click('#composer-check');
+  assert.equal(await page.locator('.check-item-text').count(), 2, 'the checklist button reuses an empty last item');
+  await page.keyboard.press('Backspace');
+  assert.equal(await page.locator('.check-item-text').count(), 1, 'Backspace in an empty item removes it');
+  assert.equal(await active(), 'check-item-text', '... and focuses the previous item');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await active(), 'composer-text', 'up from the first item reaches the body');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await active(), 'check-item-text', 'down on the body\'s last line enters the first item');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Enter');
+  assert.equal(await active(), 'check-item-text', 'Enter in the body moves into the items');
+  assert.deepEqual(await page.sent(), []);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  assert.equal(await page.isVisible('#composer-checklist'), false);
+
+  await page.mouse.click(160, 440);
+  await page.click('#composer-aa');
+  assert.equal(await page.isVisible('#composer-rail'), true);
+  assert.equal(await active(), 'composer-text', 'opening the rail focuses the text');
+  assert.equal(await page.getAttribute('#composer-aa', 'aria-expanded'), 'true');
+  await page.click('#composer-rail [data-format="italic"]');
+  await page.keyboard.type('d');
+  await page.keyboard.press('Control+Enter');
+  const [add] = await page.sent();
+  assert.equal(add.text, 'a\nb\nc*d*', 'Ctrl+Enter submits with the rail\'s mark');
+
+  await page.keyboard.type('draft');
+  await page.mouse.click(160, 440);
+  assert.equal(await page.evaluate(() => document.getElementById('composer').classList.contains('is-expanded')), true, 'a draft keeps it open');
+  await page.click('#composer-text');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.press('Delete');
+  await page.mouse.click(160, 440);
+  await page.waitForFunction(() => !document.getElementById('composer').classList.contains('is-expanded'));
+  assert.equal(await page.isVisible('#composer-rail'), false, 'folding closes the rail');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('markup typed into the composer stays text', async () => {
+  const page = await composerPage();
+  await page.click('#composer-text');
+  await page.keyboard.type('<img src=x onerror="window.__pwned=1"> 2*3');
+  await page.keyboard.press('Enter');
+  const [add] = await page.sent();
+  assert.equal(add.text, '<img src=x onerror="window.__pwned=1"> 2*3');
+  assert.equal(await page.locator('.note-text img').count(), 0);
+  assert.equal(await page.locator('.note-row .note-text').textContent(), '<img src=x onerror="window.__pwned=1"> 2*3');
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  await page.close();
+});
+
+test('in-place edit: items as rows, a new tone recolours the row and is saved; Escape closes the picker before the edit', async () => {
+  const T0 = Date.now();
+  const notes = { version: 1, revision: 5, updatedAt: T0 - 1000, notes: [
+    { id: 'a', text: '- [ ] 牛奶\n买菜', createdAt: T0 - 3600000, updatedAt: T0 - 3600000 },
+    { id: 'd', text: 'dark paper words', tone: '#202020', createdAt: T0 - 7200000, updatedAt: T0 - 7200000 },
+  ] };
+  const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  await page.addInitScript(fakeShell);
+  await page.addInitScript((t) => localStorage.setItem('pawvella_notes_v1', t), JSON.stringify(notes));
+  await page.goto(`${server.url}/notes.html`);
+  await page.waitForSelector('.note-row');
+  const updates = async () => (await page.evaluate(() => window.__shellLog.emitted))
+    .filter(([, ev, p]) => ev === 'notes-commit' && p.op === 'update_note').map((e) => e[2]);
+
+  await page.dblclick('.note-row[data-id="d"] .note-text');
+  await page.waitForSelector('.note-row[data-id="d"] .note-editor');
+  await page.keyboard.press('Shift+Home');
+  await page.waitForFunction(() => !document.getElementById('format-bubble').hidden);
+  assert.equal(await page.evaluate(() => document.getElementById('format-bubble').classList.contains('is-dark')), true, 'dark paper, dark bubble');
+  await page.screenshot({ path: `${OUT}/inline-edit-dark-bubble.png` });
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('.note-editor').count(), 0, 'Escape cancels');
+  assert.deepEqual(await updates(), []);
+
+  await page.dblclick('.note-row[data-id="a"] .note-text');
+  await page.waitForSelector('.note-row[data-id="a"] .note-editor');
+  const row = page.locator('.note-row[data-id="a"]');
+  assert.equal(await row.locator('.note-editor').textContent(), '买菜', 'the body without the items');
+  assert.equal(await row.locator('.check-item-text').count(), 1);
+  await row.locator('.check-toggle').click();
+  await row.locator('.edit-check').click();
+  await page.keyboard.type('鸡蛋');
+  await row.locator('.edit-tone').click();
+  await page.click('#tone-popover [data-tone="moss"]');
+  assert.equal(await row.getAttribute('data-tone'), 'moss', 'the row takes the tone at once');
+  await row.locator('.check-item-text').nth(1).click();
+  await row.locator('.edit-tone').click();
+  assert.equal(await page.isVisible('#tone-popover'), true);
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'check-item-text', 'the tone button leaves the focus in the item');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('#tone-popover'), false, 'Escape closes the tone picker first');
+  assert.equal(await row.locator('.note-editor').count(), 1, '... and leaves the edit open');
+  await page.screenshot({ path: `${OUT}/inline-edit-checklist.png` });
+  await page.keyboard.press('Control+Enter');
+  const [u] = await updates();
+  assert.deepEqual([u.text, u.tone], ['买菜\n- [x] 牛奶\n- [ ] 鸡蛋', 'moss']);
+  await page.close();
+});

@@ -421,3 +421,89 @@ test('the shop window\'s requests: a redeem answered, the crown equipped and dra
   assert.ok(crownPixels(ended) > 150, 'the shop closed: the crown is back');
   assert.deepEqual(errors, []);
 });
+
+// Notes in local storage, as the page keeps them outside the shell: one due, one not.
+async function openWithNotes(t, width) {
+  const page = await env.browser.newPage({ viewport: { width, height: 330 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  t.after(() => page.close());
+  await page.addInitScript(() => {
+    if (sessionStorage.getItem('seeded')) return;
+    sessionStorage.setItem('seeded', '1');
+    const t0 = Date.now();
+    const note = (id, text, extra) => ({ id, text, status: 'active', createdAt: t0 - 600000, updatedAt: t0 - 600000, ...extra });
+    localStorage.setItem('pawvella_notes_v1', JSON.stringify({ version: 1, revision: 2, updatedAt: t0 - 600000, notes: [
+      note('a', '打电话预约猫咪体检和疫苗', { remindAt: t0 - 5000 }), note('b', '清理猫砂', { remindAt: t0 - 3000 }), note('c', '买猫粮', {}),
+    ] }));
+  });
+  await page.goto(`${env.server.url}/desktop.html`);
+  await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.notesBadge, null, { timeout: 15000 });
+  return { page, errors };
+}
+
+test('the notes badge: a compact due card on a narrow window, no card while locked, the card dragged and reset', async (t) => {
+  const narrow = await openWithNotes(t, 260);
+  await narrow.page.waitForFunction(() => window.__zorvDesktop.notesBadge.mode === 'due', null, { timeout: 5000 });
+  const texts = await narrow.page.evaluate(() => ['text', 'more', 'done', 'snooze'].map((k) => document.getElementById(`desktop-notes-due-${k}`).textContent));
+  assert.deepEqual(texts, ['打电话预约猫咪体检和…', '+1', '✓', '+10m']);
+  const fits = await narrow.page.evaluate(() => {
+    const card = document.getElementById('desktop-notes-due').getBoundingClientRect();
+    return [...document.querySelectorAll('#desktop-notes-due button')].every((b) => {
+      const r = b.getBoundingClientRect();
+      return r.height < 24 && r.left >= card.left && r.right <= card.right + 0.5;
+    }) && card.right <= innerWidth && card.left >= 0;
+  });
+  assert.equal(fits, true, 'the buttons stay on one line inside the card, the card inside the window');
+  await narrow.page.waitForTimeout(300);
+  save('notes-due-compact.png', await narrow.page.screenshot({ omitBackground: true }));
+
+  // Locked click-through: no card, and the pill stops taking the pointer; unlocked the card is back.
+  const { page, errors } = await openWithNotes(t, 420);
+  await page.evaluate(() => window.__zorvDesktop.applyConfig({ lockClickThrough: true }));
+  await page.waitForFunction(() => window.__zorvDesktop.notesBadge.mode === 'pill', null, { timeout: 5000 });
+  assert.equal(await page.evaluate(() => document.getElementById('desktop-notes-badge').classList.contains('is-interactive')), false);
+  await page.evaluate(() => window.__zorvDesktop.applyConfig({ lockClickThrough: false }));
+  await page.waitForFunction(() => window.__zorvDesktop.notesBadge.mode === 'due', null, { timeout: 5000 });
+  const badge = () => page.evaluate(() => {
+    const r = document.getElementById('desktop-notes-due-text').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, title: document.getElementById('desktop-notes-badge').title };
+  });
+  const at = await badge();
+  assert.equal(at.title, '手账笔记本 · 3条待办（点击打开动物便签 · 可拖动位置');
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 6; i += 1) await page.mouse.move(at.x + 8 * i, at.y + 10 * i);
+  await page.mouse.up();
+  await page.waitForTimeout(700);
+  const stored = await page.evaluate(() => window.__zorvDesktop.settings.widgetPositions.notes);
+  assert.ok(stored && stored.x > 0 && stored.y > 0, `stored ${JSON.stringify(stored)}`);
+  assert.equal((await badge()).title, '手账笔记本 · 3条待办（点击打开动物便签 · 可拖动（右键恢复默认）');
+  const moved = await badge();
+  await page.mouse.click(moved.x, moved.y, { button: 'right' });
+  await page.waitForFunction(() => !('notes' in (window.__zorvDesktop.settings.widgetPositions || {})), null, { timeout: 3000 });
+  const toast = await page.evaluate(() => document.getElementById('desktop-root').textContent);
+  assert.ok(toast.includes('便签图标已恢复自动排布'), toast);
+  assert.deepEqual(errors, []);
+});
+
+test('a first start without a shop state wears the headphone style of the stored settings; a later start keeps the shop', async (t) => {
+  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+  t.after(() => page.close());
+  await page.goto(`${env.server.url}/desktop.html`);
+  await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active, null, { timeout: 15000 });
+  const key = 'pawvella_config_v1';
+  const boot = async (shop) => {
+    await page.evaluate(([k, s]) => {
+      const settings = JSON.parse(localStorage.getItem(k));
+      localStorage.clear();
+      localStorage.setItem(k, JSON.stringify({ ...settings, headphoneStyle: 'retro' }));
+      if (s) localStorage.setItem('pawvella_shop_v1', JSON.stringify(s));
+    }, [key, shop]);
+    await page.reload();
+    await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active, null, { timeout: 15000 });
+    return page.evaluate(() => window.__zorvDesktop.shop.equippedBySpecies.cat.head);
+  };
+  assert.equal(await boot(null), 'retro', 'no shop state: the stored style is worn');
+  assert.equal(await boot({ version: 3, stars: 5, equippedBySpecies: { cat: { head: 'classic' } } }), 'classic', 'a stored shop state wins');
+});

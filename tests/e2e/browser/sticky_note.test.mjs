@@ -69,16 +69,28 @@ test('an unheld slot stays hidden until the pet page sends its note; other sende
 test('edits: empty keeps the text, a change commits; ticking a line commits its index', async () => {
   const page = await open(1, { notes: state([pinned('a', 1, { text: '买菜\n- [ ] 牛奶' })]) });
   await page.dblclick('#sticky-text');
-  await page.fill('#sticky-editor', '   ');
+  assert.equal(await page.textContent('#sticky-editor-body'), '买菜', 'the items are rows, not text');
+  assert.equal(await page.textContent('#sticky-checklist .check-item-text'), '牛奶');
+  await page.fill('#sticky-editor-body', '   ');
+  await page.click('#sticky-checklist .check-remove');
   await page.click('#edit-save');
   assert.equal(await page.textContent('#sticky-toast'), '内容不能为空，已保留原文');
   assert.match(await page.textContent('#sticky-text'), /买菜/);
   await page.click('.check-btn');
   await page.dblclick('#sticky-text .check-label');
-  await page.fill('#sticky-editor', '改好了');
+  await page.fill('#sticky-editor-body', '改好了');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'check-item-text', 'down from the body\'s last line');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('面包');
+  await page.keyboard.press('Control+a');
+  await page.waitForFunction(() => !document.getElementById('format-bubble').hidden);
+  await page.click('#format-bubble [data-format="bold"]');
+  await page.waitForFunction(() => document.getElementById('sticky-toast').hidden);
+  await page.screenshot({ path: `${OUT}/sticky-edit-checklist.png` });
   await page.keyboard.press('Control+Enter');
   const ops = (await commits(page)).map((c) => [c.op, c.noteId, c.lineIndex ?? c.text]);
-  assert.deepEqual(ops, [['toggle_checklist', 'a', 1], ['edit_text', 'a', '改好了']]);
+  assert.deepEqual(ops, [['toggle_checklist', 'a', 1], ['edit_text', 'a', '改好了\n- [x] 牛奶\n- [ ] **面包**']]);
   await page.close();
 });
 

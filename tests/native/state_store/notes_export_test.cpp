@@ -3,6 +3,10 @@
 
 #include <sodium.h>
 
+#include <optional>
+#include <random>
+#include <vector>
+
 #include "store_fixture.h"
 
 namespace pawvella::testing {
@@ -110,6 +114,51 @@ TEST_F(NotesExport, ReceiptNamesAndTheExactLimit) {
     ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(answer)) << text_of(answer);
     EXPECT_EQ(std::get<std::filesystem::path>(answer).parent_path(), downloads());
     EXPECT_EQ(std::get<std::filesystem::path>(answer).filename().string().rfind(std::string("Pawvella-小票-") + row.stem, 0), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace pawvella::testing
+
+namespace pawvella::testing {
+namespace {
+
+// libsodium's decoder, called as strictly (padded standard alphabet, nothing ignored, all consumed).
+std::optional<std::string> sodium_strict(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out(text.size() / 4 * 3, '\0');
+  size_t written = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &written, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return std::nullopt;
+  out.resize(written);
+  return out;
+}
+
+TEST(StrictBase64, DecodesAndRefusesAsLibsodiumDoes) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"QQ==", "A"},  {"QUI=", "AB"}, {"QUJD", "ABC"}, {"QR==", std::nullopt}, {"QUJ=", std::nullopt},
+      {"Q===", std::nullopt}, {"====", std::nullopt}, {"QQ=A", std::nullopt}, {"QUJDQQ", std::nullopt},
+      {"", ""}, {"QU JD", std::nullopt}, {"QUJD\n", std::nullopt}, {"QU-_", std::nullopt}, {"+/+/", "\xfb\xff\xbf"},
+  };
+  for (const auto& [text, want] : cases) {
+    EXPECT_EQ(decode_strict_base64(text), want) << text;
+    EXPECT_EQ(sodium_strict(text), want) << text;
+  }
+  // Random short texts over a few letters, both special characters, padding and a blank; random bytes encoded.
+  std::mt19937 random(11);
+  const std::string chars = "AQgw+/=Zz9 ";
+  for (int n = 0; n < 60000; ++n) {
+    std::string text(1 + random() % 12, ' ');
+    for (char& c : text) c = chars[random() % chars.size()];
+    ASSERT_EQ(decode_strict_base64(text), sodium_strict(text)) << text;
+  }
+  for (int n = 0; n < 300; ++n) {
+    std::string bytes(random() % 40, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    ASSERT_EQ(decode_strict_base64(base64(bytes)), bytes);
   }
 }
 

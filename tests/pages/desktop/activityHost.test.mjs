@@ -112,3 +112,105 @@ test('the recap window: opening sends the day without writing the file; meta edi
   assert.equal(onMeta('x'), false);
   await settle();
 });
+
+function promptEl(all) {
+  const classes = new Set();
+  const handlers = {};
+  return {
+    title: '', classList: { add: (...c) => c.forEach((x) => classes.add(x)), remove: (...c) => c.forEach((x) => classes.delete(x)), contains: (c) => classes.has(c) },
+    addEventListener: (type, fn) => { handlers[type] = fn; },
+    click() { handlers.click({ stopPropagation() {} }); },
+    getBoundingClientRect: () => (classes.has('is-shown') ? { left: 100, top: 280, width: 220, height: 34 } : { left: 0, top: 0, width: 0, height: 0 }),
+    all,
+  };
+}
+
+function promptRig({ config = {}, inShell = true, docked = false, passthrough = false, muted = false } = {}) {
+  const loop = createFakeLoop();
+  const els = {};
+  for (const id of ['desktop-recap-prompt', 'desktop-recap-prompt-open', 'desktop-recap-prompt-close']) els[id] = promptEl(els);
+  const s = { config: { offWorkRecapPrompt: true, ...config }, running: false, pushes: 0, calls: [] };
+  const host = createActivityHost({
+    invoke: (cmd) => { s.calls.push(cmd); return Promise.resolve(cmd === 'load_activity_state' ? '' : true); },
+    emitTo: () => {}, inShell: () => inShell, storage: memoryStorage(), now: () => T0 + loop.now(), timers: loop, log: () => {},
+    getSpecies: () => 'cat', getPetMeta: () => ({}), isFocusRunning: () => false, setTodayCounters: () => {},
+    el: (id) => els[id], config: () => s.config, docked: () => docked, gamePassthrough: () => passthrough, minigameMuted: () => muted,
+    offWorkRunning: () => s.running, pushHitRects: () => { s.pushes += 1; },
+  });
+  const shown = () => els['desktop-recap-prompt'].classList.contains('is-shown');
+  return { host, loop, els, s, shown };
+}
+
+test('recap prompt: shown only in the shell, with the setting on and the pet free', () => {
+  const rows = [
+    // [name, options, shown]
+    ['free', {}, true],
+    ['outside the shell', { inShell: false }, false],
+    ['setting off', { config: { offWorkRecapPrompt: false } }, false],
+    ['docked', { docked: true }, false],
+    ['click-through locked', { config: { lockClickThrough: true } }, false],
+    ['stream capture', { config: { streamCaptureMode: true } }, false],
+    ['game passthrough', { passthrough: true }, false],
+    ['the fishing window mutes the pet', { muted: true }, false],
+  ];
+  for (const [name, options, shown] of rows) {
+    const r = promptRig(options);
+    assert.equal(r.host.showDesktopRecapPrompt(), shown, name);
+    assert.equal(r.shown(), shown, `${name}: drawn`);
+    assert.equal(r.s.pushes, shown ? 1 : 0, `${name}: hit rectangles pushed`);
+    assert.equal(!!r.host.promptBox(), shown, `${name}: hit box`);
+  }
+});
+
+test('recap prompt: armed at the end of work, checked 16 s later, shown once the celebration is over', () => {
+  const quick = promptRig();
+  quick.host.armRecapPrompt();
+  quick.loop.advance(15999);
+  assert.equal(quick.shown(), false);
+  quick.loop.advance(1);
+  assert.equal(quick.shown(), true, 'shown at 16 s when the celebration is over');
+
+  const r = promptRig();
+  assert.equal(r.host.armRecapPrompt(), true);
+  r.s.running = true;
+  r.loop.advance(16000);
+  assert.equal(r.shown(), false, 'the celebration still runs: it waits');
+  assert.equal(r.host.promptPending, true);
+  r.s.running = false;
+  r.host.startMinuteTimer();
+  r.loop.advance(MINUTE_MS);
+  assert.equal(r.shown(), true, 'the minute tick shows it');
+  assert.equal(r.host.promptPending, false);
+  r.loop.advance(11999);
+  assert.equal(r.shown(), true);
+  r.loop.advance(1);
+  assert.equal(r.shown(), false, 'hidden after 12 s');
+  assert.equal(r.s.pushes, 2, 'pushed on show and on hide');
+
+  const off = promptRig({ config: { offWorkRecapPrompt: false } });
+  assert.equal(off.host.armRecapPrompt(), false, 'not armed with the setting off');
+  off.loop.advance(16000);
+  assert.equal(off.shown(), false);
+});
+
+test('recap prompt: the open button hides it and opens the recap; close hides; turning the setting off clears it', async () => {
+  const r = promptRig();
+  r.host.showDesktopRecapPrompt();
+  assert.equal(r.els['desktop-recap-prompt-open'].title, '打开今日工作复盘与陪工小票');
+  assert.equal(r.els['desktop-recap-prompt-close'].title, '关闭提示');
+  r.els['desktop-recap-prompt-open'].click();
+  await settle();
+  assert.equal(r.shown(), false);
+  assert.deepEqual(r.s.calls, ['open_recap_window']);
+  r.host.showDesktopRecapPrompt();
+  r.els['desktop-recap-prompt-close'].click();
+  assert.equal(r.shown(), false);
+  assert.deepEqual(r.s.calls, ['open_recap_window'], 'close opens nothing');
+
+  r.host.armRecapPrompt();
+  r.host.showDesktopRecapPrompt();
+  r.host.onPromptSettingChanged(false);
+  assert.deepEqual([r.shown(), r.host.promptPending], [false, false]);
+  r.loop.advance(16000);
+  assert.equal(r.shown(), false, 'the earlier check finds nothing pending');
+});

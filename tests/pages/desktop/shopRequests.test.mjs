@@ -13,7 +13,7 @@ const DEC_10 = new Date(2026, 11, 10, 12).getTime();
 const JAN_2 = new Date(2027, 0, 2, 12).getTime();
 const settle = () => new Promise((r) => setImmediate(r));
 
-function hub({ shop = {}, config = {}, now = DEC_10, renderer = true } = {}) {
+function hub({ shop = {}, config = {}, now = DEC_10, renderer = true, species = 'cat' } = {}) {
   const loop = createFakeLoop();
   const rig = {
     shop: sanitizeShopState(shop), config: { skin: 'british_blue', headphoneMode: 'off', keySoundEnabled: true, soundVolume: 0.5, ...config },
@@ -25,14 +25,14 @@ function hub({ shop = {}, config = {}, now = DEC_10, renderer = true } = {}) {
     triggerShopCelebrate: () => rig.sounds.push('celebrate'),
   } : null;
   const outfit = createShopOutfit({
-    shop: () => rig.shop, config: () => rig.config, species: () => 'cat', sm: () => rig.sm, renderer: () => r, timers: loop,
+    shop: () => rig.shop, config: () => rig.config, species: () => species, sm: () => rig.sm, renderer: () => r, timers: loop,
     writeConfig: (p) => Object.assign(rig.config, p), broadcast: () => rig.broadcasts.push('scene'),
   });
   const kbWaits = [];
   const requests = createShopRequests({
     outfit, shop: () => rig.shop, setShop: (s) => { rig.shop = s; }, save: (force, o) => rig.saves.push(o || {}), config: () => rig.config,
     applyConfigPatch: (p) => { rig.patches.push(p); Object.assign(rig.config, p); }, saveConfig: () => { rig.configSaves += 1; },
-    species: () => 'cat', renderer: () => r, sm: () => rig.sm, now: () => rig.clock, perfNow: () => rig.clock,
+    species: () => species, renderer: () => r, sm: () => rig.sm, now: () => rig.clock, perfNow: () => rig.clock,
     emitTo: (label, event, payload) => { rig.sent.push(`${label} ${event} ${JSON.stringify(payload)}`); },
     broadcast: (o) => rig.broadcasts.push(o && o.force ? 'forced' : 'plain'), renderBadge: () => {}, syncTray: () => {},
     sounds: { playStarUnlockChime: (on, v) => rig.sounds.push(`chime ${v}`), playPetBoop: (on, sp, v) => rig.sounds.push(`boop ${sp} ${v.toFixed(2)}`) },
@@ -287,4 +287,27 @@ test('the settings console\'s headphone style and colour become shop changes for
   assert.deepEqual([h.shop.equippedBySpecies.cat.face, h.shop.accessoryColors], ['cool_shades', { 'cat:classic': '#ff0000' }], 'the colour goes to the first worn item');
   assert.deepEqual([h.saves, h.configSaves, h.shown.at(-1).headAccessoryColor, h.config.faceAccessory], [[{ skipCloudSync: true }], 1, '#ff0000', 'cool_shades']);
   assert.equal(h.requests.applyHeadphoneSettings({ headphoneColor: 'blue' }), false);
+});
+
+test('a first start without any shop state wears the headphone style the settings name', () => {
+  const rows = [
+    // [name, species, style, owned, head, face, body, saved]
+    ['retro for the cat', 'cat', 'retro', [], 'retro', null, null, true],
+    ['classic is the default: nothing', 'cat', 'classic', [], 'classic', null, null, false],
+    ['not owned: nothing', 'cat', 'cool_shades', [], 'classic', null, null, false],
+    ['owned shop item', 'cat', 'cool_shades', ['cool_shades'], 'classic', 'cool_shades', null, true],
+    ['not for this species: nothing', 'cat', 'corgi_scarf', [], 'classic', null, null, false],
+    ['the corgi\'s glasses bring its scarf', 'corgi', 'glasses', [], null, null, 'corgi_scarf', true],
+  ];
+  for (const [name, species, style, owned, head, face, body, saved] of rows) {
+    const h = hub({ species, shop: { unlockedIds: owned } });
+    // As the settings were read at boot, before the worn outfit is projected into them.
+    h.config.headphoneStyle = style;
+    const before = h.shop.equippedBySpecies[species];
+    assert.equal(h.requests.equipStoredHeadphoneStyle(), saved, name);
+    const worn = h.shop.equippedBySpecies[species];
+    if (!saved) assert.deepEqual(worn, before, `${name}: outfit unchanged`);
+    else assert.deepEqual([worn.head ?? null, worn.face ?? null, worn.body ?? null].filter((v, i) => [head, face, body][i] !== null), [head, face, body].filter((v) => v !== null), `${name}: ${JSON.stringify(worn)}`);
+    assert.deepEqual(h.saves, saved ? [{ skipCloudSync: true }] : [], `${name}: saved without cloud sync`);
+  }
 });

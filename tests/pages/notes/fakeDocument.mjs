@@ -7,6 +7,9 @@ class Node {
     this.children = [];
     this.className = '';
   }
+  set textContent(text) {
+    this.children = [Object.assign(new Node('#text'), { text: String(text) })];
+  }
   appendChild(child) {
     if (child.tag === '#fragment') this.children.push(...child.children);
     else this.children.push(child);

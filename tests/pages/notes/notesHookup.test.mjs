@@ -41,3 +41,43 @@ test('pet-page ops patch the settings; flush freezes; clearing the freeze thaws'
   assert.equal(hub.getState().notes.length, 0, 'thawed');
   assert.equal(notesStore.reconcile(null, { revision: 2, notes: [] }).revision, 2);
 });
+
+test('stored commits reach the pet: a completed note\'s star, a new note and the board\'s reactions make it happy', async () => {
+  const listeners = {};
+  const pet = fakePetPage();
+  const seen = { bonus: [], happy: 0, refreshed: 0 };
+  Object.assign(pet, {
+    stars: { onNotesBonus: (n) => seen.bonus.push(n) }, notesHappy: () => { seen.happy += 1; }, refreshNotesBadge: () => { seen.refreshed += 1; },
+  });
+  let saveFails = false;
+  const old = Date.now() - 600000;
+  const hub = attachNotesHub(pet, {
+    invoke: async (cmd) => {
+      if (cmd === 'load_notes_state') return JSON.stringify({ revision: 1, notes: [{ id: 'a', text: '喂猫', createdAt: old, updatedAt: old }, { id: 'b', text: '换水', createdAt: old, updatedAt: old }] });
+      if (cmd === 'save_notes_state' && saveFails) throw new Error('disk full');
+      return null;
+    },
+    listen: async (event, handler) => { listeners[event] = handler; return () => {}; },
+    emitTo: async () => {},
+    storage: null,
+  });
+  await hub.start();
+  saveFails = true;
+  await hub.enqueue({ op: 'complete', noteId: 'a' });
+  assert.deepEqual(seen.bonus, [], 'no star while the completion is not saved');
+  saveFails = false;
+  await hub.enqueue({ op: 'complete', noteId: 'b' });
+  assert.deepEqual(seen.bonus, [1], 'the saved completion earns its star');
+  await hub.enqueue({ op: 'add', text: '买猫粮' });
+  assert.equal(seen.happy, 1, 'a new note');
+  const rows = [
+    // [source, kind, happy]
+    ['notes', 'poke', true], ['sticky-2', 'saved', true], ['notes', 'wave', false], ['settings', 'poke', false], [undefined, 'poke', false],
+  ];
+  for (const [source, kind, happy] of rows) {
+    const before = seen.happy;
+    listeners['notes-pet-react']({ source, payload: { kind } });
+    assert.equal(seen.happy - before, happy ? 1 : 0, `${source} ${kind}`);
+  }
+  assert.ok(seen.refreshed >= 3, 'the badge reads the notes again after each commit');
+});
