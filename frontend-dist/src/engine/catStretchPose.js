@@ -69,20 +69,16 @@ function createBowStretchRig() {
   return { pawL: { x: -0.24, y: 0.11, z: 0.59 }, pawR: { x: 0.24, y: 0.11, z: 0.59 }, shear: 0, headPitch: 0, headYaw: 0, headRoll: 0, squash: 0, forward: 0 };
 }
 
-// A paw of the bow from the phases' reach, press and lift of its side (read from the record: numbers passed
-// one by one to a call that is not inlined are boxed).
-function placeBowPaw(p, ph, left) {
-  const s = left ? -1 : 1;
-  const reach = left ? ph.reachL : ph.reachR;
-  const press = left ? ph.pressL : ph.pressR;
-  const lift = left ? ph.liftL : ph.liftR;
-  p.x = s * (0.24 + 0.08 * reach);
-  p.y = 0.11 - 0.015 * reach - 0.01 * press + lift;
-  p.z = 0.59 + 0.25 * reach + 0.04 * press;
-}
 function computeCatBowStretchRig(ph, out = createBowStretchRig()) {
-  placeBowPaw(out.pawL, ph, true);
-  placeBowPaw(out.pawR, ph, false);
+  // Both paws written here, not through a call (numbers passed or read by a call out of line are boxed).
+  const L = out.pawL;
+  L.x = -(0.24 + 0.08 * ph.reachL);
+  L.y = 0.11 - 0.015 * ph.reachL - 0.01 * ph.pressL + ph.liftL;
+  L.z = 0.59 + 0.25 * ph.reachL + 0.04 * ph.pressL;
+  const R = out.pawR;
+  R.x = 0.24 + 0.08 * ph.reachR;
+  R.y = 0.11 - 0.015 * ph.reachR - 0.01 * ph.pressR + ph.liftR;
+  R.z = 0.59 + 0.25 * ph.reachR + 0.04 * ph.pressR;
   out.shear = -0.048 * ph.roll;
   out.headPitch = 0.085 * ph.exhale + 0.028 * Math.abs(ph.roll);
   out.headYaw = -0.045 * ph.roll;

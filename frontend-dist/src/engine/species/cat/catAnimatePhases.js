@@ -273,7 +273,10 @@ function stepCatDeskAndMatPhase(r, F) {
     const vis = pose ? pose.vis : A.deskPresence;
     r.mouseGroup.visible = vis > 0.02;
     if (pose) {
-      r.mouseGroup.scale.set(pose.scaleX, pose.scaleY, pose.scaleZ);
+      const ms = r.mouseGroup.scale;
+      ms.x = pose.scaleX;
+      ms.y = pose.scaleY;
+      ms.z = pose.scaleZ;
       mp.y = pose.offsetY;
     }
   }
@@ -293,9 +296,20 @@ function stepCatDeskAndMatPhase(r, F) {
   const kbm = F.gear ? F.gear.kbm : KBM_REST;
   if (r.shatterCtrl) {
     const rest = r._kbRest || (r._kbRest = { pos: new r.THREE.Vector3(), rot: new r.THREE.Euler(), scale: new r.THREE.Vector3(1, 1, 1) });
-    rest.pos.set(0, -j - 0.05 * bb + kbm.offsetY, 0.62 * bb + 0.014 * rock + kbm.offsetZ);
-    rest.rot.set(0.048 * shock + kbm.pitchOffset, 0, 0.024 * rock);
-    rest.scale.set(kbm.scaleX, kbm.scaleY, kbm.scaleZ);
+    // Written by field: set() is not inlined everywhere, and the numbers passed to it would be boxed.
+    const rp = rest.pos;
+    rp.x = 0;
+    rp.y = -j - 0.05 * bb + kbm.offsetY;
+    rp.z = 0.62 * bb + 0.014 * rock + kbm.offsetZ;
+    const rr = rest.rot;
+    rr._x = 0.048 * shock + kbm.pitchOffset;
+    rr._y = 0;
+    rr._z = 0.024 * rock;
+    rr._onChangeCallback();
+    const rs = rest.scale;
+    rs.x = kbm.scaleX;
+    rs.y = kbm.scaleY;
+    rs.z = kbm.scaleZ;
     const so = r._shatterStepOpts || (r._shatterStepOpts = {
       keyboardFlipping: false, reduceMotion: false, sm: null, hasNumpad: false, deskVis: 0, restPos: rest.pos, restRot: rest.rot, restScale: rest.scale,
     });
@@ -1574,8 +1588,11 @@ const _world = { v: null };
 // one by one (a call that is not inlined boxes them).
 function bodyToScene(r, out) {
   if (!_world.v) _world.v = new r.THREE.Vector3();
-  _world.v.set(out.x, out.y, out.z);
-  r.cat.localToWorld(_world.v);
+  const v = _world.v;
+  v.x = out.x;
+  v.y = out.y;
+  v.z = out.z;
+  r.cat.localToWorld(v);
   out.x = _world.v.x;
   out.y = _world.v.y;
   out.z = _world.v.z;

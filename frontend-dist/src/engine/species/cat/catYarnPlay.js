@@ -39,7 +39,7 @@ function layRope(y) {
 
 // One step of the yarn; `hooks.onSound(kind)` hears "bat". Answers whether the ball is shown.
 function stepYarnState(y, now, dt, onBreak, deskDir = 1, { breakBlend = onBreak ? 1 : 0, reduceMotion = false, onSound } = {}) {
-  const h = clamp(Number.isFinite(dt) ? dt : 0.016, 0.001, 0.05);
+  const h = clamp(typeof dt === 'number' && dt - dt === 0 ? dt : 0.016, 0.001, 0.05);
   if (onBreak && !y.wasBreak) {
     y.visible = true;
     y.leaving = false;
