@@ -155,7 +155,6 @@ for (const kind of ['drag', 'groove', 'skipped']) {
         run: (n) => page.evaluate(({ k, n }) => window.bench.run(k, n), { k: kind, n }),
         count: SAMPLED_FRAMES,
         interval: 256,
-        includeCollected: true,
         stack: 3,
       });
       console.log(`  run ${run}: bytes allocated by the renderer's modules per frame (sampled, ${SAMPLED_FRAMES} frames, collected ones included): ${alloc.perFrame.toFixed(1)}`);

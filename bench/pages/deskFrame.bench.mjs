@@ -2,7 +2,8 @@
 // Desk frame benchmark in Chromium: the main-thread work of the desk's own modules per frame (keys, custom
 // keyboard with ripples, keyboard snow, the flip's shatter, the overlays with clock and mouse trail), measured
 // against a bare three.js frame (same canvas, as many unlit meshes, one render) in the same run; and the bytes
-// that our modules allocate per frame in steady state, from sampled heap profiles.
+// that our modules allocate per frame in steady state, from sampled heap profiles (every sampled allocation,
+// also those collected since, built-ins called by our code included).
 // Robust on a loaded machine: bare and desk frames alternate frame by frame in many rounds; the goal is judged
 // on the median ratio and reported with its 10th-90th percentiles.
 // Run: node bench/pages/deskFrame.bench.mjs [rounds, default 15] [frames per round, default 40]
@@ -15,7 +16,11 @@ const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 15;
 const framesPerRound = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 40;
 const fromRepo = (p) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
 const OUR_MODULES = /\/src\/engine\/(?!stateMachine|state\/|random)[^/?]+\.js/;
-const SAMPLED_FRAMES = 600;
+const SAMPLED_FRAMES = 1200;
+// Frames before sampling (2.2 min at 60 Hz): by then the optimising compilers have settled also for code that
+// runs every few frames (a ripple every 6, snow crumbs every 40). Before, such code still runs unoptimised,
+// which boxes every number, and compilations in the window count too.
+const WARM_FRAMES = 8000;
 const LIMIT = 0.5;
 
 const server = await startStaticServer([fromRepo('tests/fixtures/pages'), fromRepo('frontend-dist')]);
@@ -73,7 +78,7 @@ console.log(`bare three.js frame (${meshes} meshes, one render): ${fmtUs(steady.
 console.log(`desk frame work, custom keyboard + ripples + snow + clock + trail: ${fmtUs(steady.desk.ms)} = ${fmtRatio(steady.desk)} bare (goal <= ${LIMIT} x)`);
 const alloc = await sampleAllocations(page, {
   modules: OUR_MODULES,
-  warm: () => page.evaluate(() => window.benchKit.warm('desk', 3000)),
+  warm: () => page.evaluate((n) => window.benchKit.warm('desk', n), WARM_FRAMES),
   run: (n) => page.evaluate((n) => window.benchKit.warm('desk', n), n),
   count: SAMPLED_FRAMES,
   interval: 256,

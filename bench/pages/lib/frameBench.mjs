@@ -95,37 +95,41 @@ async function measureRatios(page, names, { rounds, framesPerRound }) {
 }
 
 // Bytes per frame allocated by functions whose script URL matches `modules`, while `run(count)` steps frames
-// in the page, after `warm()` (optimising compilers settle first: unoptimised code boxes numbers). With
-// `includeCollected`, objects already collected again count too (else only those still alive at the end: a
-// per-frame allocation mostly dies young and is missed); `stack` names each site by that many frames of its
-// stack (the allocating function last).
-async function sampleAllocations(page, { modules, warm, run, count, interval = 64, includeCollected = false, stack = 1 }) {
+// in the page, after `warm()` (optimising compilers settle first: unoptimised code boxes numbers). Every
+// sampled allocation counts, also objects the collector took since (without that, only survivors count).
+// Built-ins called by our code (no script URL: Math.hypot, String.prototype.split, iterators) allocate for
+// it and count as its site's, named `site -> built-in`; allocations in other scripts (three.js) are listed
+// apart, under the nearest caller of ours. `stack` names each site of ours by that many frames of its stack
+// (the allocating function last).
+async function sampleAllocations(page, { modules, warm, run, count, interval = 64, stack = 1 }) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('HeapProfiler.enable');
   await warm();
   await cdp.send('HeapProfiler.collectGarbage');
   await cdp.send('HeapProfiler.startSampling', {
-    samplingInterval: interval, includeObjectsCollectedByMajorGC: includeCollected, includeObjectsCollectedByMinorGC: includeCollected,
+    samplingInterval: interval, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true,
   });
   await run(count);
   const { profile } = await cdp.send('HeapProfiler.stopSampling');
   const found = new Map();
-  // Allocations in other scripts (three.js) are listed apart, under the nearest caller of ours.
   const via = new Map();
+  const add = (map, key, bytes) => map.set(key, (map.get(key) || 0) + bytes);
   const siteOf = (node) => {
     const name = node.callFrame.url.replace(/^.*\/src\/engine\//, '').replace(/\?.*$/, '');
     return `${name}:${node.callFrame.functionName || '(anonymous)'}:${node.callFrame.lineNumber + 1}`;
   };
-  const add = (map, key, bytes) => map.set(key, (map.get(key) || 0) + bytes);
-  const walk = (node, ours, path) => {
+  // `direct`: only built-ins lie between `ours` and the node; `path`: the last `stack` frames above it.
+  const walk = (node, ours, direct, path) => {
     const url = node.callFrame.url || '';
     const mine = modules.test(url);
+    const builtIn = !mine && !url && direct;
     const here = [...path, node].slice(-stack);
     if (node.selfSize > 0 && mine) add(found, here.map(siteOf).join(' < '), node.selfSize);
+    else if (node.selfSize > 0 && ours && builtIn) add(found, `${siteOf(ours)} -> ${node.callFrame.functionName || '(native)'}`, node.selfSize);
     else if (node.selfSize > 0 && ours) add(via, siteOf(ours), node.selfSize);
-    for (const c of node.children) walk(c, mine ? node : ours, here);
+    for (const c of node.children) walk(c, mine ? node : ours, mine || builtIn, here);
   };
-  walk(profile.head, null, []);
+  walk(profile.head, null, false, []);
   await cdp.detach();
   const list = (map) => [...map.entries()].sort((a, b) => b[1] - a[1]).map(([where, b]) => [where, b / count]);
   const sites = list(found);

@@ -1,7 +1,7 @@
 // A custom keyboard package on the desk rig: key shapes, artisan keys, corner ornaments, front trim, particles,
 // lights and ripples; cleaning up gives the plain rig back exactly.
 import { pickHex, mixHexColors } from './colorUtils.js?v=1';
-import { clamp, clamp01, fract, mixColorInto } from './deskMath.js?v=1';
+import { clamp, MIX_WEIGHT, mixColorByWeight, ANGLE, setEulerAxis } from './deskMath.js?v=1';
 import { createRoundedSlabGeometry, createRoundedRectShape } from './deskKeyboard3D.js?v=1';
 import { resolveCustomKeyHex, computeCustomKeyboardSignature, computeCustomKeyboardDecorSignature } from './customKeyboardProtocol.js?v=1';
 import {
@@ -18,7 +18,7 @@ const RIPPLE_SPEED = 2.65;
 const RIPPLE_BAND = 0.28;
 const ARTISAN_Y = Object.freeze({ pill: -0.008, typewriter: 0.031, moa: 0.053 });
 const CUSTOM_WAVE = Object.freeze({ life: RIPPLE_LIFE, speed: RIPPLE_SPEED, band: RIPPLE_BAND, exponent: 1.2, hueDist: 0.3, hueAge: 0.5 });
-const _bases = [];
+const NO_KEYS = Object.freeze([]);
 
 const obj = (v) => (v && typeof v === 'object' && !Array.isArray(v) ? v : {});
 const oneOf = (v, list, fallback) => (list.includes(v) ? v : fallback);
@@ -34,7 +34,7 @@ function readAppearance(appearance) {
     const x = obj(c);
     return {
       type: typeof x.type === 'string' ? x.type : 'none', color: pickHex(x.color, color), accentColor: pickHex(x.accentColor, accent),
-      scale: clamp(Number.isFinite(x.scale) ? x.scale : 1, 0.75, 1.25), acrylic: obj(x.acrylic),
+      scale: clamp((typeof x.scale === 'number' && x.scale - x.scale === 0) ? x.scale : 1, 0.75, 1.25), acrylic: obj(x.acrylic),
     };
   };
   const part = (p, type, color, accent) => {
@@ -251,21 +251,29 @@ function buildDecoration(THREE, base, ap, textures, onAsyncReady) {
   return { group: g, handles: h };
 }
 
-function colourKey(k, ap, C, tmp, energy, keyIndex, t) {
+// Colours a cap from its theme colour and its energy (the larger of glow and hit). `phase` is the rainbow's
+// whole step, floor(2 t): an integer, so that passing it boxes nothing.
+function colourKey(k, ap, C, tmp, keyIndex, phase) {
   const mode = ap.lighting.hitMode;
   const sculpted = k.ckShape === 'sculpted';
   const c = tmp.copy(k.themeColor);
+  const glow = k.glow || 0;
+  const hit = k.hit || 0;
+  const energy = glow > hit ? glow : hit;
   if (energy > 0.001) {
-    if (mode === 'brighten') mixColorInto(c, c, C.white, Math.min(1, 0.88 * energy));
-    else if (mode === 'rainbow') mixColorInto(c, c, C.prism[(keyIndex + Math.floor(2 * t)) % 5], Math.min(1, energy));
-    else mixColorInto(c, c, C.hit, Math.min(1, energy));
+    MIX_WEIGHT[0] = mode === 'brighten' ? 0.88 * energy : energy;
+    mixColorByWeight(c, c, mode === 'brighten' ? C.white : mode === 'rainbow' ? C.prism[(keyIndex + phase) % 5] : C.hit);
   }
   if (sculpted) {
-    mixColorInto(k.mat.color, c, C.dark, 0.19);
+    MIX_WEIGHT[0] = 0.19;
+    mixColorByWeight(k.mat.color, c, C.dark);
     if (k.ckTopMat) k.ckTopMat.color.copy(c);
   } else {
     k.mat.color.copy(c);
-    if (k.ckTopMat && k.ckTopMode === 'highlight') mixColorInto(k.ckTopMat.color, c, C.white, k.ckShape === 'moa' ? 0.22 : 0.13);
+    if (k.ckTopMat && k.ckTopMode === 'highlight') {
+      MIX_WEIGHT[0] = k.ckShape === 'moa' ? 0.22 : 0.13;
+      mixColorByWeight(k.ckTopMat.color, c, C.white);
+    }
   }
 }
 
@@ -395,7 +403,7 @@ function applyCustomKeyboard3D({ THREE, boardBase, boardBase98 = null, uniqueKey
     if (jelly) hex = mixHexColors(hex, '#ffffff', 0.14);
     k.themeColor ||= new THREE.Color();
     k.themeColor.set(hex);
-    colourKey(k, ap, C, C.tmp, Math.max(k.glow || 0, k.hit || 0), i, 0);
+    colourKey(k, ap, C, C.tmp, i, 0);
     if (k.mesh) k.mesh.scale.set(foot, 1, foot);
     if (k.mesh && ch.style === 'pudding') {
       if (!k.ckSkirt) {
@@ -462,97 +470,181 @@ function cleanupCustomKeyboard3D(base, keypadBase = null, keys = []) {
   }
 }
 
-function updateCustomKeyboardFrame3D({ boardBase, boardBase98 = null, uniqueKeys = [], nowSec = 0, reduceMotion = false } = {}) {
+// One frame of the custom keyboard's lights, decorations and ripples. Allocates nothing: numbers stay in this
+// function, in fields or in Float64Arrays; loops are indexed.
+function updateCustomKeyboardFrame3D(frame) {
+  const boardBase = frame && frame.boardBase;
   const main = boardBase && boardBase.userData.customKb;
   if (!main || !main.active || !main.appearance || !main.THREE) return;
+  const boardBase98 = frame.boardBase98 || null;
+  const uniqueKeys = frame.uniqueKeys || NO_KEYS;
+  const nowSec = (typeof frame.nowSec === 'number' && frame.nowSec - frame.nowSec === 0) ? frame.nowSec : 0;
+  const reduceMotion = Boolean(frame.reduceMotion);
   const THREE = main.THREE;
   const ap = main.appearance;
   const C = colorsFor(THREE, ap);
   const t = reduceMotion ? 0.45 : nowSec;
   const shown = boardBase98 && boardBase98.visible ? boardBase98 : boardBase;
   const ripple = ap.lighting.ripple;
-  emitRipplesForKeys(THREE, main.ripples, uniqueKeys, nowSec, shown, true, !reduceMotion && ripple !== 'none');
-  ageRipples(main.ripples, nowSec, RIPPLE_LIFE, 0.5, reduceMotion);
+  const pool = main.ripples;
+  pool.clock[0] = nowSec;
+  emitRipplesForKeys(THREE, pool, uniqueKeys, shown, true, !reduceMotion && ripple !== 'none');
+  ageRipples(pool, RIPPLE_LIFE, 0.5, reduceMotion);
   let h = 0;
-  for (const k of uniqueKeys) h = Math.max(h, k.glow || 0, k.hit || 0);
-  _bases.length = 0;
-  _bases.push(boardBase);
-  if (boardBase98) _bases.push(boardBase98);
+  for (let i = 0; i < uniqueKeys.length; i += 1) {
+    const k = uniqueKeys[i];
+    const glow = k.glow || 0;
+    const hit = k.hit || 0;
+    if (glow > h) h = glow;
+    if (hit > h) h = hit;
+  }
   const speed = ap.lighting.breathing === 'pulse' ? 4.6 : ap.lighting.breathing === 'gentle' ? 2.2 : 0;
   const b = speed > 0 && !reduceMotion ? 0.5 + 0.5 * Math.sin(speed * t) : 0.4;
-  for (const base of _bases) {
-    const st = base.userData.customKb;
+  for (let bi = 0; bi < 2; bi += 1) {
+    const base = bi === 0 ? boardBase : boardBase98;
+    const st = base && base.userData.customKb;
     const d = st && st.decor;
     if (!d || !d.group.visible || !base.visible) continue;
     const hd = d.handles;
-    if (hd.neonMat) mixColorInto(hd.neonMat.color, hd.neonBase, C.white, 0.24 * b + 0.28 * h);
-    if (hd.chinMat && hd.chinColors) mixColorInto(hd.chinMat.color, hd.chinColors[0], hd.chinColors[1], 0.35 * b + 0.45 * h);
-    for (const l of hd.chinLights) {
-      const g = speed > 0 && !reduceMotion ? 0.5 + 0.5 * Math.sin(t * (speed + 1.2) - l.phase) : 0.45;
-      mixColorInto(l.mat.color, l.color, C.white, 0.12 + 0.38 * g + 0.3 * h);
-      if (l.kind === 'segment') l.mesh.scale.y = 1 + 0.42 * h;
-      else if (l.kind === 'bulb') l.mesh.scale.setScalar(0.88 + 0.28 * g);
+    if (hd.neonMat) {
+      MIX_WEIGHT[0] = 0.24 * b + 0.28 * h;
+      mixColorByWeight(hd.neonMat.color, hd.neonBase, C.white);
     }
-    for (const hook of hd.hooks) {
-      if (hook.disc) hook.disc.rotation.y = reduceMotion ? 0.4 : -(1.7 * t + 0.4 * h);
-      if (hook.lantern) hook.lantern.rotation.z = reduceMotion ? 0 : 0.08 * Math.sin(2.1 * t);
-      if (hook.arm) hook.arm.rotation.z = reduceMotion ? 0 : 0.35 * Math.sin(3.8 * t);
-      if (hook.woofer) hook.woofer.scale.setScalar(reduceMotion ? 1 : 1 + 0.14 * h);
-      if (hook.stars) for (let i = 0; i < hook.stars.length; i += 1) hook.stars[i].rotation.y = reduceMotion ? 0.3 : t * (1.2 + 0.5 * i);
+    if (hd.chinMat && hd.chinColors) {
+      MIX_WEIGHT[0] = 0.35 * b + 0.45 * h;
+      mixColorByWeight(hd.chinMat.color, hd.chinColors[0], hd.chinColors[1]);
+    }
+    for (let i = 0; i < hd.chinLights.length; i += 1) {
+      const l = hd.chinLights[i];
+      const g = speed > 0 && !reduceMotion ? 0.5 + 0.5 * Math.sin(t * (speed + 1.2) - l.phase) : 0.45;
+      MIX_WEIGHT[0] = 0.12 + 0.38 * g + 0.3 * h;
+      mixColorByWeight(l.mat.color, l.color, C.white);
+      if (l.kind === 'segment') l.mesh.scale.y = 1 + 0.42 * h;
+      else if (l.kind === 'bulb') {
+        const sc = 0.88 + 0.28 * g;
+        const ls = l.mesh.scale;
+        ls.x = sc;
+        ls.y = sc;
+        ls.z = sc;
+      }
+    }
+    for (let i = 0; i < hd.hooks.length; i += 1) {
+      const hook = hd.hooks[i];
+      if (hook.disc) {
+        ANGLE[0] = reduceMotion ? 0.4 : -(1.7 * t + 0.4 * h);
+        setEulerAxis(hook.disc.rotation, 1);
+      }
+      if (hook.lantern) {
+        ANGLE[0] = reduceMotion ? 0 : 0.08 * Math.sin(2.1 * t);
+        setEulerAxis(hook.lantern.rotation, 2);
+      }
+      if (hook.arm) {
+        ANGLE[0] = reduceMotion ? 0 : 0.35 * Math.sin(3.8 * t);
+        setEulerAxis(hook.arm.rotation, 2);
+      }
+      if (hook.woofer) {
+        const sc = reduceMotion ? 1 : 1 + 0.14 * h;
+        const ws = hook.woofer.scale;
+        ws.x = sc;
+        ws.y = sc;
+        ws.z = sc;
+      }
+      if (hook.stars) {
+        for (let j = 0; j < hook.stars.length; j += 1) {
+          ANGLE[0] = reduceMotion ? 0.3 : t * (1.2 + 0.5 * j);
+          setEulerAxis(hook.stars[j].rotation, 1);
+        }
+      }
       if (hook.steam) {
-        for (const puff of hook.steam) {
-          const f = reduceMotion ? 0.4 : fract(0.55 * t + puff.userData.phase);
+        for (let j = 0; j < hook.steam.length; j += 1) {
+          const puff = hook.steam[j];
+          const ph = 0.55 * t + puff.userData.phase;
+          const f = reduceMotion ? 0.4 : ph - Math.floor(ph);
           puff.position.y = puff.userData.homeY + 0.09 * f;
-          puff.scale.setScalar(0.75 + 0.55 * f);
+          const sc = 0.75 + 0.55 * f;
+          const ps = puff.scale;
+          ps.x = sc;
+          ps.y = sc;
+          ps.z = sc;
         }
       }
     }
     const type = ap.particles.type;
-    for (const p of hd.particles) {
+    for (let i = 0; i < hd.particles.length; i += 1) {
+      const p = hd.particles[i];
       if (type === 'snow' || type === 'petals') {
-        const f = reduceMotion ? 0.4 : fract(0.25 * t + 0.16 * p.phase);
-        p.mesh.position.set(p.homeX + 0.06 * Math.sin(1.3 * t + p.phase), 0.52 - 0.38 * f, p.mesh.position.z);
-        p.mesh.rotation.z = 1.4 * t + p.phase;
+        const ph = 0.25 * t + 0.16 * p.phase;
+        const f = reduceMotion ? 0.4 : ph - Math.floor(ph);
+        p.mesh.position.x = p.homeX + 0.06 * Math.sin(1.3 * t + p.phase);
+        p.mesh.position.y = 0.52 - 0.38 * f;
+        {
+          ANGLE[0] = 1.4 * t + p.phase;
+          setEulerAxis(p.mesh.rotation, 2);
+        }
         p.mat.opacity = 0.2 + 0.72 * Math.sin(f * Math.PI);
       } else if (type === 'bubbles') {
-        const f = reduceMotion ? 0.4 : fract(0.28 * t + 0.17 * p.phase);
-        p.mesh.position.set(p.homeX + 0.04 * Math.sin(1.6 * t + p.phase), 0.14 + 0.38 * f, p.mesh.position.z);
+        const ph = 0.28 * t + 0.17 * p.phase;
+        const f = reduceMotion ? 0.4 : ph - Math.floor(ph);
+        p.mesh.position.x = p.homeX + 0.04 * Math.sin(1.6 * t + p.phase);
+        p.mesh.position.y = 0.14 + 0.38 * f;
         p.mat.opacity = 0.18 + 0.52 * Math.sin(f * Math.PI);
       } else {
         p.mesh.position.y = reduceMotion ? p.homeY : p.homeY + 0.045 * Math.sin(2.4 * t + p.phase) + 0.03 * h;
-        p.mesh.rotation.y = reduceMotion ? 0.2 : 1.2 * t + p.phase;
+        {
+          ANGLE[0] = reduceMotion ? 0.2 : 1.2 * t + p.phase;
+          setEulerAxis(p.mesh.rotation, 1);
+        }
       }
     }
     for (let i = 0; i < hd.rings.length; i += 1) {
       const ring = hd.rings[i];
-      const slot = main.ripples.slots[i];
+      const slot = pool.slots[i];
       const show = base === shown && !reduceMotion && slot.active && slot.baseRef === base;
       ring.mesh.visible = show;
       if (!show) continue;
       const age = nowSec - slot.born;
-      const D = clamp01(age / RIPPLE_LIFE);
-      ring.mesh.position.set(slot.local.x, 0.208, slot.local.z);
-      ring.mesh.scale.setScalar(0.62 + 4.8 * age * RIPPLE_SPEED);
-      const target = ripple === 'prism' ? C.prism[Math.floor(fract(slot.hue + 0.65 * D) * 5) % 5] : C.ripple;
-      mixColorInto(ring.mat.color, target, C.white, 0.22);
+      const a = age / RIPPLE_LIFE;
+      const D = a < 0 ? 0 : a > 1 ? 1 : a;
+      const rp = ring.mesh.position;
+      rp.x = slot.local.x;
+      rp.y = 0.208;
+      rp.z = slot.local.z;
+      const sc = 0.62 + 4.8 * age * RIPPLE_SPEED;
+      const rs = ring.mesh.scale;
+      rs.x = sc;
+      rs.y = sc;
+      rs.z = sc;
+      const hue = slot.hue + 0.65 * D;
+      const target = ripple === 'prism' ? C.prism[Math.floor((hue - Math.floor(hue)) * 5) % 5] : C.ripple;
+      MIX_WEIGHT[0] = 0.22;
+      mixColorByWeight(ring.mat.color, target, C.white);
       ring.mat.opacity = 0.62 * (1 - D) ** 1.35;
     }
   }
   const wave = C.wave;
+  const waves = (ripple === 'thermal' || ripple === 'prism') && !reduceMotion;
+  const phase = Math.floor(2 * t) | 0;
   for (let i = 0; i < uniqueKeys.length; i += 1) {
     const k = uniqueKeys[i];
     if (!k.themeColor) continue;
     const c = C.tmp2.copy(k.themeColor);
-    if ((ripple === 'thermal' || ripple === 'prism') && !reduceMotion) {
-      rippleWaveAt(main.ripples, k.pos ? k.pos.x : k.x, k.z, nowSec, CUSTOM_WAVE, wave);
+    if (waves) {
+      rippleWaveAt(pool, k, CUSTOM_WAVE, wave);
       if (wave.total > 0.015) {
-        if (ripple === 'prism') mixColorInto(c, c, C.prism[Math.floor(fract(wave.hue) * 5) % 5], Math.min(0.82, 0.8 * wave.total));
-        else mixColorInto(c, c, C.ripple, Math.min(0.75, 0.72 * wave.total));
+        if (ripple === 'prism') {
+          MIX_WEIGHT[0] = 0.8 * wave.total;
+          if (MIX_WEIGHT[0] > 0.82) MIX_WEIGHT[0] = 0.82;
+          mixColorByWeight(c, c, C.prism[Math.floor((wave.hue - Math.floor(wave.hue)) * 5) % 5]);
+        } else {
+          MIX_WEIGHT[0] = 0.72 * wave.total;
+          if (MIX_WEIGHT[0] > 0.75) MIX_WEIGHT[0] = 0.75;
+          mixColorByWeight(c, c, C.ripple);
+        }
       }
     }
     const saved = k.themeColor;
     k.themeColor = c;
-    colourKey(k, ap, C, C.tmp, Math.max(k.glow || 0, k.hit || 0), i, t);
+    colourKey(k, ap, C, C.tmp, i, phase);
     k.themeColor = saved;
   }
 }
@@ -560,7 +652,8 @@ function updateCustomKeyboardFrame3D({ boardBase, boardBase98 = null, uniqueKeys
 function triggerCustomKeyboardRipple3D(base, key, nowSec, keypadBase = null) {
   const st = base && base.userData.customKb;
   if (!st || !st.active || !st.ripples || !key || st.appearance?.lighting.ripple === 'none') return false;
-  emitRipple(st.THREE, st.ripples, key, nowSec, keypadBase && keypadBase.visible ? keypadBase : base, true);
+  st.ripples.clock[0] = nowSec;
+  emitRipple(st.THREE, st.ripples, key, keypadBase && keypadBase.visible ? keypadBase : base, true);
   return true;
 }
 

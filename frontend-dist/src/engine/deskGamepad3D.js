@@ -247,10 +247,28 @@ function createDeskGamepad3D(THREE) {
 
   const result = { stage: 'none', liftY: 0, shakeX: 0, afterImpact: 0 };
 
+  // The frame's entry: while the pad is hidden (most frames) it only resets the result. Kept small so that it
+  // is optimised early; the rest of the work is `updateShown`, and the numbers go on as the caller's own
+  // arguments (nothing new to box).
   function update(state, dt, now, visibility, reduceMotion, flip, motionRecord) {
+    const mv = motionRecord ? motionRecord.vis : undefined;
+    const vis = typeof mv === 'number' && mv - mv === 0 ? mv : visibility;
+    if (typeof vis === 'number' && vis > 0.015) return updateShown(state, dt, now, visibility, reduceMotion, flip, motionRecord);
+    result.stage = 'none';
+    result.liftY = 0;
+    result.shakeX = 0;
+    result.afterImpact = 0;
+    group.visible = false;
+    return result;
+  }
+
+  function updateShown(state, dt, now, visibility, reduceMotion, flip, motionRecord) {
     const s = state || {};
-    const d = clamp(Number.isFinite(dt) ? dt : 0.016, 0.001, 0.05);
-    const v = clamp01(motionRecord && Number.isFinite(motionRecord.vis) ? motionRecord.vis : (Number.isFinite(visibility) ? visibility : 0));
+    const dRaw = (typeof dt === 'number' && dt - dt === 0) ? dt : 0.016;
+    const d = dRaw < 0.001 ? 0.001 : dRaw > 0.05 ? 0.05 : dRaw;
+    const vis = motionRecord && (typeof motionRecord.vis === 'number' && motionRecord.vis - motionRecord.vis === 0) ? motionRecord.vis
+      : ((typeof visibility === 'number' && visibility - visibility === 0) ? visibility : 0);
+    const v = vis < 0 ? 0 : vis > 1 ? 1 : vis;
     result.stage = 'none';
     result.liftY = 0;
     result.shakeX = 0;
@@ -266,8 +284,8 @@ function createDeskGamepad3D(THREE) {
       const x = si ? s.rx : s.lx;
       const y = si ? s.ry : s.ly;
       const press = si ? 'R3' : 'L3';
-      const sx = clamp(Number.isFinite(x) ? x : 0, -1, 1);
-      const sy = clamp(Number.isFinite(y) ? y : 0, -1, 1);
+      const sx = clamp((typeof x === 'number' && x - x === 0) ? x : 0, -1, 1);
+      const sy = clamp((typeof y === 'number' && y - y === 0) ? y : 0, -1, 1);
       c.tiltX += (-sy * 0.42 - c.tiltX) * easeFactor(26, d);
       c.tiltZ += (-sx * 0.42 - c.tiltZ) * easeFactor(26, d);
       c.pivot.rotation.set(c.tiltX, 0, c.tiltZ);
@@ -334,7 +352,7 @@ function createDeskGamepad3D(THREE) {
     let roll = 0;
     const flipping = Boolean(flip && flip.active);
     if (flipping) {
-      const start = Number.isFinite(flip.flipAt) ? flip.flipAt : now;
+      const start = (typeof flip.flipAt === 'number' && flip.flipAt - flip.flipAt === 0) ? flip.flipAt : now;
       const t = now - start;
       const f = reduceMotion ? 0.35 : 1;
       if (t < 140) {
@@ -433,7 +451,7 @@ function glowToward(c, on, d) {
   c.glow += ((on ? 1 : 0) - c.glow) * easeFactor(on ? 34 : 14, d);
 }
 
-const stickDeflection = (x, y) => Math.hypot(Number.isFinite(x) ? x : 0, Number.isFinite(y) ? y : 0);
+const stickDeflection = (x, y) => Math.hypot((typeof x === 'number' && x - x === 0) ? x : 0, (typeof y === 'number' && y - y === 0) ? y : 0);
 
 // Where a paw goes on the pad: the last tapped control, a deflected stick, a pulled trigger, else its idle spot.
 function resolveGamepadPawPose(gamepad, state, side, now, out, options = {}) {
@@ -445,7 +463,7 @@ function resolveGamepadPawPose(gamepad, state, side, now, out, options = {}) {
   let anyHeld = false;
   for (const n of pressed) if (controlsOfSide.has(n)) anyHeld = true;
   const tapAt = rightPaw ? s.leftTapAt : s.rightTapAt;
-  const t = Number.isFinite(tapAt) ? now - tapAt : Infinity;
+  const t = (typeof tapAt === 'number' && tapAt - tapAt === 0) ? now - tapAt : Infinity;
   let target;
   let lift;
   let tapping = false;
@@ -470,7 +488,7 @@ function resolveGamepadPawPose(gamepad, state, side, now, out, options = {}) {
 
 function computeGamepadHeadLean(state, out = {}) {
   const s = state || {};
-  const c = (v) => clamp(Number.isFinite(v) ? v : 0, -1, 1);
+  const c = (v) => clamp((typeof v === 'number' && v - v === 0) ? v : 0, -1, 1);
   const x = clamp(0.78 * c(s.lx) + 0.36 * c(s.rx), -1, 1);
   const y = clamp(0.62 * c(s.ly) + 0.42 * c(s.ry), -1, 1);
   out.headYaw = 0.24 * x;

@@ -1,7 +1,7 @@
 // The desk keyboard: its rows and caps, the layout with or without keypad, paw and mouse targets.
 import { NUMPAD_KEYS_3D, NUMPAD_GAP_U, NUMPAD_WIDTH_U, NUMPAD_TOTAL_U } from './petTimingTables.js?v=1';
 import { pickHex } from './colorUtils.js?v=1';
-import { clamp, clamp01 } from './deskMath.js?v=1';
+import { clamp, MIX_WEIGHT, mixColorByWeight } from './deskMath.js?v=1';
 
 const KB_DEFAULT = Object.freeze({ unit: 0.18, z0: 0.92, x0: 0 });
 const DESK_DX = 0.2825;
@@ -74,11 +74,16 @@ function keyRole(code, w) {
   return 'plain';
 }
 
+// Every field a key ever gets is here from the start (the looks, ripples and chips fill them in later): keys
+// keep one shape, so frame code reading and writing them stays monomorphic. A property added later would give
+// the keys many shapes, and megamorphic accesses box every number they carry.
 function makeKeyState(THREE, { code, label, role, rowIndex, nx, ox, x, z, y, w, d, isNumpad, mesh, mat, base }) {
   return {
     code, label, role, row: rowIndex, nx, mesh, mat, base, ox, x, z, baseY: y, y0: y,
     pos: new THREE.Vector3(x, y, z), w, d, depth: 0, vel: 0, hit: 0, press: 0, glow: 0, down: false, lastHit: -1e9,
-    isNumpad,
+    isNumpad, builtGeometry: null, themeColor: null, rippleMemo: new Float64Array([0, Number.NEGATIVE_INFINITY]), flashUntil: 0,
+    ckShape: null, ckTop: null, ckTopMat: null, ckTopMode: null, ckSkirt: null, ckArtisan: null, ckArtisanSig: '',
+    spaceInlay: null, styleSkirt: null,
   };
 }
 
@@ -235,38 +240,55 @@ const lookupKey = (code, getKeyObj, keyMap) => {
   return keyMap && typeof keyMap.get === 'function' ? keyMap.get(code) || null : null;
 };
 
-// Where on the desk a paw aims for a key code, a private pointer position or nothing.
+// Where on the desk a paw aims for a key code, a private pointer position or nothing: `out` {x, z} (a new
+// object when not given).
 function resolveKeyboardTarget3D({
   target, side = 'L', getKeyObj, keyMap, kb = KB_DEFAULT, deskDx = DESK_DX, deskDir = 1, spaceOffsetScale = 0.25,
   restPos = null,
-} = {}) {
+} = {}, out = { x: 0, z: 0 }) {
   const U = kb.unit ?? 0.18;
   const z0 = kb.z0 ?? 0.92;
   const homeX = deskDx * deskDir;
   const homeZ = z0 + 2.5 * U;
-  const rest = (useRest) => (useRest && restPos ? { x: restPos.x, z: restPos.z }
-    : { x: homeX + (side === 'L' ? -0.45 : 0.45), z: homeZ });
-  if (target === null || target === undefined) return rest(true);
-  const code = typeof target === 'string' ? target : (typeof target === 'object' && typeof target.code === 'string' ? target.code : null);
-  if (code !== null) {
-    const key = lookupKey(code, getKeyObj, keyMap);
-    if (key) {
-      const shift = typeof target === 'object' && Number.isFinite(target.spaceOffsetDir) ? target.spaceOffsetDir * spaceOffsetScale : 0;
-      return { x: key.pos ? key.pos.x + shift : key.x + shift, z: key.pos ? key.pos.z : key.z };
+  let useRest = false;
+  if (target === null || target === undefined) useRest = true;
+  else {
+    const code = typeof target === 'string' ? target : (typeof target === 'object' && typeof target.code === 'string' ? target.code : null);
+    if (code !== null) {
+      const key = lookupKey(code, getKeyObj, keyMap);
+      const home = key ? null : lookupKey(side === 'L' ? 'KeyJ' : 'KeyF', getKeyObj, keyMap);
+      const at = key || home;
+      if (at) {
+        const shift = key && typeof target === 'object' && (typeof target.spaceOffsetDir === 'number' && target.spaceOffsetDir - target.spaceOffsetDir === 0) ? target.spaceOffsetDir * spaceOffsetScale : 0;
+        out.x = (at.pos ? at.pos.x : at.x) + shift;
+        out.z = at.pos ? at.pos.z : at.z;
+      } else {
+        out.x = homeX;
+        out.z = homeZ;
+      }
+      return out;
     }
-    const home = lookupKey(side === 'L' ? 'KeyJ' : 'KeyF', getKeyObj, keyMap);
-    if (home) return { x: home.pos ? home.pos.x : home.x, z: home.pos ? home.pos.z : home.z };
-    return { x: homeX, z: homeZ };
+    if (typeof target === 'object' && (typeof target.privX === 'number' && target.privX - target.privX === 0) && (typeof target.privY === 'number' && target.privY - target.privY === 0)) {
+      const ax = (target.privX - 300) / 460;
+      const az = (target.privY - 670) / 100;
+      const cx = ax < 0 ? 0 : ax > 1 ? 1 : ax;
+      const cz = az < 0 ? 0 : az > 1 ? 1 : az;
+      out.x = homeX + (cx - 0.5) * 2.2;
+      out.z = z0 + (0.6 + cz * 3.8) * U;
+      return out;
+    }
   }
-  if (typeof target === 'object' && Number.isFinite(target.privX) && Number.isFinite(target.privY)) {
-    const cx = clamp01((target.privX - 300) / 460);
-    const cz = clamp01((target.privY - 670) / 100);
-    return { x: homeX + (cx - 0.5) * 2.2, z: z0 + (0.6 + cz * 3.8) * U };
+  if (useRest && restPos) {
+    out.x = restPos.x;
+    out.z = restPos.z;
+  } else {
+    out.x = homeX + (side === 'L' ? -0.45 : 0.45);
+    out.z = homeZ;
   }
-  return rest(false);
+  return out;
 }
 
-const pointerCoord = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : 0.5);
+const pointerCoord = (v) => (typeof v === 'number' && (typeof v === 'number' && v - v === 0) ? v : 0.5);
 
 function computeDeskMouseTarget3D({
   mouseBaseX = MOUSE_HOME.x, mouseBaseZ = MOUSE_HOME.z, wigX = 0, wigY = 0, deskDir = 1, active = true, pointerNorm = null,
@@ -274,7 +296,7 @@ function computeDeskMouseTarget3D({
   extraOutwardShift = 0,
 } = {}, out = {}) {
   const right = deskDir > 0;
-  const shift = Math.max(0, Number.isFinite(extraOutwardShift) ? extraOutwardShift : 0) * (right ? -1 : 1);
+  const shift = Math.max(0, (typeof extraOutwardShift === 'number' && extraOutwardShift - extraOutwardShift === 0) ? extraOutwardShift : 0) * (right ? -1 : 1);
   const usePointer = Boolean(active && !demoMouseActive && (pointerNorm || pointerClient));
   let x = 0;
   let z = 0;
@@ -285,16 +307,16 @@ function computeDeskMouseTarget3D({
       W = pointerCoord(pointerNorm.x);
       Q = pointerCoord(pointerNorm.y);
     } else {
-      W = Number.isFinite(pointerClient.x) ? pointerClient.x / Math.max(1, viewportW) : 0.5;
-      Q = Number.isFinite(pointerClient.y) ? pointerClient.y / Math.max(1, viewportH) : 0.5;
+      W = (typeof pointerClient.x === 'number' && pointerClient.x - pointerClient.x === 0) ? pointerClient.x / Math.max(1, viewportW) : 0.5;
+      Q = (typeof pointerClient.y === 'number' && pointerClient.y - pointerClient.y === 0) ? pointerClient.y / Math.max(1, viewportH) : 0.5;
     }
     x = (right ? 0.05 : 0.62) - W * 0.67;
     z = -(Q - 0.5) * 0.76;
   } else if (active) {
-    const wx = Number.isFinite(wigX) ? wigX : 0;
+    const wx = (typeof wigX === 'number' && wigX - wigX === 0) ? wigX : 0;
     const outward = right ? wx < 0 : wx > 0;
     x = outward ? wx * 2.8 : wx;
-    z = (Number.isFinite(wigY) ? wigY : 0) * 2.5;
+    z = ((typeof wigY === 'number' && wigY - wigY === 0) ? wigY : 0) * 2.5;
   }
   if (active) {
     x = right ? clamp(x, -0.62, 0.05) : clamp(x, -0.05, 0.62);
@@ -308,27 +330,36 @@ function computeDeskMouseTarget3D({
   out.targetX = mouseBaseX + shift + x;
   out.targetZ = mouseBaseZ + z;
   const moving = !usePointer || pointerActive || wigX !== 0 || wigY !== 0;
-  out.moveAmt = moving ? 6 * Math.hypot(x, z) : 0;
+  out.moveAmt = moving ? 6 * Math.sqrt(x * x + z * z) : 0;
   return out;
 }
 
 // One frame of the keys: held keys sink 0.045 below their rest height, glow fades at 5 per second; with a hit
 // colour (plain keyboards) each cap mixes from its base colour toward it by its energy.
 function stepDeskKeys3D(keys, { dt = 0, isDown = null, shattered = false, sinkRate = 40, hitColor = null } = {}) {
-  const k = 1 - Math.exp(-sinkRate * Math.max(0, dt));
-  for (const key of keys) {
+  const step = dt > 0 ? dt : 0;
+  const k = 1 - Math.exp(-sinkRate * step);
+  const fade = 5 * dt;
+  for (let i = 0; i < keys.length; i += 1) {
+    const key = keys[i];
     const down = typeof isDown === 'function' ? Boolean(isDown(key)) : false;
     key.down = down;
-    key.hit = down ? 1 : Math.max(0, key.hit - 5 * dt);
-    key.glow = Math.max(0, key.glow - 5 * dt);
+    const hit = key.hit - fade;
+    key.hit = down ? 1 : hit > 0 ? hit : 0;
+    const glow = key.glow - fade;
+    key.glow = glow > 0 ? glow : 0;
     const goal = down && !shattered ? 0.045 : 0;
     key.depth += (goal - key.depth) * k;
-    if (Math.abs(goal - key.depth) < 1e-5) key.depth = goal;
+    const gap = goal - key.depth;
+    if (gap < 1e-5 && gap > -1e-5) key.depth = goal;
     if (!shattered) {
       key.pos.y = key.y0 - key.depth;
       if (key.mesh) key.mesh.position.y = key.pos.y;
     }
-    if (hitColor && key.mat && key.base) key.mat.color.copy(key.base).lerp(hitColor, Math.min(1, Math.max(key.glow, key.hit)));
+    if (hitColor && key.mat && key.base) {
+      MIX_WEIGHT[0] = key.glow > key.hit ? key.glow : key.hit;
+      mixColorByWeight(key.mat.color, key.base, hitColor);
+    }
   }
 }
 

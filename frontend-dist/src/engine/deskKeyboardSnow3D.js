@@ -9,6 +9,8 @@ const GROUP_NAMES = Object.freeze({
 });
 const KEEP_ON_BURST = Object.freeze(new Set(['full', 'pet', 'wake']));
 const BEZEL_TOP_Y = 0.102;
+const NO_KEYS = Object.freeze([]);
+const NO_STATE = Object.freeze({});
 
 const columnVariation = (i) => 0.88 + 0.24 * (0.5 + 0.5 * Math.sin(1.15 * i + 0.4));
 
@@ -20,7 +22,6 @@ const INERT = Object.freeze({
 function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = random } = {}) {
   if (!THREE || !board) return INERT;
   const rand = typeof rng === 'function' ? rng : random;
-  const range = (a, b) => a + (b - a) * rand();
   const root = new THREE.Group();
   root.name = GROUP_NAMES.root;
   const ridge = new THREE.Group();
@@ -45,8 +46,12 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
       ridge.add(o);
       return o;
     };
-    return { height: 0, dent: 0, v: columnVariation(i), shell: mk(mats.shell), under: mk(mats.under), top: mk(mats.top), frost: mk(mats.frost) };
+    return { shell: mk(mats.shell), under: mk(mats.under), top: mk(mats.top), frost: mk(mats.frost) };
   });
+  // Column numbers live in Float64Arrays: reading and writing them never boxes, whatever the optimiser does.
+  const height = new Float64Array(MAX_COLUMNS);
+  const dent = new Float64Array(MAX_COLUMNS);
+  const variation = Float64Array.from({ length: MAX_COLUMNS }, (_, i) => columnVariation(i));
   const crumbs = Array.from({ length: CRUMB_COUNT }, () => {
     const mat = new THREE.MeshBasicMaterial({ color: '#ffffff', transparent: true, opacity: 1 });
     const mesh = new THREE.Mesh(sphere, mat);
@@ -55,29 +60,43 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
     return { active: false, pos: new THREE.Vector3(), vel: new THREE.Vector3(), radius: 0, age: 0, life: 1, mesh, mat };
   });
   let cursor = 0;
-  const meas = { U: 0.18, n: 14, minX: -1, maxX: 1, extent: 2, minZ: 1, maxZ: 1.7, restY: 0.145, bezelZ: 0.8, keyTopY: 0.193 };
-  let lastNow = null;
+  // Numbers start as doubles so that the fields never change representation.
+  const meas = { U: 0.18, n: 14, minX: -1.5, maxX: 1.5, extent: 2.5, minZ: 1.5, maxZ: 1.7, restY: 0.145, bezelZ: 0.8, keyTopY: 0.193 };
+  // The last frame's time (NaN before the first): a closure variable would box every new value.
+  const clock = new Float64Array([Number.NaN]);
+  // Random numbers of one throw.
+  const rnd = new Float64Array(8);
   let seen = null;
   let disposed = false;
 
+  // Keys move only when a layout is applied (a new `rig.layout`): the same layout is measured once.
+  const measured = { layout: null, keys: null, count: -1, numpad: false };
+
   function measure() {
-    const rig = kbRig || {};
+    const rig = kbRig || NO_STATE;
     const U = rig.kbUnit || 0.18;
     const numpad = Boolean(rig.boardBase98?.visible || rig.numpadGroup?.visible);
+    const keys = rig.uniqueKeys || NO_KEYS;
+    if (rig.layout && measured.layout === rig.layout && measured.keys === keys && measured.count === keys.length && measured.numpad === numpad) return;
+    measured.layout = rig.layout || null;
+    measured.keys = keys;
+    measured.count = keys.length;
+    measured.numpad = numpad;
     let minX = Infinity;
     let maxX = -Infinity;
     let minZ = Infinity;
     let maxZ = -Infinity;
-    let restY = null;
-    for (const k of rig.uniqueKeys || []) {
+    let restY = Number.NaN;
+    for (let i = 0; i < keys.length; i += 1) {
+      const k = keys[i];
       if (k.isNumpad && !numpad) continue;
       const x = k.pos ? k.pos.x : k.x;
-      const half = (Number.isFinite(k.w) ? k.w : U) / 2;
-      minX = Math.min(minX, x - half);
-      maxX = Math.max(maxX, x + half);
-      minZ = Math.min(minZ, k.z);
-      maxZ = Math.max(maxZ, k.z);
-      if (restY === null && Number.isFinite(k.y0)) restY = k.y0;
+      const half = ((typeof k.w === 'number' && k.w - k.w === 0) ? k.w : U) / 2;
+      if (x - half < minX) minX = x - half;
+      if (x + half > maxX) maxX = x + half;
+      if (k.z < minZ) minZ = k.z;
+      if (k.z > maxZ) maxZ = k.z;
+      if ((restY !== restY) && (typeof k.y0 === 'number' && k.y0 - k.y0 === 0)) restY = k.y0;
     }
     if (!(maxX - minX >= 0.4)) {
       const base = numpad && rig.boardBase98 ? rig.boardBase98 : rig.boardBase;
@@ -85,7 +104,7 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
       const ext = (numpad ? 19.4 : 15) * U;
       minX = cx - ext / 2;
       maxX = cx + ext / 2;
-      if (!Number.isFinite(minZ)) {
+      if (!(typeof minZ === 'number' && minZ - minZ === 0)) {
         minZ = 0.92 + 0.5 * U;
         maxZ = 0.92 + 4.5 * U;
       }
@@ -97,13 +116,15 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
     meas.extent = maxX - minX;
     meas.minZ = minZ;
     meas.maxZ = maxZ;
-    meas.restY = restY ?? 0.145;
+    meas.restY = (restY !== restY) ? 0.145 : restY;
     meas.bezelZ = minZ - U / 2 - 0.04;
     meas.keyTopY = meas.restY + 0.048;
   }
 
-  const columnOfNorm = (x) => Math.round(clamp01(0.5 - x / 2) * (meas.n - 1));
-  const columnX = (i) => meas.minX + (i * meas.extent) / (meas.n - 1);
+  const columnOfNorm = (x) => {
+    const f = 0.5 - x / 2;
+    return Math.round((f < 0 ? 0 : f > 1 ? 1 : f) * (meas.n - 1));
+  };
 
   function takeCrumb() {
     for (let k = 0; k < CRUMB_COUNT; k += 1) {
@@ -118,79 +139,110 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
     return c;
   }
 
+  // Each value is a + (b - a) u with u from `rnd`, written out: a helper returning it would box it.
   function throwCrumbs(i, count, burst) {
-    const col = columns[i];
+    const x = meas.minX + (i * meas.extent) / (meas.n - 1);
     for (let k = 0; k < count; k += 1) {
       const c = takeCrumb();
+      for (let j = 0; j < 8; j += 1) rnd[j] = rand();
       c.active = true;
       c.age = 0;
-      c.pos.set(columnX(i) + range(-0.04, 0.04), BEZEL_TOP_Y + 0.05 + 0.06 * col.height + range(0, 0.03), meas.bezelZ + range(-0.04, 0.04));
-      const a = range(-Math.PI, 0);
-      const speed = burst ? range(0.55, 1.7) : range(0.24, 0.7);
-      c.vel.set(Math.cos(a) * speed, burst ? range(1.05, 2.0) : range(0.55, 1.05), Math.sin(a) * speed);
-      c.radius = burst ? range(0.022, 0.044) : range(0.0195, 0.0377);
-      c.life = burst ? range(0.55, 0.8) : range(0.36, 0.54);
+      c.pos.x = x - 0.04 + 0.08 * rnd[0];
+      c.pos.y = BEZEL_TOP_Y + 0.05 + 0.06 * height[i] + 0.03 * rnd[1];
+      c.pos.z = meas.bezelZ - 0.04 + 0.08 * rnd[2];
+      const a = -Math.PI + Math.PI * rnd[3];
+      const speed = burst ? 0.55 + 1.15 * rnd[4] : 0.24 + 0.46 * rnd[4];
+      c.vel.x = Math.cos(a) * speed;
+      c.vel.y = burst ? 1.05 + 0.95 * rnd[5] : 0.55 + 0.5 * rnd[5];
+      c.vel.z = Math.sin(a) * speed;
+      c.radius = burst ? 0.022 + 0.022 * rnd[6] : 0.0195 + 0.0182 * rnd[6];
+      c.life = burst ? 0.55 + 0.25 * rnd[7] : 0.36 + 0.18 * rnd[7];
     }
   }
 
   function clearAll(reduceMotion) {
     const n = meas.n;
     let tall = 0;
-    for (let i = 0; i < n; i += 1) if (columns[i].height > 0.04) tall += 1;
+    for (let i = 0; i < n; i += 1) if (height[i] > 0.04) tall += 1;
     let seenTall = 0;
     for (let i = 0; i < MAX_COLUMNS; i += 1) {
-      const col = columns[i];
-      if (i < n && col.height > 0.04 && !reduceMotion) {
+      if (i < n && height[i] > 0.04 && !reduceMotion) {
         if (tall <= 12 || seenTall % 2 === 0) throwCrumbs(i, 3, true);
         seenTall += 1;
       }
-      col.height = 0;
-      col.dent = 0;
+      height[i] = 0;
+      dent[i] = 0;
     }
   }
 
   function deposit(i, amount) {
-    const a = clamp(Number.isFinite(amount) ? amount : 0.06, 0, 0.45);
+    const a = clamp((typeof amount === 'number' && amount - amount === 0) ? amount : 0.06, 0, 0.45);
     const n = meas.n;
     const add = (j, v) => {
-      if (j >= 0 && j < n) columns[j].height = Math.min(1, columns[j].height + v);
+      if (j >= 0 && j < n) height[j] = Math.min(1, height[j] + v);
     };
     add(i, a);
     add(i - 1, 0.4 * a);
     add(i + 1, 0.4 * a);
   }
 
+  // Vectors are written field by field: a call with numbers would box them when left out of line.
   function drawColumns() {
     const n = meas.n;
     const s = meas.extent / (n - 1);
+    const z = meas.bezelZ;
     let any = false;
     for (let i = 0; i < MAX_COLUMNS; i += 1) {
       const col = columns[i];
-      const show = i < n && col.height >= 0.03;
+      const show = i < n && height[i] >= 0.03;
       col.shell.visible = show;
       col.under.visible = show;
       col.top.visible = show;
       col.frost.visible = false;
       if (!show) continue;
       any = true;
-      const b = col.height;
-      const { v } = col;
+      const b = height[i];
+      const v = variation[i];
       const w = s * (0.68 + 0.16 * Math.sqrt(b)) * (0.96 + 0.08 * v);
-      const h = (0.028 + 0.088 * b ** 0.84) * v * (1 - 0.14 * col.dent);
+      const h = (0.028 + 0.088 * b ** 0.84) * v * (1 - 0.14 * dent[i]);
       const d = (0.056 + 0.082 * Math.sqrt(b)) * (0.94 + 0.1 * v);
-      const x = columnX(i);
+      const x = meas.minX + (i * meas.extent) / (n - 1);
       const y = BEZEL_TOP_Y - 0.008 + 0.65 * h;
-      col.under.position.set(x, y - 0.18 * h, meas.bezelZ);
-      col.under.scale.set(w * 0.53, h * 0.5, d * 0.52);
-      col.shell.position.set(x, y, meas.bezelZ);
-      col.shell.scale.set(w / 2 + 0.0085, h / 2 + 0.0085, d / 2 + 0.0085);
-      col.top.position.set(x, y + 0.12 * h, meas.bezelZ);
-      col.top.scale.set(w * 0.47, h * 0.44, d * 0.47);
+      let o = col.under.position;
+      o.x = x;
+      o.y = y - 0.18 * h;
+      o.z = z;
+      o = col.under.scale;
+      o.x = w * 0.53;
+      o.y = h * 0.5;
+      o.z = d * 0.52;
+      o = col.shell.position;
+      o.x = x;
+      o.y = y;
+      o.z = z;
+      o = col.shell.scale;
+      o.x = w / 2 + 0.0085;
+      o.y = h / 2 + 0.0085;
+      o.z = d / 2 + 0.0085;
+      o = col.top.position;
+      o.x = x;
+      o.y = y + 0.12 * h;
+      o.z = z;
+      o = col.top.scale;
+      o.x = w * 0.47;
+      o.y = h * 0.44;
+      o.z = d * 0.47;
       if (b > 0.08) {
         const p = (b - 0.08) / 0.92;
         col.frost.visible = true;
-        col.frost.position.set(x, meas.keyTopY + 0.022 * p, meas.minZ - 0.28 * meas.U);
-        col.frost.scale.set((s * 0.54 * (0.68 + 0.32 * p)) / 2, (0.016 + 0.032 * p) / 2, (0.048 + 0.048 * p) / 2);
+        o = col.frost.position;
+        o.x = x;
+        o.y = meas.keyTopY + 0.022 * p;
+        o.z = meas.minZ - 0.28 * meas.U;
+        o = col.frost.scale;
+        o.x = (s * 0.54 * (0.68 + 0.32 * p)) / 2;
+        o.y = (0.016 + 0.032 * p) / 2;
+        o.z = (0.048 + 0.048 * p) / 2;
       }
     }
     return any;
@@ -198,7 +250,8 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
 
   function stepCrumbs(dt, reduceMotion) {
     let any = false;
-    for (const c of crumbs) {
+    for (let i = 0; i < CRUMB_COUNT; i += 1) {
+      const c = crumbs[i];
       if (!c.active) {
         c.mesh.visible = false;
         continue;
@@ -210,40 +263,52 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
         continue;
       }
       const slow = Math.exp(-1.8 * dt);
-      c.vel.x *= slow;
-      c.vel.z *= slow;
-      c.vel.y -= 4 * dt;
-      c.pos.addScaledVector(c.vel, dt);
-      if (c.pos.y < BEZEL_TOP_Y) {
-        c.pos.y = BEZEL_TOP_Y;
-        c.vel.y = 0;
+      const { pos, vel } = c;
+      vel.x *= slow;
+      vel.z *= slow;
+      vel.y -= 4 * dt;
+      pos.x += vel.x * dt;
+      pos.y += vel.y * dt;
+      pos.z += vel.z * dt;
+      if (pos.y < BEZEL_TOP_Y) {
+        pos.y = BEZEL_TOP_Y;
+        vel.y = 0;
       }
       const u = c.age / c.life;
       c.mesh.visible = true;
-      c.mesh.position.copy(c.pos);
-      c.mesh.scale.setScalar(c.radius * (1 - 0.45 * u));
-      c.mat.opacity = u > 0.55 ? clamp01(1 - (u - 0.55) / 0.45) : 1;
+      c.mesh.position.copy(pos);
+      const sc = c.radius * (1 - 0.45 * u);
+      const o = c.mesh.scale;
+      o.x = sc;
+      o.y = sc;
+      o.z = sc;
+      const fade = 1 - (u - 0.55) / 0.45;
+      c.mat.opacity = u > 0.55 ? (fade < 0 ? 0 : fade > 1 ? 1 : fade) : 1;
       any = true;
     }
     return any;
   }
 
+  // One frame. Loops are indexed and numbers stay in fields and Float64Arrays: nothing is allocated.
   function update(now, state, reduceMotion = false) {
     if (disposed) return;
-    const dt = lastNow === null ? 1 / 60 : clamp((now - lastNow) / 1000, 0, 0.08);
-    lastNow = now;
+    const last = clock[0];
+    const span = (now - last) / 1000;
+    const dt = (last !== last) ? 1 / 60 : span < 0 ? 0 : span > 0.08 ? 0.08 : span;
+    clock[0] = now;
     measure();
-    const s = state || {};
-    const levelRaw = s.zones && Number.isFinite(s.zones.keyboard) ? s.zones.keyboard : 0.8 * (Number.isFinite(s.level) ? s.level : 0);
-    const level = clamp01(levelRaw);
+    const s = state || NO_STATE;
+    const levelRaw = s.zones && (typeof s.zones.keyboard === 'number' && s.zones.keyboard - s.zones.keyboard === 0) ? s.zones.keyboard : 0.8 * ((typeof s.level === 'number' && s.level - s.level === 0) ? s.level : 0);
+    const level = levelRaw < 0 ? 0 : levelRaw > 1 ? 1 : levelRaw;
     let snowing;
     if (typeof s.snowActive === 'boolean') snowing = s.snowActive;
     else if (typeof s.fallingActive === 'boolean') snowing = s.fallingActive;
-    else snowing = (Number.isFinite(s.level) ? s.level : 0) > 0.01;
+    else snowing = ((typeof s.level === 'number' && s.level - s.level === 0) ? s.level : 0) > 0.01;
     const accumulate = snowing && s.snowAccumulate !== false && !s.snowPaused;
-    const wind = clamp((Number.isFinite(s.wind) ? s.wind : 0) / 100, -1, 1);
-    const strikeSeq = Number.isFinite(s.keyStrikeSeq) ? s.keyStrikeSeq : 0;
-    const burstSeq = Number.isFinite(s.burstSeq) ? s.burstSeq : 0;
+    const windRaw = ((typeof s.wind === 'number' && s.wind - s.wind === 0) ? s.wind : 0) / 100;
+    const wind = windRaw < -1 ? -1 : windRaw > 1 ? 1 : windRaw;
+    const strikeSeq = (typeof s.keyStrikeSeq === 'number' && s.keyStrikeSeq - s.keyStrikeSeq === 0) ? s.keyStrikeSeq : 0;
+    const burstSeq = (typeof s.burstSeq === 'number' && s.burstSeq - s.burstSeq === 0) ? s.burstSeq : 0;
     const flipping = Boolean(s.keyboardFlipping);
     if (!seen) {
       seen = { strikeSeq, burstSeq, flipping };
@@ -258,33 +323,41 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
       if (!flipping) {
         const n = meas.n;
         for (let i = 0; i < n; i += 1) {
-          const col = columns[i];
-          const tilt = clamp(col.v + ((2 * i) / (n - 1) - 1) * wind * 0.1, 0.72, 1.15);
-          const target = clamp01(level * tilt);
-          if (accumulate && col.height < target) col.height = Math.min(target, col.height + Math.max(0.002, (target - col.height) * 1.45 * dt));
-          else if (!accumulate && col.height > target) col.height = Math.max(target, col.height - 0.85 * dt);
+          const tiltRaw = variation[i] + ((2 * i) / (n - 1) - 1) * wind * 0.1;
+          const tilt = tiltRaw < 0.72 ? 0.72 : tiltRaw > 1.15 ? 1.15 : tiltRaw;
+          const goal = level * tilt;
+          const target = goal < 0 ? 0 : goal > 1 ? 1 : goal;
+          const hi = height[i];
+          if (accumulate && hi < target) {
+            const grow = (target - hi) * 1.45 * dt;
+            const next = hi + (grow > 0.002 ? grow : 0.002);
+            height[i] = next < target ? next : target;
+          } else if (!accumulate && hi > target) {
+            const next = hi - 0.85 * dt;
+            height[i] = next > target ? next : target;
+          }
         }
-        const share = Math.min(0.42, 3.6 * dt) / 2;
+        const shareRaw = 3.6 * dt;
+        const share = (shareRaw < 0.42 ? shareRaw : 0.42) / 2;
         for (let i = 0; i + 1 < n; i += 1) {
-          const a = columns[i];
-          const b = columns[i + 1];
-          const diff = a.height - b.height;
-          if (Math.abs(diff) > 0.22) {
-            const move = (Math.abs(diff) - 0.22) * share * Math.sign(diff);
-            a.height -= move;
-            b.height += move;
+          const diff = height[i] - height[i + 1];
+          const size = diff < 0 ? -diff : diff;
+          if (size > 0.22) {
+            const move = (size - 0.22) * share * (diff < 0 ? -1 : 1);
+            height[i] -= move;
+            height[i + 1] += move;
           }
         }
         if (strikeSeq > seen.strikeSeq) {
-          const i = columnOfNorm(Number.isFinite(s.keyStrikeXNorm) ? s.keyStrikeXNorm : 0);
-          const col = columns[i];
-          if (col.height > 0.06) {
-            col.height = Math.max(0, col.height - 0.32);
-            col.dent = 1;
-            for (const j of [i - 1, i + 1]) {
+          const f = 0.5 - ((typeof s.keyStrikeXNorm === 'number' && s.keyStrikeXNorm - s.keyStrikeXNorm === 0) ? s.keyStrikeXNorm : 0) / 2;
+          const i = Math.round((f < 0 ? 0 : f > 1 ? 1 : f) * (n - 1));
+          if (height[i] > 0.06) {
+            height[i] = Math.max(0, height[i] - 0.32);
+            dent[i] = 1;
+            for (let j = i - 1; j <= i + 1; j += 2) {
               if (j < 0 || j >= n) continue;
-              columns[j].height = Math.max(0, columns[j].height - 0.16);
-              columns[j].dent = Math.max(columns[j].dent, 0.55);
+              height[j] = Math.max(0, height[j] - 0.16);
+              dent[j] = Math.max(dent[j], 0.55);
             }
             if (!reduceMotion) throwCrumbs(i, 4, false);
           }
@@ -292,7 +365,11 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
       }
       seen.strikeSeq = strikeSeq;
     }
-    for (const col of columns) col.dent = Math.max(0, col.dent - 4.5 * dt);
+    const settle = 4.5 * dt;
+    for (let i = 0; i < MAX_COLUMNS; i += 1) {
+      const d = dent[i] - settle;
+      dent[i] = d > 0 ? d : 0;
+    }
     const ridgeShown = drawColumns();
     const crumbsShown = stepCrumbs(dt, reduceMotion);
     root.visible = ridgeShown || crumbsShown;
@@ -304,15 +381,15 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
     depositAtWorldX(x, amount = 0.06) {
       if (disposed) return;
       measure();
-      const f = Number.isFinite(x) ? clamp01((x - meas.minX) / meas.extent) : 0.5;
+      const f = (typeof x === 'number' && x - x === 0) ? clamp01((x - meas.minX) / meas.extent) : 0.5;
       deposit(Math.round(f * (meas.n - 1)), amount);
     },
     depositAtNormX(x, amount = 0.06) {
       if (disposed) return;
       measure();
-      deposit(columnOfNorm(Number.isFinite(x) ? x : 0), amount);
+      deposit(columnOfNorm((typeof x === 'number' && x - x === 0) ? x : 0), amount);
     },
-    getColumnHeights: () => columns.slice(0, meas.n).map((c) => c.height),
+    getColumnHeights: () => Array.from(height.subarray(0, meas.n)),
     getActiveColumnCount: () => meas.n,
     getActiveBounds() {
       const rx = meas.extent / 2;

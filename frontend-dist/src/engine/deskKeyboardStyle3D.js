@@ -520,15 +520,18 @@ const _wave = { total: 0, hue: 0 };
 const PRISM_WAVE = Object.freeze({ life: RIPPLE.prismatic.life, speed: RIPPLE.prismatic.speed, band: RIPPLE.prismatic.band, exponent: 1.15, hueDist: 0.32, hueAge: 0.55 });
 const IZAKAYA_WAVE = Object.freeze({ life: RIPPLE.izakaya.life, speed: RIPPLE.izakaya.speed, band: RIPPLE.izakaya.band, exponent: 1.2, hueDist: 0, hueAge: 0 });
 
-function updateKeyboardThemeFrame3D({ boardBase, boardBase98 = null, uniqueKeys = [], nowSec = 0, reduceMotion = false } = {}) {
+function updateKeyboardThemeFrame3D(frame) {
+  const boardBase = frame && frame.boardBase;
   if (!boardBase) return;
   const themeId = boardBase.userData.kbThemeId;
   const THREE = boardBase.userData.kbThemeTHREE;
   if (!themeId || themeId === 'kb_default' || !THREE) return;
+  // The caller's object goes on as it is (a new one per frame would allocate).
   if (themeId === 'kb_custom') {
-    updateCustomKeyboardFrame3D({ boardBase, boardBase98, uniqueKeys, nowSec, reduceMotion });
+    updateCustomKeyboardFrame3D(frame);
     return;
   }
+  const { boardBase98 = null, uniqueKeys = [], nowSec = 0, reduceMotion = false } = frame;
   const t = reduceMotion ? 0.45 : nowSec;
   const C = getFrameColors(THREE);
   const bases = _bases;
@@ -570,8 +573,10 @@ function updateKeyboardThemeFrame3D({ boardBase, boardBase98 = null, uniqueKeys 
   if (themeId === 'kb_shiny_prismatic') {
     const pool = main.ripples.prismatic;
     const R = RIPPLE.prismatic;
-    emitRipplesForKeys(THREE, pool, uniqueKeys, nowSec, shown, true, !reduceMotion);
-    const surge = ageRipples(pool, nowSec, R.life, R.gain, reduceMotion);
+    pool.clock[0] = nowSec;
+    emitRipplesForKeys(THREE, pool, uniqueKeys, shown, true, !reduceMotion);
+    ageRipples(pool, R.life, R.gain, reduceMotion);
+    const surge = pool.clock[1];
     for (const b of bases) {
       const d = stateOf(b).decor.kb_shiny_prismatic;
       if (!d || !d.group.visible) continue;
@@ -607,7 +612,7 @@ function updateKeyboardThemeFrame3D({ boardBase, boardBase98 = null, uniqueKeys 
       cycleColorInto(c, C.pastel, 0.72 * (k.nx ?? 0.5) + 0.1 * (k.row ?? 2) - 0.18 * t);
       mixColorInto(c, c, C.white, k.role === 'plain' ? 0.36 : 0.18);
       if (!reduceMotion) {
-        rippleWaveAt(pool, k.pos ? k.pos.x : k.x, k.z, nowSec, PRISM_WAVE, wave);
+        rippleWaveAt(pool, k, PRISM_WAVE, wave);
         if (wave.total > 0.015) {
           mixColorInto(c, c, cycleColorInto(C.tmp, C.vivid, wave.hue), Math.min(0.85, 0.82 * wave.total));
           mixColorInto(c, c, C.white, Math.min(0.68, 0.62 * wave.total ** 1.35));
@@ -659,8 +664,10 @@ function updateKeyboardThemeFrame3D({ boardBase, boardBase98 = null, uniqueKeys 
   if (themeId === 'kb_restaurant_izakaya') {
     const pool = main.ripples.izakaya;
     const R = RIPPLE.izakaya;
-    emitRipplesForKeys(THREE, pool, uniqueKeys, nowSec, shown, false, !reduceMotion);
-    const rippleSurge = ageRipples(pool, nowSec, R.life, R.gain, reduceMotion);
+    pool.clock[0] = nowSec;
+    emitRipplesForKeys(THREE, pool, uniqueKeys, shown, false, !reduceMotion);
+    ageRipples(pool, R.life, R.gain, reduceMotion);
+    const rippleSurge = pool.clock[1];
     const breath = reduceMotion ? 0.5 : 0.5 + 0.5 * Math.sin(2.3 * t);
     for (const b of bases) {
       const st = stateOf(b);
@@ -680,7 +687,7 @@ function updateKeyboardThemeFrame3D({ boardBase, boardBase98 = null, uniqueKeys 
         if (warm > 0.008) mixColorInto(c, c, C.warm, warm);
       }
       if (!reduceMotion) {
-        rippleWaveAt(pool, k.pos ? k.pos.x : k.x, k.z, nowSec, IZAKAYA_WAVE, wave);
+        rippleWaveAt(pool, k, IZAKAYA_WAVE, wave);
         const g = wave.total;
         if (g > 0.015) {
           mixColorInto(c, c, C.ember, Math.min(0.45, 0.42 * g));
@@ -700,7 +707,8 @@ function triggerKeyboardRipple3D(base, key, nowSec, keypadBase = null) {
   if (base.userData.kbThemeId !== 'kb_shiny_prismatic' || !THREE) return false;
   const pool = stateOf(base).ripples.prismatic;
   if (!pool) return false;
-  emitRipple(THREE, pool, key, nowSec, shownBaseOf(base, keypadBase), true);
+  pool.clock[0] = nowSec;
+  emitRipple(THREE, pool, key, shownBaseOf(base, keypadBase), true);
   return true;
 }
 

@@ -1,6 +1,5 @@
 // The fading ink line behind the desk mouse, drawn as ten SVG polylines (or on a canvas) under the 3D scene.
 import { pickHex, hexToRgb, rgbToHsv, hsvToRgb } from './colorUtils.js?v=1';
-import { clamp01 } from './deskMath.js?v=1';
 
 const MOUSE_TRAIL_LIFE_MS = 1850;
 const MOUSE_TRAIL_MIN_STEP = 0.012;
@@ -56,53 +55,99 @@ function resolveTrailBucketStyles(palette, buckets = MOUSE_TRAIL_STYLE_BUCKETS) 
   return out;
 }
 
-const dist3 = (a, x, y, z) => Math.hypot(a.x - x, a.y - y, a.z - z);
+// The trail's points {x, y, z, t} live in a ring made once (`createTrailBuffer`): oldest at `head`, `count` in
+// use, `anchor` the remembered first position while `anchored`. Positions and times are written field by
+// field, never passed as numbers (those are boxed whenever a call stays out of line), and no array grows or
+// shrinks per frame.
+const newPoint = () => ({ x: 0.5, y: 0.5, z: 0.5, t: 0.5 });
 
-// A point from the pool (or a new one), and back (helpers made once: closures per call allocate).
-function takePoint(pool, x, y, z, t) {
-  const p = (pool && pool.pop()) || {};
-  p.x = x;
-  p.y = y;
-  p.z = z;
-  p.t = t;
-  return p;
+function createTrailBuffer(capacity = MOUSE_TRAIL_MAX_PTS + 1) {
+  const items = [];
+  for (let i = 0; i < capacity; i += 1) items.push(newPoint());
+  return { items, head: 0, count: 0, anchor: newPoint(), anchored: false };
 }
 
-function releasePoint(pool, p) {
-  if (pool && p) pool.push(p);
+const trailPoint = (buf, i) => buf.items[(buf.head + i) % buf.items.length];
+
+function dropFirst(buf) {
+  buf.head = (buf.head + 1) % buf.items.length;
+  buf.count -= 1;
 }
 
-// The buffer rule: drop old points, remember the first position, add points a minimum step apart.
-function stepDeskMouseTrailBuffer(points, position, now, {
-  enabled = true, active = true, lifeMs = MOUSE_TRAIL_LIFE_MS, minStep = MOUSE_TRAIL_MIN_STEP, maxPts = MOUSE_TRAIL_MAX_PTS,
-  pool = null,
-} = {}) {
-  if (!enabled || !active || !position) {
-    while (points.length) releasePoint(pool, points.pop());
-    points.anchor = null;
+function append(buf, from) {
+  if (buf.count === buf.items.length) dropFirst(buf);
+  const p = buf.items[(buf.head + buf.count) % buf.items.length];
+  p.x = from.x;
+  p.y = from.y;
+  p.z = from.z;
+  p.t = from.t;
+  buf.count += 1;
+}
+
+// The squared distance between two points' x, y, z, into `GAP[0]` (a returned number could be boxed).
+const GAP = new Float64Array(1);
+function gap2(a, b) {
+  const dx = a.x - b.x;
+  const dy = a.y - b.y;
+  const dz = a.z - b.z;
+  GAP[0] = dx * dx + dy * dy + dz * dz;
+}
+
+// The buffer rule at `at` (x, y, z, t): drop old points, remember the first position, add points a minimum
+// step apart, keep at most `maxPts`.
+function stepTrailBuffer(buf, at, enabled, active, lifeMs, minStep, maxPts) {
+  if (!enabled || !active) {
+    buf.head = 0;
+    buf.count = 0;
+    buf.anchored = false;
     return 0;
   }
-  const { x, z } = position;
-  const y = Number.isFinite(position.y) ? position.y : 0.02;
-  while (points.length && now - points[0].t > lifeMs) releasePoint(pool, points.shift());
-  if (points.length === 1 && dist3(points[0], x, y, z) < 1e-9) {
-    releasePoint(pool, points.pop());
+  const now = at.t;
+  while (buf.count && now - trailPoint(buf, 0).t > lifeMs) dropFirst(buf);
+  if (buf.count === 1) {
+    gap2(trailPoint(buf, 0), at);
+    if (GAP[0] < 1e-18) buf.count = 0;
   }
-  if (!points.length) {
-    const a = points.anchor;
-    if (!a) {
-      points.anchor = { x, y, z };
-    } else if (dist3(a, x, y, z) >= minStep) {
-      points.push(takePoint(pool, a.x, a.y, a.z, now), takePoint(pool, x, y, z, now));
-      points.anchor = null;
+  const step2 = minStep * minStep;
+  if (!buf.count) {
+    const a = buf.anchor;
+    if (!buf.anchored) {
+      a.x = at.x;
+      a.y = at.y;
+      a.z = at.z;
+      buf.anchored = true;
+    } else {
+      gap2(a, at);
+      if (GAP[0] < step2) return buf.count;
+      a.t = now;
+      append(buf, a);
+      append(buf, at);
+      buf.anchored = false;
     }
-    return points.length;
+    return buf.count;
   }
-  if (dist3(points[points.length - 1], x, y, z) >= minStep) {
-    points.push(takePoint(pool, x, y, z, now));
-    while (points.length > maxPts) releasePoint(pool, points.shift());
+  gap2(trailPoint(buf, buf.count - 1), at);
+  if (GAP[0] >= step2) {
+    append(buf, at);
+    const most = maxPts < buf.items.length - 1 ? maxPts : buf.items.length - 1;
+    while (buf.count > most) dropFirst(buf);
   }
-  return points.length;
+  return buf.count;
+}
+
+const _at = newPoint();
+
+// The buffer rule for a position {x, z, y (0.02 if missing)} at `now`, on a buffer from `createTrailBuffer`.
+function stepDeskMouseTrailBuffer(buf, position, now, {
+  enabled = true, active = true, lifeMs = MOUSE_TRAIL_LIFE_MS, minStep = MOUSE_TRAIL_MIN_STEP, maxPts = MOUSE_TRAIL_MAX_PTS,
+} = {}) {
+  if (position) {
+    _at.x = position.x;
+    _at.y = Number.isFinite(position.y) ? position.y : 0.02;
+    _at.z = position.z;
+    _at.t = now;
+  }
+  return stepTrailBuffer(buf, _at, enabled && Boolean(position), active, lifeMs, minStep, maxPts);
 }
 
 // A stroke width in SVG units: the pixel width to two decimals.
@@ -112,11 +157,11 @@ function createDeskMouseTrail2D({
   hostEl = null, externalCanvas = null, externalCtx = null, lifeMs = MOUSE_TRAIL_LIFE_MS, minStep = MOUSE_TRAIL_MIN_STEP,
   maxPts = MOUSE_TRAIL_MAX_PTS, maxDpr = 1.5, styleBuckets = MOUSE_TRAIL_STYLE_BUCKETS,
 } = {}) {
-  const points = [];
-  points.anchor = null;
-  const pool = [];
-  const live = { x: 0, y: 0.02, z: 0, valid: false };
-  const bufferOpts = { lifeMs, minStep, maxPts, pool };
+  const buf = createTrailBuffer(maxPts + 1);
+  // The mouse's place and the frame's time; numbers start as doubles so that the fields keep their form.
+  const live = { x: 0.5, y: 0.02, z: 0.5, t: 0.5, valid: false };
+  // A point handed to `putPoint` (x, y) in pixels: a Float64Array, not arguments, so nothing is boxed.
+  const at = new Float64Array(2);
   const sx = new Float64Array(maxPts + 1);
   const sy = new Float64Array(maxPts + 1);
   const st = new Float64Array(maxPts + 1);
@@ -167,7 +212,7 @@ function createDeskMouseTrail2D({
   function showLine(line, on) {
     if (line.shown === on) return;
     line.shown = on;
-    for (const el of line.els) el.setAttribute('display', on ? 'inline' : 'none');
+    for (let e = 0; e < line.els.length; e += 1) line.els[e].setAttribute('display', on ? 'inline' : 'none');
   }
 
   function hideDom() {
@@ -180,8 +225,9 @@ function createDeskMouseTrail2D({
   }
 
   function clear({ release = false } = {}) {
-    while (points.length) pool.push(points.pop());
-    points.anchor = null;
+    buf.head = 0;
+    buf.count = 0;
+    buf.anchored = false;
     live.valid = false;
     hideDom();
     if (canvas && ctx) {
@@ -194,15 +240,17 @@ function createDeskMouseTrail2D({
 
   function sample({ x, z, y = 0.02, enabled = true, active = true, now = 0 } = {}) {
     if (disposed) return 0;
-    if (!enabled || !active || !Number.isFinite(x) || !Number.isFinite(z)) {
-      if (points.length || live.valid || !domHidden) clear();
+    // Finite numbers only; `x - x === 0` rather than Number.isFinite, which boxes its number in some tiers.
+    if (!enabled || !active || !(typeof x === 'number' && x - x === 0) || !(typeof z === 'number' && z - z === 0)) {
+      if (buf.count || live.valid || !domHidden) clear();
       return 0;
     }
     live.x = x;
     live.y = y;
     live.z = z;
+    live.t = now;
     live.valid = true;
-    return stepDeskMouseTrailBuffer(points, live, now, bufferOpts);
+    return stepTrailBuffer(buf, live, true, true, lifeMs, minStep, maxPts);
   }
 
   function ensureStyles(mouseId, customColor, fallbackAccent) {
@@ -222,12 +270,9 @@ function createDeskMouseTrail2D({
     return styles;
   }
 
-  // Segment i runs from the previous midpoint (or the first point) toward the midpoint after point i + 1.
-  const segStartX = (i) => (i === 0 ? sx[0] : (sx[i - 1] + sx[i]) / 2);
-  const segStartY = (i) => (i === 0 ? sy[0] : (sy[i - 1] + sy[i]) / 2);
-
-  // Writes point k of a bucket's polylines when it changed; the lists grow (once) to the longest run seen.
-  function putPoint(line, k, x, y) {
+  // Writes point k of a bucket's polylines from `at` when it changed; the lists grow (once) to the longest run
+  // seen.
+  function putPoint(line, k) {
     if (k >= line.x.length) {
       const grown = Math.max(8, line.x.length * 2);
       const gx = new Int32Array(grown);
@@ -238,8 +283,8 @@ function createDeskMouseTrail2D({
       line.x = gx;
       line.y = gy;
     }
-    const kx = Math.round(x * SVG_UNITS_PER_PX);
-    const ky = Math.round(y * SVG_UNITS_PER_PX);
+    const kx = Math.round(at[0] * SVG_UNITS_PER_PX);
+    const ky = Math.round(at[1] * SVG_UNITS_PER_PX);
     for (let e = 0; e < 2; e += 1) {
       const items = line.items[e];
       if (k === items.length) {
@@ -259,6 +304,7 @@ function createDeskMouseTrail2D({
     }
   }
 
+  // Segment i runs from the previous midpoint (or the first point) toward the midpoint after point i + 1.
   // A bucket's run of segments as one polyline: each quadratic segment from its start toward its end through
   // its control point becomes two lines, through the curve's middle. Points past the run repeat its last one.
   function buildLine(bucket, n) {
@@ -266,26 +312,32 @@ function createDeskMouseTrail2D({
     let k = 0;
     for (let i = 0; i < n - 1; i += 1) {
       if (segBucket[i] !== bucket) continue;
-      const x0 = segStartX(i);
-      const y0 = segStartY(i);
+      const x0 = i === 0 ? sx[0] : (sx[i - 1] + sx[i]) / 2;
+      const y0 = i === 0 ? sy[0] : (sy[i - 1] + sy[i]) / 2;
       if (k === 0) {
-        putPoint(line, 0, x0, y0);
+        at[0] = x0;
+        at[1] = y0;
+        putPoint(line, 0);
         k = 1;
       }
       const last = i === n - 2;
       const ex = last ? sx[i + 1] : (sx[i] + sx[i + 1]) / 2;
       const ey = last ? sy[i + 1] : (sy[i] + sy[i + 1]) / 2;
-      putPoint(line, k, (x0 + 2 * sx[i] + ex) / 4, (y0 + 2 * sy[i] + ey) / 4);
-      putPoint(line, k + 1, ex, ey);
+      at[0] = (x0 + 2 * sx[i] + ex) / 4;
+      at[1] = (y0 + 2 * sy[i] + ey) / 4;
+      putPoint(line, k);
+      at[0] = ex;
+      at[1] = ey;
+      putPoint(line, k + 1);
       k += 2;
     }
     if (k === 0) {
       showLine(line, false);
       return;
     }
-    const lx = line.x[k - 1] / SVG_UNITS_PER_PX;
-    const ly = line.y[k - 1] / SVG_UNITS_PER_PX;
-    for (let j = k; j < line.items[0].length; j += 1) putPoint(line, j, lx, ly);
+    at[0] = line.x[k - 1] / SVG_UNITS_PER_PX;
+    at[1] = line.y[k - 1] / SVG_UNITS_PER_PX;
+    for (let j = k; j < line.items[0].length; j += 1) putPoint(line, j);
     showLine(line, true);
   }
 
@@ -304,7 +356,7 @@ function createDeskMouseTrail2D({
         }
         if (!open) {
           ctx.beginPath();
-          ctx.moveTo(segStartX(i) * dpr, segStartY(i) * dpr);
+          ctx.moveTo((i === 0 ? sx[0] : (sx[i - 1] + sx[i]) / 2) * dpr, (i === 0 ? sy[0] : (sy[i - 1] + sy[i]) / 2) * dpr);
           open = true;
         }
         const last = i === n - 2;
@@ -321,19 +373,23 @@ function createDeskMouseTrail2D({
   } = {}) {
     if (disposed) return false;
     if (!enabled || !active || !camera || !projVec) {
-      if (points.length || !domHidden) clear();
+      if (buf.count || !domHidden) clear();
       return false;
     }
     let n = 0;
-    const last = points[points.length - 1];
-    const withLive = Boolean(last && live.valid && dist3(last, live.x, live.y, live.z) > 0.0001);
-    const total = points.length + (withLive ? 1 : 0);
+    const count = buf.count;
+    if (count > 0) gap2(trailPoint(buf, count - 1), live);
+    const withLive = count > 0 && live.valid && GAP[0] > 1e-8;
+    const total = count + (withLive ? 1 : 0);
     for (let i = 0; i < total; i += 1) {
-      const p = i < points.length ? points[i] : live;
-      projVec.set(p.x, p.y, p.z).project(camera);
+      const p = i < count ? trailPoint(buf, i) : live;
+      projVec.x = p.x;
+      projVec.y = p.y;
+      projVec.z = p.z;
+      projVec.project(camera);
       sx[n] = ((projVec.x + 1) / 2) * w;
       sy[n] = ((1 - projVec.y) / 2) * h;
-      st[n] = i < points.length ? p.t : now;
+      st[n] = i < count ? p.t : now;
       n += 1;
     }
     if (n < 2) {
@@ -343,7 +399,8 @@ function createDeskMouseTrail2D({
     ensureStyles(mouseId, customColor, fallbackAccent);
     let drawn = 0;
     for (let i = 0; i < n - 1; i += 1) {
-      const strength = clamp01(1 - (now - st[i + 1]) / lifeMs) ** 1.2;
+      const f = 1 - (now - st[i + 1]) / lifeMs;
+      const strength = (f < 0 ? 0 : f > 1 ? 1 : f) ** 1.2;
       segBucket[i] = strength <= 0.01 ? -1 : Math.min(styleBuckets - 1, Math.floor(strength * 10));
       // Points come in time order, so buckets rise along the trail and each is one run; a clock that went
       // back keeps them rising.
@@ -400,7 +457,7 @@ function createDeskMouseTrail2D({
 
   return {
     sample, draw, clear,
-    hasActiveTrail: (now) => points.length > 0 && now - points[points.length - 1].t < lifeMs,
+    hasActiveTrail: (now) => buf.count > 0 && now - trailPoint(buf, buf.count - 1).t < lifeMs,
     dispose() {
       if (disposed) return;
       clear({ release: true });
@@ -408,7 +465,7 @@ function createDeskMouseTrail2D({
       svg?.remove();
       svg = null;
     },
-    getPointCount: () => points.length,
+    getPointCount: () => buf.count,
     getCanvas: () => canvas || svg,
     isDomCleared: () => domHidden,
   };
@@ -416,5 +473,5 @@ function createDeskMouseTrail2D({
 
 export {
   MOUSE_TRAIL_LIFE_MS, MOUSE_TRAIL_MIN_STEP, MOUSE_TRAIL_MAX_PTS, MOUSE_TRAIL_STYLE_BUCKETS, MOUSE_TRAIL_INK,
-  resolveMouseTrailPalette, resolveTrailBucketStyles, stepDeskMouseTrailBuffer, createDeskMouseTrail2D,
+  resolveMouseTrailPalette, resolveTrailBucketStyles, createTrailBuffer, stepDeskMouseTrailBuffer, createDeskMouseTrail2D,
 };

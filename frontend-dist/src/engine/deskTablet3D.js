@@ -120,7 +120,7 @@ function drawTabletCanvas(ctx, theme, points, now) {
     const age = (now - b.t) / STROKE_LIFE_MS;
     const f = clamp01(1 - age * age);
     if (f <= 0.01) continue;
-    const width = baseWidth * (0.65 + 0.75 * (Number.isFinite(b.p) ? b.p : 0.72));
+    const width = baseWidth * (0.65 + 0.75 * ((typeof b.p === 'number' && b.p - b.p === 0) ? b.p : 0.72));
     const seg = () => {
       ctx.beginPath();
       ctx.moveTo(a.x, a.y);
@@ -321,15 +321,35 @@ function createDeskTablet3D(THREE, { showPen = true, canvasFactory = null } = {}
   const sinceShortcut = (s, now) => (Number.isFinite(s?.expressKeyAt) ? now - s.expressKeyAt : Infinity);
   const shortcutActive = (s, now) => Boolean(s && (s.expressKeyHeld || sinceShortcut(s, now) < 220));
 
-  function update(state, dt, now, visibility, { motion = null, deskDir: dir = 1, reduceMotion = false, position = null, scale = 1 } = {}) {
+  // The frame's entry: while the tablet is hidden and the desk side unchanged (most frames) it only hides the
+  // group. Kept small so that it is optimised early; the rest is `updateShown`, given the caller's own
+  // arguments (nothing new to box).
+  function update(state, dt, now, visibility, opts) {
+    const motion = opts ? opts.motion : null;
+    const mv = motion ? motion.vis : undefined;
+    const vis = typeof mv === 'number' && mv - mv === 0 ? mv : visibility;
+    const dir = opts && opts.deskDir === -1 ? -1 : 1;
+    if (typeof vis === 'number' && vis > 0.015) return updateShown(state, dt, now, visibility, opts);
+    if (started && dir !== deskDir) return updateShown(state, dt, now, visibility, opts);
+    started = true;
+    group.visible = false;
+    handoverLeft = 0;
+    shortcutHoldLeft = 0;
+    return undefined;
+  }
+
+  function updateShown(state, dt, now, visibility, { motion = null, deskDir: dir = 1, reduceMotion = false, position = null, scale = 1 } = {}) {
     const s = state || {};
-    const d = clamp(Number.isFinite(dt) ? dt : 0.016, 0.001, 0.05);
-    const v = clamp01(motion && Number.isFinite(motion.vis) ? motion.vis : (Number.isFinite(visibility) ? visibility : 0));
+    const dRaw = (typeof dt === 'number' && dt - dt === 0) ? dt : 0.016;
+    const d = dRaw < 0.001 ? 0.001 : dRaw > 0.05 ? 0.05 : dRaw;
+    const vis = motion && (typeof motion.vis === 'number' && motion.vis - motion.vis === 0) ? motion.vis
+      : ((typeof visibility === 'number' && visibility - visibility === 0) ? visibility : 0);
+    const v = vis < 0 ? 0 : vis > 1 ? 1 : vis;
     const nextDir = dir === -1 ? -1 : 1;
     if (started && nextDir !== deskDir) {
       deskDir = nextDir;
-      pen.x = clamp(Number.isFinite(s.nx) ? s.nx : 0, -1, 1) * deskDir;
-      pen.z = clamp(Number.isFinite(s.ny) ? s.ny : 0, -1, 1);
+      pen.x = clamp((typeof s.nx === 'number' && s.nx - s.nx === 0) ? s.nx : 0, -1, 1) * deskDir;
+      pen.z = clamp((typeof s.ny === 'number' && s.ny - s.ny === 0) ? s.ny : 0, -1, 1);
       pen.vx = 0;
       pen.vz = 0;
       points.length = 0;
@@ -350,14 +370,14 @@ function createDeskTablet3D(THREE, { showPen = true, canvasFactory = null } = {}
     const pos = position || TABLET_BASE_POS;
     group.position.set(pos.x, pos.y + (motion ? motion.offsetY : (1 - v) * -0.26), pos.z + (motion ? motion.offsetZ : 0));
     tilt.rotation.x = 0.125 + (motion ? motion.pitchOffset : 0);
-    const sc = Number.isFinite(scale) ? scale : 1;
+    const sc = (typeof scale === 'number' && scale - scale === 0) ? scale : 1;
     const base = lerp(0.72, 1, v);
     group.scale.set((motion ? motion.scaleX : base) * sc * deskDir, (motion ? motion.scaleY : base) * sc, (motion ? motion.scaleZ : base) * sc);
     m.shadow.opacity = 0.14 * (motion ? motion.shadowOpacity : v);
     shadowMesh.scale.set(1.68 / 1.36, 1, 0.96 / 1.36);
     // Pen.
-    const tx = clamp(Number.isFinite(s.nx) ? s.nx : 0, -1, 1) * deskDir;
-    const tz = clamp(Number.isFinite(s.ny) ? s.ny : 0, -1, 1);
+    const tx = clamp((typeof s.nx === 'number' && s.nx - s.nx === 0) ? s.nx : 0, -1, 1) * deskDir;
+    const tz = clamp((typeof s.ny === 'number' && s.ny - s.ny === 0) ? s.ny : 0, -1, 1);
     const px0 = pen.x;
     const pz0 = pen.z;
     pen.x += (tx - pen.x) * easeFactor(22, d);
@@ -366,7 +386,7 @@ function createDeskTablet3D(THREE, { showPen = true, canvasFactory = null } = {}
     pen.vz += ((pen.z - pz0) / d - pen.vz) * easeFactor(14, d);
     const isDown = Boolean(s.penDown);
     pen.down += ((isDown ? 1 : 0) - pen.down) * easeFactor(28, d);
-    const pressure = clamp(Number.isFinite(s.pressure) && s.pressure > 0 ? s.pressure : 0.75, 0.2, 1);
+    const pressure = clamp((typeof s.pressure === 'number' && s.pressure - s.pressure === 0) && s.pressure > 0 ? s.pressure : 0.75, 0.2, 1);
     const mx = AREA.x + 0.36 * AREA.w * pen.x;
     const mz = 0.36 * AREA.d * pen.z;
     const pd = pen.down;

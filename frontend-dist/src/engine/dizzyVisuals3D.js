@@ -39,11 +39,11 @@ function createDizzySpiralEye(THREE, {
       }
     },
     update(amount, angle) {
-      const a = Number.isFinite(amount) ? amount : 0;
+      const a = (typeof amount === 'number' && amount - amount === 0) ? amount : 0;
       group.visible = a > 0.02;
       if (!group.visible) return;
       group.scale.setScalar(0.55 + 0.45 * a);
-      spinPivot.rotation.z = Number.isFinite(angle) ? angle : 0;
+      spinPivot.rotation.z = (typeof angle === 'number' && angle - angle === 0) ? angle : 0;
     },
     dispose() {
       tube.dispose();
@@ -138,7 +138,7 @@ function createDizzyHalo(THREE, {
   return {
     group, stars,
     update(amount, now = 0, direction = 1, reduceMotion = false) {
-      const a = Number.isFinite(amount) ? amount : 0;
+      const a = (typeof amount === 'number' && amount - amount === 0) ? amount : 0;
       group.visible = a > 0.02;
       if (!group.visible) return;
       group.scale.setScalar(0.45 + 0.55 * a);

@@ -35,12 +35,16 @@ const DIGIT_SEGMENTS = Object.freeze(['ABCDEF', 'BC', 'ABGED', 'ABGCD', 'FGBC', 
 const DEPTH_OFFSETS = Object.freeze([4.2, 3.1, 2, 1]);
 const ROUNDED_FONT = "'Nunito', 'Varela Round', 'Noto Sans', 'DejaVu Sans', sans-serif";
 
+// Loops rather than `some` with a callback: these run every frame, and a callback made per call allocates.
 function normalizePomoClockStyle(value) {
-  return POMO_CLOCK_STYLES.some((s) => s.id === value) ? value : 'led3d';
+  for (let i = 0; i < POMO_CLOCK_STYLES.length; i += 1) if (POMO_CLOCK_STYLES[i].id === value) return value;
+  return 'led3d';
 }
 
 function normalizePomoClockColorMode(value) {
-  return value === 'custom' || POMO_CLOCK_COLOR_PRESETS.some((p) => p.id === value) ? value : 'auto';
+  if (value === 'custom') return value;
+  for (let i = 0; i < POMO_CLOCK_COLOR_PRESETS.length; i += 1) if (POMO_CLOCK_COLOR_PRESETS[i].id === value) return value;
+  return 'auto';
 }
 
 function normalizePomoClockCustomColor(value) {
@@ -143,6 +147,30 @@ function renderLed(t, colonOn, p, W) {
   return { W, H: 62, body: `<g transform="translate(7 2) skewX(-8)">${body}</g>` };
 }
 
+// The live face's LED body: each digit a <use> of one of ten digits drawn once in <defs>, each colon a group
+// shown or hidden, so that a new time changes attributes only. Same pixels as `renderLed`.
+function renderLedLive(t, colonOn, p, W, gid) {
+  let defs = '<defs>';
+  for (let n = 0; n < 10; n += 1) {
+    defs += `<g id="${gid}-d${n}">`;
+    for (const seg of DIGIT_SEGMENTS[n]) defs += ledSegment(0, seg, p);
+    defs += '</g>';
+  }
+  defs += '</defs>';
+  let body = '';
+  let x = 10;
+  for (const ch of t) {
+    if (ch === ':') {
+      body += `<g data-colon="" display="${colonOn ? 'inline' : 'none'}">${ledDot(x + 5, 17, p)}${ledDot(x + 5, 35, p)}</g>`;
+      x += 16;
+      continue;
+    }
+    body += `<use data-digit="" href="#${gid}-d${Number(ch)}" x="${x}"/>`;
+    x += 36;
+  }
+  return { W, H: 62, defs, body: `<g transform="translate(7 2) skewX(-8)">${body}</g>` };
+}
+
 const timeText = (m, s, colonOpacity, attrs) => `<text ${attrs} text-anchor="middle">${m}`
   + `<tspan opacity="${colonOpacity}">:</tspan>${s}</text>`;
 
@@ -196,8 +224,9 @@ function renderFlip(m, s, phase, colonOn, p, W, extra) {
   return { W, H, body };
 }
 
+// `live`: the markup of a live face (see createLiveClockFace).
 function renderElectronicClockSVG(text, phase = 'focus', colonOn = true, {
-  style = 'led3d', colorMode = 'auto', customColor = DEFAULT_CLOCK_COLOR, reduceMotion = false,
+  style = 'led3d', colorMode = 'auto', customColor = DEFAULT_CLOCK_COLOR, reduceMotion = false, live = false,
 } = {}) {
   const t = normalizeClockTimeText(text);
   const st = normalizePomoClockStyle(style);
@@ -208,20 +237,123 @@ function renderElectronicClockSVG(text, phase = 'focus', colonOn = true, {
   const [m, s] = t.split(':');
   const gid = `pomo-${st}-${p.face.slice(1)}-${ph}`;
   let r;
-  if (st === 'led3d') r = renderLed(t, colon, p, totalW);
+  if (st === 'led3d') r = live ? renderLedLive(t, colon, p, totalW, gid) : renderLed(t, colon, p, totalW);
   else if (st === 'alarm') r = renderAlarm(m, s, ph, colon, p, totalW, reduceMotion);
   else if (st === 'capsule') r = renderCapsule(m, s, ph, colon, p, totalW, gid);
   else r = renderFlip(m, s, ph, colon, p, totalW, totalW - 212);
   return `<svg class="pomo-led-svg" xmlns="http://www.w3.org/2000/svg" viewBox="-6 -6 ${r.W + 12} ${r.H + 12}" `
-    + `width="100%" height="100%" aria-hidden="true">${filterDefs(gid, p)}<g filter="url(#${gid})">${r.body}</g></svg>`;
+    + `width="100%" height="100%" aria-hidden="true">${filterDefs(gid, p)}${r.defs || ''}<g filter="url(#${gid})">${r.body}</g></svg>`;
+}
+
+// Minute and second texts, made once each.
+const PADDED = [];
+const padded = (n) => PADDED[n] || (PADDED[n] = String(n).padStart(2, '0'));
+// A time text of the right shape for sizes: only its digit counts matter.
+const SHAPES = [];
+const clockShape = (minuteDigits) => SHAPES[minuteDigits] || (SHAPES[minuteDigits] = `${'0'.repeat(minuteDigits)}:00`);
+const minuteDigitsOf = (minutes) => (minutes < 100 ? 2 : String(minutes).length);
+
+// The focus clock's live face in `el`. Its SVG is built once per look (style, colours, phase, motion and
+// minute digits); a new second or a colon blink then sets only attributes and texts, from strings made once,
+// so that a running clock allocates nothing. `show` answers whether it wrote anything.
+function createLiveClockFace(el) {
+  const look = { style: '', colorMode: '', custom: '', phase: '', reduce: false, digits: 0 };
+  const shown = { minutes: -1, seconds: -1, colon: false };
+  let parts = null;
+
+  function build(minutes, seconds, phase, colon, style, colorMode, custom, reduce, digits) {
+    look.style = style;
+    look.colorMode = colorMode;
+    look.custom = custom;
+    look.phase = phase;
+    look.reduce = reduce;
+    look.digits = digits;
+    el.innerHTML = renderElectronicClockSVG(`${padded(minutes)}:${padded(seconds)}`, phase, colon, {
+      style, colorMode, customColor: custom, reduceMotion: reduce, live: true,
+    });
+    const svg = el.querySelector('svg');
+    const gid = svg.querySelector('filter').id;
+    const text = style === 'alarm' || style === 'capsule' ? svg.querySelector('text') : null;
+    const rocking = style === 'alarm' && phase === 'break' && !reduce;
+    const cx = getElectronicClockMetrics(clockShape(digits), style).totalW / 2;
+    parts = {
+      uses: Array.from(svg.querySelectorAll('use[data-digit]')),
+      hrefs: Array.from({ length: 10 }, (_, n) => `#${gid}-d${n}`),
+      colonGroups: Array.from(svg.querySelectorAll('g[data-colon]')),
+      mText: text ? text.firstChild : null,
+      sText: text ? text.lastChild : null,
+      tspan: text ? text.querySelector('tspan') : null,
+      dim: style === 'alarm' ? '0.22' : '0.25',
+      dot: style === 'alarm' ? svg.querySelector('circle[opacity]') : null,
+      rock: rocking ? svg.querySelector('g[filter] > g[transform]') : null,
+      rocks: rocking ? [`rotate(-5 ${cx} 96)`, `rotate(5 ${cx} 96)`] : null,
+      cards: style === 'flip' ? Array.from(svg.querySelectorAll('text'), (t) => t.firstChild) : null,
+      colonDots: style === 'flip' ? Array.from(svg.querySelectorAll('circle[opacity]')) : null,
+      digitsShown: null,
+    };
+    parts.digitsShown = new Int8Array(parts.uses.length).fill(-1);
+    if (parts.uses.length) setDigits(minutes, seconds);
+    shown.minutes = minutes;
+    shown.seconds = seconds;
+    shown.colon = colon;
+  }
+
+  // Digits from the right: the seconds' two, then the minutes'; a <use> changes only when its digit does.
+  function setDigits(minutes, seconds) {
+    const { uses, hrefs, digitsShown } = parts;
+    let v = seconds;
+    for (let k = uses.length - 1; k >= 0; k -= 1) {
+      const d = v % 10;
+      if (digitsShown[k] !== d) {
+        digitsShown[k] = d;
+        uses[k].setAttribute('href', hrefs[d]);
+      }
+      v = k === uses.length - 2 ? minutes : Math.floor(v / 10);
+    }
+  }
+
+  function show(remaining, phase, colon, style, colorMode, custom, reduce) {
+    const minutes = Math.floor(remaining / 60);
+    const seconds = remaining % 60;
+    const digits = minuteDigitsOf(minutes);
+    if (!parts || look.style !== style || look.colorMode !== colorMode || look.custom !== custom || look.phase !== phase
+      || look.reduce !== reduce || look.digits !== digits) {
+      build(minutes, seconds, phase, colon, style, colorMode, custom, reduce, digits);
+      return true;
+    }
+    const timeChanged = shown.minutes !== minutes || shown.seconds !== seconds;
+    const colonChanged = shown.colon !== colon;
+    if (!timeChanged && !colonChanged) return false;
+    const p = parts;
+    if (timeChanged) {
+      if (p.uses.length) setDigits(minutes, seconds);
+      const m = p.mText || (p.cards && p.cards[0]);
+      const sec = p.sText || (p.cards && p.cards[1]);
+      if (m && shown.minutes !== minutes) m.data = padded(minutes);
+      if (sec && shown.seconds !== seconds) sec.data = padded(seconds);
+    }
+    if (colonChanged) {
+      for (let i = 0; i < p.colonGroups.length; i += 1) p.colonGroups[i].setAttribute('display', colon ? 'inline' : 'none');
+      if (p.tspan) p.tspan.setAttribute('opacity', colon ? '1' : p.dim);
+      if (p.dot && phase === 'paused') p.dot.setAttribute('opacity', colon ? '1' : '0.35');
+      if (p.rock) p.rock.setAttribute('transform', p.rocks[colon ? 1 : 0]);
+      if (p.colonDots) for (let i = 0; i < p.colonDots.length; i += 1) p.colonDots[i].setAttribute('opacity', colon ? '1' : '0.24');
+    }
+    shown.minutes = minutes;
+    shown.seconds = seconds;
+    shown.colon = colon;
+    return true;
+  }
+
+  return { show, clockShape, shape: () => clockShape(look.digits || 2) };
 }
 
 function computeElectronicClockLayout({
   stageW, stageH, projX = 0, projY = 0, mmss = '25:00', style = 'led3d', maxPyRatio = 0.34, crownPy, crownLeftPx,
   crownRightPx, preferSide = 'left', topPad = 10, hoverUpFactor = 1.12, crownGap = 6,
 } = {}) {
-  const W = Math.max(120, Number.isFinite(stageW) ? stageW : 420);
-  const H = Math.max(90, Number.isFinite(stageH) ? stageH : 330);
+  const W = Math.max(120, (typeof stageW === 'number' && stageW - stageW === 0) ? stageW : 420);
+  const H = Math.max(90, (typeof stageH === 'number' && stageH - stageH === 0) ? stageH : 330);
   const st = normalizePomoClockStyle(style);
   const { aspectHOverW: aspect } = getElectronicClockMetrics(mmss, st);
   const ratio = st === 'alarm' ? 0.23 : st === 'flip' ? 0.255 : 0.245;
@@ -229,13 +361,13 @@ function computeElectronicClockLayout({
   const clearance = () => hoverUpFactor * width * aspect + topPad;
   const ax = ((projX + 1) / 2) * W;
   const ay = ((1 - projY) / 2) * H;
-  const hasCrown = Number.isFinite(crownPy);
+  const hasCrown = (typeof crownPy === 'number' && crownPy - crownPy === 0);
   if (hasCrown) {
     const room = crownPy - topPad - crownGap;
     const needed = Math.min(width, Math.max(68, Math.round(0.175 * W))) * aspect * hoverUpFactor;
     if (room < needed) {
-      const G = Number.isFinite(crownLeftPx) ? crownLeftPx : ax - 0.11 * W;
-      const I = Number.isFinite(crownRightPx) ? crownRightPx : ax + 0.11 * W;
+      const G = (typeof crownLeftPx === 'number' && crownLeftPx - crownLeftPx === 0) ? crownLeftPx : ax - 0.11 * W;
+      const I = (typeof crownRightPx === 'number' && crownRightPx - crownRightPx === 0) ? crownRightPx : ax + 0.11 * W;
       const space = { left: G - 16, right: W - 8 - (I + 8) };
       let side = preferSide === 'right' ? 'right' : 'left';
       const other = side === 'left' ? 'right' : 'left';
@@ -303,7 +435,7 @@ function measureVisibleHeadAccessoryScreenBounds(group, camera, stageW, stageH, 
       right = Math.max(right, px);
     }
   }
-  if (!Number.isFinite(top) || !Number.isFinite(left)) return null;
+  if (!(typeof top === 'number' && top - top === 0) || !(typeof left === 'number' && left - left === 0)) return null;
   return {
     hasAccessory: true, topPy: top, leftPx: clamp(left - 4, 0, W), rightPx: clamp(right + 4, 0, W), centerPx: (left + right) / 2,
   };
@@ -312,5 +444,5 @@ function measureVisibleHeadAccessoryScreenBounds(group, camera, stageW, stageH, 
 export {
   POMO_CLOCK_STYLES, POMO_CLOCK_COLOR_PRESETS, DIGIT_SEGMENTS, normalizePomoClockStyle, normalizePomoClockColorMode,
   normalizePomoClockCustomColor, normalizeClockTimeText, resolveClockPalette, getElectronicClockMetrics,
-  renderElectronicClockSVG, computeElectronicClockLayout, measureVisibleHeadAccessoryScreenBounds,
+  renderElectronicClockSVG, createLiveClockFace, computeElectronicClockLayout, measureVisibleHeadAccessoryScreenBounds,
 };

@@ -1,6 +1,6 @@
 // Pieces shared by the keyboard themes and the custom keyboard: base sizes, base-shaped shells, colour cycles,
 // ripple pools and disposal that spares shared resources.
-import { clamp01, fract } from './deskMath.js?v=1';
+import { fract } from './deskMath.js?v=1';
 
 const RIPPLE_THRESHOLD = 0.62;
 const RIPPLE_GAP_S = 0.055;
@@ -59,14 +59,16 @@ function disposeDecor(group) {
   group.parent?.remove(group);
 }
 
-// A ring of ripple slots; keys that cross the energy threshold start ripples taken in turn.
+// A ring of ripple slots; keys that cross the energy threshold start ripples taken in turn. `clock[0]` is the
+// frame's time in seconds (callers write it) and `clock[1]` the surge `ageRipples` found: numbers
+// handed over in a Float64Array stay unboxed whether or not the optimiser inlines the call. Slot numbers start
+// as doubles (NaN: none yet) so that their fields never change representation.
 function createRipplePool(THREE, slots) {
-  return {
-    cursor: 0,
-    slots: Array.from({ length: slots }, () => ({
-      active: false, x: 0, z: 0, local: new THREE.Vector3(), baseRef: null, born: 0, hue: 0,
-    })),
-  };
+  const slotList = [];
+  for (let i = 0; i < slots; i += 1) {
+    slotList.push({ active: false, x: Number.NaN, z: Number.NaN, local: new THREE.Vector3(), baseRef: null, born: Number.NaN, hue: Number.NaN });
+  }
+  return { cursor: 0, clock: new Float64Array(2), slots: slotList };
 }
 
 function stopRipples(pool) {
@@ -76,8 +78,9 @@ function stopRipples(pool) {
 
 const _world = { v: null };
 
-// Starts a ripple at a key: its world x and z, its place relative to the shown base, birth time and hue offset.
-function emitRipple(THREE, pool, key, nowSec, shownBase, withHue) {
+// Starts a ripple at a key, born at the pool's clock: its world x and z, its place relative to the shown base
+// and its hue offset.
+function emitRipple(THREE, pool, key, shownBase, withHue) {
   const i = pool.cursor;
   const slot = pool.slots[i];
   pool.cursor = (i + 1) % pool.slots.length;
@@ -91,28 +94,41 @@ function emitRipple(THREE, pool, key, nowSec, shownBase, withHue) {
   slot.local.copy(w);
   if (shownBase) shownBase.worldToLocal(slot.local);
   slot.baseRef = shownBase;
-  slot.born = nowSec;
-  slot.hue = withHue ? fract(0.8 * (key.nx ?? 0.5) + 0.19 * i) : 0;
+  slot.born = pool.clock[0];
+  if (withHue) {
+    const h = 0.8 * (key.nx ?? 0.5) + 0.19 * i;
+    slot.hue = h - Math.floor(h);
+  } else slot.hue = 0;
   return slot;
 }
 
-// Runs emission over the keys: an energy crossing above 0.62, at most once per key every 0.055 s.
-function emitRipplesForKeys(THREE, pool, keys, nowSec, shownBase, withHue, allow) {
-  for (const k of keys) {
-    const e = Math.max(k.glow || 0, k.hit || 0);
-    const prev = k._ripplePrevEnergy ?? 0;
-    k._ripplePrevEnergy = e;
+// Runs emission over the keys at the pool's clock: an energy crossing above 0.62, at most once per key every
+// 0.055 s. A key's last energy and ripple time live in its `rippleMemo` (two doubles).
+function emitRipplesForKeys(THREE, pool, keys, shownBase, withHue, allow) {
+  const nowSec = pool.clock[0];
+  for (let j = 0; j < keys.length; j += 1) {
+    const k = keys[j];
+    const memo = k.rippleMemo || (k.rippleMemo = new Float64Array([0, Number.NEGATIVE_INFINITY]));
+    const glow = k.glow || 0;
+    const hit = k.hit || 0;
+    const e = glow > hit ? glow : hit;
+    const prev = memo[0];
+    memo[0] = e;
     if (!allow || !(e > RIPPLE_THRESHOLD && prev <= RIPPLE_THRESHOLD)) continue;
-    if (nowSec - (k._lastRippleAt ?? -Infinity) < RIPPLE_GAP_S) continue;
-    k._lastRippleAt = nowSec;
-    emitRipple(THREE, pool, k, nowSec, shownBase, withHue);
+    if (nowSec - memo[1] < RIPPLE_GAP_S) continue;
+    memo[1] = nowSec;
+    emitRipple(THREE, pool, k, shownBase, withHue);
   }
 }
 
-// Ends ripples past their life and answers the surge, min(1, sum of (1 - age/life) x gain).
-function ageRipples(pool, nowSec, life, gain, endAll) {
+// Ends ripples past their life at the pool's clock and leaves the surge, min(1, sum of (1 - age/life) x gain),
+// in `clock[1]`.
+function ageRipples(pool, life, gain, endAll) {
+  const nowSec = pool.clock[0];
+  const slots = pool.slots;
   let sum = 0;
-  for (const s of pool.slots) {
+  for (let i = 0; i < slots.length; i += 1) {
+    const s = slots[i];
     if (!s.active) continue;
     const age = nowSec - s.born;
     if (endAll || age > life || age < 0) {
@@ -121,20 +137,30 @@ function ageRipples(pool, nowSec, life, gain, endAll) {
     }
     sum += (1 - age / life) * gain;
   }
-  return Math.min(1, sum);
+  pool.clock[1] = sum < 1 ? sum : 1;
 }
 
-// The ripple wave at a key: total weight (capped at 1) and the hue set by the heaviest ripple.
-function rippleWaveAt(pool, kx, kz, nowSec, { life, speed, band, exponent, hueDist, hueAge }, out) {
+// The ripple wave at a key (its `pos.x` or `x`, and `z`) at the pool's clock: total weight (capped at 1) and
+// the hue set by the heaviest ripple, into `out`.
+function rippleWaveAt(pool, key, wave, out) {
+  const nowSec = pool.clock[0];
+  const kx = key.pos ? key.pos.x : key.x;
+  const kz = key.z;
+  const { life, speed, band, exponent, hueDist, hueAge } = wave;
+  const slots = pool.slots;
   let total = 0;
   let best = 0;
   let hue = 0;
-  for (const s of pool.slots) {
+  for (let i = 0; i < slots.length; i += 1) {
+    const s = slots[i];
     if (!s.active) continue;
     const age = nowSec - s.born;
-    const d = Math.hypot(kx - s.x, kz - s.z);
+    const dx = kx - s.x;
+    const dz = kz - s.z;
+    const d = Math.sqrt(dx * dx + dz * dz);
     const L = (d - age * speed) / band;
-    const w = Math.exp(-L * L) * clamp01(1 - age / life) ** exponent;
+    const fade = 1 - age / life;
+    const w = fade > 0 ? Math.exp(-L * L) * (fade < 1 ? fade : 1) ** exponent : 0;
     if (w <= WEIGHT_FLOOR) continue;
     total += w;
     if (w > best) {
@@ -142,9 +168,8 @@ function rippleWaveAt(pool, kx, kz, nowSec, { life, speed, band, exponent, hueDi
       hue = s.hue + hueDist * d + hueAge * (age / life);
     }
   }
-  out.total = Math.min(1, total);
+  out.total = total < 1 ? total : 1;
   out.hue = hue;
-  return out;
 }
 
 // THREE.Color objects of a colour list, kept per namespace.

@@ -1,7 +1,9 @@
 // The keyboard flip: grab, lift, slam, burst into keys, base halves and chips, bounce, then fly back together.
 import { CAT_INTERACTION_TUNING, NUMPAD_TOTAL_U } from './petTimingTables.js?v=1';
 import { random } from './random.js?v=1';
-import { clamp, clamp01, lerp, smoothstep } from './deskMath.js?v=1';
+import { clamp, clamp01, lerp, smoothstep, ANGLE, setEulerXYZ } from './deskMath.js?v=1';
+
+const NO_OPTS = Object.freeze({});
 
 const T = CAT_INTERACTION_TUNING;
 const GRAVITY = 16.2;
@@ -254,13 +256,9 @@ class KeyboardShatterController {
     } else b.object.rotation.set(b.rot.x, b.rot.y, b.rot.z);
   }
 
-  step(now, dt, {
-    keyboardFlipping = false, reduceMotion = false, sm = null, hasNumpad = false, deskVis = 1, restPos = null, restRot = null,
-    restScale = null,
-  } = {}) {
+  // The result of a frame before its stage: the board's centre and sizes, nothing lifted yet.
+  _frameResult(hasNumpad) {
     const r = this._result;
-    const m = reduceMotion ? 0.35 : 1;
-    const d = clamp(Number.isFinite(dt) ? dt : 0.016, 0, 0.05);
     this._centre(hasNumpad);
     r.cx = this.cx;
     r.cz = this.cz;
@@ -269,28 +267,65 @@ class KeyboardShatterController {
     r.afterImpact = 0;
     r.liftProgress = 0;
     r.slamProgress = 0;
+  }
+
+  // One frame. Outside a flip (most frames) only the rest pose is set, in this small entry, which is optimised
+  // early; the flip is `_flipStep`, given the caller's own arguments (nothing new to box).
+  step(now, dt, opts) {
+    if (opts && opts.keyboardFlipping) return this._flipStep(now, dt, opts);
+    const o = opts || NO_OPTS;
+    const hasNumpad = Boolean(o.hasNumpad);
+    const r = this._result;
+    this._frameResult(hasNumpad);
+    if (this._active) this.reset(hasNumpad);
     const board = this.board;
-    if (!keyboardFlipping) {
-      if (this._active) this.reset(hasNumpad);
-      board.visible = deskVis > 0.02;
-      if (restScale) board.scale.set(restScale.x ?? restScale, restScale.y ?? restScale, restScale.z ?? restScale);
-      else board.scale.setScalar(Math.max(0.001, deskVis));
-      if (restPos) board.position.set(restPos.x || 0, restPos.y || 0, restPos.z || 0);
-      else board.position.set(0, 0, 0);
-      if (restRot) board.rotation.set(restRot.x || 0, restRot.y || 0, restRot.z || 0);
-      else board.rotation.set(0, 0, 0);
-      r.stage = 'none';
-      r.substage = 'none';
-      return r;
+    const deskVis = o.deskVis ?? 1;
+    const restScale = o.restScale || null;
+    const restPos = o.restPos || null;
+    const restRot = o.restRot || null;
+    // The rest pose, written field by field (calls with numbers could box them).
+    board.visible = deskVis > 0.02;
+    const sc = board.scale;
+    if (restScale) {
+      sc.x = restScale.x ?? restScale;
+      sc.y = restScale.y ?? restScale;
+      sc.z = restScale.z ?? restScale;
+    } else {
+      const v = deskVis > 0.001 ? deskVis : 0.001;
+      sc.x = v;
+      sc.y = v;
+      sc.z = v;
     }
-    const start = sm && Number.isFinite(sm.keyboardFlipAt) ? sm.keyboardFlipAt : (this.flipAt ?? now);
+    const pos = board.position;
+    pos.x = restPos ? restPos.x || 0 : 0;
+    pos.y = restPos ? restPos.y || 0 : 0;
+    pos.z = restPos ? restPos.z || 0 : 0;
+    ANGLE[0] = restRot ? restRot.x || 0 : 0;
+    ANGLE[1] = restRot ? restRot.y || 0 : 0;
+    ANGLE[2] = restRot ? restRot.z || 0 : 0;
+    setEulerXYZ(board.rotation);
+    r.stage = 'none';
+    r.substage = 'none';
+    return r;
+  }
+
+  _flipStep(now, dt, {
+    reduceMotion = false, sm = null, hasNumpad = false, deskVis = 1,
+  } = {}) {
+    const r = this._result;
+    const m = reduceMotion ? 0.35 : 1;
+    const dRaw = (typeof dt === 'number' && dt - dt === 0) ? dt : 0.016;
+    const d = dRaw < 0 ? 0 : dRaw > 0.05 ? 0.05 : dRaw;
+    this._frameResult(hasNumpad);
+    const board = this.board;
+    const start = sm && (typeof sm.keyboardFlipAt === 'number' && sm.keyboardFlipAt - sm.keyboardFlipAt === 0) ? sm.keyboardFlipAt : (this.flipAt ?? now);
     if (!this._active || start !== this.flipAt) {
       this.reset(hasNumpad);
       this._active = true;
       this.flipAt = start;
     }
-    const reassembleAt = sm && Number.isFinite(sm.keyboardFlipReassembleAt) ? sm.keyboardFlipReassembleAt : start + T.KEYBOARD_SHATTER_REASSEMBLE_MS;
-    const endAt = sm && Number.isFinite(sm.keyboardFlipUntil) ? sm.keyboardFlipUntil : start + T.KEYBOARD_FLIP_DURATION_MS;
+    const reassembleAt = sm && (typeof sm.keyboardFlipReassembleAt === 'number' && sm.keyboardFlipReassembleAt - sm.keyboardFlipReassembleAt === 0) ? sm.keyboardFlipReassembleAt : start + T.KEYBOARD_SHATTER_REASSEMBLE_MS;
+    const endAt = sm && (typeof sm.keyboardFlipUntil === 'number' && sm.keyboardFlipUntil - sm.keyboardFlipUntil === 0) ? sm.keyboardFlipUntil : start + T.KEYBOARD_FLIP_DURATION_MS;
     const t = now - start;
     r.elapsed = t;
     board.visible = true;

@@ -24,8 +24,11 @@ function setHidden(r) {
 
 const newRecord = () => setHidden({});
 
-function setSteady(r, v) {
-  const e = clamp01(v);
+// The visibility of a steady device comes in `STEADY[0]`, clamped to 0-1 by the caller: a number argument
+// would be boxed whenever the call stays out of line.
+const STEADY = new Float64Array(1);
+function setSteady(r) {
+  const e = STEADY[0];
   if (e <= 0.001) return setHidden(r);
   r.vis = e;
   r.scaleX = e;
@@ -92,7 +95,8 @@ function createPeripheralSwitchMotion(initialMode = 'kbm') {
   let shown = normalizePeripheralMode(initialMode);
   let target = shown;
   let phase = 'idle';
-  let t = 0;
+  // The phase's elapsed milliseconds (a Float64Array: a closure variable would box each new value).
+  const clock = new Float64Array(1);
   const result = {
     kbm: newRecord(), gamepad: newRecord(), tablet: newRecord(),
     pawRetract: 0, headNod: 0, bodyHop: 0, displayedMode: shown, targetMode: target, phase, animating: false,
@@ -100,6 +104,7 @@ function createPeripheralSwitchMotion(initialMode = 'kbm') {
 
   function step(mode, dt, visibility = 1, { reduceMotion = false } = {}) {
     const d = reduceMotion ? DURATIONS_REDUCED : DURATIONS;
+    let t = clock[0];
     const want = normalizePeripheralMode(mode);
     if (want !== target) {
       target = want;
@@ -114,7 +119,9 @@ function createPeripheralSwitchMotion(initialMode = 'kbm') {
         t = (1 - t / d.in) * d.out;
       }
     }
-    const ms = clamp(Number.isFinite(dt) ? dt * 1000 : 0, 0, 60);
+    // Clamped inline, as a clamp call with numbers could box them.
+    const msRaw = (typeof dt === 'number' && dt - dt === 0) ? dt * 1000 : 0;
+    const ms = msRaw < 0 ? 0 : msRaw > 60 ? 60 : msRaw;
     if (phase !== 'idle') t += ms;
     if (phase === 'out' && t >= d.out) {
       t -= d.out;
@@ -129,7 +136,9 @@ function createPeripheralSwitchMotion(initialMode = 'kbm') {
       phase = 'idle';
       t = 0;
     }
-    const e = clamp01(Number.isFinite(visibility) ? visibility : 0);
+    clock[0] = t;
+    const vis = (typeof visibility === 'number' && visibility - visibility === 0) ? visibility : 0;
+    const e = vis < 0 ? 0 : vis > 1 ? 1 : vis;
     setHidden(result.kbm);
     setHidden(result.gamepad);
     setHidden(result.tablet);
@@ -137,7 +146,10 @@ function createPeripheralSwitchMotion(initialMode = 'kbm') {
     result.pawRetract = 0;
     result.headNod = 0;
     result.bodyHop = 0;
-    if (phase === 'idle') setSteady(rec, e);
+    if (phase === 'idle') {
+      STEADY[0] = e;
+      setSteady(rec);
+    }
     else if (phase === 'out') {
       const i = clamp01(t / d.out);
       setExit(rec, i, e, reduceMotion);
@@ -168,7 +180,7 @@ function createPeripheralSwitchMotion(initialMode = 'kbm') {
     shown = normalizePeripheralMode(mode);
     target = shown;
     phase = 'idle';
-    t = 0;
+    clock[0] = 0;
   }
 
   return {

@@ -8,7 +8,7 @@ import {
 import { PetOutlinePass } from './petOutlinePass.js?v=1';
 import { createDeskMouseTrail2D } from './deskMouseTrail2D.js?v=1';
 import {
-  renderElectronicClockSVG, computeElectronicClockLayout, getElectronicClockMetrics, measureVisibleHeadAccessoryScreenBounds,
+  createLiveClockFace, computeElectronicClockLayout, getElectronicClockMetrics, measureVisibleHeadAccessoryScreenBounds,
   normalizePomoClockStyle, normalizePomoClockColorMode, normalizePomoClockCustomColor,
 } from './electronicClock.js?v=1';
 import { DaydreamBubbleOverlay, measureHeadScreenMetrics } from './daydreamBubble.js?v=1';
@@ -193,7 +193,7 @@ function buildOverlayElements(r, doc, species) {
   layer.appendChild(clock);
   r.pomoLedEl = clock;
   r._pomoState = {
-    remaining: -1, phase: '', colon: null, style: '', colorMode: '', customRaw: null, reduce: null, mmss: '25:00', shown: false,
+    style: '', styleRaw: null, colorMode: '', colorModeRaw: null, customRaw: null, customHex: '', face: null, mmss: '25:00', shown: false,
     x: null, y: null, w: null, h: null, custom: null, mode: '', layoutKey: '',
   };
   r._pomoClockRect = null;
@@ -215,7 +215,7 @@ function getWebGLHealthDiagnostics(r, { checkGlError = false, checkBlankCanvas =
   const docHidden = typeof document !== 'undefined' && document.visibilityState === 'hidden';
   const paused = Boolean(r._frameScheduler && r._frameScheduler.isPaused && r._frameScheduler.isPaused());
   const canvasHidden = Boolean(canvas && canvas.style && canvas.style.visibility === 'hidden');
-  const lostAt = canvas && Number.isFinite(canvas.__webglLostAt) ? canvas.__webglLostAt : null;
+  const lostAt = canvas && (typeof canvas.__webglLostAt === 'number' && canvas.__webglLostAt - canvas.__webglLostAt === 0) ? canvas.__webglLostAt : null;
   const hostRect = r.host && r.host.getBoundingClientRect ? r.host.getBoundingClientRect() : null;
   const hostHasSize = Boolean(hostRect && hostRect.width > 0 && hostRect.height > 0);
   const zeroSize = Boolean(hostHasSize && canvas && (canvas.width === 0 || canvas.height === 0));
@@ -320,7 +320,7 @@ function resolveCustomPomoClockLayout({
   const { clockW, clockH } = clockSize(W, style, mmss);
   let left;
   let top;
-  if (liveTopLeft && Number.isFinite(liveTopLeft.left) && Number.isFinite(liveTopLeft.top)) {
+  if (liveTopLeft && (typeof liveTopLeft.left === 'number' && liveTopLeft.left - liveTopLeft.left === 0) && (typeof liveTopLeft.top === 'number' && liveTopLeft.top - liveTopLeft.top === 0)) {
     left = liveTopLeft.left;
     top = liveTopLeft.top;
   } else {
@@ -344,7 +344,8 @@ function projectToStage(r, v, w, h, out) {
 }
 
 // Head items are measured again when the worn head or face item changes.
-function measureHeadItem(r, item, w, h, now) {
+function measureHeadItem(r, item, w, h) {
+  const now = r._overlayTime[0];
   r._measureW = w;
   r._measureH = h;
   const head = r._activeHeadAccessory || '';
@@ -361,11 +362,11 @@ function measureHeadItem(r, item, w, h, now) {
 const _pt = { x: 0, y: 0, ndcX: 0, ndcY: 0 };
 const _pt2 = { x: 0, y: 0, ndcX: 0, ndcY: 0 };
 
-function headWorld(r, frame, dy, out) {
+// The head's world position into `out` (the caller adds its offset: a number argument could be boxed).
+function headWorld(r, frame, out) {
   const head = frame.headObject || r.headAnchor || r.head;
   if (head && head.getWorldPosition) head.getWorldPosition(out);
   else out.set(0, 1.4, 0.45);
-  out.y += dy;
   return out;
 }
 
@@ -375,7 +376,8 @@ function setStyle(el, cache, key, prop, value) {
   el.style[prop] = value;
 }
 
-function updateMouseTrail(r, frame, now, w, h) {
+function updateMouseTrail(r, frame, w, h) {
+  const now = r._overlayTime[0];
   const trail = r.mouseTrail;
   if (!trail || frame.species === 'spider') return;
   const cfg = r.config || {};
@@ -384,14 +386,15 @@ function updateMouseTrail(r, frame, now, w, h) {
   const f = frame.flags || {};
   const active = Boolean(!frame.sw && !r.deskHidden && !frame.asleep && !f.isBreak && (frame.dkb || 0) < 0.05 && !f.dragging
     && (r.dragBlend || 0) < 0.05 && mg && mg.visible && mg.scale.x > 0.35 && mg.position.y < 0.08);
-  const sa = r._trailSampleArg || (r._trailSampleArg = { x: 0, z: 0, y: 0.02, enabled: true, active: true, now: 0 });
+  // Numbers start as doubles so that the fields keep one representation.
+  const sa = r._trailSampleArg || (r._trailSampleArg = { x: 0.5, z: 0.5, y: 0.02, enabled: true, active: true, now: 0.5 });
   sa.x = mg ? mg.position.x : 0;
   sa.z = mg ? mg.position.z : 0;
   sa.enabled = enabled;
   sa.active = active;
   sa.now = now;
   trail.sample(sa);
-  const da = r._trailDrawArg || (r._trailDrawArg = { camera: null, w: 0, h: 0, now: 0, projVec: null });
+  const da = r._trailDrawArg || (r._trailDrawArg = { camera: null, w: 0, h: 0, now: 0.5, projVec: null });
   da.camera = r.camera;
   da.w = w;
   da.h = h;
@@ -405,7 +408,8 @@ function updateMouseTrail(r, frame, now, w, h) {
   trail.draw(da);
 }
 
-function updateFocusClock(r, frame, now, w, h) {
+function updateFocusClock(r, frame, w, h) {
+  const now = r._overlayTime[0];
   const el = r.pomoLedEl;
   const sm = r.sm;
   const st = r._pomoState;
@@ -421,21 +425,27 @@ function updateFocusClock(r, frame, now, w, h) {
   }
   const cfg = r.config || {};
   const reduce = Boolean(r.reduceMotion || cfg.reduceMotion);
-  const remaining = Math.max(0, Math.ceil(Number.isFinite(sm.focusRemainingSec) ? sm.focusRemainingSec : 0));
+  // Whole numbers go on as int32 (`| 0`): a float64 one could be boxed when passed on.
+  const remaining = Math.max(0, Math.ceil((typeof sm.focusRemainingSec === 'number' && sm.focusRemainingSec - sm.focusRemainingSec === 0) ? sm.focusRemainingSec : 0)) | 0;
   const mode = sm.pomoPaused ? 'paused' : sm.pomoPhase === 'break' ? 'break' : 'focus';
   const colon = sm.pomoPaused || reduce || Math.floor(now / 500) % 2 === 0;
-  const style = normalizePomoClockStyle(cfg.pomoClockStyle);
-  const colorMode = normalizePomoClockColorMode(cfg.pomoClockColorMode);
-  const custom = cfg.pomoClockCustomColor;
-  // The SVG is rebuilt only when one of its inputs changed; nothing is built to find that out.
-  if (st.remaining !== remaining || st.phase !== mode || st.colon !== colon || st.style !== style || st.colorMode !== colorMode
-    || st.customRaw !== custom || st.reduce !== reduce) {
-    Object.assign(st, { remaining, phase: mode, colon, style, colorMode, customRaw: custom, reduce });
-    st.mmss = `${String(Math.floor(remaining / 60)).padStart(2, '0')}:${String(remaining % 60).padStart(2, '0')}`;
-    el.innerHTML = renderElectronicClockSVG(st.mmss, mode, colon, {
-      style, colorMode, customColor: normalizePomoClockCustomColor(custom), reduceMotion: reduce,
-    });
+  // Settings are read again only when their raw values change; the face writes only what changed.
+  if (st.styleRaw !== cfg.pomoClockStyle || st.style === '') {
+    st.styleRaw = cfg.pomoClockStyle;
+    st.style = normalizePomoClockStyle(cfg.pomoClockStyle);
   }
+  if (st.colorModeRaw !== cfg.pomoClockColorMode || st.colorMode === '') {
+    st.colorModeRaw = cfg.pomoClockColorMode;
+    st.colorMode = normalizePomoClockColorMode(cfg.pomoClockColorMode);
+  }
+  if (st.customRaw !== cfg.pomoClockCustomColor || st.customHex === '') {
+    st.customRaw = cfg.pomoClockCustomColor;
+    st.customHex = normalizePomoClockCustomColor(cfg.pomoClockCustomColor);
+  }
+  const style = st.style;
+  st.face ||= createLiveClockFace(el);
+  st.face.show(remaining, mode, colon, style, st.colorMode, st.customHex, reduce);
+  st.mmss = st.face.shape();
   const mmss = st.mmss;
   const live = handler(r, 'getPomoClockLiveOverride')?.() || null;
   const stored = cfg.widgetPositions && cfg.widgetPositions.pomo;
@@ -447,15 +457,16 @@ function updateFocusClock(r, frame, now, w, h) {
   }
   const isCustom = Boolean(layout);
   if (!layout) {
-    const crownOffset = Number.isFinite(frame.pomoCrownOffsetY) ? frame.pomoCrownOffsetY : 0.92;
-    const anchorOffset = Number.isFinite(frame.pomoAnchorOffsetY) ? frame.pomoAnchorOffsetY : 1.24;
-    projectToStage(r, headWorld(r, frame, crownOffset, r._overlayV), w, h, _pt2);
+    const crownOffset = (typeof frame.pomoCrownOffsetY === 'number' && frame.pomoCrownOffsetY - frame.pomoCrownOffsetY === 0) ? frame.pomoCrownOffsetY : 0.92;
+    const anchorOffset = (typeof frame.pomoAnchorOffsetY === 'number' && frame.pomoAnchorOffsetY - frame.pomoAnchorOffsetY === 0) ? frame.pomoAnchorOffsetY : 1.24;
+    headWorld(r, frame, r._overlayV).y += crownOffset;
+    projectToStage(r, r._overlayV, w, h, _pt2);
     let crownPy = _pt2.y;
     let crownLeftPx;
     let crownRightPx;
     const item = frame.headItemGroup || r.headAccessoryGroup || null;
     if (item && item.visible) {
-      const b = measureHeadItem(r, item, w, h, now);
+      const b = measureHeadItem(r, item, w, h);
       if (b && b.topPy < crownPy) {
         crownPy = b.topPy;
         crownLeftPx = b.leftPx;
@@ -463,16 +474,17 @@ function updateFocusClock(r, frame, now, w, h) {
       }
     }
     if (typeof frame.computePomoAnchor === 'function') frame.computePomoAnchor(r, r._overlayV);
-    else headWorld(r, frame, anchorOffset, r._overlayV);
+    else headWorld(r, frame, r._overlayV).y += anchorOffset;
     projectToStage(r, r._overlayV, w, h, _pt);
     const badge = handler(r, 'getStarBadgeCorner')?.() || 'top-left';
-    const ratio = Number.isFinite(frame.pomoMaxPyRatio) ? frame.pomoMaxPyRatio : 0.34;
-    const q = (v) => (Number.isFinite(v) ? Math.round(v * 100) : -1e9);
+    const ratio = (typeof frame.pomoMaxPyRatio === 'number' && frame.pomoMaxPyRatio - frame.pomoMaxPyRatio === 0) ? frame.pomoMaxPyRatio : 0.34;
     const inputs = st.inputs || (st.inputs = new Float64Array(10));
     let same = Boolean(st.layout) && st.layoutStyle === style;
     const vals = st.vals || (st.vals = new Float64Array(10));
-    vals[0] = w; vals[1] = h; vals[2] = q(_pt.ndcX * 100); vals[3] = q(_pt.ndcY * 100); vals[4] = q(crownPy);
-    vals[5] = q(crownLeftPx); vals[6] = q(crownRightPx); vals[7] = q(ratio); vals[8] = mmss.length; vals[9] = badge === 'top-left' ? 1 : 0;
+    // Inputs 2-7 compared to two decimals (a missing one as NaN, then -1e9).
+    vals[0] = w; vals[1] = h; vals[2] = _pt.ndcX * 100; vals[3] = _pt.ndcY * 100; vals[4] = crownPy;
+    vals[5] = crownLeftPx; vals[6] = crownRightPx; vals[7] = ratio; vals[8] = mmss.length; vals[9] = badge === 'top-left' ? 1 : 0;
+    for (let i = 2; i < 8; i += 1) vals[i] = (typeof vals[i] === 'number' && vals[i] - vals[i] === 0) ? Math.round(vals[i] * 100) : -1e9;
     for (let i = 0; i < 10 && same; i += 1) if (vals[i] !== inputs[i]) same = false;
     if (!same) {
       inputs.set(vals);
@@ -484,10 +496,10 @@ function updateFocusClock(r, frame, now, w, h) {
     }
     layout = st.layout;
   }
-  const bw = Math.round(layout.clockW);
-  const bh = Math.round(layout.clockH);
-  const x = Math.round(layout.left - layout.clockW / 2);
-  const y = Math.round(layout.top - layout.clockH);
+  const bw = Math.round(layout.clockW) | 0;
+  const bh = Math.round(layout.clockH) | 0;
+  const x = Math.round(layout.left - layout.clockW / 2) | 0;
+  const y = Math.round(layout.top - layout.clockH) | 0;
   if (!st.shown) {
     el.hidden = false;
     st.shown = true;
@@ -530,7 +542,7 @@ function updateFocusClock(r, frame, now, w, h) {
   return true;
 }
 
-function updateDaydream(r, frame, now, w, h, clockShown) {
+function updateDaydream(r, frame, w, h, clockShown) {
   const overlay = r.daydreamOverlay;
   if (!overlay) return;
   const f = frame.flags || {};
@@ -539,6 +551,7 @@ function updateDaydream(r, frame, now, w, h, clockShown) {
     if (overlay.visible || overlay.clickable) overlay.update({ visible: false });
     return;
   }
+  const now = r._overlayTime[0];
   const headMesh = frame.daydreamHeadMesh || r.headMesh || null;
   const extras = frame.daydreamEars || null;
   let metrics = null;
@@ -549,15 +562,16 @@ function updateDaydream(r, frame, now, w, h, clockShown) {
     r._measureExtras = extras;
     metrics = r._projCache.measure(headMesh, r.camera, w, h, now, r._measureHead, r._headMeasureOpts);
   }
-  const crownOffset = Number.isFinite(frame.daydreamCrownOffsetY) ? frame.daydreamCrownOffsetY : 0.92;
-  projectToStage(r, headWorld(r, frame, crownOffset, r._overlayV), w, h, _pt2);
+  const crownOffset = (typeof frame.daydreamCrownOffsetY === 'number' && frame.daydreamCrownOffsetY - frame.daydreamCrownOffsetY === 0) ? frame.daydreamCrownOffsetY : 0.92;
+  headWorld(r, frame, r._overlayV).y += crownOffset;
+  projectToStage(r, r._overlayV, w, h, _pt2);
   let crownPy = _pt2.y;
   let crownLeftPx = metrics ? metrics.avoidLeftPx : undefined;
   let crownRightPx = metrics ? metrics.avoidRightPx : undefined;
   if (metrics) crownPy = Math.min(crownPy, metrics.headTopPy, metrics.avoidTopPy);
   const item = frame.headItemGroup || r.headAccessoryGroup || null;
   if (item && item.visible) {
-    const b = measureHeadItem(r, item, w, h, now);
+    const b = measureHeadItem(r, item, w, h);
     if (b) {
       crownPy = Math.min(crownPy, b.topPy);
       crownLeftPx = Math.min(crownLeftPx ?? b.leftPx, b.leftPx);
@@ -588,7 +602,7 @@ function updateZzz(r, frame, w, h) {
   const el = r.zzzEl;
   if (!el) return;
   const c = r._zzzState;
-  const opacity = Number.isFinite(frame.zzzOpacity) ? frame.zzzOpacity : null;
+  const opacity = (typeof frame.zzzOpacity === 'number' && frame.zzzOpacity - frame.zzzOpacity === 0) ? frame.zzzOpacity : null;
   const visible = (frame.zzzVisible ?? frame.asleep) || (opacity !== null && opacity > 0.02);
   if (!visible) {
     setStyle(el, c, 'display', 'display', 'none');
@@ -603,7 +617,8 @@ function updateZzz(r, frame, w, h) {
   if (typeof frame.computeZzzPos === 'function') {
     frame.computeZzzPos(r, _pt, w, h);
   } else {
-    const v = headWorld(r, frame, frame.zzzOffsetY ?? 0.5, r._overlayV);
+    const v = headWorld(r, frame, r._overlayV);
+    v.y += frame.zzzOffsetY ?? 0.5;
     v.x += frame.zzzOffsetX ?? 0.55;
     projectToStage(r, v, w, h, _pt);
   }
@@ -621,11 +636,12 @@ function updateZzz(r, frame, w, h) {
   }
 }
 
-function updateParticles(r, frame, dt, w, h) {
+function updateParticles(r, frame, w, h) {
   const list = r.particles;
   if (!list || !list.length) return;
+  const dt = r._overlayTime[1];
   const reduce = Boolean(r.reduceMotion || (r.config && r.config.reduceMotion));
-  const offset = Number.isFinite(frame.particleAnchorOffsetY) ? frame.particleAnchorOffsetY : 0.85;
+  const offset = (typeof frame.particleAnchorOffsetY === 'number' && frame.particleAnchorOffsetY - frame.particleAnchorOffsetY === 0) ? frame.particleAnchorOffsetY : 0.85;
   const opts = r._vfxOpts || (r._vfxOpts = {});
   opts.stageWidth = w;
   opts.pomoClockRect = r._pomoClockRect;
@@ -644,7 +660,10 @@ function updateParticles(r, frame, dt, w, h) {
       continue;
     }
     if (typeof frame.computeParticleAnchor === 'function') frame.computeParticleAnchor(r, p, _pt, w, h);
-    else projectToStage(r, headWorld(r, frame, offset, r._overlayV2), w, h, _pt);
+    else {
+      headWorld(r, frame, r._overlayV2).y += offset;
+      projectToStage(r, r._overlayV2, w, h, _pt);
+    }
     const prog = p.age / p.life;
     if (isSharedVfxKind(p.kind)) updateSharedVfxParticle(p, prog, _pt.x, _pt.y, reduce, opts);
     else if (typeof frame.updateCustomParticle === 'function' && frame.updateCustomParticle(r, p, prog, _pt.x, _pt.y) !== false) {
@@ -658,17 +677,22 @@ function updateParticles(r, frame, dt, w, h) {
 
 function updatePetStageOverlays(r, frame = {}) {
   if (r.disposed || !r.camera) return;
-  const now = Number.isFinite(frame.now) ? frame.now : pageNow();
-  const dt = Number.isFinite(frame.dt) ? frame.dt : 0;
+  const now = (typeof frame.now === 'number' && frame.now - frame.now === 0) ? frame.now : pageNow();
+  const dt = (typeof frame.dt === 'number' && frame.dt - frame.dt === 0) ? frame.dt : 0;
   const w = frame.w || 420;
   const h = frame.h || 330;
   r.camera.updateMatrixWorld();
-  updateMouseTrail(r, frame, now, w, h);
-  const clockShown = updateFocusClock(r, frame, now, w, h);
-  updateDaydream(r, frame, now, w, h, clockShown);
+  // The frame's time and step reach the parts through a Float64Array: as arguments they would be boxed
+  // whenever a call stays out of line.
+  const time = r._overlayTime || (r._overlayTime = new Float64Array(2));
+  time[0] = now;
+  time[1] = dt;
+  updateMouseTrail(r, frame, w, h);
+  const clockShown = updateFocusClock(r, frame, w, h);
+  updateDaydream(r, frame, w, h, clockShown);
   if (typeof frame.afterOverlays === 'function') frame.afterOverlays(r, frame);
   updateZzz(r, frame, w, h);
-  updateParticles(r, frame, dt, w, h);
+  updateParticles(r, frame, w, h);
   if (frame.runChips !== false && typeof r.updateKeyChips === 'function') r.updateKeyChips(now, frame);
 }
 

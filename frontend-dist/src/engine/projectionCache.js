@@ -74,8 +74,8 @@ function createProjectionCache(THREE) {
         const dy = ndcNow.y - e.rootY;
         if (Math.abs(dx) <= SHIFT_LIMIT_PX && Math.abs(dy) <= SHIFT_LIMIT_PX) {
           Object.assign(e.shifted, e.base);
-          for (const k of xKeys) if (Number.isFinite(e.base[k])) e.shifted[k] = e.base[k] + dx;
-          for (const k of yKeys) if (Number.isFinite(e.base[k])) e.shifted[k] = e.base[k] + dy;
+          for (const k of xKeys) if ((typeof e.base[k] === 'number' && e.base[k] - e.base[k] === 0)) e.shifted[k] = e.base[k] + dx;
+          for (const k of yKeys) if ((typeof e.base[k] === 'number' && e.base[k] - e.base[k] === 0)) e.shifted[k] = e.base[k] + dy;
           e.result = e.shifted;
           return e.result;
         }

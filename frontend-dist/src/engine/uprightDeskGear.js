@@ -17,7 +17,7 @@ function initUprightDeskGear(renderer, {
   board.name = 'deskBoard';
   renderer.scene.add(board);
   const KB = renderer.KB || KB_DEFAULT;
-  const deskDx = Number.isFinite(renderer.DESK_DX) ? renderer.DESK_DX : DESK_DX;
+  const deskDx = (typeof renderer.DESK_DX === 'number' && renderer.DESK_DX - renderer.DESK_DX === 0) ? renderer.DESK_DX : DESK_DX;
   const rig = buildDeskKeyboard3D({
     THREE, board, kb: KB, deskDx, deskTheme, keyRestY, curveSegments, shadowMaterial: renderer.deskShadowMaterial || null,
   });

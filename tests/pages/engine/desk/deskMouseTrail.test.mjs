@@ -3,20 +3,20 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as THREE from 'three';
 import {
-  stepDeskMouseTrailBuffer, resolveMouseTrailPalette, resolveTrailBucketStyles, createDeskMouseTrail2D,
+  createTrailBuffer, stepDeskMouseTrailBuffer, resolveMouseTrailPalette, resolveTrailBucketStyles, createDeskMouseTrail2D,
 } from '../../../../frontend-dist/src/engine/deskMouseTrail2D.js';
 
 test('buffer: the first position is only remembered, then points a minimum step apart, at most 64', () => {
-  const pts = [];
+  const pts = createTrailBuffer();
   assert.equal(stepDeskMouseTrailBuffer(pts, { x: 0, z: 0 }, 0), 0, 'first sample remembered only');
   assert.equal(stepDeskMouseTrailBuffer(pts, { x: 0.011, z: 0 }, 10), 0, 'under 0.012 leaves no trail');
   assert.equal(stepDeskMouseTrailBuffer(pts, { x: 0.013, z: 0 }, 20), 2, 'both the start and the new point');
   assert.equal(stepDeskMouseTrailBuffer(pts, { x: 0.02, z: 0 }, 30), 2, 'under a step from the last point');
   for (let i = 1; i <= 80; i += 1) stepDeskMouseTrailBuffer(pts, { x: 0.013 + 0.02 * i, z: 0 }, 30 + i);
-  assert.equal(pts.length, 64, 'oldest dropped above 64');
+  assert.equal(pts.count, 64, 'oldest dropped above 64');
   assert.equal(stepDeskMouseTrailBuffer(pts, { x: 5, z: 0 }, 30 + 80 + 1851), 0, 'all points dropped after 1850 ms');
   const rest = (mouseX) => {
-    const p = [];
+    const p = createTrailBuffer();
     stepDeskMouseTrailBuffer(p, { x: 0, z: 0 }, 0);
     stepDeskMouseTrailBuffer(p, { x: 0.02, z: 0 }, 10);
     stepDeskMouseTrailBuffer(p, { x: 0.04, z: 0 }, 1000);
@@ -27,7 +27,7 @@ test('buffer: the first position is only remembered, then points a minimum step 
   stepDeskMouseTrailBuffer(pts, { x: 6, z: 0 }, 2000);
   stepDeskMouseTrailBuffer(pts, { x: 7, z: 0 }, 2001);
   assert.equal(stepDeskMouseTrailBuffer(pts, { x: 6, z: 0 }, 2002, { enabled: false }), 0, 'disabling clears');
-  assert.equal(pts.length, 0);
+  assert.equal(pts.count, 0);
 });
 
 test('palette: custom colours, the classic fall-back, softening and halos', () => {
