@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "app/exit_rule.h"
 #include "app/setup_steps.h"
 #include "app/single_instance.h"
+#include "manifest/asset_resolver.h"
 #include "manifest/embedded_assets.h"
 #include "shell/app_handle.h"
 #include "shell/page_scheme.h"
@@ -82,6 +85,30 @@ const AssetTable& served_assets(const AppHandle& app) {
 }
 
 #ifdef PAWVELLA_TEST_HOOKS
+// Test builds only: the HTML files directly in the folder PAWVELLA_TEST_EXTRA_PAGES are served at their
+// name, with the policy the embedded pages get, before the embedded pages (benches compare a page of
+// the build with a reference page of their own, served the same way).
+PageSource with_test_pages(PageSource source, const AssetStore& assets, const SecurityPolicy& policy) {
+  const char* dir = std::getenv("PAWVELLA_TEST_EXTRA_PAGES");
+  if (!dir || !*dir) return source;
+  std::vector<std::string_view> hashes(assets.script_hashes().begin(), assets.script_hashes().end());
+  const std::string served = served_policy(policy.text, policy.style_exemption, hashes);
+  return [source = std::move(source), folder = std::filesystem::path(dir), served](const QUrl& url)
+             -> std::optional<PageResponse> {
+    const std::string name = url.path().mid(1).toStdString();
+    const bool plain = !name.empty() && name.ends_with(".html") &&
+                       name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_.") == std::string::npos &&
+                       name.front() != '.';
+    std::error_code error;
+    const std::filesystem::path file = folder / name;
+    if (!plain || !std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) return source(url);
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return PageResponse{QByteArray::fromStdString(insert_policy_meta(sanitize_utf8(bytes), served)),
+                        "text/html; charset=utf-8"};
+  };
+}
+
 // Test builds only: two commands that let tests drive a page-to-native round trip ("test_echo" answers
 // its arguments, "test_fail" rejects with its "message"); every other name goes to the command handler.
 void install_test_commands(const AppHandle& app) {
@@ -125,7 +152,11 @@ std::optional<std::string> build_startup_windows(const AppHandle& app) {
   const WindowDefinition* pet = find_window_definition("pet");
   if (!pet) return std::string("the window definition pet is missing");
   const AssetStore assets(served_assets(app));
-  install_page_scheme(app.profile(), asset_page_source(assets, *app.context().policy));
+  PageSource source = asset_page_source(assets, *app.context().policy);
+#ifdef PAWVELLA_TEST_HOOKS
+  source = with_test_pages(std::move(source), assets, *app.context().policy);
+#endif
+  install_page_scheme(app.profile(), std::move(source));
   WebviewOptions options;
   // A build without the pet page keeps the window empty rather than showing the web view's error page.
   if (assets.find("/" + pet->url))

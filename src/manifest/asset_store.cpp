@@ -15,20 +15,24 @@ std::optional<std::string> brotli_decompress(const unsigned char* data, size_t s
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (!state) return std::nullopt;
-  std::string out;
-  out.reserve(size);
-  unsigned char work[kWorkBufferBytes];
+  // Decoded straight into the result, which grows geometrically: page text packs about four to one.
+  std::string out(std::max(kWorkBufferBytes, size * 4), '\0');
+  size_t used = 0;
   size_t available_in = size;
   const uint8_t* next_in = data;
   for (;;) {
-    size_t available_out = sizeof work;
-    uint8_t* next_out = work;
+    size_t available_out = out.size() - used;
+    uint8_t* next_out = reinterpret_cast<uint8_t*>(out.data()) + used;
     const BrotliDecoderResult result =
         BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
-    out.append(reinterpret_cast<const char*>(work), sizeof work - available_out);
-    if (result == BROTLI_DECODER_RESULT_SUCCESS) return available_in == 0 ? std::optional(std::move(out)) : std::nullopt;
-    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
-    return std::nullopt;  // an error, or a stream that ends too early
+    used = out.size() - available_out;
+    if (result == BROTLI_DECODER_RESULT_SUCCESS) {
+      if (available_in != 0) return std::nullopt;
+      out.resize(used);
+      return out;
+    }
+    if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) return std::nullopt;  // an error, or a stream that ends too early
+    out.resize(out.size() * 2);
   }
 }
 

@@ -29,7 +29,7 @@ class AssetStore {
   const AssetTable* table_;
 };
 
-// Decompresses one Brotli stream into a buffer that starts at the stored length and grows.
+// Decompresses one Brotli stream into a buffer that starts at four times the stored length and doubles.
 std::optional<std::string> brotli_decompress(const unsigned char* data, size_t size);
 
 }  // namespace pawvella

@@ -4,6 +4,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "manifest/asset_resolver.h"
 #include "util/log.h"
@@ -55,9 +58,22 @@ void install_page_scheme(QWebEngineProfile* profile, PageSource source) {
   profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(std::move(source), profile));
 }
 
-PageSource asset_page_source(AssetStore store, const SecurityPolicy& policy) {
-  return [store, &policy](const QUrl& url) -> std::optional<PageResponse> {
+PageSource asset_page_source(AssetStore store, const SecurityPolicy& policy, size_t cache_bytes) {
+  // Decompressing an asset costs far more than handing it over again, and every window asks for the
+  // same files: answers are kept by path (the query never changes them) up to `cache_bytes` in all.
+  struct Cache {
+    std::mutex mutex;
+    std::unordered_map<std::string, PageResponse> answers;
+    size_t bytes = 0;
+  };
+  auto cache = std::make_shared<Cache>();
+  return [store, &policy, cache, cache_bytes](const QUrl& url) -> std::optional<PageResponse> {
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    const std::string key = address.substr(0, address.find_first_of("?#"));
+    {
+      std::lock_guard lock(cache->mutex);
+      if (auto it = cache->answers.find(key); it != cache->answers.end()) return it->second;
+    }
     AssetResponse response = resolve_asset_request(store, policy, address, kPageOrigin,
                                                    [](ResolverLog level, std::string_view text) {
                                                      if (level == ResolverLog::kError) log_line(text);
@@ -67,7 +83,13 @@ PageSource asset_page_source(AssetStore store, const SecurityPolicy& policy) {
     QByteArray type = QByteArray::fromStdString(response.content_type);
     // The policy comes first in <head>, which can push a page's own <meta charset> out of reach.
     if (response.policy) type += "; charset=utf-8";
-    return PageResponse{QByteArray::fromStdString(response.body), type};
+    PageResponse answer{QByteArray::fromStdString(response.body), type};
+    std::lock_guard lock(cache->mutex);
+    if (cache->bytes + static_cast<size_t>(answer.body.size()) <= cache_bytes) {
+      cache->bytes += static_cast<size_t>(answer.body.size());
+      cache->answers.emplace(key, answer);
+    }
+    return answer;
   };
 }
 

@@ -50,7 +50,11 @@ class PageSchemeHandler final : public QWebEngineUrlSchemeHandler {
 // Serves the profile's page scheme from `source`.
 void install_page_scheme(QWebEngineProfile* profile, PageSource source);
 
+// What the page source keeps of its answers, at most (the embedded pages are smaller).
+inline constexpr size_t kPageCacheBytes = size_t{16} << 20;
+
 // Serves every request from the embedded asset store; a missing asset fails the request and is logged.
-PageSource asset_page_source(AssetStore store, const SecurityPolicy& policy);
+// Answers are kept for the next request of the same path while they fit in `cache_bytes`.
+PageSource asset_page_source(AssetStore store, const SecurityPolicy& policy, size_t cache_bytes = kPageCacheBytes);
 
 }  // namespace pawvella

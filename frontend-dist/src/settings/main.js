@@ -4,13 +4,10 @@ import { h, clear } from '../ui/domBuild.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
 import {
   createSelectVisualBadgeRenderer, renderChangelogReleases, renderSkinButtonsList, skinListSignature,
-} from '../ui/controlRenderers.js?v=1';
+} from '../ui/controlRenderers.js?v=23';
 import { createCustomSelectGroup } from '../ui/customSelect.js?v=25';
 import { closeColorPicker } from '../ui/colorPickerPopover.js?v=15';
 import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
-import { createSnowCompanionsEditor } from './snowCompanionsEditor.js?v=1';
-import { buildCursorCard } from './cursorCard.js?v=1';
-import { createHotkeysController } from './hotkeysController.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
 import {
   ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomKeyboardProvider,
@@ -23,10 +20,6 @@ import {
 import {
   ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN, getKeyboardThemeById,
 } from '../engine/shopCatalog.js?v=1';
-import { createBackupPanel } from './backupPanel.js?v=1';
-import { createPreviewSounds } from './previewSounds.js?v=1';
-import { createOffWorkEditor } from './offWorkEditor.js?v=1';
-import { renderWeatherCard, snowAutoTexts } from './weatherCard.js?v=1';
 import { DEFAULT_SUBTABS, SECTIONS, TABS } from './settingsTabs.js?v=1';
 import { createControlSet } from './settingsControls.js?v=1';
 import { createTabFrame, createTooltips, initSubtabs } from './settingsFrame.js?v=1';
@@ -36,9 +29,23 @@ import {
 } from './settingsRules.js?v=1';
 
 const PRODUCT_SITE = 'https://pawvella.app';
-// Modules the opening tab does not need: they load once it is drawn.
+// Modules the opening tab does not need: they load once it is drawn. The cards of a tab named here use
+// its modules; a tab that opens first loads them before it is drawn.
 const later = {};
+const TAB_MODULES = {
+  cursor: () => [import('./cursorCard.js?v=1')],
+  companion: () => [import('./offWorkEditor.js?v=1'), import('./snowCompanionsEditor.js?v=1'), import('./weatherCard.js?v=1')],
+  system: () => [import('./hotkeysController.js?v=1')],
+  sync: () => [import('./backupPanel.js?v=1')],
+};
+const loadedTabs = new Set(TABS.map((t) => t.id).filter((id) => !TAB_MODULES[id]));
+async function loadTabModules(ids) {
+  const wanted = ids.filter((id) => !loadedTabs.has(id));
+  Object.assign(later, ...await Promise.all(wanted.flatMap((id) => TAB_MODULES[id]())));
+  for (const id of wanted) loadedTabs.add(id);
+}
 const loadLaterModules = () => Promise.all([
+  import('./previewSounds.js?v=1'),
   import('./skinImportController.js?v=1'),
   import('./cloudSkinsBlock.js?v=1'),
   import('./updateController.js?v=1'),
@@ -94,10 +101,11 @@ function applySettingsPatch(patch) {
   safeEmit('apply-config', patch);
 }
 
-const previewSounds = createPreviewSounds({ config: () => state.config });
+// Plain-browser preview only; it comes with the later modules.
+let previewSounds = null;
 
 function sendPetAction(action, extra) {
-  if (!isShellDesktop() && previewSounds.previewAction(action, extra)) return;
+  if (!isShellDesktop() && previewSounds?.previewAction(action, extra)) return;
   safeEmit('pet-action', isPlainObject(extra) ? { ...extra, action } : { action });
 }
 
@@ -280,6 +288,7 @@ customBuilders.species = (card) => {
     for (const btn of seriesRow.children) btn.classList.toggle('active', btn.dataset.series === series);
     const skins = getSkinsForSeries(series).map((s) => ({ ...s, description: s.description || BUILTIN_SKIN_DESCRIPTIONS[s.id] || '' }));
     const many = skins.length > 1;
+    let moved = list.hidden !== !many;
     list.hidden = !many;
     count.hidden = !many;
     count.textContent = `共 ${skins.length} 款`;
@@ -290,11 +299,13 @@ customBuilders.species = (card) => {
       renderSkinButtonsList(list, skins, map, { customTag: true, onSelect: (skin) => applySettingsPatch({ skin: skin.id }) });
       if (!seriesChanged) list.scrollTop = keep;
       else scrollToSkin = map.get(c.skin) || null;
+      moved = true;
     }
     for (const [id, btn] of map) btn.classList.toggle('active', id === c.skin);
     libraryBtn.hidden = state.customSkins.length === 0;
     libraryBtn.textContent = `皮肤库 (${state.customSkins.length})`;
-    afterLayout();
+    // Only a rebuilt or shown list changes its fades; a render that leaves it alone reads no geometry.
+    if (moved) afterLayout();
   });
 };
 
@@ -330,7 +341,7 @@ function enhanceSelects() {
 // The cursor card; its panel and the cursor art come with the later modules (the panel runs only while shown).
 let cursorCardEl = null;
 let cursorPanel = null;
-customBuilders.cursor = (card) => { cursorCardEl = buildCursorCard(card); };
+customBuilders.cursor = (card) => { cursorCardEl = later.buildCursorCard(card); };
 const cursorPanelVisible = () => document.visibilityState !== 'hidden' && frame?.activeTab() === 'cursor';
 function mountCursorPanel() {
   if (cursorPanel || !later.mountCursorSkinPanel || !cursorCardEl) return;
@@ -431,6 +442,20 @@ function keyboardThemeBanner(pane) {
 
 let gearTabs = null;
 const gearSelects = {};
+const gearPaneFills = new Map();
+let firstRenderDone = false;
+// Builds the gear panes of `ids` not built yet; true when it built one.
+function fillGearPanes(ids) {
+  let built = false;
+  for (const id of ids) {
+    const fill = gearPaneFills.get(id);
+    if (!fill) continue;
+    gearPaneFills.delete(id);
+    fill();
+    built = true;
+  }
+  return built;
+}
 customBuilders.gear = (card, section) => {
   const summary = h('span', { class: 'set-badge', id: 'gear-summary' });
   card.querySelector('.set-card-title').append(summary);
@@ -446,16 +471,21 @@ customBuilders.gear = (card, section) => {
     sel.addEventListener('change', () => applySettingsPatch(gearPresetPatch(id, state.config, sel.value)));
     gearSelects[id] = sel;
     controls.addRenderer((c) => { sel.value = [...presets.map((p) => p.id), 'custom'].includes(c[key]) ? c[key] : 'auto'; });
-    const pane = h('div', { class: 'panel-subpane', dataset: { subpane: id } }, controls.row(title, sel), colorEditors.gearDrawer(id));
+    const pane = h('div', { class: 'panel-subpane', dataset: { subpane: id } }, controls.row(title, sel));
     if (id === 'kbm') pane.prepend(keyboardThemeBanner(pane));
-    if (GEAR_NOTES[id]) pane.append(h('div', { class: 'set-tip' }, GEAR_NOTES[id]));
-    for (const c of section.gearPanes[id]) pane.append(controls.build(c));
+    // A pane's colour drawer and controls are built when it is first shown, or after the first frame.
+    gearPaneFills.set(id, () => {
+      pane.append(colorEditors.gearDrawer(id));
+      if (GEAR_NOTES[id]) pane.append(h('div', { class: 'set-tip' }, GEAR_NOTES[id]));
+      for (const c of section.gearPanes[id]) pane.append(controls.build(c));
+    });
     panes.push(pane);
   }
   card.append(strip, ...panes);
   controls.addRenderer((c) => { summary.textContent = gearSummary(c); });
   gearTabs = () => initSubtabs(card, 'gear', 'kbm', {
     onSelect: (id) => {
+      if (fillGearPanes([id]) && firstRenderDone) renderSettings();
       closeColorPicker(true);
       selectGroup?.closeAll();
       state.gearSubtab = id;
@@ -504,7 +534,7 @@ customBuilders.offwork = (card) => {
     sw.setAttribute('aria-pressed', String(on));
     state2.textContent = on ? '已开启' : '已关闭';
   };
-  offWork = createOffWorkEditor({
+  offWork = later.createOffWorkEditor({
     getConfig: () => state.config, applySettingsPatch,
     broadcast: (patch) => { mergePatch(state.config, patch); safeEmit('apply-config', patch); },
     onQuietCommit: () => paint(state.config.offWorkEnabled === true),
@@ -531,7 +561,7 @@ customBuilders.weather = (card) => {
   const body = h('div', { class: 'set-box weather-box' }, h('div', { class: 'weather-line' }, icon, h('div', {}, main, sub), refresh));
   card.append(body);
   controls.addRenderer((c) => {
-    renderWeatherCard({ body, icon, main, sub, refresh }, state.runtime.weather, c);
+    later.renderWeatherCard({ body, icon, main, sub, refresh }, state.runtime.weather, c);
     body.hidden = c.weatherEnabled !== true;
   });
 };
@@ -551,7 +581,7 @@ customBuilders.snow = (card) => {
     const auto = c.snowMode === 'auto';
     hintRow.hidden = !auto;
     if (auto) {
-      const t = snowAutoTexts(state.runtime.weather, c);
+      const t = later.snowAutoTexts(state.runtime.weather, c);
       hint.textContent = t.hint;
       turnOn.hidden = !t.offerWeather;
     }
@@ -560,7 +590,7 @@ customBuilders.snow = (card) => {
 };
 
 customBuilders.snowCompanions = (card) => {
-  const editor = createSnowCompanionsEditor({
+  const editor = later.createSnowCompanionsEditor({
     getConfig: () => state.config, getRuntime: () => state.runtime, applySettingsPatch,
     addRenderer: (fn) => controls.addRenderer(fn), buildControl: (c) => controls.build(c),
   });
@@ -696,7 +726,7 @@ customBuilders.hotkeys = (card) => {
   const hint = h('p', { class: 'set-tip is-hidden', id: 's-hotkey-hint' });
   card.querySelector('.set-card-title').append(meta);
   card.append(h('div', { class: 'set-row' }, h('label', { class: 'set-check' }, enabled, h('span', {}, '启用全局快捷键')), reset), list, hint);
-  const hotkeys = createHotkeysController({
+  const hotkeys = later.createHotkeysController({
     isMac: /Mac/i.test(navigator.platform || ''), listEl: list, hintEl: hint, metaEl: meta, enableCheckbox: enabled, resetButton: reset,
     getConfig: () => state.config, pushConfig: applySettingsPatch, onStartRecording: (id) => hotkeys.beginRecordingForAction(id),
   });
@@ -761,7 +791,7 @@ customBuilders.backup = (card) => {
   card.append(
     h('div', { class: 'set-tip' }, '设置、商店星星与三款小游戏进度已自动双写至用户目录（~/.pawvella），重启、更新或卸载重装会自动恢复。此处可手动导出/导入 JSON 以便离线换机迁移。'),
     h('div', { class: 'pill-group' }, exportBtn, importBtn), chooser, msg);
-  backupPanel = createBackupPanel({
+  backupPanel = later.createBackupPanel({
     invoke, emit, isShell: isShellDesktop, getState: () => state, exportBtn, importBtn, chooser, line: msg,
   });
 };
@@ -923,7 +953,7 @@ const frame = createTabFrame({
     tooltips.hide();
     closeColorPicker(true);
     selectGroup?.closeAll();
-    if (!panels.has(id) && panels.size) {
+    if (!panels.has(id) && panels.size && loadedTabs.has(id)) {
       buildPanels([id]);
       renderSettings();
     }
@@ -932,13 +962,21 @@ const frame = createTabFrame({
   },
 });
 frame.restore();
+if (!loadedTabs.has(frame.activeTab())) await loadTabModules([frame.activeTab()]);
 buildPanels([frame.activeTab()]);
 renderSettings();
+// The rest waits for that frame, however late a loaded machine draws it; a hidden page draws none, so it goes
+// on at once (and a page that stays without frames for a second goes on as well).
 await new Promise((resolve) => {
-  const hiddenWait = setTimeout(resolve, 100);
-  requestAnimationFrame(() => setTimeout(() => { clearTimeout(hiddenWait); resolve(); }, 0));
+  if (document.visibilityState === 'hidden') return resolve();
+  const noFrame = setTimeout(resolve, 1000);
+  requestAnimationFrame(() => setTimeout(() => { clearTimeout(noFrame); resolve(); }, 0));
 });
-Object.assign(later, ...await loadLaterModules());
+firstRenderDone = true;
+const [laterModules] = await Promise.all([loadLaterModules(), loadTabModules(TABS.map((t) => t.id))]);
+fillGearPanes([...gearPaneFills.keys()]);
+Object.assign(later, ...laterModules);
+previewSounds = later.createPreviewSounds({ config: () => state.config });
 
 buildPanels(TABS.map((t) => t.id));
 mountCursorPanel();
@@ -1104,7 +1142,7 @@ window.addEventListener('pagehide', () => {
   state.gearPreview = null;
 });
 window.addEventListener('keydown', (e) => {
-  if (!isShellDesktop() && frame.activeTab() === 'audio') previewSounds.keyPress(e);
+  if (!isShellDesktop() && frame.activeTab() === 'audio') previewSounds?.keyPress(e);
   if (e.defaultPrevented || e.key !== 'Escape') return;
   tooltips.hide();
   updateSheets.closeUpdateModal();

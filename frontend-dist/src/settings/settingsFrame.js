@@ -122,8 +122,9 @@ function createTabFrame({ tabs, content, tabList, indicator, hintTop, hintBottom
       panel.classList.remove('is-enter-from-bottom', 'is-enter-from-top');
       panel.style.transform = '';
     }
-    if (animate && fromDirection !== 0 && !prefersReducedMotion()) {
-      const panel = panels.get(id);
+    // A panel whose modules are still on their way is built later, without an entrance.
+    const panel = panels.get(id);
+    if (panel && animate && fromDirection !== 0 && !prefersReducedMotion()) {
       panel.classList.add(fromDirection > 0 ? 'is-enter-from-bottom' : 'is-enter-from-top');
       enterTimer = setTimeout(() => panel.classList.remove('is-enter-from-bottom', 'is-enter-from-top'), ENTER_MS);
     }
@@ -169,7 +170,7 @@ function createTabFrame({ tabs, content, tabList, indicator, hintTop, hintBottom
     if (out.dir !== 0) {
       e.preventDefault();
       const panel = panels.get(active);
-      if (!prefersReducedMotion()) {
+      if (panel && !prefersReducedMotion()) {
         panel.style.transition = 'none';
         panel.style.transform = `translate3d(0, ${out.pullPx}px, 0)`;
       }

@@ -1,5 +1,4 @@
 import { FORBIDDEN_KEYS as FORBIDDEN_LIST } from '../engine/storeUtils.js?v=1';
-import { normalizeCityInput, weatherSummaryPart } from './weatherCard.js?v=1';
 
 // The console's value rules: reading a key, turning a control's raw value into a patch, and the
 // texts derived from the pet's runtime state.
@@ -264,7 +263,24 @@ function comboLabel(combo) {
     .join('+');
 }
 
+const CITY_MAX = 48;
+const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
+
+// The weather part of the daily-companion summary, or null while weather is off.
+function weatherSummaryPart(weather, config = {}) {
+  if (config.weatherEnabled !== true) return null;
+  const data = weather && weather.data;
+  if (data && isNumber(data.tempC)) return `${Math.round(data.tempC)}°${data.condition || ''}`;
+  return '天气开';
+}
+
+// The city as stored from the form: trimmed, at most 48 characters.
+function normalizeCityInput(text) {
+  return Array.from(String(text ?? '').trim()).slice(0, CITY_MAX).join('');
+}
+
 export {
+  CITY_MAX, normalizeCityInput, weatherSummaryPart,
   FORBIDDEN_KEYS, PATCHERS, buildScaleTicks, cleanValue, clampRound, companionSummary, comboLabel, effectiveSound,
   formatClock, gamepadBadge, isPlainObject, mergePatch, musicRhythmStatus, offUnlessTrue, offWorkTimesOf,
   onUnlessFalse, percentOf, pitchLabel, pomodoroSummary, pomodoroTexts, readMode, scalePercent, snowStatus,

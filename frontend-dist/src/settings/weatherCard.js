@@ -1,8 +1,8 @@
 // The weather card and the weather texts of the settings page, drawn from the pet page's broadcast.
 import { isSnowingWeather } from '../engine/petRuntimeHelpers.js?v=1';
 import { renderWeatherIconSVG } from '../engine/weatherIcons.js?v=1';
+import { CITY_MAX, normalizeCityInput, weatherSummaryPart } from './settingsRules.js?v=1';
 
-const CITY_MAX = 48;
 const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
 
 // The card's icon (22 px), main line and second line for the front-end weather state.
@@ -30,14 +30,6 @@ function describeWeatherCard(weather, config = {}) {
   return { icon: 'partly_cloudy', main: '等待刷新实时天气', sub: '点击右侧「刷新」立即拉取' };
 }
 
-// The weather part of the daily-companion summary, or null while weather is off.
-function weatherSummaryPart(weather, config = {}) {
-  if (config.weatherEnabled !== true) return null;
-  const data = weather && weather.data;
-  if (data && isNumber(data.tempC)) return `${Math.round(data.tempC)}°${data.condition || ''}`;
-  return '天气开';
-}
-
 // The automatic snow hint, the status pill while automatic snow waits, and whether to offer the
 // "switch weather on" button.
 function snowAutoTexts(weather, config = {}) {
@@ -49,11 +41,6 @@ function snowAutoTexts(weather, config = {}) {
     pill: snowing ? null : '天气待机中',
     offerWeather: false,
   };
-}
-
-// The city as stored from the form: trimmed, at most 48 characters.
-function normalizeCityInput(text) {
-  return Array.from(String(text ?? '').trim()).slice(0, CITY_MAX).join('');
 }
 
 // Fills the card's elements (all optional); texts from outside are set as text.

@@ -3,14 +3,13 @@
 // broadcasts its patch through the real page interface.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow } from '../lib/x11.mjs';
-import { screenshotRoot } from '../lib/screenshot.mjs';
 
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-settings-app');
 mkdirSync(shots, { recursive: true });
@@ -89,6 +88,11 @@ test('the settings console in the real app', { timeout: 180000 }, async (t) => {
   // Missing shop state: the star progress keeps its start value.
   assert.equal(await page.evaluate(() => document.getElementById('s-tele-progress').textContent), '0/100');
   await new Promise((r) => setTimeout(r, 800)); // the first paint of a fresh window
+  // The web view's own pixels: the snow switched on above lays its full-screen overlay over the display.
+  const shoot = async (name) => {
+    await new Promise((r) => setTimeout(r, 320));
+    writeFileSync(join(shots, `${name}.png`), await page.screenshot());
+  };
   for (const tab of ['appearance', 'cursor', 'companion', 'audio', 'interact', 'window', 'system', 'sync']) {
     await page.evaluate((id) => window.pawvellaSettings.switchSettingsTab(id, { animate: false }), tab);
     if (tab === 'cursor') {
@@ -97,7 +101,23 @@ test('the settings console in the real app', { timeout: 180000 }, async (t) => {
         { timeoutMs: 15000, intervalMs: 200, what: 'the cursor sprite sheet', describe });
     }
     await new Promise((r) => setTimeout(r, 900));
-    await screenshotRoot(join(shots, `app-${tab}.png`));
+    const subs = await page.evaluate((id) => [...document.querySelectorAll(`#panel-${id} > .panel-subtabs .panel-subtab-btn`)].map((b) => b.dataset.subtab), tab);
+    if (!subs.length) await shoot(`app-${tab}`);
+    for (const sub of subs) {
+      await page.evaluate(([id, name]) => document.querySelector(`#panel-${id} .panel-subtab-btn[data-subtab="${name}"]`).click(), [tab, sub]);
+      await shoot(`app-${tab}-${sub}`);
+    }
+  }
+  // The sheets, each opened the way the page opens it and closed again.
+  for (const [name, open, close] of [
+    ['changelog', () => document.getElementById('s-btn-changelog').click(), () => document.getElementById('s-changelog-close').click()],
+    ['community', () => document.getElementById('s-btn-community-group').click(), () => document.getElementById('s-community-modal-close').click()],
+    ['skins', () => window.__PAWVELLA_SHELL__.emit('open-custom-skins-sheet'), () => document.getElementById('s-skins-modal-close').click()],
+  ]) {
+    await page.evaluate(open);
+    await waitUntil(() => page.evaluate(() => document.querySelector('.sheet-backdrop:not(.is-hidden)') !== null), { timeoutMs: 5000, what: `the ${name} sheet`, describe });
+    await shoot(`app-sheet-${name}`);
+    await page.evaluate(close);
   }
   assert.deepEqual(errors, []);
 

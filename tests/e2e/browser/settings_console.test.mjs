@@ -77,6 +77,35 @@ test('start-up asks for the state only once its listener is on, and restores a k
   }
 });
 
+// The opening tab is drawn from the modules it needs; the other tabs' modules come after its first frame.
+test('a tab whose modules have not arrived is built once they do; a stored tab loads its own first', async () => {
+  const page = await env.browser.newPage({ viewport: { width: 600, height: 620 } });
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  try {
+    await page.addInitScript(installFakeShell);
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route('**/src/settings/hotkeysController.js*', async (route) => { await held; await route.continue(); });
+    await page.goto(`${env.server.url}/settings.html`);
+    await page.waitForSelector('#panel-appearance.active .set-card');
+    await page.click('.s-tab[data-tab="system"]');
+    assert.equal(await page.getAttribute('.s-tab[data-tab="system"]', 'aria-selected'), 'true');
+    assert.equal(await page.$('#panel-system'), null, 'nothing is built without its module');
+    release();
+    await page.waitForFunction(() => window.pawvellaSettings);
+    await page.evaluate(() => window.pawvellaSettings.ready);
+    assert.ok(await page.$$eval('#panel-system.active #s-hotkey-list > *', (rows) => rows.length) > 0, 'the hotkey rows are there');
+    await page.evaluate(() => sessionStorage.setItem('pawvella_settings_active_tab', 'companion'));
+    await page.unroute('**/src/settings/hotkeysController.js*');
+    await page.reload();
+    await page.waitForSelector('#panel-companion.active #card-pomo');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('each kind of control sends its patch to the pet page', async () => {
   const { page, errors } = await openConsole();
   try {
@@ -547,6 +576,7 @@ test('custom dropdowns: keys open once and choose, the same option sends nothing
     await page.$eval('select[data-key="waterIntervalMin"]', (s) => s.parentElement.querySelector('.cselect-trigger').focus());
     await clearLog(page);
     await page.keyboard.press('Enter');
+    await page.waitForSelector('.cselect-menu');  // a loaded machine may open it late
     await page.waitForTimeout(50);
     assert.equal(await page.locator('.cselect-menu').count(), 1, 'Enter opens the menu and the synthesised click does not close it');
     await page.keyboard.press('ArrowDown');

@@ -1,10 +1,14 @@
 // The asset store and the page-scheme resolver over a small table compressed in the test.
 #include "manifest/asset_resolver.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <map>
+
+#include "shell/page_scheme.h"
 
 namespace pawvella {
 namespace {
@@ -72,6 +76,27 @@ TEST(AssetStore, GetsExactPathsOnly) {
   EXPECT_EQ(store.get("/broken.html"), std::nullopt) << "a stream that does not decompress counts as missing";
   EXPECT_EQ(store.page_hashes("/desktop.html"), (std::vector<std::string_view>{"'sha256-one'", "'sha256-two'"}));
   EXPECT_EQ(store.entries().size(), 11u);
+}
+
+// The page source keeps its answers by path: a query or an earlier answer never changes which file a
+// request gets, a file larger than what is left of the bound is still served, and failures stay failures.
+TEST(PageSource, KeepsAnswersByPathOnly) {
+  for (const size_t bound : {kPageCacheBytes, size_t{64}, size_t{0}}) {
+    const PageSource source = asset_page_source(assets().store(), security_policy(), bound);
+    const auto body = [&](const char* address) {
+      const auto answer = source(QUrl(QString::fromLatin1(address)));
+      return answer ? answer->body.toStdString() : std::string("(failed)");
+    };
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("bound " + std::to_string(bound) + ", round " + std::to_string(round));
+      EXPECT_EQ(body("pawvella://localhost/src/desktop.js?v=1"), "export {};");
+      EXPECT_EQ(body("pawvella://localhost/src/desktop.js?v=2#x"), "export {};");
+      EXPECT_EQ(body("pawvella://localhost/src/styles/main.css"), "body{}");
+      EXPECT_EQ(body("pawvella://localhost/big.js"), kBig);
+      EXPECT_NE(body("pawvella://localhost/settings.html?sheet=skins").find("Content-Security-Policy"), std::string::npos);
+      EXPECT_EQ(body("pawvella://localhost/broken.html"), "(failed)");
+    }
+  }
 }
 
 TEST(AssetResolver, FindsPathsThroughItsFallBacks) {

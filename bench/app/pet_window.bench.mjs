@@ -1,0 +1,261 @@
+#!/usr/bin/env node
+// The real pet window against a bare Qt web view drawing the same cat scene (the pet's state machine,
+// renderer and frame pacer on a bare page, build/bench/bare_pet_view), in the same run: per state the CPU
+// of each process tree over a window, the frames drawn and the PSS of each tree. The states take turns in
+// every round (interleaved rounds); figures are medians with their spread (min..max). States: active (a key
+// every 150 ms on both sides), awake, asleep, hidden (the bare view hidden too), suspended (a minigame open),
+// passthrough (game-safe mode and a full-screen window in front, which needs the window manager of with-xvfb).
+// Goals: a hidden, suspended or passed-through pet <= 0.5 % of one core; awake and asleep no more frames than
+// the pacer's cadence and CPU per frame <= 1.2 x the bare view's; PSS <= 1.3 x.
+// Run: scripts/with-xvfb node bench/app/pet_window.bench.mjs [seconds per window, default 10] [rounds, default 3]
+import { spawn } from 'node:child_process';
+import { readFileSync, existsSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
+import { openPageOf } from '../../tests/e2e/lib/app_pages.mjs';
+import { listPages, openPageMatching } from '../../tests/e2e/lib/cdp.mjs';
+import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
+import { readProcTable, treePids } from '../../tests/e2e/lib/proc_tree.mjs';
+import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
+import { waitForWindow } from '../../tests/e2e/lib/x11.mjs';
+import { wmctrl, xdotool } from '../../tests/e2e/lib/pet-app.mjs';
+
+const windowSec = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10;
+const rounds = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 3;
+const SETTLE_MS = 2500;
+const fromRepo = (p) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The pacer's shortest frame spacing per state, read from the pacer itself.
+const pacerText = readFileSync(fromRepo('frontend-dist/src/engine/framePacer.js'), 'utf8');
+const pacerMs = (name) => Number(new RegExp(`const ${name} = ([\\d.]+);`).exec(pacerText)[1]);
+const CADENCE_FPS = { active: 1000 / pacerMs('ACTIVE_MIN_FRAME_MS'), awake: 1000 / pacerMs('IDLE_MIN_FRAME_MS'), asleep: 1000 / pacerMs('SLEEP_MIN_FRAME_MS') };
+
+// CPU seconds (own and reaped children) and PSS (kB) of a process tree.
+function treeCpu(root) {
+  const table = readProcTable({ reaped: true });
+  return treePids(root, table).reduce((sum, pid) => sum + (table.get(pid)?.cpu ?? 0), 0);
+}
+// Each process of a tree with its PSS (kB) and kind (the engine's --type, or the program's name).
+function treePssByProcess(root) {
+  const rows = [];
+  for (const pid of treePids(root)) {
+    try {
+      const kb = Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      const type = args.find((a) => a.startsWith('--type='));
+      rows.push({ kb, kind: type ? type.slice(7) : args[0].split('/').pop() });
+    } catch { /* gone meanwhile */ }
+  }
+  return rows.sort((a, b) => b.kb - a.kb);
+}
+function treePssKb(root) {
+  let kb = 0;
+  for (const pid of treePids(root)) {
+    try {
+      kb += Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+    } catch { /* gone meanwhile */ }
+  }
+  return kb;
+}
+
+const bareBinary = fromRepo('build/bench/bare_pet_view');
+if (!existsSync(bareBinary)) throw new Error(`${bareBinary} is missing: build with cmake --build --preset default`);
+
+const box = new AppSandbox();
+const port = await freePort();
+Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port) });
+const app = box.launch();
+const server = await startStaticServer([fromRepo('bench/pet_window'), fromRepo('frontend-dist')]);
+let bare = null;
+let game = null;
+try {
+  const PET_URL = /^pawvella:\/\/localhost\/desktop\.html/;
+  let pet = await openPageOf(port, 'desktop.html', app, { shell: false, timeoutMs: 60000 });
+  await waitUntil(async () => (await pet.evaluate(() => Boolean(window.__zorvDesktop && window.__zorvDesktop.booted
+    && window.__zorvDesktop.renderer.active && window.__zorvDesktop.minigameHubReady)).catch(() => false)) === true,
+  { timeoutMs: 90000, intervalMs: 250, what: 'the pet page', describe: () => app.stderrTail() });
+  // The page lifecycle's freezes, to tell whether a suspension froze the page.
+  await pet.evaluate(() => { window.__benchFreezes = 0; document.addEventListener('freeze', () => { window.__benchFreezes += 1; }); return true; });
+  const petSize = await pet.evaluate(() => [innerWidth, innerHeight]);
+  const config = await pet.evaluate(() => JSON.parse(JSON.stringify(window.__zorvDesktop.settings)));
+
+  const barePort = await freePort();
+  bare = spawn(bareBinary, [`${server.url}/bare-pet.html`], { env: { ...box.env, QTWEBENGINE_REMOTE_DEBUGGING: String(barePort) }, stdio: ['pipe', 'ignore', 'ignore'] });
+  const barePage = await openPageMatching(barePort, /bare-pet\.html/, { timeoutMs: 60000 });
+  await waitUntil(() => barePage.evaluate(() => window.__bareReady === true).catch(() => false), { timeoutMs: 30000, what: 'the bare page' });
+  await barePage.evaluate((c) => window.startBare(c), config);
+  const bareSize = await barePage.evaluate(() => [innerWidth, innerHeight]);
+
+  // Counts the pet's drawn frames, on whichever cat renderer is active.
+  const countPetFrames = () => pet.evaluate(() => {
+    const cat = window.__zorvDesktop.renderer.active;
+    if (!cat.__benchDraw) {
+      const draw = cat._draw.bind(cat);
+      cat._draw = (F) => { window.__benchFrames = (window.__benchFrames || 0) + 1; return draw(F); };
+      cat.__benchDraw = true;
+    }
+    return window.__benchFrames || 0;
+  });
+  const bareFrames = () => barePage.evaluate(() => window.__bare.frames);
+  // Typing on both sides alike: the state machine gets a key every 150 ms.
+  const typingIn = (on) => {
+    const machine = window.__zorvDesktop ? window.__zorvDesktop.sm : window.__bare.sm;
+    clearInterval(window.__benchTyping);
+    if (on) {
+      const codes = ['KeyA', 'KeyS', 'KeyD', 'KeyJ', 'KeyK', 'KeyL'];
+      let i = 0;
+      window.__benchTyping = setInterval(() => {
+        const c = codes[i++ % codes.length];
+        machine.keyDown(c, c.slice(3), performance.now());
+        setTimeout(() => machine.keyUp(c, performance.now()), 60);
+      }, 150);
+    }
+    return true;
+  };
+  const typing = (on) => Promise.all([pet.evaluate(typingIn, on), barePage.evaluate(typingIn, on)]);
+  const wakeIn = () => { (window.__zorvDesktop ? window.__zorvDesktop.sm : window.__bare.sm).wake(performance.now(), { gentle: true }); return true; };
+  const sleepIn = () => { (window.__zorvDesktop ? window.__zorvDesktop.sm : window.__bare.sm).enterSleep(performance.now(), { manual: true }); return true; };
+  const wakeBoth = () => Promise.all([pet.evaluate(wakeIn), barePage.evaluate(wakeIn)]);
+  const invoke = (session, cmd, args = {}) => session.evaluate(([c, a]) => window.__PAWVELLA_SHELL__.invoke(c, a), [cmd, args]);
+
+  // Frames drawn between entering a state and leaving it, while no session is on the pet page.
+  let mark = null;
+  const spanFps = { hidden: [], passthrough: [] };
+  const markFrames = async () => { mark = { frames: await countPetFrames(), at: Date.now() }; };
+  const framesSinceMark = async (name) => { spanFps[name].push(((await countPetFrames()) - mark.frames) / ((Date.now() - mark.at) / 1000)); };
+
+  const STATES = {
+    active: { bare: true, enter: () => typing(true), leave: () => typing(false) },
+    awake: { bare: true, enter: () => wakeBoth() },
+    asleep: { bare: true, enter: () => Promise.all([pet.evaluate(sleepIn), barePage.evaluate(sleepIn)]), leave: () => wakeBoth() },
+    // The pet window hidden by the shell. DevTools stays off the page meanwhile (an open session keeps
+    // a page from being frozen and does work of its own).
+    hidden: {
+      enter: async () => {
+        await markFrames();
+        await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
+        pet.close();
+        bare.stdin.write('hide\n');
+      },
+      leave: async () => {
+        bare.stdin.write('show\n');
+        pet = await openPageMatching(port, PET_URL);
+        await framesSinceMark('hidden');
+        await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+      },
+    },
+    // As for a minigame: the fishing window opens (the pet is hidden and frozen), then is hidden itself.
+    suspended: {
+      enter: async () => {
+        await pet.evaluate(() => { setTimeout(() => window.__PAWVELLA_SHELL__.invoke('open_fishing_overlay', {}), 500); return true; });
+        pet.close();
+        const fishing = await openPageMatching(port, /^pawvella:\/\/localhost\/fishing\.html/, { timeoutMs: 60000 });
+        await waitUntil(() => fishing.evaluate(() => !!window.__PAWVELLA_SHELL__).catch(() => false), { timeoutMs: 30000, what: 'the fishing page' });
+        await fishing.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
+        fishing.close();
+      },
+      leave: async () => {
+        const fishing = await openPageMatching(port, /^pawvella:\/\/localhost\/fishing\.html/);
+        // Closing ends the window, and with it the session: the answer is not awaited.
+        await fishing.evaluate(() => { setTimeout(() => window.__PAWVELLA_SHELL__.invoke('close_fishing_overlay', {}), 100); return true; });
+        fishing.close();
+        pet = await openPageMatching(port, PET_URL);
+        await waitUntil(() => pet.evaluate(() => !window.__zorvDesktop.renderer.isSuspended() && document.visibilityState === 'visible').catch(() => false),
+          { timeoutMs: 20000, what: 'the pet back after the minigame' });
+      },
+    },
+    // A full-screen window in front with game-safe mode on.
+    passthrough: {
+      enter: async () => {
+        await markFrames();
+        await invoke(pet, 'set_game_safe_mode', { enabled: true });
+        game = spawn('xmessage', ['-name', 'pawvella-game', '-title', 'pawvella-game', 'game'], { stdio: 'ignore' });
+        const id = await waitForWindow({ title: 'pawvella-game', timeoutMs: 5000 });
+        await wmctrl('-i', '-r', id, '-b', 'add,fullscreen');
+        await xdotool('windowactivate', '--sync', id);
+        await waitUntil(async () => (await invoke(pet, 'get_game_passthrough_state')) === true, { timeoutMs: 5000, what: 'passthrough in force' });
+        pet.close();
+      },
+      leave: async () => {
+        pet = await openPageMatching(port, PET_URL);
+        await framesSinceMark('passthrough');
+        game.kill('SIGTERM');
+        game = null;
+        await waitUntil(async () => (await invoke(pet, 'get_game_passthrough_state')) === false, { timeoutMs: 5000, what: 'passthrough over' });
+      },
+    },
+  };
+
+  const results = Object.fromEntries(Object.keys(STATES).map((k) => [k, []]));
+  await sleep(5000); // start-up settles
+  for (let round = 0; round < rounds; round += 1) {
+    for (const [name, state] of Object.entries(STATES)) {
+      await state.enter();
+      await sleep(SETTLE_MS);
+      const canCount = Boolean(state.bare);
+      const pf0 = canCount ? await countPetFrames() : 0;
+      const bf0 = state.bare ? await bareFrames() : 0;
+      const a0 = treeCpu(app.pid);
+      const b0 = treeCpu(bare.pid);
+      const t0 = process.hrtime.bigint();
+      await sleep(windowSec * 1000);
+      const a1 = treeCpu(app.pid);
+      const b1 = treeCpu(bare.pid);
+      const secs = Number(process.hrtime.bigint() - t0) / 1e9;
+      const pf1 = canCount ? await countPetFrames() : 0;
+      const bf1 = state.bare ? await bareFrames() : 0;
+      const row = {
+        petCpu: (a1 - a0) / secs, bareCpu: (b1 - b0) / secs, petFps: (pf1 - pf0) / secs, bareFps: (bf1 - bf0) / secs,
+        petPss: treePssKb(app.pid) / 1024, barePss: treePssKb(bare.pid) / 1024,
+      };
+      row.petMsPerFrame = pf1 > pf0 ? ((a1 - a0) * 1000) / (pf1 - pf0) : NaN;
+      row.bareMsPerFrame = bf1 > bf0 ? ((b1 - b0) * 1000) / (bf1 - bf0) : NaN;
+      results[name].push(row);
+      if (state.leave) await state.leave();
+      process.stderr.write(`round ${round + 1} ${name}: pet ${(row.petCpu * 100).toFixed(2)} % ${row.petFps.toFixed(1)} fps, bare ${(row.bareCpu * 100).toFixed(2)} % ${row.bareFps.toFixed(1)} fps\n`);
+    }
+  }
+
+  const median = (v) => { const s = [...v].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
+  const spread = (v, f) => `${f(median(v))} (${f(Math.min(...v))}..${f(Math.max(...v))})`;
+  const pct = (v) => `${(v * 100).toFixed(2)} %`;
+  const fix = (d) => (v) => v.toFixed(d);
+  const col = (name, key) => results[name].map((r) => r[key]);
+  const verdict = (ok) => (ok ? 'met' : 'MISSED');
+  console.log(`pet window vs bare Qt web view, ${rounds} rounds x ${windowSec} s per state; windows ${petSize.join('x')} and ${bareSize.join('x')}`);
+  console.log(`pacer cadence: active <= ${CADENCE_FPS.active.toFixed(1)} fps, awake (quiet) <= ${CADENCE_FPS.awake.toFixed(1)} fps, asleep <= ${CADENCE_FPS.asleep.toFixed(1)} fps`);
+  for (const name of ['hidden', 'suspended', 'passthrough']) {
+    const cpu = col(name, 'petCpu');
+    console.log(`  ${name.padEnd(11)} pet CPU ${spread(cpu, pct)} of one core (goal <= 0.5 %: ${verdict(median(cpu) <= 0.005)})`
+      + (spanFps[name] ? `; ${spread(spanFps[name], fix(1))} fps drawn` : '')
+      + `; bare view meanwhile${name === 'hidden' ? ' (hidden too)' : ''} ${spread(col(name, 'bareCpu'), pct)}`);
+  }
+  for (const name of ['active', 'awake', 'asleep']) {
+    const fps = col(name, 'petFps');
+    const ratio = results[name].map((r) => r.petMsPerFrame / r.bareMsPerFrame);
+    const pss = results[name].map((r) => r.petPss / r.barePss);
+    console.log(`  ${name.padEnd(11)} pet ${spread(fps, fix(1))} fps, bare ${spread(col(name, 'bareFps'), fix(1))} fps; CPU pet ${spread(col(name, 'petCpu'), pct)}, bare ${spread(col(name, 'bareCpu'), pct)}`);
+    const framesOk = name === 'active' || Math.max(...fps) <= CADENCE_FPS[name];
+    console.log(`  ${''.padEnd(11)} CPU per frame pet ${spread(col(name, 'petMsPerFrame'), fix(2))} ms, bare ${spread(col(name, 'bareMsPerFrame'), fix(2))} ms, ratio ${spread(ratio, fix(2))} x`
+      + (name === 'active' ? '' : ` (goal <= 1.2 x: ${verdict(median(ratio) <= 1.2)}; frames within cadence: ${verdict(framesOk)})`));
+    console.log(`  ${''.padEnd(11)} PSS pet ${spread(col(name, 'petPss'), fix(0))} MB, bare ${spread(col(name, 'barePss'), fix(0))} MB, ratio ${spread(pss, fix(2))} x (goal <= 1.3 x: ${verdict(median(pss) <= 1.3)})`);
+  }
+  console.log(`  pet page frozen by ${await pet.evaluate(() => window.__benchFreezes)} of ${rounds} suspensions`);
+  console.log(`  active frame rate: ${spread(col('active', 'petFps'), fix(1))} fps (pet, typing), awake ${spread(col('awake', 'petFps'), fix(1))} fps`);
+  // Where the memory is, awake: PSS per process, and the pages' JavaScript heaps.
+  await wakeBoth();
+  await sleep(SETTLE_MS);
+  const heapMb = async (session) => ((await session.send('Runtime.getHeapUsage')).usedSize / 1048576).toFixed(1);
+  const list = (rows) => rows.map((r) => `${r.kind} ${(r.kb / 1024).toFixed(0)}`).join(', ');
+  console.log(`  PSS by process (MB), pet: ${list(treePssByProcess(app.pid))}; pages ${(await listPages(port)).map((t) => t.url.replace(/^pawvella:\/\/localhost\//, '').replace(/\?.*/, '')).join(', ')}`);
+  console.log(`  PSS by process (MB), bare: ${list(treePssByProcess(bare.pid))}`);
+  console.log(`  JS heap used: pet page ${await heapMb(pet)} MB, bare page ${await heapMb(barePage)} MB`);
+  barePage.close();
+  pet.close();
+} finally {
+  if (game) game.kill('SIGTERM');
+  if (bare) bare.kill('SIGTERM');
+  await server.close();
+  await box.dispose();
+}
