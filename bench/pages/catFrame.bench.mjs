@@ -5,20 +5,24 @@
 // profiles (the state machine's tick aside).
 // Robust on a loaded machine: bare and cat frames alternate frame by frame, each with the GPU's queue drained
 // first, in many rounds; the goal is judged on the median ratio and reported with its 10th-90th percentiles.
-// Run: node bench/pages/catFrame.bench.mjs [rounds, default 15] [frames per round, default 16]
+// Allocations are sampled in several runs (objects collected again included), each naming its sites with
+// three frames of their stack; the renderer's own records are checked for fast properties (a record in
+// dictionary mode boxes every number stored into it).
+// Run: node bench/pages/catFrame.bench.mjs [rounds, default 15] [frames per round, default 16] [sampling runs, default 3]
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
-import { launchChromium } from '../../tests/e2e/lib/chromium.mjs';
+import { launchChromium, CHROMIUM_ARGS } from '../../tests/e2e/lib/chromium.mjs';
 import { openIsolatedPage, installBenchKit, measureRatios, sampleAllocations, fmtUs, fmtRatio } from './lib/frameBench.mjs';
 
 const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 15;
 const framesPerRound = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 16;
+const samplingRuns = Number(process.argv[4]) > 0 ? Number(process.argv[4]) : 3;
 const fromRepo = (p) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
 const RENDERER_MODULES = /\/src\/engine\/(?!stateMachine|state\/|random|petTimingTables)[^?]+\.js/;
 const SAMPLED_FRAMES = 400;
 
 const server = await startStaticServer([fromRepo('tests/fixtures/pages'), fromRepo('frontend-dist')]);
-const browser = await launchChromium();
+const browser = await launchChromium({ args: [...CHROMIUM_ARGS, '--js-flags=--allow-natives-syntax'] });
 const page = await openIsolatedPage(browser, `${server.url}/pose-gallery.html`, { width: 420, height: 330 });
 await page.waitForFunction(() => Array.isArray(window.POSE_NAMES));
 await installBenchKit(page);
@@ -84,8 +88,24 @@ const isolated = await page.evaluate(async () => {
   r.scene.traverse((o) => { if (o.isMesh) meshes += 1; });
   const scene = window.benchKit.bareScene(meshes);
   steps.bare = () => r.renderer.render(scene, r.camera);
+  // Records reached from the renderer (two levels deep, three.js's objects aside) that are in dictionary mode.
+  const fast = new Function('o', 'return %HasFastProperties(o)');
+  const slowRecords = () => {
+    const out = [];
+    const seen = new Set();
+    const visit = (name, o, depth) => {
+      if (!o || typeof o !== 'object' || seen.has(o) || depth > 2 || o.isObject3D || o.isMaterial || o.isBufferGeometry || o.isTexture
+        || ArrayBuffer.isView(o) || o instanceof Map || o instanceof Set || Array.isArray(o) || o === r.THREE) return;
+      seen.add(o);
+      if (!fast(o)) out.push(name);
+      for (const key of Object.keys(o)) visit(`${name}.${key}`, o[key], depth + 1);
+    };
+    visit('renderer', r, 0);
+    return out;
+  };
   window.bench = {
     meshes,
+    slowRecords,
     start(kind) {
       sm.tick = liveTick;
       setup[kind]();
@@ -127,19 +147,25 @@ for (const kind of ['drag', 'groove', 'skipped']) {
     + `whole frame with the tick ${fmtUs(m[`${kind}Whole`].ms)} = ${fmtRatio(m[`${kind}Whole`])}`);
   verdicts.push(own.ratio <= limit);
   if (kind !== 'skipped') {
-    const alloc = await sampleAllocations(page, {
-      modules: RENDERER_MODULES,
-      warm: () => page.evaluate((k) => window.bench.warmWithoutDrawing(k, 3000), kind),
-      run: (n) => page.evaluate(({ k, n }) => window.bench.run(k, n), { k: kind, n }),
-      count: SAMPLED_FRAMES,
-      interval: 256,
-    });
-    console.log(`  bytes allocated by the renderer's modules per frame (sampled, ${SAMPLED_FRAMES} frames): ${alloc.perFrame.toFixed(1)}`);
-    for (const [where, bytes] of alloc.sites.slice(0, 10)) console.log(`    ${where}: ${bytes.toFixed(1)} B/frame`);
-    for (const [where, bytes] of alloc.viaOthers.slice(0, 5)) console.log(`    (context) in three.js under ${where}: ${bytes.toFixed(1)} B/frame`);
-    verdicts.push(alloc.perFrame === 0);
+    await page.evaluate((k) => window.bench.warmWithoutDrawing(k, 3000), kind);
+    for (let run = 1; run <= samplingRuns; run += 1) {
+      const alloc = await sampleAllocations(page, {
+        modules: RENDERER_MODULES,
+        warm: () => page.evaluate((k) => window.bench.run(k, 300), kind),
+        run: (n) => page.evaluate(({ k, n }) => window.bench.run(k, n), { k: kind, n }),
+        count: SAMPLED_FRAMES,
+        interval: 256,
+        stack: 3,
+      });
+      console.log(`  run ${run}: bytes allocated by the renderer's modules per frame (sampled, ${SAMPLED_FRAMES} frames, collected ones included): ${alloc.perFrame.toFixed(1)}`);
+      for (const [where, bytes] of alloc.sites.slice(0, 12)) console.log(`    ${bytes.toFixed(1)} B/frame  ${where}`);
+      for (const [where, bytes] of alloc.viaOthers.slice(0, 4)) console.log(`    (context) ${bytes.toFixed(1)} B/frame in three.js under ${where}`);
+      verdicts.push(alloc.perFrame === 0);
+    }
   }
 }
+const slow = await page.evaluate(() => window.bench.slowRecords());
+console.log(`renderer records in dictionary mode: ${slow.length ? slow.join(', ') : 'none'}`);
 console.log(verdicts.every(Boolean) ? 'all goals met' : 'some goals missed');
 await browser.close();
 await server.close();

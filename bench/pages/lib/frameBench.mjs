@@ -99,8 +99,9 @@ async function measureRatios(page, names, { rounds, framesPerRound }) {
 // sampled allocation counts, also objects the collector took since (without that, only survivors count).
 // Built-ins called by our code (no script URL: Math.hypot, String.prototype.split, iterators) allocate for
 // it and count as its site's, named `site -> built-in`; allocations in other scripts (three.js) are listed
-// apart, under the nearest caller of ours.
-async function sampleAllocations(page, { modules, warm, run, count, interval = 64 }) {
+// apart, under the nearest caller of ours. `stack` names each site of ours by that many frames of its stack
+// (the allocating function last).
+async function sampleAllocations(page, { modules, warm, run, count, interval = 64, stack = 1 }) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('HeapProfiler.enable');
   await warm();
@@ -117,17 +118,18 @@ async function sampleAllocations(page, { modules, warm, run, count, interval = 6
     const name = node.callFrame.url.replace(/^.*\/src\/engine\//, '').replace(/\?.*$/, '');
     return `${name}:${node.callFrame.functionName || '(anonymous)'}:${node.callFrame.lineNumber + 1}`;
   };
-  // `direct`: only built-ins lie between `ours` and the node.
-  const walk = (node, ours, direct) => {
+  // `direct`: only built-ins lie between `ours` and the node; `path`: the last `stack` frames above it.
+  const walk = (node, ours, direct, path) => {
     const url = node.callFrame.url || '';
     const mine = modules.test(url);
     const builtIn = !mine && !url && direct;
-    if (node.selfSize > 0 && mine) add(found, siteOf(node), node.selfSize);
+    const here = [...path, node].slice(-stack);
+    if (node.selfSize > 0 && mine) add(found, here.map(siteOf).join(' < '), node.selfSize);
     else if (node.selfSize > 0 && ours && builtIn) add(found, `${siteOf(ours)} -> ${node.callFrame.functionName || '(native)'}`, node.selfSize);
     else if (node.selfSize > 0 && ours) add(via, siteOf(ours), node.selfSize);
-    for (const c of node.children) walk(c, mine ? node : ours, mine || builtIn);
+    for (const c of node.children) walk(c, mine ? node : ours, mine || builtIn, here);
   };
-  walk(profile.head, null, false);
+  walk(profile.head, null, false, []);
   await cdp.detach();
   const list = (map) => [...map.entries()].sort((a, b) => b[1] - a[1]).map(([where, b]) => [where, b / count]);
   const sites = list(found);

@@ -12,10 +12,9 @@ const CAT_TAIL_WRAP_PAWS_LOCAL = Object.freeze({ L: Object.freeze({ x: -0.23, y:
 const VALID_TAIL_STYLES = Object.freeze(['standard', 'whip', 'bobtail']);
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
-const smooth = (a, b, x) => {
-  const u = clamp((x - a) / (b - a), 0, 1);
-  return u * u * (3 - 2 * u);
-};
+// Small enough to be inlined wherever it is called (a call out of line boxes its numbers).
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smooth = (a, b, x) => hermite01((x - a) / (b - a));
 const mix = (a, b, t) => a + (b - a) * t;
 
 function resolveEffectiveCatTailLength(length = 1, style = 'standard') {
@@ -24,27 +23,66 @@ function resolveEffectiveCatTailLength(length = 1, style = 'standard') {
   return l;
 }
 
-function evaluateCatTailRadius(s, { sleepAmt = 0, sleepStyle = 'cat_loaf', strikeAmt = 0, pounceTailAmt = 0, corePlumeBoost = 1, puffScale = 1, tailStyle = 'standard' } = {}) {
+// The options of the tail's radius (`thickness` only for `fillCatTailRadii`), one record a caller refills.
+function createCatTailRadiusOptions() {
+  return { sleepAmt: 0.5, sleepStyle: 'cat_loaf', strikeAmt: 0.5, pounceTailAmt: 0.5, corePlumeBoost: 1.5, puffScale: 1.5, tailStyle: 'standard', thickness: 1.5 };
+}
+
+// The radius at q[0] along the tail into q[1]: numbers through an array, not arguments and results (those of
+// a function that is not inlined are boxed).
+function tailRadiusInto(q, o) {
+  const s = q[0];
+  const { sleepAmt, strikeAmt, tailStyle } = o;
   let r = 1;
   if (tailStyle === 'whip') r *= mix(0.92, 0.56, smooth(0.14, 0.96, s));
   else if (tailStyle === 'bobtail') r *= 1.08 + 0.36 * Math.sin(Math.PI * smooth(0.16, 0.98, s)) * (1 - 0.5 * strikeAmt);
   if (sleepAmt > 0.005) {
-    const taper = sleepStyle === 'mochi_ball'
+    const taper = o.sleepStyle === 'mochi_ball'
       ? 1.08 - 0.16 * smooth(0.35, 0.92, s) - 0.14 * smooth(0.86, 1, s)
       : 1.04 - 0.18 * smooth(0.3, 0.9, s) - 0.16 * smooth(0.84, 1, s);
     r *= mix(1, taper, sleepAmt);
   }
   r *= mix(1, 1 - 0.34 * smooth(0.18, 0.96, s), strikeAmt);
-  r *= 1 + (corePlumeBoost - 1) * smooth(0.08, 0.5, s);
-  r *= 1 + (puffScale - 1) * smooth(0.15, 0.85, s);
+  r *= 1 + (o.corePlumeBoost - 1) * smooth(0.08, 0.5, s);
+  r *= 1 + (o.puffScale - 1) * smooth(0.15, 0.85, s);
   const b = (1 - sleepAmt) * (1 - 0.85 * strikeAmt);
   const root = (1 - 0.65 * sleepAmt) * 0.44 * (1 - smooth(0, 0.28, s)) ** 2;
   const mid = b * 0.05 * Math.sin(Math.PI * smooth(0.14, 0.84, s));
-  const tip = -b * mix(0.05, -0.08, pounceTailAmt) * smooth(0.68, 1, s);
-  return 0.145 * r * (1 + root + mid + tip);
+  const tip = -b * mix(0.05, -0.08, o.pounceTailAmt) * smooth(0.68, 1, s);
+  q[1] = 0.145 * r * (1 + root + mid + tip);
 }
 
-function computeCatTailWagOffset(out, s, amplitude, phase) {
+const RADIUS_AT = new Float64Array(2);
+const RADIUS_OPTS = createCatTailRadiusOptions();
+
+function evaluateCatTailRadius(s, { sleepAmt = 0, sleepStyle = 'cat_loaf', strikeAmt = 0, pounceTailAmt = 0, corePlumeBoost = 1, puffScale = 1, tailStyle = 'standard' } = {}) {
+  Object.assign(RADIUS_OPTS, { sleepAmt, sleepStyle, strikeAmt, pounceTailAmt, corePlumeBoost, puffScale, tailStyle });
+  RADIUS_AT[0] = s;
+  tailRadiusInto(RADIUS_AT, RADIUS_OPTS);
+  return RADIUS_AT[1];
+}
+
+// The ring radii of a tail of core.length rings at t = i / (length - 1): the core's, scaled by o.thickness
+// (and rippled when plumed), and the rim's 0.022 wider.
+function fillCatTailRadii(core, rim, o) {
+  const seg = core.length - 1;
+  const ripple = o.corePlumeBoost > 1.04;
+  const q = RADIUS_AT;
+  for (let i = 0; i <= seg; i += 1) {
+    const t = i / seg;
+    q[0] = t;
+    tailRadiusInto(q, o);
+    const v = q[1] * o.thickness * (ripple ? 1 + 0.045 * Math.sin(t * Math.PI * 10) : 1);
+    core[i] = v;
+    rim[i] = v + 0.022;
+  }
+}
+
+// The wag's offset at q[0] along the tail, amplitude q[1], phase q[2] (NaN: a standing wave).
+function computeCatTailWagOffset(out, q) {
+  const s = q[0];
+  const amplitude = q[1];
+  const phase = q[2];
   const weight = s ** 1.38;
   const travelling = Number.isFinite(phase);
   const wag = travelling ? Math.sin(phase - 1.85 * s) * Math.abs(amplitude) : amplitude * Math.cos(0.65 * s);
@@ -54,8 +92,9 @@ function computeCatTailWagOffset(out, s, amplitude, phase) {
   return out;
 }
 
-function computeLongHairTailClearance(out, s, { flankFluff = 0, tailPlumeAmt = 0 } = {}) {
-  const k = (0.58 * flankFluff + 0.42 * tailPlumeAmt) * smooth(0.2, 0.92, s);
+// The long-haired tail's clearance from the flank at q[0] along it.
+function computeLongHairTailClearance(out, q, { flankFluff = 0, tailPlumeAmt = 0 } = {}) {
+  const k = (0.58 * flankFluff + 0.42 * tailPlumeAmt) * smooth(0.2, 0.92, q[0]);
   out.x = 0.22 * k;
   out.y = 0;
   out.z = -0.04 * k;
@@ -74,5 +113,5 @@ function blendSittingTailPoint(out, from, to, t, amount = 1, dx = 0, dy = 0, dz 
 export {
   CAT_TAIL_UP_POINTS, CAT_TAIL_DOWN_POINTS, CAT_TAIL_POUNCE_POINTS, CAT_TAIL_WRAP_POINTS, CAT_TAIL_DRAG_POINTS,
   CAT_TAIL_POUNCE_PAW_LOCAL, CAT_TAIL_WRAP_PAWS_LOCAL, VALID_TAIL_STYLES, resolveEffectiveCatTailLength,
-  evaluateCatTailRadius, computeCatTailWagOffset, computeLongHairTailClearance, blendSittingTailPoint,
+  evaluateCatTailRadius, createCatTailRadiusOptions, fillCatTailRadii, computeCatTailWagOffset, computeLongHairTailClearance, blendSittingTailPoint,
 };

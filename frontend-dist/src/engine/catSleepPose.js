@@ -48,7 +48,7 @@ function deformCurledSleepVertex(x, y, z, amount, breath, out, style = DEFAULT_C
   const ox = clamp(x / hw, -1.25, 1.25);
   const oz = clamp((z - cz) / hd, -1.25, 1.25);
   const theta = Math.atan2(oz, ox);
-  const rho = Math.min(1, Math.hypot(ox, oz));
+  const rho = Math.min(1, Math.sqrt(ox * ox + oz * oz));
   const e = Math.max(0, 1 - 0.85 * rho);
   let nx;
   let nz;

@@ -3,19 +3,20 @@
 const CAT_STRETCH_DURATION_MS = 4000;
 const KNEAD_TURNS = 3.5;
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
-const smooth = (a, b, x) => {
-  const u = clamp((x - a) / (b - a), 0, 1);
-  return u * u * (3 - 2 * u);
-};
+// Small enough to be inlined wherever it is called (a call out of line boxes its numbers).
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smooth = (a, b, x) => hermite01((x - a) / (b - a));
 const inside = (u) => (u > 0 && u < 1 ? Math.sin(Math.PI * u) : 0);
 
 function createStretchPhases() {
   return { reachL: 0, reachR: 0, liftL: 0, liftR: 0, kneadEnv: 0, kneadPhase: 0, pressL: 0, pressR: 0, bloomL: 0, bloomR: 0, squint: 0, exhale: 0, roll: 0, tailSway: 0, bob: 0 };
 }
 
-function computeCatStretchPhases(progress, blend, now = 0, reduceMotion = false, out = createStretchPhases()) {
-  const h = clamp(blend || 0, 0, 1);
-  const t = clamp(progress || 0, 0, 1);
+// The stretch's phases at progress q[0] and blend q[1] (an array: numbers passed one by one to a function
+// this size are boxed).
+function computeCatStretchPhases(q, reduceMotion = false, out = createStretchPhases()) {
+  const h = clamp(q[1] || 0, 0, 1);
+  const t = clamp(q[0] || 0, 0, 1);
   const aL = smooth(0.02, 0.15, t);
   const bL = smooth(0.85, 0.97, t);
   const aR = smooth(0.05, 0.18, t);
@@ -49,12 +50,16 @@ function computeCatStretchPhases(progress, blend, now = 0, reduceMotion = false,
   return out;
 }
 
-function computeCatScruffSection(y, sag, sway, out = { width: 1, depth: 1, swing: 0, shiftY: 0, shiftZ: 0 }) {
+// The scruffed body's section at height q[0] for sag q[1] and sway q[2] (numbers through an array: this runs
+// per vertex, and numbers passed to a function that is not inlined are boxed).
+function computeCatScruffSection(q, out = { width: 1, depth: 1, swing: 0, shiftY: 0, shiftZ: 0 }) {
+  const y = q[0];
+  const sag = q[1];
   const h = smooth(1.15, 2.35, y);
   const u = Math.sin(Math.PI * Math.min(1, Math.max(0, y) / 1.35));
   out.width = 1 - 0.14 * h * sag + 0.1 * u * sag;
   out.depth = 1 - 0.08 * h * sag + 0.06 * u * sag;
-  out.swing = sway * (1 - Math.min(1, Math.max(0, y) / 2.3)) * 0.16 * sag;
+  out.swing = q[2] * (1 - Math.min(1, Math.max(0, y) / 2.3)) * 0.16 * sag;
   out.shiftY = (0.12 * h - 0.16 * u) * sag;
   out.shiftZ = 0.09 * u * sag;
   return out;
@@ -64,15 +69,16 @@ function createBowStretchRig() {
   return { pawL: { x: -0.24, y: 0.11, z: 0.59 }, pawR: { x: 0.24, y: 0.11, z: 0.59 }, shear: 0, headPitch: 0, headYaw: 0, headRoll: 0, squash: 0, forward: 0 };
 }
 
-function placeBowPaw(p, s, reach, press, lift) {
-  p.x = s * (0.24 + 0.08 * reach);
-  p.y = 0.11 - 0.015 * reach - 0.01 * press + lift;
-  p.z = 0.59 + 0.25 * reach + 0.04 * press;
-}
-
 function computeCatBowStretchRig(ph, out = createBowStretchRig()) {
-  placeBowPaw(out.pawL, -1, ph.reachL, ph.pressL, ph.liftL);
-  placeBowPaw(out.pawR, 1, ph.reachR, ph.pressR, ph.liftR);
+  // Both paws written here, not through a call (numbers passed or read by a call out of line are boxed).
+  const L = out.pawL;
+  L.x = -(0.24 + 0.08 * ph.reachL);
+  L.y = 0.11 - 0.015 * ph.reachL - 0.01 * ph.pressL + ph.liftL;
+  L.z = 0.59 + 0.25 * ph.reachL + 0.04 * ph.pressL;
+  const R = out.pawR;
+  R.x = 0.24 + 0.08 * ph.reachR;
+  R.y = 0.11 - 0.015 * ph.reachR - 0.01 * ph.pressR + ph.liftR;
+  R.z = 0.59 + 0.25 * ph.reachR + 0.04 * ph.pressR;
   out.shear = -0.048 * ph.roll;
   out.headPitch = 0.085 * ph.exhale + 0.028 * Math.abs(ph.roll);
   out.headYaw = -0.045 * ph.roll;

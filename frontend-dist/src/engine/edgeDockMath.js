@@ -78,7 +78,7 @@ function computeDockCameraBasis(camera, look, depth = 9.8, out = null) {
   let fx = lk.x - cp.x;
   let fy = lk.y - cp.y;
   let fz = lk.z - cp.z;
-  const fl = Math.hypot(fx, fy, fz) || 1;
+  const fl = Math.sqrt(fx * fx + fy * fy + fz * fz) || 1;
   fx /= fl;
   fy /= fl;
   fz /= fl;
@@ -87,7 +87,7 @@ function computeDockCameraBasis(camera, look, depth = 9.8, out = null) {
   b.forward.z = fz;
   let rx = -fz;
   let rz = fx;
-  const rl = Math.hypot(rx, rz) || 1;
+  const rl = Math.sqrt(rx * rx + rz * rz) || 1;
   rx /= rl;
   rz /= rl;
   b.right.x = rx;

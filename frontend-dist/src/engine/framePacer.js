@@ -96,7 +96,7 @@ function shouldSkipRenderFrame({
   now, lastRenderTime, renderedOnce, syncInit, forceRender, contextLost, isIdle, isMouseOnly, isAsleep, isHidden,
 } = {}) {
   if (contextLost) return true;
-  if (!renderedOnce || syncInit || typeof now !== 'number' || Number.isNaN(now)) return false;
+  if (!renderedOnce || syncInit || typeof now !== 'number' || now !== now) return false;
   const elapsed = now - lastRenderTime;
   if (!(elapsed >= 0)) return false;
   const target = forceRender ? ACTIVE_MIN_FRAME_MS : resolveTargetFrameMs({ isIdle, isMouseOnly, isAsleep, isHidden });
@@ -407,22 +407,19 @@ function createCachedRectReader(element, maxAgeMs = 250, { target = globalThis.w
 
 const isNumber = (p) => typeof p === 'number' && !Number.isNaN(p);
 
-// Whether a face patch's six parameters are all within `epsilon` of its last ones; else they are kept (in
-// the same array: this runs per patch per frame).
-function shouldSkipFacePatchUpdate(mesh, a, b, c, d, e, f, epsilon = 0.0001) {
-  if (!mesh || !mesh.userData) return false;
-  if (!isNumber(a) || !isNumber(b) || !isNumber(c) || !isNumber(d) || !isNumber(e) || !isNumber(f)) return false;
+// Whether a face patch's six parameters (an array) are all within `epsilon` of its last ones; else they are
+// kept (in a typed array on the mesh: this runs per patch per frame).
+function shouldSkipFacePatchUpdate(mesh, params, epsilon = 0.0001) {
+  if (!mesh || !mesh.userData || !params || params.length !== 6) return false;
+  for (let k = 0; k < 6; k += 1) if (!isNumber(params[k])) return false;
   let prev = mesh.userData._patchParams;
-  const known = Array.isArray(prev) && prev.length === 6;
-  if (known && Math.abs(prev[0] - a) <= epsilon && Math.abs(prev[1] - b) <= epsilon && Math.abs(prev[2] - c) <= epsilon
-    && Math.abs(prev[3] - d) <= epsilon && Math.abs(prev[4] - e) <= epsilon && Math.abs(prev[5] - f) <= epsilon) return true;
-  if (!known) prev = mesh.userData._patchParams = [0, 0, 0, 0, 0, 0];
-  prev[0] = a;
-  prev[1] = b;
-  prev[2] = c;
-  prev[3] = d;
-  prev[4] = e;
-  prev[5] = f;
+  const known = prev instanceof Float64Array;
+  if (known) {
+    let same = true;
+    for (let k = 0; k < 6; k += 1) if (Math.abs(prev[k] - params[k]) > epsilon) same = false;
+    if (same) return true;
+  } else prev = mesh.userData._patchParams = new Float64Array(6);
+  for (let k = 0; k < 6; k += 1) prev[k] = params[k];
   return false;
 }
 

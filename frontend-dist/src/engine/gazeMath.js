@@ -14,7 +14,7 @@ function computeVirtualDepthGaze(pointer, rect, headNdcX, headNdcY, origin, out 
   const dy = pointer.y - hy;
   const own = origin && Number.isFinite(origin.depth) ? Math.max(40, origin.depth) : null;
   const depth = own !== null ? own : Math.min(520, Math.max(260, Math.max(0.88 * rect.width, 280)));
-  const len = Math.hypot(dx, dy, depth);
+  const len = Math.sqrt(dx * dx + dy * dy + depth * depth);
   out.valid = true;
   out.vecX = dx;
   out.vecY = dy;

@@ -42,16 +42,16 @@ const PARTICLE_LIFE = Object.freeze({ heart: 1050, moon: 1450, sweat: 850, anger
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const num = (v, f) => (typeof v === 'number' && Number.isFinite(v) ? v : f);
 const hexOr = (v, f) => normalizeHexColor(v) || f;
-const smooth = (a, b, x) => {
-  const u = clamp((x - a) / (b - a), 0, 1);
-  return u * u * (3 - 2 * u);
-};
+// Small enough to be inlined wherever it is called (a call out of line boxes its numbers).
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smooth = (a, b, x) => hermite01((x - a) / (b - a));
 const nowMs = () => performance.now();
 
 const SWEAT_SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="14" height="20" viewBox="0 0 14 20"><path d="M7 1C7 1 1.5 9 1.5 13a5.5 5.5 0 0 0 11 0C12.5 9 7 1 7 1z" fill="#9fd8f7" stroke="#1e1d1b" stroke-width="1.4"/><path d="M4.6 13.2a2.6 2.6 0 0 0 1.6 2.4" fill="none" stroke="#ffffff" stroke-width="1.2" stroke-linecap="round"/></svg>';
 const ANGER_SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="22" height="22" viewBox="0 0 22 22"><g fill="none" stroke-linecap="round"><g stroke="#1e1d1b" stroke-width="4.2"><path d="M3 8q5 0 5-5"/><path d="M14 3q0 5 5 5"/><path d="M19 14q-5 0-5 5"/><path d="M8 19q0-5-5-5"/></g><g stroke="#e85a4f" stroke-width="2.4"><path d="M3 8q5 0 5-5"/><path d="M14 3q0 5 5 5"/><path d="M19 14q-5 0-5 5"/><path d="M8 19q0-5-5-5"/></g></g></svg>';
 
 const orDefault = (v, d) => (v === undefined ? d : v);
+const DRAG_MOTION_OPTS = Object.freeze({ velMax: 6, offsetMax: 1, speedDivisor: 5.5 });
 
 class LiquidBlackCatRenderer {
   constructor(host, sm, config = {}, handlers = {}) {
@@ -102,6 +102,18 @@ class LiquidBlackCatRenderer {
     this.face.eyes.R.ring.material = this.M.eyeRingR;
     this.face.eyes.L.hole.material = this.M.pupilL;
     this.face.eyes.R.hole.material = this.M.pupilR;
+    // The desk gear's fields exist (named stores) before it fills them at once: an object this size given new
+    // fields that way turns into a dictionary, whose numbers are boxed on every store.
+    this.board = null;
+    this.kbRig = null;
+    this.boardBase = null;
+    this.boardBase98 = null;
+    this.numpadGroup = null;
+    this.keyCapColors = null;
+    this.keyMap = null;
+    this.uniqueKeys = null;
+    this.keyMeshes = null;
+    this.numpadKeyMeshes = null;
     initUprightDeskGear(this, { species: 'cat', deskTheme: resolveDeskTheme(this.activeSkin, this.config), withShatter: true });
     this.MOUSE_BASE = { x: this.MOUSE_AT.x, z: this.MOUSE_AT.z };
     bindCanvasPointerKeys(this, { resolveHoverCursor: (x, y) => this._hoverCursor(x, y), headScreenX: () => Touch.headScreenX(this) });
@@ -354,7 +366,7 @@ class LiquidBlackCatRenderer {
   }
 
   updateDragMotion(vx, vy, offsetX, offsetY) {
-    updatePetDragMotion(this, vx, vy, offsetX, offsetY, { velMax: 6, offsetMax: 1, speedDivisor: 5.5 });
+    updatePetDragMotion(this, vx, vy, offsetX, offsetY, DRAG_MOTION_OPTS);
   }
 
   setEdgeDock(edge) { setPetEdgeDock(this, edge); }
@@ -544,21 +556,38 @@ class LiquidBlackCatRenderer {
     const notDocked = !dock || (dock.blend < 0.004 && dock.previewBlend < 0.004);
     const idle = (dockIdle || (notDocked && quiet)) && !transition && !busy && !sm.pet && now >= (sm.happyUntil || 0) && springRest && (!parts || f.asleep) && !chips;
     const mouseOnly = !idle && !f.asleep && !f.typing && !busy && !sm.pet && now >= (sm.happyUntil || 0) && now - (sm.lastKey || -1e9) > Q.HALF_RATE_IDLE_MS && springRest && !parts && !chips && !(this.mouseTrail && this.mouseTrail.isActive && this.mouseTrail.isActive());
-    return { idle, mouseOnly, asleep: !!f.asleep, hidden: !!(globalThis.document && document.hidden) };
+    // One record refilled (a literal per frame allocates).
+    const out = this._decision || (this._decision = { idle: false, mouseOnly: false, asleep: false, hidden: false });
+    out.idle = idle;
+    out.mouseOnly = mouseOnly;
+    out.asleep = !!f.asleep;
+    out.hidden = !!(globalThis.document && document.hidden);
+    return out;
   }
 
   _animate(now, syncInit = false) {
     if (this.disposed) return;
-    const t = Number.isFinite(now) ? now : nowMs();
+    const t = typeof now === 'number' && now - now === 0 ? now : nowMs();
     const tickDt = Math.min(0.05, clamp((t - this._lastAnimAt) / 1000, 0.001, 1));
     this._lastAnimAt = t;
     const f = this.sm.tick(tickDt, t);
     const state = this._decide(f, t);
     const force = this._forceNextFrame;
-    if (!syncInit && shouldSkipRenderFrame({
-      now: t, lastRenderTime: this._lastRenderTime, renderedOnce: this._drawnOnce, syncInit, forceRender: force,
-      contextLost: this._contextLost, isIdle: state.idle, isMouseOnly: state.mouseOnly, isAsleep: state.asleep, isHidden: state.hidden,
-    })) {
+    const skip = this._skipArgs || (this._skipArgs = {
+      now: 0.5, lastRenderTime: 0.5, renderedOnce: false, syncInit: false, forceRender: false, contextLost: false, isIdle: false,
+      isMouseOnly: false, isAsleep: false, isHidden: false,
+    });
+    skip.now = t;
+    skip.lastRenderTime = this._lastRenderTime;
+    skip.renderedOnce = this._drawnOnce;
+    skip.syncInit = syncInit;
+    skip.forceRender = force;
+    skip.contextLost = this._contextLost;
+    skip.isIdle = state.idle;
+    skip.isMouseOnly = state.mouseOnly;
+    skip.isAsleep = state.asleep;
+    skip.isHidden = state.hidden;
+    if (!syncInit && shouldSkipRenderFrame(skip)) {
       if (this._contextLost) {
         this.sm.consumeLandEvents();
         this.sm.consumeChipReleases();
@@ -695,9 +724,16 @@ class LiquidBlackCatRenderer {
     const models = this.headphoneModels;
     const head = this._activeHeadAccessory;
     const faceId = this._activeFaceAccessory;
-    for (const [id, model] of Object.entries(models)) {
+    // The ids listed once per set of models (a list made per frame allocates).
+    if (this._headModelIdsOf !== models) {
+      this._headModelIds = Object.keys(models);
+      this._headModelIdsOf = models;
+    }
+    const ids = this._headModelIds;
+    for (let i = 0; i < ids.length; i += 1) {
+      const id = ids[i];
       const active = id === head || id === faceId;
-      model.visible = active && mode !== 'off' && (id === 'glasses' || awake);
+      models[id].visible = active && mode !== 'off' && (id === 'glasses' || awake);
     }
     this.headItems.group.visible = mode !== 'off';
   }
@@ -720,33 +756,61 @@ class LiquidBlackCatRenderer {
   _draw(F) {
     const f = F.flags;
     const actor = this._switchActor;
-    const hidden = [];
+    // Records and lists refilled every frame (literals, spreads and closures per frame allocate).
+    const hidden = this._hiddenForBox || (this._hiddenForBox = []);
+    hidden.length = 0;
     const hideForBox = actor && (actor.hidePet || (actor.inBoxTuck || 0) >= 0.95);
     try {
       if (hideForBox) {
-        for (const o of [this.cat, this.chestRuffGroup]) if (o.visible) { o.visible = false; hidden.push(o); }
+        if (this.cat.visible) { this.cat.visible = false; hidden.push(this.cat); }
+        if (this.chestRuffGroup.visible) { this.chestRuffGroup.visible = false; hidden.push(this.chestRuffGroup); }
         hidePawMeshesForBox(this, this.vPaws);
       }
-      const occlude = (side) => !actor && F.d <= 0.05 && this.A.dockBlend <= 0.32 && shouldCatArmOccludeLayeredNeck({
-        side, licking: this.sm.act === 'lick', activeLickSide: this.sm.lickSide, isBreak: f.isBreak, yarnBatSide: this.yarn.batSide,
-        owActive: !!F.ow, owPhase: F.ow ? F.ow.phase : null,
+      const o = this._drawOpts || (this._drawOpts = {
+        enabled: true, color: '', radiusCssPx: 1.85, exclude: null, skipExclude: null, unclipped: null, underOutline: null, layeredNeck: null,
       });
-      const exclude = this._outlineExcludeList();
-      this.outlinePass.render(this.scene, this.camera, {
-        enabled: this.config.petOutline !== false,
-        color: resolveOutlineColorHex(this.config.petOutlineColor, this.activeSkin && this.activeSkin.halo),
-        radiusCssPx: 1.85,
-        exclude,
-        skipExclude: this._earHidingHat ? this.headItems.group : null,
-        unclipped: this.outlineUnclippedObjects,
-        underOutline: this.outlineUnderObjects,
-        layeredNeck: this._layeredNeckOpt ? { ...this._layeredNeckOpt, occludeArmL: occlude('L'), occludeArmR: occlude('R') } : null,
-      });
+      o.enabled = this.config.petOutline !== false;
+      const halo = this.activeSkin && this.activeSkin.halo;
+      if (this._outlineColorOf !== this.config.petOutlineColor || this._outlineHaloOf !== halo || !o.color) {
+        this._outlineColorOf = this.config.petOutlineColor;
+        this._outlineHaloOf = halo;
+        o.color = resolveOutlineColorHex(this.config.petOutlineColor, halo);
+      }
+      o.exclude = this._outlineExcludeList();
+      o.skipExclude = this._earHidingHat ? this.headItems.group : null;
+      o.unclipped = this.outlineUnclippedObjects;
+      o.underOutline = this.outlineUnderObjects;
+      o.layeredNeck = null;
+      const neckOpt = this._layeredNeckOpt;
+      if (neckOpt) {
+        const neck = this._layeredNeckDraw || (this._layeredNeckDraw = {});
+        Object.assign(neck, neckOpt);
+        const free = !actor && F.d <= 0.05 && this.A.dockBlend <= 0.32;
+        neck.occludeArmL = free && this._armOccludesNeck('L', F);
+        neck.occludeArmR = free && this._armOccludesNeck('R', F);
+        o.layeredNeck = neck;
+      }
+      this.outlinePass.render(this.scene, this.camera, o);
     } finally {
-      for (const o of hidden) o.visible = true;
+      for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = true;
+      hidden.length = 0;
       restoreHiddenBoxMeshes(this);
     }
   }
+
+  // Whether the arm on `side` covers the layered neck item this frame.
+  _armOccludesNeck(side, F) {
+    const q = this._occludeIn || (this._occludeIn = { side: 'L', licking: false, activeLickSide: null, isBreak: false, yarnBatSide: null, owActive: false, owPhase: null });
+    q.side = side;
+    q.licking = this.sm.act === 'lick';
+    q.activeLickSide = this.sm.lickSide;
+    q.isBreak = F.flags.isBreak;
+    q.yarnBatSide = this.yarn.batSide;
+    q.owActive = !!F.ow;
+    q.owPhase = F.ow ? F.ow.phase : null;
+    return shouldCatArmOccludeLayeredNeck(q);
+  }
+
 
   dispose() {
     if (this.disposed && this._stageDisposed) return;

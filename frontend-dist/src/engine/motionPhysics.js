@@ -10,7 +10,8 @@ const SECONDARY_MOTION_PROFILES = Object.freeze({
 });
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
-const fin = (v) => (Number.isFinite(v) ? v : 0);
+// A finite number or 0, by arithmetic (a call of Number.isFinite is not inlined everywhere: it boxes its number).
+const fin = (v) => (typeof v === 'number' && v - v === 0 ? v : 0);
 
 function createSpring(value = 0) {
   return { y: value, yd: 0, xp: value };
@@ -24,8 +25,12 @@ function resetSpring(spring, value = 0) {
 }
 
 // Semi-implicit second-order follower (frequency f in Hz, damping zeta, response r).
-function stepSpring(spring, input, dt, { f: freq = 2, zeta: damping = 0.5, r = 0 } = {}, limit) {
-  const h = clamp(fin(dt) || 0.016, 0.0005, 0.05);
+// One step of a second-order spring toward q[0] over q[1] seconds, held within ±q[2] when q[2] > 0: numbers
+// through an array, the result in spring.y (numbers as arguments or results of a call are boxed).
+function springCore(spring, q, { f: freq = 2, zeta: damping = 0.5, r = 0 }) {
+  const input = q[0];
+  const limit = q[2];
+  const h = clamp(fin(q[1]) || 0.016, 0.0005, 0.05);
   const f = Math.max(0.2, fin(freq));
   const zeta = Math.max(0.12, fin(damping));
   const k1 = zeta / (Math.PI * f);
@@ -36,7 +41,7 @@ function stepSpring(spring, input, dt, { f: freq = 2, zeta: damping = 0.5, r = 0
   const k2s = Math.max(k2, (h * h) / 2 + (h * k1) / 2, h * k1);
   spring.y += h * spring.yd;
   spring.yd += (h * (input + k3 * xd - spring.y - k1 * spring.yd)) / k2s;
-  if (limit !== undefined && limit > 0) {
+  if (limit > 0) {
     if (spring.y > limit) {
       spring.y = limit;
       if (spring.yd > 0) spring.yd = 0;
@@ -45,6 +50,15 @@ function stepSpring(spring, input, dt, { f: freq = 2, zeta: damping = 0.5, r = 0
       if (spring.yd < 0) spring.yd = 0;
     }
   }
+}
+
+const SPRING_IN = new Float64Array(3);
+
+function stepSpring(spring, input, dt, opts = {}, limit) {
+  SPRING_IN[0] = input;
+  SPRING_IN[1] = dt;
+  SPRING_IN[2] = limit === undefined ? 0 : limit;
+  springCore(spring, SPRING_IN, opts);
   return spring.y;
 }
 
@@ -114,16 +128,26 @@ function stepSecondaryMotion(rig, { turn = 0, nod = 0, sx = 0, thump = 0, bounce
   }
   const nodPart = clamp(-nodRate * P.earNodGain, -0.18, 0.18);
   const turnPart = clamp(turnRate * P.earTurnGain, -0.16, 0.16);
+  const q = SPRING_IN;
+  q[1] = h;
   _earOpts.f = P.earL[0];
   _earOpts.zeta = P.earL[1];
-  out.earLagL = stepSpring(rig.earL, nodPart + turnPart, h, _earOpts, P.earMax) * em;
+  q[0] = nodPart + turnPart;
+  q[2] = P.earMax;
+  springCore(rig.earL, q, _earOpts);
+  out.earLagL = rig.earL.y * em;
   _earOpts.f = P.earR[0];
   _earOpts.zeta = P.earR[1];
-  out.earLagR = stepSpring(rig.earR, nodPart - 0.85 * turnPart, h, _earOpts, P.earMax) * em;
+  q[0] = nodPart - 0.85 * turnPart;
+  springCore(rig.earR, q, _earOpts);
+  out.earLagR = rig.earR.y * em;
   if (rig.hasTail) {
     _earOpts.f = P.tail[0];
     _earOpts.zeta = P.tail[1];
-    out.tailLag = stepSpring(rig.tail, clamp(turnRate * P.tailTurnGain + swayRate * P.tailSwayGain, -P.tailMax, P.tailMax), h, _earOpts, P.tailMax) * tm;
+    q[0] = clamp(turnRate * P.tailTurnGain + swayRate * P.tailSwayGain, -P.tailMax, P.tailMax);
+    q[2] = P.tailMax;
+    springCore(rig.tail, q, _earOpts);
+    out.tailLag = rig.tail.y * tm;
   } else {
     out.tailLag = 0;
   }

@@ -77,11 +77,11 @@ function createPetDragPhysicsState() {
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const approach = (v, target, rate, dt) => v + (target - v) * (1 - Math.exp(-rate * dt));
-const smoothstep = (a, b, x) => {
-  const u = clamp((x - a) / (b - a), 0, 1);
-  return u * u * (3 - 2 * u);
-};
-const fin = (v) => (Number.isFinite(v) ? v : 0);
+// Small enough to be inlined wherever it is called (a call out of line boxes its numbers).
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smoothstep = (a, b, x) => hermite01((x - a) / (b - a));
+// A finite number or 0, by arithmetic (a call of Number.isFinite is not inlined everywhere: it boxes its number).
+const fin = (v) => (typeof v === 'number' && v - v === 0 ? v : 0);
 
 function notifyPetDragStateChange(renderer, state, dragging, profile = CAT_DRAG_PROFILE, reduceMotion = false) {
   state.wasDragging = !!dragging;
@@ -97,9 +97,18 @@ function notifyPetDragStateChange(renderer, state, dragging, profile = CAT_DRAG_
   }
 }
 
-// A damped spring step of `value` toward `goal`; writes value and velocity back through `out`.
-function springStep(value, vel, goal, omega, zeta, dt, velMax, valueMax, drive = 0) {
-  let v = vel + (omega * omega * (goal - value) - 2 * zeta * omega * vel + drive) * dt;
+// A damped spring step: reads value, vel, goal, omega, zeta, dt, velMax, valueMax and drive from SP[0..8] and
+// writes the new value and velocity to SP[0] and SP[1] (numbers as arguments or results are boxed).
+const SP = new Float64Array(9);
+
+function springStep() {
+  const value = SP[0];
+  const vel = SP[1];
+  const omega = SP[3];
+  const dt = SP[5];
+  const velMax = SP[6];
+  const valueMax = SP[7];
+  let v = vel + (omega * omega * (SP[2] - value) - 2 * SP[4] * omega * vel + SP[8]) * dt;
   v = clamp(v, -velMax, velMax);
   let x = value + v * dt;
   if (x > valueMax) {
@@ -109,11 +118,9 @@ function springStep(value, vel, goal, omega, zeta, dt, velMax, valueMax, drive =
     x = -valueMax;
     if (v < 0) v = -0.25 * v;
   }
-  _spring.x = x;
-  _spring.v = v;
-  return _spring;
+  SP[0] = x;
+  SP[1] = v;
 }
-const _spring = { x: 0, v: 0 };
 
 function zeroOutputs(r, s) {
   r.dragSwing = 0;
@@ -183,9 +190,10 @@ function stepPetDragPhysics(r, s, profile = CAT_DRAG_PROFILE, { dt = 0.016, now 
   const goal = isDragging ? clamp(-r.dragVx * P.velGain - offsetToSwing * r.dragOffsetX, -P.maxGoal, P.maxGoal) + idle : 0;
   const zeta = isDragging ? P.zeta : Math.min(0.62, 1.9 * P.zeta);
   const drive = isDragging ? -s.accelX * P.accelGain * P.omega : 0;
-  let sw = springStep(fin(r.dragSwing), fin(r.dragSwingVel), goal, P.omega, zeta, step, 8.5, P.maxSwing, drive);
-  r.dragSwing = sw.x;
-  r.dragSwingVel = sw.v;
+  SP[0] = fin(r.dragSwing); SP[1] = fin(r.dragSwingVel); SP[2] = goal; SP[3] = P.omega; SP[4] = zeta; SP[5] = step; SP[6] = 8.5; SP[7] = P.maxSwing; SP[8] = drive;
+  springStep();
+  r.dragSwing = SP[0];
+  r.dragSwingVel = SP[1];
   if (!isDragging && Math.abs(r.dragSwing) < 0.0008 && Math.abs(r.dragSwingVel) < 0.005) {
     r.dragSwing = 0;
     r.dragSwingVel = 0;
@@ -194,20 +202,25 @@ function stepPetDragPhysics(r, s, profile = CAT_DRAG_PROFILE, { dt = 0.016, now 
     const spinGoal = isDragging
       ? clamp(-r.dragVx * P.spinVelGain - 0.06 * r.dragSwingVel, -0.85 * P.spinMax, 0.85 * P.spinMax) + P.spinIdleAmp * Math.sin(2.1 * t + 1.3 * s.idlePhase)
       : 0;
-    sw = springStep(fin(r.dragSpin), fin(r.dragSpinVel), spinGoal, P.spinOmega, isDragging ? P.spinZeta : 0.6, step, 7.5, P.spinMax,
-      isDragging ? -s.accelX * P.spinAccGain * P.spinOmega : 0);
-    r.dragSpin = sw.x;
-    r.dragSpinVel = sw.v;
+    SP[0] = fin(r.dragSpin); SP[1] = fin(r.dragSpinVel); SP[2] = spinGoal; SP[3] = P.spinOmega; SP[4] = isDragging ? P.spinZeta : 0.6;
+    SP[5] = step; SP[6] = 7.5; SP[7] = P.spinMax; SP[8] = isDragging ? -s.accelX * P.spinAccGain * P.spinOmega : 0;
+    springStep();
+    r.dragSpin = SP[0];
+    r.dragSpinVel = SP[1];
   }
   // Spine and limb lag
   const spineGoal = isDragging ? clamp(-r.dragSwing * P.spineGain - r.dragSwingVel * P.spineVelGain, -P.spineMax, P.spineMax) : 0;
-  sw = springStep(s.spineLag, s.spineLagVel, spineGoal, P.spineOmega, isDragging ? P.spineZeta : Math.min(0.68, 1.9 * P.zeta), step, 4.5, 1.15 * P.spineMax);
-  s.spineLag = sw.x;
-  s.spineLagVel = sw.v;
+  SP[0] = s.spineLag; SP[1] = s.spineLagVel; SP[2] = spineGoal; SP[3] = P.spineOmega; SP[4] = isDragging ? P.spineZeta : Math.min(0.68, 1.9 * P.zeta);
+  SP[5] = step; SP[6] = 4.5; SP[7] = 1.15 * P.spineMax; SP[8] = 0;
+  springStep();
+  s.spineLag = SP[0];
+  s.spineLagVel = SP[1];
   const limbGoal = clamp(r.dragSwing * P.limbGain + r.dragSwingVel * P.limbVelGain, -P.limbMax, P.limbMax);
-  sw = springStep(s.limbLag, s.limbLagVel, limbGoal, P.limbOmega, isDragging ? P.limbZeta : Math.min(0.68, 2 * P.zeta), step, 6.5, 1.15 * P.limbMax);
-  s.limbLag = sw.x;
-  s.limbLagVel = sw.v;
+  SP[0] = s.limbLag; SP[1] = s.limbLagVel; SP[2] = limbGoal; SP[3] = P.limbOmega; SP[4] = isDragging ? P.limbZeta : Math.min(0.68, 2 * P.zeta);
+  SP[5] = step; SP[6] = 6.5; SP[7] = 1.15 * P.limbMax; SP[8] = 0;
+  springStep();
+  s.limbLag = SP[0];
+  s.limbLagVel = SP[1];
   // Stretch
   const stretchGoal = isDragging ? clamp(r.dragVy * P.stretchVelGain - s.accelY * P.stretchAccGain, P.stretchMin, P.stretchMax) : 0;
   s.stretchVel = clamp(s.stretchVel + (78 * (stretchGoal - fin(r.dragStretch)) - 10.5 * s.stretchVel) * step, -4.5, 4.5);

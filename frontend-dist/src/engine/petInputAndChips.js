@@ -433,10 +433,12 @@ function setPetDragState(r, active, { species = 'cat', startKick = 0, earImpulse
   wakePetRenderLoop(r);
 }
 
+// A finite number clamped to ±m, else 0 (by arithmetic: a call of Number.isFinite boxes its number).
+const clampFinite = (v, m) => (typeof v === 'number' && v - v === 0 ? clamp(v, -m, m) : 0);
+
 function updatePetDragMotion(r, vx, vy, offsetX, offsetY, { velMax = 6, offsetMax = 1, speedDivisor, smoothMix = 0 } = {}) {
-  const c = (v, m) => clamp(Number.isFinite(v) ? v : 0, -m, m);
-  const tx = c(vx, velMax);
-  const ty = c(vy, velMax);
+  const tx = clampFinite(vx, velMax);
+  const ty = clampFinite(vy, velMax);
   if (smoothMix > 0) {
     r.dragTargetVx = tx;
     r.dragTargetVy = ty;
@@ -446,10 +448,15 @@ function updatePetDragMotion(r, vx, vy, offsetX, offsetY, { velMax = 6, offsetMa
     r.dragTargetVx = Math.abs(tx) < 0.02 ? 0 : tx;
     r.dragTargetVy = Math.abs(ty) < 0.02 ? 0 : ty;
   }
-  r.dragOffsetX = c(offsetX, offsetMax);
-  r.dragOffsetY = c(offsetY, offsetMax);
+  r.dragOffsetX = clampFinite(offsetX, offsetMax);
+  r.dragOffsetY = clampFinite(offsetY, offsetMax);
   if (speedDivisor > 0 && r.sm && r.sm.setDragMotionSpeed) {
-    guard(() => r.sm.setDragMotionSpeed(clamp(Math.hypot(r.dragTargetVx, r.dragTargetVy) / speedDivisor, 0, 1)));
+    const speed = Math.sqrt(r.dragTargetVx * r.dragTargetVx + r.dragTargetVy * r.dragTargetVy);
+    try {
+      r.sm.setDragMotionSpeed(clamp(speed / speedDivisor, 0, 1));
+    } catch {
+      // As guard(): a failing machine leaves the drag as it is (a closure per call would allocate).
+    }
   }
   wakePetRenderLoop(r);
 }

@@ -12,10 +12,9 @@ const CAT_EAR_HEIGHT = 0.675;
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const clamp01 = (v) => clamp(v, 0, 1);
-const smoothstep = (a, b, x) => {
-  const u = clamp01((x - a) / (b - a));
-  return u * u * (3 - 2 * u);
-};
+// Small enough to be inlined wherever it is called (a call out of line boxes its numbers).
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smoothstep = (a, b, x) => hermite01((x - a) / (b - a));
 const mix = (a, b, t) => a + (b - a) * t;
 const fin = (v, f) => (Number.isFinite(v) ? v : f);
 
@@ -67,47 +66,198 @@ function createSausageScratch(THREE) {
 
 const CURVE_KEYS = ['v0', 'v1', 'v2', 'v3'];
 
-// Compares one input with the cached one and stores it; counts a change beyond 0.0001.
-function note(state, value) {
-  const i = state.n;
-  state.n += 1;
-  if (i >= state.values.length) {
-    state.changed = true;
-    return;
+// The tube's numbers live in one typed array per scratch (a double passed to or returned from a function
+// that is not inlined is boxed): the ring's centre, radius and tilt, the flattening, the bounds, and the
+// curve's sample parameter and Catmull-Rom coefficients.
+const F_CX = 0;
+const F_CY = 1;
+const F_CZ = 2;
+const F_R = 3;
+const F_TILT = 4;
+const F_FLAT = 5;
+const F_MIN = 6;
+const F_MAX = 9;
+const F_U = 12;
+const F_COEF = 13;
+const F_SIZE = F_COEF + 12;
+
+function ensureTubeScratch(scratch) {
+  if (!scratch.f) {
+    scratch.f = new Float64Array(F_SIZE);
+    scratch.pt1 = scratch.p.clone();
+    scratch.pt2 = scratch.p.clone();
+    scratch.ext = scratch.p.clone();
   }
-  if (Math.abs(value - state.values[i]) > 0.0001) state.changed = true;
-  state.values[i] = value;
+  return scratch.f;
 }
 
-function notePoint(state, p) {
-  note(state, p.x);
-  note(state, p.y);
-  note(state, p.z);
+// The point of `curve` at f[F_U] into `out`, as three.js computes it for quadratic Bézier and Catmull-Rom
+// curves (same operations, same numbers); other curves through their own getPoint.
+function curvePointInto(curve, out, scratch) {
+  const f = scratch.f;
+  const u = f[F_U];
+  if (curve.isQuadraticBezierCurve3) {
+    const a = curve.v0;
+    const b = curve.v1;
+    const c = curve.v2;
+    const k = 1 - u;
+    out.x = k * k * a.x + 2 * (1 - u) * u * b.x + u * u * c.x;
+    out.y = k * k * a.y + 2 * (1 - u) * u * b.y + u * u * c.y;
+    out.z = k * k * a.z + 2 * (1 - u) * u * b.z + u * u * c.z;
+    return;
+  }
+  if (!curve.isCatmullRomCurve3) {
+    curve.getPoint(u, out);
+    return;
+  }
+  const pts = curve.points;
+  const n = pts.length;
+  const closed = curve.closed;
+  const s = (n - (closed ? 0 : 1)) * u;
+  let l = Math.floor(s);
+  let w = s - l;
+  if (closed) l += l > 0 ? 0 : (Math.floor(Math.abs(l) / n) + 1) * n;
+  else if (w === 0 && l === n - 1) {
+    l = n - 2;
+    w = 1;
+  }
+  const p1 = pts[l % n];
+  const p2 = pts[(l + 1) % n];
+  // One vector for the extrapolated ends, as in three.js (with two points both ends are the last one).
+  const ext = scratch.ext;
+  let p0;
+  let p3;
+  if (closed || l > 0) p0 = pts[(l - 1) % n];
+  else {
+    ext.subVectors(pts[0], pts[1]).add(pts[0]);
+    p0 = ext;
+  }
+  if (closed || l + 2 < n) p3 = pts[(l + 2) % n];
+  else {
+    ext.subVectors(pts[n - 1], pts[n - 2]).add(pts[n - 1]);
+    p3 = ext;
+  }
+  const type = curve.curveType;
+  if (type === 'centripetal' || type === 'chordal') {
+    const pw = type === 'chordal' ? 0.5 : 0.25;
+    let dx = p0.x - p1.x;
+    let dy = p0.y - p1.y;
+    let dz = p0.z - p1.z;
+    let dt0 = Math.pow(dx * dx + dy * dy + dz * dz, pw);
+    dx = p1.x - p2.x;
+    dy = p1.y - p2.y;
+    dz = p1.z - p2.z;
+    let dt1 = Math.pow(dx * dx + dy * dy + dz * dz, pw);
+    dx = p2.x - p3.x;
+    dy = p2.y - p3.y;
+    dz = p2.z - p3.z;
+    let dt2 = Math.pow(dx * dx + dy * dy + dz * dz, pw);
+    if (dt1 < 1e-4) dt1 = 1;
+    if (dt0 < 1e-4) dt0 = dt1;
+    if (dt2 < 1e-4) dt2 = dt1;
+    for (let axis = 0; axis < 3; axis += 1) {
+      const x0 = axis === 0 ? p0.x : axis === 1 ? p0.y : p0.z;
+      const x1 = axis === 0 ? p1.x : axis === 1 ? p1.y : p1.z;
+      const x2 = axis === 0 ? p2.x : axis === 1 ? p2.y : p2.z;
+      const x3 = axis === 0 ? p3.x : axis === 1 ? p3.y : p3.z;
+      let t1 = (x1 - x0) / dt0 - (x2 - x0) / (dt0 + dt1) + (x2 - x1) / dt1;
+      let t2 = (x2 - x1) / dt1 - (x3 - x1) / (dt1 + dt2) + (x3 - x2) / dt2;
+      t1 *= dt1;
+      t2 *= dt1;
+      const o = F_COEF + axis * 4;
+      f[o] = x1;
+      f[o + 1] = t1;
+      f[o + 2] = -3 * x1 + 3 * x2 - 2 * t1 - t2;
+      f[o + 3] = 2 * x1 - 2 * x2 + t1 + t2;
+    }
+  } else if (type === 'catmullrom') {
+    const k = curve.tension;
+    for (let axis = 0; axis < 3; axis += 1) {
+      const x0 = axis === 0 ? p0.x : axis === 1 ? p0.y : p0.z;
+      const x1 = axis === 0 ? p1.x : axis === 1 ? p1.y : p1.z;
+      const x2 = axis === 0 ? p2.x : axis === 1 ? p2.y : p2.z;
+      const x3 = axis === 0 ? p3.x : axis === 1 ? p3.y : p3.z;
+      const t1 = k * (x2 - x0);
+      const t2 = k * (x3 - x1);
+      const o = F_COEF + axis * 4;
+      f[o] = x1;
+      f[o + 1] = t1;
+      f[o + 2] = -3 * x1 + 3 * x2 - 2 * t1 - t2;
+      f[o + 3] = 2 * x1 - 2 * x2 + t1 + t2;
+    }
+  }
+  // Like three.js, an unknown type keeps the coefficients of the last point.
+  const w2 = w * w;
+  const w3 = w2 * w;
+  out.x = f[F_COEF] + f[F_COEF + 1] * w + f[F_COEF + 2] * w2 + f[F_COEF + 3] * w3;
+  out.y = f[F_COEF + 4] + f[F_COEF + 5] * w + f[F_COEF + 6] * w2 + f[F_COEF + 7] * w3;
+  out.z = f[F_COEF + 8] + f[F_COEF + 9] * w + f[F_COEF + 10] * w2 + f[F_COEF + 11] * w3;
+}
+
+// The point and tangent at ring i of seg into p and t: three.js's numbers (its tangent is the normalised
+// difference of the points 0.0001 either side, clamped to the curve), nothing allocated.
+function sampleCurveRing(curve, i, seg, p, t, scratch) {
+  const f = scratch.f;
+  const u = i / seg;
+  f[F_U] = u;
+  curvePointInto(curve, p, scratch);
+  if (curve.isLineCurve3 || (!curve.isQuadraticBezierCurve3 && !curve.isCatmullRomCurve3)) {
+    curve.getTangent(u, t);
+    return;
+  }
+  const a = scratch.pt1;
+  const b = scratch.pt2;
+  f[F_U] = u - 1e-4 < 0 ? 0 : u - 1e-4;
+  curvePointInto(curve, a, scratch);
+  f[F_U] = u + 1e-4 > 1 ? 1 : u + 1e-4;
+  curvePointInto(curve, b, scratch);
+  t.copy(b).sub(a).normalize();
 }
 
 // Whether the tube's inputs (curve points, five radius samples, up vector, flattening) changed since the last
-// call; the cache is a typed array kept on the mesh, regrown only when the number of inputs changes.
+// call; the cache is a typed array kept on the mesh, regrown only when the number of inputs changes. The
+// inputs are written to the cache's second half, then compared with the first.
 function inputsChanged(mesh, curve, radiusFn, up, flatN) {
   let count = 9;
-  for (const k of CURVE_KEYS) if (curve[k]) count += 3;
-  if (curve.points) count += curve.points.length * 3;
+  for (let k = 0; k < 4; k += 1) if (curve[CURVE_KEYS[k]]) count += 3;
+  const points = curve.points;
+  if (points) count += points.length * 3;
   let state = mesh._sausageDirtyCache;
-  const fresh = !state || state.values.length !== count;
-  if (fresh) state = mesh._sausageDirtyCache = { values: new Float64Array(count), n: 0, changed: false };
-  state.n = 0;
-  state.changed = fresh;
-  for (const k of CURVE_KEYS) if (curve[k]) notePoint(state, curve[k]);
-  if (curve.points) for (let i = 0; i < curve.points.length; i += 1) notePoint(state, curve.points[i]);
-  const seg = mesh._sausageCfg.seg;
-  for (let i = 0; i <= 4; i += 1) note(state, typeof radiusFn === 'function' ? radiusFn(i / 4) : radiusFn[Math.round((i * seg) / 4)]);
-  if (up) notePoint(state, up);
-  else {
-    note(state, 0);
-    note(state, 1);
-    note(state, 0);
+  const fresh = !state || state.count !== count;
+  if (fresh) state = mesh._sausageDirtyCache = { values: new Float64Array(count * 2), count };
+  const v = state.values;
+  let n = count;
+  for (let k = 0; k < 4; k += 1) {
+    const q = curve[CURVE_KEYS[k]];
+    if (!q) continue;
+    v[n] = q.x;
+    v[n + 1] = q.y;
+    v[n + 2] = q.z;
+    n += 3;
   }
-  note(state, flatN);
-  return state.changed;
+  if (points) {
+    for (let i = 0; i < points.length; i += 1) {
+      v[n] = points[i].x;
+      v[n + 1] = points[i].y;
+      v[n + 2] = points[i].z;
+      n += 3;
+    }
+  }
+  const seg = mesh._sausageCfg.seg;
+  for (let i = 0; i <= 4; i += 1) {
+    v[n] = typeof radiusFn === 'function' ? radiusFn(i / 4) : radiusFn[Math.round((i * seg) / 4)];
+    n += 1;
+  }
+  v[n] = up ? up.x : 0;
+  v[n + 1] = up ? up.y : 1;
+  v[n + 2] = up ? up.z : 0;
+  v[n + 3] = flatN;
+  let changed = fresh;
+  for (let i = 0; i < count; i += 1) {
+    if (Math.abs(v[count + i] - v[i]) > 0.0001) changed = true;
+    v[i] = v[count + i];
+  }
+  return changed;
 }
 
 function pickAxis(t, out) {
@@ -115,9 +265,15 @@ function pickAxis(t, out) {
   return out.set(0, 1, 0);
 }
 
-// Writes one ring of a tube (positions, normals) and widens the ring context's bounds.
-function writeRing(ctx, ring, cx, cy, cz, r, tiltAlong) {
-  const { pos, nrm, n, b, t, cols, sides, flatN } = ctx;
+// Writes one ring of a tube (positions, normals) from the ring's numbers in ctx.f and widens its bounds there.
+function writeRing(ctx, ring) {
+  const { pos, nrm, n, b, t, cols, sides, f } = ctx;
+  const cx = f[F_CX];
+  const cy = f[F_CY];
+  const cz = f[F_CZ];
+  const r = f[F_R];
+  const tiltAlong = f[F_TILT];
+  const flatN = f[F_FLAT];
   for (let k = 0; k < cols; k += 1) {
     const a = (2 * Math.PI * (k % sides)) / sides;
     const ca = Math.cos(a);
@@ -144,46 +300,45 @@ function writeRing(ctx, ring, cx, cy, cz, r, tiltAlong) {
       nrm[i + 1] = ny;
       nrm[i + 2] = nz;
     }
-    if (x < ctx.minX) ctx.minX = x;
-    if (y < ctx.minY) ctx.minY = y;
-    if (z < ctx.minZ) ctx.minZ = z;
-    if (x > ctx.maxX) ctx.maxX = x;
-    if (y > ctx.maxY) ctx.maxY = y;
-    if (z > ctx.maxZ) ctx.maxZ = z;
+    if (x < f[F_MIN]) f[F_MIN] = x;
+    if (y < f[F_MIN + 1]) f[F_MIN + 1] = y;
+    if (z < f[F_MIN + 2]) f[F_MIN + 2] = z;
+    if (x > f[F_MAX]) f[F_MAX] = x;
+    if (y > f[F_MAX + 1]) f[F_MAX + 1] = y;
+    if (z > f[F_MAX + 2]) f[F_MAX + 2] = z;
   }
 }
 
+const NO_TUBE_OPTIONS = Object.freeze({});
+
 // Reshapes a tube along `curve` with radius `radiusFn(t)`, or the radii of its rings at t = i / seg (an
 // array the caller fills: a function called from here returns its number boxed); answers whether it rebuilt.
-function shapeSausage(mesh, curve, radiusFn, up, scratch, { flatN = 1, force = false } = {}) {
+function shapeSausage(mesh, curve, radiusFn, up, scratch, options = NO_TUBE_OPTIONS) {
+  const flatN = options.flatN === undefined ? 1 : options.flatN;
+  const force = options.force === true;
   const cfg = mesh._sausageCfg;
-  if (!force && !inputsChanged(mesh, curve, radiusFn, up, flatN)) return false;
-  if (force) inputsChanged(mesh, curve, radiusFn, up, flatN);
+  if (!inputsChanged(mesh, curve, radiusFn, up, flatN) && !force) return false;
   const pos = mesh.geometry.attributes.position.array;
   const nrm = mesh.geometry.attributes.normal ? mesh.geometry.attributes.normal.array : null;
   const { p, t, n, b, prevT, q, tmp, end } = scratch;
   const { seg, sides, cap, cols } = cfg;
-  let endR = 0;
-  const ring = scratch.ring || (scratch.ring = {});
+  const f = ensureTubeScratch(scratch);
+  const ring = scratch.ring || (scratch.ring = { pos: null, nrm: null, n, b, t, cols: 0, sides: 0, f });
   ring.pos = pos;
   ring.nrm = nrm;
-  ring.n = n;
-  ring.b = b;
-  ring.t = t;
   ring.cols = cols;
   ring.sides = sides;
-  ring.flatN = flatN;
-  ring.minX = Infinity;
-  ring.minY = Infinity;
-  ring.minZ = Infinity;
-  ring.maxX = -Infinity;
-  ring.maxY = -Infinity;
-  ring.maxZ = -Infinity;
+  f[F_FLAT] = flatN;
+  f[F_TILT] = 0;
+  f[F_MIN] = Infinity;
+  f[F_MIN + 1] = Infinity;
+  f[F_MIN + 2] = Infinity;
+  f[F_MAX] = -Infinity;
+  f[F_MAX + 1] = -Infinity;
+  f[F_MAX + 2] = -Infinity;
   const refUp = up || scratch.up;
   for (let i = 0; i <= seg; i += 1) {
-    const u = i / seg;
-    curve.getPoint(u, p);
-    curve.getTangent(u, t);
+    sampleCurveRing(curve, i, seg, p, t, scratch);
     if (t.lengthSq() < 1e-12) t.set(0, 1, 0);
     t.normalize();
     if (cfg.parallelTransport && i > 0) {
@@ -213,19 +368,27 @@ function shapeSausage(mesh, curve, radiusFn, up, scratch, { flatN = 1, force = f
     }
     b.crossVectors(t, n).normalize();
     prevT.copy(t);
-    const r = typeof radiusFn === 'function' ? radiusFn(u) : radiusFn[i];
-    endR = r;
-    writeRing(ring, i, p.x, p.y, p.z, r, 0);
+    f[F_CX] = p.x;
+    f[F_CY] = p.y;
+    f[F_CZ] = p.z;
+    f[F_R] = typeof radiusFn === 'function' ? radiusFn(i / seg) : radiusFn[i];
+    writeRing(ring, i);
   }
   end.copy(p);
+  const endR = f[F_R];
   for (let j = 1; j <= cap; j += 1) {
     const a = (j / cap) * (Math.PI / 2);
     const along = Math.sin(a) * endR;
-    writeRing(ring, seg + j, end.x + t.x * along, end.y + t.y * along, end.z + t.z * along, Math.max(1e-5, Math.cos(a) * endR), a);
+    f[F_CX] = end.x + t.x * along;
+    f[F_CY] = end.y + t.y * along;
+    f[F_CZ] = end.z + t.z * along;
+    f[F_R] = Math.max(1e-5, Math.cos(a) * endR);
+    f[F_TILT] = a;
+    writeRing(ring, seg + j);
   }
   const g = mesh.geometry;
-  g.boundingBox.min.set(ring.minX, ring.minY, ring.minZ);
-  g.boundingBox.max.set(ring.maxX, ring.maxY, ring.maxZ);
+  g.boundingBox.min.set(f[F_MIN], f[F_MIN + 1], f[F_MIN + 2]);
+  g.boundingBox.max.set(f[F_MAX], f[F_MAX + 1], f[F_MAX + 2]);
   ring.pos = null;
   ring.nrm = null;
   g.boundingBox.getBoundingSphere(g.boundingSphere);
@@ -301,39 +464,54 @@ function makeFacePatchGeometry(THREE) {
   return g;
 }
 
-function ellipsoidPoint(a, b, c, x, y, lift, out, o) {
-  const zz = c * Math.sqrt(Math.max(0.03, 1 - (x / a) ** 2 - (y / b) ** 2));
-  let nx = x / (a * a);
-  let ny = y / (b * b);
-  let nz = zz / (c * c);
-  const l = Math.hypot(nx, ny, nz) || 1;
-  nx /= l;
-  ny /= l;
-  nz /= l;
-  out[o] = x + nx * lift;
-  out[o + 1] = y + ny * lift;
-  out[o + 2] = zz + nz * lift;
-}
+const PATCH_PARAMS = new Float64Array(6);
 
-function fillEllipsoidFacePatch(mesh, radii, x, y, rx, ry, roll, lift, { clampX = 0.82, clampY = 0.6, shouldSkip } = {}) {
-  const cx = clamp(x, -clampX, clampX);
-  const cy = clamp(y, -clampY, clampY);
-  if (shouldSkip && shouldSkip(mesh, cx, cy, rx, ry, roll, lift)) return false;
-  const [a, b, c] = radii;
+// Fills a face patch on the ellipsoid of `radii` from args = [x, y, rx, ry, roll, lift] (an array: numbers
+// passed one by one to a function this size are boxed); x and y are clamped first. `shouldSkip(mesh, params)`
+// sees the clamped six and may skip the fill. Answers whether it filled.
+function fillEllipsoidFacePatch(mesh, radii, args, { clampX = 0.82, clampY = 0.6, shouldSkip } = {}) {
+  const q = PATCH_PARAMS;
+  q[0] = clamp(args[0], -clampX, clampX);
+  q[1] = clamp(args[1], -clampY, clampY);
+  for (let k = 2; k < 6; k += 1) q[k] = args[k];
+  if (shouldSkip && shouldSkip(mesh, q)) return false;
+  const a = radii[0];
+  const b = radii[1];
+  const c = radii[2];
+  const cx = q[0];
+  const cy = q[1];
+  const rx = q[2];
+  const ry = q[3];
+  const lift = q[5];
   const pos = mesh.geometry.attributes.position.array;
-  ellipsoidPoint(a, b, c, cx, cy, lift, pos, 0);
-  const cr = Math.cos(roll);
-  const sr = Math.sin(roll);
-  let i = 3;
-  for (let r = 1; r <= PATCH_RINGS; r += 1) {
+  const cr = Math.cos(q[4]);
+  const sr = Math.sin(q[4]);
+  let i = 0;
+  // The centre, then the rings outward; each point lifted along the ellipsoid's normal.
+  for (let r = 0; r <= PATCH_RINGS; r += 1) {
     const f = r / PATCH_RINGS;
-    for (let s = 0; s < PATCH_SEGMENTS; s += 1) {
-      const ang = (2 * Math.PI * s) / PATCH_SEGMENTS;
-      const lx = Math.cos(ang) * rx * f;
-      const ly = Math.sin(ang) * ry * f;
-      const px = cx + lx * cr - ly * sr;
-      const py = cy + lx * sr + ly * cr;
-      ellipsoidPoint(a, b, c, px, py, lift, pos, i);
+    const count = r === 0 ? 1 : PATCH_SEGMENTS;
+    for (let s = 0; s < count; s += 1) {
+      let x = cx;
+      let y = cy;
+      if (r > 0) {
+        const ang = (2 * Math.PI * s) / PATCH_SEGMENTS;
+        const lx = Math.cos(ang) * rx * f;
+        const ly = Math.sin(ang) * ry * f;
+        x = cx + lx * cr - ly * sr;
+        y = cy + lx * sr + ly * cr;
+      }
+      const zz = c * Math.sqrt(Math.max(0.03, 1 - (x / a) ** 2 - (y / b) ** 2));
+      let nx = x / (a * a);
+      let ny = y / (b * b);
+      let nz = zz / (c * c);
+      const l = Math.sqrt(nx * nx + ny * ny + nz * nz) || 1;
+      nx /= l;
+      ny /= l;
+      nz /= l;
+      pos[i] = x + nx * lift;
+      pos[i + 1] = y + ny * lift;
+      pos[i + 2] = zz + nz * lift;
       i += 3;
     }
   }
@@ -342,15 +520,48 @@ function fillEllipsoidFacePatch(mesh, radii, x, y, rx, ry, roll, lift, { clampX 
   return true;
 }
 
-function computeCatForelegRadius(t, { forelegBalance = 0, forelegThickness = 1 } = {}) {
+// The foreleg's profile from the skin's options into P = [thickness, upper, lower, endT].
+function resolveForelegProfile(P, { forelegBalance = 0, forelegThickness = 1 }) {
   const bal = clamp01(fin(forelegBalance, 0));
-  const thick = clamp(fin(forelegThickness, 1), CAT_FORELEG_THICKNESS_MIN, CAT_FORELEG_THICKNESS_MAX);
   const A = CAT_FORELEG_CLASSIC_PROFILE;
   const B = CAT_FORELEG_BALANCED_PROFILE;
-  const upper = mix(A.upper, B.upper, bal);
-  const lower = mix(A.lower, B.lower, bal);
-  const endT = mix(A.endT, B.endT, bal);
-  return CAT_FORELEG_BASE_RADIUS * thick * (upper + (lower - upper) * smoothstep(0, endT, t));
+  P[0] = clamp(fin(forelegThickness, 1), CAT_FORELEG_THICKNESS_MIN, CAT_FORELEG_THICKNESS_MAX);
+  P[1] = mix(A.upper, B.upper, bal);
+  P[2] = mix(A.lower, B.lower, bal);
+  P[3] = mix(A.endT, B.endT, bal);
+}
+
+// The radius at q[0] along the foreleg of profile P into q[1] (numbers through arrays: see shapeSausage).
+function forelegRadiusInto(q, P) {
+  q[1] = CAT_FORELEG_BASE_RADIUS * P[0] * (P[1] + (P[2] - P[1]) * smoothstep(0, P[3], q[0]));
+}
+
+const FORELEG_AT = new Float64Array(2);
+const FORELEG_PROFILE = new Float64Array(4);
+
+function computeCatForelegRadius(t, opts = {}) {
+  resolveForelegProfile(FORELEG_PROFILE, opts);
+  FORELEG_AT[0] = t;
+  forelegRadiusInto(FORELEG_AT, FORELEG_PROFILE);
+  return FORELEG_AT[1];
+}
+
+// A drawn foreleg's ring radii at t = i / (length - 1): the profile's radius times 0.62 and q[0] (the taper)
+// into core, and that plus 0.02 rising over t 0.14 to 0.34 into rim.
+function fillCatForelegRadii(core, rim, q, opts) {
+  const P = FORELEG_PROFILE;
+  resolveForelegProfile(P, opts);
+  const taper = q[0];
+  const at = FORELEG_AT;
+  const seg = core.length - 1;
+  for (let i = 0; i <= seg; i += 1) {
+    const t = i / seg;
+    at[0] = t;
+    forelegRadiusInto(at, P);
+    const v = at[1] * 0.62 * taper;
+    core[i] = v;
+    rim[i] = v + 0.02 * smoothstep(0.14, 0.34, t);
+  }
 }
 
 function computeCatForelegRimRadius(t, rimExtra, opts = {}) {
@@ -467,7 +678,7 @@ function solveCatEarPlacement({ earStyle = 'sleek', earScale = 1, earWidth = 1, 
 export {
   CAT_FORELEG_BASE_RADIUS, CAT_FORELEG_CLASSIC_PROFILE, CAT_FORELEG_BALANCED_PROFILE, CAT_FORELEG_THICKNESS_MIN,
   CAT_FORELEG_THICKNESS_MAX, CAT_HEAD_ELLIPSOID_R, CAT_EAR_HALF_WIDTH, CAT_EAR_HEIGHT, EAR_QUICK_PRESETS, EAR_SOLVER_PRESETS,
-  makeSausage, createSausageScratch, shapeSausage, makeSpline, makeFacePatchGeometry, fillEllipsoidFacePatch,
+  makeSausage, createSausageScratch, shapeSausage, makeSpline, makeFacePatchGeometry, fillEllipsoidFacePatch, fillCatForelegRadii,
   computeCatForelegRadius, computeCatForelegRimRadius, computeCatSeatedClearZ, cushionFloorY, computeCatBodyHeightOffsets,
   solveCatEarPlacement, measureCatEarSkullFit,
 };

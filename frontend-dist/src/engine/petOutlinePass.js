@@ -509,10 +509,14 @@ class PetOutlinePass {
   _drawQuad(w, h, radius, color, target) {
     const r = this.renderer;
     const u = this._quadMaterial.uniforms;
-    const hex = resolveOutlineColorHex(color, null);
-    if (hex !== this._colorHex) {
-      this._color.set(hex);
-      this._colorHex = hex;
+    // The colour resolved only when it changes (its string work allocates).
+    if (color !== this._colorIn || this._colorHex === undefined) {
+      this._colorIn = color;
+      const hex = resolveOutlineColorHex(color, null);
+      if (hex !== this._colorHex) {
+        this._color.set(hex);
+        this._colorHex = hex;
+      }
     }
     u.tMask.value = this._mask.texture;
     u.texel.value.set(1 / this._mask.width, 1 / this._mask.height);
@@ -521,7 +525,13 @@ class PetOutlinePass {
     const scissored = rect.known && !target;
     if (scissored) {
       const cssH = h / (r.getPixelRatio() || 1);
-      r.setScissor(rect.x, cssH - rect.y - rect.h, rect.w, rect.h);
+      // Through a vector: numbers passed to a call that is not inlined are boxed.
+      const box = this._scissorBox || (this._scissorBox = new this.THREE.Vector4());
+      box.x = rect.x;
+      box.y = cssH - rect.y - rect.h;
+      box.z = rect.w;
+      box.w = rect.h;
+      r.setScissor(box);
       r.setScissorTest(true);
     }
     r.render(this._quadScene, this._quadCamera);

@@ -34,4 +34,4 @@ async function launchChromium(options = {}) {
   return chromium.launch({ executablePath: chromiumExecutable(), headless: true, args: CHROMIUM_ARGS, ...options });
 }
 
-export { launchChromium, chromiumExecutable };
+export { launchChromium, chromiumExecutable, CHROMIUM_ARGS };

@@ -40,16 +40,16 @@ test('tail radius and wag', () => {
   assert.ok(evaluateCatTailRadius(1, { pounceTailAmt: 1 }) > evaluateCatTailRadius(1, {}), 'pouncing thickens the tip');
   assert.equal(resolveEffectiveCatTailLength(5), 1.28);
   assert.ok(Math.abs(resolveEffectiveCatTailLength(1.28, 'bobtail') - 0.46) < 1e-9);
-  const o = computeCatTailWagOffset({}, 1, 0.5, Math.PI / 2 + 1.85);
+  const o = computeCatTailWagOffset({}, [1, 0.5, Math.PI / 2 + 1.85]);
   assert.ok(Math.abs(o.x - 0.12) < 1e-9, 'a travelling wag peaks where the phase says');
-  assert.equal(computeCatTailWagOffset({}, 0, 1).x, 0, 'the root does not wag');
+  assert.equal(computeCatTailWagOffset({}, [0, 1, NaN]).x, 0, 'the root does not wag');
 });
 
 test('the kneading stretch makes 3.5 alternating presses between 12 and 86 percent', () => {
   let switches = 0;
   let last = 0;
   for (let ms = 0; ms <= CAT_STRETCH_DURATION_MS; ms += 4) {
-    const p = computeCatStretchPhases(ms / CAT_STRETCH_DURATION_MS, 1, ms);
+    const p = computeCatStretchPhases([ms / CAT_STRETCH_DURATION_MS, 1]);
     const side = p.pressL > p.pressR + 0.05 ? -1 : p.pressR > p.pressL + 0.05 ? 1 : 0;
     if (side && side !== last) {
       if (last) switches += 1;
@@ -59,10 +59,10 @@ test('the kneading stretch makes 3.5 alternating presses between 12 and 86 perce
     }
   }
   assert.ok(switches >= 5 && switches <= 7, `about 3.5 turns of alternation (${switches} switches)`);
-  const reduced = computeCatStretchPhases(0.5, 1, 0, true);
+  const reduced = computeCatStretchPhases([0.5, 1], true);
   assert.equal(reduced.pressL, reduced.pressR, 'reduced motion presses both paws together');
   assert.equal(reduced.tailSway, 0);
-  const s = computeCatScruffSection(2.35, 1, 0);
+  const s = computeCatScruffSection([2.35, 1, 0]);
   assert.ok(Math.abs(s.width - 0.86) < 1e-9, 'the scruff narrows by 14 %');
 });
 

@@ -335,12 +335,12 @@ test('cached rect reader re-reads after 250 ms or an invalidation', () => {
 
 test('face-patch skip test', () => {
   const mesh = { userData: {} };
-  assert.equal(P.shouldSkipFacePatchUpdate(mesh, 1, 2, 3, 4, 5, 6), false, 'first call stores');
-  assert.equal(P.shouldSkipFacePatchUpdate(mesh, 1, 2, 3, 4, 5, 6.00005), true, 'within epsilon');
-  assert.equal(P.shouldSkipFacePatchUpdate(mesh, 1, 2, 3, 4, 5, 6.01), false, 'changed');
-  assert.equal(P.shouldSkipFacePatchUpdate(mesh, 1, 2, 3, 4, 5, 6.01), true);
-  assert.equal(P.shouldSkipFacePatchUpdate(mesh, 1, 2, 3, 4, 5, 'x'), false, 'non-number');
-  assert.equal(P.shouldSkipFacePatchUpdate({}, 1, 2, 3, 4, 5, 6), false, 'no user data');
+  assert.equal(P.shouldSkipFacePatchUpdate(mesh, [1, 2, 3, 4, 5, 6]), false, 'first call stores');
+  assert.equal(P.shouldSkipFacePatchUpdate(mesh, [1, 2, 3, 4, 5, 6.00005]), true, 'within epsilon');
+  assert.equal(P.shouldSkipFacePatchUpdate(mesh, Float64Array.of(1, 2, 3, 4, 5, 6.01)), false, 'changed');
+  assert.equal(P.shouldSkipFacePatchUpdate(mesh, Float64Array.of(1, 2, 3, 4, 5, 6.01)), true);
+  assert.equal(P.shouldSkipFacePatchUpdate(mesh, [1, 2, 3, 4, 5, 'x']), false, 'non-number');
+  assert.equal(P.shouldSkipFacePatchUpdate({}, [1, 2, 3, 4, 5, 6]), false, 'no user data');
 });
 
 function fakeResource(userData = {}) {

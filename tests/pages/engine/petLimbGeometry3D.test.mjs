@@ -49,6 +49,33 @@ test('a tube takes its ring radii as an array as it takes them from a function',
   assert.equal(shapeSausage(fromArray.mesh, fromArray.curve, radii, null, fromArray.scratch), true, 'a changed middle radius rebuilds');
 });
 
+test('a tube samples Bézier and Catmull-Rom curves to the numbers of three.js', () => {
+  const v = (x, y, z) => new THREE.Vector3(x, y, z);
+  const bent = () => [v(0, 0, 0), v(0.3, 0.5, 0.1), v(0.35, 0.5, 0.1), v(0.9, 0.2, -0.3), v(1.2, 0.8, 0)];
+  const cases = [
+    ['quadratic Bézier', new THREE.QuadraticBezierCurve3(v(0, 0, 0), v(0.4, 0.6, 0.1), v(1, 0, 0))],
+    ['centripetal', new THREE.CatmullRomCurve3(bent())],
+    ['chordal', new THREE.CatmullRomCurve3(bent(), false, 'chordal')],
+    ['uniform, tension 0.3', new THREE.CatmullRomCurve3(bent(), false, 'catmullrom', 0.3)],
+    ['closed', new THREE.CatmullRomCurve3(bent(), true)],
+    ['two points (both ends extrapolated)', new THREE.CatmullRomCurve3([v(0, 0, 0), v(1, 0.5, 0.2)])],
+    ['repeated points', new THREE.CatmullRomCurve3([v(0, 0, 0), v(0, 0, 0), v(1, 1, 0), v(1, 1, 0)])],
+  ];
+  for (const [name, curve] of cases) {
+    // The same curve seen only through its own getPoint and getTangent.
+    const opaque = { points: curve.points, v0: curve.v0, v1: curve.v1, v2: curve.v2, getPoint: (u, o) => curve.getPoint(u, o), getTangent: (u, o) => curve.getTangent(u, o) };
+    const shape = (c) => {
+      const mesh = makeSausage(THREE, new THREE.MeshBasicMaterial(), 1, { seg: 23, sides: 5, cap: 2, withNormals: true });
+      shapeSausage(mesh, c, Float64Array.from({ length: 24 }, (_, i) => 0.05 + 0.002 * i), null, createSausageScratch(THREE));
+      return mesh.geometry;
+    };
+    const [ours, theirs] = [shape(curve), shape(opaque)];
+    assert.deepEqual(Array.from(ours.attributes.position.array), Array.from(theirs.attributes.position.array), `${name}: positions`);
+    assert.deepEqual(Array.from(ours.attributes.normal.array), Array.from(theirs.attributes.normal.array), `${name}: normals`);
+    assert.deepEqual(ours.boundingBox, theirs.boundingBox, `${name}: bounds`);
+  }
+});
+
 test('splines hold their ends and interpolate', () => {
   const linear = makeSpline(null, [[0, 0], [1, 10]]);
   assert.deepEqual([linear(-1), linear(0.5), linear(2)], [0, 5, 10]);
@@ -61,13 +88,13 @@ test('splines hold their ends and interpolate', () => {
 test('face patches sit on the ellipsoid and skip unchanged fills', () => {
   const mesh = new THREE.Mesh(makeFacePatchGeometry(THREE));
   assert.equal(mesh.geometry.attributes.position.count, 193);
-  fillEllipsoidFacePatch(mesh, CAT_HEAD_ELLIPSOID_R, 0.34, 0.14, 0.1, 0.08, 0.2, 0);
+  fillEllipsoidFacePatch(mesh, CAT_HEAD_ELLIPSOID_R, [0.34, 0.14, 0.1, 0.08, 0.2, 0]);
   const p = mesh.geometry.attributes.position.array;
   for (let i = 0; i < 193; i += 1) {
     const n = (p[i * 3] / 0.88) ** 2 + (p[i * 3 + 1] / 0.68) ** 2 + (p[i * 3 + 2] / 0.72) ** 2;
     assert.ok(Math.abs(n - 1) < 1e-6, `vertex ${i} on the surface`);
   }
-  assert.equal(fillEllipsoidFacePatch(mesh, CAT_HEAD_ELLIPSOID_R, 0, 0, 0.1, 0.1, 0, 0, { shouldSkip: () => true }), false);
+  assert.equal(fillEllipsoidFacePatch(mesh, CAT_HEAD_ELLIPSOID_R, [0, 0, 0.1, 0.1, 0, 0], { shouldSkip: () => true }), false);
 });
 
 test('cat anatomy rules', () => {

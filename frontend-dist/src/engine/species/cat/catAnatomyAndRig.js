@@ -221,7 +221,7 @@ function buildEyes(r, head) {
         head.add(e[key]);
       }
     }
-    e.arcCache = { happy: '', sleep: '' };
+    e.arcKeys = { happyArc: new Float64Array(6).fill(NaN), sleepArc: new Float64Array(6).fill(NaN) };
     eyes[side] = e;
   }
   return eyes;
@@ -585,7 +585,23 @@ function buildCatRig(r) {
   tailGroup.add(tailRim, tailMesh);
   cat.add(tailGroup);
   r.scene.add(cat);
-  Object.assign(r, { cat, upper, torso, bodyMesh, chestRuffGroup: ruffGroup, chestRuffMesh, neckAccessoryGroup: neck, backAccessoryGroup: back, headFix, head, headMesh, muzzle, tongue, tailGroup, tailMesh, tailRim });
+  // Named stores: Object.assign onto an object this size turns it into a dictionary, whose numbers are boxed.
+  r.cat = cat;
+  r.upper = upper;
+  r.torso = torso;
+  r.bodyMesh = bodyMesh;
+  r.chestRuffGroup = ruffGroup;
+  r.chestRuffMesh = chestRuffMesh;
+  r.neckAccessoryGroup = neck;
+  r.backAccessoryGroup = back;
+  r.headFix = headFix;
+  r.head = head;
+  r.headMesh = headMesh;
+  r.muzzle = muzzle;
+  r.tongue = tongue;
+  r.tailGroup = tailGroup;
+  r.tailMesh = tailMesh;
+  r.tailRim = tailRim;
   r.ears = buildEars(r, head);
   r.whiskers = buildWhiskers(r, head);
   r.face = buildFace(r, head);
@@ -603,56 +619,74 @@ function buildCatRig(r) {
 
 // The body deformation: belly chub, drag sag with sway, the belly-up flop and the sleep curl.
 const _scruff = { width: 1, depth: 1, swing: 0, shiftY: 0, shiftZ: 0 };
+const _scruffIn = new Float64Array(3);
 const _sleepOut = { x: 0, y: 0, z: 0 };
 
-function deformCatBodyCore(r, sag, sway, flop, breath, sleep, style, chub = 0) {
-  const c = r._bodyCache || (r._bodyCache = { sag: -1, sway: -1, flop: -1, breath: -1, sleep: -1, chub: -9, style: null });
-  const near0 = Math.abs(sag) < 0.002 && Math.abs(flop) < 0.002 && sleep < 0.002 && Math.abs(chub) < 0.004;
-  if (Math.abs(c.sag - sag) < 0.002 && Math.abs(c.flop - flop) < 0.002 && Math.abs(c.sleep - sleep) < 0.002 && Math.abs(c.sway - sway) < 0.004
-    && Math.abs(c.breath - breath) < 0.008 && Math.abs(c.chub - chub) < 0.004 && c.style === style) return false;
-  Object.assign(c, { sag, sway, flop, breath, sleep, chub, style });
-  const pos = r.bodyMesh.geometry.attributes.position;
-  const a = pos.array;
-  const base = r.bodyBase;
-  if (near0) {
+// The vertex loop of `deformCatBodyCore`, on its own: a long loop is entered optimised mid-way, and code
+// after it that had not run yet would leave that code again on every call.
+function deformBodyVertices(a, base, q, style) {
+  const sag = q[0];
+  const sway = q[1];
+  const flop = q[2];
+  const breath = q[3];
+  const sleep = q[4];
+  const chub = q[5];
+  if (Math.abs(sag) < 0.002 && Math.abs(flop) < 0.002 && sleep < 0.002 && Math.abs(chub) < 0.004) {
     a.set(base);
-  } else {
-    for (let i = 0; i < a.length; i += 3) {
-      let x = base[i];
-      let y = base[i + 1];
-      let z = base[i + 2];
-      if (Math.abs(chub) > 0.004 && y > 0.06 && y < 1.5) {
-        const k = Math.sin(Math.PI * ((y - 0.06) / 1.44));
-        const front = z > 0 ? 1 : 0.4;
-        x *= 1 + (chub > 0 ? 0.17 : 0.14) * chub * k;
-        z += (z > 0 ? 0.12 : -0.04) * chub * k * front;
-      }
-      if (sag > 0.002) {
-        computeCatScruffSection(y, sag, sway, _scruff);
-        x = x * _scruff.width + _scruff.swing;
-        z = z * _scruff.depth + _scruff.shiftZ;
-        y += _scruff.shiftY;
-      }
-      if (flop > 0.002) {
-        const low = 1 - smooth(0.3, 1.6, y);
-        const mid = Math.sin(Math.PI * clamp(y / 2.2, 0, 1));
-        x *= 1 - 0.46 * low * flop;
-        z = z + (-0.34 - z) * 0.46 * low * flop;
-        y -= 0.12 * low * flop;
-        x += 0.16 * mid * flop;
-        z += (0.14 + 0.055 * breath) * mid * flop * (z > -0.3 ? 1 : 0.3);
-      }
-      if (sleep > 0.001) {
-        deformCurledSleepVertex(x, y, z, sleep, breath, _sleepOut, style);
-        x = _sleepOut.x;
-        y = _sleepOut.y;
-        z = _sleepOut.z;
-      }
-      a[i] = x;
-      a[i + 1] = Math.max(sleep > 0.001 ? cushionFloorY(y) * sleep + y * (1 - sleep) : y, -0.05);
-      a[i + 2] = z;
-    }
+    return;
   }
+  const sq = _scruffIn;
+  sq[1] = sag;
+  sq[2] = sway;
+  for (let i = 0; i < a.length; i += 3) {
+    let x = base[i];
+    let y = base[i + 1];
+    let z = base[i + 2];
+    if (Math.abs(chub) > 0.004 && y > 0.06 && y < 1.5) {
+      const k = Math.sin(Math.PI * ((y - 0.06) / 1.44));
+      const front = z > 0 ? 1 : 0.4;
+      x *= 1 + (chub > 0 ? 0.17 : 0.14) * chub * k;
+      z += (z > 0 ? 0.12 : -0.04) * chub * k * front;
+    }
+    if (sag > 0.002) {
+      sq[0] = y;
+      computeCatScruffSection(sq, _scruff);
+      x = x * _scruff.width + _scruff.swing;
+      z = z * _scruff.depth + _scruff.shiftZ;
+      y += _scruff.shiftY;
+    }
+    if (flop > 0.002) {
+      const low = 1 - smooth(0.3, 1.6, y);
+      const mid = Math.sin(Math.PI * clamp(y / 2.2, 0, 1));
+      x *= 1 - 0.46 * low * flop;
+      z = z + (-0.34 - z) * 0.46 * low * flop;
+      y -= 0.12 * low * flop;
+      x += 0.16 * mid * flop;
+      z += (0.14 + 0.055 * breath) * mid * flop * (z > -0.3 ? 1 : 0.3);
+    }
+    if (sleep > 0.001) {
+      deformCurledSleepVertex(x, y, z, sleep, breath, _sleepOut, style);
+      x = _sleepOut.x;
+      y = _sleepOut.y;
+      z = _sleepOut.z;
+    }
+    a[i] = x;
+    a[i + 1] = Math.max(sleep > 0.001 ? cushionFloorY(y) * sleep + y * (1 - sleep) : y, -0.05);
+    a[i + 2] = z;
+  }
+}
+
+// Deforms the body from q = [sag, sway, flop, breath, sleep, chub] (an array: numbers passed one by one are
+// boxed) and the sleep style; skips when all are as last time. Answers whether it deformed.
+function deformCatBodyCore(r, q, style) {
+  const c = r._bodyCache || (r._bodyCache = { last: new Float64Array(6).fill(NaN), style: null });
+  const l = c.last;
+  if (Math.abs(l[0] - q[0]) < 0.002 && Math.abs(l[2] - q[2]) < 0.002 && Math.abs(l[4] - q[4]) < 0.002 && Math.abs(l[1] - q[1]) < 0.004
+    && Math.abs(l[3] - q[3]) < 0.008 && Math.abs(l[5] - q[5]) < 0.004 && c.style === style) return false;
+  l.set(q);
+  c.style = style;
+  const pos = r.bodyMesh.geometry.attributes.position;
+  deformBodyVertices(pos.array, r.bodyBase, q, style);
   pos.needsUpdate = true;
   r.bodyMesh.geometry.computeBoundingBox();
   r.bodyMesh.geometry.computeBoundingSphere();

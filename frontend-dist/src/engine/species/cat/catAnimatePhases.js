@@ -2,7 +2,7 @@
 // machine's flags of this frame, the renderer's blends and the results of earlier phases.
 import { QUILO_TIMING, CAT_INTERACTION_TUNING, DIZZY_TIMING, NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
 import { HEAD_SNOW_SHAKE_ANIM_MS } from '../../petSnowHead.js?v=1';
-import { stepPetDragPhysics, getPetDragProfile, computeTopPivotOffset } from '../../petDragPhysics.js?v=1';
+import { stepPetDragPhysics, getPetDragProfile } from '../../petDragPhysics.js?v=1';
 import { stepSecondaryMotion, computeSleepAnticipationNod } from '../../motionPhysics.js?v=1';
 import {
   stepEdgeDockController, computeDockCameraBasis, computePeekHeadAndPawAnchors, writeEdgeHeadQuaternion,
@@ -13,7 +13,7 @@ import { computeCatStretchPhases, computeCatBowStretchRig, computeCatPawBloomPad
 import { pickRandomCatSleepPoseStyle, computeSleepDreamPulse, sampleCatSleepTailPoint } from '../../catSleepPose.js?v=1';
 import {
   CAT_TAIL_UP_POINTS, CAT_TAIL_DOWN_POINTS, CAT_TAIL_POUNCE_POINTS, CAT_TAIL_WRAP_POINTS, CAT_TAIL_DRAG_POINTS,
-  CAT_TAIL_POUNCE_PAW_LOCAL, CAT_TAIL_WRAP_PAWS_LOCAL, evaluateCatTailRadius, computeCatTailWagOffset,
+  CAT_TAIL_POUNCE_PAW_LOCAL, CAT_TAIL_WRAP_PAWS_LOCAL, fillCatTailRadii, createCatTailRadiusOptions, computeCatTailWagOffset,
   computeLongHairTailClearance,
 } from '../../catSittingTailPose.js?v=1';
 import { computeCatYawnCurves, resolveCatAngryEyeParams } from './catMathHelpers.js?v=1';
@@ -21,21 +21,29 @@ import { stepYarnState, pushPawOutsideYarn, YARN_R } from './catYarnPlay.js?v=1'
 import { deformCatBodyCore, HEAD_R } from './catAnatomyAndRig.js?v=1';
 import { computeFurDynamicState } from './catBreedAndFur.js?v=1';
 import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate, updatePetChipsFrame } from '../../petInputAndChips.js?v=1';
-import { shapeSausage, fillEllipsoidFacePatch, computeCatForelegRadius } from '../../petLimbGeometry3D.js?v=1';
+import { shapeSausage, fillEllipsoidFacePatch, fillCatForelegRadii } from '../../petLimbGeometry3D.js?v=1';
 import { shouldSkipFacePatchUpdate } from '../../framePacer.js?v=1';
 import { random } from '../../random.js?v=1';
 
 const Q = QUILO_TIMING;
+// Looked up once (the lookup lower-cases its id).
+const CAT_DRAG = getPetDragProfile('cat');
 const C = CAT_INTERACTION_TUNING;
+// Helpers this small (a few bytes of bytecode) are inlined by every tier wherever they are called; a bigger
+// one called out of line boxes the numbers passed to it and returned.
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
-const clamp01 = (v) => clamp(v, 0, 1);
-const smooth = (a, b, x) => {
-  const u = clamp01((x - a) / (b - a));
-  return u * u * (3 - 2 * u);
-};
+const clamp01 = (v) => (v < 0 ? 0 : v > 1 ? 1 : v);
+// The smoothstep of u clamped to 0..1, in one small helper.
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smooth = (a, b, x) => hermite01((x - a) / (b - a));
 const mix = (a, b, t) => a + (b - a) * t;
-const k = (rate, dt) => 1 - Math.exp(-rate * dt);
-const toward = (v, target, up, down, dt) => v + (target - v) * k(target > v ? up : down, dt);
+const exp = Math.exp;
+const k = (rate, dt) => 1 - exp(-rate * dt);
+const ease = (v, target, kk) => v + (target - v) * kk;
+const pick = (second, a, b) => (second ? b : a);
+// Toward `t` at rate `up` rising, `down` falling; at once in reduced motion (a module function: a closure
+// made per frame allocates).
+const jump = (v, t, up, down, dt, rm) => (rm ? t : ease(v, t, k(t > v ? up : down, dt)));
 const prog = (now, start, end, span = 1000) => clamp01((now - start) / Math.max(1, end > start ? end - start : span));
 
 function createCatAnimationState() {
@@ -67,14 +75,13 @@ function stepCatMoodAndDragPhase(r, F) {
   const eye = resolveCatAngryEyeParams(ein, r._moodEyeOut || (r._moodEyeOut = {}));
   A.angryBlend = rm ? eye.target : A.angryBlend + (eye.target - A.angryBlend) * k(eye.rate, dt);
   if (r._switchActor && r._switchActor.expression === 'angry') A.angryBlend = Math.max(A.angryBlend, 0.92);
-  const jump = (v, t, up, down) => (rm ? t : toward(v, t, up, down, dt));
-  A.curiousBlend = jump(A.curiousBlend, f.curious ? 1 : 0, 8, 5);
-  A.dizzyBlend = jump(A.dizzyBlend, f.dizzy ? 1 : 0, 13, 9);
+  A.curiousBlend = jump(A.curiousBlend, f.curious ? 1 : 0, 8, 5, dt, rm);
+  A.dizzyBlend = jump(A.dizzyBlend, f.dizzy ? 1 : 0, 13, 9, dt, rm);
   if (!f.dizzy && A.dizzyBlend < 0.002) A.dizzyBlend = 0;
-  A.mouseFocusBlend = jump(A.mouseFocusBlend, f.mouseFocus ? 1 : 0, 10, 5);
+  A.mouseFocusBlend = jump(A.mouseFocusBlend, f.mouseFocus ? 1 : 0, 10, 5, dt, rm);
   const sm = r.sm;
   const tailAct = sm.tailAct;
-  A.tailFluffBlend = jump(A.tailFluffBlend, (f.angry && !f.soothing) || f.keyboardFlipping || tailAct === 'angry_thump' || tailAct === 'poke_fluff' ? 1 : 0, 16, 5.5);
+  A.tailFluffBlend = jump(A.tailFluffBlend, (f.angry && !f.soothing) || f.keyboardFlipping || tailAct === 'angry_thump' || tailAct === 'poke_fluff' ? 1 : 0, 16, 5.5, dt, rm);
   const act = sm.act;
   let bellyTarget = 0;
   if (act === 'belly_up') {
@@ -82,7 +89,7 @@ function stepCatMoodAndDragPhase(r, F) {
     const left = sm.actUntil - F.now;
     bellyTarget = smooth(180, 880, since) * (f.bellyRub ? 1 : smooth(0, 680, left));
   }
-  A.bellyBlend = jump(A.bellyBlend, bellyTarget, 8.5, 10.5);
+  A.bellyBlend = jump(A.bellyBlend, bellyTarget, 8.5, 10.5, dt, rm);
   const asleepTarget = f.asleep && !f.dragging ? 1 : 0;
   A.sleepProg = rm ? asleepTarget : clamp01(A.sleepProg + (asleepTarget ? dt / 0.7 : -dt / 0.65));
   A.sleepBlend = smooth(0, 1, A.sleepProg);
@@ -102,19 +109,19 @@ function stepCatMoodAndDragPhase(r, F) {
   else A.stretchBlend = rm ? 0 : Math.max(0, A.stretchBlend - dt / 0.28);
   if (stretching) A.stretchProg = prog(F.now, sm.actStartAt, sm.actUntil, 4000);
   else if (A.stretchBlend < 0.005) A.stretchProg = 0;
-  A.tailActBlend = jump(A.tailActBlend, act === 'tail_pounce' || act === 'tail_wrap' ? 1 : 0, 7.5, 12);
-  A.bellyRubBlend = jump(A.bellyRubBlend, f.bellyRub ? 1 : 0, 10, 10);
-  A.shieldBlend = jump(A.shieldBlend, f.passwordShield ? 1 : 0, 12, 12);
-  A.peekBlend = jump(A.peekBlend, f.passwordPeek ? 1 : 0, 10, 10);
-  A.breakBlend = jump(A.breakBlend, f.isBreak ? 1 : 0, 7.5, 7.5);
+  A.tailActBlend = jump(A.tailActBlend, act === 'tail_pounce' || act === 'tail_wrap' ? 1 : 0, 7.5, 12, dt, rm);
+  A.bellyRubBlend = jump(A.bellyRubBlend, f.bellyRub ? 1 : 0, 10, 10, dt, rm);
+  A.shieldBlend = jump(A.shieldBlend, f.passwordShield ? 1 : 0, 12, 12, dt, rm);
+  A.peekBlend = jump(A.peekBlend, f.passwordPeek ? 1 : 0, 10, 10, dt, rm);
+  A.breakBlend = jump(A.breakBlend, f.isBreak ? 1 : 0, 7.5, 7.5, dt, rm);
   const actorHappy = r._switchActor && r._switchActor.expression === 'happy';
   const happyT = hs || f.typingHappy || f.bellyRub || f.starCelebrate || smooth(0, 1, A.stretchBlend) > 0.35 || actorHappy || (F.ow && F.ow.happyEyes) ? 1 : 0;
-  A.happyBlend = jump(A.happyBlend, happyT, actorHappy ? 22 : 11, actorHappy ? 22 : 11);
-  A.tailDown = jump(A.tailDown, f.asleep ? 1 : 0, 2.6, 2.6);
+  A.happyBlend = jump(A.happyBlend, happyT, actorHappy ? 22 : 11, actorHappy ? 22 : 11, dt, rm);
+  A.tailDown = jump(A.tailDown, f.asleep ? 1 : 0, 2.6, 2.6, dt, rm);
   const swayOff = f.asleep || f.isBreak || A.stretchBlend > 0.05 || act === 'belly_up' || act === 'tail_pounce' || act === 'tail_wrap' || A.dragBlend >= 0.05 || f.angry || !!tailAct;
-  A.sitSwayBlend = jump(A.sitSwayBlend, swayOff ? 0 : f.typing || f.mousing ? 0.42 : 1, 4.2, 6.5);
+  A.sitSwayBlend = jump(A.sitSwayBlend, swayOff ? 0 : f.typing || f.mousing ? 0.42 : 1, 4.2, 6.5, dt, rm);
   const leanRate = sm.switchAnimating ? 24 : 6;
-  A.mouseLean = jump(A.mouseLean, f.mousing ? 1 : 0, leanRate, leanRate);
+  A.mouseLean = jump(A.mouseLean, f.mousing ? 1 : 0, leanRate, leanRate, dt, rm);
   const shape = r.eyeShape || 'round';
   const curious = A.curiousBlend > 0.5;
   let px = shape === 'round_big' ? 0.56 : shape === 'slit_cool' ? (curious ? 0.32 : 0.2) : curious ? 0.6 : 0.36;
@@ -123,19 +130,19 @@ function stepCatMoodAndDragPhase(r, F) {
   px = mix(px, shape === 'round_big' ? 0.18 : shape === 'slit_cool' ? 0.11 : 0.14, slit);
   py = mix(py, 0.75, slit);
   const pr = slit > 0.5 ? 14 : 9;
-  A.pupilX = toward(A.pupilX, px, pr, pr, dt);
-  A.pupilY = toward(A.pupilY, py, pr, pr, dt);
+  A.pupilX = ease(A.pupilX, px, k(pr, dt));
+  A.pupilY = ease(A.pupilY, py, k(pr, dt));
   r.dragTargetVx = r.dragTargetVx || 0;
   const dragOpts = r._dragStepOpts || (r._dragStepOpts = { offsetToSwing: 0.2 });
   dragOpts.dt = F.realDt;
   dragOpts.now = F.now;
   dragOpts.isDragging = !!r.isDragging;
   dragOpts.reduceMotion = rm;
-  const phys = stepPetDragPhysics(r, r._dragPhysics, getPetDragProfile('cat'), dragOpts);
+  const phys = stepPetDragPhysics(r, r._dragPhysics, CAT_DRAG, dragOpts);
   A.dragBlend = r.dragBlend;
   F.d = r.dragBlend;
   F.phys = phys;
-  A.dragLag = toward(A.dragLag, phys.tailLagZ, r.isDragging ? 11.5 : 8.5, r.isDragging ? 11.5 : 8.5, dt);
+  A.dragLag = ease(A.dragLag, phys.tailLagZ, k(r.isDragging ? 11.5 : 8.5, dt));
   if (F.d > 0.02) A.kickPhase += dt * mix(11, 21.5, Math.max(phys.flailEnergy, 0.85 * A.angryBlend));
   F.b = A.bellyBlend;
   F.sp = A.sleepBlend;
@@ -163,7 +170,9 @@ function maskStretchPhases(ph, mask) {
 function buildCatStretchRigStep(r, F) {
   const A = r.A;
   const mask = r._switchActor ? 0 : (1 - F.d) * (1 - F.b) * (1 - F.sp);
-  const ph = computeCatStretchPhases(A.stretchProg, smooth(0, 1, A.stretchBlend), F.now, r.reduceMotion, r._stretchPh);
+  STRETCH_AT[0] = A.stretchProg;
+  STRETCH_AT[1] = smooth(0, 1, A.stretchBlend);
+  const ph = computeCatStretchPhases(STRETCH_AT, r.reduceMotion, r._stretchPh);
   maskStretchPhases(ph, mask);
   F.stretch = ph;
   F.stretchRig = computeCatBowStretchRig(ph, r._stretchRig);
@@ -178,11 +187,19 @@ function stepCatPeripheralsUpdate(r, F) {
   const swap = r.peripheralSwitch;
   const hidden = r._switchActor && r._switchActor.hideDesk;
   const device = r._switchActor || hidden ? null : f.gamepadOwned ? 'gamepad' : f.tabletOwned ? 'tablet' : 'kbm';
-  F.gear = swap ? swap.step(device || swap.getTargetMode(), F.dt, A.deskPresence, { reduceMotion: r.reduceMotion }) : null;
+  const so = r._gearStepOpts || (r._gearStepOpts = { reduceMotion: false });
+  so.reduceMotion = r.reduceMotion;
+  F.gear = swap ? swap.step(device || swap.getTargetMode(), F.dt, A.deskPresence, so) : null;
   A.gpBlend = F.gear ? F.gear.gamepad.vis : 0;
   A.tbBlend = F.gear ? F.gear.tablet.vis : 0;
   if (r.deskGamepad && r.deskGamepad.update) r.deskGamepad.update(f.gamepad, F.dt, F.now, A.gpBlend, r.reduceMotion, f.gamepadFlipping, F.gear && F.gear.gamepad);
-  if (r.deskTablet && r.deskTablet.update) r.deskTablet.update(f.tablet, F.dt, F.now, A.tbBlend, { motion: F.gear && F.gear.tablet, deskDir: r.DESK_DIR, reduceMotion: r.reduceMotion });
+  if (r.deskTablet && r.deskTablet.update) {
+    const to = r._tabletStepOpts || (r._tabletStepOpts = { motion: null, deskDir: 1, reduceMotion: false });
+    to.motion = F.gear && F.gear.tablet;
+    to.deskDir = r.DESK_DIR;
+    to.reduceMotion = r.reduceMotion;
+    r.deskTablet.update(f.tablet, F.dt, F.now, A.tbBlend, to);
+  }
   F.gpLean = A.gpBlend > 0.02 && r.gamepadHeadLean ? r.gamepadHeadLean : null;
 }
 
@@ -195,7 +212,10 @@ function stepCatDeskAndMatPhase(r, F) {
   const f = F.flags;
   const sm = r.sm;
   const priv = isPetPrivate(r);
-  for (const ev of sm.consumeLandEvents()) {
+  // Indexed loops: an array iterator is allocated per loop where the optimiser cannot remove it.
+  const lands = sm.consumeLandEvents();
+  for (let i = 0; i < lands.length; i += 1) {
+    const ev = lands[i];
     if (priv) continue;
     if (ev.kind === 'mouse') {
       spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, mouseButton: ev.button, stackStepPx: 26 });
@@ -210,8 +230,10 @@ function stepCatDeskAndMatPhase(r, F) {
     }
     spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, stackStepPx: 26, maxStackCount: 2 });
   }
-  for (const rel of sm.consumeChipReleases()) releasePetChips(r, rel.code, rel.at);
-  for (const p of sm.consumeParticles()) r.spawnParticle(p);
+  const releases = sm.consumeChipReleases();
+  for (let i = 0; i < releases.length; i += 1) releasePetChips(r, releases[i].code, releases[i].at);
+  const particles = sm.consumeParticles();
+  for (let i = 0; i < particles.length; i += 1) r.spawnParticle(particles[i]);
   // The groove record is reused from frame to frame.
   const mg = F.mg || (F.mg = {});
   mg.groove = f.musicGrooving ? clamp01(f.musicGroove || 0) : 0;
@@ -251,7 +273,10 @@ function stepCatDeskAndMatPhase(r, F) {
     const vis = pose ? pose.vis : A.deskPresence;
     r.mouseGroup.visible = vis > 0.02;
     if (pose) {
-      r.mouseGroup.scale.set(pose.scaleX, pose.scaleY, pose.scaleZ);
+      const ms = r.mouseGroup.scale;
+      ms.x = pose.scaleX;
+      ms.y = pose.scaleY;
+      ms.z = pose.scaleZ;
       mp.y = pose.offsetY;
     }
   }
@@ -271,9 +296,20 @@ function stepCatDeskAndMatPhase(r, F) {
   const kbm = F.gear ? F.gear.kbm : KBM_REST;
   if (r.shatterCtrl) {
     const rest = r._kbRest || (r._kbRest = { pos: new r.THREE.Vector3(), rot: new r.THREE.Euler(), scale: new r.THREE.Vector3(1, 1, 1) });
-    rest.pos.set(0, -j - 0.05 * bb + kbm.offsetY, 0.62 * bb + 0.014 * rock + kbm.offsetZ);
-    rest.rot.set(0.048 * shock + kbm.pitchOffset, 0, 0.024 * rock);
-    rest.scale.set(kbm.scaleX, kbm.scaleY, kbm.scaleZ);
+    // Written by field: set() is not inlined everywhere, and the numbers passed to it would be boxed.
+    const rp = rest.pos;
+    rp.x = 0;
+    rp.y = -j - 0.05 * bb + kbm.offsetY;
+    rp.z = 0.62 * bb + 0.014 * rock + kbm.offsetZ;
+    const rr = rest.rot;
+    rr._x = 0.048 * shock + kbm.pitchOffset;
+    rr._y = 0;
+    rr._z = 0.024 * rock;
+    rr._onChangeCallback();
+    const rs = rest.scale;
+    rs.x = kbm.scaleX;
+    rs.y = kbm.scaleY;
+    rs.z = kbm.scaleZ;
     const so = r._shatterStepOpts || (r._shatterStepOpts = {
       keyboardFlipping: false, reduceMotion: false, sm: null, hasNumpad: false, deskVis: 0, restPos: rest.pos, restRot: rest.rot, restScale: rest.scale,
     });
@@ -303,19 +339,31 @@ function stepCatDeskAndMatPhase(r, F) {
   const hitColor = r._hitColor;
   const shattered = !!(F.shatter && F.shatter.shattered);
   const keys = r.uniqueKeys || [];
-  for (const key of keys) {
+  const sink = k(40, F.dt);
+  // Keys come in several shapes (a store to a field of many shapes boxes its number): a glow at 0 is not
+  // rewritten, and the cap's colour is blended here, not through a call.
+  for (let i = 0; i < keys.length; i += 1) {
+    const key = keys[i];
     const held = !priv && !f.passwordShield && isKeyHeld(r, key);
     const flash = key.flashUntil && F.now < key.flashUntil;
-    key.glow = Math.max(0, (key.glow || 0) - 5 * F.dt);
+    if (key.glow) key.glow = Math.max(0, key.glow - 5 * F.dt);
     const down = held || flash;
     key.down = down;
     if (!shattered && key.mesh) {
-      const y0 = Number.isFinite(key.y0) ? key.y0 : 0.145;
+      const y0 = typeof key.y0 === 'number' && key.y0 - key.y0 === 0 ? key.y0 : 0.145;
       const goal = down ? y0 - 0.045 : y0;
-      key.mesh.position.y += (goal - key.mesh.position.y) * k(40, F.dt);
-      if (key.pos) key.pos.y = key.mesh.position.y;
+      const p = key.mesh.position;
+      p.y += (goal - p.y) * sink;
+      if (key.pos) key.pos.y = p.y;
     }
-    if (key.mat && key.base && hitColor) key.mat.color.copy(key.base).lerp(hitColor, clamp01(Math.max(key.glow, flash ? 1 : 0)));
+    if (key.mat && key.base && hitColor) {
+      const c = key.mat.color;
+      const b = key.base;
+      const a = clamp01(Math.max(key.glow || 0, flash ? 1 : 0));
+      c.r = b.r + (hitColor.r - b.r) * a;
+      c.g = b.g + (hitColor.g - b.g) * a;
+      c.b = b.b + (hitColor.b - b.b) * a;
+    }
   }
 }
 
@@ -342,18 +390,26 @@ function syncYarnMeshes(r, visible) {
   }
   if (!r._yarnTexture && globalThis.document && r.paintYarnTexture) r.paintYarnTexture();
   Y.ball.position.set(y.x, y.y, y.z);
-  Y.ball.rotation.set(y.spinX, 0, y.spinZ);
+  // Rotations written by field (Euler.set is not inlined everywhere: the angles passed would be boxed).
+  const ballRot = Y.ball.rotation;
+  ballRot._x = y.spinX;
+  ballRot._y = 0;
+  ballRot._z = y.spinZ;
+  ballRot._onChangeCallback();
   Y.ball.scale.setScalar(y.scale);
   Y.shadow.position.set(y.x, 0.006, y.z);
   Y.shadow.scale.setScalar(y.shadowScale * y.scale);
   Y.shadow.material.opacity = y.shadowOpacity;
   const pts = Y.ropeCurve.points;
-  y.rope.forEach((n, i) => pts[i].set(n.x, n.y, n.z));
+  for (let i = 0; i < y.rope.length; i += 1) pts[i].set(y.rope[i].x, y.rope[i].y, y.rope[i].z);
   const s = r._sausageScratch;
-  const rope = r._ropeRadius || (r._ropeRadius = {
-    rim: (t) => 0.041 * (1 - 0.2 * t) * r.yarn.scale,
-    core: (t) => 0.027 * (1 - 0.2 * t) * r.yarn.scale,
-  });
+  // The rope's ring radii, filled here (a radius function called per ring returns its numbers boxed).
+  const rimSeg = Y.ropeRim._sausageCfg.seg;
+  const coreSeg = Y.rope._sausageCfg.seg;
+  const rope = r._ropeRadii && r._ropeRadii.rim.length === rimSeg + 1 && r._ropeRadii.core.length === coreSeg + 1 ? r._ropeRadii
+    : (r._ropeRadii = { rim: new Float64Array(rimSeg + 1), core: new Float64Array(coreSeg + 1) });
+  for (let i = 0; i <= rimSeg; i += 1) rope.rim[i] = 0.041 * (1 - 0.2 * (i / rimSeg)) * y.scale;
+  for (let i = 0; i <= coreSeg; i += 1) rope.core[i] = 0.027 * (1 - 0.2 * (i / coreSeg)) * y.scale;
   shapeSausage(Y.ropeRim, Y.ropeCurve, rope.rim, null, s);
   shapeSausage(Y.rope, Y.ropeCurve, rope.core, null, s);
 }
@@ -403,7 +459,14 @@ function stepCatBodySpringAndScalePhase(r, F) {
   A.thump = clamp01(sm.thump || 0);
   const flop = F.b;
   const sag = F.d * 1.2 * (r.reduceMotion ? 0 : 1);
-  deformCatBodyCore(r, sag, r.dragSwing || 0, flop, f.asleep ? breath * 0.6 : breath * 0.3, F.sp, A.sleepPoseStyle, r._bellyChub || 0);
+  const body = BODY_IN;
+  body[0] = sag;
+  body[1] = r.dragSwing || 0;
+  body[2] = flop;
+  body[3] = f.asleep ? breath * 0.6 : breath * 0.3;
+  body[4] = F.sp;
+  body[5] = r._bellyChub || 0;
+  deformCatBodyCore(r, body, A.sleepPoseStyle);
   if (r._furActive && r._furLayers && r._furLayers.body && r._furLayers.body.cards) r._furLayers.body.cards.sync();
   const bs = r._bodyScale || [0.86, 0.98, 1];
   const plush = r._bodyPlush || 0;
@@ -442,15 +505,32 @@ function stepCatFurAndWholeBodyPhase(r, F) {
   const d = F.d;
   const rm = r.reduceMotion;
   const phys = F.phys;
-  F.fur = computeFurDynamicState({
-    sleepPose: F.sp, sleepStyle: A.sleepPoseStyle, flopActive: b, dragBlend: d, dragSwing: r.dragSwing || 0,
-    dragStretch: r.dragStretch || 0, petSpringPos: A.petSpring, headTurn: A.headYaw, nowMs: F.now, reduceMotion: rm,
-    hasNeckAccessory: r.neckAccessoryGroup.visible, hasHeadAccessory: !!(r.headItems && r.headItems.group.visible && r._activeHeadAccessory),
-  }, r._furDyn || (r._furDyn = {}));
+  // One input record refilled (a literal per frame allocates it and a box for each of its numbers).
+  const fi = r._furIn || (r._furIn = {
+    sleepPose: 0.5, sleepStyle: 'cat_loaf', flopActive: 0.5, dragBlend: 0.5, dragSwing: 0.5, dragStretch: 0.5, petSpringPos: 0.5,
+    headTurn: 0.5, nowMs: 0.5, reduceMotion: false, hasNeckAccessory: false, hasHeadAccessory: false,
+  });
+  fi.sleepPose = F.sp;
+  fi.sleepStyle = A.sleepPoseStyle;
+  fi.flopActive = b;
+  fi.dragBlend = d;
+  fi.dragSwing = r.dragSwing || 0;
+  fi.dragStretch = r.dragStretch || 0;
+  fi.petSpringPos = A.petSpring;
+  fi.headTurn = A.headYaw;
+  fi.nowMs = F.now;
+  fi.reduceMotion = rm;
+  fi.hasNeckAccessory = r.neckAccessoryGroup.visible;
+  fi.hasHeadAccessory = !!(r.headItems && r.headItems.group.visible && r._activeHeadAccessory);
+  F.fur = computeFurDynamicState(fi, r._furDyn || (r._furDyn = {
+    ruffFade: 0.5, ruffNarrow: 0.5, ruffSink: 0.5, crownScale: 0.5, headTuck: 0.5, bodyTuck: 0.5, armTuck: 0.5, swayX: 0.5, swayY: 0.5,
+  }));
   applyFurDynamics(r, F.fur);
   const cat = r.cat;
   const swing = r.dragSwing || 0;
-  computeTopPivotOffset(swing * d, 2.02, 0, 0, _pivot);
+  // computeTopPivotOffset(swing * d, 2.02) in place: the angle passed to that call would be boxed.
+  _pivot.x = Math.sin(swing * d) * 2.02;
+  _pivot.y = (1 - Math.cos(swing * d)) * 2.02;
   let rotX = 0;
   let rotY = 0;
   let rotZ = 0;
@@ -492,7 +572,11 @@ function stepCatFurAndWholeBodyPhase(r, F) {
     rotZ += actor.rotZ || 0;
   }
   cat.position.set(x, y, z);
-  cat.rotation.set(rotX, rotY, rotZ);
+  const catRot = cat.rotation;
+  catRot._x = rotX;
+  catRot._y = rotY;
+  catRot._z = rotZ;
+  catRot._onChangeCallback();
   cat.scale.set(1, 1, 1);
   if (actor) cat.scale.set(actor.scaleX || 1, actor.scaleY || 1, actor.scaleZ || 1);
   const fs = r.floorShadow;
@@ -536,7 +620,15 @@ function stepCatFurAndWholeBodyPhase(r, F) {
 
 function applyFurDynamics(r, fd) {
   if (!r._furLayers || !r._furActive) return;
-  for (const [key, layer] of Object.entries(r._furLayers)) {
+  // The layers' keys listed once per set (a list made per frame allocates).
+  if (r._furLayerKeysOf !== r._furLayers) {
+    r._furLayerKeys = Object.keys(r._furLayers);
+    r._furLayerKeysOf = r._furLayers;
+  }
+  const keys = r._furLayerKeys;
+  for (let i = 0; i < keys.length; i += 1) {
+    const key = keys[i];
+    const layer = r._furLayers[key];
     const tuck = key === 'head' ? fd.headTuck : key === 'body' ? fd.bodyTuck : key.startsWith('arm') ? fd.armTuck : key === 'ruff' ? fd.ruffFade : 1;
     layer.shells.uniforms.sleepTuck.value = tuck;
     layer.shells.uniforms.sway.value.set(fd.swayX, fd.swayY);
@@ -577,8 +669,8 @@ function stepCatUpperShearAndTailLag(r, F) {
   }
   const rf = actor ? 24 : 7;
   const rs = actor ? 24 : 9;
-  A.fwd = toward(A.fwd, fwdGoal, rf, rf, F.dt);
-  A.sx = toward(A.sx, sxGoal, rs, rs, F.dt);
+  A.fwd = ease(A.fwd, fwdGoal, k(rf, F.dt));
+  A.sx = ease(A.sx, sxGoal, k(rs, F.dt));
   if (actor && (actor.inBoxTuck || 0) >= 0.95) {
     A.fwd = 0;
     A.sx = 0;
@@ -608,8 +700,12 @@ function stepCatUpperShearAndTailLag(r, F) {
   }
   F.sx = sx;
   F.fwd = fwd;
-  const m = r.upper.matrix;
-  m.set(1, sx, 0, 0, 0, 1 - 0.35 * fwd * fwd, 0, 0, 0, fwd, 1, 0, 0, 0, 0, 1);
+  const m = r.upper.matrix.elements;
+  // Matrix4.set's rows, written in its column-major order.
+  m[0] = 1; m[4] = sx; m[8] = 0; m[12] = 0;
+  m[1] = 0; m[5] = 1 - 0.35 * fwd * fwd; m[9] = 0; m[13] = 0;
+  m[2] = 0; m[6] = fwd; m[10] = 1; m[14] = 0;
+  m[3] = 0; m[7] = 0; m[11] = 0; m[15] = 1;
   r.upper.matrixWorldNeedsUpdate = true;
   if (actor && (actor.tailWhip || actor.tailTrail)) {
     const whip = actor.tailWhip > 0.02 && !rm ? Math.sin(F.now * 0.024) * 0.58 * actor.tailWhip : 0;
@@ -617,10 +713,25 @@ function stepCatUpperShearAndTailLag(r, F) {
   }
 }
 
+// The body deformation's inputs (see deformCatBodyCore); the yawn's progress.
+const BODY_IN = new Float64Array(6);
+const YAWN_AT = new Float64Array(1);
+const STRETCH_AT = new Float64Array(2);
+
 // --- Phase 9 ---
+// The tail's motion inputs of the frame, one record refilled (its fields doubles from the start: a field
+// that changes representation, or a record grown key by key, boxes its numbers).
+function createTailDynRecord() {
+  return {
+    drag: 0.5, dragLag: 0.5, sweep: 0.5, sweepPh: 0.5, flick: 0.5, flickPh: 0.5, poke: 0.5, pokePh: 0.5, thump: 0.5, thumpLift: 0.5,
+    thumpSwing: 0.5, reach: 0.5, fluff: 0.5, music: 0.5, musicPh: 0.5, musicLift: 0.5, sitSway: 0.5, pounce: 0.5, wrap: 0.5,
+    pounceWiggle: 0.5, wrapBreath: 0.5, stretch: 0.5, sleep: 0.5, sleepBreath: 0.5, dream: 0.5, flopWag: 0.5,
+  };
+}
 const _wag = { x: 0, y: 0, z: 0 };
 const _clear = { x: 0, y: 0, z: 0 };
 const _sleepPt = { x: 0, y: 0, z: 0 };
+const _sleepIn = { catX: 0, catZ: 0, sleepBreath: 0.5, sleepDream: 0.5 };
 
 function stepCatTailPhase(r, F) {
   const A = r.A;
@@ -679,16 +790,33 @@ function stepCatTailPhase(r, F) {
     else reach = p < 0.18 ? 0.2 * (p / 0.18) : p < 0.34 ? ((p - 0.18) / 0.16) ** 1.65 : p < 0.52 ? 1 - 0.08 * Math.sin(Math.PI * (p - 0.34) / 0.18) : (1 - (p - 0.52) / 0.48) ** 1.45;
   }
   const musicAmt = rm ? 0 : clamp01(F.mg.groove + (F.ow ? (F.ow.phase === 'celebrate' ? 0.85 : 0.45) : 0)) * (1 - F.d) * fr;
-  const dyn = r._tailDynRec || (r._tailDynRec = {});
-  Object.assign(dyn, {
-    drag: F.d, dragLag: A.dragLag * r.DESK_DIR, sweep: sweep * fr, sweepPh, flick: flick * fr, flickPh, poke: poke * fr, pokePh,
-    thump: thump * fr, thumpLift, thumpSwing: thumpSwing * (sm.tailThumpSide || 1), reach: reach * fr, fluff: A.tailFluffBlend * fr,
-    music: musicAmt, musicPh: F.mg.phase, musicLift: F.mg.tailLift, sitSway: A.sitSwayBlend * fr * (1 - musicAmt) * (1 - A.happyBlend),
-    pounce: A.pounce * fr, wrap: A.wrap * fr, pounceWiggle: A.pinPress > 0.2 ? Math.sin(now / 68) * 0.075 : Math.sin(now / 155) * 0.14,
-    wrapBreath: Math.sin(now / 720), stretch: (F.stretch ? F.stretch.kneadEnv : 0) * (1 - F.sp), sleep: F.sp,
-    sleepBreath: F.breath, dream: F.sp > 0.72 ? computeSleepDreamPulse(now, rm) : 0,
-    flopWag: rm ? 0 : (A.bellyRubBlend > 0.5 ? Math.sin(now / 260) * 0.28 : Math.sin(now / 520) * 0.2) * flop,
-  });
+  const dyn = r._tailDynRec || (r._tailDynRec = createTailDynRecord());
+  dyn.drag = F.d;
+  dyn.dragLag = A.dragLag * r.DESK_DIR;
+  dyn.sweep = sweep * fr;
+  dyn.sweepPh = sweepPh;
+  dyn.flick = flick * fr;
+  dyn.flickPh = flickPh;
+  dyn.poke = poke * fr;
+  dyn.pokePh = pokePh;
+  dyn.thump = thump * fr;
+  dyn.thumpLift = thumpLift;
+  dyn.thumpSwing = thumpSwing * (sm.tailThumpSide || 1);
+  dyn.reach = reach * fr;
+  dyn.fluff = A.tailFluffBlend * fr;
+  dyn.music = musicAmt;
+  dyn.musicPh = F.mg.phase;
+  dyn.musicLift = F.mg.tailLift;
+  dyn.sitSway = A.sitSwayBlend * fr * (1 - musicAmt) * (1 - A.happyBlend);
+  dyn.pounce = A.pounce * fr;
+  dyn.wrap = A.wrap * fr;
+  dyn.pounceWiggle = A.pinPress > 0.2 ? Math.sin(now / 68) * 0.075 : Math.sin(now / 155) * 0.14;
+  dyn.wrapBreath = Math.sin(now / 720);
+  dyn.stretch = (F.stretch ? F.stretch.kneadEnv : 0) * (1 - F.sp);
+  dyn.sleep = F.sp;
+  dyn.sleepBreath = F.breath;
+  dyn.dream = F.sp > 0.72 ? computeSleepDreamPulse(now, rm) : 0;
+  dyn.flopWag = rm ? 0 : (A.bellyRubBlend > 0.5 ? Math.sin(now / 260) * 0.28 : Math.sin(now / 520) * 0.2) * flop;
   const moves = F.d > 0.001 || tailAct || A.stretchBlend > 0.001 || flop > 0.001 || F.sp > 0.001 || A.tailFluffBlend > 0.01 || A.sitSwayBlend > 0.01 || musicAmt > 0.001 || A.pounce > 0.001 || A.wrap > 0.001;
   const free = (1 - A.tailDown) * (1 - F.d);
   const off = rm || r.config.studioStillMode ? 0 : 1;
@@ -696,14 +824,14 @@ function stepCatTailPhase(r, F) {
   let roll = 0;
   roll += (f.isBreak ? 0.06 * Math.sin(now / 420) : 0.045 * Math.sin(now / 900)) * free;
   if (A.happyBlend > 0.02) roll += 0.085 * A.happyBlend * Math.sin(now / 260) * free;
-  if (A.angryBlend > 0.05 && !['angry_thump', 'tap_key', 'slam_key'].includes(tailAct)) roll += 0.11 * A.angryBlend * Math.sin(now / 95) * free;
+  if (A.angryBlend > 0.05 && tailAct !== 'angry_thump' && tailAct !== 'tap_key' && tailAct !== 'slam_key') roll += 0.11 * A.angryBlend * Math.sin(now / 95) * free;
   if (A.kneadEnv > 0.02) roll += 0.11 * (F.stretch ? F.stretch.tailSway : 0) * free;
   roll += (0.72 * F.mg.tailSwish + (F.ow ? F.ow.wave * (F.ow.phase === 'celebrate' ? 0.24 : 0.12) : 0)) * free;
   if (f.typing) roll += 0.028 * Math.sin(now / 160);
   r.tailGroup.rotation.z = roll * rollW;
   const share = (1 - A.tailDown) * (1 - F.d) * (1 - flop) * (1 - F.sp) * (1 - Math.max(A.pounce, A.wrap));
   let wagAmp = 0;
-  let wagPh;
+  let wagPh = NaN;
   if (!rm && share > 0.02) {
     if (A.angryBlend > 0.05) {
       wagAmp = 0.85 * A.angryBlend;
@@ -720,17 +848,29 @@ function stepCatTailPhase(r, F) {
     }
     wagAmp *= share;
   }
-  poseTail(r, F, A.tailDown, wagAmp, wagPh, moves ? dyn : null);
+  TAIL_IN[0] = A.tailDown;
+  TAIL_IN[1] = wagAmp;
+  TAIL_IN[2] = wagPh;
+  poseTail(r, F, moves ? dyn : null);
 }
 
+// The tail's down, wag amplitude and wag phase (NaN: a standing wave), written before `poseTail` (numbers
+// passed one by one are boxed); the inputs of the wag and clearance helpers at a point.
+const TAIL_IN = new Float64Array(3);
+const TAIL_AT = new Float64Array(3);
+
 // The tail curve: sitting to lying by `down`, acts and wags added, the sleep path in sleep.
-function poseTail(r, F, down, wag, wagPh, dyn) {
+function poseTail(r, F, dyn) {
+  const down = TAIL_IN[0];
+  const wag = TAIL_IN[1];
+  const wagPh = TAIL_IN[2];
+  // The last inputs drawn: down, wag, phase.
   const c = r._tailCache;
-  if (c && !dyn && Math.abs(c.down - down) < 0.002 && Math.abs(c.wag - wag) < 0.002 && c.ph === wagPh) return;
-  const cache = c || (r._tailCache = { down: 0, wag: 0, ph: 0 });
-  cache.down = down;
-  cache.wag = wag;
-  cache.ph = wagPh;
+  if (c && !dyn && Math.abs(c[0] - down) < 0.002 && Math.abs(c[1] - wag) < 0.002 && (c[2] === wagPh || (c[2] !== c[2] && wagPh !== wagPh))) return;
+  const cache = c || (r._tailCache = new Float64Array(3));
+  cache[0] = down;
+  cache[1] = wag;
+  cache[2] = wagPh;
   const A = r.A;
   const pts = r._tailPoints;
   const sd = smooth(0, 1, down);
@@ -759,8 +899,9 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
       y += 0.2 * Math.sin(Math.PI * s);
       z += 0.24 * s;
     }
+    TAIL_AT[0] = s;
     if (r._longHair) {
-      computeLongHairTailClearance(_clear, s, r._longHair);
+      computeLongHairTailClearance(_clear, TAIL_AT, r._longHair);
       x += _clear.x;
       z += _clear.z;
     }
@@ -812,7 +953,9 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
       }
     }
     if (wag) {
-      computeCatTailWagOffset(_wag, s, wag, wagPh);
+      TAIL_AT[1] = wag;
+      TAIL_AT[2] = wagPh;
+      computeCatTailWagOffset(_wag, TAIL_AT);
       x += _wag.x;
       y += _wag.y;
       z += _wag.z;
@@ -820,7 +963,9 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
     if (F.sp > 0.001) {
       const cx = r.cat.position.x;
       const cz = r.cat.position.z;
-      sampleCatSleepTailPoint(A.sleepPoseStyle, s, { catX: 0, catZ: 0, sleepBreath: F.breath, sleepDream: dyn ? dyn.dream : 0 }, _sleepPt);
+      _sleepIn.sleepBreath = F.breath;
+      _sleepIn.sleepDream = dyn ? dyn.dream : 0;
+      sampleCatSleepTailPoint(A.sleepPoseStyle, s, _sleepIn, _sleepPt);
       void cx;
       void cz;
       x = mix(x, _sleepPt.x, F.sp);
@@ -832,26 +977,19 @@ function poseTail(r, F, down, wag, wagPh, dyn) {
   const seg = r.tailMesh._sausageCfg.seg;
   const tail = r._tailRadii && r._tailRadii.core.length === seg + 1 ? r._tailRadii : (r._tailRadii = {
     core: new Float64Array(seg + 1), rim: new Float64Array(seg + 1),
-    opts: { sleepAmt: 0, sleepStyle: null, strikeAmt: 0, pounceTailAmt: 0, corePlumeBoost: 1, puffScale: 1, tailStyle: 'standard' },
+    opts: createCatTailRadiusOptions(),
   });
-  const plume = r._tailPlume || 1;
-  const thick = clamp(r._tailThickness || 1, 0.52, 1.38);
-  const ripple = plume > 1.04;
   const opts = tail.opts;
   opts.sleepAmt = F.sp;
   opts.sleepStyle = A.sleepPoseStyle;
   opts.strikeAmt = dyn ? dyn.reach : 0;
   opts.pounceTailAmt = A.pounce;
-  opts.corePlumeBoost = plume;
+  opts.corePlumeBoost = r._tailPlume || 1;
   opts.puffScale = 1 + 0.35 * A.tailFluffBlend;
   opts.tailStyle = style;
-  // The rings' radii, filled here (records and arrays reused: closures per frame allocate).
-  for (let i = 0; i <= seg; i += 1) {
-    const t = i / seg;
-    const v = evaluateCatTailRadius(t, opts) * thick * (ripple ? 1 + 0.045 * Math.sin(t * Math.PI * 10) : 1);
-    tail.core[i] = v;
-    tail.rim[i] = v + 0.022;
-  }
+  opts.thickness = clamp(r._tailThickness || 1, 0.52, 1.38);
+  // The rings' radii, filled there (records and arrays reused: closures per frame allocate).
+  fillCatTailRadii(tail.core, tail.rim, opts);
   shapeSausage(r.tailMesh, r._tailCurve, tail.core, null, r._sausageScratch);
   shapeSausage(r.tailRim, r._tailCurve, tail.rim, null, r._sausageScratch);
 }
@@ -905,7 +1043,9 @@ function stepCatHeadAndGazePhase(r, F) {
   else if (looking) pitch = 0.3 + 0.06 * A.angryBlend + enterNod;
   else if (f.mousing) pitch = 0.22 + 0.06 * A.mouseFocusBlend;
   else if (pointer && !f.typing) pitch = clamp(pointer.y * 0.22, -0.18, 0.18) + enterNod;
-  pitch += computeSleepAnticipationNod(f.asleep ? 0 : sm.sleepAnticipation || 0, rm);
+  // Called only while dozing off (its number is boxed when the call is not inlined).
+  const doze = f.asleep ? 0 : sm.sleepAnticipation || 0;
+  if (doze > 0.05 && doze < 0.56) pitch += computeSleepAnticipationNod(doze, rm);
   let roll = 0;
   if (f.asleep) roll = 0.16;
   else if (F.d > 0.2) roll = 0;
@@ -917,10 +1057,12 @@ function stepCatHeadAndGazePhase(r, F) {
   else if (f.happy || f.soothing) roll = 0.18 * (sm.petSide || 0) + rub;
   else if (f.pokeWarn) roll = -0.18 * (sm.pokeSide || 0);
   else if (f.pokePlay) roll = 0.22 * (sm.pokeSide || 0);
-  const [ry, rp, rr] = f.isBreak ? [12, 11, 9] : hs ? [10, 10, 9] : [7, 6, 5];
-  A.headYaw = toward(A.headYaw, yaw, ry, ry, F.dt);
-  A.headPitch = toward(A.headPitch, pitch, rp, rp, F.dt);
-  A.headRoll = toward(A.headRoll, roll, rr, rr, F.dt);
+  const ry = f.isBreak ? 12 : hs ? 10 : 7;
+  const rp = f.isBreak ? 11 : hs ? 10 : 6;
+  const rr = f.isBreak ? 9 : hs ? 9 : 5;
+  A.headYaw = ease(A.headYaw, yaw, k(ry, F.dt));
+  A.headPitch = ease(A.headPitch, pitch, k(rp, F.dt));
+  A.headRoll = ease(A.headRoll, roll, k(rr, F.dt));
   let hy = A.headYaw;
   let hp = A.headPitch;
   let hr = A.headRoll;
@@ -981,7 +1123,13 @@ function stepCatHeadAndGazePhase(r, F) {
   }
   const head = r.head;
   const sp = F.sp;
-  head.rotation.set(hp, hy, hr, 'YXZ');
+  // rotation.set(hp, hy, hr, 'YXZ') by its fields: angles passed to a call not inlined are boxed.
+  const hrot = head.rotation;
+  hrot._x = hp;
+  hrot._y = hy;
+  hrot._z = hr;
+  hrot._order = 'YXZ';
+  hrot._onChangeCallback();
   if (sp > 0.001) {
     const loaf = A.sleepPoseStyle !== 'mochi_ball';
     const slow = Math.sin(now / 1600);
@@ -1005,8 +1153,12 @@ function stepCatHeadAndGazePhase(r, F) {
   r.headMesh.scale.set(HEAD_R[0] * hsc[0] * (1 - 0.48 * s) * mochiShrink, HEAD_R[1] * hsc[1] * (1 + 0.56 * s) * mochiShrink, HEAD_R[2] * hsc[2] * (1 - 0.36 * s) * mochiShrink);
   // headFix cancels the upper body's shear inside the head.
   const hh = head.position.y;
-  const m = r.headFix.matrix;
-  m.set(1, -F.sx, 0, F.sx * hh, 0, 1 / Math.max(0.5, 1 - 0.35 * F.fwd * F.fwd), 0, 0, 0, -F.fwd, 1, F.fwd * hh, 0, 0, 0, 1);
+  const m = r.headFix.matrix.elements;
+  // Matrix4.set's rows, written in its column-major order.
+  m[0] = 1; m[4] = -F.sx; m[8] = 0; m[12] = F.sx * hh;
+  m[1] = 0; m[5] = 1 / Math.max(0.5, 1 - 0.35 * F.fwd * F.fwd); m[9] = 0; m[13] = 0;
+  m[2] = 0; m[6] = -F.fwd; m[10] = 1; m[14] = F.fwd * hh;
+  m[3] = 0; m[7] = 0; m[11] = 0; m[15] = 1;
   r.headFix.matrixWorldNeedsUpdate = true;
   stepDock(r, F);
 }
@@ -1032,7 +1184,7 @@ function stepDock(r, F) {
   const torsoVis = 1 - smooth(0.12, 0.68, k);
   r.torso.visible = torsoVis > 0.02;
   r.tailGroup.visible = k < 0.35;
-  for (const foot of r.hindFeet) foot.group.visible = k < 0.35;
+  for (let i = 0; i < r.hindFeet.length; i += 1) r.hindFeet[i].group.visible = k < 0.35;
   if (k > 0.05) {
     r.catMat.group.visible = false;
     r.floorShadow.visible = false;
@@ -1077,36 +1229,51 @@ function stepCatNeckGuardAndEarsPhase(r, F) {
     A.crownPos = clamp(A.crownPos + A.crownVel * F.dt, -0.05, 0.14);
     const lift = rm ? 0 : Math.max(-0.015, A.crownPos);
     items.crownPivot.position.set(0.065, 0.632 + lift, 0.055);
-    items.crownPivot.rotation.set(0.08 - 0.4 * lift, 0, -0.15 + (rm ? 0 : -0.22 * (r.dragSwing || 0) - 0.08 * A.thump * (sm.thumpSide || 0) - (f.happy ? 0.06 * (sm.petSide || 0) : 0)));
+    const crownRot = items.crownPivot.rotation;
+    crownRot._x = 0.08 - 0.4 * lift;
+    crownRot._y = 0;
+    crownRot._z = -0.15 + (rm ? 0 : -0.22 * (r.dragSwing || 0) - 0.08 * A.thump * (sm.thumpSide || 0) - (f.happy ? 0.06 * (sm.petSide || 0) : 0));
+    crownRot._onChangeCallback();
   }
   const folded = r._earStyle === 'folded';
-  const w = (a, b) => (folded ? b : a);
   const dizzyWave = A.dizzyBlend > 0.01 && !rm ? Math.sin(1.4 * now * 0.0078) * 0.08 * A.dizzyBlend : 0;
-  const relax = A.happyBlend * w(0.22, 0.1) + F.sp * w(0.24, -0.15) + (F.stretch ? F.stretch.squint : 0) * w(0.36, 0.16)
-    + (F.yawn ? F.yawn.earFlatten : 0) * w(0.52, 0.22) + A.dizzyBlend * w(0.24, 0.1) + dizzyWave;
+  const relax = A.happyBlend * pick(folded, 0.22, 0.1) + F.sp * pick(folded, 0.24, -0.15) + (F.stretch ? F.stretch.squint : 0) * pick(folded, 0.36, 0.16)
+    + (F.yawn ? F.yawn.earFlatten : 0) * pick(folded, 0.52, 0.22) + A.dizzyBlend * pick(folded, 0.24, 0.1) + dizzyWave;
   const perk = f.isBreak ? (now - r.yarn.pokeAt < 340 ? -0.14 : -0.05) * (folded ? 0.5 : 1) : 0;
   const flail = F.phys ? F.phys.flailEnergy : 0;
   const airplane = F.d * (folded ? 0.18 + 0.08 * flail : 0.4 + 0.26 * flail);
-  const dragLag = F.phys && !r._switchActor ? F.phys.earLagZ * w(0.85, 0.42) : 0;
-  const angry = A.angryBlend * (w(0.52, 0.24) + Math.sin(now * 0.07) * 0.045 * clamp01(sm.keyboardShock || 0)) + (f.pokeWarn ? w(0.28, 0.12) : 0);
-  const focus = A.mouseFocusBlend * w(-0.1, -0.05);
+  const dragLag = F.phys && !r._switchActor ? F.phys.earLagZ * pick(folded, 0.85, 0.42) : 0;
+  const angry = A.angryBlend * (pick(folded, 0.52, 0.24) + Math.sin(now * 0.07) * 0.045 * clamp01(sm.keyboardShock || 0)) + (f.pokeWarn ? pick(folded, 0.28, 0.12) : 0);
+  const focus = A.mouseFocusBlend * pick(folded, -0.1, -0.05);
   let sigh = 0;
   if (f.postBurstSigh) {
     const u = clamp01((now - sm.postBurstSighAt) / C.POST_BURST_SIGH_MS);
-    if (u > 0.28 && u < 0.72) sigh = Math.sin((3 * Math.PI * (u - 0.28)) / 0.44) * w(0.22, 0.11);
+    if (u > 0.28 && u < 0.72) sigh = Math.sin((3 * Math.PI * (u - 0.28)) / 0.44) * pick(folded, 0.22, 0.11);
   }
-  const pokeTwitch = f.tailPoked ? Math.sin(now / 45) * w(0.16, 0.08) : 0;
-  const earAct = sm.act === 'ear' ? Math.sin((2 * Math.PI * (sm.actUntil - now)) / 420) * w(0.28, 0.14) : 0;
+  const pokeTwitch = f.tailPoked ? Math.sin(now / 45) * pick(folded, 0.16, 0.08) : 0;
+  const earAct = sm.act === 'ear' ? Math.sin((2 * Math.PI * (sm.actUntil - now)) / 420) * pick(folded, 0.28, 0.14) : 0;
   const dream = F.sp > 0.72 ? computeSleepDreamPulse(now, rm) : 0;
   const dockTw = F.dock ? A.dockBlend * F.dock.earTwitch : 0;
   const actor = r._switchActor;
-  const actorTerm = actor ? (actor.earFlatten || 0) * w(0.62, 0.28) : 0;
+  const actorTerm = actor ? (actor.earFlatten || 0) * pick(folded, 0.62, 0.28) : 0;
   const groove = (F.mg.earBounce + (F.ow ? 0.22 * F.ow.bounce : 0)) * (folded ? 0.45 : 1) * (1 - A.dockBlend);
   const earMask = actor ? 0 : (1 - A.dockBlend) * (1 - F.d) * (1 - F.sp) * (folded ? 0.42 : 1);
   const tailMask = actor ? 0 : (1 - A.dockBlend) * (1 - F.sp) * (1 - F.b) * (1 - Math.max(A.stretchBlend, F.d));
-  const lag = stepSecondaryMotion(r._secondary, { turn: A.headYaw, nod: A.headPitch, sx: F.sx, thump: A.thump, bounce: F.bounce, earMask, tailMask, dt: F.realDt, reduceMotion: rm });
-  const left = 0.23 + relax + perk + airplane + dragLag + angry + focus + earAct + sigh + pokeTwitch + dream * w(0.13, 0.06) + dockTw * w(0.28, 0.14) + actorTerm + lag.earLagL - groove;
-  const right = -0.23 - relax - perk - airplane + dragLag - angry - focus - 0.5 * earAct - 0.4 * sigh - 0.6 * pokeTwitch - dream * w(0.05, 0.03) - dockTw * w(0.2, 0.1) - actorTerm - lag.earLagR + groove;
+  const si = r._secondaryIn || (r._secondaryIn = {
+    turn: 0.5, nod: 0.5, sx: 0.5, thump: 0.5, bounce: 0.5, earMask: 0.5, tailMask: 0.5, dt: 0.5, reduceMotion: false,
+  });
+  si.turn = A.headYaw;
+  si.nod = A.headPitch;
+  si.sx = F.sx;
+  si.thump = A.thump;
+  si.bounce = F.bounce;
+  si.earMask = earMask;
+  si.tailMask = tailMask;
+  si.dt = F.realDt;
+  si.reduceMotion = rm;
+  const lag = stepSecondaryMotion(r._secondary, si);
+  const left = 0.23 + relax + perk + airplane + dragLag + angry + focus + earAct + sigh + pokeTwitch + dream * pick(folded, 0.13, 0.06) + dockTw * pick(folded, 0.28, 0.14) + actorTerm + lag.earLagL - groove;
+  const right = -0.23 - relax - perk - airplane + dragLag - angry - focus - 0.5 * earAct - 0.4 * sigh - 0.6 * pokeTwitch - dream * pick(folded, 0.05, 0.03) - dockTw * pick(folded, 0.2, 0.1) - actorTerm - lag.earLagR + groove;
   const baseL = r._earBase ? r._earBase.rotZ : 0.23;
   r.ears.L.group.rotation.z = left - 0.23 + baseL;
   r.ears.R.group.rotation.z = right + 0.23 - baseL;
@@ -1165,20 +1332,37 @@ function stepCatEyesPhase(r, F) {
   else if (pointer) { gx = clamp(pointer.x * 0.95, -1, 1); gy = clamp(pointer.y * 0.95, -1, 1); }
   if (F.dock && A.dockBlend > 0.15) { gx = F.dock.localGazeX; gy = F.dock.localGazeYUp; }
   const gr = docked ? 16 : 9;
-  A.gazeX = toward(A.gazeX, gx, gr, gr, F.dt);
-  A.gazeY = toward(A.gazeY, gy, gr, gr, F.dt);
+  A.gazeX = ease(A.gazeX, gx, k(gr, F.dt));
+  A.gazeY = ease(A.gazeY, gy, k(gr, F.dt));
   layoutEyes(r, F, eye);
 }
 
-function arcKey(cx, cy, w, bend, rad, aspect) {
-  return `${cx.toFixed(2)}|${cy.toFixed(2)}|${w.toFixed(2)}|${bend.toFixed(2)}|${rad.toFixed(2)}|${aspect.toFixed(2)}`;
+// A closed eye's cx, cy, width, bend and radius, written here before `updateCurvedEyeArc` (numbers passed
+// one by one are boxed), then the face's aspect; the arc's key is these six rounded to 0.01.
+const ARC = Float64Array.of(0, 0, 0, 0, 0.025, 1);
+
+function arcKeyChanged(e, which) {
+  const key = e.arcKeys[which];
+  let changed = false;
+  for (let k = 0; k < 6; k += 1) {
+    const v = Math.round(ARC[k] * 100);
+    if (v !== key[k]) changed = true;
+    key[k] = v;
+  }
+  return changed;
 }
 
 // A closed eye: a tube through 13 points of a parabola laid on the head, with round caps.
-function updateCurvedEyeArc(r, e, which, cx, cy, width, bend, rad = 0.025) {
-  const key = arcKey(cx, cy, width, bend, rad, r._faceAspect || 1);
+function updateCurvedEyeArc(r, e, which) {
+  const cx = ARC[0];
+  const cy = ARC[1];
+  const width = ARC[2];
+  const bend = ARC[3];
+  const rad = ARC[4];
+  ARC[5] = r._faceAspect || 1;
+  const changed = arcKeyChanged(e, which);
   let mesh = e[which];
-  if (mesh && e.arcCache[which] === key) return mesh;
+  if (mesh && !changed) return mesh;
   const T = r.THREE;
   const radii = r._headRadii;
   const pts = [];
@@ -1205,7 +1389,6 @@ function updateCurvedEyeArc(r, e, which, cx, cy, width, bend, rad = 0.025) {
   mesh.userData.caps[0].position.copy(pts[0]);
   mesh.userData.caps[1].position.copy(pts[12]);
   for (const c of mesh.userData.caps) c.scale.setScalar(rad);
-  e.arcCache[which] = key;
   return mesh;
 }
 
@@ -1221,7 +1404,9 @@ function fillStraightLid(r, mesh, cx, cy, w, h, rot, lift = 0.012) {
       const ly = (row / 6 - 1) * h;
       let x = cx + lx * c - ly * s;
       let y = cy + lx * s + ly * c;
-      const n = Math.hypot(x / radii[0], y / radii[1]);
+      const ux = x / radii[0];
+      const uy = y / radii[1];
+      const n = Math.sqrt(ux * ux + uy * uy);
       if (n > 0.96) {
         x *= 0.96 / n;
         y *= 0.96 / n;
@@ -1238,10 +1423,14 @@ function fillStraightLid(r, mesh, cx, cy, w, h, rot, lift = 0.012) {
 }
 
 const FACE_PATCH_OPTS = Object.freeze({ clampX: 0.82, clampY: 0.6, shouldSkip: shouldSkipFacePatchUpdate });
+// A patch's x, y, rx, ry, roll and lift, written here before each `patch` (passed one by one they are boxed).
+const PA = new Float64Array(6);
 
-function patch(r, mesh, x, y, rx, ry, roll, lift) {
-  fillEllipsoidFacePatch(mesh, r._headRadii, x, y, rx, ry, roll, lift, FACE_PATCH_OPTS);
+function patch(r, mesh) {
+  fillEllipsoidFacePatch(mesh, r._headRadii, PA, FACE_PATCH_OPTS);
 }
+
+const EYE_PARTS = Object.freeze(['liner', 'ring', 'hole', 'spark1', 'spark2', 'starH', 'starV', 'halfLid', 'angryLid']);
 
 function layoutEyes(r, F, eye) {
   const A = r.A;
@@ -1268,9 +1457,9 @@ function layoutEyes(r, F, eye) {
     r.dizzyFx.spiralL.rotation.z = F.now * 0.006;
     r.dizzyFx.spiralR.rotation.z = -F.now * 0.006;
   }
-  for (const side of ['L', 'R']) {
-    const e = face.eyes[side];
-    const sg = side === 'L' ? -1 : 1;
+  for (let si = 0; si < 2; si += 1) {
+    const e = si === 0 ? face.eyes.L : face.eyes.R;
+    const sg = si === 0 ? -1 : 1;
     let lid = A.lid;
     if (A.shieldBlend > 0.25 && !f.asleep && !f.happy && A.peekBlend > 0.08 && sg > 0) lid = mix(lid, 0.08, A.peekBlend);
     const hide = shades || dizzy;
@@ -1279,13 +1468,14 @@ function layoutEyes(r, F, eye) {
     const cx = sg * spacing + (mode === 'hollow_ring' ? clamp(0.085 * A.gazeX, -0.09, 0.09) : 0);
     const cy = rowY + (mode === 'hollow_ring' ? clamp(0.065 * A.gazeY, -0.07, 0.07) : 0);
     const look = f.looking && anger < 0.25;
-    for (const key of ['liner', 'ring', 'hole', 'spark1', 'spark2', 'starH', 'starV', 'halfLid', 'angryLid']) e[key].visible = false;
+    for (let k = 0; k < EYE_PARTS.length; k += 1) e[EYE_PARTS[k]].visible = false;
     if (e.happyArc) e.happyArc.visible = false;
     if (e.sleepArc) e.sleepArc.visible = false;
     if (hide) continue;
     if (closed) {
       const which = happyDir ? 'happyArc' : 'sleepArc';
-      const arc = updateCurvedEyeArc(r, e, which, sg * spacing, rowY, size * 1.1, happyDir ? 0.09 : -0.06);
+      ARC[0] = sg * spacing; ARC[1] = rowY; ARC[2] = size * 1.1; ARC[3] = happyDir ? 0.09 : -0.06; ARC[4] = 0.025;
+      const arc = updateCurvedEyeArc(r, e, which);
       arc.visible = true;
       continue;
     }
@@ -1294,9 +1484,11 @@ function layoutEyes(r, F, eye) {
       const w = size * (look ? 1.05 : 1) * (1 + 0.08 * A.curiousBlend);
       const h = w * aspect * mix(1, happyDir ? 0.62 : 0.34, 1 - open) * (1 - 0.1 * anger);
       e.ring.visible = true;
-      patch(r, e.ring, cx, cy, w, h, 0, 0.01);
+      PA[0] = cx; PA[1] = cy; PA[2] = w; PA[3] = h; PA[4] = 0; PA[5] = 0.01;
+      patch(r, e.ring);
       e.hole.visible = true;
-      patch(r, e.hole, cx, cy, w * mix(0.72, 0.17, anger), h * mix(0.72, 0.84, anger), 0, 0.014);
+      PA[0] = cx; PA[1] = cy; PA[2] = w * mix(0.72, 0.17, anger); PA[3] = h * mix(0.72, 0.84, anger); PA[4] = 0; PA[5] = 0.014;
+      patch(r, e.hole);
     } else {
       const wMul = shape === 'round_big' ? 1.08 : shape === 'slit_cool' ? 0.98 : 1;
       const hMul = (shape === 'round_big' ? 0.96 : shape === 'slit_cool' ? 0.82 : 0.88) * (1 - 0.07 * Math.abs(r._eyeSlant || 0));
@@ -1306,10 +1498,12 @@ function layoutEyes(r, F, eye) {
       if ((r._eyeLiner || 0) > 0.02) {
         e.liner.visible = true;
         const lm = 1.032 + 0.048 * r._eyeLiner;
-        patch(r, e.liner, cx, cy, w * lm, h * lm, rot, 0.008);
+        PA[0] = cx; PA[1] = cy; PA[2] = w * lm; PA[3] = h * lm; PA[4] = rot; PA[5] = 0.008;
+        patch(r, e.liner);
       }
       e.ring.visible = true;
-      patch(r, e.ring, cx, cy, w, h, rot, 0.01);
+      PA[0] = cx; PA[1] = cy; PA[2] = w; PA[3] = h; PA[4] = rot; PA[5] = 0.01;
+      patch(r, e.ring);
       if (lid < 0.48) {
         const slit = r._pupilSlit || 0;
         const pw = Math.min(0.78 * w, w * A.pupilX * (r._pupilSize || 1) * mix(1, 0.42, slit)) * (look ? 1.08 : 1);
@@ -1317,21 +1511,26 @@ function layoutEyes(r, F, eye) {
         const px = cx + clamp(A.gazeX * 0.42 * w, -(w - pw), w - pw);
         const py = cy + clamp(A.gazeY * 0.36 * h, -(h - ph), h - ph);
         e.hole.visible = true;
-        patch(r, e.hole, px, py, pw, ph, rot, 0.014);
+        PA[0] = px; PA[1] = py; PA[2] = pw; PA[3] = ph; PA[4] = rot; PA[5] = 0.014;
+        patch(r, e.hole);
         if (lid < (happyDir ? 0.28 : 0.42) && ph > 0.026 && r._highlight !== 'minimal') {
           e.spark1.visible = true;
           const sz = (r._highlight === 'double_dewy' ? 0.18 : mix(0.145, 0.075, anger)) * w;
-          patch(r, e.spark1, px - pw * 0.35, py + ph * 0.4, sz, sz, 0, 0.018);
+          PA[0] = px - pw * 0.35; PA[1] = py + ph * 0.4; PA[2] = sz; PA[3] = sz; PA[4] = 0; PA[5] = 0.018;
+          patch(r, e.spark1);
           if ((r._highlight === 'double_dewy' || shape === 'round_big') && anger < 0.25) {
             e.spark2.visible = true;
-            patch(r, e.spark2, px + pw * 0.3, py - ph * 0.35, 0.095 * w, 0.095 * w, 0, 0.018);
+            PA[0] = px + pw * 0.3; PA[1] = py - ph * 0.35; PA[2] = 0.095 * w; PA[3] = 0.095 * w; PA[4] = 0; PA[5] = 0.018;
+            patch(r, e.spark2);
           }
           if (r._highlight === 'starry') {
             const pulse = 0.9 + 0.14 * Math.sin(F.now * 0.0065);
             e.starH.visible = true;
             e.starV.visible = true;
-            patch(r, e.starH, px - pw * 0.3, py + ph * 0.35, 0.34 * w * pulse, 0.085 * w, 0, 0.02);
-            patch(r, e.starV, px - pw * 0.3, py + ph * 0.35, 0.085 * w, 0.34 * w * pulse, 0, 0.02);
+            PA[0] = px - pw * 0.3; PA[1] = py + ph * 0.35; PA[2] = 0.34 * w * pulse; PA[3] = 0.085 * w; PA[4] = 0; PA[5] = 0.02;
+            patch(r, e.starH);
+            PA[0] = px - pw * 0.3; PA[1] = py + ph * 0.35; PA[2] = 0.085 * w; PA[3] = 0.34 * w * pulse; PA[4] = 0; PA[5] = 0.02;
+            patch(r, e.starV);
           }
         }
       }
@@ -1339,7 +1538,8 @@ function layoutEyes(r, F, eye) {
         e.halfLid.visible = true;
         const at = shape === 'sleepy_half' ? 0.72 : 0.96;
         const hh = shape === 'sleepy_half' ? 0.62 : 0.52;
-        patch(r, e.halfLid, cx, cy + h * at * 0.5, w * 1.04, h * hh * 0.5, rot, 0.022);
+        PA[0] = cx; PA[1] = cy + h * at * 0.5; PA[2] = w * 1.04; PA[3] = h * hh * 0.5; PA[4] = rot; PA[5] = 0.022;
+        patch(r, e.halfLid);
       }
     }
     if (eye.angryLid && !closed && !happyDir) {
@@ -1352,8 +1552,10 @@ function layoutEyes(r, F, eye) {
   face.blushR.visible = blush > 0.02;
   if (face.blushL.visible) {
     r.M.blush.opacity = clamp01(blush) * 0.75;
-    patch(r, face.blushL, -spacing - 0.07, rowY - 0.14, 0.1, 0.05, 0, 0.012);
-    patch(r, face.blushR, spacing + 0.07, rowY - 0.14, 0.1, 0.05, 0, 0.012);
+    PA[0] = -spacing - 0.07; PA[1] = rowY - 0.14; PA[2] = 0.1; PA[3] = 0.05; PA[4] = 0; PA[5] = 0.012;
+    patch(r, face.blushL);
+    PA[0] = spacing + 0.07; PA[1] = rowY - 0.14; PA[2] = 0.1; PA[3] = 0.05; PA[4] = 0; PA[5] = 0.012;
+    patch(r, face.blushR);
   }
   const hideNose = F.yawn && F.yawn.hideNose;
   face.nose.visible = !hideNose;
@@ -1361,32 +1563,36 @@ function layoutEyes(r, F, eye) {
     const ns = r._noseScale || [0.036, 0.034];
     const nx = r.eyeMode === 'hollow_ring' ? 1.25 * clamp(0.085 * A.gazeX, -0.09, 0.09) : 0;
     const ny = r.eyeMode === 'hollow_ring' ? 1.25 * clamp(0.065 * A.gazeY, -0.07, 0.07) : 0;
-    patch(r, face.nose, nx, (r._noseY || -0.05) + ny, ns[0], ns[1], 0, 0.02);
+    PA[0] = nx; PA[1] = (r._noseY || -0.05) + ny; PA[2] = ns[0]; PA[3] = ns[1]; PA[4] = 0; PA[5] = 0.02;
+    patch(r, face.nose);
   }
 }
 
 // --- Phase 13 ---
 const DEFAULT_FORELEG_OPTS = Object.freeze({ forelegBalance: 0, forelegThickness: 1 });
 
-// A foreleg's ring radii (core and rim) at t = i / seg, into arrays reused from frame to frame.
-function forelegRadii(r, seg, thick, taper) {
+// A foreleg's ring radii (core and rim) at t = i / seg, into arrays reused from frame to frame; the taper
+// goes through an array (a number passed to a function this size is boxed).
+const TAPER = new Float64Array(1);
+
+function forelegRadii(r, seg, thick) {
   const out = r._forelegRadii && r._forelegRadii.core.length === seg + 1 ? r._forelegRadii
     : (r._forelegRadii = { core: new Float64Array(seg + 1), rim: new Float64Array(seg + 1) });
-  for (let i = 0; i <= seg; i += 1) {
-    const t = i / seg;
-    const v = computeCatForelegRadius(t, thick) * 0.62 * taper;
-    out.core[i] = v;
-    out.rim[i] = v + 0.02 * smooth(0.14, 0.34, t);
-  }
+  fillCatForelegRadii(out.core, out.rim, TAPER, thick);
   return out;
 }
 const _goal = { x: 0, y: 0, z: 0 };
 const _world = { v: null };
 
-function bodyToScene(r, x, y, z, out) {
+// The point out (in the cat's body frame) moved into the scene's, in place: its numbers are not passed
+// one by one (a call that is not inlined boxes them).
+function bodyToScene(r, out) {
   if (!_world.v) _world.v = new r.THREE.Vector3();
-  _world.v.set(x, y, z);
-  r.cat.localToWorld(_world.v);
+  const v = _world.v;
+  v.x = out.x;
+  v.y = out.y;
+  v.z = out.z;
+  r.cat.localToWorld(v);
   out.x = _world.v.x;
   out.y = _world.v.y;
   out.z = _world.v.z;
@@ -1402,7 +1608,8 @@ function stepCatForelimbsPhase(r, F) {
   const actor = r._switchActor;
   r.cat.updateMatrixWorld(true);
   let reachSum = 0;
-  for (const side of ['L', 'R']) {
+  for (let si = 0; si < 2; si += 1) {
+    const side = si === 0 ? 'L' : 'R';
     const vp = r.vPaws[side];
     const sg = vp.sign;
     const pos = vp.foot.position;
@@ -1416,13 +1623,13 @@ function stepCatForelimbsPhase(r, F) {
     const gamepadFree = !f.isBreak && !licking && A.pounce <= 0.02 && A.wrap <= 0.02;
     if (actor) {
       const air = actor.airborne || 0;
-      bodyToScene(r, r.REST[side].x, r.REST[side].y + 0.24 * air, r.REST[side].z - 0.14 * air - 0.36 * (actor.inBoxTuck || 0), g);
+      g.x = r.REST[side].x; g.y = r.REST[side].y + 0.24 * air; g.z = r.REST[side].z - 0.14 * air - 0.36 * (actor.inBoxTuck || 0); bodyToScene(r, g);
       rate = 24;
     } else if (F.d > 0.16) {
       const f2 = Math.max(flail, 0.85 * A.angryBlend);
       const ph = A.kickPhase + (side === 'R' ? Math.PI : 0);
       const kick = rm ? 0 : 1;
-      bodyToScene(r, 0.38 * sg + 0.18 * (F.phys ? F.phys.limbSwing : 0), 0.64 + kick * Math.sin(ph) * mix(0.085, 0.165, f2), 0.66 + kick * Math.max(-0.02, Math.cos(ph) * mix(0.045, 0.075, f2)), g);
+      g.x = 0.38 * sg + 0.18 * (F.phys ? F.phys.limbSwing : 0); g.y = 0.64 + kick * Math.sin(ph) * mix(0.085, 0.165, f2); g.z = 0.66 + kick * Math.max(-0.02, Math.cos(ph) * mix(0.045, 0.075, f2)); bodyToScene(r, g);
       rate = 22;
     } else if (F.shatter && F.shatter.stage && F.shatter.stage !== 'idle' && F.shatter.stage !== 'none' && f.keyboardFlipping) {
       const st = F.shatter.stage;
@@ -1430,31 +1637,31 @@ function stepCatForelimbsPhase(r, F) {
       const cz = F.shatter.cz || 1.5;
       if (st === 'lift') { g.x = cx + 1.12 * sg; g.y = 0.22 + (F.shatter.liftY || 0); g.z = cz - 0.08; rate = 28; }
       else if (st === 'slam') { g.x = cx + 1.05 * sg; g.y = Math.max(0.14, 0.2 + (F.shatter.liftY || 0)); g.z = cz; rate = 36; }
-      else { bodyToScene(r, 0.56 * sg, 0.86 + 0.035 * Math.sin(now * 0.055 + (side === 'R' ? 1.6 : 0)), 0.84, g); rate = 16; }
+      else { g.x = 0.56 * sg; g.y = 0.86 + 0.035 * Math.sin(now * 0.055 + (side === 'R' ? 1.6 : 0)); g.z = 0.84; bodyToScene(r, g); rate = 16; }
     } else if (F.sp > 0.12) {
       g.x = r.head.getWorldPosition(_headW(r)).x - 0.12 + 0.08 * sg;
       g.y = 0.22;
       g.z = _headW(r).z - 0.24;
       rate = 12;
     } else if (F.b > 0.15 || A.pushUp > 0.15) {
-      if (A.pushUp > 0.22) bodyToScene(r, 0.42 * sg, 0.32, 0.86, g);
+      if (A.pushUp > 0.22) { g.x = 0.42 * sg; g.y = 0.32; g.z = 0.86; bodyToScene(r, g); }
       else {
         const wv = rm ? 0 : A.bellyRubBlend > 0.5 ? Math.sin(now / 145 + (side === 'R' ? Math.PI : 0)) * 0.11 : Math.sin(now / 290 + (side === 'R' ? Math.PI : 0)) * 0.08;
-        bodyToScene(r, 0.38 * sg, 1.36 + wv, 0.78 + 0.46 * Math.abs(wv), g);
+        g.x = 0.38 * sg; g.y = 1.36 + wv; g.z = 0.78 + 0.46 * Math.abs(wv); bodyToScene(r, g);
       }
       g.y = Math.max(0.08, g.y);
       rate = 18;
     } else if (F.ow && F.ow.blend > 0.08) {
-      if (F.ow.phase === 'remind') { bodyToScene(r, 0.54 * sg, 0.66 - 0.34 * F.ow.tap, 0.86, g); rate = 22; }
+      if (F.ow.phase === 'remind') { g.x = 0.54 * sg; g.y = 0.66 - 0.34 * F.ow.tap; g.z = 0.86; bodyToScene(r, g); rate = 22; }
       else if (F.ow.phase === 'celebrate') {
         const c = rm ? 0.5 : smooth(-1, 1, Math.sin(7.2 * F.ow.cheer + (side === 'R' ? Math.PI : 0)));
-        bodyToScene(r, sg * (0.84 + 0.12 * c), 1.16 + 0.4 * c, 0.9 + 0.08 * c, g);
+        g.x = sg * (0.84 + 0.12 * c); g.y = 1.16 + 0.4 * c; g.z = 0.9 + 0.08 * c; bodyToScene(r, g);
         rate = 16;
-      } else if (side === 'R') { bodyToScene(r, 0.94 + 0.14 * F.ow.wave, 1.48 + 0.08 * Math.abs(F.ow.wave), 0.92, g); rate = 16; }
-      else { bodyToScene(r, r.REST.L.x, r.REST.L.y, r.REST.L.z, g); rate = 12; }
+      } else if (side === 'R') { g.x = 0.94 + 0.14 * F.ow.wave; g.y = 1.48 + 0.08 * Math.abs(F.ow.wave); g.z = 0.92; bodyToScene(r, g); rate = 16; }
+      else { g.x = r.REST.L.x; g.y = r.REST.L.y; g.z = r.REST.L.z; bodyToScene(r, g); rate = 12; }
     } else if (F.stretch && F.stretch.reachL + F.stretch.reachR > 0.04) {
       const p = side === 'L' ? F.stretchRig.pawL : F.stretchRig.pawR;
-      bodyToScene(r, p.x, p.y, p.z, g);
+      g.x = p.x; g.y = p.y; g.z = p.z; bodyToScene(r, g);
       rate = 18;
     } else if (f.isBreak) {
       const y = r.yarn;
@@ -1475,11 +1682,11 @@ function stepCatForelimbsPhase(r, F) {
       const deskSide = r.DESK_DIR > 0 ? 'R' : 'L';
       const pin = CAT_TAIL_POUNCE_PAW_LOCAL.pin;
       const sup = CAT_TAIL_POUNCE_PAW_LOCAL.support;
-      if (side === deskSide && A.pinPress > 0.02) { bodyToScene(r, pin.x * r.DESK_DIR, pin.y + A.hopArc, pin.z, g); rate = 16; }
-      else { bodyToScene(r, sg * Math.abs(sup.x), sup.y, sup.z, g); rate = 11; }
+      if (side === deskSide && A.pinPress > 0.02) { g.x = pin.x * r.DESK_DIR; g.y = pin.y + A.hopArc; g.z = pin.z; bodyToScene(r, g); rate = 16; }
+      else { g.x = sg * Math.abs(sup.x); g.y = sup.y; g.z = sup.z; bodyToScene(r, g); rate = 11; }
     } else if (A.wrap > 0.02) {
       const p = CAT_TAIL_WRAP_PAWS_LOCAL[side];
-      bodyToScene(r, p.x, p.y, p.z, g);
+      g.x = p.x; g.y = p.y; g.z = p.z; bodyToScene(r, g);
       rate = 11;
     } else if (gamepadFree && r.stepPeripheralPaw) {
       const mouseSide = r.DESK_DIR > 0 ? 'R' : 'L';
@@ -1522,12 +1729,12 @@ function stepCatForelimbsPhase(r, F) {
           g.z = r.UP[side].z + 0.6 * F.fwd;
           rate = 20;
         } else {
-          bodyToScene(r, r.REST[side].x, r.REST[side].y, r.REST[side].z, g);
+          g.x = r.REST[side].x; g.y = r.REST[side].y; g.z = r.REST[side].z; bodyToScene(r, g);
           rate = 9;
         }
       }
     } else {
-      bodyToScene(r, r.REST[side].x, r.REST[side].y, r.REST[side].z, g);
+      g.x = r.REST[side].x; g.y = r.REST[side].y; g.z = r.REST[side].z; bodyToScene(r, g);
     }
     if (!done) {
       const kk = actor && (actor.inBoxTuck || 0) >= 0.95 ? 1 : k(rate, F.dt);
@@ -1579,10 +1786,11 @@ function shapeForelimb(r, F, vp, licking) {
   const taper = clamp(1 - 0.35 * reach, 0.55, 1) * furMul;
   if (showArm) {
     const seg = vp.core._sausageCfg.seg;
-    const radii = forelegRadii(r, seg, thick, taper);
+    TAPER[0] = taper;
+    const radii = forelegRadii(r, seg, thick);
     shapeSausage(vp.core, curve, radii.core, null, r._sausageScratch);
     const rimSeg = vp.rim._sausageCfg.seg;
-    shapeSausage(vp.rim, curve, rimSeg === seg ? radii.rim : forelegRadii(r, rimSeg, thick, taper).rim, null, r._sausageScratch);
+    shapeSausage(vp.rim, curve, rimSeg === seg ? radii.rim : forelegRadii(r, rimSeg, thick).rim, null, r._sausageScratch);
     vp.root.position.copy(sh);
   }
   const bloomAmt = F.stretch ? (side === 'L' ? F.stretch.bloomL : F.stretch.bloomR) : 0;
@@ -1676,7 +1884,8 @@ function updateCatStageOverlaysPhase(r, F) {
 // The yawn curves and the frame-wide values the phases share.
 function prepareCatFrame(r, F) {
   const f = F.flags;
-  F.yawn = computeCatYawnCurves(f.yawn ? f.yawnProg : 0, r._yawnCurves);
+  YAWN_AT[0] = f.yawn ? f.yawnProg : 0;
+  F.yawn = computeCatYawnCurves(YAWN_AT, r._yawnCurves);
   F.yawnLevel = f.yawn ? Math.sin(Math.PI * f.yawnProg) : 0;
 }
 

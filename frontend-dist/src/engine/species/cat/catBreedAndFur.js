@@ -35,10 +35,9 @@ const COAT_STYLE_PROFILES = Object.freeze({
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const num = (v, f = 0) => (typeof v === 'number' && Number.isFinite(v) ? v : f);
-const smooth = (a, b, x) => {
-  const u = clamp((x - a) / (b - a), 0, 1);
-  return u * u * (3 - 2 * u);
-};
+// Small enough to be inlined wherever it is called (a call out of line boxes its numbers).
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smooth = (a, b, x) => hermite01((x - a) / (b - a));
 const hexOr = (v, f) => normalizeHexColor(v) || f;
 
 function getCoatStyleProfile(id) {

@@ -3,18 +3,38 @@
 
 const DEFAULT_HEAD_SCALE = Object.freeze([0.816, 0.867, 0.85]);
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
-const smooth = (a, b, x) => {
-  const u = clamp((x - a) / (b - a), 0, 1);
-  return u * u * (3 - 2 * u);
-};
+// Small enough to be inlined wherever it is called (a call out of line boxes its numbers).
+const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
+const smooth = (a, b, x) => hermite01((x - a) / (b - a));
 const mix = (a, b, t) => a + (b - a) * t;
 
 function createYawnCurves() {
   return { active: false, open: 0, smack: 0, mouthX: 0, mouthY: 0, tongueCurl: 0, lid: 0, squint: 0, hideNose: false, headPitch: 0, headRoll: 0, lean: 0, earFlatten: 0, chestSwell: 0, tailLift: 0 };
 }
 
-function computeCatYawnCurves(t, out = createYawnCurves()) {
-  for (const k of Object.keys(out)) out[k] = typeof out[k] === 'boolean' ? false : 0;
+function resetYawnCurves(out) {
+  out.active = false;
+  out.open = 0;
+  out.smack = 0;
+  out.mouthX = 0;
+  out.mouthY = 0;
+  out.tongueCurl = 0;
+  out.lid = 0;
+  out.squint = 0;
+  out.hideNose = false;
+  out.headPitch = 0;
+  out.headRoll = 0;
+  out.lean = 0;
+  out.earFlatten = 0;
+  out.chestSwell = 0;
+  out.tailLift = 0;
+}
+
+// The yawn's curves at q[0] (its progress, 0 to 1; through an array: a number passed to a function this size
+// is boxed) into `out`, reset first.
+function computeCatYawnCurves(q, out = createYawnCurves()) {
+  const t = q[0];
+  resetYawnCurves(out);
   if (!(t > 0.001 && t < 0.999)) return out;
   const o = (0.42 * smooth(0.05, 0.22, t) + 0.58 * smooth(0.2, 0.42, t)) * (1 - smooth(0.62, 0.79, t));
   const s = t >= 0.81 && t <= 0.9 ? Math.sin((Math.PI * (t - 0.81)) / 0.09) : 0;

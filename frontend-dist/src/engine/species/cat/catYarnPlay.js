@@ -39,7 +39,7 @@ function layRope(y) {
 
 // One step of the yarn; `hooks.onSound(kind)` hears "bat". Answers whether the ball is shown.
 function stepYarnState(y, now, dt, onBreak, deskDir = 1, { breakBlend = onBreak ? 1 : 0, reduceMotion = false, onSound } = {}) {
-  const h = clamp(Number.isFinite(dt) ? dt : 0.016, 0.001, 0.05);
+  const h = clamp(typeof dt === 'number' && dt - dt === 0 ? dt : 0.016, 0.001, 0.05);
   if (onBreak && !y.wasBreak) {
     y.visible = true;
     y.leaving = false;
@@ -135,7 +135,7 @@ function stepRope(y, h, now) {
   let dx = second.x - y.x;
   let dy = second.y - y.y;
   let dz = second.z - y.z;
-  let len = Math.hypot(dx, dy, dz) || 1;
+  let len = Math.sqrt(dx * dx + dy * dy + dz * dz) || 1;
   first.x = y.x + (dx / len) * YARN_R;
   first.y = y.y + (dy / len) * YARN_R;
   first.z = y.z + (dz / len) * YARN_R;
@@ -161,7 +161,7 @@ function stepRope(y, h, now) {
     dx = n.x - y.x;
     dy = n.y - y.y;
     dz = n.z - y.z;
-    len = Math.hypot(dx, dy, dz);
+    len = Math.sqrt(dx * dx + dy * dy + dz * dz);
     if (len < clear && len > 1e-6) {
       n.x = y.x + (dx / len) * clear;
       n.y = y.y + (dy / len) * clear;
@@ -175,7 +175,7 @@ function stepRope(y, h, now) {
       dx = b.x - a.x;
       dy = b.y - a.y;
       dz = b.z - a.z;
-      len = Math.hypot(dx, dy, dz) || 1e-6;
+      len = Math.sqrt(dx * dx + dy * dy + dz * dz) || 1e-6;
       const diff = (len - ROPE_SEG) / len;
       if (i === 1) {
         b.x -= dx * diff;
@@ -213,7 +213,7 @@ function pushPawOutsideYarn(y, paw) {
   const dx = paw.x - y.x;
   const dy = paw.y - y.y;
   const dz = paw.z - y.z;
-  const len = Math.hypot(dx, dy, dz);
+  const len = Math.sqrt(dx * dx + dy * dy + dz * dz);
   if (len < clear) {
     const k = len > 1e-6 ? clear / len : 0;
     if (k) {
