@@ -390,6 +390,41 @@ test('screenshots of every tab and sub-tab at 600 × 620', async () => {
   }
 });
 
+test('the shared stylesheet: page colours, is-hidden over any rule, tick marks over the thumb, the sparkles', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    const got = await page.evaluate(() => {
+      const cs = (el) => getComputedStyle(el);
+      const row = document.querySelector('#panel-appearance .tick-row');
+      const box = row.getBoundingClientRect();
+      const ticks = [...row.querySelectorAll('.tick-mark:not(.is-start):not(.is-end)')].map((t) => {
+        const r = t.getBoundingClientRect();
+        return { centre: r.left + r.width / 2 - box.left, want: 8 + (box.width - 16) * Number(t.style.getPropertyValue('--pos')) };
+      });
+      const tab = document.querySelector('.s-tablist');
+      tab.classList.add('is-hidden');
+      const hidden = cs(tab).display;
+      tab.classList.remove('is-hidden');
+      const spark = document.createElement('div');
+      spark.className = 'pet-sparkle-float';
+      const heart = document.createElement('div');
+      heart.className = 'pet-sparkle-float is-heart';
+      document.body.append(spark, heart);
+      const sparkle = [spark, heart].map((el) => [cs(el).fontSize, cs(el).color, cs(el).animationName, cs(el).animationDuration]);
+      spark.remove(); heart.remove();
+      return { body: [cs(document.body).backgroundColor, cs(document.body).color], ticks, hidden, sparkle };
+    });
+    assert.deepEqual(got.body, ['rgb(252, 248, 238)', 'rgb(20, 19, 18)']);
+    assert.equal(got.hidden, 'none', '.is-hidden beats the list\'s own flex');
+    assert.ok(got.ticks.length >= 3);
+    for (const t of got.ticks) assert.ok(Math.abs(t.centre - t.want) < 0.6, JSON.stringify(t));
+    assert.deepEqual(got.sparkle, [['13px', 'rgb(244, 162, 54)', 'pet-sparkle-pop', '0.72s'], ['14px', 'rgb(232, 103, 120)', 'pet-sparkle-pop', '0.72s']]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 const trigger = (id) => `.cselect-trigger[data-for-select="${id}"]`;
 // The page's scroll closes an open menu: a click waits until no scroll has come for 200 ms (a tab switch
 // scrolls by animation, which a busy machine stretches).
@@ -853,6 +888,13 @@ test('the keyboard-theme banner: shop and creative keyboards, back to default th
     assert.equal(await page.textContent('#s-kb-theme-banner .set-badge'), '商店主题');
     assert.equal(await page.textContent('#s-kb-theme-banner .kb-banner-text'), '当前正佩戴「圣诞雪夜键盘」，下方键盘配色暂被覆盖（鼠标颜色仍生效）');
     assert.match(await page.getAttribute('#card-gear .panel-subpane[data-subpane="kbm"]', 'class'), /is-kb-overridden/);
+    // The overridden keyboard colours are dimmed; the mouse card and the banner are not.
+    const opacity = (sel) => page.$eval(sel, (el) => getComputedStyle(el).opacity);
+    const pane = '#card-gear .panel-subpane[data-subpane="kbm"]';
+    assert.equal(await opacity(`${pane} [data-desk-field="deskBaseColor"]`), '0.56');
+    assert.equal(await opacity(`${pane} [data-desk-field="deskMouseColor"]`), '1');
+    assert.equal(await opacity(`${pane} > .set-row`), '0.56');
+    assert.equal(await opacity('#s-kb-theme-banner'), '1');
     await page.$eval('#s-kb-theme-banner', (el) => el.scrollIntoView());
     await page.screenshot({ path: join(shots, 'appearance-kb-banner.png') });
     await clearLog(page);
