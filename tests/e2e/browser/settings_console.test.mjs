@@ -439,10 +439,16 @@ const scrollQuiet = (page) => page.evaluate(() => new Promise((resolve) => {
   };
   requestAnimationFrame(tick);
 }));
-async function chooseOption(page, selectId, text) {
-  await page.$eval(trigger(selectId), (el) => el.scrollIntoView({ block: 'center' }));
+// Clicks where the element stands once the page's scroll has settled: a scroll of the pointer's own (as the
+// driver makes for an element it finds out of view) would close a menu the click opens.
+async function clickUnscrolled(page, selector) {
+  await page.$eval(selector, (el) => el.scrollIntoView({ block: 'center' }));
   await scrollQuiet(page);
-  await page.click(trigger(selectId));
+  const box = await page.locator(selector).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}
+async function chooseOption(page, selectId, text) {
+  await clickUnscrolled(page, trigger(selectId));
   await page.click(`.cselect-menu .cselect-option:has-text("${text}")`);
 }
 const pickerOpen = (page) => page.isVisible('.cp-popover');
@@ -627,9 +633,7 @@ test('custom dropdowns: keys open once and choose, the same option sends nothing
     await page.keyboard.press('Enter');
     assert.deepEqual(await emits(page, 'apply-config'), [], 'the selected option again sends nothing');
     await page.click('.s-tab[data-tab="appearance"]');
-    await page.$eval('#s-eye-editor', (el) => el.scrollIntoView());
-    await scrollQuiet(page);
-    await page.click(trigger('s-eye-style-sel'));
+    await clickUnscrolled(page, trigger('s-eye-style-sel'));
     assert.equal(await page.locator('.cselect-menu').count(), 1);
     await shootSettled(page, 'dropdown-eye-style');
     await page.evaluate(() => window.__fire('pet-state-update', { config: { skin: 'moss_mochi' } }));
