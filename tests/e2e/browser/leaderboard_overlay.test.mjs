@@ -1,26 +1,16 @@
 // The leaderboard panel on its four host pages in Debian's Chromium: sample boards in preview, and inside
 // a fake shell whose board answers the test releases one by one (stale answers dropped, failures, the
 // signed-out footer, privacy, outside text as text). Screenshots go to test-output/leaderboard/.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { startStaticServer } from '../lib/static-server.mjs';
-import { launchChromium } from '../lib/chromium.mjs';
+import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 
 const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
 const OUT = fromRepo('test-output/leaderboard');
-let server;
-let browser;
-before(async () => {
-  mkdirSync(OUT, { recursive: true });
-  server = await startStaticServer([fromRepo('frontend-dist')]);
-  browser = await launchChromium();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useFixtureBrowser({ pagesFirst: true });
+before(() => mkdirSync(OUT, { recursive: true }));
 
 // A shell whose leaderboard commands wait until the test settles them: window.__lb.settle(i, value, failed).
 function fakeShell(label) {
@@ -41,13 +31,13 @@ function fakeShell(label) {
 }
 
 async function open(path, { shell = null, viewport = { width: 450, height: 310 } } = {}, t = null) {
-  const page = await browser.newPage({ viewport });
+  const page = await env.browser.newPage({ viewport });
   t?.after(() => page.close());
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error' && !m.location().url.endsWith('favicon.ico')) errors.push(m.text()); });
   if (shell) await page.addInitScript(fakeShell, shell);
-  await page.goto(`${server.url}/${path}`);
+  await page.goto(`${env.server.url}/${path}`);
   const entry = `/src/${path.split('.html')[0]}.js?v=1`;
   await page.evaluate(async (url) => (await import(url)).ready, entry);
   return { page, errors };

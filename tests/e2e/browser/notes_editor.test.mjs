@@ -1,30 +1,20 @@
 // The note editor in Debian's Chromium: the surface read back as marked text, its limits, plain paste,
 // shortcuts and the highlight command, and the board's in-place edit with its reminder kept or changed.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { startStaticServer } from '../lib/static-server.mjs';
-import { launchChromium } from '../lib/chromium.mjs';
+import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 
 const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
 const OUT = fromRepo('test-output/notes-board');
-let server;
-let browser;
-before(async () => {
-  mkdirSync(OUT, { recursive: true });
-  server = await startStaticServer([fromRepo('frontend-dist')]);
-  browser = await launchChromium();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useFixtureBrowser({ pagesFirst: true });
+before(() => mkdirSync(OUT, { recursive: true }));
 
 // A blank page of the server with a surface in #s (and its changes in window.__changes).
 async function surfacePage({ singleLine = false, max = 500 } = {}) {
-  const page = await browser.newPage();
-  await page.goto(`${server.url}/recap.html`);
+  const page = await env.browser.newPage();
+  await page.goto(`${env.server.url}/recap.html`);
   await page.evaluate(async ({ singleLine, max }) => {
     document.body.innerHTML = '<div id="s"></div>';
     const m = await import('./src/notes/richSurface.js');
@@ -138,10 +128,10 @@ test('in-place edit: formats, keeps the old reminder, refuses an empty text, and
   const notes = { version: 1, revision: 5, updatedAt: T0 - 1000, notes: [
     { id: 'a', text: '买牛奶', createdAt: T0 - 3600000, updatedAt: T0 - 3600000, remindAt: soon },
   ] };
-  const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  const page = await env.browser.newPage({ viewport: { width: 320, height: 476 } });
   await page.addInitScript(fakeShell);
   await page.addInitScript((t) => localStorage.setItem('pawvella_notes_v1', t), JSON.stringify(notes));
-  await page.goto(`${server.url}/notes.html`);
+  await page.goto(`${env.server.url}/notes.html`);
   await page.waitForSelector('.note-row');
   const commits = async () => (await page.evaluate(() => window.__shellLog.emitted)).filter(([, ev]) => ev === 'notes-commit').map((e) => e[2]);
   await page.hover('.note-row');
@@ -184,11 +174,11 @@ test('in-place edit: formats, keeps the old reminder, refuses an empty text, and
 
 // The board with an empty store; `sent()` gives its commits to the pet page.
 async function composerPage() {
-  const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  const page = await env.browser.newPage({ viewport: { width: 320, height: 476 } });
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.addInitScript(fakeShell);
-  await page.goto(`${server.url}/notes.html`);
+  await page.goto(`${env.server.url}/notes.html`);
   await page.waitForFunction(() => window.__shellLog.listeners['notes-state-updated']);
   page.errors = errors;
   page.sent = async () => (await page.evaluate(() => window.__shellLog.emitted)).filter(([to, ev]) => to === 'pet' && ev === 'notes-commit').map((e) => e[2]);
@@ -374,10 +364,10 @@ test('in-place edit: items as rows, a new tone recolours the row and is saved; E
     { id: 'a', text: '- [ ] 牛奶\n买菜', createdAt: T0 - 3600000, updatedAt: T0 - 3600000 },
     { id: 'd', text: 'dark paper words', tone: '#202020', createdAt: T0 - 7200000, updatedAt: T0 - 7200000 },
   ] };
-  const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  const page = await env.browser.newPage({ viewport: { width: 320, height: 476 } });
   await page.addInitScript(fakeShell);
   await page.addInitScript((t) => localStorage.setItem('pawvella_notes_v1', t), JSON.stringify(notes));
-  await page.goto(`${server.url}/notes.html`);
+  await page.goto(`${env.server.url}/notes.html`);
   await page.waitForSelector('.note-row');
   const updates = async () => (await page.evaluate(() => window.__shellLog.emitted))
     .filter(([, ev, p]) => ev === 'notes-commit' && p.op === 'update_note').map((e) => e[2]);

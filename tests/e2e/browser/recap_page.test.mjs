@@ -1,27 +1,17 @@
 // The recap page in Debian's Chromium with a fake shell: an empty day, date steps, the note's timer and
 // focus, the 90-day map, the style switch, pet broadcasts by owner, copy and save, and a gallery of
 // receipts checked against goldens. Screenshots go to test-output/recap/.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { startStaticServer } from '../lib/static-server.mjs';
-import { launchChromium } from '../lib/chromium.mjs';
+import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 import { checkGolden, describeGoldenFailure, writeContactSheet, decodePng } from '../lib/golden.mjs';
 
 const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
 const OUT = fromRepo('test-output/recap');
-let server;
-let browser;
-before(async () => {
-  mkdirSync(OUT, { recursive: true });
-  server = await startStaticServer([fromRepo('frontend-dist')]);
-  browser = await launchChromium();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useFixtureBrowser({ pagesFirst: true });
+before(() => mkdirSync(OUT, { recursive: true }));
 
 const pad2 = (n) => String(n).padStart(2, '0');
 const keyOf = (d) => `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())}`;
@@ -64,13 +54,13 @@ function fakeShell(opts) {
 }
 
 async function open({ local = null, file = null, shell = true, exportError = null, config = null } = {}) {
-  const page = await browser.newPage({ viewport: { width: 880, height: 620 } });
+  const page = await env.browser.newPage({ viewport: { width: 880, height: 620 } });
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   if (shell) await page.addInitScript(fakeShell, { file: file && JSON.stringify(file), exportError });
   if (local) await page.addInitScript((t) => localStorage.setItem('pawvella_activity_v1', t), JSON.stringify(local));
   if (config) await page.addInitScript((t) => localStorage.setItem('pawvella_config_v1', t), JSON.stringify(config));
-  await page.goto(`${server.url}/recap.html`);
+  await page.goto(`${env.server.url}/recap.html`);
   await page.waitForFunction(() => document.getElementById('receipt-canvas').width > 0);
   if (shell) await page.waitForFunction(() => window.__shellLog.emitted.some(([, ev]) => ev === 'recap-request-sync'));
   page.errors = errors;
@@ -247,8 +237,8 @@ const GALLERY = [
 ];
 
 test('receipt gallery: three styles, profiles and icons match their goldens', { timeout: 120000 }, async () => {
-  const page = await browser.newPage({ viewport: { width: 800, height: 1200 } });
-  await page.goto(`${server.url}/recap.html`);
+  const page = await env.browser.newPage({ viewport: { width: 800, height: 1200 } });
+  await page.goto(`${env.server.url}/recap.html`);
   const entries = [];
   const failures = [];
   for (const [name, themeId, day, streakDays, sheetPath = null] of GALLERY) {
