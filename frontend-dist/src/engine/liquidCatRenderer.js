@@ -362,6 +362,8 @@ class LiquidBlackCatRenderer {
   }
 
   setDragState(active, opts = {}) {
+    // The page repeats the state on every native drag move: nothing to build then.
+    if (!!active === !!this.isDragging) return;
     setPetDragState(this, active, { species: 'cat', grabbingCursor: true, ...(opts || {}) });
   }
 
