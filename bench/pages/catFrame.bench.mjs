@@ -8,7 +8,8 @@
 // Allocations are sampled in several runs (objects collected again included), each naming its sites with
 // three frames of their stack; the renderer's own records are checked for fast properties (a record in
 // dictionary mode boxes every number stored into it).
-// Run: [CAT_BENCH_JS_FLAGS=...] node bench/pages/catFrame.bench.mjs [rounds, default 15] [frames per round, default 16] [sampling runs, default 3]
+// Run: [CAT_BENCH_JS_FLAGS=...] node bench/pages/catFrame.bench.mjs [rounds, default 15] [frames per round, default 16]
+//   [sampling runs, default 3] [undrawn warm-up frames, default 20000]
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { launchChromium, CHROMIUM_ARGS } from '../../tests/e2e/lib/chromium.mjs';
@@ -17,7 +18,9 @@ import { openIsolatedPage, installBenchKit, measureRatios, sampleAllocations, fm
 const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 15;
 const framesPerRound = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 16;
 const samplingRuns = Number(process.argv[4]) > 0 ? Number(process.argv[4]) : 3;
-const warmFrames = Number(process.argv[5]) > 0 ? Number(process.argv[5]) : 3000;
+// Undrawn frames before sampling: about 3,000 leave most phase functions at V8's middle tier (Maglev), which
+// boxes numbers the top tier keeps unboxed; 20,000 let them settle, as in a pet up for some minutes.
+const warmFrames = Number(process.argv[5]) > 0 ? Number(process.argv[5]) : 20000;
 const fromRepo = (p) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
 const RENDERER_MODULES = /\/src\/engine\/(?!stateMachine|state\/|random|petTimingTables)[^?]+\.js/;
 const SAMPLED_FRAMES = 400;
@@ -115,9 +118,35 @@ const isolated = await page.evaluate(async () => {
     visit('host', host, 0);
     return out;
   };
+  // The frame's functions not yet compiled by the top tier (TurboFan): the bit that tier sets is read off a
+  // probe function optimised on purpose (the status bits differ between V8 versions).
+  const status = new Function('f', 'return %GetOptimizationStatus(f)');
+  const probeAt = (how) => {
+    const probe = new Function('x', 'return x + 1');
+    new Function('f', '%PrepareFunctionForOptimization(f)')(probe);
+    probe(1);
+    probe(2);
+    if (how) new Function('f', `%${how}(f)`)(probe);
+    probe(3);
+    return status(probe);
+  };
+  let middle = 0;
+  try {
+    middle = probeAt('OptimizeMaglevOnNextCall');
+  } catch {
+    // No middle tier in this V8.
+  }
+  const topTier = probeAt('OptimizeFunctionOnNextCall') & ~middle & ~probeAt(null) & ~1;
+  const Phases = await import('/src/engine/species/cat/catAnimatePhases.js?v=1');
+  const frameFunctions = [
+    ...Object.keys(Phases).filter((name) => /^(step|build|prepare)Cat/.test(name)).map((name) => [name, Phases[name]]),
+    ['_animate', r._animate], ['_draw', r._draw], ['outline render', r.outlinePass && r.outlinePass.render],
+  ].filter(([, fn]) => typeof fn === 'function');
+  const belowTopTier = () => frameFunctions.filter(([, fn]) => !(status(fn) & topTier)).map(([name]) => name);
   window.bench = {
     meshes,
     slowRecords,
+    belowTopTier,
     start(kind) {
       sm.tick = liveTick;
       setup[kind]();
@@ -169,6 +198,8 @@ for (const kind of ['drag', 'groove', 'skipped']) {
         interval: 256,
         stack: 3,
       });
+      const below = await page.evaluate(() => window.bench.belowTopTier());
+      if (run === 1) console.log(`  frame functions below the top tier when sampled: ${below.length ? below.join(', ') : 'none'}`);
       console.log(`  run ${run}: bytes allocated by the renderer's modules per frame (sampled, ${SAMPLED_FRAMES} frames, collected ones included): ${alloc.perFrame.toFixed(1)}`);
       for (const [where, bytes] of alloc.sites.slice(0, 12)) console.log(`    ${bytes.toFixed(1)} B/frame  ${where}`);
       for (const [where, bytes] of alloc.viaOthers.slice(0, 4)) console.log(`    (context) ${bytes.toFixed(1)} B/frame in three.js under ${where}`);

@@ -520,7 +520,8 @@ class PetOutlinePass {
     }
     u.tMask.value = this._mask.texture;
     u.texel.value.set(1 / this._mask.width, 1 / this._mask.height);
-    u.radius.value = radius;
+    // Uniform records hold any value (a number stored into one is boxed): written when it changes.
+    if (u.radius.value !== radius) u.radius.value = radius;
     const rect = this._rect;
     const scissored = rect.known && !target;
     if (scissored) {
