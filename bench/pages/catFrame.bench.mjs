@@ -122,7 +122,8 @@ const isolated = await page.evaluate(async () => {
   // probe function optimised on purpose (the status bits differ between V8 versions).
   const status = new Function('f', 'return %GetOptimizationStatus(f)');
   const probeAt = (how) => {
-    const probe = new Function('x', 'return x + 1');
+    // A source of its own per probe: closures of one source share their compiled code.
+    const probe = new Function('x', `return x + 1; // ${how}`);
     new Function('f', '%PrepareFunctionForOptimization(f)')(probe);
     probe(1);
     probe(2);
