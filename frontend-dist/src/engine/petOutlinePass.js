@@ -202,7 +202,7 @@ class PetOutlinePass {
     this._layerSaved = new ReusedList();
     this._emptyPlanes = [];
     this._rect = { x: 0, y: 0, w: 0, h: 0, known: false, meshes: 0 };
-    this._dims = new Float64Array(4);
+    this._dims = Float64Array.of(0, 0, 0, 0, NaN);
     // What the last frame did: "plain", "outline" or "fallback", and whether a scissor was used.
     this.lastFrame = { mode: 'plain', scissored: false, msaa: false };
   }
@@ -270,7 +270,8 @@ class PetOutlinePass {
     const ratio = r.getPixelRatio() || 1;
     const radius = resolveOutlineRadiusPx(options.radiusCssPx, ratio);
     // This frame's sizes reach the steps below through an array (numbers passed to a call that is not
-    // inlined are boxed): CSS width, height and outline radius, and the radius in device pixels.
+    // inlined are boxed): CSS width, height and outline radius, the radius in device pixels (then the last
+    // radius given to the shader).
     const dims = this._dims;
     dims[0] = w / ratio;
     dims[1] = h / ratio;
@@ -536,8 +537,12 @@ class PetOutlinePass {
     }
     u.tMask.value = this._mask.texture;
     u.texel.value.set(1 / this._mask.width, 1 / this._mask.height);
-    // Uniform records hold any value (a number stored into one is boxed): written when it changes.
-    if (u.radius.value !== radius) u.radius.value = radius;
+    // Uniform records hold any value (a number stored into one is boxed): written when it changes, judged
+    // against the last one written, kept in `_dims[4]` (a comparison with the record's value can box too).
+    if (this._dims[4] !== radius) {
+      this._dims[4] = radius;
+      u.radius.value = radius;
+    }
     const rect = this._rect;
     const scissored = rect.known && !target;
     if (scissored) {
