@@ -125,7 +125,8 @@ for (const [label, ms] of [['wall time in the page', wall], ['renderer main-thre
   console.log(`${label}: pack ${spread(ms.pack)} ms, 95 blank 96 px PNG encodes ${spread(ms.blank)} ms`);
   console.log(`  ratio of medians ${ratio('pack').toFixed(2)}, per round ${spread(perRound, 2)} (goal <= 2): ${ratio('pack') <= 2 ? 'met' : 'NOT met'}`);
   console.log(`  drawing the ${info.pictures} pictures alone ${spread(ms.draw)} ms (${ratio('draw').toFixed(2)} x the blanks), `
-    + `PNG-encoding them alone ${spread(ms.encode)} ms (${ratio('encode').toFixed(2)} x)`);
+    + `PNG-encoding them alone ${spread(ms.encode)} ms (${ratio('encode').toFixed(2)} x); `
+    + `together ${(ratio('draw') + ratio('encode')).toFixed(2)} x, the floor of drawing and encoding each picture once`);
 }
 
 if (args.includes('--profile')) {
