@@ -4,7 +4,8 @@
 // of each process tree over a window, the frames drawn and the PSS of each tree. The states take turns in
 // every round (interleaved rounds); figures are medians with their spread (min..max). States: active (a key
 // every 150 ms on both sides), awake, asleep, hidden (the bare view hidden too), suspended (a minigame open),
-// passthrough (game-safe mode and a full-screen window in front, which needs the window manager of with-xvfb).
+// passthrough (game-safe mode and a full-screen window in front, which needs the window manager of with-xvfb;
+// covered by it, the pet page counts as hidden).
 // Goals: a hidden, suspended or passed-through pet <= 0.5 % of one core; awake and asleep no more frames than
 // the pacer's cadence and CPU per frame <= 1.2 x the bare view's; PSS <= 1.3 x.
 // Run: scripts/with-xvfb node bench/app/pet_window.bench.mjs [seconds per window, default 10] [rounds, default 3]
@@ -168,13 +169,15 @@ try {
     // A full-screen window in front with game-safe mode on.
     passthrough: {
       enter: async () => {
-        await markFrames();
         await invoke(pet, 'set_game_safe_mode', { enabled: true });
         game = spawn('xmessage', ['-name', 'pawvella-game', '-title', 'pawvella-game', 'game'], { stdio: 'ignore' });
         const id = await waitForWindow({ title: 'pawvella-game', timeoutMs: 5000 });
         await wmctrl('-i', '-r', id, '-b', 'add,fullscreen');
         await xdotool('windowactivate', '--sync', id);
         await waitUntil(async () => (await invoke(pet, 'get_game_passthrough_state')) === true, { timeoutMs: 5000, what: 'passthrough in force' });
+        // Covered, the page counts as hidden; frames are counted from then on.
+        await waitUntil(() => pet.evaluate(() => document.visibilityState === 'hidden'), { timeoutMs: 5000, what: 'the covered pet page hidden' });
+        await markFrames();
         pet.close();
       },
       leave: async () => {
