@@ -83,7 +83,7 @@ try {
 
   const barePort = await freePort();
   bare = spawn(bareBinary, [`${server.url}/bare-pet.html`], { env: { ...box.env, QTWEBENGINE_REMOTE_DEBUGGING: String(barePort) }, stdio: ['pipe', 'ignore', 'ignore'] });
-  const barePage = await openPageMatching(barePort, /bare-pet\.html/, { timeoutMs: 60000 });
+  let barePage = await openPageMatching(barePort, /bare-pet\.html/, { timeoutMs: 60000 });
   await waitUntil(() => barePage.evaluate(() => window.__bareReady === true).catch(() => false), { timeoutMs: 30000, what: 'the bare page' });
   await barePage.evaluate((c) => window.startBare(c), config);
   const bareSize = await barePage.evaluate(() => [innerWidth, innerHeight]);
@@ -130,17 +130,19 @@ try {
     active: { bare: true, enter: () => typing(true), leave: () => typing(false) },
     awake: { bare: true, enter: () => wakeBoth() },
     asleep: { bare: true, enter: () => Promise.all([pet.evaluate(sleepIn), barePage.evaluate(sleepIn)]), leave: () => wakeBoth() },
-    // The pet window hidden by the shell. DevTools stays off the page meanwhile (an open session keeps
-    // a page from being frozen and does work of its own).
+    // The pet window hidden by the shell. DevTools stays off both pages meanwhile (an open session keeps
+    // a page from being frozen, and the engine's compositor ticks at 60 Hz for a hidden page it watches).
     hidden: {
       enter: async () => {
         await markFrames();
         await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
         pet.close();
         bare.stdin.write('hide\n');
+        barePage.close();
       },
       leave: async () => {
         bare.stdin.write('show\n');
+        barePage = await openPageMatching(barePort, /bare-pet\.html/);
         pet = await openPageMatching(port, PET_URL);
         await framesSinceMark('hidden');
         await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));

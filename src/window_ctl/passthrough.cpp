@@ -34,6 +34,8 @@ void follow_cover(const WindowCtl& ctl, WindowSystem& windows, FullscreenCheck& 
   } else if (checked) {
     const NativeWindow pet = ctl.host->native_window(kPetLabel);
     covered = pet != kNoWindow && pet_covered_by_foreground(windows, pet);
+    if (pet != check.checked_pet) check.pet_covered = false;  // a window built again has a new page
+    check.checked_pet = pet;
   }
   if (covered == check.pet_covered) return;
   check.pet_covered = covered;

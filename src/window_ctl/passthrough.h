@@ -23,6 +23,7 @@ struct FullscreenCheck {
   int64_t last_check = -2000;  // loop milliseconds; the first check is due at once
   bool fullscreen = false;
   bool pet_covered = false;  // the pet's page was made hidden behind the full-screen window
+  NativeWindow checked_pet = kNoWindow;
 };
 
 // Step 1 of a round; answers whether the full-screen state changed at this round's check. While

@@ -177,6 +177,20 @@ TEST(Passthrough, APetAboveTheGameKeepsDrawing) {
   EXPECT_TRUE(t.page().empty());
 }
 
+TEST(Passthrough, APetWindowBuiltAgainWhileCoveredIsHiddenAgain) {
+  CoveredPet t;
+  t.step(0);
+  FakeWindow rebuilt;
+  rebuilt.id = 8;
+  rebuilt.facts = *t.world->facts(kPetWindow);
+  t.world->remove(kPetWindow);
+  t.world->add(rebuilt);
+  t.world->raise(t.game);
+  t.host->add_shell_window(kPetLabel, 8);
+  t.step(500);
+  EXPECT_EQ(t.page(), (std::vector<std::string>{"webview hidden pet", "webview hidden pet"}));
+}
+
 TEST(Passthrough, APetHiddenForAMinigameIsLeftToItsOwnShowAndHiddenAgainAfter) {
   CoveredPet t;
   t.step(0);
