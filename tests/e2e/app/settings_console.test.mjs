@@ -96,8 +96,9 @@ test('the settings console in the real app', { timeout: 180000 }, async (t) => {
   for (const tab of ['appearance', 'cursor', 'companion', 'audio', 'interact', 'window', 'system', 'sync']) {
     await page.evaluate((id) => window.pawvellaSettings.switchSettingsTab(id, { animate: false }), tab);
     if (tab === 'cursor') {
-      // The cursor card draws from the embedded sprite sheet once it has loaded.
-      await waitUntil(() => page.evaluate(() => import('./src/engine/cursorArtEngine.js?v=1').then((m) => m.isCursorSpriteLoaded('cat', 'meme'))),
+      // The cursor card draws from the embedded sprite sheet once it has loaded: until then every role's
+      // tile is the same placeholder disc.
+      await waitUntil(() => page.evaluate(() => new Set([...document.querySelectorAll('.cursor-role-tile canvas')].map((c) => c.toDataURL())).size > 1),
         { timeoutMs: 15000, intervalMs: 200, what: 'the cursor sprite sheet', describe });
     }
     await new Promise((r) => setTimeout(r, 900));
