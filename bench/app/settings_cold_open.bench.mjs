@@ -17,12 +17,22 @@ import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
 import { waitForWindow } from '../../tests/e2e/lib/x11.mjs';
 import { consoleDrawn, consoleStarted, firstFrameProbe, median, reportColdOpen, spread, stylesDrawn, stylesOnlyPage } from '../pages/lib/coldOpen.mjs';
 
-// CPU time (ns) of a process: every thread's run time from the scheduler.
-function processCpuNs(pid) {
-  let total = 0;
-  for (const tid of readdirSync(`/proc/${pid}/task`)) {
-    try { total += Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]); } catch { /* ended */ }
+// Run time (ns) of each thread of a process, from the scheduler.
+function threadTimes(pid) {
+  const times = new Map();
+  let tids = [];
+  try { tids = readdirSync(`/proc/${pid}/task`); } catch { /* ended */ }
+  for (const tid of tids) {
+    try { times.set(tid, Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0])); } catch { /* ended */ }
   }
+  return times;
+}
+
+// CPU time (ns) a process spent since `before` (its threadTimes): threads started since count whole, threads
+// ended since are left out (their last moments are lost, never counted negative).
+function cpuSince(pid, before) {
+  let total = 0;
+  for (const [tid, ns] of threadTimes(pid)) total += ns - (before.get(tid) ?? 0);
   return total;
 }
 
@@ -45,9 +55,9 @@ async function rendererOf(appPid, session) {
     }
   };
   walk(appPid);
-  const before = new Map(renderers.map((pid) => [pid, processCpuNs(pid)]));
+  const before = new Map(renderers.map((pid) => [pid, threadTimes(pid)]));
   await session.evaluate(() => { const t = performance.now(); while (performance.now() - t < 300); });
-  const gains = renderers.map((pid) => [pid, processCpuNs(pid) - before.get(pid)]).sort((x, y) => y[1] - x[1]);
+  const gains = renderers.map((pid) => [pid, cpuSince(pid, before.get(pid))]).sort((x, y) => y[1] - x[1]);
   if (!gains.length || gains[0][1] < 150e6) throw new Error('the page\'s renderer process was not found');
   return gains[0][0];
 }
@@ -133,9 +143,9 @@ try {
       await new Promise((r) => setTimeout(r, 500));
       await pet.evaluate(() => { window.__PAWVELLA_SHELL__.invoke('toggle_settings_window'); return true; });
       await new Promise((r) => setTimeout(r, 8000));  // start-up work, the freeze and collections settle
-      const t0 = processCpuNs(pid);
+      const t0 = threadTimes(pid);
       await new Promise((r) => setTimeout(r, hiddenSeconds * 1000));
-      hidden[which].push((processCpuNs(pid) - t0) / 1e9 / hiddenSeconds);
+      hidden[which].push(cpuSince(pid, t0) / 1e9 / hiddenSeconds);
       await box.launch().waitForExit(10000);  // shows the console window again, which thaws it
       session = await PageSession.open(target);
       await waitUntil(() => session.evaluate(() => document.visibilityState === 'visible').catch(() => false),
