@@ -6,7 +6,7 @@
 // folder of extra pages). One warm-up round is dropped; the ratio is taken per round, its median reported.
 // Goal: console <= 2 x the stylesheet page.
 // Then the console hidden against a blank page in the same window hidden the same way (goal: <= 1.1 x).
-// Run: scripts/with-xvfb node bench/app/settings_cold_open.bench.mjs [cold rounds, default 61] [hidden rounds, default 3] [seconds a round, default 4]
+// Run: scripts/with-xvfb node bench/app/settings_cold_open.bench.mjs [cold rounds, default 61] [hidden rounds, default 5] [seconds a round, default 12]
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -64,8 +64,8 @@ async function rendererOf(appPid, session) {
 
 const arg = (i, fallback) => (Number(process.argv[i]) > 0 ? Number(process.argv[i]) : fallback);
 const rounds = arg(2, 61);
-const hiddenRounds = arg(3, 3);
-const hiddenSeconds = arg(4, 4);
+const hiddenRounds = arg(3, 5);
+const hiddenSeconds = arg(4, 12);
 const root = fileURLToPath(new URL('../../frontend-dist', import.meta.url));
 const extra = mkdtempSync(join(tmpdir(), 'pawvella-bench-pages-'));
 writeFileSync(join(extra, 'bench-styles-only.html'), stylesOnlyPage(root));
