@@ -675,10 +675,113 @@ function solveCatEarPlacement({ earStyle = 'sleek', earScale = 1, earWidth = 1, 
   return p;
 }
 
+// Re-lays a `TubeGeometry` (open, built once) along `curve` in place, with the same numbers a new one would
+// get: lengths, tangents and frames into `scratch` (from `createTubeScratch`), positions and normals into the
+// existing attributes, and the bounding sphere recomputed into its own object.
+function createTubeScratch(THREE, tubularSegments, arcLengthDivisions = 200) {
+  const vecs = (n) => Array.from({ length: n }, () => new THREE.Vector3());
+  return {
+    lengths: new Float64Array(arcLengthDivisions + 1), a: new THREE.Vector3(), b: new THREE.Vector3(), P: new THREE.Vector3(),
+    normal: new THREE.Vector3(), vec: new THREE.Vector3(), mat: new THREE.Matrix4(),
+    tangents: vecs(tubularSegments + 1), normals: vecs(tubularSegments + 1), binormals: vecs(tubularSegments + 1),
+  };
+}
+
+function tubeUtoT(lengths, u) {
+  const il = lengths.length;
+  const target = u * lengths[il - 1];
+  let low = 0;
+  let high = il - 1;
+  while (low <= high) {
+    const i = Math.floor(low + (high - low) / 2);
+    const cmp = lengths[i] - target;
+    if (cmp < 0) low = i + 1;
+    else if (cmp > 0) high = i - 1;
+    else { high = i; break; }
+  }
+  if (lengths[high] === target) return high / (il - 1);
+  return (high + (target - lengths[high]) / (lengths[high + 1] - lengths[high])) / (il - 1);
+}
+
+function retraceTube(geometry, curve, radius, S) {
+  const segs = geometry.parameters.tubularSegments;
+  const radial = geometry.parameters.radialSegments;
+  const L = S.lengths;
+  const div = L.length - 1;
+  let last = curve.getPoint(0, S.a);
+  let cur = S.b;
+  let sum = 0;
+  L[0] = 0;
+  for (let p = 1; p <= div; p += 1) {
+    curve.getPoint(p / div, cur);
+    sum += cur.distanceTo(last);
+    L[p] = sum;
+    const was = last;
+    last = cur;
+    cur = was;
+  }
+  const { tangents: Ts, normals: Ns, binormals: Bs, normal, vec, mat } = S;
+  for (let i = 0; i <= segs; i += 1) {
+    const t = tubeUtoT(L, i / segs);
+    const t1 = t - 0.0001 < 0 ? 0 : t - 0.0001;
+    const t2 = t + 0.0001 > 1 ? 1 : t + 0.0001;
+    curve.getPoint(t1, S.a);
+    curve.getPoint(t2, S.b);
+    Ts[i].copy(S.b).sub(S.a).normalize().normalize();
+  }
+  const T0 = Ts[0];
+  let min = Number.MAX_VALUE;
+  const tx = Math.abs(T0.x);
+  const ty = Math.abs(T0.y);
+  const tz = Math.abs(T0.z);
+  if (tx <= min) { min = tx; normal.set(1, 0, 0); }
+  if (ty <= min) { min = ty; normal.set(0, 1, 0); }
+  if (tz <= min) normal.set(0, 0, 1);
+  vec.crossVectors(T0, normal).normalize();
+  Ns[0].crossVectors(T0, vec);
+  Bs[0].crossVectors(T0, Ns[0]);
+  for (let i = 1; i <= segs; i += 1) {
+    Ns[i].copy(Ns[i - 1]);
+    Bs[i].copy(Bs[i - 1]);
+    vec.crossVectors(Ts[i - 1], Ts[i]);
+    if (vec.length() > Number.EPSILON) {
+      vec.normalize();
+      Ns[i].applyMatrix4(mat.makeRotationAxis(vec, Math.acos(clamp(Ts[i - 1].dot(Ts[i]), -1, 1))));
+    }
+    Bs[i].crossVectors(Ts[i], Ns[i]);
+  }
+  const pos = geometry.attributes.position;
+  const nor = geometry.attributes.normal;
+  const pa = pos.array;
+  const na = nor.array;
+  let k = 0;
+  for (let i = 0; i <= segs; i += 1) {
+    const P = curve.getPoint(tubeUtoT(L, i / segs), S.P);
+    const N = Ns[i];
+    const B = Bs[i];
+    for (let j = 0; j <= radial; j += 1) {
+      const v = j / radial * Math.PI * 2;
+      const sin = Math.sin(v);
+      const cos = -Math.cos(v);
+      normal.x = cos * N.x + sin * B.x;
+      normal.y = cos * N.y + sin * B.y;
+      normal.z = cos * N.z + sin * B.z;
+      normal.normalize();
+      na[k] = normal.x; na[k + 1] = normal.y; na[k + 2] = normal.z;
+      pa[k] = P.x + radius * normal.x; pa[k + 1] = P.y + radius * normal.y; pa[k + 2] = P.z + radius * normal.z;
+      k += 3;
+    }
+  }
+  pos.needsUpdate = true;
+  nor.needsUpdate = true;
+  if (geometry.boundingSphere) geometry.computeBoundingSphere();
+  if (geometry.boundingBox) geometry.computeBoundingBox();
+}
+
 export {
   CAT_FORELEG_BASE_RADIUS, CAT_FORELEG_CLASSIC_PROFILE, CAT_FORELEG_BALANCED_PROFILE, CAT_FORELEG_THICKNESS_MIN,
   CAT_FORELEG_THICKNESS_MAX, CAT_HEAD_ELLIPSOID_R, CAT_EAR_HALF_WIDTH, CAT_EAR_HEIGHT, EAR_QUICK_PRESETS, EAR_SOLVER_PRESETS,
   makeSausage, createSausageScratch, shapeSausage, makeSpline, makeFacePatchGeometry, fillEllipsoidFacePatch, fillCatForelegRadii,
   computeCatForelegRadius, computeCatForelegRimRadius, computeCatSeatedClearZ, cushionFloorY, computeCatBodyHeightOffsets,
-  solveCatEarPlacement, measureCatEarSkullFit,
+  solveCatEarPlacement, measureCatEarSkullFit, createTubeScratch, retraceTube,
 };

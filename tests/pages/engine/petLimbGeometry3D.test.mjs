@@ -5,7 +5,7 @@ import * as THREE from 'three';
 import {
   makeSausage, createSausageScratch, shapeSausage, makeSpline, makeFacePatchGeometry, fillEllipsoidFacePatch,
   computeCatForelegRadius, computeCatBodyHeightOffsets, cushionFloorY, solveCatEarPlacement, measureCatEarSkullFit,
-  CAT_HEAD_ELLIPSOID_R,
+  CAT_HEAD_ELLIPSOID_R, createTubeScratch, retraceTube,
 } from '../../../frontend-dist/src/engine/petLimbGeometry3D.js';
 import { hidePawMeshesForBox, restoreHiddenBoxMeshes, shouldUprightArmOccludeLayeredNeck } from '../../../frontend-dist/src/engine/species/sharedRenderHelpers.js';
 
@@ -126,4 +126,26 @@ test('parcel-box paws hide and come back; upright arms occlude neck items in fro
   assert.equal(shouldUprightArmOccludeLayeredNeck(arm(1.4, 0.8), chest), true, 'low far in front');
   assert.equal(shouldUprightArmOccludeLayeredNeck(arm(1.5, 0.5), chest), false);
   assert.equal(shouldUprightArmOccludeLayeredNeck({ core: { visible: false }, foot: { visible: false } }, chest, { explicit: true }), false, 'hidden paw');
+});
+
+test('a tube re-laid in place has the numbers of a new TubeGeometry along the same curve', () => {
+  const arc = (cx, w, bend) => Array.from({ length: 13 }, (_, i) => {
+    const t = i / 12 - 0.5;
+    return new THREE.Vector3(cx + t * w, -bend * (1 - 4 * t * t) * 0.5, 0.6 - Math.abs(t) * 0.1);
+  });
+  const first = new THREE.CatmullRomCurve3(arc(0.2, 0.3, 0.08));
+  const geo = new THREE.TubeGeometry(first, 16, 0.025, 6, false);
+  geo.computeBoundingSphere();
+  const scratch = createTubeScratch(THREE, 16);
+  for (const [cx, w, bend, rad] of [[0.2, 0.3, 0.08, 0.025], [-0.3, 0.26, -0.05, 0.03], [0.1, 0.4, 0, 0.02]]) {
+    const curve = new THREE.CatmullRomCurve3(arc(cx, w, bend));
+    retraceTube(geo, curve, rad, scratch);
+    const fresh = new THREE.TubeGeometry(curve, 16, rad, 6, false);
+    for (const name of ['position', 'normal']) {
+      assert.deepEqual(Array.from(geo.attributes[name].array), Array.from(fresh.attributes[name].array), `${name} at cx ${cx}`);
+    }
+    fresh.computeBoundingSphere();
+    assert.ok(geo.boundingSphere.center.distanceTo(fresh.boundingSphere.center) < 1e-9, 'bounds follow the tube');
+    assert.equal(geo.attributes.position.version > 0, true);
+  }
 });

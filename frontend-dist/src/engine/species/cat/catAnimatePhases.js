@@ -21,7 +21,7 @@ import { stepYarnState, isYarnAtRest, pushPawOutsideYarn, YARN_R } from './catYa
 import { deformCatBodyCore, HEAD_R } from './catAnatomyAndRig.js?v=1';
 import { computeFurDynamicState } from './catBreedAndFur.js?v=1';
 import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate, updatePetChipsFrame } from '../../petInputAndChips.js?v=1';
-import { shapeSausage, fillEllipsoidFacePatch, fillCatForelegRadii } from '../../petLimbGeometry3D.js?v=1';
+import { shapeSausage, fillEllipsoidFacePatch, fillCatForelegRadii, createTubeScratch, retraceTube } from '../../petLimbGeometry3D.js?v=1';
 import { shouldSkipFacePatchUpdate } from '../../framePacer.js?v=1';
 import { random } from '../../random.js?v=1';
 
@@ -1404,21 +1404,23 @@ function updateCurvedEyeArc(r, e, which) {
   if (mesh && !changed) return mesh;
   const T = r.THREE;
   const radii = r._headRadii;
-  const pts = [];
+  // One curve per arc, its 13 points rewritten; the tube is built once and then re-laid in place.
+  const curve = mesh ? mesh.userData.curve : new T.CatmullRomCurve3(Array.from({ length: 13 }, () => new T.Vector3()));
+  const pts = curve.points;
   for (let i = 0; i <= 12; i += 1) {
     const t = i / 12 - 0.5;
     const x = clamp(cx + t * width, -0.78, 0.78);
     const y = clamp(cy - bend * (1 - 4 * t * t) * 0.5, -0.58, 0.58);
     const zz = radii[2] * Math.sqrt(Math.max(0.03, 1 - (x / radii[0]) ** 2 - (y / radii[1]) ** 2));
-    pts.push(new T.Vector3(x, y, zz + 0.019));
+    pts[i].set(x, y, zz + 0.019);
   }
-  const geo = new T.TubeGeometry(new T.CatmullRomCurve3(pts), 16, rad, 6, false);
   if (mesh) {
-    mesh.geometry.dispose();
-    mesh.geometry = geo;
+    retraceTube(mesh.geometry, curve, rad, mesh.userData.tubeScratch);
   } else {
-    mesh = new T.Mesh(geo, r.M.shut);
+    mesh = new T.Mesh(new T.TubeGeometry(curve, 16, rad, 6, false), r.M.shut);
     mesh.renderOrder = 9;
+    mesh.userData.curve = curve;
+    mesh.userData.tubeScratch = createTubeScratch(T, 16);
     const caps = [0, 1].map(() => new T.Mesh(r._unitSphere, r.M.shut));
     mesh.userData.caps = caps;
     mesh.add(...caps);
@@ -1427,7 +1429,8 @@ function updateCurvedEyeArc(r, e, which) {
   }
   mesh.userData.caps[0].position.copy(pts[0]);
   mesh.userData.caps[1].position.copy(pts[12]);
-  for (const c of mesh.userData.caps) c.scale.setScalar(rad);
+  mesh.userData.caps[0].scale.setScalar(rad);
+  mesh.userData.caps[1].scale.setScalar(rad);
   return mesh;
 }
 
