@@ -675,16 +675,55 @@ function solveCatEarPlacement({ earStyle = 'sleek', earScale = 1, earWidth = 1, 
   return p;
 }
 
-// Re-lays a `TubeGeometry` (open, built once) along `curve` in place, with the same numbers a new one would
+// Re-lays a `TubeGeometry` (open, built once) along an open centripetal `CatmullRomCurve3` in place, with the same numbers a new one would
 // get: lengths, tangents and frames into `scratch` (from `createTubeScratch`), positions and normals into the
 // existing attributes, and the bounding sphere recomputed into its own object.
 function createTubeScratch(THREE, tubularSegments, arcLengthDivisions = 200) {
   const vecs = (n) => Array.from({ length: n }, () => new THREE.Vector3());
   return {
-    lengths: new Float64Array(arcLengthDivisions + 1), a: new THREE.Vector3(), b: new THREE.Vector3(), P: new THREE.Vector3(),
+    f: new Float64Array(4), lengths: new Float64Array(arcLengthDivisions + 1), a: new THREE.Vector3(), b: new THREE.Vector3(), P: new THREE.Vector3(),
     normal: new THREE.Vector3(), vec: new THREE.Vector3(), mat: new THREE.Matrix4(),
     tangents: vecs(tubularSegments + 1), normals: vecs(tubularSegments + 1), binormals: vecs(tubularSegments + 1),
   };
+}
+
+// A point of an open centripetal Catmull-Rom curve through `pts`, as three.js computes it, at the parameter in
+// f[0], written to f[1..3] (numbers through a typed array: passed or returned one by one they are boxed).
+function catmullPointInto(pts, f) {
+  const l = pts.length;
+  const p = (l - 1) * f[0];
+  let ip = Math.floor(p);
+  let w = p - ip;
+  if (w === 0 && ip === l - 1) { ip = l - 2; w = 1; }
+  const a = pts[ip];
+  const b = pts[ip + 1];
+  let x0; let y0; let z0; let x3; let y3; let z3;
+  if (ip > 0) { const q = pts[ip - 1]; x0 = q.x; y0 = q.y; z0 = q.z; } else {
+    x0 = pts[0].x - pts[1].x + pts[0].x; y0 = pts[0].y - pts[1].y + pts[0].y; z0 = pts[0].z - pts[1].z + pts[0].z;
+  }
+  if (ip + 2 < l) { const q = pts[ip + 2]; x3 = q.x; y3 = q.y; z3 = q.z; } else {
+    const e = pts[l - 1];
+    const d = pts[l - 2];
+    x3 = e.x - d.x + e.x; y3 = e.y - d.y + e.y; z3 = e.z - d.z + e.z;
+  }
+  const x1 = a.x; const y1 = a.y; const z1 = a.z; const x2 = b.x; const y2 = b.y; const z2 = b.z;
+  let dt0 = Math.pow((x0 - x1) * (x0 - x1) + (y0 - y1) * (y0 - y1) + (z0 - z1) * (z0 - z1), 0.25);
+  let dt1 = Math.pow((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2) + (z1 - z2) * (z1 - z2), 0.25);
+  let dt2 = Math.pow((x2 - x3) * (x2 - x3) + (y2 - y3) * (y2 - y3) + (z2 - z3) * (z2 - z3), 0.25);
+  if (dt1 < 1e-4) dt1 = 1.0;
+  if (dt0 < 1e-4) dt0 = dt1;
+  if (dt2 < 1e-4) dt2 = dt1;
+  const w2 = w * w;
+  const w3 = w2 * w;
+  for (let c = 0; c < 3; c += 1) {
+    const v0 = c === 0 ? x0 : c === 1 ? y0 : z0;
+    const v1 = c === 0 ? x1 : c === 1 ? y1 : z1;
+    const v2 = c === 0 ? x2 : c === 1 ? y2 : z2;
+    const v3 = c === 0 ? x3 : c === 1 ? y3 : z3;
+    const t1 = ((v1 - v0) / dt0 - (v2 - v0) / (dt0 + dt1) + (v2 - v1) / dt1) * dt1;
+    const t2 = ((v2 - v1) / dt1 - (v3 - v1) / (dt1 + dt2) + (v3 - v2) / dt2) * dt1;
+    f[1 + c] = v1 + t1 * w + (-3 * v1 + 3 * v2 - 2 * t1 - t2) * w2 + (2 * v1 - 2 * v2 + t1 + t2) * w3;
+  }
 }
 
 function tubeUtoT(lengths, u) {
@@ -706,16 +745,21 @@ function tubeUtoT(lengths, u) {
 function retraceTube(geometry, curve, radius, S) {
   const segs = geometry.parameters.tubularSegments;
   const radial = geometry.parameters.radialSegments;
+  const pts = curve.points;
   const L = S.lengths;
+  const f = S.f;
   const div = L.length - 1;
-  let last = curve.getPoint(0, S.a);
+  f[0] = 0;
+  catmullPointInto(pts, f);
+  S.a.set(f[1], f[2], f[3]);
+  let last = S.a;
   let cur = S.b;
-  let sum = 0;
   L[0] = 0;
   for (let p = 1; p <= div; p += 1) {
-    curve.getPoint(p / div, cur);
-    sum += cur.distanceTo(last);
-    L[p] = sum;
+    f[0] = p / div;
+    catmullPointInto(pts, f);
+    cur.set(f[1], f[2], f[3]);
+    L[p] = L[p - 1] + cur.distanceTo(last);
     const was = last;
     last = cur;
     cur = was;
@@ -723,10 +767,12 @@ function retraceTube(geometry, curve, radius, S) {
   const { tangents: Ts, normals: Ns, binormals: Bs, normal, vec, mat } = S;
   for (let i = 0; i <= segs; i += 1) {
     const t = tubeUtoT(L, i / segs);
-    const t1 = t - 0.0001 < 0 ? 0 : t - 0.0001;
-    const t2 = t + 0.0001 > 1 ? 1 : t + 0.0001;
-    curve.getPoint(t1, S.a);
-    curve.getPoint(t2, S.b);
+    f[0] = t - 0.0001 < 0 ? 0 : t - 0.0001;
+    catmullPointInto(pts, f);
+    S.a.set(f[1], f[2], f[3]);
+    f[0] = t + 0.0001 > 1 ? 1 : t + 0.0001;
+    catmullPointInto(pts, f);
+    S.b.set(f[1], f[2], f[3]);
     Ts[i].copy(S.b).sub(S.a).normalize().normalize();
   }
   const T0 = Ts[0];
@@ -756,7 +802,9 @@ function retraceTube(geometry, curve, radius, S) {
   const na = nor.array;
   let k = 0;
   for (let i = 0; i <= segs; i += 1) {
-    const P = curve.getPoint(tubeUtoT(L, i / segs), S.P);
+    f[0] = tubeUtoT(L, i / segs);
+    catmullPointInto(pts, f);
+    const P = S.P.set(f[1], f[2], f[3]);
     const N = Ns[i];
     const B = Bs[i];
     for (let j = 0; j <= radial; j += 1) {
