@@ -464,7 +464,9 @@ class LiquidBlackCatRenderer {
     const spread = kind === 'heart' ? 22 : kind === 'moon' ? 16 : 0;
     const world = kind === 'sweat' ? 0.1 : kind === 'anger' ? 0.14 : 0;
     this._particles = this._particles || [];
-    this._particles.push({ kind, el, age: 0, life, dx: (random() * 2 - 1) * spread, wx: (random() * 2 - 1) * world });
+    this._particles.push({
+      kind, el, age: 0, life, dx: (random() * 2 - 1) * spread, wx: (random() * 2 - 1) * world, kx: NaN, ky: NaN, ks: NaN, ko: NaN,
+    });
   }
 
   _stepParticles(F) {
@@ -503,8 +505,21 @@ class LiquidBlackCatRenderer {
       o.life = p.life;
       o.stageW = F.w;
       const pos = computeCatParticleScreenPos(p.kind, ctx.project, o, ctx.pos);
-      p.el.style.transform = `translate(${(pos.x + p.dx).toFixed(1)}px, ${pos.y.toFixed(1)}px) translate(-50%, -50%) scale(${pos.scale.toFixed(3)})`;
-      p.el.style.opacity = pos.opacity.toFixed(3);
+      // Style strings are written only when their rounded numbers change.
+      const kx = Math.round((pos.x + p.dx) * 10);
+      const ky = Math.round(pos.y * 10);
+      const ks = Math.round(pos.scale * 1000);
+      if (kx !== p.kx || ky !== p.ky || ks !== p.ks) {
+        p.kx = kx;
+        p.ky = ky;
+        p.ks = ks;
+        p.el.style.transform = `translate(${(kx / 10).toFixed(1)}px, ${(ky / 10).toFixed(1)}px) translate(-50%, -50%) scale(${(ks / 1000).toFixed(3)})`;
+      }
+      const ko = Math.round(pos.opacity * 1000);
+      if (ko !== p.ko) {
+        p.ko = ko;
+        p.el.style.opacity = (ko / 1000).toFixed(3);
+      }
     }
     ctx.p = null;
     ctx.F = null;

@@ -675,9 +675,9 @@ function solveCatEarPlacement({ earStyle = 'sleek', earScale = 1, earWidth = 1, 
   return p;
 }
 
-// Re-lays a `TubeGeometry` (open, built once) along an open centripetal `CatmullRomCurve3` in place, with the same numbers a new one would
-// get: lengths, tangents and frames into `scratch` (from `createTubeScratch`), positions and normals into the
-// existing attributes, and the bounding sphere recomputed into its own object.
+// Re-lays a `TubeGeometry` (open, built once) along an open centripetal `CatmullRomCurve3` in place, with
+// the numbers a new one would get: lengths, tangents and frames into `scratch` (from `createTubeScratch`),
+// positions and normals into the existing attributes, the bounds recomputed into their own objects.
 function createTubeScratch(THREE, tubularSegments, arcLengthDivisions = 200) {
   const vecs = (n) => Array.from({ length: n }, () => new THREE.Vector3());
   return {
