@@ -8,7 +8,8 @@
 // Allocations are sampled in several runs (objects collected again included), each naming its sites with
 // three frames of their stack; the renderer's own records are checked for fast properties (a record in
 // dictionary mode boxes every number stored into it).
-// Run: node bench/pages/catFrame.bench.mjs [rounds, default 15] [frames per round, default 16] [sampling runs, default 3]
+// Run: [CAT_BENCH_JS_FLAGS=...] node bench/pages/catFrame.bench.mjs [rounds, default 15] [frames per round, default 16]
+//   [sampling runs, default 3] [undrawn warm-up frames, default 20000]
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { launchChromium, CHROMIUM_ARGS } from '../../tests/e2e/lib/chromium.mjs';
@@ -17,25 +18,33 @@ import { openIsolatedPage, installBenchKit, measureRatios, sampleAllocations, fm
 const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 15;
 const framesPerRound = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 16;
 const samplingRuns = Number(process.argv[4]) > 0 ? Number(process.argv[4]) : 3;
+// Undrawn frames before sampling: about 3,000 leave most phase functions at V8's middle tier (Maglev), which
+// boxes numbers the top tier keeps unboxed; 20,000 let them settle, as in a pet up for some minutes.
+const warmFrames = Number(process.argv[5]) > 0 ? Number(process.argv[5]) : 20000;
 const fromRepo = (p) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
 const RENDERER_MODULES = /\/src\/engine\/(?!stateMachine|state\/|random|petTimingTables)[^?]+\.js/;
 const SAMPLED_FRAMES = 400;
 
 const server = await startStaticServer([fromRepo('tests/fixtures/pages'), fromRepo('frontend-dist')]);
-const browser = await launchChromium({ args: [...CHROMIUM_ARGS, '--js-flags=--allow-natives-syntax'] });
+// CAT_BENCH_JS_FLAGS adds V8 flags (to tell the tiers' shares apart, e.g. --no-maglev).
+const jsFlags = ['--allow-natives-syntax', ...(process.env.CAT_BENCH_JS_FLAGS || '').split(/\s+/).filter(Boolean)];
+const browser = await launchChromium({ args: [...CHROMIUM_ARGS, `--js-flags=${jsFlags.join(',')}`] });
 const page = await openIsolatedPage(browser, `${server.url}/pose-gallery.html`, { width: 420, height: 330 });
 await page.waitForFunction(() => Array.isArray(window.POSE_NAMES));
 await installBenchKit(page);
 
-// Builds a cat on a paused scheduler and the bare scene; registers the steps: `bare`, and per scenario the
+// Builds a cat through the renderer host, on a paused scheduler, and the bare scene; registers the steps: `bare`, and per scenario the
 // renderer alone (the machine's tick answers its last flags) and the whole frame (`<kind>Whole`).
 const isolated = await page.evaluate(async () => {
   const { PetStateMachine } = await import('/src/engine/stateMachine.js?v=1');
-  const { LiquidBlackCatRenderer } = await import('/src/engine/liquidCatRenderer.js?v=1');
+  const { PetRenderer } = await import('/src/engine/petRenderer.js?v=1');
   const config = { skin: 'liquid_black', petOutline: true, showKeyChips: false };
   let t = performance.now();
   const sm = new PetStateMachine(config, {}, t);
-  const r = new LiquidBlackCatRenderer(document.getElementById('stage'), sm, config, {});
+  // Driven through the renderer host as the pet page drives it; the frames come from the cat's own loop.
+  const host = new PetRenderer(document.getElementById('stage'), sm, config, {});
+  await host.ready;
+  const r = host.active;
   r._frameScheduler.setPaused(true);
   const tick = sm.tick.bind(sm);
   let lastFlags = tick(0.016, t);
@@ -50,8 +59,13 @@ const isolated = await page.evaluate(async () => {
     r._animate(t);
   };
   const scenarios = {
+    // A pointer move per frame: the native drag's event (a fresh record, as the page's listener passes it)
+    // and the page-side drag's motion.
     drag(i) {
-      r.updateDragMotion(3 * Math.sin(i * 0.11), 0.5 * Math.cos(i * 0.07), 0.3, 0.1);
+      const vx = 3 * Math.sin(i * 0.11);
+      const vy = 0.5 * Math.cos(i * 0.07);
+      host.setDragState(true, { vx, vy });
+      host.updateDragMotion(vx, vy, 0.3, 0.1);
       frame(16);
     },
     groove(i) {
@@ -64,8 +78,8 @@ const isolated = await page.evaluate(async () => {
     },
   };
   const setup = {
-    drag() { sm.setDragging(true, t); r.setDragState(true); },
-    groove() { sm.setDragging(false, t); r.setDragState(false); },
+    drag() { sm.setDragging(true, t); host.setDragState(true); },
+    groove() { sm.setDragging(false, t); host.setDragState(false); },
     skipped() {
       sm.enterSleep(t, { manual: true });
       for (let i = 0; i < 200; i += 1) frame(16);
@@ -101,11 +115,39 @@ const isolated = await page.evaluate(async () => {
       for (const key of Object.keys(o)) visit(`${name}.${key}`, o[key], depth + 1);
     };
     visit('renderer', r, 0);
+    visit('host', host, 0);
     return out;
   };
+  // The frame's functions not yet compiled by the top tier (TurboFan): the bit that tier sets is read off a
+  // probe function optimised on purpose (the status bits differ between V8 versions).
+  const status = new Function('f', 'return %GetOptimizationStatus(f)');
+  const probeAt = (how) => {
+    // A source of its own per probe: closures of one source share their compiled code.
+    const probe = new Function('x', `return x + 1; // ${how}`);
+    new Function('f', '%PrepareFunctionForOptimization(f)')(probe);
+    probe(1);
+    probe(2);
+    if (how) new Function('f', `%${how}(f)`)(probe);
+    probe(3);
+    return status(probe);
+  };
+  let middle = 0;
+  try {
+    middle = probeAt('OptimizeMaglevOnNextCall');
+  } catch {
+    // No middle tier in this V8.
+  }
+  const topTier = probeAt('OptimizeFunctionOnNextCall') & ~middle & ~probeAt(null) & ~1;
+  const Phases = await import('/src/engine/species/cat/catAnimatePhases.js?v=1');
+  const frameFunctions = [
+    ...Object.keys(Phases).filter((name) => /^(step|build|prepare)Cat/.test(name)).map((name) => [name, Phases[name]]),
+    ['_animate', r._animate], ['_draw', r._draw], ['outline render', r.outlinePass && r.outlinePass.render],
+  ].filter(([, fn]) => typeof fn === 'function');
+  const belowTopTier = () => frameFunctions.filter(([, fn]) => !(status(fn) & topTier)).map(([name]) => name);
   window.bench = {
     meshes,
     slowRecords,
+    belowTopTier,
     start(kind) {
       sm.tick = liveTick;
       setup[kind]();
@@ -147,7 +189,7 @@ for (const kind of ['drag', 'groove', 'skipped']) {
     + `whole frame with the tick ${fmtUs(m[`${kind}Whole`].ms)} = ${fmtRatio(m[`${kind}Whole`])}`);
   verdicts.push(own.ratio <= limit);
   if (kind !== 'skipped') {
-    await page.evaluate((k) => window.bench.warmWithoutDrawing(k, 3000), kind);
+    await page.evaluate(({ k, n }) => window.bench.warmWithoutDrawing(k, n), { k: kind, n: warmFrames });
     for (let run = 1; run <= samplingRuns; run += 1) {
       const alloc = await sampleAllocations(page, {
         modules: RENDERER_MODULES,
@@ -157,6 +199,8 @@ for (const kind of ['drag', 'groove', 'skipped']) {
         interval: 256,
         stack: 3,
       });
+      const below = await page.evaluate(() => window.bench.belowTopTier());
+      if (run === 1) console.log(`  frame functions below the top tier when sampled: ${below.length ? below.join(', ') : 'none'}`);
       console.log(`  run ${run}: bytes allocated by the renderer's modules per frame (sampled, ${SAMPLED_FRAMES} frames, collected ones included): ${alloc.perFrame.toFixed(1)}`);
       for (const [where, bytes] of alloc.sites.slice(0, 12)) console.log(`    ${bytes.toFixed(1)} B/frame  ${where}`);
       for (const [where, bytes] of alloc.viaOthers.slice(0, 4)) console.log(`    (context) ${bytes.toFixed(1)} B/frame in three.js under ${where}`);

@@ -60,6 +60,15 @@ const info = await page.evaluate(async (steps) => {
       seen.add(png);
     });
   }
+  // How many PNGs one pack encodes (pictures repeated by its motion are encoded once).
+  const toDataURL = HTMLCanvasElement.prototype.toDataURL;
+  let encodes = 0;
+  HTMLCanvasElement.prototype.toDataURL = function count(...a) {
+    encodes += 1;
+    return toDataURL.apply(this, a);
+  };
+  await art.generateCursorPackPayload(profile, options);
+  HTMLCanvasElement.prototype.toDataURL = toDataURL;
   const blank = canvas(96);
   const one = canvas(96);
   const oneCtx = one.getContext('2d', { willReadFrequently: true });
@@ -92,7 +101,7 @@ const info = await page.evaluate(async (steps) => {
     },
   };
   for (const name of steps) await run[name]();  // warm
-  return { pictures: pictures.length };
+  return { pictures: pictures.length, encodes };
 }, steps);
 
 const wall = Object.fromEntries(steps.map((s) => [s, []]));
@@ -109,14 +118,15 @@ for (let r = 0; r < rounds; r++) {
 const sorted = (v) => [...v].sort((x, y) => x - y);
 const median = (v) => sorted(v)[Math.floor(v.length / 2)];
 const spread = (v, digits = 1) => `${median(v).toFixed(digits)} [${sorted(v)[0].toFixed(digits)}-${sorted(v).at(-1).toFixed(digits)}]`;
-console.log(`cursor pack 48 px: 95 frames, ${info.pictures} distinct pictures drawn and encoded; median [min-max] of ${rounds} rounds`);
+console.log(`cursor pack 48 px: 95 frames, ${info.pictures} distinct pictures, ${info.encodes} PNG encodes; median [min-max] of ${rounds} rounds`);
 for (const [label, ms] of [['wall time in the page', wall], ['renderer main-thread CPU', cpu]]) {
   const ratio = (s) => median(ms[s]) / median(ms.blank);
   const perRound = ms.pack.map((v, i) => v / ms.blank[i]);
   console.log(`${label}: pack ${spread(ms.pack)} ms, 95 blank 96 px PNG encodes ${spread(ms.blank)} ms`);
   console.log(`  ratio of medians ${ratio('pack').toFixed(2)}, per round ${spread(perRound, 2)} (goal <= 2): ${ratio('pack') <= 2 ? 'met' : 'NOT met'}`);
   console.log(`  drawing the ${info.pictures} pictures alone ${spread(ms.draw)} ms (${ratio('draw').toFixed(2)} x the blanks), `
-    + `PNG-encoding them alone ${spread(ms.encode)} ms (${ratio('encode').toFixed(2)} x)`);
+    + `PNG-encoding them alone ${spread(ms.encode)} ms (${ratio('encode').toFixed(2)} x); `
+    + `together ${(ratio('draw') + ratio('encode')).toFixed(2)} x, the floor of drawing and encoding each picture once`);
 }
 
 if (args.includes('--profile')) {

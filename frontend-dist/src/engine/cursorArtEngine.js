@@ -11,8 +11,7 @@ const TAU = Math.PI * 2;
 const FONT = (px) => `900 ${px}px system-ui, -apple-system, sans-serif`;
 
 const sheets = new Map();  // "style/species" -> {image, pending, failedAt}
-let _work = null;
-let _mask = null;
+let _shared = null;  // {work, mask, w, k}: the two canvases with their 2D contexts
 
 const nowMs = () => (globalThis.performance ? performance.now() : Date.now());
 const speciesOf = (species) => (CURSOR_SPECIES_IDS.includes(species) ? species : 'cat');
@@ -35,12 +34,15 @@ function makeCanvas(size, { element = false } = {}) {
 const context2d = (canvas) => canvas.getContext('2d', { willReadFrequently: true });
 
 function sharedCanvases() {
-  if (!_work) {
-    _work = makeCanvas(SIZE);
-    _mask = makeCanvas(SIZE);
+  if (!_shared) {
+    const work = makeCanvas(SIZE);
+    const mask = makeCanvas(SIZE);
+    const w = work && context2d(work);
+    const k = mask && context2d(mask);
+    if (!w || !k) throw new Error('Canvas 2D is unavailable in this environment');
+    _shared = { work, mask, w, k };
   }
-  if (!_work || !_mask) throw new Error('Canvas 2D is unavailable in this environment');
-  return { work: _work, mask: _mask };
+  return _shared;
 }
 
 function sheetUrl(style, species) {
@@ -134,12 +136,12 @@ function questionBadge(ctx, x, y, accent) {
   ctx.restore();
 }
 
-function butterfly(ctx, x, y, t, accent) {
-  const s = Math.sin(TAU * t);
+// n = sin(2 pi t), f = sin(4 pi t) of the frame.
+function butterfly(ctx, x, y, n, f, accent) {
   ctx.save();
-  ctx.translate(x, y + 2 * s);
-  ctx.rotate(-0.2 + 0.12 * s);
-  const flap = 0.62 + 0.38 * Math.abs(Math.sin(2 * TAU * t));
+  ctx.translate(x, y + 2 * n);
+  ctx.rotate(-0.2 + 0.12 * n);
+  const flap = 0.62 + 0.38 * Math.abs(f);
   ctx.fillStyle = accent;
   for (const side of [-1, 1]) {
     ctx.save();
@@ -274,7 +276,7 @@ function drawMeme(ctx, sheet, id, m, profile) {
       questionBadge(ctx, 102, 34 - 4.5 * h, A);
       return;
     case 'cross':
-      butterfly(ctx, 24, 22, t, A);
+      butterfly(ctx, 24, 22, n, f, A);
       drawCell(ctx, sheet, 4, { cx: 74, cy: 76 + 1.8 * f, size: 92, sx: 1 + 0.032 * f, sy: 1 - 0.032 * f, rot: -0.04 + 0.03 * f });
       return;
     case 'hand': {
@@ -411,20 +413,28 @@ function drawLiquid(ctx, sheet, id, m, profile) {
   }
 }
 
+// n and f rounded to 1e-12, so that frames whose motion is the same up to rounding (sin(pi) against 0, say)
+// draw from the same numbers, and so the same picture.
+const settle = (v) => Math.round(v * 1e12) / 1e12 + 0;
+
 function frameMotion(count, index) {
   const t = index / count;
-  const n = Math.sin(TAU * t);
-  return { t, n, f: Math.sin(2 * TAU * t), h: Math.abs(n) };
+  const n = settle(Math.sin(TAU * t));
+  return { t, n, f: settle(Math.sin(2 * TAU * t)), h: Math.abs(n) };
 }
 
-// Roles whose drawing follows t itself (letters, dots, butterfly, star); the others follow n and f only,
-// so that their frames with equal n and f are the same picture.
-const DRAWN_BY_TIME = new Set(['busy', 'work', 'cross', 'alternate']);
+// What each role's drawing follows besides the look: t itself (letters, dots, star), n and f, or f alone; every
+// other role follows n alone (h is |n|). Frames with the same values are the same picture.
+const FOLLOWS = {
+  meme: { busy: 't', work: 't', cross: 'nf', unavailable: 'f' },
+  liquid: { busy: 't', work: 't', alternate: 't', cross: 'f', unavailable: 'f' },
+};
 
-function motionKey(role, index) {
-  if (DRAWN_BY_TIME.has(role.id)) return `t${index}`;
+function motionKey(style, role, index) {
   const { n, f } = frameMotion(role.frames, index);
-  return `${Math.round(n * 1e9)},${Math.round(f * 1e9)}`;
+  const follows = FOLLOWS[style][role.id] ?? 'n';
+  if (follows === 't') return `t${index}`;
+  return follows === 'nf' ? `${n},${f}` : `${follows === 'f' ? f : n}`;
 }
 
 function renderCursorFrame(ctx, roleId, frameIndex, profile = {}, { styleId = 'meme', outlineMode = 'none', showHotspot = false } = {}) {
@@ -433,8 +443,7 @@ function renderCursorFrame(ctx, roleId, frameIndex, profile = {}, { styleId = 'm
   const count = role.frames;
   const index = ((Math.trunc(Number(frameIndex) || 0) % count) + count) % count;
   const m = { ...frameMotion(count, index), A: profile.accent || '#f5a638' };
-  const { work, mask } = sharedCanvases();
-  const w = context2d(work);
+  const { work, mask, w, k } = sharedCanvases();
   w.setTransform(1, 0, 0, 1, 0, 0);
   w.clearRect(0, 0, SIZE, SIZE);
   const species = speciesOf(profile.species);
@@ -453,7 +462,6 @@ function renderCursorFrame(ctx, roleId, frameIndex, profile = {}, { styleId = 'm
   ctx.scale(target.width / SIZE, target.height / SIZE);
   const outline = computeAdaptiveOutlineColor(profile.fur, outlineMode);
   if (outline) {
-    const k = context2d(mask);
     k.setTransform(1, 0, 0, 1, 0, 0);
     k.globalCompositeOperation = 'source-over';
     k.clearRect(0, 0, SIZE, SIZE);
@@ -521,7 +529,7 @@ async function generateCursorPackPayload(profile = {}, options = {}) {
     const framesPngB64 = [];
     const drawn = new Map();  // a frame whose motion repeats an earlier one's is drawn and encoded once
     for (let i = 0; i < role.frames; i++) {
-      const key = motionKey(role, i);
+      const key = motionKey(style, role, i);
       if (!drawn.has(key)) {
         renderCursorFrame(ctx, role.id, i, profile, { styleId: style, outlineMode: options.outlineMode ?? 'none' });
         drawn.set(key, await canvasToBase64(canvas));

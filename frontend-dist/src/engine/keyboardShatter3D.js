@@ -8,9 +8,11 @@ const NO_OPTS = Object.freeze({});
 const T = CAT_INTERACTION_TUNING;
 const GRAVITY = 16.2;
 const CRACK = Object.freeze([[-0.04, -1], [0.09, -0.54], [-0.11, -0.12], [0.1, 0.28], [-0.06, 0.68], [0.05, 1]]);
+// Rotation limits per axis. Not keyed x, y, z: every plain object literal { x, y, z } shares one hidden
+// class, and arrays in it would make all their fields hold any value, boxing each number stored.
 const HALF_LIMITS = Object.freeze({
-  L: Object.freeze({ x: [-0.35, 0.35], y: [-0.42, 0.42], z: [-0.28, 0.36] }),
-  R: Object.freeze({ x: [-0.35, 0.35], y: [-0.42, 0.42], z: [-0.36, 0.28] }),
+  L: Object.freeze({ aboutX: [-0.35, 0.35], aboutY: [-0.42, 0.42], aboutZ: [-0.28, 0.36] }),
+  R: Object.freeze({ aboutX: [-0.35, 0.35], aboutY: [-0.42, 0.42], aboutZ: [-0.36, 0.28] }),
 });
 const FLOOR = Object.freeze({ half: 0, key: 0.055, chip: 0.03 });
 const RESTITUTION = Object.freeze({ half: 0.28, key: 0.36, chip: 0.35 });
@@ -252,7 +254,7 @@ class KeyboardShatterController {
     b.object.position.copy(b.pos);
     if (side) {
       const lim = HALF_LIMITS[side];
-      b.object.rotation.set(clamp(b.rot.x, lim.x[0], lim.x[1]), clamp(b.rot.y, lim.y[0], lim.y[1]), clamp(b.rot.z, lim.z[0], lim.z[1]));
+      b.object.rotation.set(clamp(b.rot.x, lim.aboutX[0], lim.aboutX[1]), clamp(b.rot.y, lim.aboutY[0], lim.aboutY[1]), clamp(b.rot.z, lim.aboutZ[0], lim.aboutZ[1]));
     } else b.object.rotation.set(b.rot.x, b.rot.y, b.rot.z);
   }
 

@@ -362,6 +362,8 @@ class LiquidBlackCatRenderer {
   }
 
   setDragState(active, opts = {}) {
+    // The page repeats the state on every native drag move: nothing to build then.
+    if (!!active === !!this.isDragging) return;
     setPetDragState(this, active, { species: 'cat', grabbingCursor: true, ...(opts || {}) });
   }
 
@@ -468,7 +470,24 @@ class LiquidBlackCatRenderer {
   _stepParticles(F) {
     const list = this._particles;
     if (!list || !list.length) return;
-    const v = this._partV || (this._partV = new this.THREE.Vector3());
+    // The projector, its records and the options are made once and read this particle and frame from `ctx`
+    // (a closure and literals per particle per frame would allocate); the style strings are still new.
+    const ctx = this._partCtx || (this._partCtx = {
+      v: new this.THREE.Vector3(), p: null, F: null, at: { x: 0.5, y: 0.5 }, pos: { x: 0.5, y: 0.5, scale: 1, opacity: 1 },
+      opts: { deskDir: 1, age: 0.5, life: 1, stageW: 420 },
+      project: (ox, oy) => {
+        const c = this._partCtx;
+        const v = c.v;
+        this.head.getWorldPosition(v);
+        v.x += ox + c.p.wx;
+        v.y += oy;
+        v.project(this.camera);
+        c.at.x = ((v.x + 1) / 2) * c.F.w;
+        c.at.y = ((1 - v.y) / 2) * c.F.h;
+        return c.at;
+      },
+    });
+    ctx.F = F;
     for (let i = list.length - 1; i >= 0; i -= 1) {
       const p = list[i];
       p.age += F.dt * 1000;
@@ -477,16 +496,18 @@ class LiquidBlackCatRenderer {
         list.splice(i, 1);
         continue;
       }
-      const pos = computeCatParticleScreenPos(p.kind, (ox, oy) => {
-        this.head.getWorldPosition(v);
-        v.x += ox + p.wx;
-        v.y += oy;
-        v.project(this.camera);
-        return { x: ((v.x + 1) / 2) * F.w, y: ((1 - v.y) / 2) * F.h };
-      }, { deskDir: this.DESK_DIR, age: p.age, life: p.life, stageW: F.w });
+      ctx.p = p;
+      const o = ctx.opts;
+      o.deskDir = this.DESK_DIR;
+      o.age = p.age;
+      o.life = p.life;
+      o.stageW = F.w;
+      const pos = computeCatParticleScreenPos(p.kind, ctx.project, o, ctx.pos);
       p.el.style.transform = `translate(${(pos.x + p.dx).toFixed(1)}px, ${pos.y.toFixed(1)}px) translate(-50%, -50%) scale(${pos.scale.toFixed(3)})`;
       p.el.style.opacity = pos.opacity.toFixed(3);
     }
+    ctx.p = null;
+    ctx.F = null;
   }
 
   // --- Hit tests ---
@@ -593,7 +614,7 @@ class LiquidBlackCatRenderer {
         this.sm.consumeChipReleases();
         this.sm.consumeParticles();
       }
-      schedulePetRenderFrame(this, this._scheduleArgs(state, t));
+      schedulePetRenderFrame(this, this._scheduleArgs(state));
       return;
     }
     this._forceNextFrame = false;
@@ -635,14 +656,16 @@ class LiquidBlackCatRenderer {
     this._recycleMotion(F);
     this._draw(F);
     this._stepParticles(F);
-    updatePetStageOverlays(this, this._overlayFrame(F, f, t));
+    updatePetStageOverlays(this, this._overlayFrame(F, f));
     this._lastRenderTime = t;
     this._drawnOnce = true;
-    schedulePetRenderFrame(this, this._scheduleArgs(state, t));
+    schedulePetRenderFrame(this, this._scheduleArgs(state));
   }
 
   // The overlays' record of this frame, reused from frame to frame.
-  _overlayFrame(F, f, t) {
+  // The frame's time is read from F (a number passed to a call that is not inlined is boxed).
+  _overlayFrame(F, f) {
+    const t = F.now;
     const o = this._overlayArgs || (this._overlayArgs = {
       species: 'cat', now: 0, dt: 0, w: 0, h: 0, dkb: 0, sw: null, flags: null, asleep: false, pomoCrownOffsetY: 0.92,
       pomoAnchorOffsetY: 1.24, daydreamHeadMesh: null, daydreamEars: [null, null], daydreamCrownOffsetY: 0.92, zzzVisible: false,
@@ -666,12 +689,13 @@ class LiquidBlackCatRenderer {
   }
 
   // The scheduling record of this frame, reused from frame to frame.
-  _scheduleArgs(state, t) {
+  // The scheduler's record for this frame, whose time `_animate` noted first in `_lastAnimAt`.
+  _scheduleArgs(state) {
     const a = this._schedule || (this._schedule = { isIdle: false, isAsleep: false, isHidden: false, now: 0 });
     a.isIdle = state.idle;
     a.isAsleep = state.asleep;
     a.isHidden = state.hidden;
-    a.now = t;
+    a.now = this._lastAnimAt;
     return a;
   }
 

@@ -73,9 +73,12 @@ function resolveOutlineColorHex(configured, skinHalo, fallback = DEFAULT_OUTLINE
   return fallback;
 }
 
+// Finite by arithmetic (a call of Number.isFinite can box its number).
+const finite = (v) => typeof v === 'number' && v - v === 0;
+
 function resolveOutlineRadiusPx(radiusCssPx = DEFAULT_OUTLINE_RADIUS_CSS_PX, pixelRatio = 1) {
-  const css = Number.isFinite(radiusCssPx) ? radiusCssPx : DEFAULT_OUTLINE_RADIUS_CSS_PX;
-  const ratio = Number.isFinite(pixelRatio) && pixelRatio > 0 ? pixelRatio : 1;
+  const css = finite(radiusCssPx) ? radiusCssPx : DEFAULT_OUTLINE_RADIUS_CSS_PX;
+  const ratio = finite(pixelRatio) && pixelRatio > 0 ? pixelRatio : 1;
   return Math.min(OUTLINE_RADIUS_MAX_PX, Math.max(OUTLINE_RADIUS_MIN_PX, css * ratio));
 }
 
@@ -199,6 +202,7 @@ class PetOutlinePass {
     this._layerSaved = new ReusedList();
     this._emptyPlanes = [];
     this._rect = { x: 0, y: 0, w: 0, h: 0, known: false, meshes: 0 };
+    this._dims = Float64Array.of(0, 0, 0, 0, NaN);
     // What the last frame did: "plain", "outline" or "fallback", and whether a scissor was used.
     this.lastFrame = { mode: 'plain', scissored: false, msaa: false };
   }
@@ -265,6 +269,14 @@ class PetOutlinePass {
     const h = Math.floor(this._size.y);
     const ratio = r.getPixelRatio() || 1;
     const radius = resolveOutlineRadiusPx(options.radiusCssPx, ratio);
+    // This frame's sizes reach the steps below through an array (numbers passed to a call that is not
+    // inlined are boxed): CSS width, height and outline radius, the radius in device pixels (then the last
+    // radius given to the shader).
+    const dims = this._dims;
+    dims[0] = w / ratio;
+    dims[1] = h / ratio;
+    dims[2] = radius / ratio;
+    dims[3] = radius;
     if (w < 2 || h < 2) {
       this._plainDraw(scene, camera, options.unclipped);
       return;
@@ -272,7 +284,7 @@ class PetOutlinePass {
     this._hideForMask(scene, options.exclude, options.skipExclude);
     let maskReady = false;
     try {
-      const rect = this._measure(scene, camera, w / ratio, h / ratio, radius / ratio);
+      const rect = this._measure(scene, camera);
       if (rect.meshes === 0 || (rect.known && (rect.w <= 0 || rect.h <= 0))) {
         this._showHidden();
         this._plainDraw(scene, camera, options.unclipped);
@@ -293,7 +305,7 @@ class PetOutlinePass {
     r.clear(true, true, true);
     const under = options.underOutline;
     if (under && under.length) this._drawUnderOutline(scene, camera, under);
-    this._drawQuad(w, h, radius, options.color, prevTarget);
+    this._drawQuad(w, h, options.color, prevTarget);
     r.clearDepth();
     this._hideUnderOutline(under);
     try {
@@ -354,7 +366,11 @@ class PetOutlinePass {
   }
 
   // The pet's screen rectangle in CSS pixels (top-left origin), widened by the outline margin.
-  _measure(scene, camera, cssW, cssH, radiusCss) {
+  _measure(scene, camera) {
+    const dims = this._dims;
+    const cssW = dims[0];
+    const cssH = dims[1];
+    const radiusCss = dims[2];
     const rect = this._rect;
     rect.meshes = 0;
     rect.known = true;
@@ -506,7 +522,8 @@ class PetOutlinePass {
     }
   }
 
-  _drawQuad(w, h, radius, color, target) {
+  _drawQuad(w, h, color, target) {
+    const radius = this._dims[3];
     const r = this.renderer;
     const u = this._quadMaterial.uniforms;
     // The colour resolved only when it changes (its string work allocates).
@@ -520,7 +537,12 @@ class PetOutlinePass {
     }
     u.tMask.value = this._mask.texture;
     u.texel.value.set(1 / this._mask.width, 1 / this._mask.height);
-    u.radius.value = radius;
+    // Uniform records hold any value (a number stored into one is boxed): written when it changes, judged
+    // against the last one written, kept in `_dims[4]` (a comparison with the record's value can box too).
+    if (this._dims[4] !== radius) {
+      this._dims[4] = radius;
+      u.radius.value = radius;
+    }
     const rect = this._rect;
     const scissored = rect.known && !target;
     if (scissored) {

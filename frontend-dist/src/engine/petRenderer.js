@@ -71,7 +71,8 @@ class PetRenderer {
     this.dockEdge = null;
     this.dockPreviewEdge = null;
     this.dockHovered = false;
-    this._pendingDragState = null;
+    this._pendingDragActive = false;
+    this._pendingDragOpts = undefined;
     this._suspended = false;
     this._switchAnim = null;
     this._lastSwitchSceneId = null;
@@ -192,7 +193,7 @@ class PetRenderer {
   }
 
   _isDraggingNow() {
-    return !!((this.active && this.active.isDragging) || (this._pendingDragState && this._pendingDragState.active));
+    return !!((this.active && this.active.isDragging) || this._pendingDragActive);
   }
 
   _canAnimateSwitch() {
@@ -211,7 +212,7 @@ class PetRenderer {
     if (this.dockEdge) guard(() => inst.setEdgeDock && inst.setEdgeDock(this.dockEdge));
     if (this.dockPreviewEdge) guard(() => inst.setEdgeDockPreview && inst.setEdgeDockPreview(this.dockPreviewEdge));
     if (this.dockHovered) guard(() => inst.setEdgeDockHover && inst.setEdgeDockHover(true));
-    if (this._pendingDragState) guard(() => inst.setDragState && inst.setDragState(this._pendingDragState.active, this._pendingDragState.opts));
+    if (this._pendingDragActive) guard(() => inst.setDragState && inst.setDragState(true, this._pendingDragOpts));
     if (this._suspended && inst._frameScheduler && inst._frameScheduler.setPaused) guard(() => inst._frameScheduler.setPaused(true));
   }
 
@@ -557,6 +558,8 @@ class PetRenderer {
 
   // flush: false (drop), "flush" (apply fully) or "config" (merge into config only).
   _cancelOutfitMorph(flush) {
+    // Nothing under way (every drag move asks): no slot to touch.
+    if (!this._outfitSwapTimer && !this._outfitEndTimer && !this._pendingOutfitPatch) return;
     if (this._outfitSwapTimer) clearTimeout(this._outfitSwapTimer);
     if (this._outfitEndTimer) clearTimeout(this._outfitEndTimer);
     this._outfitSwapTimer = null;
@@ -614,8 +617,16 @@ class PetRenderer {
       this._cancelOutfitMorph('flush');
       if (this._switchAnim) this._finishSwitch(true);
     }
-    this._pendingDragState = active ? { active: true, opts } : null;
-    if (this.active && this.active.setDragState) guard(() => this.active.setDragState(!!active, opts));
+    // Called on every native drag move: two fields, no record or closure per call.
+    this._pendingDragActive = !!active;
+    this._pendingDragOpts = active ? opts : undefined;
+    const inst = this.active;
+    if (!inst || !inst.setDragState) return;
+    try {
+      inst.setDragState(!!active, opts);
+    } catch {
+      // As guard(): a failing renderer keeps the host going.
+    }
   }
 
   setEdgeDock(edge) {
@@ -969,12 +980,13 @@ class PetRenderer {
   }
 }
 
-// The forwarded operations: the active renderer's method, else the default.
+// The forwarded operations: the active renderer's method, else the default. Every operation takes at most
+// four arguments; they pass by fixed arity (rest arguments would allocate an array per pointer move).
 for (const name of FORWARDED_OPERATIONS) {
   const fallback = FORWARDED_DEFAULTS[name];
-  PetRenderer.prototype[name] = function forwarded(...args) {
+  PetRenderer.prototype[name] = function forwarded(a, b, c, d) {
     const inst = this.active;
-    if (inst && typeof inst[name] === 'function') return inst[name](...args);
+    if (inst && typeof inst[name] === 'function') return inst[name](a, b, c, d);
     return typeof fallback === 'function' ? fallback() : fallback;
   };
 }

@@ -8,7 +8,7 @@ import {
   evaluateCatTailRadius, computeCatTailWagOffset, resolveEffectiveCatTailLength,
 } from '../../../frontend-dist/src/engine/catSittingTailPose.js';
 import { computeCatStretchPhases, computeCatScruffSection, CAT_STRETCH_DURATION_MS } from '../../../frontend-dist/src/engine/catStretchPose.js';
-import { createYarnState, stepYarnState, pokeYarnState, pushPawOutsideYarn, YARN_R } from '../../../frontend-dist/src/engine/species/cat/catYarnPlay.js';
+import { createYarnState, stepYarnState, isYarnAtRest, pokeYarnState, pushPawOutsideYarn, YARN_R } from '../../../frontend-dist/src/engine/species/cat/catYarnPlay.js';
 import { setRandomSource } from '../../../frontend-dist/src/engine/random.js';
 
 test('sleep styles: random pick, each with its own tail path and body curl', () => {
@@ -105,6 +105,15 @@ test('yarn: bats alternate at the centre, every third is a high pop, the ball le
   assert.ok(y.leaving && y.vx < 0, 'leaves toward its own side');
   for (let i = 0; i < 200 && y.visible; i += 1) stepYarnState(y, now + 48 + i * 16, 0.016, false, 1, { breakBlend: 1 });
   assert.equal(y.visible, false, 'hidden beyond x ±2.45');
+  // At rest (hidden, no break) the skipped step leaves the state as the step would.
+  for (const wasBreak of [false, true]) {
+    const stepped = { ...y, wasBreak };
+    const skipped = { ...y, wasBreak };
+    assert.equal(stepYarnState(stepped, now, 0.016, false, 1), false);
+    assert.equal(isYarnAtRest(skipped, false), true);
+    assert.deepEqual(skipped, stepped, `wasBreak ${wasBreak}`);
+  }
+  assert.equal(isYarnAtRest(y, true), false, 'a break steps the ball');
   assert.equal(pokeYarnState(y, now, 1), false, 'a hidden ball cannot be poked');
   const paw = pushPawOutsideYarn({ visible: true, x: 0, y: YARN_R, z: 1 }, { x: 0.05, y: 0.3, z: 1 });
   assert.ok(Math.hypot(paw.x, paw.y - YARN_R) >= YARN_R + 0.155 - 1e-9);

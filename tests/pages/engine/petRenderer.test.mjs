@@ -81,6 +81,29 @@ test('a species without its own loader loads the cat; the forwarded operations a
   assert.notEqual(empty.getNormalizedHitRects(), empty.getNormalizedHitRects(), 'a fresh list each time');
   r.active.hitTestHead = (x) => (x > 5 ? -1 : 1);
   assert.equal(r.hitTestHead(9, 0), -1, 'forwarded with its arguments');
+  const opts = { gentle: true };
+  r.active.triggerPetImpact = (...a) => a;
+  assert.deepEqual(r.triggerPetImpact(1, 2, -1, opts), [1, 2, -1, opts], 'all four arguments reach the renderer');
+});
+
+test('a drag state set before or during a rebuild reaches the new renderer; a drag ended does not', async () => {
+  const world = fakeWorld();
+  world.Species.prototype.setDragState = function setDragState(on, opts) { (this.drags || (this.drags = [])).push([on, opts]); };
+  const r = hostFor(world);
+  const opts = { vx: 0.5, vy: -1 };
+  r.setDragState(true, opts);
+  await r.ready;
+  assert.deepEqual(r.active.drags, [[true, opts]], 'applied once the renderer is built');
+  r.setDragState(true, { vx: 1, vy: 0 });
+  assert.equal(r.active.drags.length, 2, 'each move forwarded');
+  r.recoverLostContext('webgl_context_lost');
+  await r.ready;
+  assert.deepEqual(r.active.drags, [[true, { vx: 1, vy: 0 }]], 'the rebuilt renderer is told the last drag');
+  r.setDragState(false);
+  r.recoverLostContext('webgl_context_lost');
+  loop.advance(1200);
+  await r.ready;
+  assert.equal(r.active.drags, undefined, 'no drag after it ended');
 });
 
 test('an invalid constructor fails the load; a non-transient boot failure falls back to the liquid black cat', async () => {

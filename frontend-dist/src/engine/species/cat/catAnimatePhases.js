@@ -17,7 +17,7 @@ import {
   computeLongHairTailClearance,
 } from '../../catSittingTailPose.js?v=1';
 import { computeCatYawnCurves, resolveCatAngryEyeParams } from './catMathHelpers.js?v=1';
-import { stepYarnState, pushPawOutsideYarn, YARN_R } from './catYarnPlay.js?v=1';
+import { stepYarnState, isYarnAtRest, pushPawOutsideYarn, YARN_R } from './catYarnPlay.js?v=1';
 import { deformCatBodyCore, HEAD_R } from './catAnatomyAndRig.js?v=1';
 import { computeFurDynamicState } from './catBreedAndFur.js?v=1';
 import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate, updatePetChipsFrame } from '../../petInputAndChips.js?v=1';
@@ -234,6 +234,17 @@ function stepCatDeskAndMatPhase(r, F) {
   for (let i = 0; i < releases.length; i += 1) releasePetChips(r, releases[i].code, releases[i].at);
   const particles = sm.consumeParticles();
   for (let i = 0; i < particles.length; i += 1) r.spawnParticle(particles[i]);
+  stepCatGrooveRecord(r, F);
+  stepCatDeskMouse(r, F);
+  stepCatYarn(r, F);
+  stepCatKeyboardRest(r, F);
+  stepCatMat(r, F);
+  stepCatKeys(r, F, priv);
+}
+
+// The desk phase in parts: each optimised on its own, its own calls inlined.
+function stepCatGrooveRecord(r, F) {
+  const f = F.flags;
   // The groove record is reused from frame to frame.
   const mg = F.mg || (F.mg = {});
   mg.groove = f.musicGrooving ? clamp01(f.musicGroove || 0) : 0;
@@ -249,6 +260,12 @@ function stepCatDeskAndMatPhase(r, F) {
   mg.yaw = Math.sin(ph * 0.5) * 0.06 * g;
   mg.roll = Math.sin(ph * 0.5) * 0.05 * g;
   F.ow = f.offWork ? { phase: f.offWorkPhase, blend: 1, bounce: Math.abs(Math.sin(F.now / 140)) * 0.5, wave: Math.sin(F.now / 120), cheer: F.now / 1000, tap: Math.max(0, Math.sin(F.now / 110)), happyEyes: f.offWorkPhase !== 'remind' } : null;
+}
+
+function stepCatDeskMouse(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const sm = r.sm;
   // Desk mouse
   if (r.mouseGroup) {
     const follow = !sm.switchAnimating && !f.isBreak && F.b <= 0.05 && !r.config.studioStillMode && !r.config.showcaseMode;
@@ -280,14 +297,27 @@ function stepCatDeskAndMatPhase(r, F) {
       mp.y = pose.offsetY;
     }
   }
+}
+
+function stepCatYarn(r, F) {
+  const A = r.A;
+  const f = F.flags;
   // Yarn
   const yo = r._yarnStepOpts || (r._yarnStepOpts = {
     onSound: (kind) => r.handlers && typeof r.handlers.onYarnSound === 'function' && r.handlers.onYarnSound(kind),
   });
   yo.breakBlend = A.breakBlend;
   yo.reduceMotion = r.reduceMotion;
-  const yarnVisible = stepYarnState(r.yarn, F.now, F.dt, !!f.isBreak, r.DESK_DIR, yo);
+  const onBreak = !!f.isBreak;
+  // Put away and no break: nothing to step (the call would box the numbers passed to it).
+  const yarnVisible = isYarnAtRest(r.yarn, onBreak) ? false : stepYarnState(r.yarn, F.now, F.dt, onBreak, r.DESK_DIR, yo);
   syncYarnMeshes(r, yarnVisible);
+}
+
+function stepCatKeyboardRest(r, F) {
+  const A = r.A;
+  const f = F.flags;
+  const sm = r.sm;
   // Keyboard at rest and the shatter
   const shock = r.reduceMotion ? 0 : clamp01(sm.keyboardShock || 0);
   const j = 0.03 * Math.exp(-(F.now - (sm.joltAt || -1e9)) / 55) + 0.055 * shock;
@@ -323,6 +353,10 @@ function stepCatDeskAndMatPhase(r, F) {
     r.board.position.set(0, -j - 0.05 * bb + kbm.offsetY, 0.62 * bb + kbm.offsetZ);
     r.board.visible = A.deskPresence * kbm.vis > 0.02;
   }
+}
+
+function stepCatMat(r, F) {
+  const A = r.A;
   // Cat mat
   const mat = r.catMat;
   const amt = r._switchActor && r._switchActor.hideDesk ? 0 : smooth(0.28, 0.9, F.b) * clamp01(1 - Math.max(smooth(0, 0.5, F.d), smooth(0, 0.55, A.dockBlend)));
@@ -335,6 +369,10 @@ function stepCatDeskAndMatPhase(r, F) {
     mat.side.opacity = 0.96 * amt;
     mat.shadowMat.opacity = 0.92 * amt;
   }
+}
+
+function stepCatKeys(r, F, priv) {
+  const f = F.flags;
   // Keys
   const hitColor = r._hitColor;
   const shattered = !!(F.shatter && F.shatter.shattered);
@@ -366,6 +404,7 @@ function stepCatDeskAndMatPhase(r, F) {
     }
   }
 }
+
 
 function isKeyHeld(r, key) {
   const down = r.sm.down;
@@ -630,11 +669,14 @@ function applyFurDynamics(r, fd) {
     const key = keys[i];
     const layer = r._furLayers[key];
     const tuck = key === 'head' ? fd.headTuck : key === 'body' ? fd.bodyTuck : key.startsWith('arm') ? fd.armTuck : key === 'ruff' ? fd.ruffFade : 1;
-    layer.shells.uniforms.sleepTuck.value = tuck;
-    layer.shells.uniforms.sway.value.set(fd.swayX, fd.swayY);
+    // Uniform records hold any value (a number stored into one is boxed): the tuck written when it changes.
+    const su = layer.shells.uniforms;
+    if (su.sleepTuck.value !== tuck) su.sleepTuck.value = tuck;
+    su.sway.value.set(fd.swayX, fd.swayY);
     if (layer.cards) {
-      layer.cards.uniforms.sleepTuck.value = tuck;
-      layer.cards.uniforms.sway.value.set(fd.swayX, fd.swayY);
+      const cu = layer.cards.uniforms;
+      if (cu.sleepTuck.value !== tuck) cu.sleepTuck.value = tuck;
+      cu.sway.value.set(fd.swayX, fd.swayY);
     }
   }
   if (r.chestRuffGroup) r.chestRuffGroup.scale.set(fd.ruffNarrow, 1, 1);

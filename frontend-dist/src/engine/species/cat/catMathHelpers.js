@@ -97,7 +97,7 @@ function shouldCatArmOccludeLayeredNeck({ side, licking = false, activeLickSide 
 }
 
 // Where a particle starts on screen (pixels) and how it moves: sweat on the desk side, anger on the other.
-function computeCatParticleScreenPos(kind, project, { deskDir = 1, age = 0, life = 1, stageW = 420 } = {}) {
+function computeCatParticleScreenPos(kind, project, { deskDir = 1, age = 0, life = 1, stageW = 420 } = {}, out = {}) {
   const p = clamp(life > 0 ? age / life : 1, 0, 1);
   const scale = clamp(stageW / 420, 0.3, 2);
   let ox = 0;
@@ -113,7 +113,11 @@ function computeCatParticleScreenPos(kind, project, { deskDir = 1, age = 0, life
     rise = 22;
   }
   const base = project(ox, oy);
-  return { x: base.x, y: base.y - rise * p * scale, scale, opacity: 1 - p ** 1.6 };
+  out.x = base.x;
+  out.y = base.y - rise * p * scale;
+  out.scale = scale;
+  out.opacity = 1 - p ** 1.6;
+  return out;
 }
 
 export {

@@ -38,6 +38,13 @@ function layRope(y) {
 }
 
 // One step of the yarn; `hooks.onSound(kind)` hears "bat". Answers whether the ball is shown.
+// Put away with no break: a step would only note that (what it does then, without the step's numbers).
+function isYarnAtRest(y, onBreak) {
+  if (onBreak || y.visible) return false;
+  y.wasBreak = false;
+  return true;
+}
+
 function stepYarnState(y, now, dt, onBreak, deskDir = 1, { breakBlend = onBreak ? 1 : 0, reduceMotion = false, onSound } = {}) {
   const h = clamp(typeof dt === 'number' && dt - dt === 0 ? dt : 0.016, 0.001, 0.05);
   if (onBreak && !y.wasBreak) {
@@ -266,6 +273,6 @@ function paintYarnTexture(g, size = 512) {
 }
 
 export {
-  YARN_R, YARN_Z, YARN_PAW_CLEAR, ROPE_NODES, ROPE_SEG, createYarnState, stepYarnState, pokeYarnState,
+  YARN_R, YARN_Z, YARN_PAW_CLEAR, ROPE_NODES, ROPE_SEG, createYarnState, stepYarnState, isYarnAtRest, pokeYarnState,
   pushPawOutsideYarn, paintYarnTexture,
 };
