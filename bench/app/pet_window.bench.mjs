@@ -4,7 +4,8 @@
 // of each process tree over a window, the frames drawn and the PSS of each tree. The states take turns in
 // every round (interleaved rounds); figures are medians with their spread (min..max). States: active (a key
 // every 150 ms on both sides), awake, asleep, hidden (the bare view hidden too), suspended (a minigame open),
-// passthrough (game-safe mode and a full-screen window in front, which needs the window manager of with-xvfb).
+// passthrough (game-safe mode and a full-screen window in front, which needs the window manager of with-xvfb;
+// covered by it, the pet page counts as hidden).
 // Goals: a hidden, suspended or passed-through pet <= 0.5 % of one core; awake and asleep no more frames than
 // the pacer's cadence and CPU per frame <= 1.2 x the bare view's; PSS <= 1.3 x.
 // Run: scripts/with-xvfb node bench/app/pet_window.bench.mjs [seconds per window, default 10] [rounds, default 3]
@@ -82,7 +83,7 @@ try {
 
   const barePort = await freePort();
   bare = spawn(bareBinary, [`${server.url}/bare-pet.html`], { env: { ...box.env, QTWEBENGINE_REMOTE_DEBUGGING: String(barePort) }, stdio: ['pipe', 'ignore', 'ignore'] });
-  const barePage = await openPageMatching(barePort, /bare-pet\.html/, { timeoutMs: 60000 });
+  let barePage = await openPageMatching(barePort, /bare-pet\.html/, { timeoutMs: 60000 });
   await waitUntil(() => barePage.evaluate(() => window.__bareReady === true).catch(() => false), { timeoutMs: 30000, what: 'the bare page' });
   await barePage.evaluate((c) => window.startBare(c), config);
   const bareSize = await barePage.evaluate(() => [innerWidth, innerHeight]);
@@ -129,17 +130,19 @@ try {
     active: { bare: true, enter: () => typing(true), leave: () => typing(false) },
     awake: { bare: true, enter: () => wakeBoth() },
     asleep: { bare: true, enter: () => Promise.all([pet.evaluate(sleepIn), barePage.evaluate(sleepIn)]), leave: () => wakeBoth() },
-    // The pet window hidden by the shell. DevTools stays off the page meanwhile (an open session keeps
-    // a page from being frozen and does work of its own).
+    // The pet window hidden by the shell. DevTools stays off both pages meanwhile (an open session keeps
+    // a page from being frozen, and the engine's compositor ticks at 60 Hz for a hidden page it watches).
     hidden: {
       enter: async () => {
         await markFrames();
         await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
         pet.close();
         bare.stdin.write('hide\n');
+        barePage.close();
       },
       leave: async () => {
         bare.stdin.write('show\n');
+        barePage = await openPageMatching(barePort, /bare-pet\.html/);
         pet = await openPageMatching(port, PET_URL);
         await framesSinceMark('hidden');
         await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
@@ -168,13 +171,15 @@ try {
     // A full-screen window in front with game-safe mode on.
     passthrough: {
       enter: async () => {
-        await markFrames();
         await invoke(pet, 'set_game_safe_mode', { enabled: true });
         game = spawn('xmessage', ['-name', 'pawvella-game', '-title', 'pawvella-game', 'game'], { stdio: 'ignore' });
         const id = await waitForWindow({ title: 'pawvella-game', timeoutMs: 5000 });
         await wmctrl('-i', '-r', id, '-b', 'add,fullscreen');
         await xdotool('windowactivate', '--sync', id);
         await waitUntil(async () => (await invoke(pet, 'get_game_passthrough_state')) === true, { timeoutMs: 5000, what: 'passthrough in force' });
+        // Covered, the page counts as hidden; frames are counted from then on.
+        await waitUntil(() => pet.evaluate(() => document.visibilityState === 'hidden'), { timeoutMs: 5000, what: 'the covered pet page hidden' });
+        await markFrames();
         pet.close();
       },
       leave: async () => {

@@ -5,22 +5,67 @@
 // the same window, a page with the same stylesheets and no script, served by the same scheme (a test-build
 // folder of extra pages). One warm-up round is dropped; the ratio is taken per round, its median reported.
 // Goal: console <= 2 x the stylesheet page.
-// Then the console hidden against a blank page in another hidden window (goal: <= 1.1 x).
-// Run: scripts/with-xvfb node bench/app/settings_cold_open.bench.mjs [cold rounds, default 61] [hidden rounds, default 3] [seconds a round, default 4]
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+// Then the console hidden against a blank page in the same window hidden the same way (goal: <= 1.1 x).
+// Run: scripts/with-xvfb node bench/app/settings_cold_open.bench.mjs [cold rounds, default 61] [hidden rounds, default 5] [seconds a round, default 12]
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
-import { openPageMatching } from '../../tests/e2e/lib/cdp.mjs';
+import { listPages, openPageMatching, PageSession } from '../../tests/e2e/lib/cdp.mjs';
 import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
 import { waitForWindow } from '../../tests/e2e/lib/x11.mjs';
 import { consoleDrawn, consoleStarted, firstFrameProbe, median, reportColdOpen, spread, stylesDrawn, stylesOnlyPage } from '../pages/lib/coldOpen.mjs';
 
+// Run time (ns) of each thread of a process, from the scheduler.
+function threadTimes(pid) {
+  const times = new Map();
+  let tids = [];
+  try { tids = readdirSync(`/proc/${pid}/task`); } catch { /* ended */ }
+  for (const tid of tids) {
+    try { times.set(tid, Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0])); } catch { /* ended */ }
+  }
+  return times;
+}
+
+// CPU time (ns) a process spent since `before` (its threadTimes): threads started since count whole, threads
+// ended since are left out (their last moments are lost, never counted negative).
+function cpuSince(pid, before) {
+  let total = 0;
+  for (const [tid, ns] of threadTimes(pid)) total += ns - (before.get(tid) ?? 0);
+  return total;
+}
+
+// The renderer process of a page: the app's child process that gains the CPU time of a busy loop in it.
+async function rendererOf(appPid, session) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch { /* ended */ }
+  }
+  const renderers = [];  // every descendant
+  const walk = (pid) => {
+    for (const child of children.get(pid) ?? []) {
+      renderers.push(child);  // renderers are forked from the zygote and show its command line
+      walk(child);
+    }
+  };
+  walk(appPid);
+  const before = new Map(renderers.map((pid) => [pid, threadTimes(pid)]));
+  await session.evaluate(() => { const t = performance.now(); while (performance.now() - t < 300); });
+  const gains = renderers.map((pid) => [pid, cpuSince(pid, before.get(pid))]).sort((x, y) => y[1] - x[1]);
+  if (!gains.length || gains[0][1] < 150e6) throw new Error('the page\'s renderer process was not found');
+  return gains[0][0];
+}
+
 const arg = (i, fallback) => (Number(process.argv[i]) > 0 ? Number(process.argv[i]) : fallback);
 const rounds = arg(2, 61);
-const hiddenRounds = arg(3, 3);
-const hiddenSeconds = arg(4, 4);
+const hiddenRounds = arg(3, 5);
+const hiddenSeconds = arg(4, 12);
 const root = fileURLToPath(new URL('../../frontend-dist', import.meta.url));
 const extra = mkdtempSync(join(tmpdir(), 'pawvella-bench-pages-'));
 writeFileSync(join(extra, 'bench-styles-only.html'), stylesOnlyPage(root));
@@ -68,41 +113,53 @@ try {
   }
   reportColdOpen('settings console in the real app (pawvella:// scheme, Qt web view)', results);
 
-  // Hidden: the main-thread busy share of the console's renderer, hidden on the cursor tab (whose preview
-  // animates while shown), next to a blank page in the hidden quick-menu window; both settle once, then are
-  // measured in turn (a hidden console window is reclaimed after 45 s, so the whole phase stays shorter).
-  const blank = await openPageMatching(port, /\/quick-menu\.html/, { timeoutMs: 20000, describe });
-  await blank.navigate('pawvella://localhost/bench-blank.html');
-  await open(consoleUrl, consoleStarted);
-  await page.evaluate(async () => {
-    await window.pawvellaSettings.ready;
-    window.pawvellaSettings.switchSettingsTab('cursor', { animate: false });
-    await new Promise((r) => setTimeout(r, 500));
-    await window.__PAWVELLA_SHELL__.getCurrentWindow().hide();
-  });
-  for (const session of [page, blank]) {
-    await waitUntil(() => session.evaluate(() => document.visibilityState === 'hidden'), { timeoutMs: 5000, what: `${session.url} hidden`, describe });
-    await session.send('Performance.enable');
-  }
-  await new Promise((r) => setTimeout(r, 8000));  // start-up work and collections settle
-  const busyShare = async (session) => {
-    const task = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-    const t0 = await task();
-    await new Promise((r) => setTimeout(r, hiddenSeconds * 1000));
-    return ((await task()) - t0) / hiddenSeconds;
-  };
-  const hidden = { console: [], blank: [] };
-  for (let i = 0; i < hiddenRounds; i++) {
-    const order = i % 2 ? [['blank', blank], ['console', page]] : [['console', page], ['blank', blank]];
-    for (const [which, session] of order) hidden[which].push(await busyShare(session));
-  }
-  blank.close();
-  const pct = (v) => (100 * v).toFixed(3);
-  console.log(`hidden, ${hiddenRounds} alternating rounds of ${hiddenSeconds} s (share of one core on each renderer's main thread):`);
-  console.log(`  console on the cursor tab     ${pct(median(hidden.console)).padStart(7)} %  (${spread(hidden.console, pct)})`);
-  console.log(`  blank page                    ${pct(median(hidden.blank)).padStart(7)} %  (${spread(hidden.blank, pct)})`);
-  if (median(hidden.blank) > 0) console.log(`  ratio ${(median(hidden.console) / median(hidden.blank)).toFixed(2)} x (goal <= 1.1)`);
+  // Hidden: the CPU time of the console's renderer process, hidden the way the app hides it (the toggle
+  // of the pet's hotkey and the tray, sent from the pet page) on the cursor tab, whose preview animates
+  // while shown; next to a blank page in the same window, hidden the same way. No DevTools session stays on
+  // the window while it is hidden (the engine keeps a page it inspects from freezing). Each round shows the
+  // window again (a second launch), loads its page, hides it, lets it settle, then measures; a hidden
+  // console window is reclaimed after 45 s, so each hidden spell stays shorter.
+  const target = (await listPages(port)).find((t) => /\/(settings|bench-styles-only)\.html/.test(t.url));
   page.close();
+  const pet = await openPageMatching(port, /\/desktop\.html/, { timeoutMs: 20000, describe });
+  const hidden = { console: [], blank: [] };
+  const frozen = { console: 0, blank: 0 };
+  for (let i = 0; i < hiddenRounds; i++) {
+    for (const which of i % 2 ? ['blank', 'console'] : ['console', 'blank']) {
+      let session = await PageSession.open(target);
+      if (which === 'console') {
+        await session.navigate(consoleUrl, consoleStarted);
+        await session.evaluate(async () => {
+          await window.pawvellaSettings.ready;
+          window.pawvellaSettings.switchSettingsTab('cursor', { animate: false });
+          await new Promise((r) => setTimeout(r, 500));
+        });
+      } else {
+        await session.navigate('pawvella://localhost/bench-blank.html');
+      }
+      await session.evaluate(() => { document.addEventListener('freeze', () => { window.__benchFrozen = true; }); });
+      const pid = await rendererOf(app.pid, session);
+      session.close();
+      await new Promise((r) => setTimeout(r, 500));
+      await pet.evaluate(() => { window.__PAWVELLA_SHELL__.invoke('toggle_settings_window'); return true; });
+      await new Promise((r) => setTimeout(r, 8000));  // start-up work, the freeze and collections settle
+      const t0 = threadTimes(pid);
+      await new Promise((r) => setTimeout(r, hiddenSeconds * 1000));
+      hidden[which].push(cpuSince(pid, t0) / 1e9 / hiddenSeconds);
+      await box.launch().waitForExit(10000);  // shows the console window again, which thaws it
+      session = await PageSession.open(target);
+      await waitUntil(() => session.evaluate(() => document.visibilityState === 'visible').catch(() => false),
+        { timeoutMs: 10000, what: 'the console window shown again', describe });
+      frozen[which] += await session.evaluate(() => (window.__benchFrozen === true ? 1 : 0));
+      session.close();
+    }
+  }
+  pet.close();
+  const pct = (v) => (100 * v).toFixed(4);
+  console.log(`hidden by the app's toggle, ${hiddenRounds} alternating rounds of ${hiddenSeconds} s in the console window (share of one core, the renderer process's threads):`);
+  console.log(`  console on the cursor tab     ${pct(median(hidden.console)).padStart(8)} %  (${spread(hidden.console, pct)}), frozen in ${frozen.console} of ${hiddenRounds}`);
+  console.log(`  blank page                    ${pct(median(hidden.blank)).padStart(8)} %  (${spread(hidden.blank, pct)}), frozen in ${frozen.blank} of ${hiddenRounds}`);
+  if (median(hidden.blank) > 0) console.log(`  ratio ${(median(hidden.console) / median(hidden.blank)).toFixed(2)} x (goal <= 1.1)`);
 } finally {
   await box.dispose();
   rmSync(extra, { recursive: true, force: true });

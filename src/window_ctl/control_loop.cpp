@@ -83,6 +83,33 @@ bool WindowControlLoop::occluded(NativeWindow pet, ScreenPoint cursor, uint64_t 
   return answer;
 }
 
+void WindowControlLoop::send_lock_ui(const LockButtonOutput& out, bool locked) {
+  if (out == sent_ && locked == sent_locked_) return;
+  ctl_.host->emit("passthrough-lock-ui", lock_ui_json(out.visible, out.hovered, locked));
+  sent_ = out;
+  sent_locked_ = locked;
+}
+
+bool WindowControlLoop::out_of_sight(NativeWindow pet) {
+  WindowCtlState& state = *ctl_.state;
+  // A pet covered in passthrough is left to the full round until it is click-through.
+  if (fullscreen_.pet_covered && state.passthrough_in_force() && state.click_through_applied.load()) return true;
+  const auto f = windows_.facts(pet);
+  return f && (!f->viewable || f->minimised);
+}
+
+std::chrono::milliseconds WindowControlLoop::unseen_round(uint64_t now) {
+  WindowCtlState& state = *ctl_.state;
+  const bool locked = state.lock_click_through.load();
+  send_lock_ui(lock_button_ui_step(machine_, {now, false, locked}), locked);
+  // The shelf still wants the cursor while it is open, and for the top-edge reveal (none in passthrough).
+  const bool open = state.shelf_open.load();
+  const bool reveal = state.shelf_enabled.load() && state.top_edge_reveal.load() && !state.passthrough_in_force();
+  const auto pointer = open || reveal ? windows_.pointer() : std::nullopt;
+  const bool shelf_active = shelf_round_step(ctl_, windows_, shelf_, now, pointer, false);
+  return shelf_active ? kActiveRound : open ? kIdleRound : kUnseenRound;
+}
+
 void WindowControlLoop::apply(NativeWindow pet, bool click_through) {
   WindowCtlState& state = *ctl_.state;
   const bool was = state.click_through_applied.load();
@@ -115,6 +142,7 @@ std::chrono::milliseconds WindowControlLoop::round() {
   }
   keeper_.step(now, fullscreen_changed);
   layering_.step(now);
+  if (out_of_sight(pet)) return unseen_round(now);
 
   const bool stream = state.stream_capture_mode.load();
   const bool on_top = state.always_on_top.load();
@@ -172,11 +200,7 @@ std::chrono::milliseconds WindowControlLoop::round() {
 
   const LockButtonOutput out = lock_button_ui_step(
       machine_, {now, offered, locked, inside, over_button, button_down, busy, dirty});
-  if (out != sent_ || locked != sent_locked_) {
-    host.emit("passthrough-lock-ui", lock_ui_json(out.visible, out.hovered, locked));
-    sent_ = out;
-    sent_locked_ = locked;
-  }
+  send_lock_ui(out, locked);
 
   ClickThroughInput in;
   in.passthrough = pt;

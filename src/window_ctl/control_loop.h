@@ -15,6 +15,9 @@ namespace pawvella {
 
 inline constexpr std::chrono::milliseconds kActiveRound{12};
 inline constexpr std::chrono::milliseconds kIdleRound{40};
+// While the pet is out of sight (hidden, minimised, or covered in passthrough) and the file shelf is
+// closed: the rounds keep their timed checks and the shelf's top-edge reveal.
+inline constexpr std::chrono::milliseconds kUnseenRound{100};
 inline constexpr uint64_t kStalePressMs = 80;
 inline constexpr uint64_t kFileDragGraceMs = 120;
 inline constexpr double kNearLogicalPx = 80;
@@ -53,6 +56,9 @@ class WindowControlLoop {
   };
   std::optional<Probe> probe(NativeWindow pet, const std::optional<PointerState>& pointer);
   bool occluded(NativeWindow pet, ScreenPoint cursor, uint64_t now);
+  void send_lock_ui(const LockButtonOutput& out, bool locked);
+  bool out_of_sight(NativeWindow pet);
+  std::chrono::milliseconds unseen_round(uint64_t now);
   void apply(NativeWindow pet, bool click_through);
 
   WindowCtl ctl_;

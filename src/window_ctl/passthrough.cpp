@@ -1,7 +1,9 @@
 #include "window_ctl/passthrough.h"
 
+#include "system/window_walk.h"
 #include "window_ctl/drag_dock/drag.h"
 #include "window_ctl/pet_window.h"
+#include "window_ctl/webview_suspend.h"
 
 namespace pawvella {
 namespace {
@@ -19,7 +21,46 @@ void turn_on(const WindowCtl& ctl, WindowSystem& windows) {
   }
 }
 
+bool contains(const ScreenRect& outer, const ScreenRect& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right && outer.bottom >= inner.bottom;
+}
+
+// The pet's page hidden while covered, visible otherwise; a page hidden with its window (a minigame) is
+// left to the window's own show.
+void follow_cover(const WindowCtl& ctl, WindowSystem& windows, FullscreenCheck& check, bool checked) {
+  bool covered = check.pet_covered;
+  if (!ctl.state->passthrough_in_force()) {
+    covered = false;
+  } else if (checked) {
+    const NativeWindow pet = ctl.host->native_window(kPetLabel);
+    covered = pet != kNoWindow && pet_covered_by_foreground(windows, pet);
+    if (pet != check.checked_pet) check.pet_covered = false;  // a window built again has a new page
+    check.checked_pet = pet;
+  }
+  if (covered == check.pet_covered) return;
+  check.pet_covered = covered;
+  WindowCtlHost* host = ctl.host.get();
+  host->run_on_main([host, covered] {
+    if (webview_visibility(kPetLabel).hidden) return;
+    host->set_webview_visible(kPetLabel, !covered);
+  });
+}
+
 }  // namespace
+
+bool pet_covered_by_foreground(WindowSystem& windows, NativeWindow pet) {
+  const auto p = windows.facts(pet);
+  if (!p || !p->viewable || p->minimised || !p->rect || p->rect->empty()) return false;
+  const NativeWindow fg = windows.foreground();
+  if (fg == kNoWindow || fg == pet) return false;
+  bool covered = false;
+  windows.walk_above(pet, kOcclusionWalkLimit, [&](NativeWindow id, const WindowFacts& f) {
+    if (id != fg) return true;
+    covered = f.viewable && !f.minimised && !f.other_desktop && f.opacity == 255 && f.rect && contains(*f.rect, *p->rect);
+    return false;
+  });
+  return covered;
+}
 
 bool rect_covers_monitor(const ScreenRect& w, const ScreenRect& m) {
   if (m.width() < 320 || m.height() < 240) return false;
@@ -47,6 +88,7 @@ bool passthrough_step(const WindowCtl& ctl, WindowSystem& windows, FullscreenChe
   const int64_t period = static_cast<int64_t>(safe ? kFullscreenCheckSafeMs : kFullscreenCheckOffMs);
   if (now - check.last_check < period) {
     if (!safe) force_off(host, state);
+    follow_cover(ctl, windows, check, false);
     return false;
   }
   check.last_check = now;
@@ -60,6 +102,7 @@ bool passthrough_step(const WindowCtl& ctl, WindowSystem& windows, FullscreenChe
     turn_on(ctl, windows);
   else
     force_off(host, state);
+  follow_cover(ctl, windows, check, true);
   return changed;
 }
 

@@ -1,9 +1,10 @@
 # pawvella_embed_assets(TARGET lib DIR folder... SYMBOL name): a static library whose generated source
 # holds every file of the folders, compressed, as the table returned by pawvella::<name>(); a file of a
 # later folder replaces the one at the same path in an earlier folder. The source is regenerated when a
-# file is added, removed (the glob is re-checked at every build) or changed.
+# file is added, removed (the glob is re-checked at every build) or changed. GENERATED names a folder
+# written at build time (laid over the others) and GENERATED_DEPENDS the output of the step writing it.
 function(pawvella_embed_assets)
-  cmake_parse_arguments(ARG "" "TARGET;SYMBOL;QUALITY" "DIR" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;SYMBOL;QUALITY;GENERATED;GENERATED_DEPENDS" "DIR" ${ARGN})
   if(NOT ARG_QUALITY)
     set(ARG_QUALITY 11)
   endif()
@@ -14,6 +15,10 @@ function(pawvella_embed_assets)
     list(APPEND files ${dir_files})
     list(APPEND input_args --input ${dir})
   endforeach()
+  if(ARG_GENERATED)
+    list(APPEND input_args --input ${ARG_GENERATED})
+    list(APPEND files ${ARG_GENERATED_DEPENDS})
+  endif()
   set(output ${CMAKE_CURRENT_BINARY_DIR}/${ARG_SYMBOL}_generated.cpp)
   # The file list itself is an input: a removed file changes it even when no remaining file changed.
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${ARG_SYMBOL}_files.txt)

@@ -812,7 +812,7 @@ function createPetPage({
       ['pet-surface-recover', onSurfaceRecover],
       ['game-passthrough-changed', (p) => {
         const was = page.gamePassthrough;
-        page.gamePassthrough = !!(p && (p.active ?? p.enabled ?? p.passthrough));
+        page.gamePassthrough = p === true;
         if (!was && page.gamePassthrough) widgetDrag.cancel();
         if (fileRecycle && !was && page.gamePassthrough) fileRecycle.onPassthroughChanged(true);
         if (was && !page.gamePassthrough) hitRects.pushNow();
@@ -861,7 +861,7 @@ function createPetPage({
       if (event === 'secondary-windows-changed') onSecondaryWindows(await swallow(invoke('get_secondary_windows_state')));
       if (event === 'game-passthrough-changed') {
         const state = await swallow(invoke('get_game_passthrough_state'));
-        page.gamePassthrough = !!(state && (state.active ?? state.passthrough));
+        page.gamePassthrough = state === true;
       }
     }
     await shelf.wire();
@@ -984,7 +984,7 @@ function createPetPage({
       win.__zorvDesktop = {
         get sm() { return page.sm; }, get renderer() { return page.renderer; }, get settings() { return page.config; }, get booted() { return page.booted; },
         applyConfig: (p) => applyConfigPatch(p), get shop() { return persistence.shop; }, snapshot, get minigameHubReady() { return !!page.minigameHub; },
-        get lastHitRects() { return hitRects.lastRects; }, get hitRectUnchangedRounds() { return hitRects.unchangedRounds; },
+        get gamePassthrough() { return page.gamePassthrough; }, get lastHitRects() { return hitRects.lastRects; }, get hitRectUnchangedRounds() { return hitRects.unchangedRounds; },
         triggerDizzy: () => page.sm.triggerDizzy(1, performanceNow()),
         triggerStretch: () => page.sm.triggerIdleAct('stretch', performanceNow(), 'user'),
         triggerYawn: () => page.sm.triggerIdleAct('yawn', performanceNow(), 'user'),

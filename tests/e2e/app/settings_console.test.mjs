@@ -96,8 +96,9 @@ test('the settings console in the real app', { timeout: 180000 }, async (t) => {
   for (const tab of ['appearance', 'cursor', 'companion', 'audio', 'interact', 'window', 'system', 'sync']) {
     await page.evaluate((id) => window.pawvellaSettings.switchSettingsTab(id, { animate: false }), tab);
     if (tab === 'cursor') {
-      // The cursor card draws from the embedded sprite sheet once it has loaded.
-      await waitUntil(() => page.evaluate(() => import('./src/engine/cursorArtEngine.js?v=1').then((m) => m.isCursorSpriteLoaded('cat', 'meme'))),
+      // The cursor card draws from the embedded sprite sheet once it has loaded: until then every role's
+      // tile is the same placeholder disc.
+      await waitUntil(() => page.evaluate(() => new Set([...document.querySelectorAll('.cursor-role-tile canvas')].map((c) => c.toDataURL())).size > 1),
         { timeoutMs: 15000, intervalMs: 200, what: 'the cursor sprite sheet', describe });
     }
     await new Promise((r) => setTimeout(r, 900));
@@ -144,4 +145,41 @@ test('the settings console in the real app', { timeout: 180000 }, async (t) => {
     return view.size64 ? view : null;
   }), { timeoutMs: 15000, intervalMs: 200, what: 'the restarted console showing the saved values', describe: again.describe });
   assert.deepEqual(shown, { showKeyChips: false, snowOn: true, outline: false, size64: true, frog: '1' });
+});
+
+// Hidden by the app's toggle (the pet's hotkey, the tray), the console's page is frozen until it is shown
+// again, and no event sent to it meanwhile is lost or reordered. No DevTools session stays on it while it
+// is hidden, as the engine keeps a page it inspects from freezing.
+test('a hidden console is frozen, and gets every event sent meanwhile in order', { timeout: 120000 }, async (t) => {
+  const box = new AppSandbox();
+  t.after(() => box.dispose());
+  const port = await freePort();
+  box.env.PAWVELLA_REMOTE_DEBUG_PORT = String(port);
+  const { page, describe } = await openConsole(box, port);
+  const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
+  const pet = await PageSession.open((await listPages(port)).find((p) => /\/desktop\.html/.test(p.url)));
+  t.after(() => pet.close());
+  await page.evaluate(async () => {
+    window.__probe = { got: [], life: [] };
+    for (const name of ['freeze', 'resume']) document.addEventListener(name, () => window.__probe.life.push([name, performance.now()]));
+    await window.__PAWVELLA_SHELL__.listen('hidden-console-probe', (e) => window.__probe.got.push([e.payload, performance.now()]));
+  });
+  page.close();
+  await pet.evaluate(() => window.__PAWVELLA_SHELL__.invoke('toggle_settings_window'));
+  // Sent over three seconds from the pet page while the console is hidden.
+  await pet.evaluate(async () => {
+    for (let i = 1; i <= 30; i++) {
+      await window.__PAWVELLA_SHELL__.emitTo('settings', 'hidden-console-probe', i);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  });
+  assert.deepEqual(await box.launch().waitForExit(5000), { code: 0, signal: null });  // shows the console again
+  const again = await PageSession.open(target);
+  t.after(() => again.close());
+  const probe = await waitUntil(() => again.evaluate(() => (window.__probe.got.length === 30 ? window.__probe : null)),
+    { timeoutMs: 10000, intervalMs: 100, what: 'the 30 events in the shown console', describe });
+  assert.deepEqual(probe.got.map(([n]) => n), Array.from({ length: 30 }, (_, i) => i + 1));
+  assert.deepEqual(probe.life.map(([name]) => name), ['freeze', 'resume']);
+  // Frozen before the first event and thawed after the last (the engine delivers them as they come).
+  assert.ok(probe.life[0][1] < probe.got[0][1] && probe.got[29][1] < probe.life[1][1], JSON.stringify(probe));
 });

@@ -150,6 +150,38 @@ test('cat: keys pressed on the canvas are released on up, cancel, lost capture a
   assert.deepEqual(r.ups, ['KeyG', 'KeyG', 'KeyG', 'KeyG']);
 });
 
+test('cat: the desk mouse follows the pointer across the screen and rests at home without it', async () => {
+  const { page, errors } = await openKit(SPECIES[0]);
+  const r = await page.evaluate(() => {
+    const { r, sm } = window.kit.make();
+    let t = performance.now();
+    const run = (frames, x) => {
+      for (let i = 0; i < frames; i += 1) {
+        t += 16;
+        if (x !== undefined) sm.onPointerMove(x + (i % 2) * 12, screen.height / 2, t);
+        r._animate(t);
+      }
+      const v = new THREE.Vector3();
+      r.mouseGroup.getWorldPosition(v).project(r.camera);
+      return { x: r.mouseGroup.position.x, screenX: v.x };
+    };
+    const home = run(30);
+    const left = run(60, 0);
+    const right = run(60, screen.width - 12);
+    const back = run(300);
+    const out = { base: r.MOUSE_BASE.x, home, left, right, back };
+    r.dispose();
+    return out;
+  });
+  const near = (a, b) => Math.abs(a - b) < 0.03;
+  assert.ok(near(r.home.x, r.base), `at home without a pointer: ${r.home.x} vs ${r.base}`);
+  assert.ok(Math.abs(r.left.x - r.right.x) > 0.5, `the mouse crosses the mat with the pointer: left ${r.left.x}, right ${r.right.x}`);
+  // The cat faces the viewer: a pointer going right takes its mouse to its own right, the screen's left.
+  assert.ok(r.right.screenX < r.left.screenX, `the cat's mouse goes its own way with the pointer: ${JSON.stringify(r)}`);
+  assert.ok(near(r.back.x, r.base), `back home once the pointer rests: ${r.back.x}`);
+  assert.deepEqual(errors, []);
+});
+
 test('cat: a lost WebGL context is answered with a rebuild by the host', async () => {
   const { page, errors } = await openKit(SPECIES[0]);
   const r = await page.evaluate(async () => {

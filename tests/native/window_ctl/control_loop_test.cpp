@@ -181,7 +181,7 @@ TEST(WindowControlLoop, PassthroughKeepsThePetClickThroughAndSkipsTheProbe) {
   t.world->edit(50, [](WindowFacts& f) { f.fullscreen = true; });
   t.world->set_foreground(50);
   t.point(kCentre);
-  t.run(400);
+  t.run(600);  // the keeper raised the pet above the game; the second check sees it uncovered
   EXPECT_TRUE(t.click_through());
   EXPECT_EQ(t.last, milliseconds(40));
   EXPECT_EQ(t.host->payloads("game-passthrough-changed"), (std::vector<std::string>{"true"}));
@@ -190,6 +190,52 @@ TEST(WindowControlLoop, PassthroughKeepsThePetClickThroughAndSkipsTheProbe) {
   t.run(500);
   EXPECT_EQ(t.host->payloads("game-passthrough-changed"), (std::vector<std::string>{"true", "false"}));
   EXPECT_FALSE(t.click_through());
+}
+
+TEST(WindowControlLoop, AnUnseenPetKeepsOnlyTheTimedChecksAndTheShelf) {
+  Loop t;
+  t.state->top_edge_reveal.store(false);
+  t.point(kMargin);
+  t.run(12);
+  EXPECT_EQ(t.last, milliseconds(12));
+  t.world->edit(kPetWindow, [](WindowFacts& f) { f.viewable = false; });
+  t.run(40);
+  int reads = t.world->pointer_reads();
+  t.run(1000);
+  EXPECT_EQ(t.last, milliseconds(100)) << "the cursor near a hidden pet is no reason to poll";
+  EXPECT_EQ(t.world->pointer_reads(), reads);
+  t.state->top_edge_reveal.store(true);
+  t.run(1000);
+  EXPECT_EQ(t.last, milliseconds(100));
+  EXPECT_GE(t.world->pointer_reads(), reads + 9) << "the top-edge reveal still watches the cursor";
+  t.state->shelf_open.store(true);
+  t.run(100);
+  EXPECT_EQ(t.last, milliseconds(40)) << "the open shelf follows the cursor as before";
+  t.state->shelf_open.store(false);
+  t.world->edit(kPetWindow, [](WindowFacts& f) { f.viewable = true; });
+  t.run(100);
+  EXPECT_EQ(t.last, milliseconds(12)) << "shown again: the margin polls fast at once";
+}
+
+TEST(WindowControlLoop, APetCoveredInPassthroughIsMadeClickThroughThenLeftAlone) {
+  Loop t;
+  t.state->always_on_top.store(false);  // no re-stacking: the game stays above the pet
+  t.add_other(50, {0, 0, 1920, 1080});
+  t.world->edit(50, [](WindowFacts& f) { f.fullscreen = true; });
+  t.world->set_foreground(50);
+  t.point(kCentre);
+  t.run(300);
+  EXPECT_TRUE(t.click_through());
+  EXPECT_EQ(t.last, milliseconds(100));
+  const int reads = t.world->pointer_reads();
+  t.run(1000);
+  EXPECT_EQ(t.world->pointer_reads(), reads) << "no top-edge reveal in passthrough";
+  t.world->remove(50);
+  t.world->set_foreground(kNoWindow);
+  t.run(600);
+  EXPECT_EQ(t.host->payloads("game-passthrough-changed"), (std::vector<std::string>{"true", "false"}));
+  EXPECT_FALSE(t.click_through()) << "the cursor on the pet takes it again";
+  EXPECT_EQ(t.last, milliseconds(12));
 }
 
 TEST(WindowControlLoop, WithoutThePetWindowTheRoundSleeps40MsAndChangesNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_host.h"
+#include "window_ctl/webview_suspend.h"
 
 namespace pawvella {
 namespace {
@@ -108,6 +109,101 @@ TEST(Passthrough, SwitchingGameSafeOffEndsItAtOnceAndOnAgainWithin500Ms) {
   EXPECT_FALSE(t.state->game_passthrough.load());
   t.step(500);
   EXPECT_TRUE(t.state->passthrough_in_force());
+}
+
+TEST(PetCover, OnlyAnOpaqueForegroundAboveThePetCoveringAllOfItCounts) {
+  struct Row {
+    const char* name;
+    std::function<void(Passthrough&)> edit;
+    bool covered;
+  };
+  const Row rows[] = {
+      {"covers the pet from above", [](Passthrough&) {}, true},
+      {"leaves a strip of the pet", [](Passthrough& t) { t.world->edit(t.game, [](WindowFacts& f) { f.rect = ScreenRect{0, 0, 1400, 1080}; }); }, false},
+      {"translucent", [](Passthrough& t) { t.world->edit(t.game, [](WindowFacts& f) { f.opacity = 200; }); }, false},
+      {"below the pet", [](Passthrough& t) { t.world->raise(kPetWindow); }, false},
+      {"minimised", [](Passthrough& t) { t.world->edit(t.game, [](WindowFacts& f) { f.minimised = true; }); }, false},
+      {"not the foreground", [](Passthrough& t) { t.world->set_foreground(kNoWindow); }, false},
+      {"the pet hidden", [](Passthrough& t) { t.world->edit(kPetWindow, [](WindowFacts& f) { f.viewable = false; }); }, false},
+  };
+  for (const Row& row : rows) {
+    Passthrough t;
+    row.edit(t);
+    EXPECT_EQ(pet_covered_by_foreground(t.windows, kPetWindow), row.covered) << row.name;
+  }
+}
+
+// The pet's page as the main-thread steps left it.
+struct CoveredPet : Passthrough {
+  CoveredPet() {
+    state->always_on_top.store(false);  // no re-stacking: the game stays above the pet
+    resume_window_webview(*host, kPetLabel);  // the visibility table is process-wide
+    host->drain_main();
+    host->clear_log();
+  }
+  std::vector<std::string> page() {
+    host->drain_main();
+    std::vector<std::string> out;
+    for (const auto& line : host->log())
+      if (line.rfind("webview", 0) == 0) out.push_back(line);
+    return out;
+  }
+};
+
+TEST(Passthrough, ACoveredPetsPageIsHiddenUntilTheGameGoes) {
+  CoveredPet t;
+  t.step(0);
+  EXPECT_EQ(t.page(), (std::vector<std::string>{"webview hidden pet"}));
+  t.step(500);
+  EXPECT_EQ(t.page(), (std::vector<std::string>{"webview hidden pet"})) << "told once";
+  t.world->set_foreground(kNoWindow);
+  t.step(1000);
+  EXPECT_EQ(t.page(), (std::vector<std::string>{"webview hidden pet", "webview shown pet"}));
+}
+
+TEST(Passthrough, SwitchingGameSafeOffShowsTheCoveredPetAtTheNextRound) {
+  CoveredPet t;
+  t.step(0);
+  set_game_safe_mode(t.ctl, nullptr, false);
+  t.step(40);
+  EXPECT_EQ(t.page(), (std::vector<std::string>{"webview hidden pet", "webview shown pet"}));
+}
+
+TEST(Passthrough, APetAboveTheGameKeepsDrawing) {
+  CoveredPet t;
+  t.world->raise(kPetWindow);
+  t.step(0);
+  EXPECT_TRUE(t.state->passthrough_in_force());
+  EXPECT_TRUE(t.page().empty());
+}
+
+TEST(Passthrough, APetWindowBuiltAgainWhileCoveredIsHiddenAgain) {
+  CoveredPet t;
+  t.step(0);
+  FakeWindow rebuilt;
+  rebuilt.id = 8;
+  rebuilt.facts = *t.world->facts(kPetWindow);
+  t.world->remove(kPetWindow);
+  t.world->add(rebuilt);
+  t.world->raise(t.game);
+  t.host->add_shell_window(kPetLabel, 8);
+  t.step(500);
+  EXPECT_EQ(t.page(), (std::vector<std::string>{"webview hidden pet", "webview hidden pet"}));
+}
+
+TEST(Passthrough, APetHiddenForAMinigameIsLeftToItsOwnShowAndHiddenAgainAfter) {
+  CoveredPet t;
+  t.step(0);
+  t.host->hide(kPetLabel);
+  schedule_webview_suspend(*t.host, kPetLabel);
+  t.host->drain_main();
+  t.host->clear_log();
+  t.step(500);
+  EXPECT_TRUE(t.page().empty()) << "no longer covered, but the minigame's suspension holds";
+  t.host->show(kPetLabel);
+  resume_window_webview(*t.host, kPetLabel);
+  t.step(1000);
+  EXPECT_EQ(t.page(), (std::vector<std::string>{"webview shown pet", "webview active pet", "webview hidden pet"}));
 }
 
 }  // namespace
