@@ -17,8 +17,8 @@ inline constexpr std::string_view kWebviewBrowserArgs =
     "CalculateNativeWinOcclusion,ElasticOverscroll";
 
 // Engine-wide memory settings, after the fixed arguments: the app's pages (one origin) share one page
-// process, the audio process ends 5 s after the last sound, and page content is rastered in the page
-// process (on software GL the GPU path holds a raster context of ~15 MB and is no faster).
+// process, the audio process ends 5 s after its last stream closed, and page content is rastered in the
+// page process (on software GL the GPU path holds a raster context of ~15 MB).
 inline constexpr std::string_view kEngineMemoryArgs =
     "--process-per-site --audio-service-quit-timeout-ms=5000 --disable-gpu-rasterization";
 
