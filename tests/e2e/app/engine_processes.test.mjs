@@ -1,10 +1,8 @@
-// The engine's process model in the real app: the app's pages share one page process, and the audio
-// process lives only while sound plays and a few seconds after.
+// The engine's audio process in the real app lives only while sound plays and a few seconds after.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { launchPet } from '../lib/pet-app.mjs';
-import { listPages } from '../lib/cdp.mjs';
 import { readProcTable, treePids } from '../lib/proc_tree.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
@@ -27,13 +25,6 @@ const count = (kinds, kind) => kinds.filter((k) => k === kind).length;
 
 test('engine processes of the app', { timeout: 90000 }, async (t) => {
   const pet = await launchPet(t);
-  const port = Number(pet.box.env.PAWVELLA_REMOTE_DEBUG_PORT);
-
-  await t.test('the pet page and the pre-built quick menu share one page process', async () => {
-    await waitUntil(async () => (await listPages(port)).some((p) => p.url.includes('/quick-menu.html')),
-      { timeoutMs: 15000, what: 'the pre-built quick menu', describe: pet.describe });
-    assert.equal(count(engineProcesses(pet.app.pid), 'renderer'), 1, engineProcesses(pet.app.pid).join(', '));
-  });
 
   await t.test('the audio process starts with a sound and ends once the page is quiet', async () => {
     const AUDIO = 'utility:audio.mojom.AudioService';

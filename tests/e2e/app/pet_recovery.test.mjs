@@ -39,7 +39,7 @@ test('pet web-view recovery', { timeout: 90000 }, async (t) => {
     return { page, back, killedAt };
   };
 
-  // The hidden quick menu, built 2.5 s after start, shares the render process with the pet page.
+  // The hidden quick menu, built 2.5 s after start: its render process is killed with the pet's.
   const quickMenuTargets = async () => (await within(listPages(port), 2000).catch(() => [])).filter((p) => /\/quick-menu\.html/.test(p.url));
   await waitUntil(async () => (await quickMenuTargets()).length === 1, { timeoutMs: 15000, what: 'the pre-built quick menu', describe: pet.describe });
 
