@@ -10,7 +10,7 @@
 // the pacer's cadence and CPU per frame <= 1.2 x the bare view's; PSS <= 1.3 x.
 // Run: scripts/with-xvfb node bench/app/pet_window.bench.mjs [seconds per window, default 10] [rounds, default 3]
 import { spawn } from 'node:child_process';
-import { readFileSync, existsSync } from 'node:fs';
+import { readFileSync, readdirSync, existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
 import { openPageOf } from '../../tests/e2e/lib/app_pages.mjs';
@@ -59,6 +59,28 @@ function treePssKb(root) {
   }
   return kb;
 }
+
+// CPU seconds per thread name in a process tree, keyed "process kind/thread name".
+function treeThreadCpu(root) {
+  const out = new Map();
+  for (const pid of treePids(root)) {
+    let kind;
+    try {
+      const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      const type = args.find((a) => a.startsWith('--type='));
+      kind = type ? type.slice(7) : args[0].split('/').pop();
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const text = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const comm = text.slice(text.indexOf('(') + 1, text.lastIndexOf(')'));
+        const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+        const key = `${kind}/${comm}`;
+        out.set(key, (out.get(key) ?? 0) + (Number(fields[11]) + Number(fields[12])) / 100);
+      }
+    } catch { /* gone meanwhile */ }
+  }
+  return out;
+}
+const threadDelta = (a, b) => new Map([...b].map(([k, v]) => [k, v - (a.get(k) ?? 0)]));
 
 const bareBinary = fromRepo('build/bench/bare_pet_view');
 if (!existsSync(bareBinary)) throw new Error(`${bareBinary} is missing: build with cmake --build --preset default`);
@@ -193,6 +215,11 @@ try {
   };
 
   const results = Object.fromEntries(Object.keys(STATES).map((k) => [k, []]));
+  // Per unseen state: thread CPU summed over its windows, and whether a DevTools client was on the pet page
+  // (the target list leaves out the socket address of a target with a client).
+  const UNSEEN = ['hidden', 'suspended', 'passthrough'];
+  const threads = Object.fromEntries(UNSEEN.map((k) => [k, new Map()]));
+  const petWatched = Object.fromEntries(UNSEEN.map((k) => [k, 0]));
   await sleep(5000); // start-up settles
   for (let round = 0; round < rounds; round += 1) {
     for (const [name, state] of Object.entries(STATES)) {
@@ -201,6 +228,7 @@ try {
       const canCount = Boolean(state.bare);
       const pf0 = canCount ? await countPetFrames() : 0;
       const bf0 = state.bare ? await bareFrames() : 0;
+      const th0 = UNSEEN.includes(name) ? treeThreadCpu(app.pid) : null;
       const a0 = treeCpu(app.pid);
       const b0 = treeCpu(bare.pid);
       const t0 = process.hrtime.bigint();
@@ -208,6 +236,11 @@ try {
       const a1 = treeCpu(app.pid);
       const b1 = treeCpu(bare.pid);
       const secs = Number(process.hrtime.bigint() - t0) / 1e9;
+      if (th0) {
+        for (const [k, v] of threadDelta(th0, treeThreadCpu(app.pid))) threads[name].set(k, (threads[name].get(k) ?? 0) + v / secs);
+        const target = (await listPages(port)).find((t) => PET_URL.test(t.url));
+        if (!target || !target.webSocketDebuggerUrl) petWatched[name] += 1;
+      }
       const pf1 = canCount ? await countPetFrames() : 0;
       const bf1 = state.bare ? await bareFrames() : 0;
       const row = {
@@ -245,6 +278,10 @@ try {
     console.log(`  ${''.padEnd(11)} CPU per frame pet ${spread(col(name, 'petMsPerFrame'), fix(2))} ms, bare ${spread(col(name, 'bareMsPerFrame'), fix(2))} ms, ratio ${spread(ratio, fix(2))} x`
       + (name === 'active' ? '' : ` (goal <= 1.2 x: ${verdict(median(ratio) <= 1.2)}; frames within cadence: ${verdict(framesOk)})`));
     console.log(`  ${''.padEnd(11)} PSS pet ${spread(col(name, 'petPss'), fix(0))} MB, bare ${spread(col(name, 'barePss'), fix(0))} MB, ratio ${spread(pss, fix(2))} x (goal <= 1.3 x: ${verdict(median(pss) <= 1.3)})`);
+  }
+  for (const name of UNSEEN) {
+    const top = [...threads[name]].map(([k, v]) => [k, v / rounds]).filter(([, v]) => v > 0).sort((a, b) => b[1] - a[1]).slice(0, 8);
+    console.log(`  ${name} by thread (% of a core, mean): ${top.map(([k, v]) => `${k} ${(v * 100).toFixed(2)}`).join(', ')}; DevTools on the pet page in ${petWatched[name]} of ${rounds} windows`);
   }
   console.log(`  pet page frozen by ${await pet.evaluate(() => window.__benchFreezes)} of ${rounds} suspensions`);
   console.log(`  active frame rate: ${spread(col('active', 'petFps'), fix(1))} fps (pet, typing), awake ${spread(col('awake', 'petFps'), fix(1))} fps`);
