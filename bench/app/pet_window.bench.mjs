@@ -32,10 +32,19 @@ const pacerText = readFileSync(fromRepo('frontend-dist/src/engine/framePacer.js'
 const pacerMs = (name) => Number(new RegExp(`const ${name} = ([\\d.]+);`).exec(pacerText)[1]);
 const CADENCE_FPS = { active: 1000 / pacerMs('ACTIVE_MIN_FRAME_MS'), awake: 1000 / pacerMs('IDLE_MIN_FRAME_MS'), asleep: 1000 / pacerMs('SLEEP_MIN_FRAME_MS') };
 
-// CPU seconds (own and reaped children) and PSS (kB) of a process tree.
-function treeCpu(root) {
+// A process tree's CPU: the total with reaped children, and each member's own seconds.
+function treeCpuSnapshot(root) {
   const table = readProcTable({ reaped: true });
-  return treePids(root, table).reduce((sum, pid) => sum + (table.get(pid)?.cpu ?? 0), 0);
+  const own = readProcTable();
+  const pids = treePids(root, table);
+  return { total: pids.reduce((sum, pid) => sum + (table.get(pid)?.cpu ?? 0), 0), own: new Map(pids.map((pid) => [pid, own.get(pid)?.cpu ?? 0])) };
+}
+// CPU seconds spent between two snapshots: a member that ended meanwhile comes back in its parent's reaped
+// time with its whole life, so what it had spent before the first snapshot is taken off.
+function treeCpuBetween(a, b) {
+  let before = 0;
+  for (const [pid, cpu] of a.own) if (!b.own.has(pid)) before += cpu;
+  return b.total - a.total - before;
 }
 // Each process of a tree with its PSS (kB) and kind (the engine's --type, or the program's name).
 function treePssByProcess(root) {
@@ -229,12 +238,13 @@ try {
       const pf0 = canCount ? await countPetFrames() : 0;
       const bf0 = state.bare ? await bareFrames() : 0;
       const th0 = UNSEEN.includes(name) ? treeThreadCpu(app.pid) : null;
-      const a0 = treeCpu(app.pid);
-      const b0 = treeCpu(bare.pid);
+      const a0 = treeCpuSnapshot(app.pid);
+      const b0 = treeCpuSnapshot(bare.pid);
       const t0 = process.hrtime.bigint();
       await sleep(windowSec * 1000);
-      const a1 = treeCpu(app.pid);
-      const b1 = treeCpu(bare.pid);
+      const a1 = treeCpuSnapshot(app.pid);
+      const b1 = treeCpuSnapshot(bare.pid);
+      const ended = [...a0.own.keys()].filter((pid) => !a1.own.has(pid)).length;
       const secs = Number(process.hrtime.bigint() - t0) / 1e9;
       if (th0) {
         for (const [k, v] of threadDelta(th0, treeThreadCpu(app.pid))) threads[name].set(k, (threads[name].get(k) ?? 0) + v / secs);
@@ -244,14 +254,14 @@ try {
       const pf1 = canCount ? await countPetFrames() : 0;
       const bf1 = state.bare ? await bareFrames() : 0;
       const row = {
-        petCpu: (a1 - a0) / secs, bareCpu: (b1 - b0) / secs, petFps: (pf1 - pf0) / secs, bareFps: (bf1 - bf0) / secs,
+        petCpu: treeCpuBetween(a0, a1) / secs, bareCpu: treeCpuBetween(b0, b1) / secs, ended, petFps: (pf1 - pf0) / secs, bareFps: (bf1 - bf0) / secs,
         petPss: treePssKb(app.pid) / 1024, barePss: treePssKb(bare.pid) / 1024,
       };
-      row.petMsPerFrame = pf1 > pf0 ? ((a1 - a0) * 1000) / (pf1 - pf0) : NaN;
-      row.bareMsPerFrame = bf1 > bf0 ? ((b1 - b0) * 1000) / (bf1 - bf0) : NaN;
+      row.petMsPerFrame = pf1 > pf0 ? (treeCpuBetween(a0, a1) * 1000) / (pf1 - pf0) : NaN;
+      row.bareMsPerFrame = bf1 > bf0 ? (treeCpuBetween(b0, b1) * 1000) / (bf1 - bf0) : NaN;
       results[name].push(row);
       if (state.leave) await state.leave();
-      process.stderr.write(`round ${round + 1} ${name}: pet ${(row.petCpu * 100).toFixed(2)} % ${row.petFps.toFixed(1)} fps, bare ${(row.bareCpu * 100).toFixed(2)} % ${row.bareFps.toFixed(1)} fps\n`);
+      process.stderr.write(`round ${round + 1} ${name}: pet ${(row.petCpu * 100).toFixed(2)} % ${row.petFps.toFixed(1)} fps${ended ? ` (${ended} process ended)` : ''}, bare ${(row.bareCpu * 100).toFixed(2)} % ${row.bareFps.toFixed(1)} fps\n`);
     }
   }
 
