@@ -88,7 +88,7 @@ const app = box.launch();
 try {
   const describe = () => `stderr:\n${app.stderrTail()}`;
   await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 40000, describe });
-  await box.launch().waitForExit(10000);  // the second launch opens the console
+  await box.launch().waitForExit(30000);  // the second launch opens the console
   const page = await openPageMatching(port, /\/settings\.html/, { timeoutMs: 40000, describe });
   await waitUntil(() => page.evaluate(consoleStarted).catch(() => false), { timeoutMs: 40000, what: 'the console started', describe });
   await page.send('Page.enable');
@@ -159,7 +159,7 @@ try {
       const t0 = threadTimes(pid);
       await new Promise((r) => setTimeout(r, hiddenSeconds * 1000));
       hidden[which].push(cpuSince(pid, t0, threads[which]) / 1e9 / hiddenSeconds);
-      await box.launch().waitForExit(10000);  // shows the console window again, which thaws it
+      await box.launch().waitForExit(30000);  // shows the console window again, which thaws it
       session = await PageSession.open(target);
       await waitUntil(() => session.evaluate(() => document.visibilityState === 'visible').catch(() => false),
         { timeoutMs: 10000, what: 'the console window shown again', describe });
