@@ -18,15 +18,15 @@ import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
 import { waitForWindow } from '../../tests/e2e/lib/x11.mjs';
 import { consoleDrawn, consoleStarted, firstFrameProbe, reportColdOpen, stylesDrawn, stylesOnlyPage } from '../pages/lib/coldOpen.mjs';
 
-// Run time (ns) of each thread of a process, from the scheduler, and the thread's name.
+// Run time (ns) and times scheduled of each thread of a process, from the scheduler, and the thread's name.
 function threadTimes(pid) {
   const times = new Map();
   let tids = [];
   try { tids = readdirSync(`/proc/${pid}/task`); } catch { /* ended */ }
   for (const tid of tids) {
     try {
-      const ns = Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]);
-      times.set(tid, { ns, name: readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim() });
+      const [ns, , runs] = readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ').map(Number);
+      times.set(tid, { ns, runs, name: readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim() });
     } catch { /* ended */ }
   }
   return times;
@@ -34,13 +34,15 @@ function threadTimes(pid) {
 
 // CPU time (ns) a process spent since `before` (its threadTimes): threads started since count whole, threads
 // ended since are left out (their last moments are lost, never counted negative). With `byName`, each
-// thread's share is added to it under the thread's name.
+// thread's time and wake-ups are added to it under the thread's name.
 function cpuSince(pid, before, byName) {
   let total = 0;
-  for (const [tid, { ns, name }] of threadTimes(pid)) {
+  for (const [tid, { ns, runs, name }] of threadTimes(pid)) {
     const spent = ns - (before.get(tid)?.ns ?? 0);
     total += spent;
-    if (byName && spent > 0) byName.set(name, (byName.get(name) ?? 0) + spent);
+    if (!byName || spent <= 0) continue;
+    const sum = byName.get(name) ?? { ns: 0, runs: 0 };
+    byName.set(name, { ns: sum.ns + spent, runs: sum.runs + runs - (before.get(tid)?.runs ?? 0) });
   }
   return total;
 }
@@ -176,9 +178,10 @@ try {
   console.log('(share of one core over all spells, the renderer process\'s threads; spells\' range):');
   for (const [which, label] of [['console', 'console on the cursor tab'], ['blank', 'blank page']]) {
     console.log(`  ${label.padEnd(28)} ${pct(total(hidden[which])).padStart(8)} %  (${range(hidden[which])}), frozen in ${frozen[which]} of ${hiddenRounds}`);
-    const names = [...threads[which]].sort((x, y) => y[1] - x[1]).slice(0, 6);
+    const names = [...threads[which]].sort((x, y) => y[1].ns - x[1].ns).slice(0, 6);
     const seconds = hiddenRounds * hiddenSeconds;
-    console.log(`    by thread: ${names.map(([n, ns]) => `${n} ${(ns / 1e6 / seconds).toFixed(3)} ms/s`).join(', ')}`);
+    const rate = ({ ns, runs }) => `${(ns / 1e3 / seconds).toFixed(1)} µs/s in ${(runs / seconds).toFixed(2)} wake-ups/s`;
+    console.log(`    by thread: ${names.map(([n, sum]) => `${n} ${rate(sum)}`).join(', ')}`);
   }
   if (total(hidden.blank) > 0) console.log(`  ratio of totals ${(total(hidden.console) / total(hidden.blank)).toFixed(2)} x (goal <= 1.1)`);
 } finally {
