@@ -16,7 +16,7 @@ import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
 import { listPages, openPageMatching, PageSession } from '../../tests/e2e/lib/cdp.mjs';
 import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
 import { waitForWindow } from '../../tests/e2e/lib/x11.mjs';
-import { consoleDrawn, consoleStarted, firstFrameProbe, reportColdOpen, stylesDrawn, stylesOnlyPage } from '../pages/lib/coldOpen.mjs';
+import { consoleDrawn, consoleStarted, firstFrameProbe, median, reportColdOpen, stylesDrawn, stylesOnlyPage } from '../pages/lib/coldOpen.mjs';
 
 // Run time (ns) and times scheduled of each thread of a process, from the scheduler, and the thread's name.
 function threadTimes(pid) {
@@ -178,12 +178,15 @@ try {
   console.log('(share of one core over all spells, the renderer process\'s threads; spells\' range):');
   for (const [which, label] of [['console', 'console on the cursor tab'], ['blank', 'blank page']]) {
     console.log(`  ${label.padEnd(28)} ${pct(total(hidden[which])).padStart(8)} %  (${range(hidden[which])}), frozen in ${frozen[which]} of ${hiddenRounds}`);
+    console.log(`    spells: ${hidden[which].map(pct).join(', ')}`);
     const names = [...threads[which]].sort((x, y) => y[1].ns - x[1].ns).slice(0, 6);
     const seconds = hiddenRounds * hiddenSeconds;
     const rate = ({ ns, runs }) => `${(ns / 1e3 / seconds).toFixed(1)} µs/s in ${(runs / seconds).toFixed(2)} wake-ups/s`;
     console.log(`    by thread: ${names.map(([n, sum]) => `${n} ${rate(sum)}`).join(', ')}`);
   }
   if (total(hidden.blank) > 0) console.log(`  ratio of totals ${(total(hidden.console) / total(hidden.blank)).toFixed(2)} x (goal <= 1.1)`);
+  // Rare housekeeping bursts land in either page's spells; the median spell shows the steady floor.
+  if (median(hidden.blank) > 0) console.log(`  ratio of median spells ${(median(hidden.console) / median(hidden.blank)).toFixed(2)} x`);
 } finally {
   await box.dispose();
   rmSync(extra, { recursive: true, force: true });
