@@ -414,8 +414,9 @@ class LiquidBlackCatRenderer {
     args.mouseBaseX = this.MOUSE_BASE.x;
     args.mouseBaseZ = this.MOUSE_BASE.z;
     args.deskDir = this.DESK_DIR;
-    args.viewportW = globalThis.screen ? screen.width : 1280;
-    args.viewportH = globalThis.screen ? screen.height : 720;
+    // The pointer is in the page's client coordinates, so it is measured against the page's own size.
+    args.viewportW = globalThis.innerWidth > 0 ? innerWidth : 1280;
+    args.viewportH = globalThis.innerHeight > 0 ? innerHeight : 720;
     return computeDeskMouseTarget3D(args, out);
   }
 

@@ -158,7 +158,7 @@ test('cat: the desk mouse follows the pointer across the screen and rests at hom
     const run = (frames, x) => {
       for (let i = 0; i < frames; i += 1) {
         t += 16;
-        if (x !== undefined) sm.onPointerMove(x + (i % 2) * 12, screen.height / 2, t);
+        if (x !== undefined) sm.onPointerMove(x + (i % 2) * 12, innerHeight / 2, t);
         r._animate(t);
       }
       const v = new THREE.Vector3();
@@ -167,7 +167,7 @@ test('cat: the desk mouse follows the pointer across the screen and rests at hom
     };
     const home = run(30);
     const left = run(60, 0);
-    const right = run(60, screen.width - 12);
+    const right = run(60, innerWidth - 12);
     const back = run(300);
     const out = { base: r.MOUSE_BASE.x, home, left, right, back };
     r.dispose();
