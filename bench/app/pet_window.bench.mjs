@@ -10,7 +10,7 @@
 // the pacer's cadence and CPU per frame <= 1.2 x the bare view's; PSS <= 1.3 x.
 // Run: scripts/with-xvfb node bench/app/pet_window.bench.mjs [seconds per window, default 10] [rounds, default 3]
 import { spawn } from 'node:child_process';
-import { readFileSync, existsSync } from 'node:fs';
+import { readFileSync, readdirSync, existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
 import { openPageOf } from '../../tests/e2e/lib/app_pages.mjs';
@@ -32,10 +32,19 @@ const pacerText = readFileSync(fromRepo('frontend-dist/src/engine/framePacer.js'
 const pacerMs = (name) => Number(new RegExp(`const ${name} = ([\\d.]+);`).exec(pacerText)[1]);
 const CADENCE_FPS = { active: 1000 / pacerMs('ACTIVE_MIN_FRAME_MS'), awake: 1000 / pacerMs('IDLE_MIN_FRAME_MS'), asleep: 1000 / pacerMs('SLEEP_MIN_FRAME_MS') };
 
-// CPU seconds (own and reaped children) and PSS (kB) of a process tree.
-function treeCpu(root) {
+// A process tree's CPU: the total with reaped children, and each member's own seconds.
+function treeCpuSnapshot(root) {
   const table = readProcTable({ reaped: true });
-  return treePids(root, table).reduce((sum, pid) => sum + (table.get(pid)?.cpu ?? 0), 0);
+  const own = readProcTable();
+  const pids = treePids(root, table);
+  return { total: pids.reduce((sum, pid) => sum + (table.get(pid)?.cpu ?? 0), 0), own: new Map(pids.map((pid) => [pid, own.get(pid)?.cpu ?? 0])) };
+}
+// CPU seconds spent between two snapshots: a member that ended meanwhile comes back in its parent's reaped
+// time with its whole life, so what it had spent before the first snapshot is taken off.
+function treeCpuBetween(a, b) {
+  let before = 0;
+  for (const [pid, cpu] of a.own) if (!b.own.has(pid)) before += cpu;
+  return b.total - a.total - before;
 }
 // Each process of a tree with its PSS (kB) and kind (the engine's --type, or the program's name).
 function treePssByProcess(root) {
@@ -59,6 +68,28 @@ function treePssKb(root) {
   }
   return kb;
 }
+
+// CPU seconds per thread name in a process tree, keyed "process kind/thread name".
+function treeThreadCpu(root) {
+  const out = new Map();
+  for (const pid of treePids(root)) {
+    let kind;
+    try {
+      const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      const type = args.find((a) => a.startsWith('--type='));
+      kind = type ? type.slice(7) : args[0].split('/').pop();
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const text = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const comm = text.slice(text.indexOf('(') + 1, text.lastIndexOf(')'));
+        const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+        const key = `${kind}/${comm}`;
+        out.set(key, (out.get(key) ?? 0) + (Number(fields[11]) + Number(fields[12])) / 100);
+      }
+    } catch { /* gone meanwhile */ }
+  }
+  return out;
+}
+const threadDelta = (a, b) => new Map([...b].map(([k, v]) => [k, v - (a.get(k) ?? 0)]));
 
 const bareBinary = fromRepo('build/bench/bare_pet_view');
 if (!existsSync(bareBinary)) throw new Error(`${bareBinary} is missing: build with cmake --build --preset default`);
@@ -193,6 +224,11 @@ try {
   };
 
   const results = Object.fromEntries(Object.keys(STATES).map((k) => [k, []]));
+  // Per unseen state: thread CPU summed over its windows, and whether a DevTools client was on the pet page
+  // (the target list leaves out the socket address of a target with a client).
+  const UNSEEN = ['hidden', 'suspended', 'passthrough'];
+  const threads = Object.fromEntries(UNSEEN.map((k) => [k, new Map()]));
+  const petWatched = Object.fromEntries(UNSEEN.map((k) => [k, 0]));
   await sleep(5000); // start-up settles
   for (let round = 0; round < rounds; round += 1) {
     for (const [name, state] of Object.entries(STATES)) {
@@ -201,24 +237,31 @@ try {
       const canCount = Boolean(state.bare);
       const pf0 = canCount ? await countPetFrames() : 0;
       const bf0 = state.bare ? await bareFrames() : 0;
-      const a0 = treeCpu(app.pid);
-      const b0 = treeCpu(bare.pid);
+      const th0 = UNSEEN.includes(name) ? treeThreadCpu(app.pid) : null;
+      const a0 = treeCpuSnapshot(app.pid);
+      const b0 = treeCpuSnapshot(bare.pid);
       const t0 = process.hrtime.bigint();
       await sleep(windowSec * 1000);
-      const a1 = treeCpu(app.pid);
-      const b1 = treeCpu(bare.pid);
+      const a1 = treeCpuSnapshot(app.pid);
+      const b1 = treeCpuSnapshot(bare.pid);
+      const ended = [...a0.own.keys()].filter((pid) => !a1.own.has(pid)).length;
       const secs = Number(process.hrtime.bigint() - t0) / 1e9;
+      if (th0) {
+        for (const [k, v] of threadDelta(th0, treeThreadCpu(app.pid))) threads[name].set(k, (threads[name].get(k) ?? 0) + v / secs);
+        const target = (await listPages(port)).find((t) => PET_URL.test(t.url));
+        if (!target || !target.webSocketDebuggerUrl) petWatched[name] += 1;
+      }
       const pf1 = canCount ? await countPetFrames() : 0;
       const bf1 = state.bare ? await bareFrames() : 0;
       const row = {
-        petCpu: (a1 - a0) / secs, bareCpu: (b1 - b0) / secs, petFps: (pf1 - pf0) / secs, bareFps: (bf1 - bf0) / secs,
+        petCpu: treeCpuBetween(a0, a1) / secs, bareCpu: treeCpuBetween(b0, b1) / secs, ended, petFps: (pf1 - pf0) / secs, bareFps: (bf1 - bf0) / secs,
         petPss: treePssKb(app.pid) / 1024, barePss: treePssKb(bare.pid) / 1024,
       };
-      row.petMsPerFrame = pf1 > pf0 ? ((a1 - a0) * 1000) / (pf1 - pf0) : NaN;
-      row.bareMsPerFrame = bf1 > bf0 ? ((b1 - b0) * 1000) / (bf1 - bf0) : NaN;
+      row.petMsPerFrame = pf1 > pf0 ? (treeCpuBetween(a0, a1) * 1000) / (pf1 - pf0) : NaN;
+      row.bareMsPerFrame = bf1 > bf0 ? (treeCpuBetween(b0, b1) * 1000) / (bf1 - bf0) : NaN;
       results[name].push(row);
       if (state.leave) await state.leave();
-      process.stderr.write(`round ${round + 1} ${name}: pet ${(row.petCpu * 100).toFixed(2)} % ${row.petFps.toFixed(1)} fps, bare ${(row.bareCpu * 100).toFixed(2)} % ${row.bareFps.toFixed(1)} fps\n`);
+      process.stderr.write(`round ${round + 1} ${name}: pet ${(row.petCpu * 100).toFixed(2)} % ${row.petFps.toFixed(1)} fps${ended ? ` (${ended} process ended)` : ''}, bare ${(row.bareCpu * 100).toFixed(2)} % ${row.bareFps.toFixed(1)} fps\n`);
     }
   }
 
@@ -245,6 +288,10 @@ try {
     console.log(`  ${''.padEnd(11)} CPU per frame pet ${spread(col(name, 'petMsPerFrame'), fix(2))} ms, bare ${spread(col(name, 'bareMsPerFrame'), fix(2))} ms, ratio ${spread(ratio, fix(2))} x`
       + (name === 'active' ? '' : ` (goal <= 1.2 x: ${verdict(median(ratio) <= 1.2)}; frames within cadence: ${verdict(framesOk)})`));
     console.log(`  ${''.padEnd(11)} PSS pet ${spread(col(name, 'petPss'), fix(0))} MB, bare ${spread(col(name, 'barePss'), fix(0))} MB, ratio ${spread(pss, fix(2))} x (goal <= 1.3 x: ${verdict(median(pss) <= 1.3)})`);
+  }
+  for (const name of UNSEEN) {
+    const top = [...threads[name]].map(([k, v]) => [k, v / rounds]).filter(([, v]) => v > 0).sort((a, b) => b[1] - a[1]).slice(0, 8);
+    console.log(`  ${name} by thread (% of a core, mean): ${top.map(([k, v]) => `${k} ${(v * 100).toFixed(2)}`).join(', ')}; DevTools on the pet page in ${petWatched[name]} of ${rounds} windows`);
   }
   console.log(`  pet page frozen by ${await pet.evaluate(() => window.__benchFreezes)} of ${rounds} suspensions`);
   console.log(`  active frame rate: ${spread(col('active', 'petFps'), fix(1))} fps (pet, typing), awake ${spread(col('awake', 'petFps'), fix(1))} fps`);

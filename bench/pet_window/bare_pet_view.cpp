@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   }
   // The app's views run with these flags; the baseline must draw on the same engine path.
   std::string flags(pawvella::kWebviewBrowserArgs);
-  flags += " --ignore-gpu-blocklist";
+  flags += " --ignore-gpu-blocklist ";
+  flags += pawvella::kEngineMemoryArgs;
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
   qputenv("QT_QPA_PLATFORM", "xcb");
   // As the app: Chromium refuses its sandbox as root (CI).

@@ -14,6 +14,7 @@ constexpr milliseconds kPrivilegeCheck{250};
 constexpr milliseconds kFastSleep{25};
 constexpr milliseconds kSlowSleep{80};
 constexpr milliseconds kFastAfterChange{400};
+constexpr milliseconds kUnseenSleep{250};
 
 }  // namespace
 
@@ -32,6 +33,12 @@ milliseconds GazeFallback::pass() {
     sink_.release_stale_keys(queries_);
     sink_.release_stale_buttons(kStaleButtons, queries_);
     last_housekeeping_ = now;
+  }
+
+  // Nobody sees the gaze: only the held tables are kept; raw motion still reaches the pet at once.
+  if (sink_.pet().pet_unseen()) {
+    last_polled_.reset();
+    return kUnseenSleep;
   }
 
   const uint64_t last_raw = sink_.last_raw_motion_stamp();

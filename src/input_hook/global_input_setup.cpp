@@ -41,6 +41,7 @@ class PetWindowState final : public PetWindowLink {
   }
   bool game_passthrough() override { return window_ctl_->game_passthrough.load(); }
   bool pet_away() override { return pet_away_flag().load(); }
+  bool pet_unseen() override { return pet_away_flag().load() || window_ctl_->pet_out_of_sight.load(); }
   bool foreground_is_own_process() override {
     return queries_ && queries_->foreground_details().pid == uint32_t(getpid());
   }

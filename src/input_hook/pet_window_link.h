@@ -1,4 +1,4 @@
-// What global input reads of the pet window: its rectangle and scale, passthrough, and the away flag.
+// What global input reads of the pet window: its rectangle and scale, passthrough, the away and unseen flags.
 #pragma once
 
 #include <optional>
@@ -19,6 +19,8 @@ class PetWindowLink {
   virtual bool game_passthrough() = 0;
   // An open minigame window has put the pet window away.
   virtual bool pet_away() = 0;
+  // Nobody sees the pet: hidden, minimised, covered in passthrough, or put away.
+  virtual bool pet_unseen() = 0;
   // The window in front belongs to this process.
   virtual bool foreground_is_own_process() = 0;
 };

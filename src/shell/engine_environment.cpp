@@ -43,6 +43,7 @@ void prepare_engine_environment(const Environment& env) {
   // Every web view runs with the app's fixed browser arguments.
   flags.append(flags.isEmpty() ? "" : " ").append(kWebviewBrowserArgs.data(), static_cast<qsizetype>(kWebviewBrowserArgs.size()));
   if (!flags.contains("--ignore-gpu-blocklist")) flags.append(flags.isEmpty() ? "" : " ").append("--ignore-gpu-blocklist");
+  flags.append(" ").append(kEngineMemoryArgs.data(), static_cast<qsizetype>(kEngineMemoryArgs.size()));
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
   // Chromium refuses to start its sandbox as root (CI); users are never root.
   if (env.running_as_root) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -20,6 +20,7 @@
 
 #include "shell/page_scheme.h"
 #include "shell/x11_window_hints.h"
+#include "util/log.h"
 
 namespace pawvella {
 namespace {
@@ -71,6 +72,10 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* 
   if (d.transparent) page->setBackgroundColor(Qt::transparent);
   if (d.clipboard_write) page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   view_->setPage(page);
+  connect(page, &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+            on_render_process_terminated(status == QWebEnginePage::NormalTerminationStatus);
+          });
   view_->setAcceptDrops(d.drag_drop_enabled);
   if (d.drag_drop_enabled) watch_drags(view_);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
@@ -228,15 +233,16 @@ void ShellWindow::reapply_transparency(bool deep, bool shown) {
 }
 
 void ShellWindow::on_render_process_gone(std::function<void()> handler) {
-  if (render_gone_handlers_.empty()) {
-    connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-              if (status == QWebEnginePage::NormalTerminationStatus) return;
-              const auto handlers = render_gone_handlers_;
-              for (const auto& h : handlers) h();
-            });
-  }
   render_gone_handlers_.push_back(std::move(handler));
+}
+
+void ShellWindow::on_render_process_terminated(bool normal) {
+  if (normal) return;
+  const auto handlers = render_gone_handlers_;
+  for (const auto& h : handlers) h();
+  if (!close_on_render_loss_ || destroying_) return;
+  log_line("the page of window " + label() + " lost its render process; the window closes and is built again when next needed");
+  QTimer::singleShot(0, this, [this] { destroy_window(); });
 }
 
 void ShellWindow::set_page_event_sink(PageEventSink sink) { page_sink_ = std::move(sink); }

@@ -66,6 +66,10 @@ class ShellWindow final : public QWidget {
   void reapply_transparency(bool deep, bool shown);
   // The page's render process ended other than normally (crashed, killed or out of memory).
   void on_render_process_gone(std::function<void()> handler);
+  // Then the window closes (the app's pages share one render process, and a page loaded again in a new
+  // one may lack its injected interface); its owner builds it again when next needed. Off for a window
+  // whose owner recovers its page itself.
+  void set_close_on_render_loss(bool on) { close_on_render_loss_ = on; }
 
   void on_event(EventHandler handler);
   // The page interface installs the sink through which events reach this window's page.
@@ -90,6 +94,7 @@ class ShellWindow final : public QWidget {
 
  private:
   void apply_x11_hints();
+  void on_render_process_terminated(bool normal);
   void report(const WindowEvent& event);
   void watch_drags(QObject* object);
   bool report_file_drag(QObject* target, QEvent* event);
@@ -99,6 +104,7 @@ class ShellWindow final : public QWidget {
   QWebEngineView* view_ = nullptr;
   std::vector<EventHandler> handlers_;
   std::vector<std::function<void()>> render_gone_handlers_;
+  bool close_on_render_loss_ = true;
   PageEventSink page_sink_;
   double last_scale_ = 1.0;
   bool skip_taskbar_ = false;

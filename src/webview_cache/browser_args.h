@@ -16,4 +16,10 @@ inline constexpr std::string_view kWebviewBrowserArgs =
     "BackForwardCache,Prerender2,AutofillServerCommunication,InterestFeedContentSuggestions,PaintHolding,"
     "CalculateNativeWinOcclusion,ElasticOverscroll";
 
+// Engine-wide memory settings, after the fixed arguments: the audio process ends 5 s after its last stream
+// closed, and page content is rastered in the page process (on software GL the GPU path holds a raster
+// context of ~15 MB).
+inline constexpr std::string_view kEngineMemoryArgs =
+    "--audio-service-quit-timeout-ms=5000 --disable-gpu-rasterization";
+
 }  // namespace pawvella

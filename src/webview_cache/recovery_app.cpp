@@ -196,6 +196,7 @@ PetRecovery* pet_recovery() { return recoveries().pet.get(); }
 SurfaceRecovery* surface_recovery() { return recoveries().surfaces.get(); }
 
 void attach_pet_process_failed_handler(ShellWindow& window) {
+  window.set_close_on_render_loss(false);  // the pet's recovery reloads it, with its own debounce
   window.on_render_process_gone([] {
     if (PetRecovery* recovery = pet_recovery())
       recovery->handle_process_failed(static_cast<int>(ProcessFailureKind::kRenderExited));

@@ -133,7 +133,10 @@ std::chrono::milliseconds WindowControlLoop::round() {
 
   const bool fullscreen_changed = passthrough_step(ctl_, windows_, fullscreen_, now);
   const NativeWindow pet = host.native_window(kPetLabel);
-  if (pet == kNoWindow) return kIdleRound;
+  if (pet == kNoWindow) {
+    state.pet_out_of_sight.store(false);
+    return kIdleRound;
+  }
   if (pet != last_pet_) {
     // A new native window starts with its whole input region.
     last_pet_ = pet;
@@ -142,7 +145,9 @@ std::chrono::milliseconds WindowControlLoop::round() {
   }
   keeper_.step(now, fullscreen_changed);
   layering_.step(now);
-  if (out_of_sight(pet)) return unseen_round(now);
+  const bool unseen = out_of_sight(pet);
+  state.pet_out_of_sight.store(unseen);
+  if (unseen) return unseen_round(now);
 
   const bool stream = state.stream_capture_mode.load();
   const bool on_top = state.always_on_top.load();

@@ -149,6 +149,8 @@ struct WindowCtlState {
   std::atomic<bool> stream_capture_mode{false};
   std::atomic<bool> game_passthrough{false};
   std::atomic<bool> click_through_applied{false};
+  // The control loop's last answer: the pet window is hidden, minimised or covered in passthrough.
+  std::atomic<bool> pet_out_of_sight{false};
   std::atomic<bool> pointer_pressed{false};
   std::atomic<bool> dragging{false};
   std::atomic<bool> file_drag_hover{false};

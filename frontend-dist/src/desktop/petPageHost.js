@@ -43,11 +43,10 @@ import { createCursorSkinWiring } from './cursorSkinWiring.js?v=1';
 import { createWidgetDragWiring } from './widgetDragWiring.js?v=1';
 import { createWeatherBadge } from './weatherBadge.js?v=1';
 import { createNotesBadge } from './notesBadge.js';
+import { startHostTimers } from './hostTimers.js';
 
 const MINIGAMES = ['fishing', 'restaurant', 'rhythm'];
 const OPEN_WINDOW_KEYS = ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf'];
-const FAST_TICK_MS = 500;
-const WATCHDOG_MS = 3000;
 const SUSPEND_END_OFF_WORK_MS = 150;
 // Windows whose opening or closing starts a star sync, with its source.
 const SYNC_ON_OPEN = { settings: 'settings_open', shop: 'shop_open', aquarium: 'aquarium_open', fishing: 'minigame_open', restaurant: 'minigame_open', rhythm: 'minigame_open' };
@@ -872,27 +871,20 @@ function createPetPage({
   }
 
   function startTimers() {
-    let tick = 0;
-    let watchdogRound = 0;
-    const visible = () => !doc || doc.visibilityState !== 'hidden';
-    timers.setInterval(() => {
-      tick += 1;
-      weatherBadge.render();
-      if (visible()) {
-        if (tick % 4 === 0) hitRects.pushNow();
-        else hitRects.pushIfStale();
-      }
-      if (page.suspended && page.sm && typeof page.sm.tickPomodoroOnly === 'function') page.sm.tickPomodoroOnly(0.5, performanceNow());
-      renderBadge();
-      trayMenu.syncTrayMenuStateIfNeeded();
-      memoryTarget();
-    }, FAST_TICK_MS);
-    timers.setInterval(() => {
-      if (!visible() || page.suspended || !page.renderer) return;
-      watchdogRound += 1;
-      const blank = watchdogRound % 5 === 0 && !page.dock.docked && !page.nativeDragActive;
-      page.renderer.checkContextHealth('periodic_watchdog', { checkBlankCanvas: blank });
-    }, WATCHDOG_MS);
+    startHostTimers({
+      timers,
+      visible: () => !doc || doc.visibilityState !== 'hidden',
+      suspended: () => page.suspended,
+      drawBadges: () => { weatherBadge.render(); renderBadge(); },
+      hitRects,
+      tickPomodoro: (secs) => { if (page.sm && typeof page.sm.tickPomodoroOnly === 'function') page.sm.tickPomodoroOnly(secs, performanceNow()); },
+      syncTray: () => trayMenu.syncTrayMenuStateIfNeeded(),
+      memoryTarget: () => memoryTarget(),
+      watchdog: (blankCheck) => {
+        if (!page.renderer) return;
+        page.renderer.checkContextHealth('periodic_watchdog', { checkBlankCanvas: blankCheck && !page.dock.docked && !page.nativeDragActive });
+      },
+    });
     offWork.start();
     activity.startMinuteTimer();
   }
@@ -917,6 +909,7 @@ function createPetPage({
     if (doc) {
       doc.addEventListener('visibilitychange', () => {
         renderBadge();
+        weatherBadge.render();
         if (doc.visibilityState === 'hidden') hideFlush();
         else {
           if (page.renderer) page.renderer.checkContextHealth('visibility_visible');

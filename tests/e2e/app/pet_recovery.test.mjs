@@ -39,11 +39,32 @@ test('pet web-view recovery', { timeout: 90000 }, async (t) => {
     return { page, back, killedAt };
   };
 
+  // The hidden quick menu, built 2.5 s after start: its render process is killed with the pet's.
+  const quickMenuTargets = async () => (await within(listPages(port), 2000).catch(() => [])).filter((p) => /\/quick-menu\.html/.test(p.url));
+  await waitUntil(async () => (await quickMenuTargets()).length === 1, { timeoutMs: 15000, what: 'the pre-built quick menu', describe: pet.describe });
+
   await t.test('a killed renderer brings the page back within 5 s with its storage', async () => {
     const { page, back } = await killAndWait('the pet page after a kill');
     assert.ok(back < 5000, `back after ${back} ms`);
     assert.equal(await page.evaluate(() => localStorage.getItem('recovery-probe')), 'kept');
     assert.match(pet.app.stderrTail(), /WebView2 render process exited\/unresponsive \(kind=1\); scheduling async reload/);
+  });
+
+  await t.test('the hidden quick menu lost with it closes, and the next open builds it with its interface', async () => {
+    await waitUntil(async () => (await quickMenuTargets()).length === 0, { timeoutMs: 5000, what: 'the quick menu closed', describe: pet.describe });
+    assert.match(pet.app.stderrTail(), /the page of window quick-menu lost its render process; the window closes and is built again when next needed/);
+    const page = await waitUntil(() => readyPage(port), { timeoutMs: 8000, what: 'the pet page', describe: pet.describe });
+    t.after(() => page.close());
+    assert.deepEqual(await page.evaluate(() => window.__PAWVELLA_SHELL__.invoke('show_pet_context_menu', { snapshot: { stars: 1 } })), null);
+    const menu = await waitUntil(async () => {
+      const [target] = await quickMenuTargets();
+      const session = target && await within(PageSession.open(target), 1500).catch(() => null);
+      if (!session) return null;
+      const ready = await within(session.evaluate(() => document.readyState === 'complete' && !!window.__PAWVELLA_SHELL__), 1500).catch(() => false);
+      session.close();
+      return ready;
+    }, { timeoutMs: 10000, what: 'the quick menu built again', describe: pet.describe });
+    assert.equal(menu, true);
   });
 
   await t.test('two kills within 3 s both come back', async () => {

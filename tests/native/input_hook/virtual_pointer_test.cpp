@@ -182,6 +182,43 @@ TEST(GazeFallback, PollsTheCursorWhileRawMotionIsQuiet) {
   EXPECT_FALSE(f.queue.try_pop());
 }
 
+TEST(GazeFallback, UnseenPetIsNotPolledButHeldKeysAreStillReleased) {
+  struct Case {
+    const char* name;
+    bool away, unseen;
+  };
+  for (const Case& c : {Case{"hidden or covered", false, true}, Case{"put away for a minigame", true, false}}) {
+    SCOPED_TRACE(c.name);
+    Fallback f;
+    f.queries.set_cursor(ScreenPoint{10, 10});
+    f.pass(milliseconds(80));
+    f.queries.set_key(30, true);
+    f.sink.on_report({RawInputReport::Kind::kKey, 30, true}, f.queries);
+    while (f.queue.try_pop()) {}
+    f.pet.away = c.away;
+    f.pet.unseen = c.unseen;
+    f.queries.set_key(30, false);  // its release report never comes
+    milliseconds sleep(80);
+    for (int i = 0; i < 12; ++i) {
+      f.queries.set_cursor(ScreenPoint{20 + i * 10, 10});
+      sleep = f.pass(sleep);
+      EXPECT_EQ(sleep, milliseconds(250));
+    }
+    auto up = f.queue.try_pop();
+    ASSERT_TRUE(up) << "housekeeping goes on";
+    EXPECT_EQ(up->to_json().dump(), R"({"kind":"key_up","code":"KeyA"})");
+    EXPECT_FALSE(f.queue.try_pop()) << "no cursor polled while unseen";
+    // Seen again, the very next pass polls.
+    f.pet.away = false;
+    f.pet.unseen = false;
+    f.queries.set_cursor(ScreenPoint{500, 10});
+    EXPECT_EQ(f.pass(sleep), milliseconds(25));
+    auto move = f.queue.try_pop();
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->to_json().dump(), R"({"kind":"mouse_move","x":500.0,"y":10.0,"screenW":1920.0,"screenH":1080.0})");
+  }
+}
+
 TEST(GazeFallback, FeedsTheDetectorWithTheForegroundWindow) {
   Fallback f;
   f.queries.set_foreground({77, 999, false});

@@ -36,9 +36,11 @@ TEST(EngineFlags, PreparedEnvironmentCarriesNoRemoteDebugging) {
   ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--remote-debugging-port=9333 --lang=zh-CN --remote-debugging-pipe", 1);
   ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", "9334", 1);
   prepare_engine_environment(Environment{});
-  // The app's browser arguments follow what the user set, then the switch WebGL needs on software GL.
+  // The app's browser arguments follow what the user set, then the switch WebGL needs on software GL and
+  // the memory settings.
   EXPECT_EQ(std::string(std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")),
-            "--lang=zh-CN " + std::string(kWebviewBrowserArgs) + " --ignore-gpu-blocklist");
+            "--lang=zh-CN " + std::string(kWebviewBrowserArgs) + " --ignore-gpu-blocklist " +
+                std::string(kEngineMemoryArgs));
   EXPECT_EQ(kWebviewBrowserArgs.size(), 574u);
   EXPECT_TRUE(kWebviewBrowserArgs.starts_with("--autoplay-policy=no-user-gesture-required --disable-backgrounding"));
   EXPECT_TRUE(kWebviewBrowserArgs.ends_with("CalculateNativeWinOcclusion,ElasticOverscroll"));

@@ -16,6 +16,7 @@ class FakePetWindow final : public PetWindowLink {
   }
   bool game_passthrough() override { return passthrough.load(); }
   bool pet_away() override { return away.load(); }
+  bool pet_unseen() override { return away.load() || unseen.load(); }
   bool foreground_is_own_process() override { return own_front.load(); }
 
   void set_rect(std::optional<PetRectScale> rect) {
@@ -25,6 +26,7 @@ class FakePetWindow final : public PetWindowLink {
 
   std::atomic<bool> passthrough{false};
   std::atomic<bool> away{false};
+  std::atomic<bool> unseen{false};
   std::atomic<bool> own_front{false};
 
  private:

@@ -204,6 +204,7 @@ TEST(WindowControlLoop, AnUnseenPetKeepsOnlyTheTimedChecksAndTheShelf) {
   t.run(1000);
   EXPECT_EQ(t.last, milliseconds(100)) << "the cursor near a hidden pet is no reason to poll";
   EXPECT_EQ(t.world->pointer_reads(), reads);
+  EXPECT_TRUE(t.state->pet_out_of_sight.load()) << "told to global input";
   t.state->top_edge_reveal.store(true);
   t.run(1000);
   EXPECT_EQ(t.last, milliseconds(100));
@@ -215,6 +216,7 @@ TEST(WindowControlLoop, AnUnseenPetKeepsOnlyTheTimedChecksAndTheShelf) {
   t.world->edit(kPetWindow, [](WindowFacts& f) { f.viewable = true; });
   t.run(100);
   EXPECT_EQ(t.last, milliseconds(12)) << "shown again: the margin polls fast at once";
+  EXPECT_FALSE(t.state->pet_out_of_sight.load());
 }
 
 TEST(WindowControlLoop, APetCoveredInPassthroughIsMadeClickThroughThenLeftAlone) {
@@ -227,6 +229,7 @@ TEST(WindowControlLoop, APetCoveredInPassthroughIsMadeClickThroughThenLeftAlone)
   t.run(300);
   EXPECT_TRUE(t.click_through());
   EXPECT_EQ(t.last, milliseconds(100));
+  EXPECT_TRUE(t.state->pet_out_of_sight.load());
   const int reads = t.world->pointer_reads();
   t.run(1000);
   EXPECT_EQ(t.world->pointer_reads(), reads) << "no top-edge reveal in passthrough";
@@ -236,6 +239,7 @@ TEST(WindowControlLoop, APetCoveredInPassthroughIsMadeClickThroughThenLeftAlone)
   EXPECT_EQ(t.host->payloads("game-passthrough-changed"), (std::vector<std::string>{"true", "false"}));
   EXPECT_FALSE(t.click_through()) << "the cursor on the pet takes it again";
   EXPECT_EQ(t.last, milliseconds(12));
+  EXPECT_FALSE(t.state->pet_out_of_sight.load());
 }
 
 TEST(WindowControlLoop, WithoutThePetWindowTheRoundSleeps40MsAndChangesNothing) {
