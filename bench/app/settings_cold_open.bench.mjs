@@ -6,7 +6,8 @@
 // folder of extra pages). One warm-up round is dropped; the ratio is taken per round, its median reported.
 // Goal: console <= 2 x the stylesheet page.
 // Then the console hidden against a blank page in the same window hidden the same way (goal: <= 1.1 x).
-// Run: scripts/with-xvfb node bench/app/settings_cold_open.bench.mjs [cold rounds, default 61] [hidden rounds, default 5] [seconds a round, default 12]
+// Run: scripts/with-xvfb node bench/app/settings_cold_open.bench.mjs [cold rounds, default 61, 0 for none]
+//   [hidden rounds, default 6] [seconds measured a spell, default 30] [settle seconds after hiding, default 10]
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,24 +16,34 @@ import { AppSandbox, freePort } from '../../tests/e2e/lib/app.mjs';
 import { listPages, openPageMatching, PageSession } from '../../tests/e2e/lib/cdp.mjs';
 import { waitUntil } from '../../tests/e2e/lib/wait.mjs';
 import { waitForWindow } from '../../tests/e2e/lib/x11.mjs';
-import { consoleDrawn, consoleStarted, firstFrameProbe, median, reportColdOpen, spread, stylesDrawn, stylesOnlyPage } from '../pages/lib/coldOpen.mjs';
+import { consoleDrawn, consoleStarted, firstFrameProbe, median, reportColdOpen, stylesDrawn, stylesOnlyPage } from '../pages/lib/coldOpen.mjs';
 
-// Run time (ns) of each thread of a process, from the scheduler.
+// Run time (ns) and times scheduled of each thread of a process, from the scheduler, and the thread's name.
 function threadTimes(pid) {
   const times = new Map();
   let tids = [];
   try { tids = readdirSync(`/proc/${pid}/task`); } catch { /* ended */ }
   for (const tid of tids) {
-    try { times.set(tid, Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0])); } catch { /* ended */ }
+    try {
+      const [ns, , runs] = readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ').map(Number);
+      times.set(tid, { ns, runs, name: readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim() });
+    } catch { /* ended */ }
   }
   return times;
 }
 
 // CPU time (ns) a process spent since `before` (its threadTimes): threads started since count whole, threads
-// ended since are left out (their last moments are lost, never counted negative).
-function cpuSince(pid, before) {
+// ended since are left out (their last moments are lost, never counted negative). With `byName`, each
+// thread's time and wake-ups are added to it under the thread's name.
+function cpuSince(pid, before, byName) {
   let total = 0;
-  for (const [tid, ns] of threadTimes(pid)) total += ns - (before.get(tid) ?? 0);
+  for (const [tid, { ns, runs, name }] of threadTimes(pid)) {
+    const spent = ns - (before.get(tid)?.ns ?? 0);
+    total += spent;
+    if (!byName || spent <= 0) continue;
+    const sum = byName.get(name) ?? { ns: 0, runs: 0 };
+    byName.set(name, { ns: sum.ns + spent, runs: sum.runs + runs - (before.get(tid)?.runs ?? 0) });
+  }
   return total;
 }
 
@@ -56,16 +67,17 @@ async function rendererOf(appPid, session) {
   };
   walk(appPid);
   const before = new Map(renderers.map((pid) => [pid, threadTimes(pid)]));
-  await session.evaluate(() => { const t = performance.now(); while (performance.now() - t < 300); });
+  await session.evaluate(() => { const t = performance.now(); while (performance.now() - t < 800); });
   const gains = renderers.map((pid) => [pid, cpuSince(pid, before.get(pid))]).sort((x, y) => y[1] - x[1]);
-  if (!gains.length || gains[0][1] < 150e6) throw new Error('the page\'s renderer process was not found');
+  if (!gains.length || gains[0][1] < 200e6) throw new Error('the page\'s renderer process was not found');
   return gains[0][0];
 }
 
-const arg = (i, fallback) => (Number(process.argv[i]) > 0 ? Number(process.argv[i]) : fallback);
-const rounds = arg(2, 61);
-const hiddenRounds = arg(3, 5);
-const hiddenSeconds = arg(4, 12);
+const arg = (i, fallback) => (Number(process.argv[i]) >= 0 && process.argv[i] !== '' && process.argv[i] !== undefined ? Number(process.argv[i]) : fallback);
+const rounds = arg(2, 61);  // 0 measures only the hidden part
+const hiddenRounds = arg(3, 6);
+const hiddenSeconds = arg(4, 30);
+const settleSeconds = arg(5, 10);
 const root = fileURLToPath(new URL('../../frontend-dist', import.meta.url));
 const extra = mkdtempSync(join(tmpdir(), 'pawvella-bench-pages-'));
 writeFileSync(join(extra, 'bench-styles-only.html'), stylesOnlyPage(root));
@@ -78,7 +90,7 @@ const app = box.launch();
 try {
   const describe = () => `stderr:\n${app.stderrTail()}`;
   await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 40000, describe });
-  await box.launch().waitForExit(10000);  // the second launch opens the console
+  await box.launch().waitForExit(30000);  // the second launch opens the console
   const page = await openPageMatching(port, /\/settings\.html/, { timeoutMs: 40000, describe });
   await waitUntil(() => page.evaluate(consoleStarted).catch(() => false), { timeoutMs: 40000, what: 'the console started', describe });
   await page.send('Page.enable');
@@ -101,7 +113,7 @@ try {
     return { first, full: await page.evaluate(() => performance.now()) };
   };
   const results = [];
-  for (let i = 0; i <= rounds; i++) {
+  for (let i = 0; rounds > 0 && i <= rounds; i++) {
     // Alternate which page goes first, so that neither always meets a warmer machine.
     const order = i % 2 ? ['console', 'styles'] : ['styles', 'console'];
     const r = {};
@@ -111,7 +123,7 @@ try {
     }
     if (i > 0) results.push(r);  // round 0 warms the engine and the scheme
   }
-  reportColdOpen('settings console in the real app (pawvella:// scheme, Qt web view)', results);
+  if (rounds > 0) reportColdOpen('settings console in the real app (pawvella:// scheme, Qt web view)', results);
 
   // Hidden: the CPU time of the console's renderer process, hidden the way the app hides it (the toggle
   // of the pet's hotkey and the tray, sent from the pet page) on the cursor tab, whose preview animates
@@ -122,7 +134,9 @@ try {
   const target = (await listPages(port)).find((t) => /\/(settings|bench-styles-only)\.html/.test(t.url));
   page.close();
   const pet = await openPageMatching(port, /\/desktop\.html/, { timeoutMs: 20000, describe });
-  const hidden = { console: [], blank: [] };
+  if (settleSeconds + hiddenSeconds > 42) throw new Error('settle and spell must end before the hidden console is reclaimed (45 s)');
+  const hidden = { console: [], blank: [] };  // share of one core, per spell
+  const threads = { console: new Map(), blank: new Map() };  // ns per thread name, over all spells
   const frozen = { console: 0, blank: 0 };
   for (let i = 0; i < hiddenRounds; i++) {
     for (const which of i % 2 ? ['blank', 'console'] : ['console', 'blank']) {
@@ -142,11 +156,12 @@ try {
       session.close();
       await new Promise((r) => setTimeout(r, 500));
       await pet.evaluate(() => { window.__PAWVELLA_SHELL__.invoke('toggle_settings_window'); return true; });
-      await new Promise((r) => setTimeout(r, 8000));  // start-up work, the freeze and collections settle
+      // The same settle for both pages: start-up work, the freeze and the collections after hiding.
+      await new Promise((r) => setTimeout(r, settleSeconds * 1000));
       const t0 = threadTimes(pid);
       await new Promise((r) => setTimeout(r, hiddenSeconds * 1000));
-      hidden[which].push(cpuSince(pid, t0) / 1e9 / hiddenSeconds);
-      await box.launch().waitForExit(10000);  // shows the console window again, which thaws it
+      hidden[which].push(cpuSince(pid, t0, threads[which]) / 1e9 / hiddenSeconds);
+      await box.launch().waitForExit(30000);  // shows the console window again, which thaws it
       session = await PageSession.open(target);
       await waitUntil(() => session.evaluate(() => document.visibilityState === 'visible').catch(() => false),
         { timeoutMs: 10000, what: 'the console window shown again', describe });
@@ -155,11 +170,23 @@ try {
     }
   }
   pet.close();
+  // The figure is the total CPU over all spells (not a median of tiny per-spell numbers), with the spells' range.
   const pct = (v) => (100 * v).toFixed(4);
-  console.log(`hidden by the app's toggle, ${hiddenRounds} alternating rounds of ${hiddenSeconds} s in the console window (share of one core, the renderer process's threads):`);
-  console.log(`  console on the cursor tab     ${pct(median(hidden.console)).padStart(8)} %  (${spread(hidden.console, pct)}), frozen in ${frozen.console} of ${hiddenRounds}`);
-  console.log(`  blank page                    ${pct(median(hidden.blank)).padStart(8)} %  (${spread(hidden.blank, pct)}), frozen in ${frozen.blank} of ${hiddenRounds}`);
-  if (median(hidden.blank) > 0) console.log(`  ratio ${(median(hidden.console) / median(hidden.blank)).toFixed(2)} x (goal <= 1.1)`);
+  const total = (xs) => xs.reduce((a, b) => a + b, 0) / (xs.length || 1);
+  const range = (xs) => `${pct(Math.min(...xs))}–${pct(Math.max(...xs))}`;
+  console.log(`hidden by the app's toggle, ${hiddenRounds} interleaved rounds in the console window, ${settleSeconds} s settle then ${hiddenSeconds} s measured`);
+  console.log('(share of one core over all spells, the renderer process\'s threads; spells\' range):');
+  for (const [which, label] of [['console', 'console on the cursor tab'], ['blank', 'blank page']]) {
+    console.log(`  ${label.padEnd(28)} ${pct(total(hidden[which])).padStart(8)} %  (${range(hidden[which])}), frozen in ${frozen[which]} of ${hiddenRounds}`);
+    console.log(`    spells: ${hidden[which].map(pct).join(', ')}`);
+    const names = [...threads[which]].sort((x, y) => y[1].ns - x[1].ns).slice(0, 6);
+    const seconds = hiddenRounds * hiddenSeconds;
+    const rate = ({ ns, runs }) => `${(ns / 1e3 / seconds).toFixed(1)} µs/s in ${(runs / seconds).toFixed(2)} wake-ups/s`;
+    console.log(`    by thread: ${names.map(([n, sum]) => `${n} ${rate(sum)}`).join(', ')}`);
+  }
+  if (total(hidden.blank) > 0) console.log(`  ratio of totals ${(total(hidden.console) / total(hidden.blank)).toFixed(2)} x (goal <= 1.1)`);
+  // Rare housekeeping bursts land in either page's spells; the median spell shows the steady floor.
+  if (median(hidden.blank) > 0) console.log(`  ratio of median spells ${(median(hidden.console) / median(hidden.blank)).toFixed(2)} x`);
 } finally {
   await box.dispose();
   rmSync(extra, { recursive: true, force: true });
