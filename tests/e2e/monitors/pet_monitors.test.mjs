@@ -65,10 +65,16 @@ test('the pet on two monitors', { timeout: 180000 }, async (t) => {
   });
 
   await t.test('the outer right edge of RIGHT docks', async () => {
+    const before = await pet.geometry();
     await dragTo(pet, [[2500, 500], [3835, 500]]);
     assert.deepEqual(await pet.invoke('get_dock_state'), { ok: true, value: { docked: true, edge: 'right' } });
     await waitUntil(async () => (await pet.geometry()).x === 3840 - 420, { timeoutMs: 2000, what: 'flush with the right edge' });
     assert.deepEqual(await pet.invoke('undock_pet'), { ok: true, value: { docked: false, edge: null } });
+    // Undocking glides the pet back to where it stood before the drag.
+    await waitUntil(async () => {
+      const g = await pet.geometry();
+      return g.x === before.x && g.y === before.y;
+    }, { timeoutMs: 3000, what: 'the pet back where it stood', describe: async () => JSON.stringify({ before, now: await pet.geometry() }) });
   });
 
   await t.test('a panel with a top strut puts the top dock below it', async () => {
@@ -82,7 +88,7 @@ test('the pet on two monitors', { timeout: 180000 }, async (t) => {
     }, { timeoutMs: 3000, what: '_NET_WORKAREA below the panel' });
     // Well inside LEFT, where the panel is.
     await xdotool('windowmove', pet.win, 600, 400);
-    await waitUntil(async () => (await pet.geometry()).x === 600, { timeoutMs: 3000, what: 'the pet on LEFT' });
+    await waitUntil(async () => (await pet.geometry()).x === 600, { timeoutMs: 3000, what: 'the pet on LEFT', describe: async () => JSON.stringify(await pet.geometry()) });
     assert.deepEqual(await pet.invoke('toggle_edge_dock', { edge: 'top' }), { ok: true, value: { docked: true, edge: 'top' } });
     await waitUntil(async () => {
       const g = await pet.geometry();
