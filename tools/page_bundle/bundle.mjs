@@ -1,9 +1,10 @@
 #!/usr/bin/env node
-// Build step: serves a page's first-render module graph as two modules. The entry keeps its own file (it
+// Build step: serves a page's first-render module graph as a few modules. The entry keeps its own file (it
 // may wait at top level for modules loaded later, which must not import it); every other module reached
-// by static imports from it goes into one chunk, which the page preloads in place of its modulepreload
-// lines. Modules loaded later go into chunks that import that one (one instance of every module, as
-// unbundled); modules that reach none of the first-render graph stay separate files at their own URLs.
+// by static imports from it goes into chunks of at most 48 KiB in running order, which the page preloads
+// in place of its modulepreload lines. Modules loaded later go into chunks that import those (one instance
+// of every module, as unbundled); modules that reach none of the first-render graph stay separate files at
+// their own URLs.
 // Files are written under <out>, at the paths they are served at.
 // Run: node tools/page_bundle/bundle.mjs <pages folder> <out folder> <page.html>... [--stamp file]
 import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';

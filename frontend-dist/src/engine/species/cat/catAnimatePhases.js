@@ -402,7 +402,6 @@ function stepCatKeys(r, F, priv) {
   }
 }
 
-
 function isKeyHeld(r, key) {
   const down = r.sm.down;
   if (!down || !down.size) return false;

@@ -37,13 +37,14 @@ function layRope(y) {
   }
 }
 
-// One step of the yarn; `hooks.onSound(kind)` hears "bat". Answers whether the ball is shown.
 // Put away with no break: a step would only note that (what it does then, without the step's numbers).
 function isYarnAtRest(y, onBreak) {
   if (onBreak || y.visible) return false;
   y.wasBreak = false;
   return true;
 }
+
+// One step of the yarn; `hooks.onSound(kind)` hears "bat". Answers whether the ball is shown.
 
 function stepYarnState(y, now, dt, onBreak, deskDir = 1, { breakBlend = onBreak ? 1 : 0, reduceMotion = false, onSound } = {}) {
   const h = clamp(typeof dt === 'number' && dt - dt === 0 ? dt : 0.016, 0.001, 0.05);
