@@ -39,6 +39,30 @@ import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
 const Q = QUILO_TIMING;
 const EYE_KEYS = Object.freeze(['catEyePreset', 'catEyeStyle', 'petEyeStyles', 'catEyeColorLeft', 'catEyeColorRight', 'catHeterochromia']);
 const PARTICLE_LIFE = Object.freeze({ heart: 1050, moon: 1450, sweat: 850, anger: 920 });
+const particleSpread = (kind) => (kind === 'heart' ? 22 : kind === 'moon' ? 16 : 0);
+const particleWorldSpread = (kind) => (kind === 'sweat' ? 0.1 : kind === 'anger' ? 0.14 : 0);
+// Ended particles kept per kind for reuse (more are let go).
+const MAX_FREE_PARTICLES = 8;
+const PARTICLE_TRANSFORM = 'translate(var(--px), var(--py)) translate(-50%, -50%) scale(var(--ps))';
+// Style texts of rounded numbers, each made once (a text per frame would allocate); the caches are bounded.
+const TENTH_PX_TEXTS = new Map();
+const MILLI_TEXTS = new Map();
+const MAX_CACHED_TEXTS = 16384;
+
+function cachedText(cache, key, text) {
+  if (cache.size < MAX_CACHED_TEXTS) cache.set(key, text);
+  return text;
+}
+
+// 123 -> "12.3px"
+function tenthPxText(k) {
+  return TENTH_PX_TEXTS.get(k) || cachedText(TENTH_PX_TEXTS, k, `${(k / 10).toFixed(1)}px`);
+}
+
+// 853 -> "0.853"
+function milliText(k) {
+  return MILLI_TEXTS.get(k) || cachedText(MILLI_TEXTS, k, (k / 1000).toFixed(3));
+}
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const num = (v, f) => (typeof v === 'number' && Number.isFinite(v) ? v : f);
 const hexOr = (v, f) => normalizeHexColor(v) || f;
@@ -447,6 +471,23 @@ class LiquidBlackCatRenderer {
     const kind = rec.kind;
     const life = PARTICLE_LIFE[kind];
     if (!life || !this.chipLayer) return;
+    this._particles = this._particles || [];
+    // A particle that ended is taken again, with its element: an element and a record per spawn would allocate.
+    const free = this._freeParticles && this._freeParticles[kind];
+    if (free && free.length > 0) {
+      const p = free.pop();
+      p.age = 0;
+      p.life = life;
+      p.dx = (random() * 2 - 1) * particleSpread(kind);
+      p.wx = (random() * 2 - 1) * particleWorldSpread(kind);
+      p.kx = NaN;
+      p.ky = NaN;
+      p.ks = NaN;
+      p.ko = NaN;
+      this.chipLayer.appendChild(p.el);
+      this._particles.push(p);
+      return;
+    }
     const el = document.createElement('div');
     if (kind === 'heart') {
       el.className = 'cat-heart-float';
@@ -461,13 +502,20 @@ class LiquidBlackCatRenderer {
     }
     el.style.position = 'absolute';
     el.style.pointerEvents = 'none';
+    el.style.transform = PARTICLE_TRANSFORM;
     this.chipLayer.appendChild(el);
-    const spread = kind === 'heart' ? 22 : kind === 'moon' ? 16 : 0;
-    const world = kind === 'sweat' ? 0.1 : kind === 'anger' ? 0.14 : 0;
-    this._particles = this._particles || [];
     this._particles.push({
-      kind, el, age: 0, life, dx: (random() * 2 - 1) * spread, wx: (random() * 2 - 1) * world, kx: NaN, ky: NaN, ks: NaN, ko: NaN,
+      kind, el, age: 0, life, dx: (random() * 2 - 1) * particleSpread(kind), wx: (random() * 2 - 1) * particleWorldSpread(kind),
+      kx: NaN, ky: NaN, ks: NaN, ko: NaN,
     });
+  }
+
+  // An ended particle: its element leaves the page and waits, with its record, for the next of its kind.
+  _endParticle(p) {
+    p.el.remove();
+    const pools = this._freeParticles || (this._freeParticles = Object.create(null));
+    const free = pools[p.kind] || (pools[p.kind] = []);
+    if (free.length < MAX_FREE_PARTICLES) free.push(p);
   }
 
   _stepParticles(F) {
@@ -495,8 +543,10 @@ class LiquidBlackCatRenderer {
       const p = list[i];
       p.age += F.dt * 1000;
       if (p.age >= p.life) {
-        p.el.remove();
-        list.splice(i, 1);
+        this._endParticle(p);
+        // Removed in place (splice answers a new array).
+        for (let j = i; j < list.length - 1; j += 1) list[j] = list[j + 1];
+        list.length -= 1;
         continue;
       }
       ctx.p = p;
@@ -507,19 +557,27 @@ class LiquidBlackCatRenderer {
       o.stageW = F.w;
       const pos = computeCatParticleScreenPos(p.kind, ctx.project, o, ctx.pos);
       // Style strings are written only when their rounded numbers change.
+      // The transform is one text with three variables; their texts are made once per rounded number.
       const kx = Math.round((pos.x + p.dx) * 10);
       const ky = Math.round(pos.y * 10);
       const ks = Math.round(pos.scale * 1000);
-      if (kx !== p.kx || ky !== p.ky || ks !== p.ks) {
+      const style = p.el.style;
+      if (kx !== p.kx) {
         p.kx = kx;
+        style.setProperty('--px', tenthPxText(kx));
+      }
+      if (ky !== p.ky) {
         p.ky = ky;
+        style.setProperty('--py', tenthPxText(ky));
+      }
+      if (ks !== p.ks) {
         p.ks = ks;
-        p.el.style.transform = `translate(${(kx / 10).toFixed(1)}px, ${(ky / 10).toFixed(1)}px) translate(-50%, -50%) scale(${(ks / 1000).toFixed(3)})`;
+        style.setProperty('--ps', milliText(ks));
       }
       const ko = Math.round(pos.opacity * 1000);
       if (ko !== p.ko) {
         p.ko = ko;
-        p.el.style.opacity = (ko / 1000).toFixed(3);
+        style.opacity = milliText(ko);
       }
     }
     ctx.p = null;
@@ -727,7 +785,7 @@ class LiquidBlackCatRenderer {
   }
 
   _updatePointer(F) {
-    const client = this.sm.getActivePointerClient ? this.sm.getActivePointerClient(F.now) : null;
+    const client = Phases.pointerClientOf(this.sm, F);
     const ndc = this._headNdc || (this._headNdc = new this.THREE.Vector3());
     this.head.getWorldPosition(ndc).project(this.camera);
     F.headNdc = ndc;
@@ -858,6 +916,7 @@ class LiquidBlackCatRenderer {
     this._bodyCache = null;
     for (const p of this._particles || []) p.el.remove();
     this._particles = [];
+    this._freeParticles = null;
     Studio.disposeStudio(this);
     disposeFurLayers(this);
     disposePetStage(this, { clearVisualKeys: true });

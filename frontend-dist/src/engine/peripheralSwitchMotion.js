@@ -102,7 +102,21 @@ function createPeripheralSwitchMotion(initialMode = 'kbm') {
     pawRetract: 0, headNod: 0, bodyHop: 0, displayedMode: shown, targetMode: target, phase, animating: false,
   };
 
+  const given = { dt: 0, visibility: 1, reduceMotion: false };
+
   function step(mode, dt, visibility = 1, { reduceMotion = false } = {}) {
+    given.dt = dt;
+    given.visibility = visibility;
+    given.reduceMotion = reduceMotion;
+    return stepWith(mode, given);
+  }
+
+  // As `step`, its numbers read from a record (`dt`, `visibility`, `reduceMotion`): numbers passed to a call
+  // that is not inlined are boxed.
+  function stepWith(mode, io) {
+    const dt = io.dt;
+    const visibility = io.visibility;
+    const reduceMotion = !!io.reduceMotion;
     const d = reduceMotion ? DURATIONS_REDUCED : DURATIONS;
     let t = clock[0];
     const want = normalizePeripheralMode(mode);
@@ -184,7 +198,7 @@ function createPeripheralSwitchMotion(initialMode = 'kbm') {
   }
 
   return {
-    step, snap,
+    step, stepWith, snap,
     getDisplayedMode: () => shown,
     getTargetMode: () => target,
     isAnimating: () => phase !== 'idle',

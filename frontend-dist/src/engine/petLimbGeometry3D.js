@@ -211,7 +211,14 @@ function sampleCurveRing(curve, i, seg, p, t, scratch) {
   curvePointInto(curve, a, scratch);
   f[F_U] = u + 1e-4 > 1 ? 1 : u + 1e-4;
   curvePointInto(curve, b, scratch);
-  t.copy(b).sub(a).normalize();
+  // As t.copy(b).sub(a).normalize(), written out (the chain passes and returns numbers where not inlined).
+  const tx = b.x - a.x;
+  const ty = b.y - a.y;
+  const tz = b.z - a.z;
+  const inv = 1 / (Math.sqrt(tx * tx + ty * ty + tz * tz) || 1);
+  t.x = tx * inv;
+  t.y = ty * inv;
+  t.z = tz * inv;
 }
 
 // Whether the tube's inputs (curve points, five radius samples, up vector, flattening) changed since the last

@@ -141,13 +141,16 @@ class ReusedList {
     this.n = 0;
   }
 
-  push(a, b) {
+  // `arguments` is not read: code that is not fully optimised would make an arguments object per call.
+  push(a) {
     this.items[this.n] = a;
     this.n += 1;
-    if (arguments.length > 1) {
-      this.items[this.n] = b;
-      this.n += 1;
-    }
+  }
+
+  pushPair(a, b) {
+    this.items[this.n] = a;
+    this.items[this.n + 1] = b;
+    this.n += 2;
   }
 
   truncate(n) {
@@ -268,7 +271,9 @@ class PetOutlinePass {
     const w = Math.floor(this._size.x);
     const h = Math.floor(this._size.y);
     const ratio = r.getPixelRatio() || 1;
-    const radius = resolveOutlineRadiusPx(options.radiusCssPx, ratio);
+    // As resolveOutlineRadiusPx, written out: a call that is not inlined returns its number boxed.
+    const cssRadius = finite(options.radiusCssPx) ? options.radiusCssPx : DEFAULT_OUTLINE_RADIUS_CSS_PX;
+    const radius = Math.min(OUTLINE_RADIUS_MAX_PX, Math.max(OUTLINE_RADIUS_MIN_PX, cssRadius * (finite(ratio) && ratio > 0 ? ratio : 1)));
     // This frame's sizes reach the steps below through an array (numbers passed to a call that is not
     // inlined are boxed): CSS width, height and outline radius, the radius in device pixels (then the last
     // radius given to the shader).
@@ -671,7 +676,7 @@ class PetOutlinePass {
   }
 
   _setLayerMask(object, mask) {
-    this._layerSaved.push(object, object.layers.mask);
+    this._layerSaved.pushPair(object, object.layers.mask);
     object.layers.mask = mask;
   }
 

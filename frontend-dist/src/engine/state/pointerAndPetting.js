@@ -141,6 +141,13 @@ function feedSpinDetector(m, x, y, now, info) {
   if (spin.triggered) m.triggerDizzy(spin.spinDir, now);
 }
 
+// The pointer the gaze follows at time t, or null.
+function activePointerClient(m, t) {
+  if (m.switchAnimating || m.config.gazeFollowMouse === false || m.config.studioStillMode) return null;
+  if (!m.pointerClient || t - m.lastPointerMoveAt >= Q.GAZE_IDLE_RESET_MS) return null;
+  return m.pointerClient;
+}
+
 const pointerAndPettingMethods = {
   onPointerMove(x, y, now, info = {}) {
     if (!isNum(x) || !isNum(y)) return;
@@ -193,10 +200,12 @@ const pointerAndPettingMethods = {
   },
 
   getActivePointerClient(now) {
-    const t = timeOr(now);
-    if (this.switchAnimating || this.config.gazeFollowMouse === false || this.config.studioStillMode) return null;
-    if (!this.pointerClient || t - this.lastPointerMoveAt >= Q.GAZE_IDLE_RESET_MS) return null;
-    return this.pointerClient;
+    return activePointerClient(this, timeOr(now));
+  },
+
+  // As getActivePointerClient, at `frame.now` (a number passed to a call that is not inlined is boxed).
+  getActivePointerClientAt(frame) {
+    return activePointerClient(this, timeOr(frame.now));
   },
 
   mouseMoved(now) {

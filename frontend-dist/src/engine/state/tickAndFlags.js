@@ -205,8 +205,11 @@ const trimFront = (list, max) => {
   if (list.length > max) list.splice(0, list.length - max);
 };
 
+// Nothing queued: the shared empty list, and the queue kept (a fresh list per frame allocates).
+const NOTHING_QUEUED = Object.freeze([]);
 const drain = (m, key) => {
   const out = m[key];
+  if (out.length === 0) return NOTHING_QUEUED;
   m[key] = [];
   return out;
 };

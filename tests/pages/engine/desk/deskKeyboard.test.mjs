@@ -154,3 +154,20 @@ test('device swap: timing, reversal, hidden record and dt clamp', () => {
   assert.equal(rr.headNod, 0);
   assert.equal(rr.bodyHop, 0);
 });
+
+test('device swap: stepWith reads dt, visibility and reduced motion from its record as step takes them', () => {
+  const frames = [
+    ['gamepad', 0.05, 1, false], ['gamepad', 0.04, 0.6, false], ['kbm', 0.02, 0.6, false], ['kbm', 10, 1, false],
+    ['tablet', 0.03, 0, true], ['tablet', 0.2, 1, true], ['tablet', Number.NaN, 2, false], ['kbm', -1, -3, false],
+  ];
+  const byArgs = createPeripheralSwitchMotion('kbm');
+  const byRecord = createPeripheralSwitchMotion('kbm');
+  const io = { dt: 0, visibility: 0, reduceMotion: false };
+  for (const [mode, dt, visibility, reduceMotion] of frames) {
+    const a = structuredClone(byArgs.step(mode, dt, visibility, { reduceMotion }));
+    io.dt = dt;
+    io.visibility = visibility;
+    io.reduceMotion = reduceMotion;
+    assert.deepEqual(byRecord.stepWith(mode, io), a, `${mode} ${dt} ${visibility} ${reduceMotion}`);
+  }
+});

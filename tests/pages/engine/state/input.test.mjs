@@ -274,8 +274,10 @@ test('pointer movement sways the pet and feeds the gaze; the dead zone changes n
   m.onPointerMove(150, 80, 1200);
   assert.equal(m.lastMouse, 1200);
   assert.deepEqual([m.wigX, m.wigY], [-0.16, 0.08], 'sway clamped to ±0.16');
-  assert.deepEqual(m.getActivePointerClient(1300), { x: 150, y: 80 });
-  assert.equal(m.getActivePointerClient(1200 + 5000), null, 'the gaze forgets a still pointer after 5 s');
+  for (const [now, want] of [[1300, { x: 150, y: 80 }], [1200 + 4999, { x: 150, y: 80 }], [1200 + 5000, null]]) {
+    assert.deepEqual(m.getActivePointerClient(now), want, `at ${now}`);
+    assert.deepEqual(m.getActivePointerClientAt({ now }), want, `at ${now}, the time read from a frame record`);
+  }
   m.onPointerLeaveWindow(1400);
   assert.equal(m.getActivePointerClient(1400), null, 'the pointer left');
   m.onPointerMove(300, 80, 2000);

@@ -187,9 +187,11 @@ function stepCatPeripheralsUpdate(r, F) {
   const swap = r.peripheralSwitch;
   const hidden = r._switchActor && r._switchActor.hideDesk;
   const device = r._switchActor || hidden ? null : f.gamepadOwned ? 'gamepad' : f.tabletOwned ? 'tablet' : 'kbm';
-  const so = r._gearStepOpts || (r._gearStepOpts = { reduceMotion: false });
+  const so = r._gearStepOpts || (r._gearStepOpts = { dt: 0.5, visibility: 0.5, reduceMotion: false });
+  so.dt = F.dt;
+  so.visibility = A.deskPresence;
   so.reduceMotion = r.reduceMotion;
-  F.gear = swap ? swap.step(device || swap.getTargetMode(), F.dt, A.deskPresence, so) : null;
+  F.gear = swap ? swap.stepWith(device || swap.getTargetMode(), so) : null;
   A.gpBlend = F.gear ? F.gear.gamepad.vis : 0;
   A.tbBlend = F.gear ? F.gear.tablet.vis : 0;
   if (r.deskGamepad && r.deskGamepad.update) r.deskGamepad.update(f.gamepad, F.dt, F.now, A.gpBlend, r.reduceMotion, f.gamepadFlipping, F.gear && F.gear.gamepad);
@@ -206,6 +208,13 @@ function stepCatPeripheralsUpdate(r, F) {
 // --- Phase 4 ---
 const KEY_FALLBACKS = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
 const KBM_REST = Object.freeze({ offsetY: 0, offsetZ: 0, pitchOffset: 0, scaleX: 1, scaleY: 1, scaleZ: 1, vis: 1 });
+
+// The pointer the gaze follows at this frame's time, read by the machine from F (passed as a number, the time
+// would be boxed where the call is not inlined).
+function pointerClientOf(sm, F) {
+  if (sm.getActivePointerClientAt) return sm.getActivePointerClientAt(F);
+  return sm.getActivePointerClient ? sm.getActivePointerClient(F.now) : null;
+}
 
 function stepCatDeskAndMatPhase(r, F) {
   const A = r.A;
@@ -270,7 +279,7 @@ function stepCatDeskMouse(r, F) {
   if (r.mouseGroup) {
     const follow = !sm.switchAnimating && !f.isBreak && F.b <= 0.05 && !r.config.studioStillMode && !r.config.showcaseMode;
     const target = r._mouseTarget || (r._mouseTarget = {});
-    const pointer = sm.getActivePointerClient ? sm.getActivePointerClient(F.now) : null;
+    const pointer = pointerClientOf(sm, F);
     const active = follow && F.now - sm.lastMouse < 2800;
     const opts = r._mouseTargetOpts || (r._mouseTargetOpts = {});
     opts.active = active;
@@ -1211,7 +1220,7 @@ function stepDock(r, F) {
     F.dock = null;
     return;
   }
-  _dockGaze.pointer = r.sm.getActivePointerClient ? r.sm.getActivePointerClient(F.now) : null;
+  _dockGaze.pointer = pointerClientOf(r.sm, F);
   _dockGaze.rect = F.rect;
   _dockGaze.headNdcX = F.headNdc ? F.headNdc.x : 0;
   _dockGaze.headNdcY = F.headNdc ? F.headNdc.y : 0;
@@ -1390,17 +1399,24 @@ function arcKeyChanged(e, which) {
   return changed;
 }
 
-// A closed eye: a tube through 13 points of a parabola laid on the head, with round caps.
+// A closed eye: a tube through 13 points of a parabola laid on the head, with round caps. Most frames the
+// arc is unchanged: this check is kept small so that it is optimised with its caller, and the re-laying is a
+// function of its own.
 function updateCurvedEyeArc(r, e, which) {
+  ARC[5] = r._faceAspect || 1;
+  const changed = arcKeyChanged(e, which);
+  const mesh = e[which];
+  if (mesh && !changed) return mesh;
+  return layCurvedEyeArc(r, e, which, mesh);
+}
+
+function layCurvedEyeArc(r, e, which, laid) {
   const cx = ARC[0];
   const cy = ARC[1];
   const width = ARC[2];
   const bend = ARC[3];
   const rad = ARC[4];
-  ARC[5] = r._faceAspect || 1;
-  const changed = arcKeyChanged(e, which);
-  let mesh = e[which];
-  if (mesh && !changed) return mesh;
+  let mesh = laid;
   const T = r.THREE;
   const radii = r._headRadii;
   // One curve per arc, its 13 points rewritten; the tube is built once and then re-laid in place.
@@ -1411,7 +1427,11 @@ function updateCurvedEyeArc(r, e, which) {
     const x = clamp(cx + t * width, -0.78, 0.78);
     const y = clamp(cy - bend * (1 - 4 * t * t) * 0.5, -0.58, 0.58);
     const zz = radii[2] * Math.sqrt(Math.max(0.03, 1 - (x / radii[0]) ** 2 - (y / radii[1]) ** 2));
-    pts[i].set(x, y, zz + 0.019);
+    // Written by field: set() is not inlined everywhere, and the numbers passed to it would be boxed.
+    const pt = pts[i];
+    pt.x = x;
+    pt.y = y;
+    pt.z = zz + 0.019;
   }
   if (mesh) {
     retraceTube(mesh.geometry, curve, rad, mesh.userData.tubeScratch);
@@ -1428,8 +1448,12 @@ function updateCurvedEyeArc(r, e, which) {
   }
   mesh.userData.caps[0].position.copy(pts[0]);
   mesh.userData.caps[1].position.copy(pts[12]);
-  mesh.userData.caps[0].scale.setScalar(rad);
-  mesh.userData.caps[1].scale.setScalar(rad);
+  for (let c = 0; c < 2; c += 1) {
+    const sc = mesh.userData.caps[c].scale;
+    sc.x = rad;
+    sc.y = rad;
+    sc.z = rad;
+  }
   return mesh;
 }
 
@@ -1803,7 +1827,11 @@ function shapeForelimb(r, F, vp, licking) {
   const sh = r._shoulderW || (r._shoulderW = new r.THREE.Vector3());
   const S = r.SHOULDER[side];
   const sy = (S.y + (r._shoulderOffset || 0)) * (1 - 0.35 * F.fwd * F.fwd) + 0.02 * F.breath + 0.06 * F.bounce;
-  sh.set(S.x + F.sx * S.y, sy, S.z + F.fwd * S.y);
+  // Vectors written by field here: set() and setScalar() are not inlined everywhere, and the numbers passed
+  // to them would be boxed.
+  sh.x = S.x + F.sx * S.y;
+  sh.y = sy;
+  sh.z = S.z + F.fwd * S.y;
   if (F.sp > 0.001) sh.lerp(_tmpV(r).set(0.24 + 0.1 * sg, 0.36, 0.12), F.sp);
   r.cat.localToWorld(sh);
   const armVis = 1 - smooth(0.32, 0.78, F.sp);
@@ -1813,14 +1841,23 @@ function shapeForelimb(r, F, vp, licking) {
   vp.rim.visible = showArm;
   vp.root.visible = showArm;
   vp.foot.visible = armVis > 0.02 || dock > 0.02;
-  vp.foot.scale.setScalar(0.92 * armVis);
+  const footScale = vp.foot.scale;
+  footScale.x = 0.92 * armVis;
+  footScale.y = footScale.x;
+  footScale.z = footScale.x;
   const foot = vp.foot.position;
   const curve = r._limbCurves[side];
   curve.v0.copy(sh);
-  curve.v2.set(foot.x, foot.y + 0.046, foot.z - 0.092 * (1 - F.d));
+  const v2 = curve.v2;
+  v2.x = foot.x;
+  v2.y = foot.y + 0.046;
+  v2.z = foot.z - 0.092 * (1 - F.d);
   const drop = clamp(sh.y - foot.y, 0, 1.25);
   const reach = clamp(foot.z - sh.z, 0, 1);
-  curve.v1.set((sh.x + foot.x) / 2 + sg * (0.1 * (1 - drop / 1.25) + 0.04 * reach), (sh.y + foot.y) / 2 - 0.1, (sh.z + foot.z) / 2 + 0.08 + 0.45 * (1 - drop / 1.25) + 0.1 * reach);
+  const v1 = curve.v1;
+  v1.x = (sh.x + foot.x) / 2 + sg * (0.1 * (1 - drop / 1.25) + 0.04 * reach);
+  v1.y = (sh.y + foot.y) / 2 - 0.1;
+  v1.z = (sh.z + foot.z) / 2 + 0.08 + 0.45 * (1 - drop / 1.25) + 0.1 * reach;
   if (licking) curve.v1.add(_tmpV(r).set(0.4 * sg * 0.3, -0.06, 0.46 * 0.3));
   const thick = r._forelegOpts || DEFAULT_FORELEG_OPTS;
   const furMul = r._furActive ? (r._coatMode === 'cards' ? 0.66 : 0.78) : 1;
@@ -1945,5 +1982,5 @@ export {
   stepCatDeskAndMatPhase, stepCatBodySpringAndScalePhase, stepCatAccessoryRestPhase, stepCatFurAndWholeBodyPhase,
   stepCatUpperShearAndTailLag, stepCatTailPhase, stepCatHeadAndGazePhase, stepCatNeckGuardAndEarsPhase, stepCatEyesPhase,
   stepCatForelimbsPhase, stepCatAccessoriesPhase, stepCatMouthTongueOrbitPhase, updateCatStageOverlaysPhase,
-  hasCatExtraLiveMotion, poseTail,
+  hasCatExtraLiveMotion, poseTail, pointerClientOf,
 };
