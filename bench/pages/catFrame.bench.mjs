@@ -102,6 +102,17 @@ const isolated = await page.evaluate(async () => {
   r.scene.traverse((o) => { if (o.isMesh) meshes += 1; });
   const scene = window.benchKit.bareScene(meshes);
   steps.bare = () => r.renderer.render(scene, r.camera);
+  const { shouldSkipRenderFrame } = await import('/src/engine/framePacer.js?v=1');
+  const skipArgs = {
+    now: t, lastRenderTime: t - 1, renderedOnce: true, syncInit: false, forceRender: false, contextLost: false, isIdle: false,
+    isMouseOnly: false, isAsleep: false, isHidden: false,
+  };
+  steps.floor = () => {
+    for (let i = 0; i < 20000; i += 1) {
+      skipArgs.isIdle = (i & 1) === 0;
+      shouldSkipRenderFrame(skipArgs);
+    }
+  };
   // Records reached from the renderer (two levels deep, three.js's objects aside) that are in dictionary mode.
   const fast = new Function('o', 'return %HasFastProperties(o)');
   const slowRecords = () => {
@@ -206,6 +217,19 @@ for (const kind of ['drag', 'groove', 'skipped']) {
       for (const [where, bytes] of alloc.viaOthers.slice(0, 4)) console.log(`    (context) ${bytes.toFixed(1)} B/frame in three.js under ${where}`);
       verdicts.push(alloc.perFrame === 0);
     }
+  } else {
+    // The sampler's floor: a step spending about a frame's time in a renderer module's function that makes
+    // nothing (the pacer's skip test on one record), sampled as the frames are.
+    const alloc = await sampleAllocations(page, {
+      modules: RENDERER_MODULES,
+      warm: () => page.evaluate(() => window.bench.run('floor', 300)),
+      run: (n) => page.evaluate((m) => window.bench.run('floor', m), n),
+      count: SAMPLED_FRAMES,
+      interval: 256,
+      stack: 3,
+    });
+    console.log(`  floor: bytes attributed to the renderer's modules per allocation-free step (${SAMPLED_FRAMES} steps): ${alloc.perFrame.toFixed(2)}`);
+    for (const [where, bytes] of alloc.sites.slice(0, 4)) console.log(`    ${bytes.toFixed(2)} B/frame  ${where}`);
   }
 }
 const slow = await page.evaluate(() => window.bench.slowRecords());
