@@ -7,7 +7,7 @@ import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
 import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId, getSkinById } from '../engine/skinRegistry.js?v=1';
 import { setCustomKeyboards, getCustomKeyboardById, isCustomKeyboardId } from '../engine/customKeyboardRegistry.js?v=1';
-import { quantizeScale1Pct, quantizeScale5Pct, formatClock, createSmCallbacks, createPetRendererSoundCallbacks } from '../ui/petRuntimeShared.js?v=12';
+import { quantizeScale1Pct, quantizeScale5Pct, formatClock, createSmCallbacks, createPetRendererSoundCallbacks, createLocalSfxNotifier } from '../ui/petRuntimeShared.js?v=12';
 import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
 import { createPetPersistence, parseJson } from './persistence.js?v=1';
@@ -945,7 +945,8 @@ function createPetPage({
     if (!persistence.shopExisted && !persistence.loadFailed.shop) shopRequests.equipStoredHeadphoneStyle();
     installWindowListeners();
     const t = performanceNow();
-    const soundDeps = { config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine };
+    const beforeKeySound = createLocalSfxNotifier({ rhythm: () => page.musicRhythm, notify: () => { Promise.resolve().then(() => invoke('notify_local_sfx')).catch(() => {}); } });
+    const soundDeps = { config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine, beforeKeySound };
     const callbacks = createSmCallbacks(smCallbacks(), soundDeps);
     page.sm = new PetStateMachine({ ...settings, species: species() }, callbacks, t);
     const today = activity.todayCounts();

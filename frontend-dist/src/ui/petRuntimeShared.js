@@ -126,7 +126,7 @@ const SILENT_KEY_FLAGS = ['silentDnd', 'silentShatter', 'silentGamepad'];
 
 // The state machine's callbacks: the page's hooks (`hooks`, same names as the callbacks) with the sounds
 // around them. `deps`: config(), muted() (a minigame has the pet), docked(), species(), sounds (the sound
-// engine's players), vetoKey(payload) (optional).
+// engine's players), vetoKey(payload) (optional), beforeKeySound() (optional: runs before a key sound plays).
 function createSmCallbacks(hooks = {}, deps = {}) {
   const x = deps.sounds || {};
   const cfg = () => (typeof deps.config === 'function' && deps.config()) || {};
@@ -147,6 +147,7 @@ function createSmCallbacks(hooks = {}, deps = {}) {
     const volume = vol(c.keySoundVolume);
     const pitch = isNum(c.keySoundPitch) ? c.keySoundPitch : 1;
     const profile = c.keySoundProfile || 'thock';
+    if (typeof deps.beforeKeySound === 'function') deps.beforeKeySound();
     if (typeof p.code === 'string' && p.code.startsWith('GP_')) {
       const button = p.code.slice(3) || 'South';
       if (button === 'LT' || button === 'RT') x.playGamepadTrigger(true, volume);
@@ -211,8 +212,25 @@ function createPetRendererSoundCallbacks(deps = {}) {
   };
 }
 
+// Tells the native side that the page is about to play a sound of its own, so that beat detection running
+// in its fallback mode can tell it from the music: only while music rhythm is on and last reported
+// "fallback", at most once per 240 ms. `rhythm()` gives the last reported status, `notify()` sends.
+const LOCAL_SFX_NOTIFY_MS = 240;
+function createLocalSfxNotifier({ rhythm, notify, now = () => Date.now() }) {
+  let last = -Infinity;
+  return () => {
+    const r = rhythm() || {};
+    if (!r.enabled || r.mode !== 'fallback') return false;
+    const t = now();
+    if (t - last < LOCAL_SFX_NOTIFY_MS) return false;
+    last = t;
+    notify();
+    return true;
+  };
+}
+
 export {
-  createSmCallbacks, createPetRendererSoundCallbacks,
+  createSmCallbacks, createPetRendererSoundCallbacks, createLocalSfxNotifier,
   LEGACY_CFG_STORAGE_KEY, LEGACY_STORAGE_KEY, STORAGE_KEY, PET_SCALE_MIN, PET_SCALE_MAX, KEY_BUBBLE_SCALE_MIN,
   KEY_BUBBLE_SCALE_MAX, KEY_BUBBLE_SCALE_DEFAULT, quantizeScale5Pct, quantizeScale1Pct, computeAmbientVolume,
   normalizePetConfigCore, formatClock, computeEffectiveKeyBubbleScale, isColor, colorOr,

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <cmath>
@@ -145,6 +146,15 @@ class AppWindowsHost final : public WindowsHost {
   }
   void set_memory_low(std::string_view label, bool low) override {
     with_ctl(label, [low](WindowCtlHost& host, const std::string& l) { set_webview_memory_target(host, l, low); });
+  }
+  bool discard_page(std::string_view label, bool discard) override {
+    return ask(label, [discard](ShellWindow& w) {
+             QWebEnginePage* page = w.view()->page();
+             const auto wanted = discard ? QWebEnginePage::LifecycleState::Discarded : QWebEnginePage::LifecycleState::Active;
+             if (discard && page->isVisible()) return false;
+             if (page->lifecycleState() != wanted) page->setLifecycleState(wanted);
+             return page->lifecycleState() == wanted;
+           }).value_or(false);
   }
   void resume_webview(std::string_view label) override {
     with_ctl(label, [](WindowCtlHost& host, const std::string& l) { resume_window_webview(host, l); });

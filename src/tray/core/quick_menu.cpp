@@ -1,6 +1,8 @@
 // The quick-menu window: opening beside the pet with a ready handshake, resizing, hiding, the
 // pre-build and the idle reclaim of its web view.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "tray/core/secondary_windows.h"
 
@@ -51,6 +53,15 @@ std::optional<QuickMenuSpot> from_placement(const std::optional<QuickMenuPlaceme
   return spot;
 }
 
+std::chrono::seconds quick_menu_reclaim_delay() {
+#ifdef PAWVELLA_TEST_HOOKS
+  // Test builds only: a short idle reclaim, so that a test of the app sees a lowered menu.
+  if (const char* s = std::getenv("PAWVELLA_TEST_QUICK_MENU_RECLAIM_SECONDS"); s && *s)
+    return std::chrono::seconds(std::max(1, std::atoi(s)));
+#endif
+  return kQuickMenuReclaimDelay;
+}
+
 }  // namespace
 
 Json SecondaryWindows::build_quick_menu_state(const MenuStateSnapshot& snapshot, bool reset_drawer) {
@@ -90,7 +101,7 @@ bool SecondaryWindows::wait_quick_menu_ready(std::chrono::milliseconds timeout) 
 void SecondaryWindows::note_quick_menu_action() { quick_menu_last_shown_ms_.store(now_ms(), std::memory_order_release); }
 
 void SecondaryWindows::arm_quick_menu_reclaim(uint64_t generation) {
-  quick_menu_reclaim_.arm(host_.clock().now() + kQuickMenuReclaimDelay, generation);
+  quick_menu_reclaim_.arm(host_.clock().now() + quick_menu_reclaim_delay(), generation);
 }
 
 std::optional<std::string> SecondaryWindows::show_custom_quick_menu(const MenuStateSnapshot& snapshot) {
@@ -112,6 +123,12 @@ std::optional<std::string> SecondaryWindows::show_custom_quick_menu(const MenuSt
     if (failed) fallback_busy_.store(false);
     return failed;
   }
+  // A lowered menu gets its normal target and its page back first: the page loads again and says it is
+  // ready, which the wait below takes.
+  if (quick_menu_lowered_.exchange(false)) {
+    host_.set_memory_low(kLabel, false);
+    (void)host_.discard_page(kLabel, false);
+  }
   if (std::get<bool>(built)) {
     const uint64_t generation = ++quick_menu_handler_generation_;
     host_.attach(kLabel, [this, generation](const SecondaryWindowEvent& event) { on_quick_menu_event(generation, event); });
@@ -119,7 +136,6 @@ std::optional<std::string> SecondaryWindows::show_custom_quick_menu(const MenuSt
   } else if (!quick_menu_ready_.load()) {
     (void)wait_quick_menu_ready(kQuickMenuReadyWait);
   }
-  if (quick_menu_lowered_.exchange(false)) host_.set_memory_low(kLabel, false);
   note_quick_menu_action();
   if (!host_.run_on_main([this, payload = std::move(payload)]() mutable { present_quick_menu(std::move(payload)); }))
     return std::nullopt;
@@ -221,6 +237,9 @@ void SecondaryWindows::quick_menu_reclaim(uint64_t generation) {
   if (quick_menu_reclaim_generation_.load() != generation || !host_.exists(kLabel)) return;
   if (host_.visible(kLabel).value_or(false)) return;
   host_.set_memory_low(kLabel, true);
+  // The engine has no lower memory target for a page; a hidden menu that was not used for so long lets its
+  // page go (its page process ends) and loads it again on the next open. Its state comes with every open.
+  if (host_.discard_page(kLabel, true)) clear_quick_menu_ready();
   quick_menu_lowered_.store(true);
 }
 

@@ -71,6 +71,9 @@ class WindowsHost {
   virtual void raise_above_all(std::string_view label) = 0;
   virtual bool set_zoom(std::string_view label, double zoom) = 0;
   virtual void set_memory_low(std::string_view label, bool low) = 0;
+  // A hidden window's page let go, so that its page process ends (the window stays), or loaded again.
+  // True when the page is now in that state; a shown page is never let go.
+  virtual bool discard_page(std::string_view label, bool discard) = 0;
   virtual void resume_webview(std::string_view label) = 0;
   virtual void suspend_webview(std::string_view label) = 0;
   virtual std::optional<PhysRect> outer_rect(std::string_view label) = 0;

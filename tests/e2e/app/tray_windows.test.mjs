@@ -11,6 +11,7 @@ import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, geometry } from '../lib/x11.mjs';
 import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
 import { screenshotRoot, screenshotWindow } from '../lib/screenshot.mjs';
+import { treePids } from '../lib/proc_tree.mjs';
 
 const run = promisify(execFile);
 const tree = async () => (await run('xwininfo', ['-root', '-tree'], { timeout: 5000 })).stdout;
@@ -224,4 +225,32 @@ test('a quick menu that cannot be built falls back to a native menu', { timeout:
   assert.equal((await mappedPopups()).length, 1);
   await xdotool('key', 'Escape');
   await waitUntil(async () => (await mappedPopups()).length === 0, { timeoutMs: 3000, what: 'the native menu closed' });
+});
+
+test('a quick menu left unused for its idle time lets its page process go and loads it on the next open', { timeout: 120000 }, async (t) => {
+  const pet = await launchPet(t, { prepare: (box) => { box.env.PAWVELLA_TEST_QUICK_MENU_RECLAIM_SECONDS = '20'; } });
+  const port = Number(pet.box.env.PAWVELLA_REMOTE_DEBUG_PORT);
+  const menuTarget = () => waitUntil(async () => (await listPages(port)).find((p) => p.url.includes('/quick-menu.html?app=2.0.0')),
+    { timeoutMs: 10000, what: 'the quick-menu page' });
+  const processes = () => treePids(pet.app.pid).length;
+  // The pre-built page, marked so that a page loaded again shows.
+  const before = await PageSession.open(await menuTarget());
+  await waitUntil(() => before.evaluate(() => !!window.__PAWVELLA_SHELL__), { timeoutMs: 5000, what: 'the menu page started' });
+  await before.evaluate(() => { window.__prebuilt = true; return true; });
+  before.close();
+  const built = processes();
+  await waitUntil(() => processes() === built - 1, { timeoutMs: 30000, intervalMs: 250, what: 'the menu page process ended',
+    describe: () => `${processes()} processes, ${built} before; ${pet.describe()}` });
+
+  const g = await pet.geometry();
+  await xdotool('mousemove', g.x + 210, g.y + 165);
+  assert.deepEqual(await pet.invoke('show_pet_context_menu', { snapshot: { stars: 31 } }), { ok: true, value: null });
+  const menu = await waitForWindow({ title: '帕维 · 快捷菜单', pid: pet.app.pid, timeoutMs: 10000 });
+  await waitUntil(async () => (await mapState(menu)) === 'IsViewable', { timeoutMs: 5000, what: 'the quick menu shown' });
+  const qm = await PageSession.open(await menuTarget());
+  t.after(() => qm.close());
+  await waitUntil(async () => (await qm.evaluate(() => document.getElementById('qm-shop-label')?.textContent)) === '31 商店',
+    { timeoutMs: 5000, what: 'the snapshot on the card loaded again' });
+  assert.equal(await qm.evaluate(() => window.__prebuilt === true), false, 'the page was loaded again');
+  assert.equal(processes(), built, 'its page process is back');
 });

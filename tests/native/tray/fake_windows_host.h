@@ -22,6 +22,7 @@ struct FakeWindow {
   PhysRect rect{0, 0, 100, 100};
   double scale = 1.0;
   bool memory_low = false;
+  bool discarded = false;
   std::vector<SecondaryEventHandler> handlers;
 };
 
@@ -135,6 +136,13 @@ class FakeWindowsHost final : public WindowsHost {
   bool set_zoom(std::string_view label, double) override { return set(label, "zoom", [](FakeWindow&) {}); }
   void set_memory_low(std::string_view label, bool low) override {
     set(label, low ? "memory-low" : "memory-normal", [low](FakeWindow& w) { w.memory_low = low; });
+  }
+  bool discard_page(std::string_view label, bool discard) override {
+    auto it = windows.find(std::string(label));
+    if (it == windows.end() || (discard && it->second.visible)) return false;
+    calls.push_back((discard ? "discard " : "reload ") + std::string(label));
+    it->second.discarded = discard;
+    return true;
   }
   void resume_webview(std::string_view label) override { calls.push_back("resume " + std::string(label)); }
   void suspend_webview(std::string_view label) override { calls.push_back("suspend " + std::string(label)); }

@@ -378,15 +378,25 @@ TEST_F(SecondaryWindowsTest, QuickMenuOpensBesideThePetAndHidesAfterTheGrace) {
   host.fire("quick-menu", Kind::kFocusLost);
   EXPECT_TRUE(host.windows["quick-menu"].visible);
 
-  // Hidden more than 300 s: lowered, and the next open restores the normal target first.
+  // Hidden more than 300 s: lowered, its page let go and no longer ready; the next open restores the
+  // normal target and loads the page again before it waits for the page and shows the menu.
   windows.hide_quick_menu();
   host.fake_clock.advance(301s);
   windows.run_due();
   EXPECT_TRUE(windows.quick_menu_lowered());
   EXPECT_TRUE(host.windows["quick-menu"].memory_low);
+  EXPECT_TRUE(host.windows["quick-menu"].discarded);
+  EXPECT_FALSE(windows.wait_quick_menu_ready(0ms)) << "a page let go is not ready";
+  host.calls.clear();
   windows.show_custom_quick_menu(snapshot);
   EXPECT_FALSE(host.windows["quick-menu"].memory_low);
+  EXPECT_FALSE(host.windows["quick-menu"].discarded);
   EXPECT_FALSE(windows.quick_menu_lowered());
+  EXPECT_EQ(host.count_calls("reload quick-menu"), 1u);
+  EXPECT_EQ(host.count_calls("create quick-menu"), 0u) << "the window itself stays";
+  windows.quick_menu_ready();  // the page loaded again reports
+  host.run_main_steps();
+  EXPECT_TRUE(host.windows["quick-menu"].visible);
 }
 
 TEST_F(SecondaryWindowsTest, QuickMenuFallsBackToOneNativeMenu) {

@@ -2,14 +2,14 @@
 // page's hook runs, and what keeps the pet quiet (a minigame, docking, showcase, silent key events).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createSmCallbacks, createPetRendererSoundCallbacks } from '../../../frontend-dist/src/ui/petRuntimeShared.js?v=12';
+import { createSmCallbacks, createPetRendererSoundCallbacks, createLocalSfxNotifier } from '../../../frontend-dist/src/ui/petRuntimeShared.js?v=12';
 
 const SOUNDS = ['playKeyThock', 'playGamepadTrigger', 'playGamepadClick', 'playHeavyTailSlam', 'playTailTapThock', 'playMouseTick',
   'playTailPokeBoop', 'playTailDeskThump', 'playDaydreamBubblePop', 'playKeyboardFlip', 'playKeyboardReassemble', 'playDizzyWhoosh',
   'playOffWorkFanfare', 'playDuckQuack', 'playCorgiButtBoing', 'playHamsterWheelSpin', 'playChinchillaRainDropShake', 'playSheepCloudChime',
   'playYarnBounce'];
 
-function rig({ config = {}, muted = false, docked = false, species = 'cat', veto = null } = {}) {
+function rig({ config = {}, muted = false, docked = false, species = 'cat', veto = null, beforeKeySound } = {}) {
   const log = [];
   const sounds = Object.fromEntries(SOUNDS.map((n) => [n, (...a) => log.push([n, ...a])]));
   const hooks = Object.fromEntries(['onKeyActivity', 'onMouseClickActivity', 'onDaydreamPop', 'onOffWorkStart', 'onBreakStart', 'onTimerTick']
@@ -17,6 +17,7 @@ function rig({ config = {}, muted = false, docked = false, species = 'cat', veto
   const cb = createSmCallbacks(hooks, {
     config: () => ({ keySoundVolume: 0.5, mouseSoundVolume: 0.3, keySoundProfile: 'blue', keySoundPitch: 1.1, ...config }),
     muted: () => muted, docked: () => docked, species: () => species, sounds, vetoKey: veto,
+    beforeKeySound: beforeKeySound && (() => beforeKeySound(log)),
   });
   return { cb, log };
 }
@@ -115,5 +116,31 @@ test('the renderer\'s sounds: the yarn ball and the switch box, quiet while mute
     cb.onYarnSound('bounce');
     cb.onSwitchSfx('open');
     assert.deepEqual(log, expected, JSON.stringify(setup));
+  }
+});
+
+test('the native side hears of a key sound just before it plays, and of no quiet key', () => {
+  const loud = rig({ beforeKeySound: (log) => log.push(['before']) });
+  loud.cb.onKeyActivity({ code: 'KeyF', side: 'L' });
+  assert.deepEqual(loud.log.map((e) => e[0]), ['page:onKeyActivity', 'before', 'playKeyThock']);
+  const quiet = rig({ muted: true, beforeKeySound: (log) => log.push(['before']) });
+  quiet.cb.onKeyActivity({ code: 'KeyF', side: 'L' });
+  assert.deepEqual(quiet.log.map((e) => e[0]), ['page:onKeyActivity']);
+});
+
+test('own sounds are reported only in the fallback mode with music rhythm on, at most once per 240 ms', () => {
+  const rows = [
+    [{ enabled: true, mode: 'fallback' }, [0, 100, 239, 240, 479, 500], [0, 240, 500]],
+    [{ enabled: true, mode: 'realtime' }, [0, 300], []],
+    [{ enabled: false, mode: 'fallback' }, [0, 300], []],
+    [{ enabled: true, mode: 'off' }, [0, 300], []],
+    [null, [0], []],
+  ];
+  for (const [status, times, sent] of rows) {
+    let t = 0;
+    const at = [];
+    const notify = createLocalSfxNotifier({ rhythm: () => status, notify: () => at.push(t), now: () => t });
+    for (const time of times) { t = time; notify(); }
+    assert.deepEqual(at, sent, JSON.stringify(status));
   }
 });
