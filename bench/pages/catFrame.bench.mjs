@@ -152,7 +152,8 @@ const isolated = await page.evaluate(async () => {
   const Phases = await import('/src/engine/species/cat/catAnimatePhases.js?v=1');
   const frameFunctions = [
     ...Object.keys(Phases).filter((name) => /^(step|build|prepare)Cat/.test(name)).map((name) => [name, Phases[name]]),
-    ['_animate', r._animate], ['_draw', r._draw], ['outline render', r.outlinePass && r.outlinePass.render],
+    ['_animate', r._animate], ['_draw', r._draw], ['_stepParticles', r._stepParticles], ['_updatePointer', r._updatePointer],
+    ...['render', '_outlinedDraw', '_hideForMask', '_measure'].map((name) => [`outline ${name}`, r.outlinePass && r.outlinePass[name]]),
   ].filter(([, fn]) => typeof fn === 'function');
   const belowTopTier = () => frameFunctions.filter(([, fn]) => !(status(fn) & topTier)).map(([name]) => name);
   window.bench = {

@@ -12,8 +12,8 @@ function computeVirtualDepthGaze(pointer, rect, headNdcX, headNdcY, origin, out 
   const hy = (rect.top || 0) + ((1 - headNdcY) / 2) * rect.height;
   const dx = pointer.x - hx;
   const dy = pointer.y - hy;
-  const own = origin && Number.isFinite(origin.depth) ? Math.max(40, origin.depth) : null;
-  const depth = own !== null ? own : Math.min(520, Math.max(260, Math.max(0.88 * rect.width, 280)));
+  // A number either way (a number-or-null value is boxed).
+  const depth = origin && Number.isFinite(origin.depth) ? Math.max(40, origin.depth) : Math.min(520, Math.max(260, Math.max(0.88 * rect.width, 280)));
   const len = Math.sqrt(dx * dx + dy * dy + depth * depth);
   out.valid = true;
   out.vecX = dx;

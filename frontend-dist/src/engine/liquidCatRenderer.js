@@ -518,26 +518,32 @@ class LiquidBlackCatRenderer {
     if (free.length < MAX_FREE_PARTICLES) free.push(p);
   }
 
-  _stepParticles(F) {
-    const list = this._particles;
-    if (!list || !list.length) return;
-    // The projector, its records and the options are made once and read this particle and frame from `ctx`
-    // (a closure and literals per particle per frame would allocate); the style strings are still new.
-    const ctx = this._partCtx || (this._partCtx = {
+  // The particles' projector and records, made once, apart from `_stepParticles`: a method holding a closure
+  // that uses `this` makes a context for it on every call.
+  _particleContext() {
+    return {
       v: new this.THREE.Vector3(), p: null, F: null, at: { x: 0.5, y: 0.5 }, pos: { x: 0.5, y: 0.5, scale: 1, opacity: 1 },
       opts: { deskDir: 1, age: 0.5, life: 1, stageW: 420 },
-      project: (ox, oy) => {
+      project: (start, deskDir) => {
         const c = this._partCtx;
         const v = c.v;
         this.head.getWorldPosition(v);
-        v.x += ox + c.p.wx;
-        v.y += oy;
+        v.x += start.x * deskDir + c.p.wx;
+        v.y += start.y;
         v.project(this.camera);
         c.at.x = ((v.x + 1) / 2) * c.F.w;
         c.at.y = ((1 - v.y) / 2) * c.F.h;
         return c.at;
       },
-    });
+    };
+  }
+
+  _stepParticles(F) {
+    const list = this._particles;
+    if (!list || !list.length) return;
+    // The projector, its records and the options read this particle and frame from `ctx` (a closure and
+    // literals per particle per frame would allocate).
+    const ctx = this._partCtx || (this._partCtx = this._particleContext());
     ctx.F = F;
     for (let i = list.length - 1; i >= 0; i -= 1) {
       const p = list[i];

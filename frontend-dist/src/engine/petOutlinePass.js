@@ -271,8 +271,10 @@ class PetOutlinePass {
     const w = Math.floor(this._size.x);
     const h = Math.floor(this._size.y);
     const ratio = r.getPixelRatio() || 1;
-    // As resolveOutlineRadiusPx, written out: a call that is not inlined returns its number boxed.
-    const cssRadius = finite(options.radiusCssPx) ? options.radiusCssPx : DEFAULT_OUTLINE_RADIUS_CSS_PX;
+    // As resolveOutlineRadiusPx, written out, the test too: a number passed to or answered by a call that is
+    // not inlined is boxed.
+    const given = options.radiusCssPx;
+    const cssRadius = typeof given === 'number' && given - given === 0 ? given : DEFAULT_OUTLINE_RADIUS_CSS_PX;
     const radius = Math.min(OUTLINE_RADIUS_MAX_PX, Math.max(OUTLINE_RADIUS_MIN_PX, cssRadius * (finite(ratio) && ratio > 0 ? ratio : 1)));
     // This frame's sizes reach the steps below through an array (numbers passed to a call that is not
     // inlined are boxed): CSS width, height and outline radius, the radius in device pixels (then the last
@@ -321,6 +323,18 @@ class PetOutlinePass {
     this.lastFrame.mode = 'outline';
   }
 
+  // The scene walkers, made once, apart from the frame's methods: a method holding a closure that uses `this`
+  // makes a context for it on every call, even where the closure is not made.
+  _makeWalkers() {
+    this._excludeWalk = { scene: null, skip: null };
+    this._collectExcluded = (o) => {
+      const ctx = this._excludeWalk;
+      if (o !== ctx.scene && o.userData && o.userData.excludeFromPetOutline && o !== ctx.skip) this._hidden.push(o);
+    };
+    this._measureMesh = (o) => this._measureOne(o);
+    this._toNeckLayer = (o) => this._setLayerMask(o, 1 << NECK_LAYER);
+  }
+
   // Hides excluded objects (but `skipExclude`) and visible objects tagged `excludeFromPetOutline`.
   _hideForMask(scene, exclude, skipExclude) {
     const hidden = this._hidden;
@@ -334,13 +348,7 @@ class PetOutlinePass {
       }
     }
     // One walker made once: a closure per frame would allocate.
-    if (!this._collectExcluded) {
-      this._collectExcluded = (o) => {
-        const ctx = this._excludeWalk;
-        if (o !== ctx.scene && o.userData && o.userData.excludeFromPetOutline && o !== ctx.skip) this._hidden.push(o);
-      };
-      this._excludeWalk = { scene: null, skip: null };
-    }
+    if (!this._collectExcluded) this._makeWalkers();
     this._excludeWalk.scene = scene;
     this._excludeWalk.skip = skipExclude;
     scene.traverseVisible(this._collectExcluded);
@@ -379,7 +387,7 @@ class PetOutlinePass {
     const rect = this._rect;
     rect.meshes = 0;
     rect.known = true;
-    // The walker is made once and reads this frame's inputs from `_measureWalk` (a closure per frame would allocate).
+    // The walker reads this frame's inputs from `_measureWalk`.
     const m = this._measureWalk || (this._measureWalk = { camera: null, cssW: 0, cssH: 0, minX: 0, minY: 0, maxX: 0, maxY: 0 });
     m.camera = camera;
     m.cssW = cssW;
@@ -388,7 +396,7 @@ class PetOutlinePass {
     m.minY = Infinity;
     m.maxX = -Infinity;
     m.maxY = -Infinity;
-    if (!this._measureMesh) this._measureMesh = (o) => this._measureOne(o);
+    if (!this._measureMesh) this._makeWalkers();
     scene.traverseVisible(this._measureMesh);
     m.camera = null;
     const { minX, minY, maxX, maxY } = m;
@@ -670,7 +678,7 @@ class PetOutlinePass {
 
   _prepareLayeredNeck(neck) {
     if (!neck || !neck.target || !isShown(neck.target)) return false;
-    if (!this._toNeckLayer) this._toNeckLayer = (o) => this._setLayerMask(o, 1 << NECK_LAYER);
+    if (!this._toNeckLayer) this._makeWalkers();
     neck.target.traverse(this._toNeckLayer);
     return true;
   }

@@ -8,6 +8,7 @@ import {
   createSecondaryMotionRig, stepSecondaryMotion, createSpring, stepSpring, computeSleepAnticipationNod,
 } from '../../../frontend-dist/src/engine/motionPhysics.js';
 import { computeVirtualDepthGaze } from '../../../frontend-dist/src/engine/gazeMath.js';
+import { computeCatParticleScreenPos } from '../../../frontend-dist/src/engine/species/cat/catMathHelpers.js';
 import {
   createGestureState, shouldPromoteGestureToDrag, shouldExecuteTapOnRelease, createDragSessionCoordinator,
   shouldApplyDragMotion, shouldRecoverOrphanedDrag,
@@ -104,6 +105,25 @@ test('virtual-depth gaze', () => {
   assert.equal(computeVirtualDepthGaze({ x: 1, y: 1 }, rect, Number.NaN, 0).valid, false);
   const near = computeVirtualDepthGaze({ x: 420, y: 165 }, rect, 0, 0, { depth: 10 });
   assert.ok(Math.abs(near.dirX - 210 / Math.hypot(210, 40)) < 1e-9, 'origin depth at least 40');
+});
+
+test('cat particles: start beside the head by kind and desk side, drift and fade with age', () => {
+  // The projector answers the head at (200, 100) px plus its offset, 100 px per unit (y up).
+  const project = (start, deskDir) => ({ x: 200 + 100 * start.x * deskDir, y: 100 - 100 * start.y });
+  const cases = [
+    // kind, deskDir, age, life, stageW -> x, y, scale, opacity
+    ['sweat', 1, 0, 1000, 420, 262, 56, 1, 1],
+    ['sweat', -1, 500, 1000, 420, 138, 56 + 11, 1, 1 - 0.5 ** 1.6],
+    ['anger', 1, 1000, 1000, 840, 148, 44 - 44, 2, 0],
+    ['anger', -1, 2000, 1000, 42, 252, 44 - 6.6, 0.3, 0],
+    ['heart', -1, 250, 1000, 420, 200, 15 - 12, 1, 1 - 0.25 ** 1.6],
+    ['heart', 1, 5, 0, 420, 200, 15 - 48, 1, 0],
+  ];
+  for (const [kind, deskDir, age, life, stageW, x, y, scale, opacity] of cases) {
+    const out = computeCatParticleScreenPos(kind, project, { deskDir, age, life, stageW }, {});
+    const got = [out.x, out.y, out.scale, out.opacity];
+    [x, y, scale, opacity].forEach((want, i) => assert.ok(Math.abs(got[i] - want) < 1e-9, `${kind} ${deskDir} ${age}: ${got} vs ${[x, y, scale, opacity]}`));
+  }
 });
 
 test('gestures: hold then move, or a fast flick', () => {

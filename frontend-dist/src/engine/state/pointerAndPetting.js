@@ -142,11 +142,12 @@ function feedSpinDetector(m, x, y, now, info) {
 }
 
 // The pointer the gaze follows at time t, or null.
-function activePointerClient(m, t) {
-  if (m.switchAnimating || m.config.gazeFollowMouse === false || m.config.studioStillMode) return null;
-  if (!m.pointerClient || t - m.lastPointerMoveAt >= Q.GAZE_IDLE_RESET_MS) return null;
-  return m.pointerClient;
+// The time comes in a record's `now` (a number passed to a call that is not inlined is boxed).
+function activePointerClient(m, at) {
+  if (m.switchAnimating || m.config.gazeFollowMouse === false || m.config.studioStillMode || !m.pointerClient) return null;
+  return timeOr(at.now) - m.lastPointerMoveAt >= Q.GAZE_IDLE_RESET_MS ? null : m.pointerClient;
 }
+const POINTER_AT = { now: 0 };
 
 const pointerAndPettingMethods = {
   onPointerMove(x, y, now, info = {}) {
@@ -200,12 +201,13 @@ const pointerAndPettingMethods = {
   },
 
   getActivePointerClient(now) {
-    return activePointerClient(this, timeOr(now));
+    POINTER_AT.now = timeOr(now);
+    return activePointerClient(this, POINTER_AT);
   },
 
-  // As getActivePointerClient, at `frame.now` (a number passed to a call that is not inlined is boxed).
+  // As getActivePointerClient, at `frame.now`.
   getActivePointerClientAt(frame) {
-    return activePointerClient(this, timeOr(frame.now));
+    return activePointerClient(this, frame);
   },
 
   mouseMoved(now) {

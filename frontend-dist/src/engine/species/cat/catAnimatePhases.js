@@ -305,13 +305,17 @@ function stepCatDeskMouse(r, F) {
   }
 }
 
+// Made once, apart from the step: a function holding a closure over its arguments makes a context for them
+// on every call, even where the closure is not made.
+function yarnStepOpts(r) {
+  return { onSound: (kind) => r.handlers && typeof r.handlers.onYarnSound === 'function' && r.handlers.onYarnSound(kind) };
+}
+
 function stepCatYarn(r, F) {
   const A = r.A;
   const f = F.flags;
   // Yarn
-  const yo = r._yarnStepOpts || (r._yarnStepOpts = {
-    onSound: (kind) => r.handlers && typeof r.handlers.onYarnSound === 'function' && r.handlers.onYarnSound(kind),
-  });
+  const yo = r._yarnStepOpts || (r._yarnStepOpts = yarnStepOpts(r));
   yo.breakBlend = A.breakBlend;
   yo.reduceMotion = r.reduceMotion;
   const onBreak = !!f.isBreak;
@@ -1514,11 +1518,14 @@ function layoutEyes(r, F, eye) {
   r.dizzyFx.spiralR.visible = dizzy && !shades;
   r.dizzyFx.halo.visible = A.dizzyBlend > 0.18;
   if (r.dizzyFx.halo.visible) {
-    r.dizzyFx.halo.children.forEach((s, i) => {
+    // A loop, not a closure over F (a context would be made on every call).
+    const stars = r.dizzyFx.halo.children;
+    for (let i = 0; i < stars.length; i += 1) {
+      const s = stars[i];
       const a = F.now * 0.004 + s.userData.phase;
       s.position.set(Math.cos(a) * 0.74, 0, Math.sin(a) * 0.4);
       s.rotation.y = a * 2;
-    });
+    }
     r.dizzyFx.spiralL.rotation.z = F.now * 0.006;
     r.dizzyFx.spiralR.rotation.z = -F.now * 0.006;
   }
@@ -1679,7 +1686,6 @@ function stepCatForelimbsPhase(r, F) {
     const sg = vp.sign;
     const pos = vp.foot.position;
     const smPaw = sm.paws ? sm.paws[side] : null;
-    const since = smPaw ? now - smPaw.tapAt : Infinity;
     let rate = 9;
     let done = false;
     const g = _goal;
@@ -1756,6 +1762,8 @@ function stepCatForelimbsPhase(r, F) {
     } else if (gamepadFree && r.stepPeripheralPaw) {
       const mouseSide = r.DESK_DIR > 0 ? 'R' : 'L';
       const target = smPaw && smPaw.target ? r.resolvePawTarget(smPaw.target, side) : null;
+      // Worked out only here: a number stored in a record on one path is boxed where it is made, on every path.
+      const since = smPaw ? now - smPaw.tapAt : Infinity;
       // One argument record per paw, refilled every frame.
       const all = r._peripheralPawOpts || (r._peripheralPawOpts = {});
       const o = all[side] || (all[side] = { vp: { pos: null, from: null }, p: { gliding: false, held: false }, timing: Q });

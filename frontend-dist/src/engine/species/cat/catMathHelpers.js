@@ -96,25 +96,23 @@ function shouldCatArmOccludeLayeredNeck({ side, licking = false, activeLickSide 
   return !!(rcActive && rcPhase === 'reject');
 }
 
-// Where a particle starts on screen (pixels) and how it moves: sweat on the desk side, anger on the other.
+// Where each kind of particle starts beside the head (x towards the desk side) and how far up it drifts, in px.
+const PARTICLE_START = Object.freeze({
+  sweat: Object.freeze({ x: 0.62, y: 0.44, rise: -22 }),
+  anger: Object.freeze({ x: -0.52, y: 0.56, rise: 22 }),
+  other: Object.freeze({ x: 0, y: 0.85, rise: 48 }),
+});
+
+// Where a particle is on screen (pixels) and how it looks: sweat on the desk side, anger on the other.
+// `project(start, deskDir)` answers the screen point of the head offset by `start.x * deskDir`, `start.y`
+// (offsets given as a record: numbers passed to a call that is not inlined are boxed).
 function computeCatParticleScreenPos(kind, project, { deskDir = 1, age = 0, life = 1, stageW = 420 } = {}, out = {}) {
   const p = clamp(life > 0 ? age / life : 1, 0, 1);
   const scale = clamp(stageW / 420, 0.3, 2);
-  let ox = 0;
-  let oy = 0.85;
-  let rise = 48;
-  if (kind === 'sweat') {
-    ox = 0.62 * deskDir;
-    oy = 0.44;
-    rise = -22;
-  } else if (kind === 'anger') {
-    ox = -0.52 * deskDir;
-    oy = 0.56;
-    rise = 22;
-  }
-  const base = project(ox, oy);
+  const start = kind === 'sweat' ? PARTICLE_START.sweat : kind === 'anger' ? PARTICLE_START.anger : PARTICLE_START.other;
+  const base = project(start, deskDir);
   out.x = base.x;
-  out.y = base.y - rise * p * scale;
+  out.y = base.y - start.rise * p * scale;
   out.scale = scale;
   out.opacity = 1 - p ** 1.6;
   return out;
