@@ -641,7 +641,9 @@ class LiquidBlackCatRenderer {
 
   // --- Frame ---
 
-  _decide(f, now) {
+  // At the frame's time, noted in `_lastAnimAt` (a number passed to a call that is not inlined is boxed).
+  _decide(f) {
+    const now = this._lastAnimAt;
     const A = this.A;
     const sm = this.sm;
     const dock = this.edgeDockCtrl;
@@ -672,7 +674,7 @@ class LiquidBlackCatRenderer {
     const tickDt = Math.min(0.05, clamp((t - this._lastAnimAt) / 1000, 0.001, 1));
     this._lastAnimAt = t;
     const f = this.sm.tick(tickDt, t);
-    const state = this._decide(f, t);
+    const state = this._decide(f);
     const force = this._forceNextFrame;
     const skip = this._skipArgs || (this._skipArgs = {
       now: 0.5, lastRenderTime: 0.5, renderedOnce: false, syncInit: false, forceRender: false, contextLost: false, isIdle: false,

@@ -268,14 +268,17 @@ class PetOutlinePass {
   _outlinedDraw(scene, camera, options, prevTarget) {
     const r = this.renderer;
     r.getDrawingBufferSize(this._size);
-    const w = Math.floor(this._size.x);
-    const h = Math.floor(this._size.y);
+    // Whole numbers already: `| 0` keeps them small integers, never boxed where they are passed on.
+    const w = this._size.x | 0;
+    const h = this._size.y | 0;
     const ratio = r.getPixelRatio() || 1;
     // As resolveOutlineRadiusPx, written out, the test too: a number passed to or answered by a call that is
     // not inlined is boxed.
     const given = options.radiusCssPx;
     const cssRadius = typeof given === 'number' && given - given === 0 ? given : DEFAULT_OUTLINE_RADIUS_CSS_PX;
-    const radius = Math.min(OUTLINE_RADIUS_MAX_PX, Math.max(OUTLINE_RADIUS_MIN_PX, cssRadius * (finite(ratio) && ratio > 0 ? ratio : 1)));
+    // Clamped by comparisons: the middle tier calls Math.min and Math.max with their numbers boxed.
+    const scaled = cssRadius * (finite(ratio) && ratio > 0 ? ratio : 1);
+    const radius = scaled < OUTLINE_RADIUS_MIN_PX ? OUTLINE_RADIUS_MIN_PX : scaled > OUTLINE_RADIUS_MAX_PX ? OUTLINE_RADIUS_MAX_PX : scaled;
     // This frame's sizes reach the steps below through an array (numbers passed to a call that is not
     // inlined are boxed): CSS width, height and outline radius, the radius in device pixels (then the last
     // radius given to the shader).
