@@ -3,12 +3,14 @@
 // renderer and frame pacer on a bare page, build/bench/bare_pet_view), in the same run: per state the CPU
 // of each process tree over a window, the frames drawn and the PSS of each tree. The states take turns in
 // every round (interleaved rounds); figures are medians with their spread (min..max). States: active (a key
-// every 150 ms on both sides), awake, asleep, hidden (the bare view hidden too), suspended (a minigame open),
-// passthrough (game-safe mode and a full-screen window in front, which needs the window manager of with-xvfb;
-// covered by it, the pet page counts as hidden).
+// every 150 ms on both sides), awake, asleep, and the unseen ones, measured after a longer settle with the bare
+// view hidden: hidden, suspended (a minigame open), passthrough (game-safe mode and a full-screen window in
+// front, which needs the window manager of with-xvfb; covered by it, the pet page counts as hidden).
 // Goals: a hidden, suspended or passed-through pet <= 0.5 % of one core; awake and asleep no more frames than
-// the pacer's cadence and CPU per frame <= 1.2 x the bare view's; PSS <= 1.3 x.
-// Run: scripts/with-xvfb node bench/app/pet_window.bench.mjs [seconds per window, default 10] [rounds, default 3]
+// the pacer's cadence (no frame sooner after the last than the pacer's spacing for that frame's state) and CPU
+// per frame <= 1.2 x the bare view's; PSS <= 1.3 x. The rounds begin once the pre-built quick menu has had its
+// idle reclaim (about 5 minutes after start); the memory at start is printed apart.
+// Run: scripts/with-xvfb node bench/app/pet_window.bench.mjs [seconds per window, default 20] [rounds, default 3]
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync, existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -21,16 +23,20 @@ import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { waitForWindow } from '../../tests/e2e/lib/x11.mjs';
 import { wmctrl, xdotool } from '../../tests/e2e/lib/pet-app.mjs';
 
-const windowSec = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 10;
+const windowSec = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 20;
 const rounds = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 3;
 const SETTLE_MS = 2500;
+// A page just hidden or frozen ends its timers and collects garbage for some seconds; an unseen pet's goal is
+// its steady cost, measured after this.
+const UNSEEN_SETTLE_MS = 10000;
 const fromRepo = (p) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The pacer's shortest frame spacing per state, read from the pacer itself.
 const pacerText = readFileSync(fromRepo('frontend-dist/src/engine/framePacer.js'), 'utf8');
 const pacerMs = (name) => Number(new RegExp(`const ${name} = ([\\d.]+);`).exec(pacerText)[1]);
-const CADENCE_FPS = { active: 1000 / pacerMs('ACTIVE_MIN_FRAME_MS'), awake: 1000 / pacerMs('IDLE_MIN_FRAME_MS'), asleep: 1000 / pacerMs('SLEEP_MIN_FRAME_MS') };
+const PACER_MS = { active: pacerMs('ACTIVE_MIN_FRAME_MS'), awake: pacerMs('IDLE_MIN_FRAME_MS'), asleep: pacerMs('SLEEP_MIN_FRAME_MS'), hidden: pacerMs('HIDDEN_MIN_FRAME_MS') };
+const CADENCE_FPS = { active: 1000 / PACER_MS.active, awake: 1000 / PACER_MS.awake, asleep: 1000 / PACER_MS.asleep };
 
 // A process tree's CPU: the total with reaped children, and each member's own seconds.
 function treeCpuSnapshot(root) {
@@ -98,6 +104,7 @@ const box = new AppSandbox();
 const port = await freePort();
 Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port) });
 const app = box.launch();
+const launchedAt = Date.now();
 const server = await startStaticServer([fromRepo('bench/pet_window'), fromRepo('frontend-dist')]);
 let bare = null;
 let game = null;
@@ -114,21 +121,34 @@ try {
 
   const barePort = await freePort();
   bare = spawn(bareBinary, [`${server.url}/bare-pet.html`], { env: { ...box.env, QTWEBENGINE_REMOTE_DEBUGGING: String(barePort) }, stdio: ['pipe', 'ignore', 'ignore'] });
+  bare.on('exit', (code, signal) => process.stderr.write(`the bare view ended (${code ?? signal})\n`));
   let barePage = await openPageMatching(barePort, /bare-pet\.html/, { timeoutMs: 60000 });
   await waitUntil(() => barePage.evaluate(() => window.__bareReady === true).catch(() => false), { timeoutMs: 30000, what: 'the bare page' });
   await barePage.evaluate((c) => window.startBare(c), config);
   const bareSize = await barePage.evaluate(() => [innerWidth, innerHeight]);
 
-  // Counts the pet's drawn frames, on whichever cat renderer is active.
-  const countPetFrames = () => pet.evaluate(() => {
+  // Counts the pet's drawn frames, on whichever cat renderer is active, and those drawn sooner after the
+  // last than the pacer's spacing for that frame (its state's, or the active one for a forced or first frame).
+  const countPetFrames = () => pet.evaluate((ms) => {
     const cat = window.__zorvDesktop.renderer.active;
     if (!cat.__benchDraw) {
+      const animate = cat._animate.bind(cat);
+      let exempt = false;
+      let forced = false;
+      cat._animate = (now, syncInit) => { exempt = Boolean(syncInit) || !cat._drawnOnce; forced = cat._forceNextFrame; return animate(now, syncInit); };
       const draw = cat._draw.bind(cat);
-      cat._draw = (F) => { window.__benchFrames = (window.__benchFrames || 0) + 1; return draw(F); };
+      cat._draw = (F) => {
+        window.__benchFrames = (window.__benchFrames || 0) + 1;
+        const d = cat._decision;
+        const spacing = d.hidden ? ms.hidden : (d.idle && !forced) ? (d.asleep ? ms.asleep : ms.awake) : ms.active;
+        if (!exempt && F.now - cat._lastRenderTime < spacing - 0.5) window.__benchOverCadence = (window.__benchOverCadence || 0) + 1;
+        return draw(F);
+      };
       cat.__benchDraw = true;
     }
     return window.__benchFrames || 0;
-  });
+  }, PACER_MS);
+  const overCadence = () => pet.evaluate(() => window.__benchOverCadence || 0);
   const bareFrames = () => barePage.evaluate(() => window.__bare.frames);
   // Typing on both sides alike: the state machine gets a key every 150 ms.
   const typingIn = (on) => {
@@ -157,6 +177,11 @@ try {
   const markFrames = async () => { mark = { frames: await countPetFrames(), at: Date.now() }; };
   const framesSinceMark = async (name) => { spanFps[name].push(((await countPetFrames()) - mark.frames) / ((Date.now() - mark.at) / 1000)); };
 
+  // The bare view is hidden while the pet is unseen: its drawing would load the machine the pet's idle cost is
+  // measured on.
+  const hideBare = () => { bare.stdin.write('hide\n'); barePage.close(); };
+  const showBare = async () => { bare.stdin.write('show\n'); barePage = await openPageMatching(barePort, /bare-pet\.html/); };
+
   const STATES = {
     active: { bare: true, enter: () => typing(true), leave: () => typing(false) },
     awake: { bare: true, enter: () => wakeBoth() },
@@ -168,12 +193,10 @@ try {
         await markFrames();
         await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
         pet.close();
-        bare.stdin.write('hide\n');
-        barePage.close();
+        hideBare();
       },
       leave: async () => {
-        bare.stdin.write('show\n');
-        barePage = await openPageMatching(barePort, /bare-pet\.html/);
+        await showBare();
         pet = await openPageMatching(port, PET_URL);
         await framesSinceMark('hidden');
         await pet.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
@@ -188,8 +211,10 @@ try {
         await waitUntil(() => fishing.evaluate(() => !!window.__PAWVELLA_SHELL__).catch(() => false), { timeoutMs: 30000, what: 'the fishing page' });
         await fishing.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
         fishing.close();
+        hideBare();
       },
       leave: async () => {
+        await showBare();
         const fishing = await openPageMatching(port, /^pawvella:\/\/localhost\/fishing\.html/);
         // Closing ends the window, and with it the session: the answer is not awaited.
         await fishing.evaluate(() => { setTimeout(() => window.__PAWVELLA_SHELL__.invoke('close_fishing_overlay', {}), 100); return true; });
@@ -212,8 +237,10 @@ try {
         await waitUntil(() => pet.evaluate(() => document.visibilityState === 'hidden'), { timeoutMs: 5000, what: 'the covered pet page hidden' });
         await markFrames();
         pet.close();
+        hideBare();
       },
       leave: async () => {
+        await showBare();
         pet = await openPageMatching(port, PET_URL);
         await framesSinceMark('passthrough');
         game.kill('SIGTERM');
@@ -230,12 +257,21 @@ try {
   const threads = Object.fromEntries(UNSEEN.map((k) => [k, new Map()]));
   const petWatched = Object.fromEntries(UNSEEN.map((k) => [k, 0]));
   await sleep(5000); // start-up settles
+  // The rounds measure the pet as it runs: after the pre-built quick menu's idle reclaim (300 s unused),
+  // which lets its page process go. The memory before it is shown apart.
+  const startPss = { pet: treePssKb(app.pid) / 1024, bare: treePssKb(bare.pid) / 1024 };
+  const reclaimAt = launchedAt + (300 + 10) * 1000;
+  if (Date.now() < reclaimAt) {
+    process.stderr.write(`waiting ${Math.round((reclaimAt - Date.now()) / 1000)} s for the quick menu's idle reclaim\n`);
+    await sleep(reclaimAt - Date.now());
+  }
   for (let round = 0; round < rounds; round += 1) {
     for (const [name, state] of Object.entries(STATES)) {
       await state.enter();
-      await sleep(SETTLE_MS);
+      await sleep(UNSEEN.includes(name) ? UNSEEN_SETTLE_MS : SETTLE_MS);
       const canCount = Boolean(state.bare);
       const pf0 = canCount ? await countPetFrames() : 0;
+      const oc0 = canCount ? await overCadence() : 0;
       const bf0 = state.bare ? await bareFrames() : 0;
       const th0 = UNSEEN.includes(name) ? treeThreadCpu(app.pid) : null;
       const a0 = treeCpuSnapshot(app.pid);
@@ -252,9 +288,10 @@ try {
         if (!target || !target.webSocketDebuggerUrl) petWatched[name] += 1;
       }
       const pf1 = canCount ? await countPetFrames() : 0;
+      const oc1 = canCount ? await overCadence() : 0;
       const bf1 = state.bare ? await bareFrames() : 0;
       const row = {
-        petCpu: treeCpuBetween(a0, a1) / secs, bareCpu: treeCpuBetween(b0, b1) / secs, ended, petFps: (pf1 - pf0) / secs, bareFps: (bf1 - bf0) / secs,
+        petCpu: treeCpuBetween(a0, a1) / secs, bareCpu: treeCpuBetween(b0, b1) / secs, ended, petFps: (pf1 - pf0) / secs, overCadence: oc1 - oc0, bareFps: (bf1 - bf0) / secs,
         petPss: treePssKb(app.pid) / 1024, barePss: treePssKb(bare.pid) / 1024,
       };
       row.petMsPerFrame = pf1 > pf0 ? (treeCpuBetween(a0, a1) * 1000) / (pf1 - pf0) : NaN;
@@ -277,16 +314,20 @@ try {
     const cpu = col(name, 'petCpu');
     console.log(`  ${name.padEnd(11)} pet CPU ${spread(cpu, pct)} of one core (goal <= 0.5 %: ${verdict(median(cpu) <= 0.005)})`
       + (spanFps[name] ? `; ${spread(spanFps[name], fix(1))} fps drawn` : '')
-      + `; bare view meanwhile${name === 'hidden' ? ' (hidden too)' : ''} ${spread(col(name, 'bareCpu'), pct)}`);
+      + `; bare view meanwhile (hidden) ${spread(col(name, 'bareCpu'), pct)}`);
   }
   for (const name of ['active', 'awake', 'asleep']) {
     const fps = col(name, 'petFps');
     const ratio = results[name].map((r) => r.petMsPerFrame / r.bareMsPerFrame);
     const pss = results[name].map((r) => r.petPss / r.barePss);
     console.log(`  ${name.padEnd(11)} pet ${spread(fps, fix(1))} fps, bare ${spread(col(name, 'bareFps'), fix(1))} fps; CPU pet ${spread(col(name, 'petCpu'), pct)}, bare ${spread(col(name, 'bareCpu'), pct)}`);
-    const framesOk = name === 'active' || Math.max(...fps) <= CADENCE_FPS[name];
+    // The pacer's spacing depends on the frame's state (an act or a wake is drawn at the active rate): each
+    // frame is held to its own.
+    const over = col(name, 'overCadence').reduce((x, y) => x + y, 0);
+    const framesOk = over === 0;
+    const drawn = results[name].reduce((x, r) => x + r.petFps * windowSec, 0);
     console.log(`  ${''.padEnd(11)} CPU per frame pet ${spread(col(name, 'petMsPerFrame'), fix(2))} ms, bare ${spread(col(name, 'bareMsPerFrame'), fix(2))} ms, ratio ${spread(ratio, fix(2))} x`
-      + (name === 'active' ? '' : ` (goal <= 1.2 x: ${verdict(median(ratio) <= 1.2)}; frames within cadence: ${verdict(framesOk)})`));
+      + (name === 'active' ? '' : ` (goal <= 1.2 x: ${verdict(median(ratio) <= 1.2)}; frames within cadence: ${verdict(framesOk)}, ${over} of ~${Math.round(drawn)} sooner than the pacer's spacing)`));
     console.log(`  ${''.padEnd(11)} PSS pet ${spread(col(name, 'petPss'), fix(0))} MB, bare ${spread(col(name, 'barePss'), fix(0))} MB, ratio ${spread(pss, fix(2))} x (goal <= 1.3 x: ${verdict(median(pss) <= 1.3)})`);
   }
   for (const name of UNSEEN) {
@@ -294,6 +335,7 @@ try {
     console.log(`  ${name} by thread (% of a core, mean): ${top.map(([k, v]) => `${k} ${(v * 100).toFixed(2)}`).join(', ')}; DevTools on the pet page in ${petWatched[name]} of ${rounds} windows`);
   }
   console.log(`  pet page frozen by ${await pet.evaluate(() => window.__benchFreezes)} of ${rounds} suspensions`);
+  console.log(`  PSS at start, the quick menu pre-built (before its idle reclaim): pet ${startPss.pet.toFixed(0)} MB, bare ${startPss.bare.toFixed(0)} MB, ratio ${(startPss.pet / startPss.bare).toFixed(2)} x`);
   console.log(`  active frame rate: ${spread(col('active', 'petFps'), fix(1))} fps (pet, typing), awake ${spread(col('awake', 'petFps'), fix(1))} fps`);
   // Where the memory is, awake: PSS per process, and the pages' JavaScript heaps.
   await wakeBoth();
