@@ -34,7 +34,7 @@ await page.waitForFunction(() => Array.isArray(window.POSE_NAMES));
 await installBenchKit(page);
 
 // Builds a cat through the renderer host, on a paused scheduler, and the bare scene; registers the steps: `bare`, and per scenario the
-// renderer alone (the machine's tick answers its last flags) and the whole frame (`<kind>Whole`).
+// renderer alone (the machine's `tickWith` answers its last flags) and the whole frame (`<kind>Whole`).
 const isolated = await page.evaluate(async () => {
   const { PetStateMachine } = await import('/src/engine/stateMachine.js?v=1');
   const { PetRenderer } = await import('/src/engine/petRenderer.js?v=1');
@@ -46,9 +46,9 @@ const isolated = await page.evaluate(async () => {
   await host.ready;
   const r = host.active;
   r._frameScheduler.setPaused(true);
-  const tick = sm.tick.bind(sm);
-  let lastFlags = tick(0.016, t);
-  const liveTick = (dt, now) => (lastFlags = tick(dt, now));
+  const tick = sm.tickWith.bind(sm);
+  let lastFlags = sm.tick(0.016, t);
+  const liveTick = (step) => (lastFlags = tick(step));
   const frozenTick = () => lastFlags;
   // A one-pixel read waits until the GPU has done all queued work (finish() need not).
   const pixel = new Uint8Array(4);
@@ -95,8 +95,8 @@ const isolated = await page.evaluate(async () => {
     if (r._lastRenderTime !== last) counts.drawn += 1;
   };
   for (const [kind, step] of Object.entries(scenarios)) {
-    steps[kind] = counted((i) => { sm.tick = frozenTick; step(i); });
-    steps[`${kind}Whole`] = counted((i) => { sm.tick = liveTick; step(i); });
+    steps[kind] = counted((i) => { sm.tickWith = frozenTick; step(i); });
+    steps[`${kind}Whole`] = counted((i) => { sm.tickWith = liveTick; step(i); });
   }
   let meshes = 0;
   r.scene.traverse((o) => { if (o.isMesh) meshes += 1; });
@@ -161,7 +161,7 @@ const isolated = await page.evaluate(async () => {
     slowRecords,
     belowTopTier,
     start(kind) {
-      sm.tick = liveTick;
+      sm.tickWith = liveTick;
       setup[kind]();
       window.benchKit.warm(kind, 60);
       window.benchKit.warm('bare', 30);

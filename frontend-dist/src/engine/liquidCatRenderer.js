@@ -673,7 +673,11 @@ class LiquidBlackCatRenderer {
     const t = typeof now === 'number' && now - now === 0 ? now : nowMs();
     const tickDt = Math.min(0.05, clamp((t - this._lastAnimAt) / 1000, 0.001, 1));
     this._lastAnimAt = t;
-    const f = this.sm.tick(tickDt, t);
+    // The machine's time step goes in a record (numbers passed to its tick would be boxed).
+    const step = this._tickStep || (this._tickStep = { dt: 0.5, now: 0.5 });
+    step.dt = tickDt;
+    step.now = t;
+    const f = this.sm.tickWith(step);
     const state = this._decide(f);
     const force = this._forceNextFrame;
     const skip = this._skipArgs || (this._skipArgs = {

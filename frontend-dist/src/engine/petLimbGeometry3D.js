@@ -207,18 +207,22 @@ function sampleCurveRing(curve, i, seg, p, t, scratch) {
   }
   const a = scratch.pt1;
   const b = scratch.pt2;
-  f[F_U] = u - 1e-4 < 0 ? 0 : u - 1e-4;
+  // Clamped in the array: a value merging a computed number with a constant can be boxed by the middle tier.
+  f[F_U] = u - 1e-4;
+  if (f[F_U] < 0) f[F_U] = 0;
   curvePointInto(curve, a, scratch);
-  f[F_U] = u + 1e-4 > 1 ? 1 : u + 1e-4;
+  f[F_U] = u + 1e-4;
+  if (f[F_U] > 1) f[F_U] = 1;
   curvePointInto(curve, b, scratch);
   // As t.copy(b).sub(a).normalize(), written out (the chain passes and returns numbers where not inlined).
   const tx = b.x - a.x;
   const ty = b.y - a.y;
   const tz = b.z - a.z;
-  const inv = 1 / (Math.sqrt(tx * tx + ty * ty + tz * tz) || 1);
-  t.x = tx * inv;
-  t.y = ty * inv;
-  t.z = tz * inv;
+  f[F_U] = Math.sqrt(tx * tx + ty * ty + tz * tz);
+  if (!(f[F_U] > 0)) f[F_U] = 1;
+  t.x = tx * (1 / f[F_U]);
+  t.y = ty * (1 / f[F_U]);
+  t.z = tz * (1 / f[F_U]);
 }
 
 // Whether the tube's inputs (curve points, five radius samples, up vector, flattening) changed since the last

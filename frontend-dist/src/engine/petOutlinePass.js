@@ -277,16 +277,17 @@ class PetOutlinePass {
     const given = options.radiusCssPx;
     const cssRadius = typeof given === 'number' && given - given === 0 ? given : DEFAULT_OUTLINE_RADIUS_CSS_PX;
     // Clamped by comparisons: the middle tier calls Math.min and Math.max with their numbers boxed.
-    const scaled = cssRadius * (finite(ratio) && ratio > 0 ? ratio : 1);
-    const radius = scaled < OUTLINE_RADIUS_MIN_PX ? OUTLINE_RADIUS_MIN_PX : scaled > OUTLINE_RADIUS_MAX_PX ? OUTLINE_RADIUS_MAX_PX : scaled;
     // This frame's sizes reach the steps below through an array (numbers passed to a call that is not
     // inlined are boxed): CSS width, height and outline radius, the radius in device pixels (then the last
-    // radius given to the shader).
+    // radius given to the shader). The radius is clamped in the array: a value merging a computed number with
+    // a constant is boxed by the middle tier.
     const dims = this._dims;
+    dims[3] = cssRadius * (finite(ratio) && ratio > 0 ? ratio : 1);
+    if (dims[3] < OUTLINE_RADIUS_MIN_PX) dims[3] = OUTLINE_RADIUS_MIN_PX;
+    else if (dims[3] > OUTLINE_RADIUS_MAX_PX) dims[3] = OUTLINE_RADIUS_MAX_PX;
     dims[0] = w / ratio;
     dims[1] = h / ratio;
-    dims[2] = radius / ratio;
-    dims[3] = radius;
+    dims[2] = dims[3] / ratio;
     if (w < 2 || h < 2) {
       this._plainDraw(scene, camera, options.unclipped);
       return;

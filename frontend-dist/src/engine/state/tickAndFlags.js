@@ -216,8 +216,16 @@ const drain = (m, key) => {
 
 const tickAndFlagsMethods = {
   tick(dt, now) {
-    const t = timeOr(now);
-    const rawDt = sanitizeDt(dt);
+    const rec = this._tickArgs || (this._tickArgs = { dt: 0.5, now: 0.5 });
+    rec.dt = dt;
+    rec.now = now;
+    return this.tickWith(rec);
+  },
+
+  // `tick` with dt and now read from a record: a number passed to a call that is not inlined is boxed.
+  tickWith(rec) {
+    const t = timeOr(rec.now);
+    const rawDt = sanitizeDt(rec.dt);
     const step = Math.min(rawDt, MAX_ANIM_DT);
     // 1. held input, swipes, glides
     this.sweepHeld(t);

@@ -304,6 +304,24 @@ test('the tick decays the impulses at their rates', () => {
   }
 });
 
+test('tickWith reads dt and now from its record and answers what tick answers', () => {
+  const { m: byArgs } = makeMachine({}, 1000, 3);
+  const { m: byRecord } = makeMachine({}, 1000, 3);
+  // Steps of every kind the tick takes: ordinary, long, capped, zero, negative and not a number.
+  const rows = [[0.016, 1016], [0.05, 1066], [0.4, 1466], [0, 1466], [-1, 1500], [NaN, 1600], [0.016, 5000], [2, 60000]];
+  const step = { dt: 0.5, now: 0.5 };
+  for (const [i, [dt, now]] of rows.entries()) {
+    if (i === 2) for (const m of [byArgs, byRecord]) { m.down.set('KeyA', 'L'); m.lastKey = now; m.thump = 0.7; }
+    if (i === 5) for (const m of [byArgs, byRecord]) m.down.clear();
+    const a = { ...byArgs.tick(dt, now) };
+    step.dt = dt;
+    step.now = now;
+    const b = { ...byRecord.tickWith(step) };
+    assert.deepEqual(b, a, `flags after dt ${dt} at ${now}`);
+    assert.equal(byRecord.thump, byArgs.thump, `decay after dt ${dt} at ${now}`);
+  }
+});
+
 test('music switches off 1200 ms after its last update and the groove decays to 0', () => {
   const { m } = makeMachine();
   m.musicActive = true;

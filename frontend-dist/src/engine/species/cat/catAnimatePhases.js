@@ -1766,7 +1766,12 @@ function stepCatForelimbsPhase(r, F) {
       const since = smPaw ? now - smPaw.tapAt : Infinity;
       // One argument record per paw, refilled every frame.
       const all = r._peripheralPawOpts || (r._peripheralPawOpts = {});
-      const o = all[side] || (all[side] = { vp: { pos: null, from: null }, p: { gliding: false, held: false }, timing: Q });
+      // Every field made at once, numbers as doubles: a field that changes kind later boxes what is stored in it.
+      const o = all[side] || (all[side] = {
+        vp: { pos: null, from: null }, p: { gliding: false, held: false }, timing: Q, tgtXZ: null, tgtY: 0.5, since: 0.5, flags: null,
+        gearMotion: null, gpb: 0.5, tbb: 0.5, slb: 0.5, isBreak: false, asleep: false, mousePaw: 'R', mouseOn: false, mouseDown: false,
+        hover: false, fwd: 0.5, now: 0.5, dt: 0.5, reduceMotion: false,
+      });
       o.vp.pos = pos;
       o.vp.from = vp.strikeFrom;
       o.p.gliding = smPaw && smPaw.gliding;
