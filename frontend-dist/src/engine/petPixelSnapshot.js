@@ -121,7 +121,7 @@ function createNeutralSnapshotSmProxy(sm) {
   const overrides = {
     mode: 'idle', act: null, tailAct: null, asleep: false, dragging: false, edgeDocked: false, isAngry: false, anger: 0, pet: false,
     passwordShield: false, pomoPhase: 'idle', thump: 0, jolt: 0, lastKey: FAR_PAST, lastMouse: FAR_PAST, lastInput: FAR_PAST,
-    down: new Map(), shownKeys: new Set(), tick: () => ({ ...CALM_FLAGS }), consumeLandEvents: () => [], consumeChipReleases: () => [],
+    down: new Map(), shownKeys: new Set(), tick: () => ({ ...CALM_FLAGS }), tickWith: () => ({ ...CALM_FLAGS }), consumeLandEvents: () => [], consumeChipReleases: () => [],
     consumeParticles: () => [],
   };
   return new Proxy(sm || {}, {

@@ -123,9 +123,11 @@ test('pixel reduction keeps the proportions, lifts black to dark grey and poster
 });
 
 test('the neutral state machine view is calm, read-only and reads the rest from the machine', () => {
-  const sm = { mode: 'sleep', asleep: true, act: 'yawn', todayKeystrokes: 9, tick: () => ({ calm: false }), name() { return this.todayKeystrokes; } };
+  const sm = { mode: 'sleep', asleep: true, act: 'yawn', todayKeystrokes: 9, tick: () => ({ calm: false }), tickWith: () => ({ calm: false }),
+    name() { return this.todayKeystrokes; } };
   const view = createNeutralSnapshotSmProxy(sm);
-  assert.deepEqual([view.mode, view.asleep, view.act, view.todayKeystrokes, view.tick().calm, view.name()], ['idle', false, null, 9, true, 9]);
+  assert.deepEqual([view.mode, view.asleep, view.act, view.todayKeystrokes, view.tick().calm, view.tickWith({ dt: 0.016, now: 1 }).calm, view.name()],
+    ['idle', false, null, 9, true, true, 9]);
   view.mode = 'x';
   assert.equal(sm.mode, 'sleep');
 });
