@@ -214,7 +214,8 @@ function sampleCurveRing(curve, i, seg, p, t, scratch) {
   f[F_U] = u + 1e-4;
   if (f[F_U] > 1) f[F_U] = 1;
   curvePointInto(curve, b, scratch);
-  // As t.copy(b).sub(a).normalize(), written out (the chain passes and returns numbers where not inlined).
+  // As t.copy(b).sub(a).normalize(), written out (the chain passes and returns numbers where not inlined);
+  // the length is kept in the parameter's slot, free again, for the reason above.
   const tx = b.x - a.x;
   const ty = b.y - a.y;
   const tz = b.z - a.z;

@@ -61,9 +61,7 @@ function initUprightDeskGear(renderer, {
 
 const _goal = { x: 0, y: 0, z: 0 };
 
-// The time step is read from the paw's argument record `o` (a number passed to a call that is not inlined is boxed).
-function easeToward(pos, goal, k, ease, o) {
-  const dt = o.dt === undefined ? 0.016 : o.dt;
+function easeToward(pos, goal, k, ease, dt) {
   const f = typeof ease === 'function' ? ease(k) : 1 - Math.exp(-k * Math.max(0, dt || 0));
   pos.x += (goal.x - pos.x) * f;
   pos.y += (goal.y - pos.y) * f;
@@ -78,7 +76,7 @@ function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
   const {
     vp, p = {}, tgtXZ = null, tgtY = 0.2, since = Infinity, flags = {}, gearMotion = null, gpb = 0, tbb = 0, slb = 0,
     isBreak = false, asleep = false, mousePaw = 'R', mouseOn = false, mouseDown = false, hover = false, fwd = 0, now = 0,
-    ease = null, timing = {}, allowGamepad = true, allowTablet = true, allowHover = true, allowRetract = true,
+    ease = null, dt = 0.016, timing = {}, allowGamepad = true, allowTablet = true, allowHover = true, allowRetract = true,
     allowStrikeDuringSleep = false, reduceMotion = false, slbMax = 0.25, retractX = 0.56, retractY = 0.54,
     retractZ = 0.74, retractAmpY = 0.24, retractAmpZ = 0.14, strikeApexOffset = 0.55, glideYOffset = 0.025,
     glideArcY = 0.04, holdYOffset = 0.04, dwellYOffset = 0.03, mouseRestBaseY = 0.28, hoverFwdGain = 0.45,
@@ -101,7 +99,7 @@ function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
     _goal.x = sign * retractX;
     _goal.y = retractY + retract * retractAmpY;
     _goal.z = retractZ - retract * retractAmpZ;
-    easeToward(pos, _goal, 22, ease, o);
+    easeToward(pos, _goal, 22, ease, dt);
     return true;
   }
   // 2. Gamepad.
@@ -109,7 +107,7 @@ function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
     renderer._padGoal ||= new renderer.THREE.Vector3();
     const pose = resolveGamepadPawPose(renderer.deskGamepad, flags.gamepad, side, now, renderer._padGoal);
     if (pose.active) {
-      easeToward(pos, renderer._padGoal, 26, ease, o);
+      easeToward(pos, renderer._padGoal, 26, ease, dt);
       return true;
     }
   }
@@ -118,7 +116,7 @@ function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
   if (allowTablet && tbb > 0.35 && tablet && tablet.shouldControlPaw(side, flags.tablet, now) && !isBreak && mayAct) {
     renderer._tabGoal ||= new renderer.THREE.Vector3();
     tablet.resolvePawGoalWorld(side, flags.tablet, now, renderer._tabGoal);
-    easeToward(pos, renderer._tabGoal, 24, ease, o);
+    easeToward(pos, renderer._tabGoal, 24, ease, dt);
     return true;
   }
   const keysFree = tbb <= 0.35 && tgtXZ;
@@ -145,7 +143,7 @@ function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
     _goal.x = tgtXZ.x;
     _goal.y = tgtY - holdYOffset;
     _goal.z = tgtXZ.z;
-    easeToward(pos, _goal, 30, ease, o);
+    easeToward(pos, _goal, 30, ease, dt);
     return true;
   }
   // 6. Dwell.
@@ -153,7 +151,7 @@ function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
     _goal.x = tgtXZ.x;
     _goal.y = tgtY - dwellYOffset;
     _goal.z = tgtXZ.z;
-    easeToward(pos, _goal, 26, ease, o);
+    easeToward(pos, _goal, 26, ease, dt);
     return true;
   }
   // 7. Break or asleep.
@@ -165,7 +163,7 @@ function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
     _goal.x = mp.x;
     _goal.y = rest.y - (mouseDown ? rest.clickDrop : 0);
     _goal.z = mp.z + rest.dz;
-    easeToward(pos, _goal, 16, ease, o);
+    easeToward(pos, _goal, 16, ease, dt);
     return true;
   }
   // 9. Hover.
@@ -174,7 +172,7 @@ function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
     _goal.x = up.x;
     _goal.y = up.y + (reduceMotion ? 0 : Math.sin(now / hoverWaveDiv + (side === 'L' ? 0 : 1.8)) * hoverWaveAmp);
     _goal.z = up.z + fwd * hoverFwdGain;
-    easeToward(pos, _goal, 20, ease, o);
+    easeToward(pos, _goal, 20, ease, dt);
     return true;
   }
   return false;
