@@ -2,8 +2,7 @@
 // xclip, the stored record and its guard, the clip images and the refusals, with screenshots.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFile } from 'node:child_process';
-import { promisify } from 'node:util';
+import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -12,9 +11,8 @@ import { openPageMatching } from '../lib/cdp.mjs';
 import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
 import { screenshotRoot } from '../lib/screenshot.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { waitForWindow } from '../lib/x11.mjs';
+import { waitForWindow, xdotoolSearch } from '../lib/x11.mjs';
 
-const run = promisify(execFile);
 const dragHelper = join(fileURLToPath(new URL('../../../', import.meta.url)), 'build', 'tests', 'file_drag_window');
 
 // Another X client: drags `paths` when pressed, prints what is dropped on it.
@@ -88,7 +86,7 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
       document.addEventListener('drop', () => { window.__domDrops += 1; }, true);
       window.__PAWVELLA_SHELL__.listen('file-shelf-native-drop', (e) => window.__nativeDrops.push(e.payload));
     });
-    const box = (await run('xdotool', ['search', '--name', SHELF_TITLE, 'getwindowgeometry', '--shell'])).stdout;
+    const box = (await xdotoolSearch('--name', SHELF_TITLE, 'getwindowgeometry', '--shell'));
     const num = (k) => Number(new RegExp(`${k}=(\\d+)`).exec(box)[1]);
     const shelfCentre = { x: num('X') + num('WIDTH') / 2, y: num('Y') + num('HEIGHT') / 2 };
     const lines = await startDragWindow(tt, '160x160+20+20', files.slice(0, 2));
@@ -111,7 +109,7 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
       const r = document.querySelectorAll('.shelf-row')[1].getBoundingClientRect();
       return { x: r.left + 60, y: r.top + r.height / 2 };
     });
-    const box = (await run('xdotool', ['search', '--name', SHELF_TITLE, 'getwindowgeometry', '--shell'])).stdout;
+    const box = (await xdotoolSearch('--name', SHELF_TITLE, 'getwindowgeometry', '--shell'));
     const num = (k) => Number(new RegExp(`${k}=(\\d+)`).exec(box)[1]);
     await dragWithPointer({ x: num('X') + row.x, y: num('Y') + row.y }, { x: 1100, y: 160 });
     await waitUntil(() => shelf.evaluate(() => window.__ended.length > 0), { timeoutMs: 10000, what: 'the drag-out end', describe: pet.describe });
@@ -141,7 +139,7 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
       window.__commits = [];
       window.__PAWVELLA_SHELL__.listen('shelf-commit', (e) => window.__commits.push(e.payload));
     });
-    const win = (await run('xdotool', ['search', '--name', SHELF_TITLE])).stdout.trim().split('\n')[0];
+    const win = (await xdotoolSearch('--name', SHELF_TITLE)).trim().split('\n')[0];
     await xdotool('windowactivate', '--sync', win).catch(() => {});
     await xdotool('windowfocus', '--sync', win).catch(() => {});
     await xdotool('key', '--window', win, 'ctrl+v');

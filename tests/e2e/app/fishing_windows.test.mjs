@@ -9,6 +9,7 @@ import { promisify } from 'node:util';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPageOf } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { xdotoolSearch } from '../lib/x11.mjs';
 
 const run = promisify(execFile);
 const OUT = fileURLToPath(new URL('../../../test-output/fishing-app/', import.meta.url));
@@ -91,8 +92,8 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
   });
 
   await t.test('a held space bar casts', async () => {
-    const { stdout } = await run('xdotool', ['search', '--name', '2D 摸鱼钓鱼']);
-    const id = stdout.trim().split('\n').pop();
+    const id = (await xdotoolSearch('--name', '2D 摸鱼钓鱼')).trim().split('\n').pop();
+    assert.ok(id, 'the fishing window is found');
     await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
     await run('xdotool', ['keydown', '--window', id, 'space']);
     await new Promise((r) => setTimeout(r, 500));
@@ -154,7 +155,7 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
 
   await t.test('Esc with nothing open closes the game window', async () => {
     // The close command hides the window; where it is refused the page closes its own window instead.
-    const visible = async () => (await run('xdotool', ['search', '--onlyvisible', '--name', '2D 摸鱼钓鱼']).catch(() => ({ stdout: '' }))).stdout.trim();
+    const visible = async () => (await xdotoolSearch('--onlyvisible', '--name', '2D 摸鱼钓鱼')).trim();
     assert.ok(await visible(), 'the fishing window is showing');
     // The key goes to the page itself: under load the X focus can be elsewhere for a moment.
     const key = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 };

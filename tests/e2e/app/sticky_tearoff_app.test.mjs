@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { waitForWindow, netWmState, findWindows } from '../lib/x11.mjs';
+import { waitForWindow, netWmState, findWindows, xdotoolSearch } from '../lib/x11.mjs';
 import { xdotool, sleep } from '../lib/pet-app.mjs';
 import { fileURLToPath } from 'node:url';
 
@@ -115,7 +115,7 @@ test('a note torn off the board lands on the desktop; one dropped back is unpinn
   assert.ok(pinOf('a'), 'the first note stays on the desktop');
   const slotB = (await findWindows({ title: '帕维 · 桌面便利贴 2', pid: app.pid }))[0];
   if (slotB) {
-    await waitUntil(async () => !(await xdotool('search', '--onlyvisible', '--name', '^帕维 · 桌面便利贴 2$').catch(() => '')).trim(),
+    await waitUntil(async () => !(await xdotoolSearch('--onlyvisible', '--name', '^帕维 · 桌面便利贴 2$')).trim(),
       { timeoutMs: 8000, what: 'the cancelled card no longer visible' });
   }
 });

@@ -78,6 +78,21 @@ async function findWindows({ title, pid }) {
   return found;
 }
 
+// `xdotool search` with its arguments (and any chained commands): its output, '' when nothing matches.
+// xdotool gives up with BadWindow when a window goes away while it walks the tree; that walk is retried.
+async function xdotoolSearch(...args) {
+  requireDisplay();
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return (await run('xdotool', ['search', ...args], { timeout: 5000 })).stdout;
+    } catch (err) {
+      if (/BadWindow/.test(String(err.stderr ?? err.message)) && attempt < 8) continue;
+      if (err.code === 1 && !String(err.stderr ?? '').trim()) return '';
+      throw err;
+    }
+  }
+}
+
 async function waitForWindow({ title, pid, timeoutMs, describe }) {
   const windows = await waitUntil(async () => {
     const list = await findWindows({ title, pid });
@@ -168,4 +183,4 @@ async function startKeySink(title = 'pawvella-key-sink') {
   }
 }
 
-export { parseString, readProps, clientWindows, windowInfo, findWindows, waitForWindow, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper, startKeySink };
+export { parseString, readProps, clientWindows, windowInfo, findWindows, xdotoolSearch, waitForWindow, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper, startKeySink };
