@@ -155,6 +155,7 @@ const isolated = await page.evaluate(async () => {
     ['_animate', r._animate], ['_draw', r._draw], ['_stepParticles', r._stepParticles], ['_updatePointer', r._updatePointer],
     ...['render', '_outlinedDraw', '_hideForMask', '_measure'].map((name) => [`outline ${name}`, r.outlinePass && r.outlinePass[name]]),
   ].filter(([, fn]) => typeof fn === 'function');
+  const drawSwitch = { installed: false, on: true };
   const belowTopTier = () => frameFunctions.filter(([, fn]) => !(status(fn) & topTier)).map(([name]) => name);
   window.bench = {
     meshes,
@@ -170,15 +171,28 @@ const isolated = await page.evaluate(async () => {
     },
     drawn: () => `${counts.drawn}/${counts.frames}`,
     // Warms the optimising compilers without the GPU's work: every script runs as in a drawn frame, but the
-    // context's draw calls do nothing; then drawn frames settle the draw code again.
+    // context's draw calls do nothing; then drawn frames follow. The draw calls are switched by a flag in
+    // wrappers put on the context once, for good: taking them off again changes the context's shape, which
+    // throws the code of every frame function that touched it back to the lower tiers.
     warmWithoutDrawing(kind, n) {
-      const names = ['drawElements', 'drawArrays', 'drawElementsInstanced', 'drawArraysInstanced', 'clear', 'blitFramebuffer'];
-      const own = names.map((name) => [name, Object.prototype.hasOwnProperty.call(gl, name)]);
-      for (const name of names) gl[name] = () => {};
+      if (!drawSwitch.installed) {
+        drawSwitch.installed = true;
+        const own = (name, wrap) => {
+          const real = gl[name];
+          gl[name] = wrap(real);
+        };
+        own('drawElements', (f) => (a, b, c, d) => { if (drawSwitch.on) f.call(gl, a, b, c, d); });
+        own('drawArrays', (f) => (a, b, c) => { if (drawSwitch.on) f.call(gl, a, b, c); });
+        own('drawElementsInstanced', (f) => (a, b, c, d, e) => { if (drawSwitch.on) f.call(gl, a, b, c, d, e); });
+        own('drawArraysInstanced', (f) => (a, b, c, d) => { if (drawSwitch.on) f.call(gl, a, b, c, d); });
+        own('clear', (f) => (a) => { if (drawSwitch.on) f.call(gl, a); });
+        own('blitFramebuffer', (f) => (a, b, c, d, e, g, h, i, j, k) => { if (drawSwitch.on) f.call(gl, a, b, c, d, e, g, h, i, j, k); });
+      }
+      drawSwitch.on = false;
       try {
         window.benchKit.warm(kind, n);
       } finally {
-        for (const [name, had] of own) if (!had) delete gl[name];
+        drawSwitch.on = true;
       }
       window.benchKit.warm(kind, 300);
     },
@@ -191,7 +205,7 @@ const meshes = await page.evaluate(() => window.bench.meshes);
 console.log(`meshes in the cat scene: ${meshes}; timers ${isolated ? 'cross-origin isolated (5 µs)' : 'coarse (100 µs)'}`);
 console.log(`${rounds} rounds x ${framesPerRound} frames per kind, bare and cat frames alternating`);
 const verdicts = [];
-for (const kind of ['drag', 'groove', 'skipped']) {
+const timeKind = async (kind) => {
   await page.evaluate((k) => window.bench.start(k), kind);
   const m = await measureRatios(page, ['bare', kind, `${kind}Whole`], { rounds, framesPerRound });
   const limit = kind === 'skipped' ? 0.1 : 3;
@@ -200,39 +214,45 @@ for (const kind of ['drag', 'groove', 'skipped']) {
   console.log(`${kind} (${drawn} frames drawn): bare ${fmtUs(m.bare.ms)}; renderer only ${fmtUs(own.ms)} = ${fmtRatio(own)} bare (goal <= ${limit} x); `
     + `whole frame with the tick ${fmtUs(m[`${kind}Whole`].ms)} = ${fmtRatio(m[`${kind}Whole`])}`);
   verdicts.push(own.ratio <= limit);
-  if (kind !== 'skipped') {
-    await page.evaluate(({ k, n }) => window.bench.warmWithoutDrawing(k, n), { k: kind, n: warmFrames });
-    for (let run = 1; run <= samplingRuns; run += 1) {
-      const alloc = await sampleAllocations(page, {
-        modules: RENDERER_MODULES,
-        warm: () => page.evaluate((k) => window.bench.run(k, 300), kind),
-        run: (n) => page.evaluate(({ k, n }) => window.bench.run(k, n), { k: kind, n }),
-        count: SAMPLED_FRAMES,
-        interval: 256,
-        stack: 3,
-      });
-      const below = await page.evaluate(() => window.bench.belowTopTier());
-      if (run === 1) console.log(`  frame functions below the top tier when sampled: ${below.length ? below.join(', ') : 'none'}`);
-      console.log(`  run ${run}: bytes allocated by the renderer's modules per frame (sampled, ${SAMPLED_FRAMES} frames, collected ones included): ${alloc.perFrame.toFixed(1)}`);
-      for (const [where, bytes] of alloc.sites.slice(0, 12)) console.log(`    ${bytes.toFixed(1)} B/frame  ${where}`);
-      for (const [where, bytes] of alloc.viaOthers.slice(0, 4)) console.log(`    (context) ${bytes.toFixed(1)} B/frame in three.js under ${where}`);
-      verdicts.push(alloc.perFrame === 0);
-    }
-  } else {
-    // The sampler's floor: a step spending about a frame's time in a renderer module's function that makes
-    // nothing (the pacer's skip test on one record), sampled as the frames are.
+};
+// Frame times of the moving kinds come before any allocation run: those leave switchable draw calls on the
+// context, which the times should not include.
+await timeKind('drag');
+await timeKind('groove');
+for (const kind of ['drag', 'groove']) {
+  await page.evaluate((k) => window.bench.start(k), kind);
+  await page.evaluate(({ k, n }) => window.bench.warmWithoutDrawing(k, n), { k: kind, n: warmFrames });
+  for (let run = 1; run <= samplingRuns; run += 1) {
     const alloc = await sampleAllocations(page, {
       modules: RENDERER_MODULES,
-      warm: () => page.evaluate(() => window.bench.run('floor', 300)),
-      run: (n) => page.evaluate((m) => window.bench.run('floor', m), n),
+      warm: () => page.evaluate((k) => window.bench.run(k, 300), kind),
+      run: (n) => page.evaluate(({ k, n }) => window.bench.run(k, n), { k: kind, n }),
       count: SAMPLED_FRAMES,
       interval: 256,
       stack: 3,
     });
-    console.log(`  floor: bytes attributed to the renderer's modules per allocation-free step (${SAMPLED_FRAMES} steps): ${alloc.perFrame.toFixed(2)}`);
-    for (const [where, bytes] of alloc.sites.slice(0, 4)) console.log(`    ${bytes.toFixed(2)} B/frame  ${where}`);
+    const below = await page.evaluate(() => window.bench.belowTopTier());
+    if (run === 1) console.log(`${kind}: frame functions below the top tier when sampled: ${below.length ? below.join(', ') : 'none'}`);
+    console.log(`  run ${run}: bytes allocated by the renderer's modules per frame (sampled, ${SAMPLED_FRAMES} frames, collected ones included): ${alloc.perFrame.toFixed(1)}`);
+    for (const [where, bytes] of alloc.sites.slice(0, 12)) console.log(`    ${bytes.toFixed(1)} B/frame  ${where}`);
+    for (const [where, bytes] of alloc.viaOthers.slice(0, 4)) console.log(`    (context) ${bytes.toFixed(1)} B/frame in three.js under ${where}`);
+    verdicts.push(alloc.perFrame === 0);
   }
+  console.log(`  frames drawn since the scenario began: ${await page.evaluate(() => window.bench.drawn())}`);
 }
+await timeKind('skipped');
+// The sampler's floor: a step spending about a frame's time in a renderer module's function that makes
+// nothing (the pacer's skip test on one record), sampled as the frames are.
+const floor = await sampleAllocations(page, {
+  modules: RENDERER_MODULES,
+  warm: () => page.evaluate(() => window.bench.run('floor', 300)),
+  run: (n) => page.evaluate((m) => window.bench.run('floor', m), n),
+  count: SAMPLED_FRAMES,
+  interval: 256,
+  stack: 3,
+});
+console.log(`  floor: bytes attributed to the renderer's modules per allocation-free step (${SAMPLED_FRAMES} steps): ${floor.perFrame.toFixed(2)}`);
+for (const [where, bytes] of floor.sites.slice(0, 4)) console.log(`    ${bytes.toFixed(2)} B/frame  ${where}`);
 const slow = await page.evaluate(() => window.bench.slowRecords());
 console.log(`renderer records in dictionary mode: ${slow.length ? slow.join(', ') : 'none'}`);
 console.log(verdicts.every(Boolean) ? 'all goals met' : 'some goals missed');

@@ -251,7 +251,8 @@ function createDeskGamepad3D(THREE) {
   // is optimised early; the rest of the work is `updateShown`, and the numbers go on as the caller's own
   // arguments (nothing new to box).
   function update(state, dt, now, visibility, reduceMotion, flip, motionRecord) {
-    const mv = motionRecord ? motionRecord.vis : undefined;
+    // Falls back to `visibility` itself: merged with `undefined`, a number read here would be boxed.
+    const mv = motionRecord ? motionRecord.vis : visibility;
     const vis = typeof mv === 'number' && mv - mv === 0 ? mv : visibility;
     if (typeof vis === 'number' && vis > 0.015) return updateShown(state, dt, now, visibility, reduceMotion, flip, motionRecord);
     result.stage = 'none';

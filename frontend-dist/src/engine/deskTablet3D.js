@@ -326,7 +326,8 @@ function createDeskTablet3D(THREE, { showPen = true, canvasFactory = null } = {}
   // arguments (nothing new to box).
   function update(state, dt, now, visibility, opts) {
     const motion = opts ? opts.motion : null;
-    const mv = motion ? motion.vis : undefined;
+    // Falls back to `visibility` itself: merged with `undefined`, a number read here would be boxed.
+    const mv = motion ? motion.vis : visibility;
     const vis = typeof mv === 'number' && mv - mv === 0 ? mv : visibility;
     const dir = opts && opts.deskDir === -1 ? -1 : 1;
     if (typeof vis === 'number' && vis > 0.015) return updateShown(state, dt, now, visibility, opts);

@@ -272,17 +272,16 @@ class PetOutlinePass {
     const w = this._size.x | 0;
     const h = this._size.y | 0;
     const ratio = r.getPixelRatio() || 1;
-    // As resolveOutlineRadiusPx, written out, the test too: a number passed to or answered by a call that is
-    // not inlined is boxed.
-    const given = options.radiusCssPx;
-    const cssRadius = typeof given === 'number' && given - given === 0 ? given : DEFAULT_OUTLINE_RADIUS_CSS_PX;
-    // Clamped by comparisons: the middle tier calls Math.min and Math.max with their numbers boxed.
     // This frame's sizes reach the steps below through an array (numbers passed to a call that is not
     // inlined are boxed): CSS width, height and outline radius, the radius in device pixels (then the last
-    // radius given to the shader). The radius is clamped in the array: a value merging a computed number with
-    // a constant is boxed by the middle tier.
+    // radius given to the shader). As resolveOutlineRadiusPx, written out, the test too. The radius is
+    // chosen and clamped in the array, by comparisons: a value merging a given number with a constant is
+    // boxed, and the middle tier calls Math.min and Math.max with their numbers boxed.
     const dims = this._dims;
-    dims[3] = cssRadius * (finite(ratio) && ratio > 0 ? ratio : 1);
+    const given = options.radiusCssPx;
+    dims[3] = DEFAULT_OUTLINE_RADIUS_CSS_PX;
+    if (typeof given === 'number' && given - given === 0) dims[3] = given;
+    dims[3] *= finite(ratio) && ratio > 0 ? ratio : 1;
     if (dims[3] < OUTLINE_RADIUS_MIN_PX) dims[3] = OUTLINE_RADIUS_MIN_PX;
     else if (dims[3] > OUTLINE_RADIUS_MAX_PX) dims[3] = OUTLINE_RADIUS_MAX_PX;
     dims[0] = w / ratio;

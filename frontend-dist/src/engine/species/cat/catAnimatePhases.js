@@ -61,13 +61,26 @@ function createCatAnimationState() {
 }
 
 // --- Phase 1 ---
+// The eye rule's input, of one shape for both phases that ask it: with a field missing in one of them the
+// rule's reads saw two shapes, and each number read there was boxed. Numbers made as doubles, then zero.
+function newEyeInput() {
+  const o = {
+    angry: false, soothing: false, happy: false, keyboardFlipping: false, angryBlend: 0.5, eyeShut: false, typingHappy: false,
+    starCelebrate: false, cozySquint: false, happyBlend: 0.5, stretchSquint: 0.5,
+  };
+  o.angryBlend = 0;
+  o.happyBlend = 0;
+  o.stretchSquint = 0;
+  return o;
+}
+
 function stepCatMoodAndDragPhase(r, F) {
   const A = r.A;
   const f = F.flags;
   const dt = F.dt;
   const rm = r.reduceMotion;
   const hs = f.happy || f.soothing;
-  const ein = r._moodEyeIn || (r._moodEyeIn = {});
+  const ein = r._moodEyeIn || (r._moodEyeIn = newEyeInput());
   ein.angry = f.angry;
   ein.soothing = f.soothing;
   ein.happy = f.happy;
@@ -143,7 +156,8 @@ function stepCatMoodAndDragPhase(r, F) {
   F.d = r.dragBlend;
   F.phys = phys;
   A.dragLag = ease(A.dragLag, phys.tailLagZ, k(r.isDragging ? 11.5 : 8.5, dt));
-  if (F.d > 0.02) A.kickPhase += dt * mix(11, 21.5, Math.max(phys.flailEnergy, 0.85 * A.angryBlend));
+  // mix(11, 21.5, t) written out (see the head phase's drag clamps).
+  if (F.d > 0.02) A.kickPhase += dt * (11 + 10.5 * Math.max(phys.flailEnergy, 0.85 * A.angryBlend));
   F.b = A.bellyBlend;
   F.sp = A.sleepBlend;
 }
@@ -254,8 +268,11 @@ function stepCatDeskAndMatPhase(r, F) {
 // The desk phase in parts: each optimised on its own, its own calls inlined.
 function stepCatGrooveRecord(r, F) {
   const f = F.flags;
-  // The groove record is reused from frame to frame.
-  const mg = F.mg || (F.mg = {});
+  // The groove record is reused from frame to frame, its fields all made at once as doubles (a field added
+  // later, or first given a whole number, can end up boxing every number stored in it).
+  const mg = F.mg || (F.mg = {
+    groove: 0.5, phase: 0.5, bob: 0.5, sway: 0.5, tailSwish: 0.5, tailLift: 0.5, earBounce: 0.5, pitch: 0.5, yaw: 0.5, roll: 0.5,
+  });
   mg.groove = f.musicGrooving ? clamp01(f.musicGroove || 0) : 0;
   mg.phase = f.musicPhase || 0;
   const g = mg.groove > 0 && !r.reduceMotion ? mg.groove : 0;
@@ -1061,7 +1078,12 @@ function stepCatHeadAndGazePhase(r, F) {
   const looking = f.looking;
   let yaw = 0;
   if (f.asleep) yaw = 0;
-  else if (F.d > 0.2) yaw = clamp(-0.42 * (r.dragSwing || 0), -0.35, 0.35);
+  else if (F.d > 0.2) {
+    // Clamped in place: this phase is too large for its small helpers all to be inlined, and a number passed
+    // to a call that is not inlined is boxed.
+    const swing = -0.42 * (r.dragSwing || 0);
+    yaw = swing < -0.35 ? -0.35 : swing > 0.35 ? 0.35 : swing;
+  }
   else if (F.b > 0.2) yaw = 0.28 + 0.07 * Math.sin(now / 740);
   else if (hs) yaw = -0.18 * (sm.petSide || 0) + 0.65 * rub;
   else if (f.pokeWarn) yaw = -0.24 * (sm.pokeSide || 0);
@@ -1079,7 +1101,10 @@ function stepCatHeadAndGazePhase(r, F) {
   let pitch = enterNod;
   const licking = act === 'lick';
   if (f.asleep) pitch = 0.36;
-  else if (F.d > 0.2) pitch = clamp(0.24 - 0.05 * (r.dragVy || 0), -0.14, 0.16);
+  else if (F.d > 0.2) {
+    const lift = 0.24 - 0.05 * (r.dragVy || 0);
+    pitch = lift < -0.14 ? -0.14 : lift > 0.16 ? 0.16 : lift;
+  }
   else if (A.crouch > 0.15) pitch = 0.28 * A.crouch;
   else if (F.b > 0.2) pitch = 0.22;
   else if (A.stretchBlend > 0.08) pitch = 0;
@@ -1352,7 +1377,7 @@ function stepCatEyesPhase(r, F) {
   const closing = target > A.lid;
   const rate = F.yawn && F.yawn.active ? (closing ? 15 : 6.5) : closing ? 34 : 16;
   A.lid = r.reduceMotion && !blinking ? target : A.lid + (target - A.lid) * k(rate, F.realDt);
-  const ein = r._eyeIn || (r._eyeIn = {});
+  const ein = r._eyeIn || (r._eyeIn = newEyeInput());
   ein.angry = f.angry;
   ein.soothing = f.soothing;
   ein.happy = f.happy;
@@ -1369,18 +1394,28 @@ function stepCatEyesPhase(r, F) {
   // Gaze target
   let gx = 0;
   let gy = 0;
+  // The drag, yarn and pointer gazes are clamped below, once, by comparisons: this phase is too large for all
+  // its small helpers to be inlined, and a number passed to a call that is not inlined is boxed.
+  let clampGaze = false;
+  let gyMax = 1;
   const pointer = F.pointer;
   if (actor && actor.gazeActive) { gx = actor.gazeX || 0; gy = actor.gazeY || 0; }
   else if (f.asleep || f.happy) { gx = 0; gy = 0; }
-  else if (F.d > 0.2) { gx = -clamp((r.dragSwing || 0) * 2, -1, 1); gy = 0; }
+  else if (F.d > 0.2) { gx = -(r.dragSwing || 0) * 2; gy = 0; clampGaze = true; }
   else if (f.tailPoked) { gx = 0.85 * r.DESK_DIR; gy = -0.22; }
-  else if (f.isBreak) { gx = clamp(r.yarn.x * 0.8, -1, 1); gy = clamp((r.yarn.y - 0.6) * 0.8, -1, 0.4); }
-  else if (f.follow && pointer) { gx = clamp(pointer.x * 1.15, -1, 1); gy = clamp(pointer.y * 1.15, -1, 1); }
+  else if (f.isBreak) { gx = r.yarn.x * 0.8; gy = (r.yarn.y - 0.6) * 0.8; gyMax = 0.4; clampGaze = true; }
+  else if (f.follow && pointer) { gx = pointer.x * 1.15; gy = pointer.y * 1.15; clampGaze = true; }
   else if (f.mousing) { gx = -0.8 * r.DESK_DIR; gy = -0.9; }
   else if (f.looking) { gx = 0.5 * A.lastKeySide; gy = -0.9; }
   else if (sm.act === 'lookL' || sm.act === 'lookR') { gx = sm.act === 'lookL' ? -0.75 : 0.75; gy = 0; }
   else if (sm.act === 'lick') { gx = sm.lickSide === 'L' ? -0.25 : 0.25; gy = -0.85; }
-  else if (pointer) { gx = clamp(pointer.x * 0.95, -1, 1); gy = clamp(pointer.y * 0.95, -1, 1); }
+  else if (pointer) { gx = pointer.x * 0.95; gy = pointer.y * 0.95; clampGaze = true; }
+  if (clampGaze) {
+    if (gx < -1) gx = -1;
+    else if (gx > 1) gx = 1;
+    if (gy < -1) gy = -1;
+    else if (gy > gyMax) gy = gyMax;
+  }
   if (F.dock && A.dockBlend > 0.15) { gx = F.dock.localGazeX; gy = F.dock.localGazeYUp; }
   const gr = docked ? 16 : 9;
   A.gazeX = ease(A.gazeX, gx, k(gr, F.dt));
@@ -1763,7 +1798,10 @@ function stepCatForelimbsPhase(r, F) {
       const mouseSide = r.DESK_DIR > 0 ? 'R' : 'L';
       const target = smPaw && smPaw.target ? r.resolvePawTarget(smPaw.target, side) : null;
       // Worked out only here: a number stored in a record on one path is boxed where it is made, on every path.
-      const since = smPaw ? now - smPaw.tapAt : Infinity;
+      // The default comes first: `Infinity` read on a path never taken stays a call, whose result merged with
+      // the difference boxed it every frame.
+      let since = Infinity;
+      if (smPaw) since = now - smPaw.tapAt;
       // One argument record per paw, refilled every frame.
       const all = r._peripheralPawOpts || (r._peripheralPawOpts = {});
       // Every field made at once, numbers as doubles: a field that changes kind later boxes what is stored in it.
