@@ -177,16 +177,15 @@ const isolated = await page.evaluate(async () => {
     warmWithoutDrawing(kind, n) {
       if (!drawSwitch.installed) {
         drawSwitch.installed = true;
-        const own = (name, wrap) => {
-          const real = gl[name];
-          gl[name] = wrap(real);
+        const wrap = (name, make) => {
+          gl[name] = make(gl[name]);
         };
-        own('drawElements', (f) => (a, b, c, d) => { if (drawSwitch.on) f.call(gl, a, b, c, d); });
-        own('drawArrays', (f) => (a, b, c) => { if (drawSwitch.on) f.call(gl, a, b, c); });
-        own('drawElementsInstanced', (f) => (a, b, c, d, e) => { if (drawSwitch.on) f.call(gl, a, b, c, d, e); });
-        own('drawArraysInstanced', (f) => (a, b, c, d) => { if (drawSwitch.on) f.call(gl, a, b, c, d); });
-        own('clear', (f) => (a) => { if (drawSwitch.on) f.call(gl, a); });
-        own('blitFramebuffer', (f) => (a, b, c, d, e, g, h, i, j, k) => { if (drawSwitch.on) f.call(gl, a, b, c, d, e, g, h, i, j, k); });
+        wrap('drawElements', (f) => (a, b, c, d) => { if (drawSwitch.on) f.call(gl, a, b, c, d); });
+        wrap('drawArrays', (f) => (a, b, c) => { if (drawSwitch.on) f.call(gl, a, b, c); });
+        wrap('drawElementsInstanced', (f) => (a, b, c, d, e) => { if (drawSwitch.on) f.call(gl, a, b, c, d, e); });
+        wrap('drawArraysInstanced', (f) => (a, b, c, d) => { if (drawSwitch.on) f.call(gl, a, b, c, d); });
+        wrap('clear', (f) => (a) => { if (drawSwitch.on) f.call(gl, a); });
+        wrap('blitFramebuffer', (f) => (a, b, c, d, e, g, h, i, j, k) => { if (drawSwitch.on) f.call(gl, a, b, c, d, e, g, h, i, j, k); });
       }
       drawSwitch.on = false;
       try {

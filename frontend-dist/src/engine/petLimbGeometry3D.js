@@ -383,9 +383,7 @@ function shapeSausage(mesh, curve, radiusFn, up, scratch, options = NO_TUBE_OPTI
     f[F_CX] = p.x;
     f[F_CY] = p.y;
     f[F_CZ] = p.z;
-    // Stored apart: merged with a call's answer, the array's number would be boxed first.
-    if (typeof radiusFn === 'function') f[F_R] = radiusFn(i / seg);
-    else f[F_R] = radiusFn[i];
+    f[F_R] = typeof radiusFn === 'function' ? radiusFn(i / seg) : radiusFn[i];
     writeRing(ring, i);
   }
   end.copy(p);

@@ -86,7 +86,8 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
       document.addEventListener('drop', () => { window.__domDrops += 1; }, true);
       window.__PAWVELLA_SHELL__.listen('file-shelf-native-drop', (e) => window.__nativeDrops.push(e.payload));
     });
-    const box = (await xdotoolSearch('--name', SHELF_TITLE, 'getwindowgeometry', '--shell'));
+    const box = await xdotoolSearch('--name', SHELF_TITLE, 'getwindowgeometry', '--shell');
+    assert.match(box, /WIDTH=\d+/, 'the shelf window is found');
     const num = (k) => Number(new RegExp(`${k}=(\\d+)`).exec(box)[1]);
     const shelfCentre = { x: num('X') + num('WIDTH') / 2, y: num('Y') + num('HEIGHT') / 2 };
     const lines = await startDragWindow(tt, '160x160+20+20', files.slice(0, 2));
@@ -109,7 +110,8 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
       const r = document.querySelectorAll('.shelf-row')[1].getBoundingClientRect();
       return { x: r.left + 60, y: r.top + r.height / 2 };
     });
-    const box = (await xdotoolSearch('--name', SHELF_TITLE, 'getwindowgeometry', '--shell'));
+    const box = await xdotoolSearch('--name', SHELF_TITLE, 'getwindowgeometry', '--shell');
+    assert.match(box, /WIDTH=\d+/, 'the shelf window is found');
     const num = (k) => Number(new RegExp(`${k}=(\\d+)`).exec(box)[1]);
     await dragWithPointer({ x: num('X') + row.x, y: num('Y') + row.y }, { x: 1100, y: 160 });
     await waitUntil(() => shelf.evaluate(() => window.__ended.length > 0), { timeoutMs: 10000, what: 'the drag-out end', describe: pet.describe });
