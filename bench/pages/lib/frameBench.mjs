@@ -100,7 +100,7 @@ async function measureRatios(page, names, { rounds, framesPerRound }) {
 // Built-ins called by our code (no script URL: Math.hypot, String.prototype.split, iterators) allocate for
 // it and count as its site's, named `site -> built-in`; allocations in other scripts (three.js) are listed
 // apart, under the nearest caller of ours. `stack` names each site of ours by that many frames of its stack
-// (the allocating function last).
+// (the allocating function last; frames as they run, so code inlined into a function counts as its).
 async function sampleAllocations(page, { modules, warm, run, count, interval = 64, stack = 1 }) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('HeapProfiler.enable');

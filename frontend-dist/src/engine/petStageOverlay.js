@@ -409,7 +409,6 @@ function updateMouseTrail(r, frame, w, h) {
 }
 
 function updateFocusClock(r, frame, w, h) {
-  const now = r._overlayTime[0];
   const el = r.pomoLedEl;
   const sm = r.sm;
   const st = r._pomoState;
@@ -423,6 +422,9 @@ function updateFocusClock(r, frame, w, h) {
     r._pomoClockRect = null;
     return false;
   }
+  // Read only when shown: the early way out runs every frame, and until this long function is compiled
+  // (late: its first lines use little of its budget) a number read is boxed.
+  const now = r._overlayTime[0];
   const cfg = r.config || {};
   const reduce = Boolean(r.reduceMotion || cfg.reduceMotion);
   // Whole numbers go on as int32 (`| 0`): a float64 one could be boxed when passed on.
