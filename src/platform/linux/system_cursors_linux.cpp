@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -28,9 +30,10 @@ struct RoleNames {
   std::vector<const char*> names;  // the cursor names applications load for this role
 };
 
-// The first name is the one the user's theme is read from.
+// The first name is the one the user's theme is read from. Never destroyed: the cursor watch thread of
+// the process's cursors can still read it while the process exits.
 const std::vector<RoleNames>& role_names() {
-  static const std::vector<RoleNames> table = {
+  static const auto* table = new std::vector<RoleNames>{
       {"pointer", {"left_ptr", "default", "arrow", "top_left_arrow"}},
       {"text", {"xterm", "text", "ibeam"}},
       {"busy", {"watch", "wait"}},
@@ -47,7 +50,7 @@ const std::vector<RoleNames>& role_names() {
       {"work", {"left_ptr_watch", "progress", "half-busy"}},
       {"help", {"question_arrow", "help", "whats_this", "left_ptr_help"}},
   };
-  return table;
+  return *table;
 }
 
 const RoleNames* find_role(std::string_view role) {
@@ -126,6 +129,39 @@ CursorImage from_xcursor(const XcursorImage& image) {
   return out;
 }
 
+// Stops, when the process exits, the watch threads of cursors still alive then (the app keeps its cursors
+// for the process): a thread still in Xlib while the libraries' own teardown runs makes the exit crash.
+class ExitStops {
+ public:
+  static ExitStops& get() {
+    static auto* self = new ExitStops;  // never destroyed: used from the exit handler
+    return *self;
+  }
+
+  void add(const void* key, std::function<void()> stop) {
+    std::lock_guard lock(mutex_);
+    if (!registered_) registered_ = std::atexit([] { ExitStops::get().run(); }) == 0;
+    stops_[key] = std::move(stop);
+  }
+
+  void remove(const void* key) {
+    std::lock_guard lock(mutex_);
+    stops_.erase(key);
+  }
+
+ private:
+  // Under the lock, so an object being destroyed meanwhile waits until its thread was stopped here.
+  void run() {
+    std::lock_guard lock(mutex_);
+    for (auto& [key, stop] : stops_) stop();
+    stops_.clear();
+  }
+
+  std::mutex mutex_;
+  bool registered_ = false;
+  std::map<const void*, std::function<void()>> stops_;
+};
+
 class LinuxSystemCursors final : public SystemCursors {
  public:
   // `watcher` is a second connection on which cursors that applications load later are noticed; it may
@@ -140,6 +176,7 @@ class LinuxSystemCursors final : public SystemCursors {
       XFlush(watcher_);
       try {
         watch_thread_ = spawn_named("pawvella-cursor-watch", [this] { watch(); });
+        ExitStops::get().add(this, [this] { stop_watch(); });
       } catch (const std::system_error&) {
         // Without it only the cursors that exist at apply time change.
       }
@@ -147,11 +184,8 @@ class LinuxSystemCursors final : public SystemCursors {
   }
 
   ~LinuxSystemCursors() override {
-    if (watch_thread_.joinable()) {
-      const char stop = 1;
-      (void)!::write(stop_pipe_[1], &stop, 1);
-      watch_thread_.join();
-    }
+    ExitStops::get().remove(this);
+    stop_watch();
     for (int fd : stop_pipe_) {
       if (fd >= 0) ::close(fd);
     }
@@ -284,6 +318,14 @@ class LinuxSystemCursors final : public SystemCursors {
     }
   }
 
+  void stop_watch() {
+    std::lock_guard lock(watch_stop_mutex_);
+    if (!watch_thread_.joinable()) return;
+    const char stop = 1;
+    (void)!::write(stop_pipe_[1], &stop, 1);
+    watch_thread_.join();
+  }
+
   void reassert(std::string_view name) {
     std::lock_guard lock(mutex_);
     for (const RoleNames& entry : role_names()) {
@@ -365,6 +407,7 @@ class LinuxSystemCursors final : public SystemCursors {
   const int fixes_event_base_;
   int stop_pipe_[2] = {-1, -1};
   std::thread watch_thread_;
+  std::mutex watch_stop_mutex_;
   std::set<std::string> user_roles_;
   std::mutex mutex_;
   CursorHandle next_ = 1;
