@@ -131,6 +131,7 @@ CursorImage from_xcursor(const XcursorImage& image) {
 
 // Stops, when the process exits, the watch threads of cursors still alive then (the app keeps its cursors
 // for the process): a thread still in Xlib while the libraries' own teardown runs makes the exit crash.
+// Only the process that made them stops them: a forked child has their records but not their threads.
 class ExitStops {
  public:
   static ExitStops& get() {
@@ -141,7 +142,7 @@ class ExitStops {
   void add(const void* key, std::function<void()> stop) {
     std::lock_guard lock(mutex_);
     if (!registered_) registered_ = std::atexit([] { ExitStops::get().run(); }) == 0;
-    stops_[key] = std::move(stop);
+    stops_[key] = {::getpid(), std::move(stop)};
   }
 
   void remove(const void* key) {
@@ -153,13 +154,16 @@ class ExitStops {
   // Under the lock, so an object being destroyed meanwhile waits until its thread was stopped here.
   void run() {
     std::lock_guard lock(mutex_);
-    for (auto& [key, stop] : stops_) stop();
+    const pid_t self = ::getpid();
+    for (auto& [key, stop] : stops_) {
+      if (stop.first == self) stop.second();
+    }
     stops_.clear();
   }
 
   std::mutex mutex_;
   bool registered_ = false;
-  std::map<const void*, std::function<void()>> stops_;
+  std::map<const void*, std::pair<pid_t, std::function<void()>>> stops_;
 };
 
 class LinuxSystemCursors final : public SystemCursors {

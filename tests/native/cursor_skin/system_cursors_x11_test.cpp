@@ -4,8 +4,12 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "cursor_skin/cursor_restore.h"
@@ -166,6 +170,50 @@ TEST(SystemCursorsX11, NextStartAfterACrashGivesTheThemeBack) {
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(restored->name, "left_ptr");
   EXPECT_EQ(restored->centre, theme->centre);
+}
+
+// The app keeps its cursors for the process: exiting while their watch thread takes cursor events (the
+// theme just put back, another application changing the cursor on screen) ends it cleanly, not in a crash.
+TEST(SystemCursorsX11, ExitingDuringCursorEventsEndsCleanly) {
+  struct Child {
+    pid_t pid = -1;
+    ~Child() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  };
+  Child other{fork()};
+  ASSERT_GE(other.pid, 0);
+  if (other.pid == 0) {
+    for (int i = 0;; ++i) {
+      ProbeClient probe(i % 2 ? "xterm" : "left_ptr");
+      if (!probe.ok()) _exit(0);
+    }
+  }
+  for (int round = 0; round < 60; ++round) {
+    Child child{fork()};
+    ASSERT_GE(child.pid, 0);
+    if (child.pid == 0) {
+      SystemCursors* cursors = make_linux_system_cursors("").release();
+      if (!cursors) _exit(3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(round % 5));
+      // The theme's cursors put back by name, as a start after a crash does.
+      cursors->reload_user_scheme();
+      std::exit(0);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 500 && (done = waitpid(child.pid, &status, WNOHANG)) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(done, child.pid) << "round " << round << ": the process did not end within 5 s";
+    child.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "round " << round << ": " << (WIFSIGNALED(status) ? "killed by signal " : "exit status ")
+        << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+  }
 }
 
 }  // namespace
