@@ -151,7 +151,8 @@ class ExitStops {
   }
 
  private:
-  // Under the lock, so an object being destroyed meanwhile waits until its thread was stopped here.
+  // Under the lock: an object being destroyed meanwhile waits in `remove` until its thread was stopped
+  // here, so a watch thread is never stopped twice at once.
   void run() {
     std::lock_guard lock(mutex_);
     const pid_t self = ::getpid();
@@ -323,7 +324,6 @@ class LinuxSystemCursors final : public SystemCursors {
   }
 
   void stop_watch() {
-    std::lock_guard lock(watch_stop_mutex_);
     if (!watch_thread_.joinable()) return;
     const char stop = 1;
     (void)!::write(stop_pipe_[1], &stop, 1);
@@ -411,7 +411,6 @@ class LinuxSystemCursors final : public SystemCursors {
   const int fixes_event_base_;
   int stop_pipe_[2] = {-1, -1};
   std::thread watch_thread_;
-  std::mutex watch_stop_mutex_;
   std::set<std::string> user_roles_;
   std::mutex mutex_;
   CursorHandle next_ = 1;
