@@ -345,6 +345,11 @@ const PLUSH_HOOD_MATERIALS = Object.freeze([
   Object.freeze({ id: 'fur', label: '长毛绒', desc: '多层立体长毛绒壳，蓬松饱满（暂不支持同时显示身体饰品）', suppressesBody: true }),
 ]);
 const isPlushHoodAccessory = (id) => typeof id === 'string' && id.startsWith('plush_hood_');
+const hasPlushHoodMaterials = isPlushHoodAccessory;
+const isEarOutHoodAccessory = (id) => typeof id === 'string' && id.startsWith('ear_hood_');
+const isEarHidingHeadAccessory = (id) => isPlushHoodAccessory(id) || id === 'xmas_star_hood';
+const isSingleEarRightHatAccessory = (id) => id === 'xmas_santa_hat' || id === 'chef_toque_hat';
+const isCrownEarHidingHatAccessory = (id) => id === 'xmas_tree_hat' || id === 'xmas_antler_beanie';
 
 function normalizePlushHoodMaterial(value) {
   if (typeof value !== 'string') return DEFAULT_PLUSH_HOOD_MATERIAL;
@@ -362,7 +367,8 @@ function getMilestoneRequirement(item) {
 
 export {
   SEASONAL_EVENTS, PLUSH_HOOD_MATERIALS, getSeasonalEventMeta, getAccessoryLimitedWindow, isAccessoryLimited, getAccessoryAvailability,
-  isAccessoryVisibleInShop, isPlushHoodAccessory, normalizePlushHoodMaterial, doesHeadAccessorySuppressBody, getMilestoneRequirement,
+  isAccessoryVisibleInShop, isPlushHoodAccessory, hasPlushHoodMaterials, isEarOutHoodAccessory, isEarHidingHeadAccessory,
+  isSingleEarRightHatAccessory, isCrownEarHidingHatAccessory, normalizePlushHoodMaterial, doesHeadAccessorySuppressBody, getMilestoneRequirement,
   ACTIONS_PER_STAR, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN, POMO_MAX_STARS_PER_ROUND, SHOP_SPECIES_IDS,
   UPRIGHT_MOUSE_SPECIES, ACCESSORY_SLOTS, FREE_ACCESSORY_IDS, DEFAULT_KEYBOARD_THEME_ID, DEFAULT_KEY_BUBBLE_THEME_ID,
   DEFAULT_PLUSH_HOOD_MATERIAL, DEFAULT_MOUSE_BY_SPECIES, BUILTIN_ACCESSORIES, BUILTIN_SIGNATURE_META, SHOP_ACCESSORIES,

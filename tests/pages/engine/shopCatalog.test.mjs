@@ -162,3 +162,30 @@ test('species compatibility', () => {
   for (const [id, species, want] of cases) assert.equal(C.isAccessoryCompatibleWithSpecies(id, species), want, `${id} on ${species}`);
   for (const id of DESK_MICE) assert.equal(C.isAccessoryCompatibleWithSpecies(id, 'spider'), false, `${id} not on spider`);
 });
+
+test('hood and hat predicates', () => {
+  const rows = [
+    // id, plush, earOut, earHiding, singleEarRight, crownEarHiding
+    ['plush_hood_bear', true, false, true, false, false],
+    ['ear_hood_fish', false, true, false, false, false],
+    ['xmas_star_hood', false, false, true, false, false],
+    ['xmas_santa_hat', false, false, false, true, false],
+    ['chef_toque_hat', false, false, false, true, false],
+    ['xmas_tree_hat', false, false, false, false, true],
+    ['xmas_antler_beanie', false, false, false, false, true],
+    ['classic', false, false, false, false, false],
+    [null, false, false, false, false, false],
+    [42, false, false, false, false, false],
+  ];
+  for (const [id, plush, earOut, earHiding, single, crown] of rows) {
+    assert.equal(C.isPlushHoodAccessory(id), plush, `${id} plush`);
+    assert.equal(C.hasPlushHoodMaterials(id), plush, `${id} materials`);
+    assert.equal(C.isEarOutHoodAccessory(id), earOut, `${id} ear-out`);
+    assert.equal(C.isEarHidingHeadAccessory(id), earHiding, `${id} ear-hiding`);
+    assert.equal(C.isSingleEarRightHatAccessory(id), single, `${id} single ear`);
+    assert.equal(C.isCrownEarHidingHatAccessory(id), crown, `${id} crown`);
+  }
+  assert.equal(C.doesHeadAccessorySuppressBody('plush_hood_bear', ' FUR '), true, 'fur hood suppresses');
+  assert.equal(C.doesHeadAccessorySuppressBody('plush_hood_bear', 'lambswool'), false, 'lambswool does not');
+  assert.equal(C.doesHeadAccessorySuppressBody('ear_hood_fish', 'fur'), false, 'only plush hoods');
+});
