@@ -38,14 +38,20 @@ const lit = (THREE, color, extra = {}) => new THREE.MeshLambertMaterial({ color,
 
 // The cat's headphones and crown, built from its head items with the chosen colour.
 function buildFromHeadItems(THREE, build, id, color) {
-  const main = color;
-  const shade = mixHexColors(main, '#000000', 0.22);
   const M = {
-    hpMain: flat(THREE, main), hpAccent: flat(THREE, mixHexColors(main, '#ffffff', 0.55)), hpCushion: flat(THREE, '#2a2927'),
-    hpMetal: flat(THREE, '#c9cdd3'), hpRim: flat(THREE, '#1b1a18'),
-    crownMain: flat(THREE, main), crownShade: flat(THREE, shade), crownPearl: flat(THREE, mixHexColors(main, '#ffffff', 0.5)),
-    crownGem: flat(THREE, '#e84a5f'), crownRim: flat(THREE, mixHexColors(main, '#3a2410', 0.7)),
+    hpMain: flat(THREE, color), hpAccent: flat(THREE, color), hpCushion: flat(THREE, '#2a2927'), hpMetal: flat(THREE, '#c9cdd3'),
+    hpRim: flat(THREE, '#1b1a18'), crownMain: flat(THREE, color), crownShade: flat(THREE, color), crownPearl: flat(THREE, color),
+    crownGem: flat(THREE, '#e84a5f'), crownRim: flat(THREE, color),
   };
+  const tint = (main) => {
+    M.hpMain.color.set(main);
+    M.hpAccent.color.set(mixHexColors(main, '#ffffff', 0.55));
+    M.crownMain.color.set(main);
+    M.crownShade.color.set(mixHexColors(main, '#000000', 0.22));
+    M.crownPearl.color.set(mixHexColors(main, '#ffffff', 0.5));
+    M.crownRim.color.set(mixHexColors(main, '#3a2410', 0.7));
+  };
+  tint(color);
   const r = { THREE, M, _unitSphere: new THREE.SphereGeometry(1, 20, 14) };
   const head = new THREE.Group();
   const items = build(r, head);
@@ -57,6 +63,7 @@ function buildFromHeadItems(THREE, build, id, color) {
     items.crownPivot.rotation.set(0.08, 0, -0.15);
   }
   group.add(pick);
+  group.userData.recolor = tint;
   return group;
 }
 
@@ -104,12 +111,31 @@ function headPicture(THREE, row, main, accent, material) {
     const shell = new THREE.Mesh(new THREE.SphereGeometry(0.62, 28, 20, 0, Math.PI * 2, 0, Math.PI * 0.62), body);
     shell.position.y = -0.05;
     g.add(shell);
+    // Ears by the animal: long for the bunny, eyes for the frog, a tuft for the chick, round otherwise.
+    const animal = row.animalKey || row.earHoodKey || '';
     for (const s of [-1, 1]) {
-      const ear = new THREE.Mesh(new THREE.SphereGeometry(0.17, 16, 12), body);
-      ear.position.set(0.36 * s, 0.5, 0);
-      const inner = new THREE.Mesh(new THREE.SphereGeometry(0.09, 12, 10), band);
-      inner.position.set(0.36 * s, 0.5, 0.1);
+      if (animal === 'chick') continue;
+      const ear = new THREE.Mesh(new THREE.SphereGeometry(0.17, 16, 12), animal === 'frog' ? lit(THREE, '#ffffff') : body);
+      const inner = new THREE.Mesh(new THREE.SphereGeometry(0.09, 12, 10), animal === 'frog' ? lit(THREE, '#2a2724') : band);
+      if (animal === 'bunny') {
+        ear.scale.set(0.62, 1.9, 0.55);
+        inner.scale.set(0.6, 2.2, 0.4);
+        ear.position.set(0.2 * s, 0.78, 0);
+        inner.position.set(0.2 * s, 0.8, 0.08);
+      } else if (animal === 'dog') {
+        ear.scale.set(0.7, 1.5, 0.6);
+        ear.position.set(0.5 * s, 0.15, 0.05);
+        inner.position.set(0.5 * s, 0.12, 0.12);
+      } else {
+        ear.position.set(0.36 * s, 0.5, animal === 'frog' ? 0.18 : 0);
+        inner.position.set(0.36 * s, 0.5, animal === 'frog' ? 0.33 : 0.1);
+      }
       g.add(ear, inner);
+    }
+    if (animal === 'chick') {
+      const tuft = new THREE.Mesh(new THREE.ConeGeometry(0.08, 0.28, 10), band);
+      tuft.position.y = 0.62;
+      g.add(tuft);
     }
     const m = normalizePlushHoodMaterial(material);
     if (m === 'lambswool') g.add(fluffRing(THREE, 0.5, -0.32, 22, 0.08, lit(THREE, mixHexColors(main, '#ffffff', 0.7))));
@@ -299,6 +325,14 @@ function drawAccessoryPicture(THREE, id, species, { color, material } = {}) {
   const draw = PICTURES[meta.slot] || headPicture;
   const group = draw(THREE, meta, main, accent === main ? mixHexColors(main, '#ffffff', 0.45) : accent, material);
   group.userData.shopPicture = true;
+  // The picture's own colour can change in place: every material painted in it.
+  const painted = [];
+  const want = main.slice(1).toLowerCase();
+  group.traverse((node) => {
+    const m = node.material;
+    if (m && m.color && m.color.getHexString() === want && !painted.includes(m)) painted.push(m);
+  });
+  group.userData.recolor = (c) => { for (const m of painted) m.color.set(c); };
   return group;
 }
 
@@ -320,14 +354,17 @@ function fromBuilt(built) {
   if (!object) return null;
   const click = built && typeof built.playClick === 'function' ? built.playClick.bind(built)
     : typeof object.userData.playClick === 'function' ? object.userData.playClick : null;
-  return { object, kind: 'model', click, update: built && typeof built.update === 'function' ? built.update.bind(built) : null };
+  const recolor = built && typeof built.setColor === 'function' ? built.setColor.bind(built) : null;
+  return { object, kind: 'model', click, update: built && typeof built.update === 'function' ? built.update.bind(built) : null, recolor };
 }
 
 function fallbackModel(THREE, meta, id, species, color, material) {
   if (sources.headItems && (HEAD_ITEM_IDS.has(id) || (id === 'glasses' && meta.slot === 'head' && species === 'cat'))) {
-    return { object: buildFromHeadItems(THREE, sources.headItems, id, colorOf(meta, color)), kind: 'headItem', click: null, update: null };
+    const object = buildFromHeadItems(THREE, sources.headItems, id, colorOf(meta, color));
+    return { object, kind: 'headItem', click: null, update: null, recolor: (c) => object.userData.recolor(colorOf(meta, c)) };
   }
-  return { object: drawAccessoryPicture(THREE, id, species, { color, material }), kind: 'picture', click: null, update: null };
+  const object = drawAccessoryPicture(THREE, id, species, { color, material });
+  return { object, kind: 'picture', click: null, update: null, recolor: (c) => object.userData.recolor(colorOf(meta, c)) };
 }
 
 // The model of an item now, from the sources loaded so far: {object, kind ("model", "headItem" or

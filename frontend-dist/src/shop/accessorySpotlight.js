@@ -757,7 +757,7 @@ function createAccessorySpotlight(ctx) {
   buildSwatches();
 
   return {
-    open, close, render, resume, isOpen, applyColor, applyScale, applyMaterial, flushColorCommit, cancelColorCommit,
+    open, close, render, resume, isOpen, onRedeemResult, onEquipResult, applyColor, applyScale, applyMaterial, flushColorCommit, cancelColorCommit,
     selectedItem: () => st.item,
     selectedOwned: () => owned(),
     fitsSpecies: (sp) => !!st.item && isAccessoryCompatibleWithSpecies(st.item, sp),

@@ -22,7 +22,8 @@ function offscreen() {
   try {
     if (!THREE || typeof document === 'undefined') throw new Error('no three.js');
     const canvas = document.createElement('canvas');
-    const renderer = new THREE.WebGLRenderer({ canvas, alpha: true, antialias: true, preserveDrawingBuffer: true });
+    // Pixel ratio 2 already smooths the edges of these small images; no multisampling on top.
+    const renderer = new THREE.WebGLRenderer({ canvas, alpha: true, antialias: false, preserveDrawingBuffer: true });
     renderer.setPixelRatio(PIXEL_RATIO);
     renderer.setClearColor(0x000000, 0);
     shared = { THREE, renderer, canvas };

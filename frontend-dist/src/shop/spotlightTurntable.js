@@ -108,6 +108,7 @@ class SpotlightTurntable {
       return;
     }
     this.replace(model);
+    this.shownSeq = seq;
     this.placeCamera();
     this.start();
   }
@@ -123,9 +124,15 @@ class SpotlightTurntable {
     this.draw();
   }
 
+  // A colour changes the model in place where it can, else the model is built again.
   setColor(color) {
     if (!this.item) return;
     this.item.color = color;
+    if (this.model && this.model.recolor && this.seq === this.shownSeq) {
+      this.model.recolor(color === 'default' ? null : color);
+      this.draw();
+      return;
+    }
     const { species, id, material } = this.item;
     this.show(species, id, color, this.scale, material);
   }

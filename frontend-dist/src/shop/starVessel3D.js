@@ -50,7 +50,7 @@ class StarVessel3D {
     this.level = new T.Plane(new T.Vector3(0, -1, 0), 0);
     this.group = new T.Group();
     const glass = new T.Mesh(glassGeo, new T.MeshPhongMaterial({ color: 0xfff8e6, transparent: true, opacity: 0.34, shininess: 90, depthWrite: false }));
-    const liquid = new T.Mesh(glassGeo, new T.MeshLambertMaterial({ color: 0xf5b83d, clippingPlanes: [this.level] }));
+    const liquid = new T.Mesh(glassGeo, new T.MeshLambertMaterial({ color: 0xf0a020, emissive: 0x6a3a00, clippingPlanes: [this.level] }));
     liquid.scale.setScalar(0.8);
     const rim = new T.LineSegments(new T.EdgesGeometry(glassGeo, 25), new T.LineBasicMaterial({ color: 0xd99a1e, transparent: true, opacity: 0.7 }));
     liquid.renderOrder = 1;
@@ -104,7 +104,8 @@ class StarVessel3D {
   draw() {
     if (!this.renderer) return;
     this.frames += 1;
-    this.group.rotation.set(0.18, this.angle, Math.sin(this.angle * 0.7) * 0.06);
+    // The star sways about its upright axis, so its face always shows.
+    this.group.rotation.set(0.12, Math.sin(this.angle) * 0.75, Math.sin(this.angle * 0.7) * 0.06);
     // The liquid fills from the bottom (-0.8) to the top (0.8) of the star.
     this.level.constant = -0.8 + 1.6 * this.shown;
     this.renderer.render(this.scene, this.camera);

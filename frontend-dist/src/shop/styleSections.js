@@ -102,7 +102,7 @@ function createStyleSections(ctx) {
       const chassis = app.chassis && app.chassis.style;
       const label = (table, id) => (table.find((x) => x.id === id) || {}).label;
       const style = shape && shape !== 'rounded' ? label(KEYBOARD_KEY_SHAPES, shape) : chassis && chassis !== 'classic' ? label(KEYBOARD_CHASSIS_STYLES, chassis) : '';
-      const author = theme.custom.author && (theme.custom.author.displayName || theme.custom.author.name || (typeof theme.custom.author === 'string' ? theme.custom.author : ''));
+      const author = typeof theme.custom.author === 'string' ? theme.custom.author.trim() : '';
       if (author && style) return `@${author} · ${style}`;
       if (author) return `@${author}`;
       if (style) return style;
