@@ -465,10 +465,13 @@ function createShopRequests(deps) {
   const WITHOUT_PAYLOAD = new Set(['shop-preview-keyboard', 'shop-equip-keyboard', 'shop-preview-bubble', 'shop-equip-bubble']);
 
   const refusedOnce = new Set();
+  // The back end (no sender label) ends the item preview when the shop window is minimised or hidden.
+  const nativeEnd = (event, payload, source) => source === null && event === 'shop-preview' && isObj(payload) && payload.accessoryId === null;
   // Runs one request from a window; answers what the handler answers.
   function handle(event, payload, source) {
     const run = handlers[event];
     if (!run) return undefined;
+    if (nativeEnd(event, payload, source)) return endAllPreviews();
     if (!SHOP_SENDERS.includes(source)) {
       if (!refusedOnce.has(`${event}:${source}`)) deps.log(`shop request "${event}" from window "${source}" ignored`);
       refusedOnce.add(`${event}:${source}`);

@@ -129,6 +129,15 @@ test('requests from other windows and malformed payloads are ignored; styling ne
   await h.send('shop-equip', 'star_clip');
   assert.deepEqual([h.sent, h.shop.stars, h.logs], [[], 500, ['shop request "shop-redeem" from window "fishing" ignored']]);
   assert.deepEqual(h.broadcasts, ['forced']);
+  // The back end (no sender) may end an item preview, and do nothing else.
+  await h.send('shop-preview', { accessoryId: 'cool_shades', species: 'frog' });
+  assert.equal(h.outfit.preview.item, 'cool_shades');
+  await h.send('shop-redeem', { accessoryId: 'painter_beret' }, null);
+  await h.send('shop-preview', { accessoryId: 'wizard_hat' }, null);
+  assert.equal(h.outfit.preview.item, 'cool_shades', 'no preview started by the back end');
+  await h.send('shop-preview', { accessoryId: null }, null);
+  assert.deepEqual([h.outfit.preview.item, h.outfit.preview.species, h.shop.stars], [null, null, 500], 'its end of the preview is taken');
+  h.logs.length = 0;
   await h.send('shop-set-color', { accessoryId: 'wizard_hat', color: '#ffffff' });
   assert.deepEqual([h.saves, h.shop.accessoryColors], [[], {}], 'not owned: no change');
   await h.send('shop-set-color', { accessoryId: 'star_clip', color: '#FFEEDD' });
