@@ -171,7 +171,9 @@ function createCheckoutModalController(d) {
       selectedRedeemIds: selected, now: d.getShopNowMs(),
     });
     if (r.ok) {
-      d.getState().shop = { ...r.state, actionsPerStar: ACTIONS_PER_STAR };
+      // The model's own state object, with the page's per-star count beside its keys.
+      Object.defineProperty(r.state, 'actionsPerStar', { value: ACTIONS_PER_STAR, configurable: true, writable: true });
+      d.getState().shop = r.state;
       d.saveStandaloneShop();
     }
     handleTryOnApplyResult(r);

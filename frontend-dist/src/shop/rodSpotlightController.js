@@ -3,7 +3,7 @@
 import { FISHING_RODS, getFishingRodById, getRarityMeta } from '../engine/fishingCatalog.js?v=1';
 import { computeEffectiveFishingModifiers, MAX_ROD_UPGRADE_LEVEL, ROD_UPGRADE_IDS } from '../engine/fishingWorkshop.js?v=1';
 import { setEquippedRodPreference } from '../engine/fishingOps.js?v=1';
-import { drawArtFishingRodPreview } from '../engine/fishingArtPack.js?v=5';
+import { drawArtFishingRodPreview } from '../engine/fishingArt/rodPreview.js?v=5';
 import { isFishingRodOwned, getOwnedFishingRodIds, redeemFishingRod } from '../engine/shopEconomy.js?v=1';
 import { rodCardFacts, effectiveRodId } from './shelfModel.js?v=1';
 import { h } from './shelfView.js?v=1';

@@ -41,7 +41,7 @@ function createSceneBar(ctx) {
     }
     if (!placed) {
       placed = true;
-      thumb.place(activeButton(), { animate: false });
+      requestAnimationFrame(() => thumb.place(activeButton(), { animate: false }));
     }
     renderMeta();
   }

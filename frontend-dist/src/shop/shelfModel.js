@@ -307,7 +307,8 @@ function stateSignature(v, structure = structureSignature(v)) {
 // --- Small texts -----------------------------------------------------------------------------------------
 
 const thumbKey = (species, id, color, material) => `${species}|${id}|${typeof color === 'string' && color ? color.toLowerCase() : 'default'}|${material || 'default'}`;
-const groupedNumber = (n) => Math.max(0, Math.floor(Number(n) || 0)).toLocaleString('en-US');
+// Thousands separated by commas, as the "en-US" grouping writes them.
+const groupedNumber = (n) => String(Math.max(0, Math.floor(Number(n) || 0))).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 
 export {
   SLOT_LABELS, SCENES, SCENE_LABELS, slotLabel, sceneLabel, scenePrefix, itemSlot, effectiveKeyboardId, effectiveBubbleId, effectiveRodId,

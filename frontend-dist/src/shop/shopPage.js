@@ -49,6 +49,12 @@ function writeStored(key, value) {
   }
 }
 
+// `actionsPerStar` on a state object, kept out of its keys (and so out of its stored text).
+function withPageFields(shop) {
+  Object.defineProperty(shop, 'actionsPerStar', { value: ACTIONS_PER_STAR, configurable: true, writable: true });
+  return shop;
+}
+
 function createShopPage({ doc = document, win = window } = {}) {
   const inShell = !!shell;
   const $ = (id) => doc.getElementById(id);
@@ -58,7 +64,7 @@ function createShopPage({ doc = document, win = window } = {}) {
     doc, win, inShell, reducedMotion, $,
     state: {
       desktopSpecies: null, config,
-      shop: { ...sanitizeShopState(readStored(SHOP_STORAGE_KEY)), actionsPerStar: ACTIONS_PER_STAR },
+      shop: null,
       fishing: sanitizeFishingState(readStored(FISHING_STORAGE_KEY)), edgeDocked: false,
     },
     view: {
@@ -69,7 +75,7 @@ function createShopPage({ doc = document, win = window } = {}) {
     tryOn: { mode: false, drafts: new Map(), comparing: false, applying: false },
     now: () => Date.now(),
     toast: createToastController($('shop-toast'), { defaultMs: 2200 }),
-    renders: { full: 0, rebuilds: 0, patches: 0 },
+    renders: { full: 0, rebuilds: 0, patches: 0, firstFullAt: null, startedAt: performance.now() },
   };
 
   ctx.emit = (event, payload) => {
@@ -87,14 +93,19 @@ function createShopPage({ doc = document, win = window } = {}) {
     return ANIMAL_SERIES.some((s) => s.id === d) ? d : getSeriesForSkin(ctx.state.config.skin);
   };
   ctx.customKeyboards = () => getCustomKeyboards();
-  ctx.adopt = (state) => {
-    ctx.state.shop = { ...state, actionsPerStar: ACTIONS_PER_STAR };
+  // The page's copy of the shop: a normalised state (the model's look-ups then skip normalising it) with
+  // the page's own fields beside its keys, not among them: `actionsPerStar` and the pet's `activeOutfitScene`.
+  ctx.setShop = (raw, { activeOutfitScene = ctx.state.shop ? ctx.state.shop.activeOutfitScene : undefined } = {}) => {
+    const shop = withPageFields(sanitizeShopState(raw));
+    if (activeOutfitScene !== undefined) Object.defineProperty(shop, 'activeOutfitScene', { value: activeOutfitScene, configurable: true, writable: true });
+    ctx.state.shop = shop;
   };
+  ctx.adopt = (state) => ctx.setShop(state);
   ctx.saveStandaloneShop = () => {
     if (inShell) return;
-    const { actionsPerStar, ...stored } = ctx.state.shop;
-    writeStored(SHOP_STORAGE_KEY, stored);
+    writeStored(SHOP_STORAGE_KEY, ctx.state.shop);
   };
+  ctx.setShop(readStored(SHOP_STORAGE_KEY));
   ctx.saveStandaloneFishing = () => writeStored(FISHING_STORAGE_KEY, ctx.state.fishing);
   ctx.openLink = (url, localUrl) => {
     if (inShell) ctx.fire('open_external_url', { url });
@@ -194,6 +205,7 @@ function createShopPage({ doc = document, win = window } = {}) {
       }
     }
     renderSpotlights();
+    if (full && ctx.renders.firstFullAt === null) ctx.renders.firstFullAt = performance.now();
   }
   ctx.render = render;
 
@@ -206,7 +218,7 @@ function createShopPage({ doc = document, win = window } = {}) {
     const prevDocked = s.edgeDocked;
     for (const [key, value] of Object.entries(payload)) {
       if (key === 'config' && isObj(value)) s.config = { ...s.config, ...value };
-      else if (key === 'shop') { if (isObj(value)) s.shop = { ...value }; } else if (key === 'fishing') { if (isObj(value)) s.fishing = sanitizeFishingState(value); } else if (key !== 'config') s[key] = value;
+      else if (key === 'shop') { if (isObj(value)) ctx.setShop(value, { activeOutfitScene: value.activeOutfitScene }); } else if (key === 'fishing') { if (isObj(value)) s.fishing = sanitizeFishingState(value); } else if (key !== 'config') s[key] = value;
     }
     const desktop = ctx.desktopSpecies();
     const attention = ctx.spotlight.isOpen() || ctx.tryOnActive();
@@ -373,4 +385,4 @@ function createShopPage({ doc = document, win = window } = {}) {
   return { ctx, start, render, onStateUpdate, dispose: () => clearInterval(refreshTimer) };
 }
 
-export { createShopPage };
+export { createShopPage, withPageFields };

@@ -1,10 +1,16 @@
 // Shelf images of accessories and keyboards, rendered off screen on one shared WebGL canvas and kept as PNG
 // data addresses; an empty text wherever WebGL is missing. Also the desk theme of a keyboard.
 import { buildAccessoryModelNow, disposeModel, framedGroup } from './accessoryModels.js?v=1';
-import { buildDeskKeyboard3D } from '../engine/deskKeyboard3D.js?v=1';
-import { applyKeyboardStyle3D } from '../engine/deskKeyboardStyle3D.js?v=1';
 import { resolveDeskTheme } from '../engine/petPresets.js?v=1';
 import { getCustomKeyboardById } from '../engine/customKeyboardRegistry.js?v=1';
+
+// The desk keyboard's builders, loaded on first need (the shop's first render draws no keyboard).
+let kit = null;
+function loadKeyboardKit() {
+  kit ||= Promise.all([import('../engine/deskKeyboard3D.js?v=1'), import('../engine/deskKeyboardStyle3D.js?v=1')])
+    .then(([desk, style]) => ({ buildDeskKeyboard3D: desk.buildDeskKeyboard3D, applyKeyboardStyle3D: style.applyKeyboardStyle3D, updateKeyboardThemeFrame3D: style.updateKeyboardThemeFrame3D }));
+  return kit;
+}
 
 const SHELF_UNITS = 160;
 const KB_W = 280;
@@ -105,8 +111,9 @@ const kbCache = new Map();
 let kbWaiters = new Map();
 let kbEpoch = 0;
 
-function drawKeyboard(gl, id, custom, onAsyncReady) {
+function drawKeyboard(gl, k, id, custom, onAsyncReady) {
   const { THREE, renderer } = gl;
+  const { buildDeskKeyboard3D, applyKeyboardStyle3D } = k;
   const scene = new THREE.Scene();
   const board = new THREE.Group();
   const rig = buildDeskKeyboard3D({ THREE, board, kb: { unit: 0.18, z0: -2.5 * 0.18, x0: 0 }, deskDx: 0, deskTheme: KB_BASE_THEME });
@@ -134,39 +141,49 @@ function drawKeyboard(gl, id, custom, onAsyncReady) {
   return url;
 }
 
-// A keyboard (280 × 160 units) as a PNG data address, or ''. A custom keyboard whose parts load later
-// hands the finished address to `onReady`.
+// A keyboard (280 × 160 units) as a PNG data address when it is cached, else '' and the address handed to
+// `onReady` once drawn: keyboards are drawn one a frame after the page's render, and a custom keyboard
+// whose parts load later is drawn again and handed over once more.
+const kbQueue = [];
+let kbFrame = null;
+
+async function drawQueuedKeyboard() {
+  kbFrame = null;
+  const job = kbQueue.shift();
+  if (!job) return;
+  const gl = offscreen();
+  const k = await loadKeyboardKit();
+  if (gl && job.epoch === kbEpoch && !kbCache.has(job.key)) {
+    const settle = (url) => {
+      if (!url || job.epoch !== kbEpoch) return;
+      remember(kbCache, KB_CACHE_LIMIT, job.key, url);
+      for (const fn of kbWaiters.get(job.key) || []) fn(url);
+    };
+    let late = false;
+    const url = drawKeyboard(gl, k, job.id, job.custom, () => { if (late) settle(drawKeyboard(gl, k, job.id, job.custom, null)); });
+    late = true;
+    settle(url);
+    if (!job.custom || !job.custom.appearance) kbWaiters.delete(job.key);
+  }
+  if (kbQueue.length > 0) kbFrame = requestAnimationFrame(drawQueuedKeyboard);
+}
+
 function renderKeyboardThumbnail(id, customKeyboard = null, { onReady } = {}) {
   const revision = customKeyboard ? customKeyboard.revision ?? 1 : 0;
   const key = `${id}@${revision}`;
   if (kbCache.has(key)) return kbCache.get(key);
-  const gl = offscreen();
-  if (!gl) return '';
-  if (typeof onReady === 'function') {
-    const list = kbWaiters.get(key) || [];
-    list.push(onReady);
-    kbWaiters.set(key, list);
-  }
-  const epoch = kbEpoch;
-  let late = false;
-  const url = drawKeyboard(gl, id, customKeyboard, () => {
-    if (!late || epoch !== kbEpoch) return;
-    const again = drawKeyboard(gl, id, customKeyboard, null);
-    if (!again) return;
-    remember(kbCache, KB_CACHE_LIMIT, key, again);
-    const waiters = kbWaiters.get(key) || [];
-    kbWaiters.delete(key);
-    for (const fn of waiters) fn(again);
-  });
-  late = true;
-  if (url) remember(kbCache, KB_CACHE_LIMIT, key, url);
-  return url;
+  if (!offscreen()) return '';
+  if (typeof onReady === 'function') kbWaiters.set(key, [...(kbWaiters.get(key) || []), onReady]);
+  if (!kbQueue.some((j) => j.key === key)) kbQueue.push({ key, id, custom: customKeyboard, epoch: kbEpoch });
+  if (kbFrame === null) kbFrame = requestAnimationFrame(drawQueuedKeyboard);
+  return '';
 }
 
 function clearKeyboardThumbnailCache() {
   kbCache.clear();
   kbWaiters = new Map();
+  kbQueue.length = 0;
   kbEpoch += 1;
 }
 
-export { renderShelfThumbnail, renderKeyboardThumbnail, clearKeyboardThumbnailCache, resolveKeyboardThemeDesk, SHELF_CACHE_LIMIT, KB_CACHE_LIMIT };
+export { loadKeyboardKit, renderShelfThumbnail, renderKeyboardThumbnail, clearKeyboardThumbnailCache, resolveKeyboardThemeDesk, SHELF_CACHE_LIMIT, KB_CACHE_LIMIT };

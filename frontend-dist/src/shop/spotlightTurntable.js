@@ -30,15 +30,7 @@ class SpotlightTurntable {
     this.drag = null;
     this.time = 0;
     this.listeners = [];
-    try {
-      this.renderer = new THREE.WebGLRenderer({ canvas, alpha: true, antialias: true });
-      this.renderer.setPixelRatio(Math.min(2, globalThis.devicePixelRatio || 1));
-      this.renderer.setSize(UNITS.width, UNITS.height, false);
-      this.renderer.setClearColor(0x000000, 0);
-    } catch {
-      this.renderer = null;
-      return;
-    }
+    this.renderer = undefined; // made on the first show: a shop that never opens the spotlight pays nothing
     this.scene = new THREE.Scene();
     this.scene.add(new THREE.AmbientLight(0xffffff, 0.7));
     const key = new THREE.DirectionalLight(0xffffff, 0.65);
@@ -51,7 +43,21 @@ class SpotlightTurntable {
     this.bindPointer();
   }
 
-  get ready() { return !!this.renderer; }
+  get ready() { return !!this.gl(); }
+
+  // The WebGL view, built once; null where WebGL cannot be made.
+  gl() {
+    if (this.renderer !== undefined) return this.renderer;
+    try {
+      this.renderer = new this.THREE.WebGLRenderer({ canvas: this.canvas, alpha: true, antialias: true });
+      this.renderer.setPixelRatio(Math.min(2, globalThis.devicePixelRatio || 1));
+      this.renderer.setSize(UNITS.width, UNITS.height, false);
+      this.renderer.setClearColor(0x000000, 0);
+    } catch {
+      this.renderer = null;
+    }
+    return this.renderer;
+  }
 
   placeCamera() {
     const back = BASE_DISTANCE + BASE_DISTANCE * 0.35 * Math.max(0, this.scale - 1);
@@ -98,7 +104,7 @@ class SpotlightTurntable {
 
   // Shows an item and starts turning; a later call wins over an earlier one still building.
   async show(species, id, color, scale, material) {
-    if (!this.renderer) return;
+    if (!this.gl()) return;
     const seq = ++this.seq;
     this.item = { species, id, color, material };
     this.scale = clampScale(scale);
@@ -200,6 +206,7 @@ class SpotlightTurntable {
     if (this.model) disposeModel(this.model.object);
     this.model = null;
     if (this.renderer) this.renderer.dispose();
+    this.renderer = null;
   }
 }
 

@@ -14,14 +14,22 @@ class StarVessel3D {
     this.last = 0;
     this.angle = 0;
     this.frames = 0;
+    this.size = size;
+    this.renderer = undefined; // made on the first frame, after the page's first render
+    this.wake();
+  }
+
+  gl() {
+    if (this.renderer !== undefined) return this.renderer;
+    const THREE = this.THREE;
     try {
-      this.renderer = new THREE.WebGLRenderer({ canvas, alpha: true, antialias: true });
+      this.renderer = new THREE.WebGLRenderer({ canvas: this.canvas, alpha: true, antialias: true });
     } catch {
       this.renderer = null;
-      return;
+      return null;
     }
     this.renderer.setPixelRatio(Math.min(2, globalThis.devicePixelRatio || 1));
-    this.renderer.setSize(size, size, false);
+    this.renderer.setSize(this.size, this.size, false);
     this.renderer.setClearColor(0x000000, 0);
     this.renderer.localClippingEnabled = true;
     this.scene = new THREE.Scene();
@@ -32,7 +40,7 @@ class StarVessel3D {
     this.camera = new THREE.PerspectiveCamera(30, 1, 0.1, 20);
     this.camera.position.set(0, 0, 4.4);
     this.build();
-    this.draw();
+    return this.renderer;
   }
 
   build() {
@@ -78,13 +86,17 @@ class StarVessel3D {
   }
 
   wake() {
-    if (!this.renderer || this.paused || this.frame !== null) return;
-    if (this.reducedMotion) {
-      this.shown = this.progress;
-      this.draw();
-      return;
-    }
-    this.frame = requestAnimationFrame((t) => this.tick(t));
+    if (this.renderer === null || this.paused || this.frame !== null) return;
+    this.frame = requestAnimationFrame((t) => {
+      this.frame = null;
+      if (!this.gl() || this.paused) return;
+      if (this.reducedMotion) {
+        this.shown = this.progress;
+        this.draw();
+        return;
+      }
+      this.tick(t);
+    });
   }
 
   tick(t) {
@@ -102,7 +114,7 @@ class StarVessel3D {
   }
 
   draw() {
-    if (!this.renderer) return;
+    if (!this.gl()) return;
     this.frames += 1;
     // The star sways about its upright axis, so its face always shows.
     this.group.rotation.set(0.12, Math.sin(this.angle) * 0.75, Math.sin(this.angle * 0.7) * 0.06);

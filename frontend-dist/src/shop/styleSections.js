@@ -152,11 +152,17 @@ function createStyleSections(ctx) {
     const dark = theme.custom ? !isLightColor(HEX6.test(chassis || '') ? chassis : '#23211e') : true;
     const stage = h(doc, 'div', { class: `style-shelf-stage ${dark ? 'is-dark-chassis' : 'is-light-chassis'}` });
     const img = h(doc, 'img', { class: 'kb-thumb-3d-img', alt: theme.name, draggable: 'false', decoding: 'async' });
-    const url = renderKeyboardThumbnail(theme.id, theme.custom || null, { onReady: (ready) => { if (img.isConnected) img.src = ready; } });
+    const art = miniKeyboard(theme);
+    const show = (url) => {
+      if (!url) return;
+      img.src = url;
+      art.remove();
+    };
+    const url = renderKeyboardThumbnail(theme.id, theme.custom || null, { onReady: show });
     if (url) {
       img.src = url;
       stage.append(img);
-    } else stage.append(miniKeyboard(theme), img);
+    } else stage.append(art, img);
     return stage;
   }
 
@@ -295,7 +301,7 @@ function createStyleSections(ctx) {
     if (owned && effectiveId(kind) === theme.id) return;
     if (owned) {
       if (ctx.inShell) {
-        ctx.state.shop = { ...ctx.state.shop, [kind === 'keyboard' ? 'equippedKeyboardId' : 'equippedBubbleId']: theme.id };
+        ctx.setShop({ ...ctx.state.shop, [kind === 'keyboard' ? 'equippedKeyboardId' : 'equippedBubbleId']: theme.id });
         ctx.emit(kind === 'keyboard' ? 'shop-equip-keyboard' : 'shop-equip-bubble', kind === 'keyboard' ? { keyboardId: theme.id } : { bubbleId: theme.id });
       } else {
         const r = (kind === 'keyboard' ? equipKeyboardTheme : equipKeyBubbleTheme)(shop(), theme.id, { now: ctx.now() });
@@ -549,7 +555,7 @@ function createStyleSections(ctx) {
 
   function fallBackIfWorn(kb) {
     if ((shop().equippedKeyboardId || DEFAULT_KEYBOARD_THEME_ID) !== kb.id) return;
-    ctx.state.shop = { ...ctx.state.shop, equippedKeyboardId: DEFAULT_KEYBOARD_THEME_ID };
+    ctx.setShop({ ...ctx.state.shop, equippedKeyboardId: DEFAULT_KEYBOARD_THEME_ID });
     if (ctx.inShell) ctx.emit('shop-equip-keyboard', { keyboardId: DEFAULT_KEYBOARD_THEME_ID });
     else ctx.saveStandaloneShop();
   }
@@ -577,7 +583,7 @@ function createStyleSections(ctx) {
 
   function equipCustomKeyboard(id) {
     if (!id) return false;
-    ctx.state.shop = { ...ctx.state.shop, equippedKeyboardId: id };
+    ctx.setShop({ ...ctx.state.shop, equippedKeyboardId: id });
     ctx.emit('shop-equip-keyboard', { keyboardId: id });
     return true;
   }

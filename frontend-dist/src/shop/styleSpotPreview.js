@@ -1,9 +1,7 @@
 // The style spotlight's live previews: a turning desk keyboard that types a demo sequence, and key bubbles
 // rising over a small stage.
-import { buildDeskKeyboard3D } from '../engine/deskKeyboard3D.js?v=1';
-import { applyKeyboardStyle3D, updateKeyboardThemeFrame3D } from '../engine/deskKeyboardStyle3D.js?v=1';
 import { mixColorInto } from '../engine/deskMath.js?v=1';
-import { resolveKeyboardThemeDesk } from './shopThumbnails.js?v=1';
+import { resolveKeyboardThemeDesk, loadKeyboardKit } from './shopThumbnails.js?v=1';
 import { DEFAULT_BUBBLE_SCALE } from '../engine/shopEconomy.js?v=1';
 
 const VIEW_W = 252;
@@ -37,9 +35,13 @@ function createStyleSpotPreviewController({ reducedMotion = false, spotlight, kb
   let themeId = null;
   const hit = new (THREE ? THREE.Color : Object)();
   const stats = { frames: 0 };
+  let k = null; // the keyboard builders, once loaded
+  let startSeq = 0;
 
   function view() {
     if (gl !== null) return gl || null;
+    if (!k) return null;
+    const { buildDeskKeyboard3D } = k;
     try {
       const renderer = new THREE.WebGLRenderer({ canvas: kbCanvas, alpha: true, antialias: true, preserveDrawingBuffer: true });
       renderer.setPixelRatio(Math.min(2, globalThis.devicePixelRatio || 1));
@@ -66,7 +68,7 @@ function createStyleSpotPreviewController({ reducedMotion = false, spotlight, kb
     if (!v) return;
     themeId = sel.id;
     hit.set(sel.id === 'kb_xmas_holiday' ? '#ffe07a' : HIT_DEFAULT);
-    applyKeyboardStyle3D({
+    k.applyKeyboardStyle3D({
       THREE, boardBase: v.rig.boardBase, boardBase98: v.rig.boardBase98, uniqueKeys: v.rig.uniqueKeys, keyCapColors: v.rig.keyCapColors,
       desk: resolveKeyboardThemeDesk(sel.id, sel.custom), hitColor: sel.id === 'kb_xmas_holiday' ? '#ffe07a' : HIT_DEFAULT,
     });
@@ -94,7 +96,7 @@ function createStyleSpotPreviewController({ reducedMotion = false, spotlight, kb
       k.mesh.position.y = k.y0 - SINK * k.glow;
       if (themeId === 'kb_default') mixColorInto(k.mesh.material.color, k.base, hit, k.glow);
     }
-    updateKeyboardThemeFrame3D({ boardBase: v.rig.boardBase, boardBase98: v.rig.boardBase98, uniqueKeys: v.rig.uniqueKeys, nowSec: sec, reduceMotion: reducedMotion });
+    k.updateKeyboardThemeFrame3D({ boardBase: v.rig.boardBase, boardBase98: v.rig.boardBase98, uniqueKeys: v.rig.uniqueKeys, nowSec: sec, reduceMotion: reducedMotion });
     v.renderer.render(v.scene, v.camera);
     stats.frames += 1;
   }
@@ -149,18 +151,25 @@ function createStyleSpotPreviewController({ reducedMotion = false, spotlight, kb
     }
   }
 
-  function start() {
+  async function start() {
     stop();
+    const mine = ++startSeq;
     const sel = getSelection();
     if (!sel) return;
-    if (sel.kind === 'keyboard') {
-      applyTheme(sel);
-      if (reducedMotion) stillTimer = setTimeout(() => keyboardFrame(performance.now()), STILL_FRAME_MS);
-      else frame = requestAnimationFrame(loop);
-    } else startBubbles(sel);
+    if (sel.kind !== 'keyboard') {
+      startBubbles(sel);
+      return;
+    }
+    k = k || await loadKeyboardKit();
+    const now = getSelection();
+    if (mine !== startSeq || !now || now.kind !== 'keyboard') return;
+    applyTheme(now);
+    if (reducedMotion) stillTimer = setTimeout(() => keyboardFrame(performance.now()), STILL_FRAME_MS);
+    else frame = requestAnimationFrame(loop);
   }
 
   function stop() {
+    startSeq += 1;
     if (frame !== null) cancelAnimationFrame(frame);
     frame = null;
     clearTimeout(stillTimer);

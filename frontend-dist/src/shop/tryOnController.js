@@ -291,13 +291,16 @@ function createTryOnController(ctx) {
     });
   }
 
+  // The right-end fade while the bar's content runs past its end; measured on the next frame, once, so that
+  // renders never wait for a layout.
+  let overflowFrame = null;
   function watchOverflow() {
-    const check = () => {
+    if (overflowFrame !== null) return;
+    overflowFrame = requestAnimationFrame(() => {
+      overflowFrame = null;
       const over = bar.scrollWidth - bar.clientWidth > 2 && bar.scrollLeft + bar.clientWidth < bar.scrollWidth - 2;
       bar.classList.toggle('is-overflow-right', over);
-    };
-    check();
-    requestAnimationFrame(check);
+    });
   }
   bar.addEventListener('scroll', watchOverflow, { passive: true });
   if (typeof ResizeObserver === 'function') new ResizeObserver(watchOverflow).observe(bar);

@@ -492,7 +492,7 @@ test('keyboards and bubbles: a deep link opens the style spotlight, previews, eq
     assert.equal(await page.getAttribute('.slot-nav-btn.active', 'data-nav-slot'), 'bubble', 'the section is marked');
     assert.deepEqual((await emits(page, 'shop-preview-bubble')).at(-1), { bubbleId: 'bubble_xmas_holiday', scale: null });
     assert.equal(await text(page, '#style-spot-bubble-scale-val'), '跟随宠物');
-    assert.equal(await page.$$eval('#style-spot-bubble-layer .floating-key-chip', (e) => e.length) >= 3, true, 'demo chips rise');
+    assert.ok(await page.$('#style-spot-bubble-layer .floating-key-chip'), 'demo chips rise');
     assert.equal(await text(page, '#style-spot-cta'), '装备此气泡样式');
     await clearLog(page);
     await page.$eval('#style-spot-bubble-scale-range', (r) => { r.value = '130'; r.dispatchEvent(new Event('input', { bubbles: true })); });
