@@ -755,3 +755,50 @@ test('screenshots at 1000 × 620 and 680 × 460: shelves, spotlight, try-on dock
     }
   }
 });
+
+test('star dock syncs, focus events open sections and items, the studio link follows the site setting, the plaza slot', async () => {
+  const { page, errors, close } = await openShop();
+  try {
+    await fire(page, 'pet-state-update', petState({ stars: 1234, lifetimeStars: 1234, actionProgress: 42 }, { config: { productSiteUrl: 'https://kb.example.org/' } }));
+    await settle(page);
+    assert.equal(await text(page, '#star-dock-count'), '1,234');
+    assert.equal(await text(page, '#star-tip-prog'), '42/100');
+    assert.equal(await page.getAttribute('#star-vessel-trigger', 'aria-label'), '星星 1234，积攒进度 42/100');
+    await clearLog(page);
+    await page.click('#star-dock-balance');
+    assert.deepEqual(await emits(page, 'pet-action'), [{ action: 'sync_stars', manual: true, source: 'shop_bottle' }]);
+    assert.equal(await text(page, '#star-tip-sync'), '同步中…');
+    await page.click('#star-dock-balance');
+    assert.equal((await emits(page, 'pet-action')).length, 1, 'a manual sync while one runs is ignored');
+    await fire(page, 'stars-sync-result', { ok: true, stars: 1239, delta: 5, manual: true, source: 'shop_bottle' });
+    assert.equal(await text(page, '#shop-toast'), '新到账 +5 ✦！当前共 1,239 ✦');
+    assert.equal(await text(page, '#star-tip-sync'), '点击同步');
+    await page.click('#star-dock-balance');
+    await fire(page, 'stars-sync-result', { ok: false, manual: true, source: 'shop_bottle', message: '请先登录帕维账号' });
+    assert.equal(await text(page, '#shop-toast'), '请先登录帕维账号');
+    await fire(page, 'shop-focus-section', { section: 'rod' });
+    await page.waitForFunction(() => document.querySelector('.slot-nav-btn.active')?.dataset.navSlot === 'rod');
+    await fire(page, 'shop-focus-item', { accessoryId: 'cool_shades' });
+    await page.waitForSelector('#shop-spotlight:not(.is-hidden)');
+    assert.equal(await text(page, '#spotlight-title'), '酷盖墨镜');
+    await page.click('#spotlight-close');
+    await clearLog(page);
+    await page.click('[data-open-kb-url]');
+    assert.deepEqual(await invokes(page, 'open_external_url'), [{ url: 'https://kb.example.org/keyboard-studio' }]);
+    // The plaza panel, once registered, gets its entry points.
+    assert.equal(await page.$('[data-open-kb-plaza]'), null);
+    await page.evaluate(async () => {
+      const { registerKeyboardPlaza } = await import('/src/shop/plazaSlot.js?v=1');
+      window.__plaza = [];
+      registerKeyboardPlaza({ open: (tab) => window.__plaza.push(tab), close: () => {}, isOpen: () => false, rerender: () => {}, syncCloudKeyboards: () => Promise.resolve() });
+      window.pawvellaShop.render(true);
+    });
+    await page.click('[data-open-kb-plaza]');
+    await page.click('[data-empty-open-plaza]');
+    assert.deepEqual(await page.evaluate(() => window.__plaza), ['browse', 'browse']);
+    assert.ok(await page.$('[data-shop-sync-kb]'), 'and the cloud keyboard sync button');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
