@@ -16,7 +16,8 @@ import { createPetPersistence, parseJson } from './persistence.js?v=1';
 import { createHitRectPusher, createMemoryTarget, createScalePusher } from './hitGeometry.js?v=1';
 import { createPetPointerGestures } from './petPointerGestures.js?v=1';
 import { createGlobalInput } from './globalInput.js?v=1';
-import { buildPetStateSnapshot, createBroadcaster } from './requestHub.js?v=1';
+import { buildPetStateSnapshot, createBroadcaster, restaurantPetState, rhythmPetState, minigameConfigUpdates } from './requestHub.js?v=1';
+import { createCompanionSprite } from './companionSprite.js?v=1';
 import { importUserBackup } from './backupImport.js';
 import { createStarEconomy } from './starEconomy.js';
 import { createStarBadge } from './starBadge.js';
@@ -27,7 +28,7 @@ import { createMorePetActions } from './petActionsMore.js';
 import * as soundEngine from '../engine/soundEngine.js?v=1';
 import { StarBadge2D } from '../engine/starBadge2D.js?v=1';
 import { reconcileShopStates, createDefaultShopState } from '../engine/shopEconomy.js?v=1';
-import { reconcileFishingStates, createDefaultFishingState } from '../engine/fishingStore.js?v=1';
+import { reconcileFishingStates, createDefaultFishingState, getDiscoveredSpeciesCount, getDailyStarProgress } from '../engine/fishingStore.js?v=1';
 import { createRecoveryCoordinator, surfaceRecoverCheck } from './recovery.js?v=1';
 import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
@@ -152,6 +153,7 @@ function createPetPage({
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
     sm: page.sm, config: page.config, species: species(), dock: page.dock, musicRhythm: page.musicRhythm, shop: persistence.shop,
     outfit: shopOutfit.resolveSpeciesAccessoryPatch(), activeOutfitScene: shopOutfit.activeOutfitScene,
+    fishing: persistence.fishing ? { ...persistence.fishing, discoveredCount: getDiscoveredSpeciesCount(persistence.fishing), totalSpeciesCount: 30, daily: getDailyStarProgress(persistence.fishing) } : null,
     ...(peripherals ? peripherals.statuses() : {}),
     ...(weatherSnow ? weatherSnow.snapshot() : {}),
   }) : null);
@@ -181,8 +183,26 @@ function createPetPage({
     getSnowActive: () => !!weatherSnow && weatherSnow.snowActive(),
     invokeSyncMenuState: (menuSnapshot) => (inShell() ? invoke('sync_menu_state', { snapshot: menuSnapshot }) : null),
   });
+  // A custom skin's fur colour, which the minigames draw the pet in.
+  const skinFur = () => {
+    const c = page.config || {};
+    const def = isCustomSkinId(c.skin) ? getSkinById(c.skin) : null;
+    const colors = (def && def.colors) || {};
+    return colors.fur || colors.body || (def && def.fur) || null;
+  };
+  const outfitKey = () => {
+    const c = page.config || {};
+    const shop = persistence.shop || {};
+    return JSON.stringify([c.skin, c._skinRevision || 0, shopOutfit.resolveSpeciesAccessoryPatch(), shop.accessoryColors, shop.accessoryScales, shop.accessoryMaterials]);
+  };
+  const companionSprite = createCompanionSprite({ renderer: () => page.renderer, emitTo, timers, outfitKey, fishingOpen: () => page.openWindows.fishing, log });
   const broadcastState = createBroadcaster({
-    emitTo, inShell, openWindows: () => page.openWindows, liveStickySlots: () => [], snapshot,
+    emitTo, inShell, openWindows: () => page.openWindows, snapshot,
+    liveStickySlots: () => (page.notesHub && page.notesHub.liveStickySlots ? page.notesHub.liveStickySlots() : []),
+    restaurantPetState: () => restaurantPetState(page.config, species(), skinFur(), persistence.shop),
+    rhythmPetState: () => rhythmPetState(page.config, species(), skinFur()),
+    liveCompanionSprite: () => companionSprite.sprite,
+    afterFishingSent: () => companionSprite.afterFishingBroadcast(),
     notesPetState: () => {
       const c = page.config || {};
       return { skin: c.skin, species: species(), soundEnabled: c.soundEnabled !== false, soundVolume: c.soundVolume ?? 0.6,
@@ -474,6 +494,8 @@ function createPetPage({
     }
     if (!fromCloud && ('headphoneStyle' in patch || 'headphoneColor' in patch)) shopRequests.applyHeadphoneSettings(patch);
     weatherSnow.applyConfig(changed, before, next);
+    for (const [label, payload] of minigameConfigUpdates(changed, next, species(), skinFur(), page.openWindows)) swallow(emitTo(label, 'config-updated', payload));
+    if (changed.includes('rhythmScale') && page.openWindows.rhythm && push) swallow(emitTo('rhythm', 'rhythm-scale-changed', { rhythmScale: next.rhythmScale, source: 'pet' }));
     renderBadge();
     weatherBadge.render();
     if (next.offWorkEnabled) checkOffWork();
@@ -574,6 +596,7 @@ function createPetPage({
     const wasOpen = { ...page.openWindows };
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
     if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
+    if (page.openWindows.fishing && !wasOpen.fishing) companionSprite.captureSoon(0);
     if (wasOpen.shop && !page.openWindows.shop) shopRequests.endAllPreviews();
     if (wasOpen.settings && !page.openWindows.settings && peripherals) peripherals.previewGear(null);
     setSuspendedForMinigame(minigameOpen());
@@ -972,8 +995,17 @@ function createPetPage({
       ...widgetDrag.rendererHandlers,
       // The pointer gestures press desk keys themselves (taps and holds).
       externalKeyPointer: true,
-      onRendererReady: (instance) => { widgetDrag.bindPomoClock(instance); hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
-      onSwitchComplete: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
+      onRendererReady: (instance) => {
+        widgetDrag.bindPomoClock(instance);
+        hitRects.resetLayoutKey();
+        pushHitRectsSoon(0);
+        if (page.openWindows.fishing) companionSprite.captureSoon(80);
+      },
+      onSwitchComplete: () => {
+        hitRects.resetLayoutKey();
+        pushHitRectsSoon(0);
+        if (page.openWindows.fishing) companionSprite.captureSoon(80);
+      },
       onWebGLRecoveryExhausted: (reason) => recovery.requestPetWebviewRecovery(reason || 'webgl_recovery_exhausted'),
     });
     await page.renderer.ready;
