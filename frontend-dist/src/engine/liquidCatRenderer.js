@@ -21,7 +21,7 @@ import {
   applySharedPetConfig, bindCanvasPointerKeys, wakePetRenderLoop, applySwitchActorState, setPetDragState,
   updatePetDragMotion, setPetEdgeDock, setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat,
   clearPetChipsOnly, clearPetVisualKeysAndChips, releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig,
-  applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme,
+  applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme, updatePetChipsFrame,
 } from './petInputAndChips.js?v=1';
 import { createCatMaterials, buildCatRig, disposeCatRig } from './species/cat/catAnatomyAndRig.js?v=1';
 import { createYawnCurves, resolveEffectiveHeadScale, shouldCatArmOccludeLayeredNeck, computeCatParticleScreenPos } from './species/cat/catMathHelpers.js?v=1';
@@ -406,6 +406,13 @@ class LiquidBlackCatRenderer {
 
   spawnKeyChip(code, label, stillHeld, now, eventAt, mouseButton) {
     return spawnPetKeyChip(this, { code, label, now, eventAt, mouseButton, stackStepPx: 26, maxStackCount: 2 });
+  }
+
+  // Called by the stage overlay every frame: each chip over its key, the desk mouse or the pad button.
+  updateKeyChips(now, frame) {
+    const opts = this._chipFrameOpts || (this._chipFrameOpts = { getMousePos: () => (this.mouseGroup ? this.mouseGroup.position : null), keyTopY: 0.72 });
+    opts.keyTopY = this.KEY_TOP + 0.52;
+    updatePetChipsFrame(this, now, frame.w || 420, frame.h || 330, opts);
   }
 
   clearChipsOnly() { clearPetChipsOnly(this); }
