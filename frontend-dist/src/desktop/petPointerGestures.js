@@ -14,10 +14,11 @@ const DOCKED_DOUBLE_TAP_MS = 320;
 const DOCKED_HOVER_RECHECK_MS = 165;
 const HIT_RECTS_AFTER_DROP_MS = 120;
 // Strokes over the head without a button: this much pointer travel starts petting, which ends once the
-// pointer has left the head or rested this long.
+// pointer has been off the head for STROKE_OFF_HEAD_MS or rested this long.
 const STROKE_START_PX = 48;
 const STROKE_IDLE_MS = 650;
 const BELLY_RUB_PX = 70;
+const STROKE_OFF_HEAD_MS = 250;
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const swallow = (p) => Promise.resolve(p).catch(() => null);
@@ -35,7 +36,7 @@ function createPetPointerGestures(deps) {
   const sendLockRects = createLockButtonLayout({ invoke: (cmd, args) => (deps.inShell() ? deps.invoke(cmd, args) : Promise.resolve(null)) });
   const st = {
     gesture: null, rightHeld: false, rightPointer: null, lastDockedTapAt: -Infinity, local: null,
-    stroke: { dist: 0, petting: false, last: null, idleTimer: null, bellyDist: 0 }, hoverTimer: null,
+    stroke: { dist: 0, petting: false, last: null, idleTimer: null, bellyDist: 0, offSince: null }, hoverTimer: null,
     lockLayout: null, lockShown: false, removers: [],
   };
   const sm = () => deps.sm();
@@ -215,6 +216,7 @@ function createPetPointerGestures(deps) {
     s.dist = 0;
     s.bellyDist = 0;
     s.last = null;
+    s.offSince = null;
     if (s.petting) {
       s.petting = false;
       const machine = sm();
@@ -235,9 +237,12 @@ function createPetPointerGestures(deps) {
     const belly = machine.act === 'belly_up' && !!renderer.hitTestBelly(x, y);
     const side = belly ? 0 : Number(renderer.hitTestHead(x, y)) || 0;
     if (!belly && !side) {
-      endStroke();
+      // Strokes cross the head's edge: only a pointer that stays off it ends them.
+      if (s.offSince === null) s.offSince = t();
+      else if (t() - s.offSince >= STROKE_OFF_HEAD_MS) endStroke();
       return;
     }
+    s.offSince = null;
     const d = s.last ? Math.hypot(x - s.last.x, y - s.last.y) : 0;
     const dx = s.last ? x - s.last.x : 0;
     const dy = s.last ? y - s.last.y : 0;

@@ -31,14 +31,21 @@ async function windowRect(id) {
 const findPoint = (pet, kind) => pet.evaluate((k) => {
   const r = window.__zorvDesktop.renderer;
   let best = null;
+  const heads = [];
   for (let y = 20; y < innerHeight - 10; y += 6) {
     for (let x = 20; x < innerWidth - 20; x += 6) {
       const head = r.hitTestHead(x, y);
-      const ok = k === 'head' ? !!head : r.hitTestAnySolid(x, y) && !head && !r.hitTestKey(x, y) && !r.hitTestTail(x, y);
-      if (ok && (!best || (k === 'head' ? y < best.y : y > best.y))) best = { x, y };
+      if (head) heads.push({ x, y });
+      const ok = !head && r.hitTestAnySolid(x, y) && !r.hitTestKey(x, y) && !r.hitTestTail(x, y);
+      if (ok && (!best || y > best.y)) best = { x, y };
     }
   }
-  return best;
+  if (k !== 'head') return best;
+  if (!heads.length) return null;
+  // The middle of the head: the hit point nearest the centre of all of them.
+  const cx = heads.reduce((a, p) => a + p.x, 0) / heads.length;
+  const cy = heads.reduce((a, p) => a + p.y, 0) / heads.length;
+  return heads.reduce((a, p) => (Math.hypot(p.x - cx, p.y - cy) < Math.hypot(a.x - cx, a.y - cy) ? p : a));
 }, kind);
 
 async function moveThrough(points, stepMs = 25) {
@@ -65,6 +72,8 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
   await pet.evaluate(() => {
     window.__events = [];
     window.__ptr = [];
+    window.__moves = [];
+    document.addEventListener('pointermove', (e) => { window.__moves.push([e.clientX, e.clientY, e.buttons, window.__zorvDesktop.renderer.hitTestHead(e.clientX, e.clientY)]); if (window.__moves.length > 40) window.__moves.shift(); }, true);
     for (const type of ['pointerdown', 'pointerup', 'pointercancel', 'lostpointercapture']) document.addEventListener(type, (e) => window.__ptr.push([type, e.clientX, e.clientY, e.buttons, Math.round(performance.now())]), true);
     for (const name of ['pet-drag-motion', 'pet-dock-changed']) {
       window.__PAWVELLA_SHELL__.listen(name, (e) => window.__events.push({ name, payload: e.payload, at: performance.now() }));
@@ -206,14 +215,24 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
     await sleep(1500);
     const head = await findPoint(pet, 'head');
     const at = await toScreen(head);
-    const wiggle = [];
-    for (let i = 0; i < 8; i += 1) wiggle.push([at[0] + (i % 2 ? 14 : -14), at[1] + 6]);
-    await moveThrough([at, ...wiggle], 45);
-    const happy = await pet.evaluate(() => {
+    // The head turns to the pointer: find it again once it has.
+    await xdotool('mousemove', ...at);
+    await sleep(700);
+    const again = await findPoint(pet, 'head');
+    if (again) at.splice(0, 2, ...(await toScreen(again)));
+    await xdotool('mousemove', ...at);
+    await sleep(200);
+    const happiness = () => pet.evaluate(() => {
       const sm = window.__zorvDesktop.sm;
       return { pet: !!sm.pet, happy: sm.happyUntil > performance.now() || sm.act === 'belly_up' };
     });
-    assert.ok(happy.pet || happy.happy, `happy after the strokes (${JSON.stringify(happy)})`);
+    let happy = await happiness();
+    for (let i = 0; i < 24 && !(happy.pet || happy.happy); i += 1) {
+      await xdotool('mousemove', at[0] + (i % 2 ? 8 : -8), at[1] + (i % 4 < 2 ? 3 : -3));
+      await sleep(45);
+      if (i % 4 === 3) happy = await happiness();
+    }
+    assert.ok(happy.pet || happy.happy, `happy after the strokes (${JSON.stringify(happy)}) at ${JSON.stringify(head)} moves ${JSON.stringify(await pet.evaluate(() => [window.__moves.slice(-8), window.__zorvDesktop.sm.mode, window.__zorvDesktop.sm.act]))}`);
     await xdotool('mousemove', 5, 5);
   });
 

@@ -231,5 +231,8 @@ test('strokes over the head without a button start petting; leaving the head end
   assert.equal(s.sm.pet, true, 'petting after enough strokes');
   assert.ok(s.sm.log.some((l) => l[0] === 'strokePet'), 'strokes');
   s.stage.dispatchEvent(pointer('pointermove', { buttons: 0, clientX: 300, clientY: 80 }));
-  assert.equal(s.sm.pet, false, 'left the head');
+  assert.equal(s.sm.pet, true, 'a brief excursion off the head keeps petting');
+  s.loop.advance(250);
+  s.stage.dispatchEvent(pointer('pointermove', { buttons: 0, clientX: 310, clientY: 80 }));
+  assert.equal(s.sm.pet, false, 'off the head for 250 ms ends it');
 });
