@@ -59,7 +59,8 @@ function createShopStyleHandlers(host) {
     host.send('fishing', 'shop-redeem-rod-result', answer);
   }
 
-  const onRedeemTheme = (redeem, idKey, event, options) => async (p) => {
+  // `answer(payload)` sends the purchase's result event to the shop window.
+  const onRedeemTheme = (redeem, idKey, answer, options) => async (p) => {
     const before = host.shop();
     let r = redeem(before, p[idKey], { now: host.now(), autoEquip: true, ...options(p) });
     if (r.ok) {
@@ -72,7 +73,7 @@ function createShopStyleHandlers(host) {
         host.syncTray();
       } else r = { ok: false, reason: 'save_failed' };
     }
-    host.send('shop', event, { ok: r.ok, reason: r.ok ? null : r.reason, [idKey]: p[idKey] ?? null, stars: stars(host.shop()) });
+    answer({ ok: r.ok, reason: r.ok ? null : r.reason, [idKey]: p[idKey] ?? null, stars: stars(host.shop()) });
   };
 
   function onEquipBubble(p) {
@@ -112,8 +113,8 @@ function createShopStyleHandlers(host) {
 
   return {
     'shop-redeem-rod': onRedeemRod,
-    'shop-redeem-keyboard': onRedeemTheme(redeemKeyboardTheme, 'keyboardId', 'shop-redeem-keyboard-result', () => ({})),
-    'shop-redeem-bubble': onRedeemTheme(redeemKeyBubbleTheme, 'bubbleId', 'shop-redeem-bubble-result', (p) => ({ scale: p.scale ?? null })),
+    'shop-redeem-keyboard': onRedeemTheme(redeemKeyboardTheme, 'keyboardId', (a) => host.send('shop', 'shop-redeem-keyboard-result', a), () => ({})),
+    'shop-redeem-bubble': onRedeemTheme(redeemKeyBubbleTheme, 'bubbleId', (a) => host.send('shop', 'shop-redeem-bubble-result', a), (p) => ({ scale: p.scale ?? null })),
     'shop-equip-bubble': onEquipBubble,
     'shop-set-bubble-scale': onSetBubbleScale,
     'shop-preview-bubble': onPreviewBubble,
