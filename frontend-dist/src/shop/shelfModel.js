@@ -217,7 +217,6 @@ function accessoryCardFacts(item, view) {
   else if (owned) [badgeText, badgeClass] = ['已拥有', 'is-owned'];
   else if (milestone) [badgeText, badgeClass] = [milestoneLabels(item, view.discovered).badge, 'is-milestone'];
   else [badgeText, badgeClass] = [`✦ ${item.price}`, limited ? 'is-limited-price' : 'is-price'];
-  if (builtIn && !tryingOn && !equipped) badgeClass = 'is-owned';
   const kind = itemKind(item, { limited, expired: availability === 'expired', milestone, builtIn });
   return {
     id, slot, slotLabel: label, owned, builtIn, equipped, tryingOn, color, material, limited, milestone, availability, retired,

@@ -64,10 +64,11 @@ function createShelfView(ctx) {
 
   // --- Accessory cards ---
 
-  function applyAccessoryFacts(card, item, f) {
+  // Classes, quick button and badge of an accessory or collection card from its facts.
+  function applyCardFacts(card, f) {
     card.classList.toggle('is-equipped', f.equipped);
     card.classList.toggle('is-trying-on', f.tryingOn);
-    card.classList.toggle('is-limited-card', f.limitedActive);
+    card.classList.toggle('is-limited-card', !!f.limitedActive);
     const quick = card.querySelector('.shelf-quick-btn');
     quick.textContent = f.quickText;
     quick.title = f.quickTitle;
@@ -123,7 +124,7 @@ function createShelfView(ctx) {
       h(doc, 'div', { class: 'shelf-subtag', text: f.subTag }),
     );
     if (f.color !== 'default') card.prepend(colorPip(f.color));
-    applyAccessoryFacts(card, item, f);
+    applyCardFacts(card, f);
     requestThumb(img, view.species, item.id, f.color, f.material === 'classic' ? null : f.material);
     bindActivation(card);
     return card;
@@ -144,22 +145,10 @@ function createShelfView(ctx) {
       h(doc, 'div', { class: 'shelf-subtag', text: f.subTag }),
     );
     if (f.color !== 'default') card.prepend(colorPip(f.color));
-    applyCollectionFacts(card, f);
+    applyCardFacts(card, f);
     requestThumb(img, view.species, f.representative.id, f.color, f.material === 'classic' ? null : f.material);
     bindActivation(card);
     return card;
-  }
-
-  function applyCollectionFacts(card, f) {
-    card.classList.toggle('is-equipped', f.equipped);
-    card.classList.toggle('is-trying-on', f.tryingOn);
-    const q = card.querySelector('.shelf-quick-btn');
-    q.textContent = f.quickText;
-    q.title = f.quickTitle;
-    q.classList.toggle('is-active', ctx.tryOn.mode);
-    const badge = card.querySelector('.shelf-badge');
-    badge.textContent = f.badgeText;
-    badge.className = `shelf-badge ${f.badgeClass}`;
   }
 
   // --- Sections ---
@@ -241,7 +230,7 @@ function createShelfView(ctx) {
         const meta = shelfEntries(section).find((e) => e.type === 'collection' && e.meta.id === group)?.meta;
         if (!meta) continue;
         const f = collectionCardFacts(meta, members, view);
-        applyCollectionFacts(card, f);
+        applyCardFacts(card, f);
         const d = card.dataset;
         if (d.accessoryId !== f.representative.id || d.accessoryColor !== f.color || d.accessoryMaterial !== f.material) {
           Object.assign(d, { accessoryId: f.representative.id, accessoryColor: f.color, accessoryMaterial: f.material });
@@ -254,7 +243,7 @@ function createShelfView(ctx) {
         const item = getAccessoryMetaById(card.dataset.accessoryId, view.species);
         if (!item) continue;
         const f = accessoryCardFacts(item, view);
-        applyAccessoryFacts(card, item, f);
+        applyCardFacts(card, f);
         if (card.dataset.accessoryColor !== f.color) {
           card.dataset.accessoryColor = f.color;
           syncPip(card, f.color);

@@ -52,6 +52,15 @@ function lightRig(THREE, scene) {
   scene.add(key);
 }
 
+// The shared canvas as a PNG data address, '' when it cannot be read.
+function snapshot(gl) {
+  try {
+    return gl.canvas.toDataURL('image/png');
+  } catch {
+    return '';
+  }
+}
+
 const shelfCache = new Map();
 
 // The accessory on its own (160 × 160 units at pixel ratio 2) as a PNG data address, or '' without WebGL.
@@ -73,12 +82,7 @@ function renderShelfThumbnail(species, id, color = 'default', material = null) {
   camera.lookAt(0, 0, 0);
   renderer.setSize(SHELF_UNITS, SHELF_UNITS, false);
   renderer.render(scene, camera);
-  let url = '';
-  try {
-    url = gl.canvas.toDataURL('image/png');
-  } catch {
-    url = '';
-  }
+  const url = snapshot(gl);
   disposeModel(model.object);
   if (url) remember(shelfCache, SHELF_CACHE_LIMIT, key, url);
   return url;
@@ -127,12 +131,7 @@ function drawKeyboard(gl, k, id, custom, onAsyncReady) {
   camera.lookAt(0, 0.05, 0.05);
   renderer.setSize(KB_W, KB_H, false);
   renderer.render(scene, camera);
-  let url = '';
-  try {
-    url = gl.canvas.toDataURL('image/png');
-  } catch {
-    url = '';
-  }
+  const url = snapshot(gl);
   // Key cap geometries are shared between builds; only the materials are this build's own.
   board.traverse((node) => {
     const mats = Array.isArray(node.material) ? node.material : node.material ? [node.material] : [];
