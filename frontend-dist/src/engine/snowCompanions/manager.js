@@ -343,9 +343,8 @@ class SnowCompanionManager {
 
   step(dtValue) {
     const sfxEvents = [];
-    const dt0 = Number(dtValue);
-    if (!this.enabled || !finite(dt0) || dt0 <= 0) return { sfxEvents };
-    const dt = Math.min(0.06, dt0);
+    if (!this.enabled || typeof dtValue !== 'number' || !finite(dtValue) || dtValue <= 0) return { sfxEvents };
+    const dt = Math.min(0.06, dtValue);
     this.time += dt;
     this.cannonCooldown = Math.max(0, this.cannonCooldown - dt);
     this.ladderCooldown = Math.max(0, this.ladderCooldown - dt);
