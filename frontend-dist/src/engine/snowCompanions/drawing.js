@@ -4,7 +4,7 @@ import { drawCarriedMiniGift } from './drawShared.js?v=1';
 import { drawSpecies } from './speciesDrawing.js?v=1';
 import {
   drawChristmasParachute, drawChristmasTree, drawDroppedGift, drawFloatingParachute, drawGroundShadow, drawMiniPrize,
-  drawMiniSnowball, drawParticle, drawRibbonLadder, drawSantaSleigh, drawSnowCannon, drawSnowSweeper, drawSpiderSilkThread,
+  drawMiniSnowball, drawParticleSprite, drawRibbonLadder, drawSantaSleigh, drawSnowCannon, drawSnowSweeper, drawSpiderSilkThread,
 } from './propDrawing.js?v=1';
 
 const clamp = (v, lo, hi) => (Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : lo);
@@ -67,12 +67,70 @@ function wallAngleOf(c) {
   return c.wallSide === 'screen_left' || c.wallSide === 'right' ? Math.PI / 2 : -Math.PI / 2;
 }
 
+// Companions and props are many small gradient paths, costly where the scene's canvas is drawn by a
+// (software) GPU: each is painted into a small canvas kept in main memory and copied onto the scene as one
+// image. Without a plain scaling transform (or a document to make canvases in) it is painted directly.
+const _memory = { canvas: null, ctx: null };
+
+function memoryCanvas(ctx, width, height) {
+  if (!_memory.canvas) {
+    const doc = ctx.canvas && ctx.canvas.ownerDocument;
+    const canvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(width, height) : doc ? doc.createElement('canvas') : null;
+    const c = canvas && canvas.getContext('2d', { willReadFrequently: true });
+    if (!c) return null;
+    _memory.canvas = canvas;
+    _memory.ctx = c;
+  }
+  const canvas = _memory.canvas;
+  if (canvas.width < width || canvas.height < height) {
+    canvas.width = Math.max(canvas.width, width);
+    canvas.height = Math.max(canvas.height, height);
+  }
+  return _memory.ctx;
+}
+
+// Paints `paint(ctx)` for what lies within x0..x1, y0..y1 (scene px).
+function paintThroughMemory(ctx, x0, y0, x1, y1, paint) {
+  const t = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
+  if (!t || t.b !== 0 || t.c !== 0 || !(t.a > 0) || !(t.d > 0) || ![x0, y0, x1, y1].every(Number.isFinite)) {
+    paint(ctx);
+    return;
+  }
+  const left = Math.floor(t.a * x0 + t.e);
+  const top = Math.floor(t.d * y0 + t.f);
+  const width = Math.ceil(t.a * x1 + t.e) - left;
+  const height = Math.ceil(t.d * y1 + t.f) - top;
+  const c = width > 0 && height > 0 && width * height <= 4e6 ? memoryCanvas(ctx, width, height) : null;
+  if (!c) {
+    paint(ctx);
+    return;
+  }
+  c.setTransform(1, 0, 0, 1, 0, 0);
+  c.globalAlpha = 1;
+  c.clearRect(0, 0, width, height);
+  c.setTransform(t.a, 0, 0, t.d, t.e - left, t.f - top);
+  c.globalAlpha = ctx.globalAlpha;
+  paint(c);
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalAlpha = 1;
+  ctx.drawImage(_memory.canvas, 0, 0, width, height, left, top, width, height);
+  ctx.restore();
+}
+
 function drawSingleSnowCompanion(ctx, c, time, anim = null) {
   if (!c || !Number.isFinite(c.x) || !Number.isFinite(c.y)) return;
   const alpha = clamp(numOr(c.alpha ?? c.opacity, 1), 0, 1);
   const pop = numOr(c.popScale, 1);
   if (alpha <= 0.005 || pop <= 0.01) return;
   const a = resolveAnim(c, time, anim);
+  const k = a.R * Math.max(1, a.popScale) * 1.25;
+  const top = Number.isFinite(c.silkAnchorY) ? Math.min(c.silkAnchorY - 8, c.y - 4.2 * k) : c.y - 4.2 * k;
+  paintThroughMemory(ctx, c.x - 2.6 * k, top + Math.min(0, a.hopY), c.x + 2.6 * k, c.y + 1.6 * k + Math.max(0, a.hopY),
+    (target) => paintCompanion(target, c, time, a, alpha));
+}
+
+function paintCompanion(ctx, c, time, a, alpha) {
   const R = a.R;
   const onWall = WALL_SIDES.has(c.wallSide);
   const grounded = typeof c.grounded === 'boolean' ? c.grounded : !a.isAirborne;
@@ -127,6 +185,30 @@ function drawSingleSnowCompanion(ctx, c, time, anim = null) {
   ctx.restore();
 }
 
+// A prop at (item.x, item.y) reaching `left`, `right`, `up` and `down` px at scale 1, through memory.
+function boxed(ctx, item, left, right, up, down, paint) {
+  const s = Math.max(1, clamp(numOr(item.scale, 1), 0.1, 3) * 1.2);
+  paintThroughMemory(ctx, item.x - left * s, item.y - up * s, item.x + right * s, item.y + down * s, paint);
+}
+
+function drawTree(ctx, t, time) {
+  const s = clamp(numOr(t.scale, 1), 0.2, 3);
+  const upright = Math.abs(numOr(t.tilt, 0)) < 0.4;
+  paintThroughMemory(ctx, t.x - (upright ? 48 : 95) * s, t.y - 95 * s, t.x + (upright ? 48 : 95) * s, t.y + (upright ? 8 : 95 * s),
+    (target) => drawChristmasTree(target, t, time));
+}
+
+// The sleigh's trail is a few dots behind it, drawn directly; the sleigh and its reindeer go through memory.
+function drawSleigh(ctx, sleigh, time) {
+  const s = clamp(numOr(sleigh.scale, 1), 0.3, 3);
+  const ahead = sleigh.dir === -1 ? -1 : 1;
+  drawSantaSleigh(ctx, { ...sleigh, body: false }, time);
+  const xa = sleigh.x - ahead * 75 * s;
+  const xb = sleigh.x + ahead * 155 * s;
+  paintThroughMemory(ctx, Math.min(xa, xb), sleigh.y - 125 * s, Math.max(xa, xb), sleigh.y + 100 * s,
+    (target) => drawSantaSleigh(target, { ...sleigh, sparkleTrail: [] }, time));
+}
+
 function drawSnowLadders(ctx, ladders, time) {
   if (!Array.isArray(ladders)) return;
   ctx.save();
@@ -151,23 +233,26 @@ function drawSnowCompanionsLayer(ctx, state, time, { onlyDragged = false, exclud
   const heldTree = state.draggedTreeId !== null && state.draggedTreeId !== undefined
     ? trees.find((t) => t.id === state.draggedTreeId) ?? null : null;
   if (onlyDragged) {
-    if (heldTree) drawChristmasTree(ctx, heldTree, time);
+    if (heldTree) drawTree(ctx, heldTree, time);
     if (heldCompanion) drawSingleSnowCompanion(ctx, heldCompanion, time);
     ctx.restore();
     return;
   }
-  if (state.sleigh) drawSantaSleigh(ctx, state.sleigh, time);
-  for (const t of trees) if (t !== heldTree) drawChristmasTree(ctx, t, time);
-  if (heldTree && !excludeDragged) drawChristmasTree(ctx, heldTree, time);
-  for (const cn of state.cannons ?? []) drawSnowCannon(ctx, cn, time);
-  for (const g of state.gifts ?? []) drawDroppedGift(ctx, g, time);
+  if (state.sleigh) drawSleigh(ctx, state.sleigh, time);
+  for (const t of trees) if (t !== heldTree) drawTree(ctx, t, time);
+  if (heldTree && !excludeDragged) drawTree(ctx, heldTree, time);
+  for (const cn of state.cannons ?? []) boxed(ctx, cn, 45, 45, 45, 10, (t) => drawSnowCannon(t, cn, time));
+  for (const g of state.gifts ?? []) boxed(ctx, g, 22, 22, 30, 22, (t) => drawDroppedGift(t, g, time));
   for (const c of byHeight(companions.filter((c) => c !== heldCompanion))) drawSingleSnowCompanion(ctx, c, time);
   if (heldCompanion && !excludeDragged) drawSingleSnowCompanion(ctx, heldCompanion, time);
-  for (const s of state.sweepers ?? []) drawSnowSweeper(ctx, s, time);
-  for (const p of state.floatingParachutes ?? []) drawFloatingParachute(ctx, p, time);
+  for (const s of state.sweepers ?? []) boxed(ctx, s, 45, 45, 60, 8, (t) => drawSnowSweeper(t, s, time));
+  for (const p of state.floatingParachutes ?? []) {
+    const r = 2.2 * numOr(p.radius, 22) * clamp(numOr(p.scale, 1), 0.1, 3);
+    paintThroughMemory(ctx, p.x - r, p.y - r, p.x + r, p.y + r, (t) => drawFloatingParachute(t, p, time));
+  }
   for (const b of state.miniSnowballs ?? []) drawMiniSnowball(ctx, b);
-  for (const p of state.prizes ?? []) drawMiniPrize(ctx, p, time);
-  for (const p of state.particles ?? []) drawParticle(ctx, p, time);
+  for (const p of state.prizes ?? []) boxed(ctx, p, 24, 24, 24, 24, (t) => drawMiniPrize(t, p, time));
+  for (const p of state.particles ?? []) drawParticleSprite(ctx, p, time);
   ctx.restore();
 }
 

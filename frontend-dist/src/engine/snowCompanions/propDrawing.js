@@ -351,22 +351,87 @@ function drawSnowCannon(ctx, cn, time) {
   ctx.restore();
 }
 
+// Particles and small snowballs are drawn from pictures made once per kind and colour, as the flakes are:
+// up to 180 of them a frame, each a few gradient paths, would otherwise be painted afresh every frame.
+const SPRITE_SIZE = 16;
+const SPRITE_RES = 2;
+const SPRITE_HALF = 28;
+const MAX_SPRITES = 64;
+const sprites = new Map();
+
+function spriteCanvas(ctx, side) {
+  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(side, side);
+  const doc = ctx.canvas && ctx.canvas.ownerDocument;
+  if (!doc) return null;
+  const canvas = doc.createElement('canvas');
+  canvas.width = side;
+  canvas.height = side;
+  return canvas;
+}
+
+function sprite(ctx, key, paint) {
+  let canvas = sprites.get(key);
+  if (canvas !== undefined) return canvas;
+  if (!ctx.canvas && typeof OffscreenCanvas !== 'function') return null;
+  const side = 2 * SPRITE_HALF * SPRITE_RES;
+  canvas = spriteCanvas(ctx, side);
+  const c = canvas && canvas.getContext('2d');
+  if (!c) return null;
+  c.setTransform(SPRITE_RES, 0, 0, SPRITE_RES, SPRITE_HALF * SPRITE_RES, SPRITE_HALF * SPRITE_RES);
+  paint(c);
+  if (sprites.size >= MAX_SPRITES) sprites.clear();
+  sprites.set(key, canvas);
+  return canvas;
+}
+
+function stamp(ctx, image, x, y, k, alpha, rotation = 0) {
+  ctx.save();
+  ctx.globalAlpha *= clamp(alpha, 0, 1);
+  ctx.translate(x, y);
+  if (rotation) ctx.rotate(rotation);
+  const h = SPRITE_HALF * k;
+  ctx.drawImage(image, -h, -h, 2 * h, 2 * h);
+  ctx.restore();
+}
+
+function drawParticleSprite(ctx, p, time) {
+  if (!p || !visible(p.x, p.y, num(p.alpha, 1))) return;
+  const color = particleColor(p);
+  const image = sprite(ctx, `${p.kind}|${color}`, (c) => drawParticle(c, { kind: p.kind, x: 0, y: 0, size: SPRITE_SIZE, alpha: 1, color }, 0));
+  if (!image) {
+    drawParticle(ctx, p, time);
+    return;
+  }
+  const alpha = clamp(num(p.alpha, 1), 0, 1);
+  let k = Math.max(0.5, num(p.size, 5)) / SPRITE_SIZE;
+  if (p.kind === 'smoke') k *= 1 + 0.58 * (1 - alpha);
+  stamp(ctx, image, p.x, p.y, k, alpha, num(p.rotation, 0));
+}
+
 function drawMiniSnowball(ctx, b) {
   if (!b || !visible(b.x, b.y, num(b.alpha, 1))) return;
+  const image = sprite(ctx, 'mini-snowball', (c) => paintMiniSnowball(c, { x: 0, y: 0, r: SPRITE_SIZE / 2, alpha: 1 }));
+  if (!image) {
+    paintMiniSnowball(ctx, b);
+    return;
+  }
   const r = clamp(num(b.r, 4.5), 2, 18);
+  const k = r / (SPRITE_SIZE / 2);
+  const alpha = clamp(num(b.alpha, 1), 0, 1);
   const speed = Math.hypot(num(b.vx, 0), num(b.vy, 0));
-  ctx.save();
-  ctx.globalAlpha *= clamp(num(b.alpha, 1), 0, 1);
   if (speed > 40) {
-    const ux = b.vx / speed;
-    const uy = b.vy / speed;
-    for (let k = 3; k >= 1; k--) {
-      ctx.save();
-      ctx.globalAlpha *= 0.22 * (4 - k) / 3;
-      fillEllipse(ctx, b.x - ux * r * 1.3 * k, b.y - uy * r * 1.3 * k, r * (1 - k * 0.15), r * (1 - k * 0.15), '#ffffff');
-      ctx.restore();
+    for (let g = 3; g >= 1; g--) {
+      const d = r * 1.3 * g;
+      stamp(ctx, image, b.x - (b.vx / speed) * d, b.y - (b.vy / speed) * d, k * (1 - g * 0.15), alpha * 0.22 * (4 - g) / 3);
     }
   }
+  stamp(ctx, image, b.x, b.y, k, alpha);
+}
+
+function paintMiniSnowball(ctx, b) {
+  const r = clamp(num(b.r, 4.5), 2, 18);
+  ctx.save();
+  ctx.globalAlpha *= clamp(num(b.alpha, 1), 0, 1);
   const g = ctx.createRadialGradient(b.x - r * 0.35, b.y - r * 0.35, r * 0.1, b.x, b.y, r);
   g.addColorStop(0, '#ffffff');
   g.addColorStop(1, P.iceLight);
@@ -416,6 +481,14 @@ function traceHeart(ctx, x, y, s) {
 }
 
 const FALLBACK_FIREWORK = ['#ff4545', '#ffd642', '#42e08a', '#73d6ff', '#ff7bd8'];
+const DEFAULT_COLORS = { heart: '#ff6b8b', steam: '#f3f7ff', smoke: '#e6ecf5', sparkle: P.gold };
+
+// A firework without a colour takes one of five by its position.
+function particleColor(p) {
+  if (p.color) return p.color;
+  if (p.kind === 'firework') return FALLBACK_FIREWORK[Math.abs(Math.round(p.x * 0.1 + p.y * 0.07)) % FALLBACK_FIREWORK.length];
+  return DEFAULT_COLORS[p.kind] ?? null;
+}
 
 function drawParticle(ctx, p, time) {
   if (!p || !visible(p.x, p.y, num(p.alpha, 1))) return;
@@ -461,8 +534,7 @@ function drawParticle(ctx, p, time) {
     ctx.stroke();
     fillEllipse(ctx, -s * 0.4, s * 0.36, s * 0.1, s * 0.07, '#ffffff');
   } else if (kind === 'firework') {
-    const idx = Math.abs(Math.round(p.x * 0.1 + p.y * 0.07)) % FALLBACK_FIREWORK.length;
-    const color = p.color || FALLBACK_FIREWORK[idx];
+    const color = particleColor(p);
     glow(ctx, 0, 0, size * 1.6, color, 0.5 + 0.3 * Math.sin(num(time, 0) * 14));
     traceStar(ctx, 0, 0, 4, size, size * 0.28);
     ctx.fillStyle = color;
@@ -639,6 +711,10 @@ function drawSantaSleigh(ctx, sleigh, time) {
     }
     ctx.restore();
   });
+  if (sleigh.body === false) {
+    ctx.restore();
+    return;
+  }
   ctx.translate(sleigh.x, sleigh.y);
   ctx.scale(dir * s, s);
   glow(ctx, 40, -10, 110, 'rgba(255, 220, 120, 0.32)', 1);
@@ -942,6 +1018,6 @@ function drawSnowSweeper(ctx, sw, time) {
 
 export {
   elasticPop, drawGroundShadow, drawRibbonLadder, drawChristmasParachute, drawFloatingParachute, drawSnowCannon,
-  drawMiniSnowball, drawSpiderSilkThread, drawParticle, drawChristmasTree, drawSantaSleigh, drawDroppedGift, drawMiniPrize,
+  drawMiniSnowball, drawSpiderSilkThread, drawParticle, drawParticleSprite, drawChristmasTree, drawSantaSleigh, drawDroppedGift, drawMiniPrize,
   drawSnowSweeper, PLOUGH_STYLES,
 };
