@@ -40,7 +40,7 @@ function createSnowOverlayPage(env = {}) {
   const page = {
     started: false, disposed: false, paused: false, hidden: false,
     rafId: null, lastStamp: 0, acc: 0, dpr: 1, captureRequested: false,
-    pointer: { x: NaN, y: NaN }, lastPageMove: -Infinity, nativeDown: false,
+    pointer: { x: NaN, y: NaN }, lastPageMove: -Infinity, lastPointerMs: -Infinity, nativeDown: false,
     frame: null, scaleX: 1, scaleY: 1,
     companions: normalizeSnowCompanionsConfig({}), activeSpecies: 'cat', soundEnabled: true, soundVolume: 0.7,
     lockClickThrough: false, cleanups: [],
@@ -255,6 +255,13 @@ function createSnowOverlayPage(env = {}) {
   }
 
   const holding = () => manager.isPointerBusy() || sim.dragBallId !== null;
+  // When a pointer event happened, on the page's clock: a busy page may handle a press and its release
+  // long after they came, and a click is judged by when the user made it. Never before the last one.
+  const eventTime = (e) => {
+    const stamp = env.now === undefined && e && finite(e.timeStamp) && e.timeStamp > 0 ? Math.min(now(), e.timeStamp) : now();
+    page.lastPointerMs = Math.max(page.lastPointerMs, stamp);
+    return page.lastPointerMs;
+  };
   const capturePointer = (e) => {
     try {
       canvas.setPointerCapture(e.pointerId);
@@ -268,7 +275,7 @@ function createSnowOverlayPage(env = {}) {
     if (!finite(e.clientX) || !finite(e.clientY)) return;
     page.pointer = { x: e.clientX, y: e.clientY };
     if (holding()) return;
-    const held = manager.beginHold(e.clientX, e.clientY, now());
+    const held = manager.beginHold(e.clientX, e.clientY, eventTime(e));
     if (held && held.handled) {
       play(held.sfxEvents);
       capturePointer(e);
@@ -283,7 +290,7 @@ function createSnowOverlayPage(env = {}) {
     if (page.disposed || page.paused || !finite(e.clientX) || !finite(e.clientY)) return;
     page.lastPageMove = now();
     page.pointer = { x: e.clientX, y: e.clientY };
-    if (manager.isPointerBusy()) play(manager.updatePointer(e.clientX, e.clientY, now())?.sfxEvents);
+    if (manager.isPointerBusy()) play(manager.updatePointer(e.clientX, e.clientY, eventTime(e))?.sfxEvents);
     else if (sim.dragBallId !== null) sim.updateDragBall(e.clientX, e.clientY);
     updateCursor();
   }
@@ -291,7 +298,7 @@ function createSnowOverlayPage(env = {}) {
   function onPointerUp(e) {
     if (page.disposed) return;
     if (e && finite(e.clientX) && finite(e.clientY)) page.pointer = { x: e.clientX, y: e.clientY };
-    if (manager.isPointerBusy()) play(manager.endPointer(page.pointer.x, page.pointer.y, now())?.sfxEvents);
+    if (manager.isPointerBusy()) play(manager.endPointer(page.pointer.x, page.pointer.y, eventTime(e))?.sfxEvents);
     else if (sim.dragBallId !== null) sim.endDragBall();
     updateCursor();
   }
@@ -319,13 +326,13 @@ function createSnowOverlayPage(env = {}) {
     const inCharge = page.nativeDown && now() - page.lastPageMove < PAGE_MOVE_FRESH_MS;
     if (!(holding() && inCharge)) page.pointer = { x, y };
     if (press && !page.lockClickThrough && !holding()) {
-      const held = manager.beginHold(x, y, now());
+      const held = manager.beginHold(x, y, eventTime(null));
       if (held && held.handled) play(held.sfxEvents);
       else sim.beginDragBall(x, y);
     }
     if (manager.isPointerBusy()) {
-      if (!inCharge) play(manager.updatePointer(x, y, now())?.sfxEvents);
-      if (release) play(manager.endPointer(x, y, now())?.sfxEvents);
+      if (!inCharge) play(manager.updatePointer(x, y, eventTime(null))?.sfxEvents);
+      if (release) play(manager.endPointer(x, y, eventTime(null))?.sfxEvents);
     } else if (sim.dragBallId !== null) {
       if (!inCharge) sim.updateDragBall(x, y);
       if (release) sim.endDragBall();

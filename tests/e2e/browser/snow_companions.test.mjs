@@ -172,19 +172,27 @@ test('the page draws ladders over piles, companions over snowballs, clumps over 
   await page.close();
 });
 
+// In the page: `__oneFrog(emit)` puts one frog, resting, in the middle of a taskbar.
+const defineOneFrog = (page) => page.evaluate(() => {
+  window.__oneFrog = (emit) => {
+    emit('snow-surfaces', { monitorKey: 'k', width: 1280, height: 720, paused: false, walls: [],
+      surfaces: [{ id: 'bar', x: 0, y: 690, width: 1280, kind: 'taskbar' }] });
+    emit('snow-config-update', { companions: { preset: 'custom', counts: { frog: 1 } }, soundEnabled: false });
+    const m = window.__pawvellaSnow.manager;
+    const frog = m.companions[0];
+    Object.assign(frog, { x: 640, y: 690, pileId: 'bar', state: 'idle', stateTimer: 100, popScale: 1, popDone: true });
+    return { m, frog, c: m.companionCenter(frog) };
+  };
+});
+
 test('one capture request per change, and none with click-through locked; the hover throw still comes', async () => {
   const { page, errors } = await openSnow();
+  await defineOneFrog(page);
   const result = await page.evaluate(async () => {
     const emit = (name, payload) => window.__shellLog.listeners[name]({ payload });
     const snow = window.__pawvellaSnow;
     const captures = () => window.__shellLog.invoked.filter(([c]) => c === 'set_snow_overlay_capture').map(([, a]) => a.capture);
-    emit('snow-surfaces', { monitorKey: 'k', width: 1280, height: 720, paused: false, walls: [],
-      surfaces: [{ id: 'bar', x: 0, y: 690, width: 1280, kind: 'taskbar' }] });
-    emit('snow-config-update', { companions: { preset: 'custom', counts: { frog: 1 } }, soundEnabled: false });
-    const m = snow.manager;
-    const frog = m.companions[0];
-    Object.assign(frog, { x: 640, y: 690, pileId: 'bar', state: 'idle', stateTimer: 100, popScale: 1, popDone: true });
-    const c = m.companionCenter(frog);
+    const { m, frog, c } = window.__oneFrog(emit);
     emit('snow-cursor', { x: 100, y: 300, down: false });
     emit('snow-cursor', { x: c.x, y: c.y, down: false });
     emit('snow-cursor', { x: c.x + 2, y: c.y, down: false });
@@ -211,6 +219,29 @@ test('one capture request per change, and none with click-through locked; the ho
   assert.equal(result.cursor, 'default');
   assert.deepEqual([result.busy, result.cannons], [false, 0], 'presses and double clicks do nothing');
   assert.equal(result.thrown, 1, 'the frog threw a snowball at the nearby cursor');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a click is judged by when it was made: a release handled late on a busy page still taps', async () => {
+  const { page, errors } = await openSnow();
+  await defineOneFrog(page);
+  const result = await page.evaluate(() => {
+    const emit = (name, payload) => window.__shellLog.listeners[name]({ payload });
+    const { m, frog, c } = window.__oneFrog(emit);
+    const canvas = document.getElementById('snow-canvas');
+    const at = { button: 0, clientX: c.x, clientY: c.y, pointerId: 1 };
+    // Released 40 ms after the press, and handled after a 300 ms frame.
+    canvas.dispatchEvent(new PointerEvent('pointerdown', at));
+    const until = performance.now() + 40;
+    while (performance.now() < until);
+    const up = new PointerEvent('pointerup', at);
+    const busy = performance.now() + 300;
+    while (performance.now() < busy);
+    canvas.dispatchEvent(up);
+    return { tapCount: frog.tapCount, busy: m.isPointerBusy() };
+  });
+  assert.deepEqual(result, { tapCount: 1, busy: false });
   assert.deepEqual(errors, []);
   await page.close();
 });
