@@ -147,3 +147,25 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
     assert.deepEqual(listed.map((k) => k.marketplaceId), ['kb-mint']);
   });
 });
+
+test('a local spend pushed right after a market buy stays owed', { timeout: 300000 }, async (t) => {
+  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode', '--skin-public-key', KEYS.testPublicKeyHex] });
+  t.after(() => server.stop());
+  const c = await startDevice(t, 'c', server.appEnv());
+  await signIn(c, 'market-c@example.com');
+  publish(server, 'kb-thirty', '三十', { price: 30 });
+  const shop = (stars, lifetime, updatedAt) => c.invoke('save_shop_state', { payload: JSON.stringify({ ...c.file('shop_state.json'), stars, lifetimeStars: lifetime, updatedAt }) });
+  assert.equal((await c.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: 1 }) })).error, undefined);
+  await syncNow(c);
+  const bought = await c.invoke('account_acquire_market_keyboard', { skinId: 'kb-thirty' });
+  assert.equal(bought.ok?.balanceStars, 20, JSON.stringify(bought));
+  // The 50 stars the device still shows are spent at once, before any sync brought the charge home.
+  assert.equal((await shop(0, 50, 2)).error, undefined);
+  await syncNow(c);
+  assert.equal((await cloudSummary(server, 'market-c@example.com')).stars, 0, 'the server keeps the overdraft owed');
+  assert.equal(c.file('shop_state.json').stars, 0);
+  assert.equal((await shop(50, 100, 3)).error, undefined);
+  await syncNow(c);
+  assert.equal((await cloudSummary(server, 'market-c@example.com')).stars, 20, '50 earned pay back the 30 owed');
+  assert.equal(c.file('shop_state.json').stars, 20);
+});

@@ -213,6 +213,7 @@ test('typing sends one request after 240 ms of quiet and late answers are droppe
   });
   await waitFor(page, () => document.querySelectorAll('.kb-plaza-item').length === 1);
   await page.clock.runFor(50);
+  await run(page, () => window.__plaza.rerender());
   assert.deepEqual(await texts(page, '.kb-plaza-name'), ['最新']);
   assert.equal(await page.isVisible('#kb-plaza-load-wrap'), false);
   assert.equal(await page.isVisible('#kb-plaza-status'), false);
