@@ -9,8 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
 import { signIn, startDevice } from '../lib/sync-devices.mjs';
-import { clickAt, xdotool } from '../lib/pet-app.mjs';
-import { geometry, waitForWindow } from '../lib/x11.mjs';
+import { clickInWindow } from '../lib/windowClick.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
 const OUT = fileURLToPath(new URL('../../../test-output/leaderboard-accounts/', import.meta.url));
@@ -41,19 +40,7 @@ async function aquariumOf(t, device, email, name, fish) {
   return page;
 }
 
-async function realClick(device, page, selector) {
-  const win = await waitForWindow({ title: '帕维 · 摸鱼水族馆', pid: device.app.pid, timeoutMs: 10000 });
-  await xdotool('windowactivate', '--sync', win).catch(() => xdotool('windowraise', win));
-  const spot = await page.evaluate((s) => {
-    const el = document.querySelector(s);
-    if (!el) return null;
-    const r = el.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: innerWidth, h: innerHeight };
-  }, selector);
-  assert.ok(spot, `${selector} is on the page`);
-  const g = await geometry(win);
-  await clickAt(Math.round(g.x + (spot.x / spot.w) * g.width), Math.round(g.y + (spot.y / spot.h) * g.height));
-}
+const realClick = (device, page, selector) => clickInWindow(page, { title: '帕维 · 摸鱼水族馆', pid: device.app.pid }, selector);
 
 const board = (page) => page.evaluate(() => ({
   open: document.querySelector('.lb-overlay')?.classList.contains('is-open') ?? false,

@@ -4,13 +4,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
 import { KEYS, cloudSummary, launch, signIn, startDevice, syncNow } from '../lib/sync-devices.mjs';
-import { clickAt, xdotool } from '../lib/pet-app.mjs';
-import { geometry, waitForWindow } from '../lib/x11.mjs';
+import { clickInWindow } from '../lib/windowClick.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { buildPackage } from '../../pages/skins/packageBuilder.mjs';
 
@@ -39,22 +38,7 @@ function storedKeyboards(device) {
   return Object.fromEntries(readdirSync(dir).filter((f) => f.endsWith('.pavokb')).map((f) => [f, JSON.parse(readFileSync(join(dir, f), 'utf8'))]));
 }
 
-// A real click on an element of the device's settings window: the window is raised first.
-async function realClick(device, selector) {
-  await device.page.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
-  const win = await waitForWindow({ title: '帕维 · 桌面控制台', pid: device.app.pid, timeoutMs: 10000 });
-  await xdotool('windowactivate', '--sync', win).catch(() => xdotool('windowraise', win));
-  const spot = await device.page.evaluate((s) => {
-    const el = document.querySelector(s);
-    if (!el) return null;
-    el.scrollIntoView({ block: 'center' });
-    const r = el.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: innerWidth, h: innerHeight };
-  }, selector);
-  assert.ok(spot, `${selector} is on the page`);
-  const g = await geometry(win);
-  await clickAt(Math.round(g.x + (spot.x / spot.w) * g.width), Math.round(g.y + (spot.y / spot.h) * g.height));
-}
+const realClick = (device, selector) => clickInWindow(device.page, { title: '帕维 · 桌面控制台', pid: device.app.pid }, selector);
 
 const cloudBlock = (device) => device.page.evaluate(() => ({
   quota: document.getElementById('s-cloud-skins-quota')?.textContent ?? '',
@@ -63,6 +47,7 @@ const cloudBlock = (device) => device.page.evaluate(() => ({
 }));
 
 test('a keyboard of the market, from publishing to two desktops', { timeout: 420000 }, async (t) => {
+  mkdirSync(OUT, { recursive: true });
   const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode', '--skin-public-key', KEYS.testPublicKeyHex] });
   t.after(() => server.stop());
   const a = await startDevice(t, 'a', server.appEnv());
@@ -92,6 +77,7 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
     const listedKb = (await a.invoke('list_custom_keyboards')).ok;
     assert.deepEqual(listedKb.map((k) => [k.marketplaceId, k.name]), [['kb-amber', '琥珀']]);
     writeFileSync(join(OUT, 'console-pinned.png'), await a.page.screenshot());
+    assert.ok(!a.app.stderrLines.some((l) => l.includes('cloud library step is not registered')), 'cloud sync has its library step');
   });
 
   await t.test('B buys it for 20 of its 50 stars', async () => {
