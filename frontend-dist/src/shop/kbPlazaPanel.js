@@ -51,7 +51,7 @@ function buildPanelDom(modal) {
   return el;
 }
 
-// deps: modal (the empty `kb-plaza-modal`), invoke, toast(text), openLink(url, localUrl), productSite,
+// deps: modal (the empty `kb-plaza-modal`), invoke, toast(text), openLink(url, localUrl), productSite() (the site base),
 // getShop(), getEffectiveEquippedKeyboardId(shop), getCustomKeyboards(), reloadCustomKeyboards() (async),
 // equipCustomKeyboard(kb), renderFull(), starSync(source) (async, settles within its own bound) and
 // holdSpending(promise) (the shop's spend buttons wait for it), timers {setTimeout, clearTimeout}.
@@ -361,7 +361,7 @@ function createKbPlazaPanel(deps) {
   modal.addEventListener('click', (e) => { if (e.target === modal) close(); });
   el.tabBrowse.addEventListener('click', () => setTab('browse'));
   el.tabCloud.addEventListener('click', () => setTab('cloud'));
-  el.web.addEventListener('click', () => deps.openLink(`${deps.productSite}/keyboard-gallery`, './keyboard-gallery.html'));
+  el.web.addEventListener('click', () => deps.openLink(`${deps.productSite()}/keyboard-gallery`, './keyboard-gallery.html'));
   el.login.addEventListener('click', () => { invoke('open_settings_window').catch(() => {}); });
   el.cloudSync.addEventListener('click', () => syncCloud(false));
   el.refresh.addEventListener('click', () => fetchFeed(false));
