@@ -7,6 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { listPages, PageSession } from '../lib/cdp.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
 import { KEYS, cloudSummary, launch, signIn, startDevice, syncNow } from '../lib/sync-devices.mjs';
 import { clickInWindow } from '../lib/windowClick.mjs';
@@ -39,6 +40,30 @@ function storedKeyboards(device) {
 }
 
 const realClick = (device, selector) => clickInWindow(device.page, { title: '帕维 · 桌面控制台', pid: device.app.pid }, selector);
+const shopClick = (device, selector) => clickInWindow(device.shop, { title: '帕维 · 装扮商店', pid: device.app.pid }, selector);
+
+// Opens the device's shop window and connects to its page.
+async function openShop(t, device) {
+  assert.equal((await device.invoke('open_shop_window')).error, undefined);
+  device.shop = await waitUntil(async () => {
+    const target = (await listPages(device.port)).find((p) => p.url.startsWith('pawvella://localhost/shop.html'));
+    if (!target) return null;
+    const session = await PageSession.open(target);
+    if (await session.evaluate(() => Boolean(window.pawvellaShop && window.pawvellaShop.ctx.renders.full > 0)).catch(() => false)) return session;
+    session.close();
+    return null;
+  }, { timeoutMs: 40000, intervalMs: 250, what: `the shop of device ${device.name}`, describe: () => device.app.stderrTail() });
+  t.after(() => device.shop.close());
+  await device.shop.evaluate(() => window.pawvellaShop.ready.then(() => true));
+}
+
+const plaza = (device) => device.shop.evaluate(() => ({
+  open: !document.getElementById('kb-plaza-modal').classList.contains('is-hidden'),
+  ctas: Object.fromEntries([...document.querySelectorAll('.kb-plaza-item')].map((c) => [c.dataset.kbId, c.querySelector('.kb-plaza-cta').textContent])),
+  rows: [...document.querySelectorAll('.kb-plaza-cloud-row')].map((r) => r.textContent),
+  toast: document.getElementById('shop-toast')?.textContent ?? '',
+  worn: window.pawvellaShop.ctx.state.shop.equippedKeyboardId ?? null,
+}));
 
 const cloudBlock = (device) => device.page.evaluate(() => ({
   quota: document.getElementById('s-cloud-skins-quota')?.textContent ?? '',
@@ -57,47 +82,52 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
   publish(server, 'kb-amber', '琥珀', { price: 20, author: 'market-a@example.com' });
   publish(server, 'kb-mint', '薄荷', { price: 0 });
 
-  await t.test('the author pins the work from the console with real clicks', async () => {
-    await a.page.evaluate(() => window.__PAWVELLA_SHELL__.emit('open-custom-skins-sheet').then(() => true));
-    await waitUntil(() => a.page.evaluate(() => !document.getElementById('s-skins-modal').classList.contains('is-hidden')), { timeoutMs: 10000, what: 'the skin sheet' });
-    const listed = await waitUntil(async () => {
-      const block = await cloudBlock(a);
-      return block.cards.length === 1 ? block : null;
-    }, { timeoutMs: 20000, intervalMs: 200, what: 'the cloud block listing the work', describe: () => a.app.stderrTail() });
-    assert.match(listed.cards[0], /琥珀v1仅存云端装到桌面/);
-    assert.match(listed.quota, /^猫皮 0\/\d+ · 键盘 0\/5$/);
-    await realClick(a, '#s-cloud-skins-list .mini-pill');
-    const pinned = await waitUntil(async () => {
-      const block = await cloudBlock(a);
-      return /已装在桌面/.test(block.cards[0] ?? '') ? block : null;
-    }, { timeoutMs: 20000, intervalMs: 200, what: 'the work pinned', describe: () => a.app.stderrTail() });
-    assert.equal(pinned.line, '已同步安装键盘「琥珀」到桌面');
-    const files = Object.values(storedKeyboards(a));
-    assert.equal(files.length, 1);
-    const listedKb = (await a.invoke('list_custom_keyboards')).ok;
-    assert.deepEqual(listedKb.map((k) => [k.marketplaceId, k.name]), [['kb-amber', '琥珀']]);
-    writeFileSync(join(OUT, 'console-pinned.png'), await a.page.screenshot());
+  await t.test('the author pins the work from the plaza\'s cloud tab and wears it', async () => {
+    await openShop(t, a);
+    await shopClick(a, '[data-open-kb-plaza]');
+    await waitUntil(async () => (await plaza(a)).ctas['kb-amber'] === '装到桌面', { timeoutMs: 20000, intervalMs: 200, what: 'the work in A\'s feed', describe: () => a.app.stderrTail() });
+    await shopClick(a, '#kb-plaza-tab-cloud');
+    await waitUntil(async () => /琥珀v1 · 仅存云端装到桌面/.test((await plaza(a)).rows[0] ?? ''), { timeoutMs: 20000, intervalMs: 200, what: 'A\'s cloud tab' });
+    assert.equal(await a.shop.evaluate(() => document.getElementById('kb-plaza-slot-badge').textContent), '0/5');
+    await shopClick(a, '.kb-plaza-cloud-row .kb-action-pill:last-child');
+    const worn = await waitUntil(async () => {
+      const p = await plaza(a);
+      return p.toast === '已装到桌面并装备「琥珀」' ? p : null;
+    }, { timeoutMs: 30000, intervalMs: 200, what: 'the work pinned and worn', describe: () => a.app.stderrTail() });
+    assert.match(worn.rows[0], /琥珀v1 · 已装在桌面使用中移出本地/);
+    assert.equal(worn.worn, 'custom_kb:local-kb-amber');
+    await waitUntil(() => a.file('shop_state.json').equippedKeyboardId === 'custom_kb:local-kb-amber', { timeoutMs: 30000, intervalMs: 250, what: 'the pet window keeping the keyboard on' });
+    assert.deepEqual((await a.invoke('list_custom_keyboards')).ok.map((k) => [k.marketplaceId, k.name]), [['kb-amber', '琥珀']]);
     assert.ok(!a.app.stderrLines.some((l) => l.includes('cloud library step is not registered')), 'cloud sync has its library step');
+    writeFileSync(join(OUT, 'plaza-cloud-a.png'), await a.shop.screenshot());
   });
 
-  await t.test('B buys it for 20 of its 50 stars', async () => {
+  await t.test('B buys it with two clicks for 20 of its 50 stars', async () => {
     assert.equal((await b.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: 1 }) })).error, undefined);
     await syncNow(b);
-    const bought = await b.invoke('account_acquire_market_keyboard', { skinId: 'kb-amber' });
-    assert.ok(bought.ok, JSON.stringify(bought));
-    assert.equal(bought.ok.priceStars, 20);
-    assert.equal(bought.ok.balanceStars, 30);
-    assert.equal(bought.ok.pinnedDesktop, true);
-    assert.equal(bought.ok.message, '已消耗 ✦ 20 兑换并安装到本地键盘！');
+    await openShop(t, b);
+    await shopClick(b, '[data-open-kb-plaza]');
+    await waitUntil(async () => (await plaza(b)).ctas['kb-amber'] === '✦ 20 兑换', { timeoutMs: 20000, intervalMs: 200, what: 'the work in B\'s feed', describe: () => b.app.stderrTail() });
+    writeFileSync(join(OUT, 'plaza-browse-b.png'), await b.shop.screenshot());
+    const cta = '.kb-plaza-item[data-kb-id="kb-amber"] .kb-plaza-cta';
+    await shopClick(b, cta);
+    assert.equal((await plaza(b)).ctas['kb-amber'], '确认消耗 ✦ 20');
+    await shopClick(b, cta);
+    await waitUntil(async () => (await plaza(b)).toast === '已消耗 ✦ 20 兑换并装备「琥珀」！', { timeoutMs: 30000, intervalMs: 200, what: 'the buy', describe: () => b.app.stderrTail() });
     const [stored] = Object.values(storedKeyboards(b));
     const published = JSON.parse(keyboardPackage('kb-amber', '琥珀'));
     assert.ok(stored, 'the keyboard is in the store');
     assert.deepEqual([stored.payloadB64, stored.sigB64], [published.payloadB64, published.sigB64], 'stored as served');
-    assert.equal((await b.invoke('list_custom_keyboards')).ok[0]?.marketplaceId, 'kb-amber');
+    assert.equal((await plaza(b)).worn, 'custom_kb:local-kb-amber');
     assert.equal((await cloudSummary(server, 'market-b@example.com')).stars, 30, '/v1/auth/me');
-    assert.equal(b.file('shop_state.json').stars, 50, 'the buy leaves the local count to the next sync');
-    await syncNow(b);
-    assert.equal(b.file('shop_state.json').stars, 30);
+    // The star sync after the buy brings the charge home.
+    await waitUntil(() => b.file('shop_state.json').stars === 30, { timeoutMs: 30000, intervalMs: 250, what: 'B\'s shop state at 30', describe: () => JSON.stringify(b.file('shop_state.json')) });
+    await waitUntil(() => b.file('shop_state.json').equippedKeyboardId === 'custom_kb:local-kb-amber', { timeoutMs: 30000, intervalMs: 250, what: 'B wearing it' });
+    writeFileSync(join(OUT, 'plaza-bought-b.png'), await b.shop.screenshot());
+    const pet = await PageSession.open((await listPages(b.port)).find((p) => p.url.startsWith('pawvella://localhost/desktop.html')));
+    t.after(() => pet.close());
+    await new Promise((r) => setTimeout(r, 1500));
+    writeFileSync(join(OUT, 'pet-b.png'), await pet.screenshot());
   });
 
   await t.test('bought again later it is already owned and costs nothing', async () => {
