@@ -23,12 +23,13 @@ function keyboardPackage(id, name, version = 1) {
 }
 
 // Runs the operator's publish-work on the server's database.
-function publish(server, id, name, { price = 0, author } = {}) {
+function publish(server, id, name, { price = 0, author, cover } = {}) {
   const file = join(server.dir, `${id}.pavokb`);
   writeFileSync(file, keyboardPackage(id, name));
   const args = ['publish-work', '--database', join(server.dir, 'server.db'), '--kind', 'keyboard', '--id', id, '--package', file,
     '--price', String(price), '--skin-public-key', KEYS.testPublicKeyHex];
   if (author) args.push('--author', author);
+  if (cover) args.push('--cover', cover);
   execFileSync(SERVER_BIN, args, { stdio: 'pipe', timeout: 20000 });
 }
 
@@ -79,7 +80,7 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
   const b = await startDevice(t, 'b', server.appEnv());
   await signIn(a, 'market-a@example.com');
   await signIn(b, 'market-b@example.com');
-  publish(server, 'kb-amber', '琥珀', { price: 20, author: 'market-a@example.com' });
+  publish(server, 'kb-amber', '琥珀', { price: 20, author: 'market-a@example.com', cover: '/covers/amber.png' });
   publish(server, 'kb-mint', '薄荷', { price: 0 });
 
   await t.test('the author pins the work from the plaza\'s cloud tab and wears it', async () => {
@@ -108,6 +109,9 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
     await openShop(t, b);
     await shopClick(b, '[data-open-kb-plaza]');
     await waitUntil(async () => (await plaza(b)).ctas['kb-amber'] === '✦ 20 兑换', { timeoutMs: 20000, intervalMs: 200, what: 'the work in B\'s feed', describe: () => b.app.stderrTail() });
+    // The cover is an API-base path on loopback, outside the pages' image hosts: the keyboard icon stands in.
+    await waitUntil(() => b.shop.evaluate(() => Boolean(document.querySelector('.kb-plaza-item[data-kb-id="kb-amber"] .kb-plaza-cover-fallback'))
+      && !document.querySelector('.kb-plaza-item[data-kb-id="kb-amber"] img')), { timeoutMs: 10000, intervalMs: 200, what: 'the cover replaced by the icon' });
     writeFileSync(join(OUT, 'plaza-browse-b.png'), await b.shop.screenshot());
     const cta = '.kb-plaza-item[data-kb-id="kb-amber"] .kb-plaza-cta';
     await shopClick(b, cta);
