@@ -217,11 +217,25 @@ test('snow companions in the real app', { timeout: 300000 }, async (t) => {
 
   await t.test('a double click fires a cannon', async () => {
     await sleep(2500);  // no third tap carried over
-    const { v, c } = await settleOn((o) => o.state === 'idle');
-    assert.equal(v.cannons, 0);
+    const { c } = await settleOn((o) => o.state === 'idle');
+    // The companions whose cannon was on screen, frame by frame (they fire some of their own too).
+    await snow.evaluate(() => {
+      const { manager: m } = window.__pawvellaSnow;
+      const gunners = new Set();
+      window.__gunners = gunners;
+      const watch = () => {
+        for (const cn of m.cannons) gunners.add(cn.companionId);
+        window.__watch = requestAnimationFrame(watch);
+      };
+      watch();
+    });
+    const before = await snow.evaluate((id) => window.__gunners.has(id), c.id);
+    assert.equal(before, false);
     await hoverOn(c.id);
     await xdotool('click', '--repeat', 2, '--delay', 90, 1);
-    assert.ok((await viewWhen((now) => now.cannons > 0, 'a cannon')).cannons >= 1);
+    await waitUntil(() => snow.evaluate((id) => window.__gunners.has(id), c.id), { timeoutMs: 10000, what: `a cannon by companion ${c.id}`,
+      describe: async () => JSON.stringify(await view()) });
+    await snow.evaluate(() => cancelAnimationFrame(window.__watch));
     await sleep(900);
     await screenshotWindow(overlay, join(OUT, 'snow-companions-cannon.png'));
     await xdotool('mousemove', 5, 5);
