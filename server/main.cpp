@@ -133,6 +133,9 @@ int main(int argc, char** argv) {
   // Large request bodies are mapped on their own and unmapped when freed, whichever thread frees them;
   // glibc would otherwise raise this threshold after the first one and keep later ones in its arenas.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // One allocator arena per worker thread would keep what each large request left behind; a few shared
+  // ones, trimmed after large requests, give it back.
+  mallopt(M_ARENA_MAX, 4);
   // Every connection is a descriptor: the soft limit goes as high as the hard one allows.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

@@ -100,7 +100,9 @@ TEST(Bodies, LargeBodiesBeyondTheConcurrentLimitWaitUnreadForASlot) {
   ASSERT_GT(large.size(), 64u * 1024);
   // One large body is being read (slowly) and holds the room.
   RawTls holder(server, from_address("127.0.2.1"));
-  ASSERT_TRUE(holder.send(request_head("POST", "/v1/sync/push", "Content-Length: 1190000\r\n") + "{"));
+  ASSERT_TRUE(holder.send(
+      request_head("POST", "/v1/sync/push", "Authorization: Bearer " + token + "\r\nContent-Length: 1190000\r\n") +
+      "{"));
   std::this_thread::sleep_for(200ms);
   // A second one is taken up to its head and waits; its body is read only once there is room.
   RawTls waiter(server, from_address("127.0.2.2"));
@@ -116,6 +118,51 @@ TEST(Bodies, LargeBodiesBeyondTheConcurrentLimitWaitUnreadForASlot) {
   EXPECT_EQ(holder.read_all(5s).rfind("HTTP/1.1 408 ", 0), 0u);
   const std::string reply = waiter.read_reply(5s);
   EXPECT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << reply.substr(0, 200);
+}
+
+// Anonymous clients announcing the largest push hold none of the memory for large bodies: a route that
+// needs a session checks it from the head and refuses them unread, so signed-in large pushes go on.
+TEST(Bodies, AnonymousLargeBodiesAreRefusedUnreadAndHoldNothing) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0"});
+  const std::string token = sign_in(server, "held@example.com");
+  std::atomic<bool> stop{false};
+  std::atomic<int> refused_unread{0};
+  std::vector<std::thread> announcers;
+  for (int n = 0; n < 12; ++n) {
+    announcers.emplace_back([&, n] {
+      while (!stop) {
+        RawTls c(server, from_address("127.0.5." + std::to_string(n + 1)));
+        if (!c.send(request_head("POST", "/v1/sync/push", "Content-Length: 8388608\r\n"))) continue;
+        // A byte now and then: a slow sender, well inside every deadline.
+        std::string reply;
+        while (!stop && reply.empty() && c.send("[")) reply = c.read_reply(100ms);
+        if (reply.rfind("HTTP/1.1 401 ", 0) == 0) ++refused_unread;
+      }
+    });
+  }
+  std::this_thread::sleep_for(500ms);
+  Json ids = Json::array();
+  for (int i = 0; i < 10000; ++i) ids.push_back("large-push-id-" + std::to_string(i) + "-pad-pad-pad-pad");
+  std::vector<std::thread> pushes;
+  std::atomic<int> in_time{0};
+  for (int i = 0; i < 4; ++i) {
+    pushes.emplace_back([&, i] {
+      const std::string body = push_body(1, "big-" + std::to_string(i), shop_of(1, 1, 1, ids), 0, 0, 0).dump();
+      EXPECT_GT(body.size(), 325u * 1024);
+      const auto started = std::chrono::steady_clock::now();
+      const HttpReply r = server.send("POST", "/v1/sync/push", body, token);
+      const auto took = std::chrono::steady_clock::now() - started;
+      EXPECT_EQ(r.status, 200) << r.raw.substr(0, 200);
+      EXPECT_LT(took, 3500ms) << "push " << i;
+      in_time += r.status == 200 && took < 3500ms;
+    });
+  }
+  for (auto& t : pushes) t.join();
+  stop = true;
+  for (auto& t : announcers) t.join();
+  EXPECT_EQ(in_time.load(), 4);
+  EXPECT_GT(refused_unread.load(), 0) << "the announcers were never refused";
 }
 
 // A skin upload may be larger than the memory set aside for large bodies: it is taken when it is alone,
@@ -193,17 +240,22 @@ class HostileSync : public ::testing::Test {
   void start(std::vector<std::string> args) {
     args.insert(args.end(), {"--code-cooldown", "0"});
     server_ = std::make_unique<ServerProcess>(dir_.path(), args);
-    token_ = sign_in(*server_, "host@example.com");
+    devices_ = std::make_unique<DeviceTokens>(*server_, "host@example.com");
+    token_ = (*devices_)(1);
     ASSERT_FALSE(token_.empty());
   }
-  HttpReply push(const Json& body) { return server_->send_json("POST", "/v1/sync/push", body, token_); }
+  // On the session of the device the body names.
+  HttpReply push(const Json& body) {
+    return server_->send_json("POST", "/v1/sync/push", body, devices_->for_body(body));
+  }
   Json stored_ids() {
-    const HttpReply r = push(push_body(9, "peek-" + std::to_string(++peeks_), shop_of(0, 0, 0), 0, 0, 0));
+    const HttpReply r = push(push_body(1, "peek-" + std::to_string(++peeks_), shop_of(0, 0, 0), 0, 0, 0));
     return r.body["snapshot"]["shop"]["unlockedIds"];
   }
 
   TempDir dir_;
   std::unique_ptr<ServerProcess> server_;
+  std::unique_ptr<DeviceTokens> devices_;
   std::string token_;
   int peeks_ = 0;
 };
