@@ -12,6 +12,7 @@
 //   - 12 anonymous clients announcing 8 MiB pushes and trickling them (here the figure is a signed-in
 //     325 KiB push against the same push unloaded; goal: within 3.5 s).
 // Then the memory after 260 pushes of 0.9 MiB one after another, against 2 x idle + 64 MiB.
+// An argument runs only the cases whose names contain it ("flood", "never reading", ...).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -55,23 +56,37 @@ double percentile(std::vector<double> values, double p) {
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// /me latencies in milliseconds on one kept-alive connection; empty when a request failed.
+// /me latencies in milliseconds on a kept-alive connection; empty when a request failed. A connection the
+// server ended between two requests (an idle one is cut first under pressure) is opened again once, as the
+// app's client does, and the time that took counts.
 std::vector<double> me_latencies(const ServerProcess& server, const std::string& token, int samples = kSamples) {
-  httplib::SSLClient http("127.0.0.1", server.port());
-  keep_alive_to(http, server);
-  http.set_interface("127.0.1.1");
+  const auto client = [&] {
+    auto http = std::make_unique<httplib::SSLClient>("127.0.0.1", server.port());
+    keep_alive_to(*http, server);
+    http->set_interface("127.0.1.1");
+    return http;
+  };
+  auto http = client();
   const httplib::Headers headers{{"Authorization", "Bearer " + token}};
   std::vector<double> out;
+  int reopened = 0;
   for (int i = 0; i < samples; ++i) {
     const auto started = Clock::now();
-    const auto result = http.Get("/v1/auth/me", headers);
+    auto result = http->Get("/v1/auth/me", headers);
+    if (!result) {
+      ++reopened;
+      http = client();
+      result = http->Get("/v1/auth/me", headers);
+    }
     if (!result || result->status != 200) {
-      std::fprintf(stderr, "/me failed (%d)\n", result ? result->status : 0);
+      std::fprintf(stderr, "/me failed (%d: %s)\n", result ? result->status : 0,
+                   result ? "" : httplib::to_string(result.error()).c_str());
       return {};
     }
     out.push_back(ms_since(started));
     std::this_thread::sleep_for(kPace);
   }
+  if (reopened > 0) std::fprintf(stderr, "/me: connection opened again %d times\n", reopened);
   return out;
 }
 
@@ -188,7 +203,9 @@ std::vector<double> push_times(const ServerProcess& server, const std::string& t
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  const auto wanted = [&](const std::string& name) { return name.find(only) != std::string::npos; };
   TempDir dir;
   TempDir upstream_dir;
   const TestCertificate upstream_cert = make_test_certificate(upstream_dir.path());
@@ -215,9 +232,11 @@ int main() {
   const long idle_kib = server.rss_kib();
   std::printf("signed-in /me on loopback over HTTPS, one request every 2 ms, %d samples per case\n", kSamples);
 
-  report("64 slow connections", me_latencies(server, token),
-         under(64, [&](int n, const std::atomic<bool>& stop) { slow_client(server, n, stop); },
-               [&] { return me_latencies(server, token); }));
+  if (wanted("64 slow connections")) {
+    report("64 slow connections", me_latencies(server, token),
+           under(64, [&](int n, const std::atomic<bool>& stop) { slow_client(server, n, stop); },
+                 [&] { return me_latencies(server, token); }));
+  }
 
   // Half the attackers send a flood of tiny values, refused as soon as their count shows; the other half
   // one long text, which must be read whole and parsed.
@@ -226,7 +245,7 @@ int main() {
   tiny += "{}]}";
   std::string text = R"({"device_hash":")" + device(2) + R"(","sync_nonce":"t","shop":")";
   text += std::string(kBodyLimit - text.size() - 2, 'a') + "\"}";
-  {
+  if (wanted("16 hostile 8 MiB bodies")) {
     const auto base = me_latencies(server, token);
     server.reset_peak();
     const auto loaded = under(16, [&](int n, const std::atomic<bool>& stop) {
@@ -239,6 +258,7 @@ int main() {
 
   for (const int clients : {32, 200}) {
     const std::string name = "password sign-in flood (" + std::to_string(clients) + ")";
+    if (!wanted(name)) continue;
     report(name.c_str(), me_latencies(server, token),
            under(clients, [&](int n, const std::atomic<bool>& stop) { login_flood(server, n, stop); },
                  [&] { return me_latencies(server, token); }));
@@ -252,7 +272,7 @@ int main() {
       return 1;
     }
   }
-  {
+  if (wanted("64 small pushes on a 3.8 MiB record")) {
     const auto base = me_latencies(server, token);
     server.reset_peak();
     const auto loaded = under(64, [&](int n, const std::atomic<bool>& stop) {
@@ -265,7 +285,7 @@ int main() {
     report_memory("  peak memory", idle_kib, server.peak_kib(), 2.0 * static_cast<double>(idle_kib) / 1024 + kSlackMib);
   }
 
-  {
+  if (wanted("448 clients never reading 4 MiB")) {
     Json upload = push_body(1, "prefs", nullptr, 0, 0, 0);
     upload.erase("shop");
     upload.update({{"force_preferences", true}, {"sync_settings", true}, {"settings", {{"big", std::string(4000000, 's')}}}});
@@ -290,18 +310,20 @@ int main() {
     report_memory("  peak memory", idle_kib, server.peak_kib(), 2.0 * static_cast<double>(idle_kib) / 1024 + kSlackMib);
   }
 
-  report("128 weather askers, 4.5 s upstream", me_latencies(server, token),
-         under(128, [&](int n, const std::atomic<bool>& stop) {
-           httplib::SSLClient http("127.0.0.1", server.port());
-           keep_alive_to(http, server);
-           http.set_interface(source(10, n / 16));
-           http.set_read_timeout(6);
-           for (int i = 0; i < 3 && !stop; ++i) {
-             (void)http.Get(("/v1/weather?city=nowhere-" + std::to_string(n) + "-" + std::to_string(i)).c_str());
-           }
-         }, [&] { return me_latencies(server, token); }));
+  if (wanted("128 weather askers, 4.5 s upstream")) {
+    report("128 weather askers, 4.5 s upstream", me_latencies(server, token),
+           under(128, [&](int n, const std::atomic<bool>& stop) {
+             httplib::SSLClient http("127.0.0.1", server.port());
+             keep_alive_to(http, server);
+             http.set_interface(source(10, n / 16));
+             http.set_read_timeout(6);
+             for (int i = 0; i < 3 && !stop; ++i) {
+               (void)http.Get(("/v1/weather?city=nowhere-" + std::to_string(n) + "-" + std::to_string(i)).c_str());
+             }
+           }, [&] { return me_latencies(server, token); }));
+  }
 
-  {
+  if (wanted("325 KiB push, 12 anonymous 8 MiB")) {
     const Json body = push_body(2, "", shop_of(1, 1, 1, ids_from(0, 7700)), 0, 0, 0);
     const auto base = push_times(server, token, body, 20, "a-base-");
     const auto loaded = under(12, [&](int n, const std::atomic<bool>& stop) {
@@ -312,7 +334,7 @@ int main() {
                 !loaded.empty() && percentile(loaded, 1.0) <= 3500 ? "(within 3.5 s)" : "(OVER GOAL)");
   }
 
-  {
+  if (wanted("260 pushes of 0.9 MiB in a row")) {
     const Json body = push_body(1, "", shop_of(1, 1, 1, ids_from(0, 21000)), 0, 0, 0);
     httplib::SSLClient http("127.0.0.1", server.port());
     keep_alive_to(http, server);

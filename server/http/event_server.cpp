@@ -797,8 +797,11 @@ void EventServer::Loop::dispatch(Connection& c) {
   });
   std::string().swap(c.body);
   if (!posted) {
+    // The connection ends with the refusal: a client that asks again at once pays for a new handshake,
+    // which the accepting loop does and the per-address rate bounds, so a flood of refused requests does
+    // not take the loops that serve established connections.
     HttpResponse busy{429, server_.error_reply_(429), lane->expected_wait_seconds()};
-    answer(c, std::move(busy), !c.head.keep_alive);
+    answer(c, std::move(busy), true);
   }
 }
 
