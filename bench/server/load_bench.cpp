@@ -57,8 +57,8 @@ double percentile(std::vector<double> values, double p) {
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 // /me latencies in milliseconds on a kept-alive connection; empty when a request failed. A connection the
-// server ended between two requests (an idle one is cut first under pressure) is opened again once, as the
-// app's client does, and the time that took counts.
+// server ended (an idle one is cut first under pressure) is opened again, as the app's client does, and
+// the time that took counts.
 std::vector<double> me_latencies(const ServerProcess& server, const std::string& token, int samples = kSamples) {
   const auto client = [&] {
     auto http = std::make_unique<httplib::SSLClient>("127.0.0.1", server.port());
@@ -73,7 +73,8 @@ std::vector<double> me_latencies(const ServerProcess& server, const std::string&
   for (int i = 0; i < samples; ++i) {
     const auto started = Clock::now();
     auto result = http->Get("/v1/auth/me", headers);
-    if (!result) {
+    // The app's client makes up to four attempts, each on a new connection when the last one ended.
+    for (int attempt = 1; attempt < 4 && !result; ++attempt) {
       ++reopened;
       http = client();
       result = http->Get("/v1/auth/me", headers);
@@ -305,7 +306,10 @@ int main(int argc, char** argv) {
         if (i % 25 == 24) std::this_thread::sleep_for(500ms);
       }
       while (!stop) std::this_thread::sleep_for(50ms);
-    }, [&] { return me_latencies(server, token); });
+    }, [&] {
+      std::this_thread::sleep_for(3s);  // all of them asked and their replies made
+      return me_latencies(server, token);
+    });
     report("448 clients never reading 4 MiB", base, loaded);
     report_memory("  peak memory", idle_kib, server.peak_kib(), 2.0 * static_cast<double>(idle_kib) / 1024 + kSlackMib);
   }

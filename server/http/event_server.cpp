@@ -46,6 +46,9 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 // While requests wait for work memory, a reply holding some of it is cut once its client has taken nothing
 // of it for this long.
 constexpr auto kHolderUnread = std::chrono::seconds(1);
+// A full table takes a newcomer in place of the reply whose client has taken nothing of it for longest,
+// once that is this long.
+constexpr auto kFullTableUnread = std::chrono::milliseconds(500);
 
 const char* reason(int status) {
   switch (status) {
@@ -533,7 +536,7 @@ bool EventServer::Loop::make_room(Clock::time_point now) {
   uint64_t victim = 0;
   Clock::time_point oldest = now;
   for (const auto& [id, c] : connections_) {
-    if (stalled_writer(*c, now) && c->wrote_at <= oldest) {
+    if (c->phase == Connection::Phase::kWriting && now - c->wrote_at >= kFullTableUnread && c->wrote_at <= oldest) {
       oldest = c->wrote_at;
       victim = id;
     }
