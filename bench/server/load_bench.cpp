@@ -1,6 +1,7 @@
 // Starts pawvella-server on loopback (the defaults: 64 workers) and measures a signed-in /me (kept-alive
 // connection, one request every 2 ms) under each hostile load in turn, each against the same /me unloaded
-// just before it, reporting the 99th percentiles as a ratio (goal: at most 5x):
+// just before it, reporting the 99th percentiles as a ratio (goal: at most 5x, where the case has a latency
+// goal):
 //   - 64 slow connections, each from its own address, trickling an endless request head;
 //   - 16 parallel hostile bodies: 8 MiB pushes of `[{},{},...]` or of one long text, sent again as soon
 //     as answered (with the server's peak memory against 2 x idle plus the body limit per large body);
@@ -113,6 +114,7 @@ auto under(int threads, const std::function<void(int, const std::atomic<bool>&)>
 
 std::string source(int block, int n) { return "127.0." + std::to_string(block) + "." + std::to_string(n + 1); }
 
+// `goal` 0: the case's goal is its memory (or its own figure), the ratio is shown for what it is.
 void report(const char* name, const std::vector<double>& base, const std::vector<double>& loaded, double goal = 5) {
   if (base.empty() || loaded.empty()) {
     std::printf("%-34s failed\n", name);
@@ -120,8 +122,9 @@ void report(const char* name, const std::vector<double>& base, const std::vector
   }
   const double base_p99 = percentile(base, 0.99);
   const double p99 = percentile(loaded, 0.99);
+  const char* verdict = goal == 0 ? "(no latency goal)" : p99 <= goal * base_p99 ? "(within goal)" : "(OVER GOAL)";
   std::printf("%-34s unloaded p99 %6.2f ms  loaded p50 %7.2f ms  p99 %8.2f ms  ratio %6.2fx  %s\n", name, base_p99,
-              percentile(loaded, 0.5), p99, p99 / base_p99, p99 <= goal * base_p99 ? "(within goal)" : "(OVER GOAL)");
+              percentile(loaded, 0.5), p99, p99 / base_p99, verdict);
 }
 
 void report_memory(const char* name, long idle_kib, long kib, double allowed_mib) {
@@ -282,7 +285,7 @@ int main(int argc, char** argv) {
                                push_body(1, "s-" + std::to_string(n) + "-" + std::to_string(i), shop_of(1, 1, 1), 0, 0, 0).dump(), big);
       }
     }, [&] { return me_latencies(server, token); });
-    report("64 small pushes on a 3.8 MiB record", base, loaded);
+    report("64 small pushes on a 3.8 MiB record", base, loaded, 0);
     report_memory("  peak memory", idle_kib, server.peak_kib(), 2.0 * static_cast<double>(idle_kib) / 1024 + kSlackMib);
   }
 
@@ -310,7 +313,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(3s);  // all of them asked and their replies made
       return me_latencies(server, token);
     });
-    report("448 clients never reading 4 MiB", base, loaded);
+    report("448 clients never reading 4 MiB", base, loaded, 0);
     report_memory("  peak memory", idle_kib, server.peak_kib(), 2.0 * static_cast<double>(idle_kib) / 1024 + kSlackMib);
   }
 

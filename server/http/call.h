@@ -15,6 +15,7 @@
 #include "http/memory_budget.h"
 #include "mailer.h"
 #include "store/store.h"
+#include "sync/record_sizes.h"
 
 namespace pawvella::server {
 
@@ -40,6 +41,7 @@ struct ServerContext {
       std::make_unique<std::counting_semaphore<kConcurrentHashes>>(kConcurrentHashes);
   // What requests that read large stored records may take at once (made by the server from the configuration).
   std::unique_ptr<MemoryBudget> work_memory;
+  std::unique_ptr<RecordSizes> record_sizes = std::make_unique<RecordSizes>();
 };
 
 struct Call {

@@ -16,6 +16,16 @@ constexpr uint64_t kPushCost = 12;
 // A pull: the backups as read and the reply made of them.
 constexpr uint64_t kPullCost = 4;
 
+// The account's record sizes as last seen here, else as the store has them; none on a storage failure.
+std::optional<RecordSize> stored_size(Call& call, const std::string& account_id) {
+  if (auto known = call.ctx.record_sizes->find(account_id)) return known;
+  const auto summary = call.ctx.store->sync_summary(account_id);
+  if (!summary) return std::nullopt;
+  const RecordSize size{summary->record_bytes, summary->backup_bytes};
+  call.ctx.record_sizes->keep(account_id, size);
+  return size;
+}
+
 Reply push_route(Call& call) {
   const Json& body = call.body;
   const auto hash = string_field(body, "device_hash");
@@ -52,9 +62,9 @@ Reply push_route(Call& call) {
   const ServerConfig& c = call.ctx.config;
   const PushRules rules{c.record_limit, c.stars_per_day, c.keystrokes_per_day, c.push_credit_days};
   const std::string& account = call.session->account_id;
-  const auto summary = call.ctx.store->sync_summary(account);
-  if (!summary) return refuse(500, kServerFault);
-  auto memory = take_work_memory(call, summary->record_bytes + summary->backup_bytes, kPushCost);
+  const auto size = stored_size(call, account);
+  if (!size) return refuse(500, kServerFault);
+  auto memory = take_work_memory(call, size->records + size->backups, kPushCost);
   if (auto* busy = std::get_if<Reply>(&memory)) return std::move(*busy);
   std::optional<PushRefusal> refusal;
   const auto outcome = call.ctx.store->sync_transaction(
@@ -75,15 +85,17 @@ Reply push_route(Call& call) {
   }
   // A repeated nonce is answered from the record as it stands, in the shape of the first reply. A push that
   // took its shop wrote the shop's text with the totals it replies with.
+  call.ctx.record_sizes->keep(account, RecordSize{progress_bytes(outcome->record.progress),
+                                                  backup_bytes(outcome->record.prefs)});
   const bool shop_current = !outcome->replayed && request.body.contains("shop") && !request.body["shop"].is_null();
   std::string text = push_reply_text(outcome->record, outcome->kept, shop_current);
   return text_reply(200, std::move(text), std::move(std::get<WorkTicket>(memory)));
 }
 
 Reply pull_route(Call& call) {
-  const auto summary = call.ctx.store->sync_summary(call.session->account_id);
-  if (!summary) return refuse(500, kServerFault);
-  auto memory = take_work_memory(call, summary->backup_bytes, kPullCost);
+  const auto size = stored_size(call, call.session->account_id);
+  if (!size) return refuse(500, kServerFault);
+  auto memory = take_work_memory(call, size->backups, kPullCost);
   if (auto* busy = std::get_if<Reply>(&memory)) return std::move(*busy);
   const auto prefs = call.ctx.store->pref_backup(call.session->account_id);
   if (!prefs) return refuse(500, kServerFault);
