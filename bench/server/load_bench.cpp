@@ -32,6 +32,7 @@
 #include "api_helpers.h"
 #include "loopback_https_server.h"
 #include "raw_tls.h"
+#include "weather_askers.h"
 
 namespace {
 
@@ -214,13 +215,7 @@ int main(int argc, char** argv) {
   TempDir upstream_dir;
   const TestCertificate upstream_cert = make_test_certificate(upstream_dir.path());
   LoopbackHttpsServer upstream(upstream_cert);
-  upstream.set_script([](const SeenRequest&) {
-    ScriptedReply reply;
-    reply.status = 404;
-    reply.body = "{}";
-    reply.delay_before = 4500ms;
-    return reply;
-  });
+  answer_late_and_unknown(upstream, 4500ms);
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--logins-per-ip", "100000000", "--logins-per-email",
                                     "100000000", "--body-limit", std::to_string(kBodyLimit), "--threads", "64",
                                     "--weather-upstream", upstream.base() + "/observe", "--weather-upstream-ca",
@@ -320,13 +315,7 @@ int main(int argc, char** argv) {
   if (wanted("128 weather askers, 4.5 s upstream")) {
     report("128 weather askers, 4.5 s upstream", me_latencies(server, token),
            under(128, [&](int n, const std::atomic<bool>& stop) {
-             httplib::SSLClient http("127.0.0.1", server.port());
-             keep_alive_to(http, server);
-             http.set_interface(source(10, n / 16));
-             http.set_read_timeout(6);
-             for (int i = 0; i < 3 && !stop; ++i) {
-               (void)http.Get(("/v1/weather?city=nowhere-" + std::to_string(n) + "-" + std::to_string(i)).c_str());
-             }
+             ask_unknown_places(server, n, source(10, n / 16), stop);
            }, [&] { return me_latencies(server, token); }));
   }
 

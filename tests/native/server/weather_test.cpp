@@ -11,6 +11,7 @@
 
 #include "api_helpers.h"
 #include "loopback_https_server.h"
+#include "weather_askers.h"
 #include "weather/weather_report.h"
 
 namespace pawvella::testing {
@@ -166,13 +167,7 @@ TEST(Weather, ASlowUpstreamHoldsNoOtherRoute) {
   TempDir upstream_dir;
   const TestCertificate upstream_cert = make_test_certificate(upstream_dir.path());
   LoopbackHttpsServer upstream(upstream_cert);
-  upstream.set_script([](const SeenRequest&) {
-    ScriptedReply reply;
-    reply.status = 404;
-    reply.body = "{}";
-    reply.delay_before = std::chrono::milliseconds(4500);
-    return reply;
-  });
+  answer_late_and_unknown(upstream, std::chrono::milliseconds(4500));
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--threads", "64", "--weather-upstream",
                                     upstream.base() + "/observe", "--weather-upstream-ca",
                                     upstream_cert.cert_file.string()});
@@ -181,15 +176,7 @@ TEST(Weather, ASlowUpstreamHoldsNoOtherRoute) {
   std::atomic<bool> stop{false};
   std::vector<std::thread> askers;
   for (int n = 0; n < 128; ++n) {
-    askers.emplace_back([&, n] {
-      httplib::SSLClient http("127.0.0.1", server.port());
-      keep_alive_to(http, server);
-      http.set_interface("127.0.7." + std::to_string(n % 8 + 1));
-      http.set_read_timeout(6);
-      for (int i = 0; i < 3 && !stop; ++i) {
-        (void)http.Get(("/v1/weather?city=nowhere-" + std::to_string(n) + "-" + std::to_string(i)).c_str());
-      }
-    });
+    askers.emplace_back([&, n] { ask_unknown_places(server, n, "127.0.7." + std::to_string(n % 8 + 1), stop); });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const double loaded = me_p99(server, token, 150);
