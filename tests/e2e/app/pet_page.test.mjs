@@ -3,7 +3,7 @@
 // across a quit and a restart, and the page's controllers meeting their native sources.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -16,6 +16,8 @@ import { writeClickTrack } from '../lib/clickTrack.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { decodePng, ARTIFACT_ROOT } from '../lib/golden.mjs';
 import { rendererPids } from '../lib/renderers.mjs';
+import { hitRectCoverage as coverage } from '../lib/speciesApp.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const run = promisify(execFile);
 const REAL_PAGES = { PAWVELLA_TEST_ASSETS: 'real' };
@@ -33,22 +35,6 @@ function saveArtifact(name, png) {
   const dir = join(ARTIFACT_ROOT, 'pet-page');
   mkdirSync(dir, { recursive: true });
   writeFileSync(join(dir, name), png);
-}
-
-// Share of the opaque pixels that lie inside one of the normalised rectangles.
-function coverage(img, rects) {
-  let opaque = 0;
-  let inside = 0;
-  for (let y = 0; y < img.height; y += 1) {
-    for (let x = 0; x < img.width; x += 1) {
-      if (img.data[(y * img.width + x) * 4 + 3] < 40) continue;
-      opaque += 1;
-      const nx = (x + 0.5) / img.width;
-      const ny = (y + 0.5) / img.height;
-      if (rects.some((r) => nx >= r.x && nx <= r.x + r.w && ny >= r.y && ny <= r.y + r.h)) inside += 1;
-    }
-  }
-  return { opaque, share: opaque ? inside / opaque : 0 };
 }
 
 test('the cat on its desk, typing and the hit rectangles', { timeout: 120000 }, async (t) => {
@@ -316,23 +302,18 @@ test('the controllers meet their native sources: pads, weather from the server, 
   });
 
   await t.test('music another program plays reaches the pet\'s groove, the broadcast status and the music outfit', async () => {
-    const children = [];
-    t.after(() => children.forEach((c) => c.kill('SIGTERM')));
-    const start = (cmd, args) => {
-      const child = spawn(cmd, args, { env: box.env, stdio: 'ignore' });
-      children.push(child);
-    };
-    start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test',
+    const start = (cmd, args) => startHelper(t, cmd, args, { env: box.env });
+    await start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test',
       '--load=module-native-protocol-unix']);
     await waitUntil(() => existsSync(join(box.runtimeDir, 'pulse', 'native')), { timeoutMs: 5000, what: 'the sound server' });
-    start('paplay', ['--raw', '--format=s16le', '--channels=1', '--rate=8000', '--latency-msec=20', '/dev/zero']);
+    await start('paplay', ['--raw', '--format=s16le', '--channels=1', '--rate=8000', '--latency-msec=20', '/dev/zero']);
     await apply({ musicRhythmEnabled: true });
     await waitUntil(async () => (await pet.evaluate(() => window.__zorvDesktop.snapshot().musicRhythm.mode)) === 'realtime',
       { timeoutMs: 8000, what: 'the detector running', describe: () => app.stderrTail() });
     await new Promise((r) => setTimeout(r, 2500));  // the null sink's first long block
     const track = join(box.home, 'track.wav');
     writeClickTrack(track, 6);
-    start('paplay', ['--latency-msec=30', track]);
+    await start('paplay', ['--latency-msec=30', track]);
     const seen = await waitUntil(async () => {
       const s = await pet.evaluate(() => ({ grooving: window.__zorvDesktop.sm.musicActive, status: window.__zorvDesktop.snapshot().musicRhythm }));
       return s.grooving && s.status.active && s;
