@@ -33,8 +33,6 @@ constexpr size_t kSkinBodyValues = 8;
 // Weather lookups wait for the upstream: a few threads, and a short queue past which askers are turned away.
 constexpr size_t kWeatherThreads = 4;
 constexpr size_t kWeatherQueue = 64;
-// Password hashing runs at a lower priority, so a flood of sign-ins leaves the cores to other requests.
-constexpr int kPasswordNice = 10;
 // After a request whose body or reply was at least this large, free memory goes back to the system.
 constexpr size_t kReleaseAfterBytes = 256 * 1024;
 
@@ -222,8 +220,7 @@ std::string ApiServer::bind() {
   routes_ = all_routes();
   if (!ctx_.work_memory) ctx_.work_memory = std::make_unique<MemoryBudget>(static_cast<size_t>(c.work_memory));
   general_ = std::make_unique<WorkLane>("api", c.threads, 0);
-  passwords_ = std::make_unique<WorkLane>("api-password", static_cast<size_t>(kConcurrentHashes), c.login_queue,
-                                          kPasswordNice);
+  passwords_ = std::make_unique<WorkLane>("api-password", kConcurrentHashes, c.login_queue);
   records_ = std::make_unique<WorkLane>("api-sync", c.sync_threads, 0);
   weather_ = std::make_unique<WorkLane>("api-weather", kWeatherThreads, kWeatherQueue);
   // In the order of the Lane values.

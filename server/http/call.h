@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,12 @@ namespace pawvella::server {
 
 using Json = nlohmann::json;
 
-// Argon2id takes 64 MiB per hash: at most this many run at once.
-inline constexpr std::ptrdiff_t kConcurrentHashes = 4;
+// Argon2id takes 64 MiB per hash: at most this many run at once, each in a helper process.
+inline constexpr size_t kConcurrentHashes = 4;
 
 // What every route shares.
 class WeatherService;
+class PasswordWorkers;
 
 struct ServerContext {
   ServerConfig config;
@@ -37,8 +37,7 @@ struct ServerContext {
   std::string dummy_password_hash;
   std::function<uint64_t()> now_ms;
   WeatherService* weather = nullptr;
-  std::unique_ptr<std::counting_semaphore<kConcurrentHashes>> hash_gate =
-      std::make_unique<std::counting_semaphore<kConcurrentHashes>>(kConcurrentHashes);
+  PasswordWorkers* passwords = nullptr;
   // What requests that read large stored records may take at once (made by the server from the configuration).
   std::unique_ptr<MemoryBudget> work_memory;
   std::unique_ptr<RecordSizes> record_sizes = std::make_unique<RecordSizes>();

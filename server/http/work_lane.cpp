@@ -1,8 +1,5 @@
 #include "http/work_lane.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,16 +15,10 @@ constexpr uint64_t kMaxWaitSeconds = 60;
 
 }  // namespace
 
-WorkLane::WorkLane(std::string name, size_t threads, size_t max_waiting, int nice)
+WorkLane::WorkLane(std::string name, size_t threads, size_t max_waiting)
     : name_(std::move(name)), max_waiting_(max_waiting) {
   threads_.reserve(threads);
-  for (size_t i = 0; i < threads; ++i) {
-    threads_.push_back(spawn_named(name_ + "-" + std::to_string(i), [this, nice] {
-      // Linux keeps a nice value per thread.
-      if (nice != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), getpriority(PRIO_PROCESS, 0) + nice);
-      work();
-    }));
-  }
+  for (size_t i = 0; i < threads; ++i) threads_.push_back(spawn_named(name_ + "-" + std::to_string(i), [this] { work(); }));
 }
 
 WorkLane::~WorkLane() { stop(); }

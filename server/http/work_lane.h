@@ -15,9 +15,8 @@ namespace pawvella::server {
 
 class WorkLane {
  public:
-  // `max_waiting` 0 leaves the queue unbounded (the connection limit bounds it then). The threads run at
-  // `nice` (0: the process's own priority; higher: they get the cores only as others leave them).
-  WorkLane(std::string name, size_t threads, size_t max_waiting, int nice = 0);
+  // `max_waiting` 0 leaves the queue unbounded (the connection limit bounds it then).
+  WorkLane(std::string name, size_t threads, size_t max_waiting);
   ~WorkLane();
   WorkLane(const WorkLane&) = delete;
   WorkLane& operator=(const WorkLane&) = delete;

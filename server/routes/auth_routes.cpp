@@ -3,6 +3,7 @@
 
 #include "crypto.h"
 #include "http/client_address.h"
+#include "password_workers.h"
 #include "routes/route_helpers.h"
 #include "skins/package_codec.h"
 #include "sync/sync_logic.h"
@@ -30,18 +31,9 @@ std::optional<std::string> body_email(const Json& body) {
   return normalize_email(*std::get<0>(field));
 }
 
-bool verify_gated(ServerContext& ctx, const std::string& stored, const std::string& password) {
-  ctx.hash_gate->acquire();
-  const bool ok = verify_password(stored, password);
-  ctx.hash_gate->release();
-  return ok;
-}
-
-std::optional<std::string> hash_gated(ServerContext& ctx, const std::string& password) {
-  ctx.hash_gate->acquire();
-  auto hash = hash_password(password);
-  ctx.hash_gate->release();
-  return hash;
+// Whether the password matches; none when it could not be checked.
+std::optional<bool> password_matches(ServerContext& ctx, const std::string& stored, const std::string& password) {
+  return ctx.passwords->verify(stored, password);
 }
 
 std::optional<Account> find_or_create_account(Call& call, const std::string& email) {
@@ -129,7 +121,9 @@ Reply login_password_route(Call& call) {
   const bool has_password = account && account->password_hash;
   const std::string& stored = has_password ? *account->password_hash : call.ctx.dummy_password_hash;
   // Unknown address, no password and a wrong password are one refusal, after the same work.
-  if (!verify_gated(call.ctx, stored, *std::get<0>(password)) || !has_password) return refuse(401, kBadLogin);
+  const auto matches = password_matches(call.ctx, stored, *std::get<0>(password));
+  if (!matches) return refuse(500, kServerFault);
+  if (!*matches || !has_password) return refuse(401, kBadLogin);
   if (!call.ctx.store->is_known_device(account->id, claim.device_hash)) {
     auto sent = send_code(call, *email);
     if (auto* refusal = std::get_if<Reply>(&sent)) return *refusal;
@@ -165,9 +159,13 @@ Reply set_password_route(Call& call) {
       if (auto refusal = throttle_sign_in(call, "login-email", account->email, call.ctx.config.logins_per_email)) {
         return *refusal;
       }
-      if (!verify_gated(call.ctx, *account->password_hash, *typed)) {
+      const auto matches = password_matches(call.ctx, *account->password_hash, *typed);
+      if (!matches) return refuse(500, kServerFault);
+      if (!*matches) {
         // A change resent after its reply was lost finds the new password already set: it succeeded.
-        if (!verify_gated(call.ctx, *account->password_hash, *password)) return refuse(403, kWrongPassword);
+        const auto already = password_matches(call.ctx, *account->password_hash, *password);
+        if (!already) return refuse(500, kServerFault);
+        if (!*already) return refuse(403, kWrongPassword);
         return Reply{200, Json{{"ok", true}, {"user", user_json(*account)}}};
       }
     } else {
@@ -177,7 +175,7 @@ Reply set_password_route(Call& call) {
       if (!fresh_code) return refuse(403, kWrongPassword);
     }
   }
-  const auto hash = hash_gated(call.ctx, *password);
+  const auto hash = call.ctx.passwords->hash(*password);
   if (!hash || !call.ctx.store->set_password_hash(account->id, *hash)) return refuse(500, kServerFault);
   account->password_hash = *hash;
   return Reply{200, Json{{"ok", true}, {"user", user_json(*account)}}};

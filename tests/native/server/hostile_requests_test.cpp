@@ -1,6 +1,15 @@
 // Requests built to cost the server memory or work, or to get more than the rules allow: oversized and
 // value-flooding bodies, sign-in floods, parallel code guesses, and pushes that would lose or inflate data.
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -212,6 +221,61 @@ TEST(Logins, AFloodWaitsInItsOwnQueueAndTheRestIsTurnedAwayWithRetryAfter) {
   EXPECT_EQ(with_retry_after.load(), refused.load());
   EXPECT_GE(signed_in.load(), 4);
   EXPECT_EQ(signed_in + refused, 24);
+}
+
+std::string proc_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The processes whose parent is `pid`, with their command lines.
+std::vector<std::pair<pid_t, std::string>> children_of(pid_t pid) {
+  std::vector<std::pair<pid_t, std::string>> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string text = proc_text(entry.path() / "stat");
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent != pid) continue;
+    std::string command = proc_text(entry.path() / "cmdline");
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    out.emplace_back(static_cast<pid_t>(std::stoi(name)), command);
+  }
+  return out;
+}
+
+// Password hashing runs in helper processes of the server, at a lower priority, away from the address
+// space its requests use; a helper that dies is started again and the sign-in still answers.
+TEST(Logins, HashingRunsInHelpersStartedAgainWhenOneDies) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0"});
+  const std::string token = sign_in(server, "helper@example.com", 1);
+  ASSERT_EQ(server.send_json("POST", "/v1/auth/set-password", {{"new_password", "helper-secret"}}, token).status, 200);
+  auto helpers = children_of(server.pid());
+  ASSERT_EQ(helpers.size(), 4u);
+  for (const auto& [pid, command] : helpers) {
+    EXPECT_NE(command.find("password-worker"), std::string::npos) << command;
+    errno = 0;
+    EXPECT_GE(getpriority(PRIO_PROCESS, static_cast<id_t>(pid)), getpriority(PRIO_PROCESS, 0) + 10) << command;
+  }
+  for (const auto& [pid, command] : helpers) kill(pid, SIGKILL);
+  std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 6; ++i) {
+    const HttpReply r =
+        server.send_json("POST", "/v1/auth/login-password", login_body("helper@example.com", "helper-secret", 1));
+    EXPECT_EQ(r.status, 200) << i << " " << r.raw;
+  }
+  EXPECT_EQ(server.send_json("POST", "/v1/auth/login-password", login_body("helper@example.com", "wrong-secret", 1)).status,
+            401);
+  EXPECT_EQ(children_of(server.pid()).size(), 4u);
+  EXPECT_NE(server.log_text().find("a password worker ended; started another"), std::string::npos);
 }
 
 TEST(Codes, ParallelGuessesCannotPassTheFiveMissLimit) {
