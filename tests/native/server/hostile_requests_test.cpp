@@ -263,7 +263,8 @@ TEST(Logins, HashingRunsInHelpersStartedAgainWhenOneDies) {
   for (const auto& [pid, command] : helpers) {
     EXPECT_NE(command.find("password-worker"), std::string::npos) << command;
     errno = 0;
-    EXPECT_GE(getpriority(PRIO_PROCESS, static_cast<id_t>(pid)), getpriority(PRIO_PROCESS, 0) + 10) << command;
+    EXPECT_GE(getpriority(PRIO_PROCESS, static_cast<id_t>(pid)), std::min(getpriority(PRIO_PROCESS, 0) + 10, 19))
+        << command;
   }
   for (const auto& [pid, command] : helpers) kill(pid, SIGKILL);
   std::this_thread::sleep_for(100ms);
