@@ -213,9 +213,11 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     }, SHOP_LAZY_MS);
   }
 
-  function saveGuarded(state, command, hasProgress, onSaved = () => {}) {
+  // `storageKey`: the local copy the other windows open on, written with every save.
+  function saveGuarded(state, command, hasProgress, onSaved = () => {}, storageKey = null) {
     state.dirty = false;
     if (!state.value) return Promise.resolve(false);
+    if (storageKey) local.write(storageKey, JSON.stringify(state.value));
     if (state.loadFailed && !hasProgress(state.value)) return Promise.resolve(false);
     const payload = JSON.stringify(state.value);
     return state.chain.run(async () => {
@@ -235,8 +237,8 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
   // Fishing: a sync follows unless skipped, at once when urgent, else passively.
   function saveFishingStateNow(force = false, { urgent = false, skipCloudSync = false } = {}) {
     if (!skipCloudSync && fishing.value) hooks.onSyncNeeded();
-    return saveGuarded(fishing, 'save_fishing_state', (v) => force || num(v.totalCaught) > 0,
-      () => { if (!skipCloudSync) hooks.onFishingSaved({ urgent }); });
+    return saveGuarded(fishing, 'save_fishing_state', (v) => force || num(v.totalCatches) > 0,
+      () => { if (!skipCloudSync) hooks.onFishingSaved({ urgent }); }, FISHING_STORAGE_KEY);
   }
   const saveNotesStateNow = (force = false) => saveGuarded(notes, 'save_notes_state', (v) => force || num(v.revision) > 0);
 

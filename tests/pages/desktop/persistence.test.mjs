@@ -5,6 +5,8 @@ import assert from 'node:assert/strict';
 import { createPetPersistence, POMO_RESUME_KEY } from '../../../frontend-dist/src/desktop/persistence.js?v=1';
 import { STORAGE_KEY } from '../../../frontend-dist/src/ui/petRuntimeShared.js?v=12';
 import { createFakeLoop } from '../engine/fakeTimers.mjs';
+import { FISHING_STORAGE_KEY, createDefaultFishingState, reconcileFishingStates, recordCatch, setIdleModePreference }
+  from '../../../frontend-dist/src/engine/fishingStore.js?v=1';
 
 function memoryStorage(initial = {}) {
   const map = new Map(Object.entries(initial));
@@ -207,4 +209,45 @@ test('saves ask for a cloud sync as they should: urgent fishing at once, skipped
   assert.deepEqual(hooks, [['shop', false, true, 9]], 'before a sync: saved, without asking for another');
   assert.equal(shell.saves('save_shop_state').at(-1).stars, 9);
   assert.equal(shell.saves('save_fishing_state').length, 3);
+});
+
+function fishingSetup({ local = null, file = null, loadFails = false, storage = memoryStorage() } = {}) {
+  if (local) storage.setItem(FISHING_STORAGE_KEY, JSON.stringify(local));
+  const stored = { text: file ? JSON.stringify(file) : '' };
+  const answers = {
+    load_fishing_state: loadFails ? new Error('disk on fire') : () => stored.text,
+    save_fishing_state: (args) => { stored.text = args.payload; return null; },
+  };
+  const loop = createFakeLoop();
+  const shell = fakeShell(answers);
+  const p = createPetPersistence({ invoke: shell.invoke, storage, now: () => 2_000_000 + loop.now(), timers: loop,
+    stores: { fishing: { reconcile: reconcileFishingStates, defaultState: createDefaultFishingState } } });
+  return { p, shell, storage, stored };
+}
+
+test('after a failed fishing load, what is fished that session is still saved', async () => {
+  const { p, shell } = fishingSetup({ loadFails: true });
+  await p.loadFishing();
+  p.fishing = recordCatch(p.fishing, { speciesId: 'crucian_carp', weightKg: 0.4, mode: 'manual', now: 2_000_000 }).state;
+  await p.saveFishingStateNow(false, { skipCloudSync: true });
+  assert.equal(shell.saves('save_fishing_state').length, 1, 'a record with catches is saved');
+  assert.equal(shell.saves('save_fishing_state')[0].totalCatches, 1);
+});
+
+test('a fishing save refreshes the local copy: the windows open on the saved record, and idle off stays off', async () => {
+  const base = { ...createDefaultFishingState(), idleMode: true, updatedAt: 5_000_000 };
+  const first = fishingSetup({ local: base, file: base });
+  await first.p.loadFishing();
+  for (let i = 0; i < 3; i += 1) {
+    first.p.fishing = recordCatch(first.p.fishing, { speciesId: 'crucian_carp', weightKg: 0.4, mode: 'manual', now: 2_000_000 }).state;
+  }
+  // The wall clock reads earlier than the record's time: the switch keeps its updatedAt.
+  first.p.fishing = setIdleModePreference(first.p.fishing, false, 2_000_000);
+  await first.p.saveFishingStateNow(false, { skipCloudSync: true });
+  const windowCopy = JSON.parse(first.storage.getItem(FISHING_STORAGE_KEY));
+  assert.equal(windowCopy.totalCatches, 3, 'what the fishing and aquarium windows read');
+  const restarted = fishingSetup({ storage: first.storage, file: JSON.parse(first.stored.text) });
+  await restarted.p.loadFishing();
+  assert.equal(restarted.p.fishing.idleMode, false);
+  assert.equal(restarted.p.fishing.totalCatches, 3);
 });
