@@ -839,7 +839,11 @@ function createPetPage({
     btn.title = locked ? '点击解锁穿透（恢复拖动与互动）' : '点击锁定穿透（防误触）';
   }
 
-  const on = (event, handler) => listen(event, (e) => handler(e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e));
+  // Handlers get the payload and the sender's window label (null for the back end's own events).
+  const on = (event, handler) => listen(event, (e) => {
+    const delivered = !!e && Object.prototype.hasOwnProperty.call(e, 'payload');
+    return handler(delivered ? e.payload : e, delivered ? e.source ?? null : null);
+  });
 
   async function wireNativeBridge() {
     if (!inShell()) return;
