@@ -121,15 +121,21 @@ function createCloudSync(deps) {
     scheduleCloudSync(ONLINE_DELAY_MS);
   }
 
-  // A shop state the sync merged and stored natively: this device's unsaved progress is replayed on top.
-  function takeInShopState(payload, { pulled = false } = {}) {
+  // A shop state the sync merged and stored natively: this device's unsaved progress is replayed on top. With
+  // `since` (a state known to be on disk, which the stored one holds) the progress made since then is replayed.
+  function takeInShopState(payload, { pulled = false, since = null } = {}) {
     if (!isObj(payload)) return false;
     const before = stars();
     st.shopArrived = true;
     st.takenInAtSeq = deps.persistence.shopSeq || 0;
-    const { state, diskBaseline } = applyCloudSyncedShopState(payload, deps.persistence.shop, st.baseline, {
-      preserveInMemoryDeltas: !!deps.persistence.shopPending, preserveLocalCosmetics: !pulled,
+    const baseline = since ? shopSaveBaseline(since) : st.baseline;
+    const { state, diskBaseline } = applyCloudSyncedShopState(payload, deps.persistence.shop, baseline, {
+      preserveInMemoryDeltas: !!since || !!deps.persistence.shopPending, preserveLocalCosmetics: !pulled,
     });
+    // Never older than what this page already holds: the held state is saved over the page's own saves
+    // that were still out, and the store refuses an older one.
+    const held = deps.persistence.shop;
+    if (isObj(held) && Number.isFinite(held.updatedAt)) state.updatedAt = Math.max(state.updatedAt, held.updatedAt);
     deps.persistence.shop = state;
     deps.persistence.mirrorShop();
     st.baseline = shopSaveBaseline(diskBaseline);

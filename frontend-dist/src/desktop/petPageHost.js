@@ -231,6 +231,7 @@ function createPetPage({
     if (passive) cloud.schedulePassiveCloudSync();
     else cloud.scheduleCloudSync();
   };
+  persistence.hooks.onShopStale = (stored, since) => cloud.takeInShopState(stored, { since });
   persistence.hooks.onFishingSaved = ({ urgent }) => (urgent ? cloud.scheduleCloudSync() : cloud.schedulePassiveCloudSync());
   const stars = createStarEconomy({
     persistence, activity: activity.runtime, now, timers, config: () => page.config, docked: () => page.dock.docked,
@@ -732,7 +733,7 @@ function createPetPage({
     const load = async (command) => parseJson(await swallow(invoke(command)));
     if (!page.synced.shop) {
       const shop = await load('load_shop_state');
-      if (shop) cloud.takeInShopState(shop);
+      if (shop) await persistence.runBetweenShopSaves(() => cloud.takeInShopState(shop));
     }
     if (!page.synced.fishing) {
       const fishing = await load('load_fishing_state');
@@ -792,8 +793,9 @@ function createPetPage({
         return answer;
       }],
       ['account-updated', (p) => cloud.setSignedIn(!!(p && p.authenticated))],
-      ['shop-state-synced', (p) => { if (cloud.takeInShopState(p)) page.synced.shop = true; }],
-      ['shop-cosmetics-pulled', (p) => { if (cloud.takeInShopState(p, { pulled: true })) page.synced.shop = true; }],
+      // Taken in between shop saves: each save then writes the state as it is at its turn.
+      ['shop-state-synced', (p) => persistence.runBetweenShopSaves(() => { if (cloud.takeInShopState(p)) page.synced.shop = true; })],
+      ['shop-cosmetics-pulled', (p) => persistence.runBetweenShopSaves(() => { if (cloud.takeInShopState(p, { pulled: true })) page.synced.shop = true; })],
       ['fishing-state-synced', (p) => {
         if (!isObj(p)) return;
         page.synced.fishing = true;

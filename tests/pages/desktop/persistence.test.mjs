@@ -251,3 +251,41 @@ test('a fishing save refreshes the local copy: the windows open on the saved rec
   assert.equal(restarted.p.fishing.idleMode, false);
   assert.equal(restarted.p.fishing.totalCatches, 3);
 });
+
+test('a shop save the store refuses as stale takes the stored copy in and is saved once more', async () => {
+  const stored = { text: JSON.stringify({ version: 3, stars: 33, lifetimeStars: 33, updatedAt: 900 }) };
+  const answers = {
+    load_shop_state: () => stored.text,
+    save_shop_state: (args) => {
+      const next = JSON.parse(args.payload);
+      const have = JSON.parse(stored.text);
+      if (next.lifetimeStars < have.lifetimeStars) throw new Error(`refusing stale shop overwrite (incoming lifetimeStars ${next.lifetimeStars} < existing ${have.lifetimeStars})`);
+      stored.text = args.payload;
+      return null;
+    },
+  };
+  const { shell, p } = setup({ answers });
+  await p.loadShop();
+  // Behind the page's back the store got newer; the page earns one star on its older copy.
+  p.shop = { version: 3, stars: 27, lifetimeStars: 27, updatedAt: 950 };
+  stored.text = JSON.stringify({ version: 3, stars: 40, lifetimeStars: 40, updatedAt: 960 });
+  const taken = [];
+  p.hooks.onShopStale = (copy) => {
+    taken.push(copy.lifetimeStars);
+    p.shop = { ...copy, stars: copy.stars + 1, lifetimeStars: copy.lifetimeStars + 1 };
+    return true;
+  };
+  assert.equal(await p.saveShopStateNow(false, { skipCloudSync: true }), false, 'the first save is refused');
+  await settle();
+  await settle();
+  assert.deepEqual(taken, [40]);
+  assert.deepEqual(shell.saves('save_shop_state').map((s) => s.lifetimeStars), [27, 41]);
+  assert.equal(JSON.parse(stored.text).lifetimeStars, 41, 'the star earned on the stale copy is kept');
+  // A refusal of the retry is not retried again.
+  p.hooks.onShopStale = () => { p.shop = { ...p.shop, lifetimeStars: 1, stars: 1 }; return true; };
+  p.shop = { ...p.shop, lifetimeStars: 2, stars: 2 };
+  await p.saveShopStateNow(false, { skipCloudSync: true });
+  await settle();
+  await settle();
+  assert.equal(shell.saves('save_shop_state').length, 4, 'one refused save, one retry, no more');
+});
