@@ -2,6 +2,7 @@
 // on retries after failures (30, 60, then 120 s), on the star badge and on window changes; and how it takes in
 // the states a sync delivered.
 import { applyCloudSyncedShopState, shopSaveBaseline } from '../engine/shopEconomy.js?v=1';
+import { parseJson } from './persistence.js?v=1';
 
 const NORMAL_DELAY_MS = 8000;
 const PASSIVE_DELAY_MS = 180000;
@@ -145,6 +146,25 @@ function createCloudSync(deps) {
     return true;
   }
 
+  // A sync stored a merged shop: the stored copy is taken in between shop saves, with what this page did
+  // since the newest state it knows to be on disk (which the stored copy holds). The announced state itself
+  // may be older than a save answered since, or already hold one that was still out.
+  function takeInStoredShop(options = {}) {
+    const p = deps.persistence;
+    return p.runBetweenShopSaves(async () => {
+      let text = null;
+      try {
+        text = await deps.invoke('load_shop_state');
+      } catch (error) {
+        deps.log(`load_shop_state failed: ${errorText(error)}`);
+      }
+      const stored = parseJson(text);
+      if (!stored || !takeInShopState(stored, { ...options, since: p.lastSavedShop || {} })) return false;
+      p.noteShopOnDisk(stored);
+      return true;
+    });
+  }
+
   // A shop save finished. One that started before the last take-in wrote an older state than the one held: the
   // baseline stays the synced state, and the held state is saved over it unless a newer save is queued.
   function onShopSaved(saved, seq) {
@@ -156,7 +176,7 @@ function createCloudSync(deps) {
   }
 
   return {
-    scheduleCloudSync, onShopSaved, schedulePassiveCloudSync, syncStars, syncNowIfWaiting, onOnline, takeInShopState, markNeeded,
+    scheduleCloudSync, onShopSaved, schedulePassiveCloudSync, syncStars, syncNowIfWaiting, onOnline, takeInShopState, takeInStoredShop, markNeeded,
     setSignedIn(on) { st.signedIn = !!on; },
     setBaseline(state) { st.baseline = shopSaveBaseline(state); },
     get signedIn() { return st.signedIn; },

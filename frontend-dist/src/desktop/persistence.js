@@ -201,7 +201,8 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
         await invoke('save_shop_state', { payload });
         shop.loadFailed = false;
         shop.lastSaved = saved;
-        if (seq === shop.seq) shop.pending = false;
+        // Still pending when the state changed while this save was out (keys typed meanwhile).
+        if (seq === shop.seq && JSON.stringify(shop.value) === payload) shop.pending = false;
         hooks.onShopSaved({ passive, skipCloudSync, saved, seq });
         return true;
       } catch (error) {
@@ -213,6 +214,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
         if (!retried && text.startsWith('refus') && hooks.onShopStale) {
           const stored = await loadStored('load_shop_state', {});
           if (stored && seq === shop.seq && hooks.onShopStale(stored, shop.lastSaved)) {
+            shop.lastSaved = stored;
             saveShopStateNow(force, { passive, skipCloudSync: true, retried: true });
           }
         }
@@ -365,6 +367,9 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     get settingsPending() { return settings.pending; },
     get shopPending() { return shop.pending; },
     get shopSeq() { return shop.seq; },
+    get lastSavedShop() { return shop.lastSaved; },
+    // A stored copy this page took in: what it does from now on goes on top of it.
+    noteShopOnDisk(state) { shop.lastSaved = state; },
     get fishingDirty() { return fishing.dirty; },
     get loadFailed() { return { settings: settings.loadFailed, shop: shop.loadFailed, fishing: fishing.loadFailed, notes: notes.loadFailed }; },
     markFishingDirty() { fishing.dirty = true; },

@@ -724,6 +724,10 @@ function createPetPage({
     };
   }
 
+  async function takeInStoredShop(options) {
+    if (await cloud.takeInStoredShop(options)) page.synced.shop = true;
+  }
+
   // Signed in, and a sync already ran since this page started: the stored states are newer than what was loaded,
   // except those a sync event brought meanwhile.
   async function adoptAccountStatus() {
@@ -731,10 +735,7 @@ function createPetPage({
     cloud.setSignedIn(!!(status && status.authenticated));
     if (!cloud.signedIn || !(Number(status.lastSyncAt) >= Math.floor(page.startedAt / 1000) - 1)) return;
     const load = async (command) => parseJson(await swallow(invoke(command)));
-    if (!page.synced.shop) {
-      const shop = await load('load_shop_state');
-      if (shop) await persistence.runBetweenShopSaves(() => cloud.takeInShopState(shop));
-    }
+    if (!page.synced.shop) await takeInStoredShop();
     if (!page.synced.fishing) {
       const fishing = await load('load_fishing_state');
       if (fishing) persistence.fishing = reconcileFishingStates(persistence.fishing, fishing);
@@ -793,9 +794,8 @@ function createPetPage({
         return answer;
       }],
       ['account-updated', (p) => cloud.setSignedIn(!!(p && p.authenticated))],
-      // Taken in between shop saves: each save then writes the state as it is at its turn.
-      ['shop-state-synced', (p) => persistence.runBetweenShopSaves(() => { if (cloud.takeInShopState(p)) page.synced.shop = true; })],
-      ['shop-cosmetics-pulled', (p) => persistence.runBetweenShopSaves(() => { if (cloud.takeInShopState(p, { pulled: true })) page.synced.shop = true; })],
+      ['shop-state-synced', (p) => isObj(p) && takeInStoredShop()],
+      ['shop-cosmetics-pulled', (p) => isObj(p) && takeInStoredShop({ pulled: true })],
       ['fishing-state-synced', (p) => {
         if (!isObj(p)) return;
         page.synced.fishing = true;

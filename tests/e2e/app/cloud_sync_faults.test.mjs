@@ -46,7 +46,7 @@ async function earn(device, sink, stars, pet) {
   const before = storedLifetime(device);
   const held = async () => JSON.stringify(await pet?.evaluate(() => {
     const s = window.__zorvDesktop.shop;
-    return { lifetimeStars: s.lifetimeStars, actionProgress: s.actionProgress, keys: s.lifetimeKeystrokes };
+    return { lifetimeStars: s.lifetimeStars, actionProgress: s.actionProgress, keys: s.lifetimeKeystrokes, keysToday: window.__zorvDesktop.sm?.todayKeystrokes };
   }).catch((e) => String(e)));
   await run('xdotool', ['windowactivate', '--sync', String(sink.id)], { timeout: 5000 });
   for (let star = 1; star <= stars; star += 1) {

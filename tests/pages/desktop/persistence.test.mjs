@@ -289,3 +289,22 @@ test('a shop save the store refuses as stale takes the stored copy in and is sav
   await settle();
   assert.equal(shell.saves('save_shop_state').length, 4, 'one refused save, one retry, no more');
 });
+
+test('keys counted while a shop save is out stay pending, so a synced copy taken in keeps them', async () => {
+  const { shell, p } = setup({ answers: { load_shop_state: JSON.stringify({ version: 3, stars: 2, lifetimeStars: 2, updatedAt: 10 }), save_shop_state: 'hold' } });
+  await p.loadShop();
+  p.shop = { ...p.shop, stars: 3, lifetimeStars: 3, actionProgress: 0, updatedAt: 20 };
+  const saved = p.saveShopStateNow(false, { skipCloudSync: true });
+  await settle();
+  assert.equal(shell.held.length, 1, 'the save is out');
+  p.shop = { ...p.shop, actionProgress: 40, lifetimeKeystrokes: 340, updatedAt: 30 };
+  p.lazyShopSave();
+  shell.held[0].resolve(null);
+  assert.equal(await saved, true);
+  assert.equal(p.shopPending, true, 'the 40 keys are not on disk yet');
+  const flushed = p.flushAllPendingSaves({});
+  await settle();
+  shell.held[1].resolve(null);
+  await flushed;
+  assert.deepEqual(shell.saves('save_shop_state').map((s) => s.actionProgress), [0, 40]);
+});
