@@ -58,10 +58,10 @@ using SaveRewrite = std::function<std::optional<std::string>(const nlohmann::jso
 using StateUpdate = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
 [[nodiscard]] SaveResult update_guarded(const StateStore& store, const StatePaths& paths, KeyKind kind, size_t limit,
                                         const SaveGuard& guard, const StateUpdate& update);
-// The write step alone; the caller holds the persistence lock.
 // State-file writes running now; quitting waits, bounded, until none is left.
 std::atomic<int>& state_writes_in_flight();
 
+// The write step alone; the caller holds the persistence lock.
 [[nodiscard]] SaveResult write_both_folders_locked(const StateStore& store, const StatePaths& paths,
                                                    std::string_view text);
 

@@ -194,7 +194,9 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     const seq = ++shop.seq;
     return shop.chain.run(async () => {
       // The state as it is when this save's turn comes: a save never writes an older state than one the
-      // page already took in.
+      // page already took in, nor one timed before the state on disk (a clock set back).
+      const onDisk = shop.lastSaved && num(shop.lastSaved.updatedAt);
+      if (onDisk > num(shop.value.updatedAt)) shop.value = { ...shop.value, updatedAt: onDisk };
       const saved = shop.value;
       const payload = JSON.stringify(saved);
       try {

@@ -260,6 +260,7 @@ test('a shop save the store refuses as stale takes the stored copy in and is sav
       const next = JSON.parse(args.payload);
       const have = JSON.parse(stored.text);
       if (next.lifetimeStars < have.lifetimeStars) throw new Error(`refusing stale shop overwrite (incoming lifetimeStars ${next.lifetimeStars} < existing ${have.lifetimeStars})`);
+      if (next.updatedAt < have.updatedAt) throw new Error(`refusing stale shop overwrite (incoming updatedAt ${next.updatedAt} < existing ${have.updatedAt})`);
       stored.text = args.payload;
       return null;
     },
@@ -288,6 +289,11 @@ test('a shop save the store refuses as stale takes the stored copy in and is sav
   await settle();
   await settle();
   assert.equal(shell.saves('save_shop_state').length, 4, 'one refused save, one retry, no more');
+  // With the clock set back, a save is timed no earlier than the state on disk, and is taken at once.
+  p.hooks.onShopStale = () => assert.fail('not refused');
+  p.shop = { ...JSON.parse(stored.text), stars: 50, lifetimeStars: 50, updatedAt: 5 };
+  assert.equal(await p.saveShopStateNow(false, { skipCloudSync: true }), true);
+  assert.deepEqual([JSON.parse(stored.text).lifetimeStars, JSON.parse(stored.text).updatedAt], [50, 960]);
 });
 
 test('keys counted while a shop save is out stay pending, so a synced copy taken in keeps them', async () => {
