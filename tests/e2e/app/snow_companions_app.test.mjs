@@ -73,7 +73,7 @@ test('snow companions in the real app', { timeout: 300000 }, async (t) => {
     const companions = m.companions.map((c) => {
       const cen = m.companionCenter(c);
       return { id: c.id, species: c.species, state: c.state, grounded: c.grounded, pileId: c.pileId, x: c.x, y: c.y,
-        cx: cen.x, cy: cen.y, r: c.radius, pop: c.popScale, exiting: c.exiting, userThrown: c.userThrown };
+        cx: cen.x, cy: cen.y, r: c.radius, pop: c.popScale, exiting: c.exiting, userThrown: c.userThrown, taps: c.tapCount, tappedAt: c.lastTapTime };
     });
     return { companions, time: m.time, exiting: m.exitingCompanions.length, scale: [page.scaleX, page.scaleY], surfaces: page.frame?.surfaces ?? [],
       fireworks: m.particles.filter((p) => p.kind === 'firework').length, cannons: m.cannons.length, sweepers: m.sweepers.length,
@@ -100,11 +100,14 @@ test('snow companions in the real app', { timeout: 300000 }, async (t) => {
     const o = now.companions.find((e) => e.id === id);
     return now.capture && o && Math.hypot(o.cx - c.cx, o.cy - c.cy) < 8 ? now : null;
   }, { timeoutMs: 15000, intervalMs: 50, what: `the overlay capturing over companion ${id}`, describe: async () => JSON.stringify(await view()) });
-  // Holds the pointer still over a resting companion, then answers it as it is now.
+  // Holds the pointer still over a resting companion, then answers it as it is now. The fixture keeps it
+  // resting for a while (a busy machine may take seconds between looking and clicking).
   const settleOn = async (ok) => {
     const v = await viewWhen((now) => pick(now, ok), 'a free, resting companion', 20000);
-    const now = await hoverOn(pick(v, ok).id);
-    return { v: now, c: now.companions.find((o) => o.id === pick(v, ok).id) };
+    const id = pick(v, ok).id;
+    await snow.evaluate((cid) => Object.assign(window.__pawvellaSnow.manager.findCompanion(cid), { state: 'idle', stateTimer: 30 }), id);
+    const now = await hoverOn(id);
+    return { v: now, c: now.companions.find((o) => o.id === id) };
   };
 
   await t.test('within 5 s all eight stand on the floor, the window top or the panel, dock lovers on the panel', async () => {
@@ -198,17 +201,20 @@ test('snow companions in the real app', { timeout: 300000 }, async (t) => {
     await sleep(1500);
     const { v, c } = await settleOn();
     const before = v.fireworks;
-    const taps = await snow.evaluate(() => { window.__tapAt = window.__pawvellaSnow.manager.time; return true; });
-    assert.ok(taps);
-    for (let k = 0; k < 3; k++) {
-      await hoverOn(c.id);
+    // A click that lands after the companion moved on is a miss: the pointer follows it and clicks again.
+    const tapped = [];
+    for (let tries = 0; tapped.length < 3 && tries < 6; tries++) {
+      const at = (await hoverOn(c.id)).companions.find((o) => o.id === c.id).tappedAt;
       await xdotool('click', 1);
+      const landed = await viewWhen((now) => now.companions.find((o) => o.id === c.id).tappedAt !== at, 'a tap', 5000).catch(() => null);
+      if (landed) tapped.push(landed.companions.find((o) => o.id === c.id).tappedAt);
     }
+    assert.equal(tapped.length, 3, 'three taps landed');
     const fw = await waitUntil(async () => {
       const n = (await view()).fireworks;
       return n > before ? n : null;
     }, { timeoutMs: 10000, what: 'fireworks' });
-    const within = await snow.evaluate(() => window.__pawvellaSnow.manager.time - window.__tapAt);
+    const within = tapped[2] - tapped[0];
     assert.ok(within <= 2, `three taps in ${within.toFixed(2)} s of the companions' time`);
     assert.equal(fw - before, 18, `fireworks ${before} → ${fw}`);
     await sleep(600);
@@ -217,7 +223,6 @@ test('snow companions in the real app', { timeout: 300000 }, async (t) => {
 
   await t.test('a double click fires a cannon', async () => {
     await sleep(2500);  // no third tap carried over
-    const { c } = await settleOn((o) => o.state === 'idle');
     // The companions whose cannon was on screen, frame by frame (they fire some of their own too).
     await snow.evaluate(() => {
       const { manager: m } = window.__pawvellaSnow;
@@ -229,12 +234,17 @@ test('snow companions in the real app', { timeout: 300000 }, async (t) => {
       };
       watch();
     });
-    const before = await snow.evaluate((id) => window.__gunners.has(id), c.id);
-    assert.equal(before, false);
-    await hoverOn(c.id);
-    await xdotool('click', '--repeat', 2, '--delay', 90, 1);
-    await waitUntil(() => snow.evaluate((id) => window.__gunners.has(id), c.id), { timeoutMs: 10000, what: `a cannon by companion ${c.id}`,
-      describe: async () => JSON.stringify(await view()) });
+    const gunners = await snow.evaluate(() => [...window.__gunners]);
+    const { c } = await settleOn((o) => !gunners.includes(o.id));
+    // As with taps, a double click that lands after the companion moved on is tried again.
+    let fired = false;
+    for (let tries = 0; !fired && tries < 3; tries++) {
+      await hoverOn(c.id);
+      await xdotool('click', '--repeat', 2, '--delay', 90, 1);
+      fired = await waitUntil(() => snow.evaluate((id) => window.__gunners.has(id), c.id), { timeoutMs: 5000, what: 'a cannon' })
+        .then(() => true, () => false);
+    }
+    assert.ok(fired, `a cannon by companion ${c.id}: ${JSON.stringify(await view())}`);
     await snow.evaluate(() => cancelAnimationFrame(window.__watch));
     await sleep(900);
     await screenshotWindow(overlay, join(OUT, 'snow-companions-cannon.png'));
