@@ -50,6 +50,10 @@ class HamsterDeskRenderer extends UprightSpeciesRenderer {
 
   _buildRig() { buildHamsterRig(this); }
 
+  // The time of a poke on the frames' clock: the frame's when it runs ahead of the page's (a forced or
+  // scripted frame), else now.
+  _pokeNow() { return Math.max(nowMs(), this._lastAnimAt || 0); }
+
   // The break toggle is the hamster's own page element.
   _afterDeskGear() { this._buildBreakToggle(); }
 
@@ -127,7 +131,7 @@ class HamsterDeskRenderer extends UprightSpeciesRenderer {
     other.vel += 3.6;
     A.earL.vel += 4.2 * side;
     A.earR.vel -= 4.2 * side;
-    A.cheekHappyUntil = this._lastAnimAt + HT.CHEEK_POKE_HAPPY_MS;
+    A.cheekHappyUntil = this._pokeNow() + HT.CHEEK_POKE_HAPPY_MS;
     this.spawnParticle({ kind: 'sunrays', side });
     this.spawnParticle({ kind: 'spark', side: -side });
     if (this.handlers.onHamsterCheekPop) this.handlers.onHamsterCheekPop(side);
@@ -159,8 +163,7 @@ class HamsterDeskRenderer extends UprightSpeciesRenderer {
     if (!this.bowl.group.visible || this.A.breakScene !== 'seed_bowl') return false;
     if (this.A.seedFrom > 0) this.swallowSeed();
     this.bowl.popVel += 5.4;
-    // On the frames' clock, which the flight is drawn on.
-    this.A.seedFrom = this._lastAnimAt;
+    this.A.seedFrom = this._pokeNow();
     if (this.sm.refreshBreakActivity) this.sm.refreshBreakActivity(nowMs());
     this.wakeRenderLoop();
     return true;
@@ -172,7 +175,7 @@ class HamsterDeskRenderer extends UprightSpeciesRenderer {
     if (!(A.seedFrom > 0)) return;
     A.seedFrom = -1e9;
     A.seedCount = A.seedCount >= HT.SEED_MAX_STUFF ? 1 : A.seedCount + 1;
-    const now = this._lastAnimAt;
+    const now = this._pokeNow();
     A.chompUntil = now + 280;
     A.cheekL.vel += 4.2;
     A.cheekR.vel += 4.2;
@@ -222,10 +225,16 @@ class HamsterDeskRenderer extends UprightSpeciesRenderer {
       e.stopPropagation();
       this.toggleBreakScene();
     };
+    // The stage's gestures would capture the press and swallow the click.
+    const onPress = (e) => e.stopPropagation();
     btn.addEventListener('click', onClick);
+    btn.addEventListener('pointerdown', onPress);
     this.host.appendChild(btn);
     this.breakToggle = btn;
-    this._unbindBreakToggle = () => btn.removeEventListener('click', onClick);
+    this._unbindBreakToggle = () => {
+      btn.removeEventListener('click', onClick);
+      btn.removeEventListener('pointerdown', onPress);
+    };
   }
 
   // The button names the other scene, never the one shown.

@@ -19,7 +19,9 @@ function ellipsoid(THREE, material, sx, sy, sz, x, y, z) {
 function buildUprightHeadphones(THREE, head, { rx, ry, cy = 0, cz = 0, lineColor = '#2b2b28' } = {}) {
   const materials = {
     main: new THREE.MeshBasicMaterial({ color: '#6fa382' }), accent: new THREE.MeshBasicMaterial({ color: '#b6d4c0' }),
-    cushion: new THREE.MeshBasicMaterial({ color: '#282d26' }), rim: new THREE.MeshBasicMaterial({ color: lineColor }),
+    cushion: new THREE.MeshBasicMaterial({ color: '#282d26' }),
+    // The rim is the outline drawn behind the band and cups, so that their own colour shows.
+    rim: new THREE.MeshBasicMaterial({ color: lineColor, side: THREE.BackSide }),
     metal: new THREE.MeshBasicMaterial({ color: '#c9ccd1' }),
   };
   const group = new THREE.Group();
