@@ -3,10 +3,9 @@
 // canvas against the species' gallery golden, and how much of it the hit rectangles cover.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 import { waitForWindow, geometry } from './x11.mjs';
 import { launchPetWindow } from './petWindow.mjs';
+import { xdotool, sleep } from './pet-app.mjs';
 import { waitUntil } from './wait.mjs';
 import { decodePng, readGolden, diffImages, ARTIFACT_ROOT } from './golden.mjs';
 
@@ -106,9 +105,6 @@ async function compareWithGolden(pet, species) {
   return { ratio, coverage: share, opaque, png };
 }
 
-const run = promisify(execFile);
-const xdotool = async (...args) => (await run('xdotool', args.map(String), { timeout: 5000 })).stdout;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The pet window's X id (its title is the app's name).
 const petWindowId = (app) => waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 20000, describe: () => app.stderrTail() });
