@@ -279,6 +279,8 @@ class HamsterDeskRenderer extends UprightSpeciesRenderer {
 
   _boxHidden() { return this._boxList || (this._boxList = [this.pet]); }
   _outlineExtraExcluded() { return [this.wheel.group, this.bowl.group, this.bowl.flying, this.face.halo]; }
+  _accessoryMountFields() { return { earGroups: this.ears.map((e) => e.group) }; }
+
   _disposeOwn() { if (this._unbindBreakToggle) this._unbindBreakToggle(); }
 }
 

@@ -510,6 +510,21 @@ function stepUprightAccessories(r, F, breath, sleepBlend) {
   return ctx;
 }
 
+// Shows the shop models of the slots that may show this frame, once the builder is mounted (headphones mode
+// "off" hides them all); the species then sets its built-in models.
+function showUprightShopAccessories(r, awake, bodyOk) {
+  const on = r.config.headphoneMode !== 'off';
+  if (r.headAccessoryGroup) r.headAccessoryGroup.visible = on;
+  const mount = r._accessoryMount;
+  if (!mount || !r.shopAccessories) return;
+  const show = r._showSlots || (r._showSlots = { head: false, face: false, body: false, wings: false });
+  show.head = on && awake;
+  show.face = on && awake;
+  show.body = on && bodyOk;
+  show.wings = on && bodyOk;
+  mount.showActiveAccessories(r, show);
+}
+
 function updateUprightAccessories(r, F, ctx) {
   if (r.shopAccessories && r.shopAccessories.update) r.shopAccessories.update(F.now, r.reduceMotion, ctx);
 }
@@ -549,7 +564,7 @@ function addUprightHeadReactions(r, F, a, dreamOk, snowK = 1) {
 }
 
 export {
-  addUprightHeadReactions, stepUprightForelimbs, petPointToWorld, stepUprightAccessories, updateUprightAccessories,
+  addUprightHeadReactions, stepUprightForelimbs, petPointToWorld, stepUprightAccessories, showUprightShopAccessories, updateUprightAccessories,
   createUprightFrame, tickUprightMachine, decideUprightIdle, uprightScheduleArgs, skipUprightFrame, consumeUprightLandings,
   stepUprightKeys, uprightDeskPresence, stepUprightGear, stepUprightDeskMouse, stepUprightKeyboardRest, stepUprightPointer,
   stepUprightDock, placeUprightGripPaw, fillUprightOverlayFrame, stepUprightDeskPaw, pointerClientOf,

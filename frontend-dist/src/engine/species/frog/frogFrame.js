@@ -16,7 +16,7 @@ import { frogPuffOffset, computeFrogHoodCoopFactors } from '../../frogBellyMath.
 import { FROG_TIMING } from '../../frogConfig.js?v=1';
 import {
   consumeUprightLandings, stepUprightKeys, uprightDeskPresence, stepUprightGear, stepUprightDeskMouse, stepUprightKeyboardRest,
-  stepUprightPointer, stepUprightDock, stepUprightForelimbs, stepUprightAccessories, updateUprightAccessories, petPointToWorld,
+  stepUprightPointer, stepUprightDock, stepUprightForelimbs, stepUprightAccessories, showUprightShopAccessories, updateUprightAccessories, petPointToWorld,
   addUprightHeadReactions,
 } from '../uprightSpeciesFrame.js?v=1';
 import { HEAD_R, EYE_BUMP } from './frogModel.js?v=1';
@@ -798,9 +798,10 @@ function stepAccessories(r, F) {
   const head = r._activeHeadAccessory;
   const body = r._activeBodyAccessory;
   const awake = !f.asleep && A.sleepBlend < 0.35;
+  const suppressed = doesHeadAccessorySuppressBody(head, r._headAccessoryMaterial);
+  showUprightShopAccessories(r, awake, !suppressed && !f.asleep && (r.dockBlend || 0) < 0.15);
   models.classic.visible = head === 'classic' && mode !== 'off' && awake;
   models.retro.visible = head === 'retro' && mode !== 'off' && awake;
-  const suppressed = doesHeadAccessorySuppressBody(head, r._headAccessoryMaterial);
   models.glasses.visible = body === 'glasses' && !suppressed && (r.dockBlend || 0) < 0.15;
   r.headphonesGroup.visible = mode !== 'off';
   const ctx = stepUprightAccessories(r, F, r.reduceMotion ? 0 : Math.sin(A.breath), A.sleepBlend);

@@ -279,11 +279,10 @@ function buildFrogRig(r) {
   // Mounts for the accessory builder.
   r.headAccessoryGroup = new T.Group();
   head.add(r.headAccessoryGroup);
+  // Neck and back items are placed in torso space (y up from the floor), as the accessory builder lays them.
   r.neckAccessoryGroup = new T.Group();
-  r.neckAccessoryGroup.position.set(0, 1.2474, -0.18);
   torso.add(r.neckAccessoryGroup);
   r.backAccessoryGroup = new T.Group();
-  r.backAccessoryGroup.position.set(0, 1.3, -0.92);
   torso.add(r.backAccessoryGroup);
   r.wingsAccessoryGroup = r.backAccessoryGroup;
   r.legAccessoryGroups = r.hindFeet.map((f) => {

@@ -17,7 +17,7 @@ import { computeHamsterBodyReach, computeHamsterScootStep, createHamsterReach } 
 import { deformHamsterSleepVertex, computeHamsterDreamPulse, pickRandomHamsterSleepPoseStyle } from '../../hamsterSleepPose.js?v=1';
 import {
   consumeUprightLandings, stepUprightKeys, uprightDeskPresence, stepUprightGear, stepUprightDeskMouse, stepUprightKeyboardRest,
-  stepUprightPointer, stepUprightDock, stepUprightForelimbs, stepUprightAccessories, updateUprightAccessories, petPointToWorld,
+  stepUprightPointer, stepUprightDock, stepUprightForelimbs, stepUprightAccessories, showUprightShopAccessories, updateUprightAccessories, petPointToWorld,
   addUprightHeadReactions,
 } from '../uprightSpeciesFrame.js?v=1';
 import { fillPatchOn, placeOnEllipsoid } from '../uprightModelKit.js?v=1';
@@ -716,11 +716,13 @@ function stepAccessories(r, F) {
   const models = r.headphoneModels;
   const head = r._activeHeadAccessory;
   const hpVis = mode !== 'off' && A.sleepBlend <= 0.55;
+  const bodyOk = (r.dockBlend || 0) < 0.15 && A.wheelBlend < 0.5;
+  showUprightShopAccessories(r, !F.flags.asleep && A.sleepBlend < 0.35, bodyOk && !F.flags.asleep);
   models.classic.visible = head === 'classic' && hpVis;
   models.retro.visible = head === 'retro' && hpVis;
   const fade = 1 - smooth(0, 0.55, A.sleepBlend);
   r.headphonesGroup.scale.setScalar(hpVis ? mix(0.9, 1, fade) : 1);
-  models.glasses.visible = r._activeBodyAccessory === 'glasses' && (r.dockBlend || 0) < 0.15 && A.wheelBlend < 0.5;
+  models.glasses.visible = r._activeBodyAccessory === 'glasses' && bodyOk;
   updateUprightAccessories(r, F, stepUprightAccessories(r, F, r.reduceMotion ? 0 : Math.sin(A.clock * 0.0026), A.sleepBlend));
 }
 

@@ -359,11 +359,10 @@ function buildHamsterRig(r) {
   r.headphoneModels = { classic: hp.classic, retro: hp.retro, glasses: r.bag.group };
   r.headAccessoryGroup = new T.Group();
   r.head.add(r.headAccessoryGroup);
+  // Neck and back items are placed in torso space (y up from the floor), as the accessory builder lays them.
   r.neckAccessoryGroup = new T.Group();
-  r.neckAccessoryGroup.position.set(0, 1.38, -0.1);
   torso.add(r.neckAccessoryGroup);
   r.backAccessoryGroup = new T.Group();
-  r.backAccessoryGroup.position.set(0, 1.2, -0.9);
   torso.add(r.backAccessoryGroup);
   r.wingsAccessoryGroup = r.backAccessoryGroup;
   r.legAccessoryGroups = r.hindFeet.map((f) => {
