@@ -4,34 +4,24 @@
 // builds it, 420 x 330, each in its default skin), typing and on a break, against the cat's. All species'
 // frames alternate frame by frame in one run, each with the GPU's queue drained first, in many rounds; the goal
 // (a species' frame at most 1.3 x the cat's) is judged on the median ratio, reported with its 10th-90th
-// percentiles. Then the bytes each species' renderer modules allocate per frame while typing, from sampled heap
-// profiles (objects collected again included; the machine's tick aside), in a browser of its own whose V8
-// compiles on the main thread (see catFrame.bench.mjs), after frames whose draw calls do nothing have let the
-// optimising compilers settle.
+// percentiles.
 // Run: node bench/pages/speciesFrame.bench.mjs [rounds, default 15] [frames per round, default 12]
-//   [undrawn warm-up frames before sampling, default 20000]
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { launchChromium, CHROMIUM_ARGS } from '../../tests/e2e/lib/chromium.mjs';
 import { DEFAULT_SKINS } from '../../tests/e2e/lib/speciesApp.mjs';
-import { openIsolatedPage, installBenchKit, measureRatios, sampleAllocations, fmtUs, fmtRatio } from './lib/frameBench.mjs';
+import { openIsolatedPage, installBenchKit, measureRatios, fmtUs, fmtRatio } from './lib/frameBench.mjs';
 
 const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 15;
 const framesPerRound = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 12;
-const warmFrames = Number(process.argv[4]) > 0 ? Number(process.argv[4]) : 20000;
-const MAIN_THREAD_COMPILES = ['--no-concurrent-recompilation', '--no-concurrent-sparkplug', '--no-concurrent-osr'];
 const LIMIT = 1.3;
-const SAMPLED_FRAMES = 400;
-const RENDERER_MODULES = /\/src\/engine\/(?!stateMachine|frogStateMachine|state\/|random|petTimingTables)[^?]+\.js/;
 const fromRepo = (p) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
 
 const server = await startStaticServer([fromRepo('tests/fixtures/pages'), fromRepo('frontend-dist')]);
 
 // A browser with every listed species built (see `buildPets`).
-async function openBench(jsFlags) {
-  const args = [...CHROMIUM_ARGS, '--max-active-webgl-contexts=32'];
-  if (jsFlags.length) args.push(`--js-flags=${jsFlags.join(',')}`);
-  const browser = await launchChromium({ args });
+async function openBench() {
+  const browser = await launchChromium({ args: [...CHROMIUM_ARGS, '--max-active-webgl-contexts=32'] });
   const page = await openIsolatedPage(browser, `${server.url}/pose-gallery.html`, { width: 420, height: 330 });
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await page.waitForFunction(() => Array.isArray(window.POSE_NAMES));
@@ -74,19 +64,6 @@ async function buildPets(skins) {
   window.benchKit.drain = () => {
     for (const gl of contexts) gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
   };
-  // Draw calls that do nothing while `drawSwitch.on` is false, put on each context once, for good (taking
-  // them off again would throw the frame code back to the lower tiers).
-  const drawSwitch = { installed: false, on: true };
-  const installDrawSwitch = () => {
-    if (drawSwitch.installed) return;
-    drawSwitch.installed = true;
-    for (const gl of contexts) {
-      for (const name of ['drawElements', 'drawArrays', 'drawElementsInstanced', 'drawArraysInstanced', 'clear', 'blitFramebuffer']) {
-        const f = gl[name];
-        gl[name] = (...args) => { if (drawSwitch.on) f.apply(gl, args); };
-      }
-    }
-  };
   const KEYS = ['KeyA', 'KeyJ', 'Space', 'KeyK', 'KeyF', 'Digit5'];
   const frame = (pet) => {
     pet.t += 16;
@@ -123,22 +100,11 @@ async function buildPets(skins) {
     },
     // Per species: its mode now and the frames drawn of those stepped since the setup.
     report: () => Object.fromEntries(Object.entries(pets).map(([s, pet]) => [s, `${pet.sm.mode}, ${pet.drawn}/${pet.frames} drawn`])),
-    run(name, n) { window.benchKit.warm(name, n); },
-    warmWithoutDrawing(name, n) {
-      installDrawSwitch();
-      drawSwitch.on = false;
-      try {
-        window.benchKit.warm(name, n);
-      } finally {
-        drawSwitch.on = true;
-      }
-      window.benchKit.warm(name, 300);
-    },
   };
   return out;
 }
 
-const { browser, page, built } = await openBench([]);
+const { browser, page, built } = await openBench();
 for (const b of built) {
   console.log(b.missing ? `${b.species}: no default skin known to the bench, left out` : `${b.species}: drawn by ${b.drawnBy} on ${b.machine}`);
 }
@@ -160,25 +126,6 @@ for (const kind of ['typing', 'break']) {
   }
 }
 
-await browser.close();
-
-// Allocations while typing, in a browser compiling on the main thread.
-const alloc = await openBench(MAIN_THREAD_COMPILES);
-await alloc.page.evaluate(() => window.speciesBench.setup('typing'));
-for (const s of species) {
-  const name = `${s}:typing`;
-  await alloc.page.evaluate(({ name, n }) => window.speciesBench.warmWithoutDrawing(name, n), { name, n: warmFrames });
-  const found = await sampleAllocations(alloc.page, {
-    modules: RENDERER_MODULES,
-    warm: () => alloc.page.evaluate((n) => window.speciesBench.run(n, 300), name),
-    run: (n) => alloc.page.evaluate(({ name, n }) => window.speciesBench.run(name, n), { name, n }),
-    count: SAMPLED_FRAMES,
-    interval: 256,
-    stack: 2,
-  });
-  console.log(`${s} typing, after ${warmFrames} undrawn frames: bytes allocated by the renderer's modules per frame (sampled, ${SAMPLED_FRAMES} frames): ${found.perFrame.toFixed(1)}`);
-  for (const [where, bytes] of found.sites.slice(0, 8)) console.log(`    ${bytes.toFixed(1)} B/frame  ${where}`);
-}
 console.log(verdicts.every(Boolean) ? 'all timing goals met' : 'some timing goals missed');
-await alloc.browser.close();
+await browser.close();
 await server.close();
