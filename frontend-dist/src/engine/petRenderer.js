@@ -6,6 +6,8 @@ import { isTransientBootLoadError, isWebGLContextLost } from './framePacer.js?v=
 
 const SPECIES_MODULES = Object.freeze({
   cat: () => import('./liquidCatRenderer.js?v=1').then((m) => m.LiquidBlackCatRenderer),
+  frog: () => import('./frogRenderer.js?v=1').then((m) => m.FrogDeskRenderer),
+  hamster: () => import('./hamsterRenderer.js?v=1').then((m) => m.HamsterDeskRenderer),
 });
 const CHOREOGRAPHY_MODULE = './petSwitchChoreography.js?v=1';
 const SNAPSHOT_MODULE = './petPixelSnapshot.js?v=1';

@@ -364,7 +364,16 @@ for (const spec of SPECIES) test(`${spec.id}: repeated rounds of skins, sleeps a
       frames(60);
     };
     const info = () => ({ geometries: r.renderer.info.memory.geometries, textures: r.renderer.info.memory.textures, programs: r.renderer.info.programs.length });
+    // Everything the scene holds drawn once (props a round may not show, such as the other break scene or an
+    // idle act's prop), so that later rounds can only add what they leak.
+    const drawAll = () => {
+      const shown = [];
+      r.scene.traverse((o) => { if (!o.visible) { o.visible = true; shown.push(o); } });
+      r.renderer.render(r.scene, r.camera);
+      for (const o of shown) o.visible = false;
+    };
     round();
+    drawAll();
     const first = info();
     round();
     round();
