@@ -100,9 +100,9 @@ function buildCapybaraEdgeDockPaw3D(THREE, options = {}, helpers = {}) {
       rig.scale.set(1 + 0.032 * m + 0.008 * s, 1 - 0.028 * m - 0.006 * s, 1 + 0.022 * m + 0.006 * s);
       rig.position.set(0, -0.007 * m - (s > 0 ? 0.003 * s : 0), 0);
       rig.rotation.set(-0.045 * m, 0, (right ? 1 : -1) * s * 0.012);
-      for (const t of tips) {
-        t.m.position.y = t.b.y - 0.004 * m;
-        t.m.rotation.x = t.b.rx - 0.035 * m;
+      for (let i = 0; i < tips.length; i += 1) {
+        tips[i].m.position.y = tips[i].b.y - 0.004 * m;
+        tips[i].m.rotation.x = tips[i].b.rx - 0.035 * m;
       }
     },
     dispose,

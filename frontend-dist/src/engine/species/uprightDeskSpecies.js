@@ -699,8 +699,13 @@ class UprightDeskSpeciesRenderer {
     F.gear = swap ? swap.stepWith(device || swap.getTargetMode(), so) : null;
     this.gamepadVis = F.gear ? F.gear.gamepad.vis : 0;
     this.tabletVis = F.gear ? F.gear.tablet.vis : 0;
+    F.gpFlip = null;
     if (this.deskGamepad && this.deskGamepad.update) {
-      this.deskGamepad.update(f.gamepad, F.dt, F.now, this.gamepadVis, this.reduceMotion, f.gamepadFlipping, F.gear && F.gear.gamepad);
+      const flip = this._gpFlip || (this._gpFlip = { active: false, flipAt: 0, sm: null });
+      flip.active = !!f.gamepadFlipping;
+      flip.flipAt = this.sm.keyboardFlipAt || F.now;
+      flip.sm = this.sm;
+      F.gpFlip = this.deskGamepad.update(f.gamepad, F.dt, F.now, this.gamepadVis, this.reduceMotion, flip, F.gear && F.gear.gamepad) || null;
     }
     if (this.deskTablet && this.deskTablet.update) {
       const to = this._tabletStepOpts || (this._tabletStepOpts = { motion: null, deskDir: 1, reduceMotion: false });
