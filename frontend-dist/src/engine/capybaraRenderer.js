@@ -24,7 +24,7 @@ const SPEC = Object.freeze({
   species: 'capybara', className: 'CapybaraDeskRenderer', cam: { x: 0, y: 5, z: 10.2 }, look: { x: 0, y: 1.38, z: 0.45 },
   drag: Object.freeze({ velMax: 4, offsetMax: 0.45 }), keyRestY: 0.145, withShatter: false, defaultMouse: 'mouse_orange',
   chip: Object.freeze({ stackStepPx: 20, maxStackCount: 2 }), hitColor: '#f5c758', outlineDefault: '#efe6d8', textureSlots: ['body', 'head'],
-  recycleHeadY: 2.12, keepSlot: true,
+  hitFloatKinds: ['steam', 'note'], recycleHeadY: 2.12,
 });
 const GLASSES_DEFAULT = '#c89b4b';
 const _note = { dx: 0, dy: 0, scale: 1, opacity: 1 };

@@ -28,7 +28,7 @@ const SPEC = Object.freeze({
   species: 'chinchilla', className: 'ChinchillaDeskRenderer', cam: { x: 0, y: 5, z: 10.4 }, look: { x: 0, y: 1.38, z: 0.45 },
   drag: Object.freeze({ velMax: 4, offsetMax: 1, speedDivisor: 3.6 }), keyRestY: 0.145, curveSegments: 8, mouseVariant: 'dome',
   withShatter: true, defaultMouse: 'mouse_acorn', chip: Object.freeze({ stackStepPx: 20, maxStackCount: 2, keyTopY: 0.36 }), hitColor: '#88c973',
-  outlineDefault: '#edeae1', textureSlots: ['body', 'head'], recycleHeadY: 2.2, bodyScale: CHINCHILLA_BODY_SCALE,
+  outlineDefault: '#edeae1', textureSlots: ['body', 'head'], hitFloatKinds: ['note'], recycleHeadY: 2.2, bodyScale: CHINCHILLA_BODY_SCALE,
 });
 const UMBRELLA_NOTES = Object.freeze(['滴答 ♪', '沙沙~', '哗啦 ✦', '💧']);
 const SLOT_KEYS = Object.freeze(['headAccessory', 'faceAccessory', 'bodyAccessory', 'wingsAccessory']);

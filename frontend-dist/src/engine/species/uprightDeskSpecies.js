@@ -38,7 +38,8 @@ import {
 } from '../petInputAndChips.js?v=1';
 import { pickHex } from '../colorUtils.js?v=1';
 import { collectSkinTextureUrls, decodedImageFor, decodeSkinImage } from './speciesSkins.js?v=1';
-import { clamp, clamp01, smoothstep, lerp, easeK } from './speciesMath.js?v=1';
+import { clamp, clamp01, lerp, easeK } from './speciesMath.js?v=1';
+import { ensureSpeciesFloatStyles } from './speciesFloatStyles.js?v=1';
 
 const Q = QUILO_TIMING;
 const KEY_FALLBACKS = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
@@ -81,7 +82,7 @@ function moveParticle(r, p, prog, x, y) {
 class UprightDeskSpeciesRenderer {
   // spec: species, cam, look, className, drag {velMax, offsetMax, speedDivisor}, rub {rubbing, rubScale, rubCap},
   // dragGrabbing, keyRestY, mouseVariant, withShatter, defaultMouse, chip {stackStepPx, maxStackCount, keyTopY},
-  // bodyScale, keepSlot (dispose leaves the slot's children).
+  // bodyScale.
   constructor(host, sm, config = {}, handlers = {}, spec = {}) {
     this.host = host;
     this.sm = sm;
@@ -102,6 +103,8 @@ class UprightDeskSpeciesRenderer {
     this._textureWarnings = new Set();
     this._skinRevision = 0;
     this._canvases = {};
+    this.skinTextures = {};
+    if (host && host.ownerDocument) ensureSpeciesFloatStyles(host.ownerDocument);
     initPetStage(this, {
       species: spec.species, cam: spec.cam, look: spec.look, withLimbScratch: true,
       onContextRestoredExtra: () => this._onContextRestored(),
@@ -225,6 +228,7 @@ class UprightDeskSpeciesRenderer {
     if (!c) {
       c = createProceduralCanvasTex(this.THREE, width, height);
       this._canvases[slot] = c;
+      this.skinTextures[slot] = { texture: c.t, canvas: c.c };
     }
     return c;
   }
@@ -298,10 +302,12 @@ class UprightDeskSpeciesRenderer {
     return spawnPetKeyChip(this, { code, label, now, eventAt, mouseButton, stackStepPx: c.stackStepPx || 20, maxStackCount: c.maxStackCount || 2 });
   }
 
+  // Called by the stage overlay every frame: each chip over its key, the desk mouse or the pad button.
   updateKeyChips(now, frame) {
-    const w = frame && frame.w ? frame.w : 420;
-    const h = frame && frame.h ? frame.h : 330;
-    updatePetChipsFrame(this, now, w, h, { getMousePos: this._mousePos || (this._mousePos = () => (this.mouseGroup ? this.mouseGroup.position : null)), keyTopY: (this.spec.chip && this.spec.chip.keyTopY) || this.KEY_TOP + 0.52 });
+    const opts = this._chipFrameOpts || (this._chipFrameOpts = {
+      getMousePos: () => (this.mouseGroup ? this.mouseGroup.position : null), keyTopY: (this.spec.chip && this.spec.chip.keyTopY) || this.KEY_TOP + 0.52,
+    });
+    updatePetChipsFrame(this, now, (frame && frame.w) || 420, (frame && frame.h) || 330, opts);
   }
 
   clearChipsOnly() { clearPetChipsOnly(this); }
@@ -402,7 +408,18 @@ class UprightDeskSpeciesRenderer {
   }
 
   getNormalizedHitRects() {
-    return computeNormalizedHitRects(this, { getObjects: () => this._hitRectObjects(), pad: 0.015, pomoPad: this.spec.pomoPad || 0 });
+    return computeNormalizedHitRects(this, {
+      getObjects: () => this._hitRectObjects(), pad: 0.015, pomoPad: this.spec.pomoPad || 0, extraDomEls: this._floatHitElements(),
+    });
+  }
+
+  // The species' own floating page elements that count for the hit rectangles while they show (steam, notes).
+  _floatHitElements() {
+    const kinds = this.spec.hitFloatKinds;
+    const out = [];
+    if (!kinds) return out;
+    for (const p of this.particles) if (p.el && kinds.includes(p.kind) && p.age >= 0 && p.el.isConnected && p.el.style.opacity !== '0') out.push(p.el);
+    return out;
   }
 
   // The keyboard base to list in hit rectangles: the whole board while it lies in pieces.
@@ -1078,10 +1095,11 @@ class UprightDeskSpeciesRenderer {
     for (const p of this.particles) if (p.el) p.el.remove();
     this.particles.length = 0;
     disposePetStage(this, {
-      clearVisualKeys: true, clearHost: !this.spec.keepSlot,
+      clearVisualKeys: true,
       extraDispose: () => {
         for (const c of Object.values(this._canvases)) c.t.dispose();
         this._canvases = {};
+        this.skinTextures = {};
         if (this.vPaws) for (const side of ['L', 'R']) if (this.vPaws[side] && this.vPaws[side].dockPaw) this.vPaws[side].dockPaw.dispose();
         this._disposeSpecies();
       },

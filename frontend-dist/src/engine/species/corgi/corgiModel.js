@@ -52,14 +52,16 @@ function buildCorgiOuterEarGeometry(THREE, { inner = false } = {}) {
   const w = inner ? 0.58 * 0.6 : 0.58;
   const h = inner ? 0.79 * 0.66 : 0.79;
   const plug = inner ? 0 : 0.1;
+  // The side curves reach 0.91 of `half` at their widest and the tip 0.97 of `body` above the root.
+  const half = w / 2 / 0.91;
+  const body = (h - plug) / 0.97;
   const s = new THREE.Shape();
-  const half = w / 2;
   s.moveTo(-half * 0.62, -plug);
   s.lineTo(half * 0.62, -plug);
   s.lineTo(half * 0.86, 0);
-  s.quadraticCurveTo(half * 1.04, h * 0.42, half * 0.34, h * 0.9);
-  s.quadraticCurveTo(0, h * 1.04, -half * 0.34, h * 0.9);
-  s.quadraticCurveTo(-half * 1.04, h * 0.42, -half * 0.86, 0);
+  s.quadraticCurveTo(half * 1.08, body * 0.4, half * 0.34, body * 0.9);
+  s.quadraticCurveTo(0, body * 1.04, -half * 0.34, body * 0.9);
+  s.quadraticCurveTo(-half * 1.08, body * 0.4, -half * 0.86, 0);
   s.lineTo(-half * 0.62, -plug);
   const depth = inner ? 0.04 : 0.1;
   const g = new THREE.ExtrudeGeometry(s, {
