@@ -6,7 +6,7 @@ import { buildCapybaraEdgeDockPaw3D } from './edgeDockPaws/capybaraPaw3D.js?v=1'
 import { getSkinById } from './petSkins.js?v=1';
 import { CAPYBARA_SKINS, CAPYBARA_TIMING } from './capybaraConfig.js?v=1';
 import { resolveSpeciesSkin } from './species/speciesSkins.js?v=1';
-import { spawnPetImpactSparkles, visibleInScene } from './petInputAndChips.js?v=1';
+import { visibleInScene } from './petInputAndChips.js?v=1';
 import { mixHexColors, pickHex } from './colorUtils.js?v=1';
 import { random } from './random.js?v=1';
 import { createCapybaraMaterials, buildCapybaraModel } from './species/capybara/capybaraModel.js?v=1';
@@ -16,7 +16,7 @@ import {
 import { canPokeDuck, pokeDuck, quackNotePose } from './species/capybara/capybaraDuck.js?v=1';
 import { planSteamCluster, steamPose, WISP_SVG } from './species/capybara/capybaraSteam.js?v=1';
 import { tintHeadphones } from './species/deskHeadItems.js?v=1';
-import { dipSpring } from './species/speciesMath.js?v=1';
+import { placeFloat } from './species/floatPlacement.js?v=1';
 
 registerEdgeGripPawBuilder('capybara', buildCapybaraEdgeDockPaw3D);
 
@@ -34,15 +34,13 @@ const _at = { x: 0, y: 0 };
 // A quack note: at its start point, drifting, rising along a quarter sine, growing and settling, fading.
 function moveNote(r, p, prog, x, y) {
   quackNotePose(prog, p.drift, _note);
-  p.el.style.transform = `translate3d(${Math.round(x + _note.dx)}px, ${Math.round(y + _note.dy)}px, 0) translate(-50%, -50%) scale(${_note.scale.toFixed(3)})`;
-  p.el.style.opacity = _note.opacity.toFixed(3);
+  placeFloat(p, x + _note.dx, y + _note.dy, _note.scale, _note.opacity);
   return true;
 }
 
 function moveSteam(r, p, prog, x, y) {
   steamPose(prog, p.data, r.reduceMotion, _steam);
-  p.el.style.transform = `translate3d(${Math.round(x + _steam.dx)}px, ${Math.round(y + _steam.dy)}px, 0) translate(-50%, -50%) scale(${_steam.scale.toFixed(3)})`;
-  p.el.style.opacity = _steam.opacity.toFixed(3);
+  placeFloat(p, x + _steam.dx, y + _steam.dy, _steam.scale, _steam.opacity);
   return true;
 }
 
@@ -68,7 +66,6 @@ class CapybaraDeskRenderer extends UprightDeskSpeciesRenderer {
     this.REST = { L: new T.Vector3(-0.34, 1.04, 0.68), R: new T.Vector3(0.34, 1.04, 0.68) };
     this.UP = { L: new T.Vector3(-0.5, 0.78, 0.88), R: new T.Vector3(0.5, 0.78, 0.88) };
     buildCapybaraModel(this);
-    for (const side of ['L', 'R']) this.vPaws[side].position.copy(this.REST[side]).add(this.bodyRoot.position);
   }
 
   _applySkin(skin) {
@@ -243,10 +240,6 @@ class CapybaraDeskRenderer extends UprightDeskSpeciesRenderer {
 
   // --- Hit tests ---
 
-  _dockTargets() {
-    return [this.headMesh, this.vPaws.L.dockPaw.group, this.vPaws.R.dockPaw.group];
-  }
-
   _capyTargets(list) {
     list.push(this.bodyMesh, this.headMesh, ...this.cheeks, this.snout.group, this.ears.L.group, this.ears.R.group);
     for (const f of this.hindFeet) list.push(f.group);
@@ -318,21 +311,11 @@ class CapybaraDeskRenderer extends UprightDeskSpeciesRenderer {
     return !!this._hit(this._capyTargets([]));
   }
 
+  _breakPropHit(x, y) { return this.hitTestRubberDuck(x, y); }
+
   hitTestRubberDuck(x, y) {
     if (!canPokeDuck(this.A.duck) || !this.duck.anchor.visible || !this._ray(x, y)) return false;
     return !!this._hit([this.duck.hit]);
-  }
-
-  _hoverCursor(x, y) {
-    const sm = this.sm;
-    if (sm.mode === 'sleepy') return this.hitTestSleepBody(x, y) ? 'pointer' : 'default';
-    if (sm.mode === 'break_reminder') {
-      if (this.hitTestRubberDuck(x, y)) return 'pointer';
-      return this.hitTestHead(x, y) ? 'grab' : 'default';
-    }
-    if (this.hitTestHead(x, y)) return 'grab';
-    if (this.hitTestInteractivePart(x, y) || this.hitTestKey(x, y) || this.hitTestMouse(x, y)) return 'pointer';
-    return 'default';
   }
 
   _hitRectObjects() {
@@ -357,23 +340,6 @@ class CapybaraDeskRenderer extends UprightDeskSpeciesRenderer {
     return true;
   }
 
-  triggerPetImpact(x, y, side = -1) {
-    const canvas = this.renderer && this.renderer.domElement;
-    if (canvas) canvas.style.cursor = 'grabbing';
-    const A = this.A;
-    dipSpring(A.pet, -0.09, -7.2);
-    this.petRubImpulse = Math.max(this.petRubImpulse || 0, 0.72);
-    A.petSide += (side - A.petSide) * 0.45;
-    spawnPetImpactSparkles(this, x, y);
-    this.wakeRenderLoop();
-  }
-
-  triggerPetRub(dx, dy) {
-    const d = Math.hypot(dx || 0, dy || 0);
-    if (d < 0.5) return;
-    this.petRubImpulse = Math.min(1, (this.petRubImpulse || 0) + Math.min(0.35, 0.018 * d));
-    this.wakeRenderLoop();
-  }
 }
 
 export { CapybaraDeskRenderer, CAPYBARA_SKINS, CAPYBARA_TIMING, computeCapybaraHoodCoopTargets, buildCapybaraEdgeDockPaw3D };

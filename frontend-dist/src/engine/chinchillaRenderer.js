@@ -10,7 +10,7 @@ import {
 } from './chinchillaConfig.js?v=1';
 import { computeChinchillaSleepBellyBreath, computeChinchillaDreamPulse, computeChinchillaSleepTransform } from './chinchillaSleepPose.js?v=1';
 import { resolveSpeciesSkin } from './species/speciesSkins.js?v=1';
-import { spawnPetImpactSparkles, visibleInScene, applyPetAccessorySlots } from './petInputAndChips.js?v=1';
+import { visibleInScene, applyPetAccessorySlots } from './petInputAndChips.js?v=1';
 import { mixHexColors, pickHex } from './colorUtils.js?v=1';
 import { random } from './random.js?v=1';
 import { createChinchillaMaterials, buildChinchillaModel } from './species/chinchilla/chinchillaModel.js?v=1';
@@ -20,6 +20,7 @@ import {
 import { paintChinchillaBellyCanvas, projectChinchillaBellyUv, pokeBellyState } from './species/chinchilla/chinchillaBelly.js?v=1';
 import { shakeRain } from './species/chinchilla/chinchillaRain.js?v=1';
 import { tintHeadphones } from './species/deskHeadItems.js?v=1';
+import { placeFloat } from './species/floatPlacement.js?v=1';
 import { dipSpring } from './species/speciesMath.js?v=1';
 
 registerEdgeGripPawBuilder('chinchilla', buildChinchillaEdgeDockPaw3D);
@@ -36,8 +37,7 @@ const _at = { x: 0, y: 0 };
 
 function moveNote(r, p, prog, x, y) {
   const c = prog < 0 ? 0 : prog > 1 ? 1 : prog;
-  p.el.style.transform = `translate3d(${Math.round(x + p.drift * c)}px, ${Math.round(y - 36 * c)}px, 0) translate(-50%, -50%)`;
-  p.el.style.opacity = (1 - c * c).toFixed(3);
+  placeFloat(p, x + p.drift * c, y - 36 * c, 1, 1 - c * c);
   return true;
 }
 
@@ -62,7 +62,6 @@ class ChinchillaDeskRenderer extends UprightDeskSpeciesRenderer {
     this.REST = { L: new T.Vector3(-0.5, 0.9, 0.85), R: new T.Vector3(0.5, 0.9, 0.85) };
     this.UP = { L: new T.Vector3(-0.56, 0.78, 0.94), R: new T.Vector3(0.56, 0.78, 0.94) };
     buildChinchillaModel(this);
-    for (const side of ['L', 'R']) this.vPaws[side].position.copy(this.REST[side]).multiplyScalar(CHINCHILLA_BODY_SCALE).add(this.bodyRoot.position);
   }
 
   _onContextRestored() {
@@ -214,12 +213,6 @@ class ChinchillaDeskRenderer extends UprightDeskSpeciesRenderer {
 
   // --- Hit tests ---
 
-  _dockTargets() {
-    const list = [this.headMesh];
-    for (const side of ['L', 'R']) if (this.vPaws[side].dockPaw.group.visible) list.push(this.vPaws[side].dockPaw.group);
-    return list;
-  }
-
   _chinTargets(list) {
     list.push(this.bodyMesh, this.belly, this.headMesh, ...this.jowls, this.ears.L.group, this.ears.R.group, this.tailGroup);
     for (const f of this.hindFeet) list.push(f.group);
@@ -287,7 +280,7 @@ class ChinchillaDeskRenderer extends UprightDeskSpeciesRenderer {
       this.vPaws.L.core, this.vPaws.L.foot, this.vPaws.R.core, this.vPaws.R.foot]);
     if (!hit) return null;
     const o = hit.object;
-    const inside = (g) => { for (let n = o; n; n = n.parent) if (n === g) return true; return false; };
+    const inside = (g) => this._inside(o, g);
     if (inside(this.ears.L.group) || inside(this.ears.R.group)) return { act: 'chinchilla_ear_radar', meta: null, part: 'ear' };
     if (inside(this.tailGroup)) return { act: 'chinchilla_tail_flick', meta: null, part: 'tail' };
     const side = this._sideOf(o);
@@ -304,6 +297,14 @@ class ChinchillaDeskRenderer extends UprightDeskSpeciesRenderer {
     return !(paw && paw.distance <= belly.distance + 0.02);
   }
 
+  _breakPropHit(x, y) { return this.hitTestChinchillaUmbrella(x, y); }
+
+  _pointerExtraHit(x, y) { return this.hitTestChinchillaBelly(x, y); }
+
+  _impactExtra() {
+    this.A.belly.vel += 1.9;
+  }
+
   hitTestChinchillaUmbrella(x, y) {
     if (!this._rainShown || !this._ray(x, y)) return false;
     return !!this._hit(this._rainTargets());
@@ -312,18 +313,6 @@ class ChinchillaDeskRenderer extends UprightDeskSpeciesRenderer {
   hitTestSleepBody(x, y) {
     if (!this.sm || this.sm.mode !== 'sleepy' || !this._ray(x, y)) return false;
     return !!this._hit(this._chinTargets([]));
-  }
-
-  _hoverCursor(x, y) {
-    const sm = this.sm;
-    if (sm.mode === 'sleepy') return this.hitTestSleepBody(x, y) ? 'pointer' : 'default';
-    if (sm.mode === 'break_reminder') {
-      if (this.hitTestChinchillaUmbrella(x, y)) return 'pointer';
-      return this.hitTestHead(x, y) ? 'grab' : 'default';
-    }
-    if (this.hitTestHead(x, y)) return 'grab';
-    if (this.hitTestChinchillaBelly(x, y) || this.hitTestInteractivePart(x, y) || this.hitTestKey(x, y) || this.hitTestMouse(x, y)) return 'pointer';
-    return 'default';
   }
 
   _hitRectObjects() {
@@ -369,24 +358,6 @@ class ChinchillaDeskRenderer extends UprightDeskSpeciesRenderer {
     return true;
   }
 
-  triggerPetImpact(x, y, side = -1) {
-    const canvas = this.renderer && this.renderer.domElement;
-    if (canvas) canvas.style.cursor = 'grabbing';
-    const A = this.A;
-    dipSpring(A.pet, -0.11, -8.4);
-    this.petRubImpulse = Math.max(this.petRubImpulse || 0, 0.8);
-    A.petSide += (side - A.petSide) * 0.48;
-    A.belly.vel += 1.9;
-    spawnPetImpactSparkles(this, x, y);
-    this.wakeRenderLoop();
-  }
-
-  triggerPetRub(dx, dy) {
-    const d = Math.hypot(dx || 0, dy || 0);
-    if (d < 0.5) return;
-    this.petRubImpulse = Math.min(1, (this.petRubImpulse || 0) + Math.min(0.35, 0.018 * d));
-    this.wakeRenderLoop();
-  }
 }
 
 export {

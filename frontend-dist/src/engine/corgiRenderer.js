@@ -6,14 +6,13 @@ import { buildCorgiEdgeDockPaw3D } from './edgeDockPaws/corgiPaw3D.js?v=1';
 import { getSkinById } from './petSkins.js?v=1';
 import { CORGI_SKINS, CORGI_TIMING } from './corgiConfig.js?v=1';
 import { resolveSpeciesSkin } from './species/speciesSkins.js?v=1';
-import { spawnPetImpactSparkles, visibleInScene, applyPetAccessorySlots } from './petInputAndChips.js?v=1';
+import { visibleInScene, applyPetAccessorySlots } from './petInputAndChips.js?v=1';
 import { mixHexColors, pickHex } from './colorUtils.js?v=1';
 import { random } from './random.js?v=1';
 import { createCorgiMaterials, buildCorgiModel, buildCorgiOuterEarGeometry } from './species/corgi/corgiModel.js?v=1';
 import { computeCorgiHoodCoopTargets, createCorgiAnimState, poseCorgiFrame, isCorgiMoving } from './species/corgi/corgiPose.js?v=1';
 import { patCorgiRear } from './species/corgi/corgiMotion.js?v=1';
 import { tintHeadphones } from './species/deskHeadItems.js?v=1';
-import { dipSpring } from './species/speciesMath.js?v=1';
 
 registerEdgeGripPawBuilder('corgi', buildCorgiEdgeDockPaw3D);
 
@@ -21,7 +20,7 @@ const SPEC = Object.freeze({
   species: 'corgi', className: 'CorgiDeskRenderer', cam: { x: 0, y: 5, z: 10.2 }, look: { x: 0, y: 1.32, z: 0.45 },
   drag: Object.freeze({ velMax: 4, offsetMax: 0.45, speedDivisor: 3.4 }), keyRestY: 0.145, withShatter: true, defaultMouse: 'mouse_bone',
   chip: Object.freeze({ stackStepPx: 20, maxStackCount: 2 }), hitColor: '#ffc65c', outlineDefault: '#f5ede0', textureSlots: ['body', 'head', 'sploot'],
-  recycleHeadY: 2.18, shockJitter: 0.068, shockLower: 0.056,
+  recycleHeadY: 2.18, impact: Object.freeze({ pet: -0.09, vel: -7.4, rub: 0.72, side: 0.45 }), shockJitter: 0.068, shockLower: 0.056,
 });
 const ANGER_SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="22" height="22" viewBox="0 0 22 22"><g fill="none" stroke-linecap="round">'
   + '<g stroke="#4a2e1d" stroke-width="4"><path d="M4 9c4 0 5-2 5-5M13 4c0 3 1 5 5 5M18 13c-4 0-5 2-5 5M9 18c0-3-1-5-5-5"/></g>'
@@ -52,7 +51,6 @@ class CorgiDeskRenderer extends UprightDeskSpeciesRenderer {
     this.REST = { L: new T.Vector3(-0.38, 0.8, 0.68), R: new T.Vector3(0.38, 0.8, 0.68) };
     this.UP = { L: new T.Vector3(-0.5, 0.7, 0.88), R: new T.Vector3(0.5, 0.7, 0.88) };
     buildCorgiModel(this);
-    for (const side of ['L', 'R']) this.vPaws[side].position.copy(this.REST[side]).add(this.bodyRoot.position);
   }
 
   _dragImpulses(active) {
@@ -253,10 +251,6 @@ class CorgiDeskRenderer extends UprightDeskSpeciesRenderer {
 
   // --- Hit tests ---
 
-  _dockTargets() {
-    return [this.headMesh, this.vPaws.L.dockPaw.group, this.vPaws.R.dockPaw.group];
-  }
-
   _corgiTargets(list) {
     list.push(this.bodyMesh, this.headMesh, ...this.cheeks, this.snout.group, this.ears.L.group, this.ears.R.group, this.stubTail, this.sploot.group, this.sleepLoaf.group);
     for (const f of this.hindFeet) list.push(f.group);
@@ -274,15 +268,10 @@ class CorgiDeskRenderer extends UprightDeskSpeciesRenderer {
   }
 
   _noseTipHit(hit) {
-    if (!hit || !this._isInside(hit.object, this.snout.group)) return false;
+    if (!hit || !this._inside(hit.object, this.snout.group)) return false;
     const v = this._v2.copy(hit.point);
     this.snout.group.worldToLocal(v);
     return v.z > 0.11 && v.y > -0.01;
-  }
-
-  _isInside(o, group) {
-    for (let n = o; n; n = n.parent) if (n === group) return true;
-    return false;
   }
 
   hitTestHead(x, y) {
@@ -306,13 +295,13 @@ class CorgiDeskRenderer extends UprightDeskSpeciesRenderer {
     if (!hit) return null;
     const o = hit.object;
     if (this._noseTipHit(hit)) return { act: 'corgi_nose_boop', meta: null, part: 'nose' };
-    if (this._isInside(o, this.ears.L.group)) return { act: 'ear_flop', meta: { side: 'L' }, part: 'ear' };
-    if (this._isInside(o, this.ears.R.group)) return { act: 'ear_flop', meta: { side: 'R' }, part: 'ear' };
+    if (this._inside(o, this.ears.L.group)) return { act: 'ear_flop', meta: { side: 'L' }, part: 'ear' };
+    if (this._inside(o, this.ears.R.group)) return { act: 'ear_flop', meta: { side: 'R' }, part: 'ear' };
     for (const side of ['L', 'R']) {
       const vp = this.vPaws[side];
-      if (o === vp.core || this._isInside(o, vp.foot)) return { act: 'paw_shake', meta: { side }, part: 'paw' };
+      if (o === vp.core || this._inside(o, vp.foot)) return { act: 'paw_shake', meta: { side }, part: 'paw' };
     }
-    if (o === this.bodyMesh || this._isInside(o, this.stubTail)) return { act: 'happy_wiggle', meta: null, part: 'belly' };
+    if (o === this.bodyMesh || this._inside(o, this.stubTail)) return { act: 'happy_wiggle', meta: null, part: 'belly' };
     return null;
   }
 
@@ -321,21 +310,16 @@ class CorgiDeskRenderer extends UprightDeskSpeciesRenderer {
     return !!this._hit(this._corgiTargets([]));
   }
 
+  _breakPropHit(x, y) { return this.hitTestCorgiButt(x, y); }
+
+  _impactExtra() {
+    this.A.earL.vel += 7.5;
+    this.A.earR.vel -= 7.5;
+  }
+
   hitTestCorgiButt(x, y) {
     if (!this._rearShown() || !this._ray(x, y)) return false;
     return !!this._hit([this.sploot.hit, ...this.sploot.lobes, this.sploot.tail, ...this.sploot.legs]);
-  }
-
-  _hoverCursor(x, y) {
-    const sm = this.sm;
-    if (sm.mode === 'sleepy') return this.hitTestSleepBody(x, y) ? 'pointer' : 'default';
-    if (sm.mode === 'break_reminder') {
-      if (this.hitTestCorgiButt(x, y)) return 'pointer';
-      return this.hitTestHead(x, y) ? 'grab' : 'default';
-    }
-    if (this.hitTestHead(x, y)) return 'grab';
-    if (this.hitTestInteractivePart(x, y) || this.hitTestKey(x, y) || this.hitTestMouse(x, y)) return 'pointer';
-    return 'default';
   }
 
   _hitRectObjects() {
@@ -372,25 +356,6 @@ class CorgiDeskRenderer extends UprightDeskSpeciesRenderer {
     return true;
   }
 
-  triggerPetImpact(x, y, side = -1) {
-    const canvas = this.renderer && this.renderer.domElement;
-    if (canvas) canvas.style.cursor = 'grabbing';
-    const A = this.A;
-    dipSpring(A.pet, -0.09, -7.4);
-    this.petRubImpulse = Math.max(this.petRubImpulse || 0, 0.72);
-    A.petSide += (side - A.petSide) * 0.45;
-    A.earL.vel += 7.5;
-    A.earR.vel -= 7.5;
-    spawnPetImpactSparkles(this, x, y);
-    this.wakeRenderLoop();
-  }
-
-  triggerPetRub(dx, dy) {
-    const d = Math.hypot(dx || 0, dy || 0);
-    if (d < 0.5) return;
-    this.petRubImpulse = Math.min(1, (this.petRubImpulse || 0) + Math.min(0.35, 0.018 * d));
-    this.wakeRenderLoop();
-  }
 }
 
 export { CorgiDeskRenderer, CORGI_SKINS, CORGI_TIMING, computeCorgiHoodCoopTargets, buildCorgiEdgeDockPaw3D, buildCorgiOuterEarGeometry };

@@ -14,7 +14,7 @@ import {
   stepEdgeDockPawMotion, resetEdgeDockPawMotion,
 } from './sharedRenderHelpers.js?v=1';
 import { getSkinById } from '../petSkins.js?v=1';
-import { resolveDeskTheme } from '../petPresets.js?v=1';
+import { resolveDeskTheme, getSpeciesEyeStyle } from '../petPresets.js?v=1';
 import { QUILO_TIMING, SPECIAL_KEY_FALLBACK_MAP, NUMPAD_FALLBACK_MAP } from '../petTimingTables.js?v=1';
 import { resolveOutlineColorHex } from '../petOutlinePass.js?v=1';
 import { createPetDragPhysicsState, stepPetDragPhysics, getPetDragProfile, computeTopPivotOffset } from '../petDragPhysics.js?v=1';
@@ -34,12 +34,13 @@ import {
   clearPetChipsOnly, clearPetVisualKeysAndChips, releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig,
   applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme, releasePetChips,
   updatePetChipsFrame, computeNormalizedHitRects, setPetRayFromClient, firstHit, visibleInScene, hitTestPetKey,
-  hitTestPetMouse, isPetPrivate, applyPetAccessorySlots,
+  hitTestPetMouse, isPetPrivate, applyPetAccessorySlots, spawnPetImpactSparkles,
 } from '../petInputAndChips.js?v=1';
 import { pickHex } from '../colorUtils.js?v=1';
 import { collectSkinTextureUrls, decodedImageFor, decodeSkinImage } from './speciesSkins.js?v=1';
 import { clamp, clamp01, lerp, easeK } from './speciesMath.js?v=1';
 import { ensureSpeciesFloatStyles } from './speciesFloatStyles.js?v=1';
+import { initFloat, placeFloat } from './floatPlacement.js?v=1';
 
 const Q = QUILO_TIMING;
 const KEY_FALLBACKS = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
@@ -71,11 +72,8 @@ function particleAnchor(r, p, out, w, h) {
 
 function moveParticle(r, p, prog, x, y) {
   if (typeof p.move === 'function') return p.move(r, p, prog, x, y);
-  const px = x + p.ox + p.drift * prog;
-  const py = y + p.oy - p.rise * prog;
   const s = p.grow ? lerp(p.grow[0], p.grow[1], prog) : 1;
-  p.el.style.transform = `translate3d(${Math.round(px)}px, ${Math.round(py)}px, 0) translate(-50%, -50%) scale(${s.toFixed(3)})`;
-  p.el.style.opacity = (1 - prog ** p.fadePow).toFixed(3);
+  placeFloat(p, x + p.ox + p.drift * prog, y + p.oy - p.rise * prog, s, 1 - prog ** p.fadePow);
   return true;
 }
 
@@ -136,6 +134,8 @@ class UprightDeskSpeciesRenderer {
     });
     this.defaultMouseAccessory = spec.defaultMouse || null;
     this._buildModel();
+    this.bodyRoot.updateMatrixWorld(true);
+    for (const side of ['L', 'R']) this.vPaws[side].position.copy(this.REST[side]).applyMatrix4(this.bodyRoot.matrixWorld);
     this._frame = this._createFrame();
     this._unbindCanvas = bindCanvasPointerKeys(this, {
       resolveHoverCursor: (x, y) => this._hoverCursor(x, y),
@@ -163,9 +163,11 @@ class UprightDeskSpeciesRenderer {
   _paintTextures() {}
   _pose() {}
   _isMoving() { return false; }
-  _hoverCursor() { return 'default'; }
+  _breakPropHit() { return false; }
+  _pointerExtraHit() { return false; }
+  _impactExtra() {}
   _solidTargets() { return []; }
-  _dockTargets() { return [this.headMesh]; }
+  _dockTargets() { return [this.headMesh, this.vPaws.L.dockPaw.group, this.vPaws.R.dockPaw.group]; }
   _hitRectObjects() { return []; }
   _outlineExclude() { return []; }
   _disposeSpecies() {}
@@ -262,6 +264,16 @@ class UprightDeskSpeciesRenderer {
     for (const c of Object.values(this._canvases)) c.t.needsUpdate = true;
   }
 
+  // The eye style of the species in the settings, looked up again only when the settings' map changes.
+  _eyeStyle() {
+    const map = this.config.petEyeStyles;
+    if (this._eyeStyleOf !== map || this._eyeStyleValue === undefined) {
+      this._eyeStyleOf = map;
+      this._eyeStyleValue = getSpeciesEyeStyle(this.species, this.config);
+    }
+    return this._eyeStyleValue;
+  }
+
   _warnOnce(key, text) {
     if (this._textureWarnings.has(key)) return;
     this._textureWarnings.add(key);
@@ -320,10 +332,16 @@ class UprightDeskSpeciesRenderer {
   releaseAllSvgKeys(opts) { return releaseAllPetSvgKeys(this, opts); }
 
   resolvePawTarget(target, side, out) {
-    return resolveKeyboardTarget3D({
-      target, side, getKeyObj: this._keyLookup || (this._keyLookup = (code) => getPetKeyObj(this, code, KEY_FALLBACKS)),
-      keyMap: this.keyMap, kb: this.KB, deskDx: this.DESK_DX, deskDir: this.DESK_DIR, spaceOffsetScale: 0.3, restPos: this.REST[side],
-    }, out);
+    const a = this._pawTargetArgs || (this._pawTargetArgs = {
+      target: null, side: 'L', getKeyObj: (code) => getPetKeyObj(this, code, KEY_FALLBACKS), keyMap: null, kb: this.KB, deskDx: this.DESK_DX,
+      deskDir: 1, spaceOffsetScale: 0.3, restPos: null,
+    });
+    a.target = target;
+    a.side = side;
+    a.keyMap = this.keyMap;
+    a.deskDir = this.DESK_DIR;
+    a.restPos = this.REST[side];
+    return resolveKeyboardTarget3D(a, out);
   }
 
   computeDeskMouseTarget(opts, out) {
@@ -431,6 +449,50 @@ class UprightDeskSpeciesRenderer {
 
   getPomoClockRect() { return getPetPomoClockRect(this); }
 
+  // Whether `o` lies inside `group`.
+  _inside(o, group) {
+    for (let n = o; n; n = n.parent) if (n === group) return true;
+    return false;
+  }
+
+  // The hover cursor: asleep "pointer" over the body; in the break "pointer" over the species' prop, "grab" over
+  // the head; otherwise "grab" over the head, "pointer" over a part, a key or the mouse; else "default".
+  _hoverCursor(x, y) {
+    const sm = this.sm;
+    if (sm.mode === 'sleepy') return this.hitTestSleepBody(x, y) ? 'pointer' : 'default';
+    if (sm.mode === 'break_reminder') {
+      if (this._breakPropHit(x, y)) return 'pointer';
+      return this.hitTestHead(x, y) ? 'grab' : 'default';
+    }
+    if (this.hitTestHead(x, y)) return 'grab';
+    if (this._pointerExtraHit(x, y) || this.hitTestInteractivePart(x, y) || this.hitTestKey(x, y) || this.hitTestMouse(x, y)) return 'pointer';
+    return 'default';
+  }
+
+  // --- Pokes and impacts ---
+
+  // A pat that lands (spec.impact: the pet spring's dip and velocity, the least rub, the petting side's share).
+  triggerPetImpact(x, y, side = -1) {
+    const canvas = this.renderer && this.renderer.domElement;
+    if (canvas) canvas.style.cursor = 'grabbing';
+    const im = this.spec.impact;
+    const A = this.A;
+    if (A.pet.pos > im.pet) A.pet.pos = im.pet;
+    if (A.pet.vel > im.vel) A.pet.vel = im.vel;
+    this.petRubImpulse = Math.max(this.petRubImpulse || 0, im.rub);
+    A.petSide += (side - A.petSide) * im.side;
+    this._impactExtra();
+    spawnPetImpactSparkles(this, x, y);
+    this.wakeRenderLoop();
+  }
+
+  triggerPetRub(dx, dy) {
+    const d = Math.hypot(dx || 0, dy || 0);
+    if (d < 0.5) return;
+    this.petRubImpulse = Math.min(1, (this.petRubImpulse || 0) + Math.min(0.35, 0.018 * d));
+    this.wakeRenderLoop();
+  }
+
   // --- Particles and notes ---
 
   // A floating element on the chip layer that the stage overlays move every frame.
@@ -453,6 +515,7 @@ class UprightDeskSpeciesRenderer {
       rise: fields.rise ?? 48, drift: fields.drift || 0, fadePow: fields.fadePow || 1.6, anchorY: fields.anchorY ?? 0.85,
       fixed: !!fields.fixed, fx: fields.fx || 0, fy: fields.fy || 0, grow: fields.grow || null, move: fields.move || null, data: fields.data || null,
     };
+    initFloat(p);
     this.particles.push(p);
     return p;
   }
@@ -509,7 +572,7 @@ class UprightDeskSpeciesRenderer {
   _createFrame() {
     return {
       flags: null, now: 0, dt: 0.016, realDt: 0.016, w: 420, h: 330, rect: null, pointer: null, headNdc: null, d: 0, phys: null,
-      mg: {}, ow: {}, dd: {}, gpLean: null, gear: null, shatter: null, dock: null, recycle: null,
+      mg: {}, ow: {}, dd: computeDaydreamReactionCurves(null, this.species, {}), gpLean: null, gear: null, shatter: null, dock: null, recycle: null,
     };
   }
 
@@ -735,7 +798,7 @@ class UprightDeskSpeciesRenderer {
   }
 
   // The desk mouse (following the pointer while `follow`), the keyboard's rest and its shatter, for this frame.
-  _stepDesk(F, { follow, presence, lowerInBreak = 0 }) {
+  _stepDesk(F, follow, presence, lowerInBreak = 0) {
     const f = F.flags;
     const sm = this.sm;
     this._deskPresence = presence;

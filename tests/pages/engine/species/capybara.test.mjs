@@ -72,7 +72,7 @@ test('steam clusters never bring more than eight up; wisps first, each 0.24 s af
   assert.ok(Math.abs(sway) > 0 && steamPose(0.5, plan[1], true, o).dx === plan[1].x, 'steam sways, not under reduced motion');
   assert.deepEqual([steamPose(0, plan[0], false, o).opacity, steamPose(1, plan[0], false, o).opacity], [0, 0]);
   assert.deepEqual([steamCadenceFor('zen_meditate', false, true, false), steamCadenceFor(null, true, true, true), steamCadenceFor('capy_doze_nod', false, false, false)],
-    [{ period: 620, size: 3 }, null, null]);
+    [{ key: 'zen_meditate', period: 620, size: 3 }, null, null]);
 });
 
 test('hoods draw the cheeks in; ear-out hoods set the ears out, up, forward, larger and more tilted', () => {

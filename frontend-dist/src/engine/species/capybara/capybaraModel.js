@@ -3,7 +3,8 @@
 import { gridGeometry } from '../cat/catAnatomyAndRig.js?v=1';
 import { createSectionBodyProfile } from '../sectionBody.js?v=1';
 import { createFaceMaterial, createFacePatch, createArcMesh, createDizzySpirals, createStarHalo } from '../facePatches.js?v=1';
-import { createHeadphoneMaterials, buildHeadphoneModels } from '../deskHeadItems.js?v=1';
+import { buildHeadphoneModels } from '../deskHeadItems.js?v=1';
+import { flatMaterial, sphereMesh as sphere, headphoneMaterialFields, headphoneMaterialsOf } from '../speciesModelKit.js?v=1';
 import { buildUprightForelimbs } from '../uprightForelimbs.js?v=1';
 
 // (h across, h deep, half-width, front, back) per control height.
@@ -20,7 +21,7 @@ const GLASSES_RING = 0.218;
 
 function createCapybaraMaterials(r) {
   const T = r.THREE;
-  const flat = (color, extra) => new T.MeshBasicMaterial({ color, ...extra });
+  const flat = flatMaterial(T);
   const bodyTex = r._canvasSlot('body', 256);
   const headTex = r._canvasSlot('head', 256);
   const M = {
@@ -33,19 +34,12 @@ function createCapybaraMaterials(r) {
     duckBody: flat('#f7dc67'), duckShade: flat('#eac54a'), duckBill: flat('#e98746'), duckBillInner: flat('#d9645c'), duckEye: flat('#1d1815'),
     duckSpark: flat('#ffffff'), duckRim: flat('#b48a32', { side: T.BackSide }),
     duckShadow: flat('#5a3d2b', { transparent: true, opacity: 0, depthWrite: false }), hit: new T.MeshBasicMaterial({ visible: false }),
-    ...Object.fromEntries(Object.entries(createHeadphoneMaterials(T)).map(([k, v]) => [`hp${k[0].toUpperCase()}${k.slice(1)}`, v])),
+    ...headphoneMaterialFields(T),
   };
   r.M = M;
   return M;
 }
 
-function sphere(r, mat, sx, sy, sz, x = 0, y = 0, z = 0, parent = null) {
-  const m = new r.THREE.Mesh(r._unitSphere, mat);
-  m.scale.set(sx, sy, sz);
-  m.position.set(x, y, z);
-  if (parent) parent.add(m);
-  return m;
-}
 
 // An outlined oval: a back-faced line shell a little larger, then the fill.
 function outlined(r, mat, sx, sy, sz, x, y, z, parent, grow = 0.016) {
@@ -287,7 +281,7 @@ function buildCapybaraModel(r) {
   headScaled.add(items);
   r.headAccessoryGroup = items;
   r.headphonesGroup = items;
-  const hp = buildHeadphoneModels(T, items, { main: M.hpMain, accent: M.hpAccent, cushion: M.hpCushion, metal: M.hpMetal, rim: M.hpRim }, r._unitSphere, {
+  const hp = buildHeadphoneModels(T, items, headphoneMaterialsOf(M), r._unitSphere, {
     halfX: 0.95, baseY: 0.12, top: 0.84, z: -0.04, band: 0.062, cup: [0.13, 0.22, 0.2],
   });
   const glasses = buildGlasses(r, items);

@@ -1,8 +1,7 @@
 // The capybara's frame: sleep and blends, breathing, the duck, desk and keys, petting spring, lean, head, eyes,
 // blush, ears, acts, paws, accessories, dock and overlays, in the order the renderer calls them.
-import { QUILO_TIMING, DIZZY_TIMING } from '../../petTimingTables.js?v=1';
+import { QUILO_TIMING } from '../../petTimingTables.js?v=1';
 import { HEAD_SNOW_SHAKE_ANIM_MS } from '../../petSnowHead.js?v=1';
-import { getSpeciesEyeStyle } from '../../petPresets.js?v=1';
 import {
   isPlushHoodAccessory, isEarOutHoodAccessory, isEarHidingHeadAccessory, isSingleEarRightHatAccessory, isCrownEarHidingHatAccessory,
 } from '../../shopCatalog.js?v=1';
@@ -10,7 +9,8 @@ import { CAPYBARA_TIMING } from '../../capybaraConfig.js?v=1';
 import {
   clamp, clamp01, smoothstep, lerp, easeK, ease, easeUpDown, progressOf, createSpring, stepSpring, dipSpring,
 } from '../speciesMath.js?v=1';
-import { layFacePatch, stepStarHalo } from '../facePatches.js?v=1';
+import { layFacePatch } from '../facePatches.js?v=1';
+import { HEAD, addHeadReactions, addShieldTurn, writeLeanShear, addRecycleBody, tintBlush, poseDizzyEyes } from '../speciesPoseShared.js?v=1';
 import { shapeUprightForelimb } from '../uprightForelimbs.js?v=1';
 import { createDuckState, createDuckPose, enterDuck, leaveDuck, stepDuck } from './capybaraDuck.js?v=1';
 import { steamCadenceFor } from './capybaraSteam.js?v=1';
@@ -23,9 +23,12 @@ const OWN_ACTS = new Set([
 ]);
 const CROWN_ITEMS = new Set(['classic', 'retro']);
 const PET_SPRING = Object.freeze({ k: 180, c: 13.5, lo: -0.3, hi: 0.24 });
+const HEAD_WEIGHTS = Object.freeze({ dizzyRate: 0.0068, dizzy: [0.12, 0.2, 0.16], snow: [0.2, 0.1], shake: [0.22, 0], ow: [-0.08, -0.07, 0.08] });
 const _g = { x: 0, y: 0, z: 0 };
 const _cheek = { cheekXMul: 1, cheekScaleXMul: 1, earOut: 0, earUp: 0, earFwd: 0, earScale: 1, earTilt: 0 };
 const _hoodTarget = { cheekXMul: 1, cheekScaleXMul: 1, earOut: 0, earUp: 0, earFwd: 0, earScale: 1, earTilt: 0 };
+const HOOD_KEYS = Object.freeze(Object.keys(_hoodTarget));
+const BUILTIN_ITEMS = Object.freeze(['classic', 'retro', 'glasses']);
 
 // The cheeks and ears under a hood: plush hoods draw the cheeks in, ear-out hoods set the ears out and up.
 function computeCapybaraHoodCoopTargets(hoodWorn, earOutHood, out = {}) {
@@ -105,7 +108,7 @@ function stepDuckAndSteam(r, F) {
   }
   const awake = !f.asleep;
   const cadence = steamCadenceFor(r.sm.act, f.isBreak, awake, F.d > 0.2);
-  const key = cadence ? (f.isBreak ? 'break' : r.sm.act) : null;
+  const key = cadence ? cadence.key : null;
   if (key !== A.steamKey) {
     A.steamKey = key;
     A.lastSteamAt = -1e9;
@@ -123,7 +126,7 @@ function stepDeskAndKeys(r, F) {
   const actor = r._switchActor;
   const follow = !f.isBreak && !r.config.showcaseMode && !r.config.studioStillMode && !sm.switchAnimating;
   const presence = actor && actor.hideDesk ? 0 : 1 - Math.max(smoothstep(0, 0.68, F.d), smoothstep(0, 0.55, r.dockBlend));
-  r._stepDesk(F, { follow, presence });
+  r._stepDesk(F, follow, presence);
   r._stepKeys(F, { sink: 'squash', fade: 5 });
   // The classic mouse squashes and warms toward the hit colour while the mouse paw clicks.
   const clicking = f.mouseOn && sm.mouseButtonsDown && sm.mouseButtonsDown.size > 0;
@@ -179,12 +182,8 @@ function poseBody(r, F, act, p, E) {
   const stretch = act === 'capy_stretch' ? E : 0;
   const yawn = act === 'capy_slow_yawn' ? E : 0;
   const pet = rm ? 0 : A.pet.pos;
-  root.position.y += lift - 0.052 * bliss * (1 + 0.3 * A.breath) - 0.04 * A.sleepBlend + (m.active ? m.bodyBounceY : 0);
-  if (m.active) {
-    root.rotation.x += m.bodyPitch;
-    root.rotation.y += m.bodySpinY;
-    root.rotation.z += m.bodyRoll;
-  }
+  root.position.y += lift - 0.052 * bliss * (1 + 0.3 * A.breath) - 0.04 * A.sleepBlend;
+  addRecycleBody(root, m);
   const breathe = 0.012 * A.breath;
   const squash = 1 + (m.active ? m.bodySquash : 0);
   const ts = r.torso.scale;
@@ -195,22 +194,7 @@ function poseBody(r, F, act, p, E) {
   // The upper body leans (a shear) forward and sideways; the head keeps upright through headFix.
   const fwd = A.fwd + (m.active ? m.torsoFwd : 0);
   const sx = A.sx + (m.active ? m.torsoShearX : 0) + 0.04 * F.mg.swayZ;
-  const k = 0.3;
-  const u = r.upper.matrix.elements;
-  u[0] = 1; u[4] = sx * k; u[8] = 0; u[12] = 0;
-  u[1] = 0; u[5] = 1; u[9] = 0; u[13] = 0;
-  u[2] = 0; u[6] = fwd * k; u[10] = 1; u[14] = 0;
-  u[3] = 0; u[7] = 0; u[11] = 0; u[15] = 1;
-  r.upper.matrixWorldNeedsUpdate = true;
-  r.upperShearX = sx * k;
-  r.upperShearZ = fwd * k;
-  const hh = CAPYBARA_HEAD_Y * ts.y;
-  const h = r.headFix.matrix.elements;
-  h[0] = 1; h[4] = -sx * k; h[8] = 0; h[12] = sx * k * hh;
-  h[1] = 0; h[5] = 1; h[9] = 0; h[13] = 0;
-  h[2] = 0; h[6] = -fwd * k; h[10] = 1; h[14] = fwd * k * hh;
-  h[3] = 0; h[7] = 0; h[11] = 0; h[15] = 1;
-  r.headFix.matrixWorldNeedsUpdate = true;
+  writeLeanShear(r, sx, fwd, CAPYBARA_HEAD_Y * ts.y);
   r.bodyBounce = lift;
 }
 
@@ -260,70 +244,25 @@ function poseHead(r, F, act, p, E) {
   A.yaw = ease(A.yaw, yaw, fast ? 9 : 6, F.dt);
   A.pitch = ease(A.pitch, nod, fast ? 9 : 5.5, F.dt);
   A.roll = ease(A.roll, tilt, fast ? 8 : 4.5, F.dt);
-  let hy = A.yaw;
-  let hp = A.pitch;
-  let hr = A.roll;
+  const H = HEAD;
+  H[0] = A.pitch;
+  H[1] = A.yaw;
+  H[2] = A.roll;
   // Acts of the head.
-  if (act === 'zen_steady' && !rm) hr += Math.sin(3 * Math.PI * p) * 0.14 * (1 - p);
-  if (act === 'capy_stretch') hp -= 0.06 * E;
-  if (act === 'capy_doze_nod') hp += 0.1 * (p < 0.5 ? Math.sin(2 * Math.PI * p) : 0) + 0.12 * (p >= 0.5 ? Math.sin(2 * Math.PI * (p - 0.5)) : 0);
-  if (act === 'capy_slow_yawn') hp -= 0.1 * E;
-  if (act === 'capy_zen_bliss' && !rm) hr += Math.sin(2 * Math.PI * p) * 0.05;
-  if (!f.asleep) {
-    if (F.gpLean) {
-      hy += F.gpLean.headYaw * r.gamepadVis;
-      hp += F.gpLean.headPitch * r.gamepadVis;
-      hr += F.gpLean.headRoll * r.gamepadVis;
-    }
-    const dd = F.dd;
-    hy += dd.headYaw;
-    hp += dd.headPitch;
-    hr += dd.headRoll + dd.dreamHeadRoll;
-    hp += F.mg.headPitch;
-    hy += F.mg.headYaw;
-    hr += F.mg.headRoll;
-    if (A.dizzy > 0.01 && !rm) {
-      const phi = now * 0.0068 * (f.dizzyDir || 1);
-      hp += Math.cos(phi) * 0.12 * A.dizzy;
-      hy += Math.sin(phi) * 0.2 * A.dizzy;
-      hr += Math.sin(phi + 0.85) * 0.16 * A.dizzy;
-    }
-    if (f.snowShake && !rm) {
-      const sp = clamp01((now - f.snowShakeAt) / HEAD_SNOW_SHAKE_ANIM_MS);
-      const w = Math.sin(sp * Math.PI * 6) * (1 - sp);
-      hy += 0.2 * w;
-      hr += 0.1 * w;
-    }
-    const shakeP = (now - (sm.dizzyClearShakeAt || -1e9)) / DIZZY_TIMING.SHAKE_OFF_MS;
-    if (f.dizzyShake && shakeP >= 0 && shakeP < 1 && !rm) hy += Math.sin(26 * shakeP) * 0.22 * (1 - shakeP);
-    const g = (now - A.wakeAt) / Q.WAKE_SHAKE_MS;
-    if (g > 0.15 && g < 1 && !rm) hy += Math.sin(24 * g) * 0.14 * (1 - g);
-    if (F.ow.active && !rm) {
-      hp += F.ow.phase === 'remind' ? -0.08 : -0.07 * F.ow.bounce;
-      hr -= F.ow.wave * 0.08;
-    }
-    const actor = r._switchActor;
-    if (actor) {
-      hy += actor.headYaw || 0;
-      hp += actor.headPitch || 0;
-      hr += actor.headRoll || 0;
-    }
-    const m = F.recycle;
-    if (m.active) {
-      hy += m.headYaw;
-      hp += m.headPitch;
-      hr += m.headRoll;
-    }
-    if (F.gear) hp += F.gear.headNod || 0;
-  }
-  // Behind the password shield the head turns shyly away and down.
-  hp += 0.12 * A.shield * (1 - 0.35 * A.peek);
-  hy += 0.22 * A.shield * (1 - 0.5 * A.peek);
+  if (act === 'zen_steady' && !rm) H[2] += Math.sin(3 * Math.PI * p) * 0.14 * (1 - p);
+  if (act === 'capy_stretch') H[0] -= 0.06 * E;
+  if (act === 'capy_doze_nod') H[0] += 0.1 * (p < 0.5 ? Math.sin(2 * Math.PI * p) : 0) + 0.12 * (p >= 0.5 ? Math.sin(2 * Math.PI * (p - 0.5)) : 0);
+  if (act === 'capy_slow_yawn') H[0] -= 0.1 * E;
+  if (act === 'capy_zen_bliss' && !rm) H[2] += Math.sin(2 * Math.PI * p) * 0.05;
+  addHeadReactions(r, F, A.dizzy, HEAD_WEIGHTS);
+  const g = (now - A.wakeAt) / Q.WAKE_SHAKE_MS;
+  if (g > 0.15 && g < 1 && !rm && !f.asleep) H[1] += Math.sin(24 * g) * 0.14 * (1 - g);
+  addShieldTurn(A.shield, A.peek);
   // The duck's nudge dips the head, added to the pet spring's share.
   const pet = r.reduceMotion ? 0 : A.pet.pos;
-  hp += -0.65 * (A.duckPose.nudge + 0.55 * pet);
+  H[0] += -0.65 * (A.duckPose.nudge + 0.55 * pet);
   const head = r.head;
-  head.rotation.set(hp, hy, hr, 'YXZ');
+  head.rotation.set(H[0], H[1], H[2], 'YXZ');
   head.position.set(0, CAPYBARA_HEAD_Y + 0.012 * A.breath - 0.13 * A.sleepBlend + 0.3 * pet, 0.1);
   head.scale.setScalar(1);
 }
@@ -367,7 +306,7 @@ function poseFace(r, F, act, p, E) {
   if (act === 'capy_slow_yawn') target = Math.max(target, 0.92 * E);
   if (act === 'capy_doze_nod') target = Math.max(target, clamp(0.56 * E + 2.4 * Math.max(0, A.pitch - 0.05), 0, 0.86));
   A.lid = ease(A.lid, target, target > A.lid ? 30 : 14, F.dt);
-  const style = getSpeciesEyeStyle('capybara', r.config);
+  const style = r._eyeStyle();
   const shades = r._activeFaceAccessory === 'cool_shades' && r.headAccessoryGroup.visible;
   const dizzyEyes = A.dizzy > 0.18;
   const pleased = (A.happy > 0.35 || (dock && dock.patHappy > 0.2) || f.starCelebrate || (F.ow.happyEyes && F.ow.active) || F.recycle.happyEyes)
@@ -395,20 +334,12 @@ function poseFace(r, F, act, p, E) {
     o.showDash = eyesShown && !roundStyle;
     o.showRound = eyesShown && roundStyle;
     layEye(r, r.eyes[side], s, F, o);
-    r.dizzyFx[side].visible = dizzyEyes && !shades;
-    if (dizzyEyes) r.dizzyFx[side].rotation.z = -now * 0.008 * s;
   }
-  stepStarHalo(r.starHalo, A.dizzy, now * 0.004);
+  poseDizzyEyes(r, A.dizzy, shades, now);
   // Blush.
   const bliss = act === 'capy_zen_bliss' ? E : 0;
   const amt = clamp01(Math.max(A.happy, dock ? dock.patHappy : 0, 0.95 * A.shield, meditating ? 0.65 * E : 0, 0.78 * bliss, 0.85 * F.dd.blushBoost));
-  const skin = r.activeSkin;
-  r._blushFrom = r._blushFrom || new r.THREE.Color();
-  r._blushTo = r._blushTo || new r.THREE.Color();
-  r._blushFrom.set(skin.blush);
-  r._blushTo.set(skin.blushPet);
-  r.M.blush.color.copy(r._blushFrom).lerp(r._blushTo, amt);
-  r.M.blush.opacity = lerp(0.68, 0.96, amt);
+  tintBlush(r, r.M.blush, amt, 0.68, 0.96);
   const size = 1 + 0.18 * amt;
   const R = CAPYBARA_HEAD_R;
   for (let i = 0; i < 2; i += 1) {
@@ -464,14 +395,15 @@ function poseAccessories(r, F) {
   const awake = !f.asleep && A.sleepBlend < 0.5;
   const duckUp = A.duckPose.visible || f.isBreak;
   r.headAccessoryGroup.visible = mode !== 'off' && awake;
-  for (const id of ['classic', 'retro', 'glasses']) {
+  for (let i = 0; i < BUILTIN_ITEMS.length; i += 1) {
+    const id = BUILTIN_ITEMS[i];
     const active = id === headId || id === faceId;
     models[id].visible = active && !(CROWN_ITEMS.has(id) && duckUp);
   }
   const hood = isPlushHoodAccessory(headId);
   computeCapybaraHoodCoopTargets(hood, isEarOutHoodAccessory(headId), _hoodTarget);
   const k = r.reduceMotion ? 1 : easeK(12, F.dt);
-  for (const key of Object.keys(_hoodTarget)) A.hood[key] += (_hoodTarget[key] - A.hood[key]) * k;
+  for (let i = 0; i < HOOD_KEYS.length; i += 1) A.hood[HOOD_KEYS[i]] += (_hoodTarget[HOOD_KEYS[i]] - A.hood[HOOD_KEYS[i]]) * k;
   for (let i = 0; i < 2; i += 1) {
     const c = r.cheeks[i];
     c.position.x = 0.42 * (i === 0 ? -1 : 1) * A.hood.cheekXMul;

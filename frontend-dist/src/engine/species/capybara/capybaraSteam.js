@@ -6,10 +6,10 @@ const STEAM_MAX = 8;
 const STEAM_STAGGER_S = 0.24;
 // Cluster cadence: [act or 'break', period ms, cluster size].
 const STEAM_CADENCE = Object.freeze([
-  Object.freeze(['zen_meditate', 620, 3]),
-  Object.freeze(['capy_zen_bliss', 850, 2]),
-  Object.freeze(['capy_doze_nod', 1350, 1]),
-  Object.freeze(['break', 2000, 2]),
+  Object.freeze({ key: 'zen_meditate', period: 620, size: 3 }),
+  Object.freeze({ key: 'capy_zen_bliss', period: 850, size: 2 }),
+  Object.freeze({ key: 'capy_doze_nod', period: 1350, size: 1 }),
+  Object.freeze({ key: 'break', period: 2000, size: 2 }),
 ]);
 
 const between = (rand, a, b) => a + (b - a) * rand();
@@ -29,11 +29,11 @@ function planSteamCluster(n, live, rand) {
   return out;
 }
 
-// The cluster due for this frame: {period, size} of the first cadence that applies, or null.
+// The cadence of this frame ({key, period, size}) of the first that applies, or null.
 function steamCadenceFor(act, isBreak, awake, dragged) {
   for (let i = 0; i < STEAM_CADENCE.length; i += 1) {
-    const [key, period, size] = STEAM_CADENCE[i];
-    if (key === 'break' ? isBreak && awake && !dragged : act === key && awake) return { period, size };
+    const c = STEAM_CADENCE[i];
+    if (c.key === 'break' ? isBreak && awake && !dragged : act === c.key && awake) return c;
   }
   return null;
 }

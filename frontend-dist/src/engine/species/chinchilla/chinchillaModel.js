@@ -4,7 +4,8 @@
 import { gridGeometry } from '../cat/catAnatomyAndRig.js?v=1';
 import { createSectionBodyProfile } from '../sectionBody.js?v=1';
 import { createFaceMaterial, createFacePatch, createArcMesh, createDizzySpirals, createStarHalo } from '../facePatches.js?v=1';
-import { createHeadphoneMaterials, buildHeadphoneModels } from '../deskHeadItems.js?v=1';
+import { buildHeadphoneModels } from '../deskHeadItems.js?v=1';
+import { flatMaterial, sphereMesh as sphere, headphoneMaterialFields, headphoneMaterialsOf } from '../speciesModelKit.js?v=1';
 import { buildUprightForelimbs } from '../uprightForelimbs.js?v=1';
 import { CHINCHILLA_BELLY_RADII, CHINCHILLA_BODY_SCALE } from '../../chinchillaConfig.js?v=1';
 import { RAIN_DROPS, SPLASH_DROPS, rainDropLayout, splashDropLayout } from './chinchillaRain.js?v=1';
@@ -23,7 +24,7 @@ const STEM_POINTS = Object.freeze([[0.32, -0.06, 0.02], [0.88, -0.52, 0.22], [0.
 
 function createChinchillaMaterials(r) {
   const T = r.THREE;
-  const flat = (color, extra) => new T.MeshBasicMaterial({ color, ...extra });
+  const flat = flatMaterial(T);
   const M = {
     body: flat('#ffffff', { map: r._canvasSlot('body', 256).t }), head: flat('#ffffff', { map: r._canvasSlot('head', 256).t }),
     belly: flat('#ffffff', { map: r._canvasSlot('belly', 512, 256).t }), fur: flat('#967259'), line: flat('#2d2520', { side: T.BackSide }),
@@ -42,19 +43,12 @@ function createChinchillaMaterials(r) {
     sprout: flat('#72c763'), rain: flat('#8ecae6', { transparent: true, opacity: 0.72, depthWrite: false }),
     splash: flat('#dff5ff', { transparent: true, opacity: 0.92, depthWrite: false }),
     hit: new T.MeshBasicMaterial({ visible: false }),
-    ...Object.fromEntries(Object.entries(createHeadphoneMaterials(T)).map(([k, v]) => [`hp${k[0].toUpperCase()}${k.slice(1)}`, v])),
+    ...headphoneMaterialFields(T),
   };
   r.M = M;
   return M;
 }
 
-function sphere(r, mat, sx, sy, sz, x = 0, y = 0, z = 0, parent = null) {
-  const m = new r.THREE.Mesh(r._unitSphere, mat);
-  m.scale.set(sx, sy, sz);
-  m.position.set(x, y, z);
-  if (parent) parent.add(m);
-  return m;
-}
 
 function tube(T, points, radius, mat, segs = 16) {
   return new T.Mesh(new T.TubeGeometry(new T.CatmullRomCurve3(points.map(([x, y, z]) => new T.Vector3(x, y, z))), segs, radius, 8, false), mat);
@@ -449,7 +443,7 @@ function buildChinchillaModel(r) {
   head.add(items);
   r.headAccessoryGroup = items;
   r.headphonesGroup = items;
-  const hp = buildHeadphoneModels(T, items, { main: M.hpMain, accent: M.hpAccent, cushion: M.hpCushion, metal: M.hpMetal, rim: M.hpRim }, r._unitSphere, {
+  const hp = buildHeadphoneModels(T, items, headphoneMaterialsOf(M), r._unitSphere, {
     halfX: 0.9, baseY: 0.06, top: 0.79, z: 0.04, band: 0.064, cup: [0.13, 0.21, 0.19],
   });
   r.sprout = buildSprout(r, items);

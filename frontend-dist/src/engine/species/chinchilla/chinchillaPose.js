@@ -1,15 +1,14 @@
 // The chinchilla's frame: springs and blends, the rain scene, the body re-shaped from its rest copy, the belly,
 // head, tail, ears, whiskers, eyes, blush, mouth, paws (desk, acorn, drum, umbrella), accessories, dock and
 // overlays, in the renderer's order.
-import { DIZZY_TIMING } from '../../petTimingTables.js?v=1';
-import { getSpeciesEyeStyle } from '../../petPresets.js?v=1';
 import {
   isPlushHoodAccessory, isEarOutHoodAccessory, isEarHidingHeadAccessory, isSingleEarRightHatAccessory, isCrownEarHidingHatAccessory,
 } from '../../shopCatalog.js?v=1';
 import { CHINCHILLA_TIMING, CHINCHILLA_BELLY_RADII } from '../../chinchillaConfig.js?v=1';
 import { computeChinchillaSleepTransform } from '../../chinchillaSleepPose.js?v=1';
 import { clamp, clamp01, smoothstep, lerp, easeK, ease, easeUpDown, progressOf, createSpring, stepSpring } from '../speciesMath.js?v=1';
-import { layFacePatch, stepStarHalo, surfacePoint } from '../facePatches.js?v=1';
+import { layFacePatch, surfacePoint } from '../facePatches.js?v=1';
+import { HEAD, addHeadReactions, addShieldTurn, addRecycleBody, tintBlush, poseDizzyEyes } from '../speciesPoseShared.js?v=1';
 import { shapeUprightForelimb } from '../uprightForelimbs.js?v=1';
 import { createRainState, stepRainBlend, rainScenePose, rainDropPose, splashDropPose } from './chinchillaRain.js?v=1';
 import { createBellyPokeState } from './chinchillaBelly.js?v=1';
@@ -18,6 +17,7 @@ import { CHINCHILLA_BODY_H, CHINCHILLA_HEAD_R, CHINCHILLA_HEAD_AT, CHINCHILLA_EA
 const T = CHINCHILLA_TIMING;
 const BELLY = Object.freeze({ k: T.BELLY_SPRING_K, c: T.BELLY_SPRING_C, lo: -0.32, hi: 0.28 });
 const PET = Object.freeze({ k: T.PET_SPRING_K, c: T.PET_SPRING_C, lo: -0.32, hi: 0.26 });
+const HEAD_WEIGHTS = Object.freeze({ dizzyRate: 0.0072, dizzy: [0.11, 0.16, 0.17], snow: [0.2, 0.1], shake: [0.25, 0.11], ow: [-0.08, -0.07, 0.08] });
 const CROWN_BUILTINS = new Set(['classic', 'retro', 'glasses']);
 const _g = { x: 0, y: 0, z: 0 };
 const _sleep = {};
@@ -27,6 +27,8 @@ const _splash = {};
 const _surf = { x: 0, y: 0, z: 0 };
 const _bodyIn = new Float64Array(8);
 const _hoodTarget = { cheekXMul: 1, cheekScaleXMul: 1, cheekZAdd: 0, earOffsetY: 0, earOffsetZ: 0 };
+const HOOD_KEYS = Object.freeze(Object.keys(_hoodTarget));
+const BUILTIN_ITEMS = Object.freeze(['classic', 'retro', 'glasses']);
 
 // The jowls and ears under a hood: hoods draw the jowls in and forward, ear-out hoods raise the ears.
 function computeChinchillaHoodCoopTargets(hoodWorn, earOutHood, out = {}) {
@@ -128,7 +130,7 @@ function stepDeskAndKeys(r, F) {
   const actor = r._switchActor;
   const follow = !f.isBreak && !r.config.showcaseMode && !r.config.studioStillMode && !r.sm.switchAnimating;
   const presence = actor && actor.hideDesk ? 0 : 1 - Math.max(smoothstep(0, 0.68, F.d), smoothstep(0, 0.55, r.dockBlend));
-  r._stepDesk(F, { follow, presence });
+  r._stepDesk(F, follow, presence);
   r._stepKeys(F, { sink: 'spring', fade: 5.2, mixMax: 0.72 });
 }
 
@@ -170,12 +172,7 @@ function poseBody(r, F, act, p, E) {
   const root = r.bodyRoot;
   r._applyDragSwing(root, F, 0, 0.08);
   const m = F.recycle;
-  if (m.active) {
-    root.position.y += m.bodyBounceY;
-    root.rotation.x += m.bodyPitch;
-    root.rotation.y += m.bodySpinY;
-    root.rotation.z += m.bodyRoll;
-  }
+  addRecycleBody(root, m);
   const sl = computeChinchillaSleepTransform(A.sleep, now / 1000, _sleep);
   const piv = r.bodyPivot;
   piv.rotation.x = -sl.bodyPitch * 0.5;
@@ -253,58 +250,14 @@ function poseHead(r, F, act, p, E) {
   A.yaw = ease(A.yaw, yaw, 10, F.dt);
   A.pitch = ease(A.pitch, nod, 10, F.dt);
   A.roll = ease(A.roll, roll, 9, F.dt);
-  let hy = A.yaw;
-  let hp = A.pitch;
-  let hr = A.roll;
-  const sl = _sleep;
-  hp += sl.headPitch;
-  hr += sl.headRoll;
-  if (A.dizzy > 0.01 && !rm) {
-    const phi = now * 0.0072 * (f.dizzyDir || 1);
-    hp += Math.cos(phi) * 0.11 * A.dizzy;
-    hy += Math.sin(phi) * 0.16 * A.dizzy;
-    hr += Math.sin(phi + 0.85) * 0.17 * A.dizzy;
-  }
-  const shakeP = (now - (sm.dizzyClearShakeAt || -1e9)) / DIZZY_TIMING.SHAKE_OFF_MS;
-  if (f.dizzyShake && shakeP >= 0 && shakeP < 1 && !rm) {
-    hy += Math.sin(26 * shakeP) * 0.25 * (1 - shakeP);
-    hr += Math.sin(22 * shakeP + 0.6) * 0.11 * (1 - shakeP);
-  }
-  if (!f.asleep) {
-    if (F.gpLean) {
-      hy += F.gpLean.headYaw * r.gamepadVis;
-      hp += F.gpLean.headPitch * r.gamepadVis;
-      hr += F.gpLean.headRoll * r.gamepadVis;
-    }
-    hy += F.dd.headYaw;
-    hp += F.dd.headPitch;
-    hr += F.dd.headRoll + F.dd.dreamHeadRoll;
-    hp += F.mg.headPitch;
-    hy += F.mg.headYaw;
-    hr += F.mg.headRoll;
-    if (f.snowShake && !rm) {
-      const w = Math.sin(clamp01((now - f.snowShakeAt) / 760) * Math.PI * 6) * (1 - clamp01((now - f.snowShakeAt) / 760));
-      hy += 0.2 * w;
-      hr += 0.1 * w;
-    }
-    const actor = r._switchActor;
-    if (actor) {
-      hy += actor.headYaw || 0;
-      hp += actor.headPitch || 0;
-      hr += actor.headRoll || 0;
-    }
-    const m = F.recycle;
-    if (m.active) {
-      hy += m.headYaw;
-      hp += m.headPitch;
-      hr += m.headRoll;
-    }
-    if (F.gear) hp += F.gear.headNod || 0;
-  }
-  hp += 0.12 * A.shield * (1 - 0.35 * A.peek);
-  hy += 0.22 * A.shield * (1 - 0.5 * A.peek);
+  const H = HEAD;
+  H[0] = A.pitch + _sleep.headPitch;
+  H[1] = A.yaw;
+  H[2] = A.roll + _sleep.headRoll;
+  addHeadReactions(r, F, A.dizzy, HEAD_WEIGHTS);
+  addShieldTurn(A.shield, A.peek);
   const head = r.head;
-  head.rotation.set(hp, hy, hr, 'YXZ');
+  head.rotation.set(H[0], H[1], H[2], 'YXZ');
   const s = r._bodyS || 1;
   const hh = CHINCHILLA_HEAD_AT.y * s * (1 + 0.11 * A.stretch) + r._purrLift;
   head.position.set(CHINCHILLA_HEAD_AT.x + r.upperShearX * hh, hh, CHINCHILLA_HEAD_AT.z + r.upperShearZ * hh);
@@ -389,7 +342,7 @@ function poseFace(r, F, act, p, E) {
   let closed = f.asleep || now < (sm.blinkUntil || 0) || A.shield > 0.25 || yawnShut || flickShut || purrShut;
   if (dock && r.dockBlend > 0.35) closed = dock.blinkClose > 0.5;
   A.lid = ease(A.lid, closed ? 1 : 0, closed ? 30 : 14, F.dt);
-  const style = getSpeciesEyeStyle('chinchilla', r.config);
+  const style = r._eyeStyle();
   const shades = r._activeFaceAccessory === 'cool_shades' && r.headAccessoryGroup.visible;
   const dizzyEyes = A.dizzy > 0.18;
   const pleased = (A.happy > 0.35 || (dock && dock.patHappy > 0.2) || f.starCelebrate || (F.ow.active && F.ow.happyEyes) || F.recycle.happyEyes) && A.shield <= 0.25;
@@ -445,19 +398,11 @@ function poseFace(r, F, act, p, E) {
       e.brow.position.set(_surf.x, _surf.y, _surf.z);
       e.brow.rotation.set(0, 0.42 * s, -0.4 * s);
     }
-    r.dizzyFx[side].visible = dizzyEyes && !shades;
-    if (dizzyEyes) r.dizzyFx[side].rotation.z = -now * 0.008 * s;
   }
-  stepStarHalo(r.starHalo, A.dizzy, now * 0.004);
+  poseDizzyEyes(r, A.dizzy, shades, now);
   const purr = act === 'chinchilla_cozy_purr' ? E : 0;
   const amt = clamp01(Math.max(A.happy, dock ? dock.patHappy : 0, 0.85 * A.shield, 0.85 * F.dd.blushBoost, 0.58 * purr));
-  const skin = r.activeSkin;
-  r._blushFrom = r._blushFrom || new r.THREE.Color();
-  r._blushTo = r._blushTo || new r.THREE.Color();
-  r._blushFrom.set(skin.blush);
-  r._blushTo.set(skin.blushPet);
-  r.M.blush.color.copy(r._blushFrom).lerp(r._blushTo, amt);
-  r.M.blush.opacity = lerp(0.42, 0.88, amt);
+  tintBlush(r, r.M.blush, amt, 0.42, 0.88);
   const bs = 1 + 0.2 * amt;
   layFacePatch(r.eyes.L.blush, R, true, -0.51, -0.052, 0.066 * bs, 0.036 * bs, 0, 0.005);
   layFacePatch(r.eyes.R.blush, R, true, 0.51, -0.052, 0.066 * bs, 0.036 * bs, 0, 0.005);
@@ -577,13 +522,14 @@ function poseAccessories(r, F) {
   const shown = r.config.headphoneMode !== 'off' && !f.asleep;
   r.headAccessoryGroup.visible = shown;
   const underUmbrella = f.isBreak || r._rainShown;
-  for (const id of ['classic', 'retro', 'glasses']) {
+  for (let i = 0; i < BUILTIN_ITEMS.length; i += 1) {
+    const id = BUILTIN_ITEMS[i];
     const active = id === headId || id === faceId;
     models[id].visible = active && !(underUmbrella && CROWN_BUILTINS.has(id));
   }
   computeChinchillaHoodCoopTargets(isPlushHoodAccessory(headId), isEarOutHoodAccessory(headId), _hoodTarget);
   const k = r.reduceMotion ? 1 : easeK(12, F.dt);
-  for (const key of Object.keys(_hoodTarget)) A.hood[key] += (_hoodTarget[key] - A.hood[key]) * k;
+  for (let i = 0; i < HOOD_KEYS.length; i += 1) A.hood[HOOD_KEYS[i]] += (_hoodTarget[HOOD_KEYS[i]] - A.hood[HOOD_KEYS[i]]) * k;
   for (let i = 0; i < 2; i += 1) {
     const s = i === 0 ? -1 : 1;
     r.jowls[i].position.set(0.45 * s * A.hood.cheekXMul, -0.18, 0.06 + A.hood.cheekZAdd);

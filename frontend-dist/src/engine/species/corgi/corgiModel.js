@@ -4,7 +4,8 @@
 import { gridGeometry } from '../cat/catAnatomyAndRig.js?v=1';
 import { createSectionBodyProfile } from '../sectionBody.js?v=1';
 import { createFaceMaterial, createFacePatch, createArcMesh, createDizzySpirals, createStarHalo } from '../facePatches.js?v=1';
-import { createHeadphoneMaterials, buildHeadphoneModels } from '../deskHeadItems.js?v=1';
+import { buildHeadphoneModels } from '../deskHeadItems.js?v=1';
+import { flatMaterial, sphereMesh as sphere, headphoneMaterialFields, headphoneMaterialsOf } from '../speciesModelKit.js?v=1';
 import { buildUprightForelimbs } from '../uprightForelimbs.js?v=1';
 
 const CORGI_BODY_ROWS = Object.freeze([
@@ -19,7 +20,7 @@ const EAR_AT = Object.freeze({ x: 0.5, y: 0.32, z: -0.02 });
 
 function createCorgiMaterials(r) {
   const T = r.THREE;
-  const flat = (color, extra) => new T.MeshBasicMaterial({ color, ...extra });
+  const flat = flatMaterial(T);
   const M = {
     body: flat('#ffffff', { map: r._canvasSlot('body', 256).t }), head: flat('#ffffff', { map: r._canvasSlot('head', 256).t }),
     sploot: flat('#ffffff', { map: r._canvasSlot('sploot', 256).t }), fur: flat('#f0b35e'), furShade: flat('#da963d'), line: flat('#4a2e1d', { side: T.BackSide }),
@@ -32,19 +33,12 @@ function createCorgiMaterials(r) {
     leather: flat('#6b4226'), brass: flat('#d4a259'), lens: flat('#3b2e28'), lensGlint: flat('#ffffff'),
     scarf: flat('#d9483b'), scarfShade: flat('#b3352a'),
     hit: new T.MeshBasicMaterial({ visible: false }),
-    ...Object.fromEntries(Object.entries(createHeadphoneMaterials(T)).map(([k, v]) => [`hp${k[0].toUpperCase()}${k.slice(1)}`, v])),
+    ...headphoneMaterialFields(T),
   };
   r.M = M;
   return M;
 }
 
-function sphere(r, mat, sx, sy, sz, x = 0, y = 0, z = 0, parent = null) {
-  const m = new r.THREE.Mesh(r._unitSphere, mat);
-  m.scale.set(sx, sy, sz);
-  m.position.set(x, y, z);
-  if (parent) parent.add(m);
-  return m;
-}
 
 // The corgi's outer ear: a tall rounded outline 0.58 wide and 0.79 high with a root plug, bevelled and extruded
 // 0.1 deep; the inner ear is the same outline at 0.6 x 0.66 of its size, 0.04 deep, without the plug.
@@ -344,7 +338,7 @@ function buildCorgiModel(r) {
   headScaled.add(items);
   r.headAccessoryGroup = items;
   r.headphonesGroup = items;
-  const hp = buildHeadphoneModels(T, items, { main: M.hpMain, accent: M.hpAccent, cushion: M.hpCushion, metal: M.hpMetal, rim: M.hpRim }, r._unitSphere, {
+  const hp = buildHeadphoneModels(T, items, headphoneMaterialsOf(M), r._unitSphere, {
     halfX: 1.0, baseY: 0.02, top: 0.78, z: -0.06, band: 0.06, cup: [0.13, 0.2, 0.19],
   });
   const goggles = buildGoggles(r, items);

@@ -1,15 +1,13 @@
 // The corgi's frame: sleep with its dream twitches and the lying loaf, the break sploot, moods and flips, the
 // tongue, acts, ears, eyes, blush, accessories, paws, the dock and the overlays, in the renderer's order.
-import { DIZZY_TIMING, QUILO_TIMING } from '../../petTimingTables.js?v=1';
-import { HEAD_SNOW_SHAKE_ANIM_MS } from '../../petSnowHead.js?v=1';
-import { getSpeciesEyeStyle } from '../../petPresets.js?v=1';
 import {
   isPlushHoodAccessory, isEarOutHoodAccessory, isEarHidingHeadAccessory, isSingleEarRightHatAccessory, isCrownEarHidingHatAccessory,
 } from '../../shopCatalog.js?v=1';
 import { CORGI_TIMING } from '../../corgiConfig.js?v=1';
 import { random } from '../../random.js?v=1';
 import { clamp, clamp01, smoothstep, lerp, easeK, ease, easeUpDown, progressOf, createSpring, stepSpring } from '../speciesMath.js?v=1';
-import { layFacePatch, stepStarHalo, surfacePoint } from '../facePatches.js?v=1';
+import { layFacePatch, surfacePoint } from '../facePatches.js?v=1';
+import { HEAD, addHeadReactions, addShieldTurn, writeLeanShear, addRecycleBody, tintBlush, poseDizzyEyes } from '../speciesPoseShared.js?v=1';
 import { shapeUprightForelimb } from '../uprightForelimbs.js?v=1';
 import {
   createCorgiRearState, createCorgiRearPose, kickCorgiRearEntry, resetCorgiRear, stepCorgiRear, corgiSplootPlacement,
@@ -18,16 +16,18 @@ import {
 import { CORGI_HEAD_R, CORGI_HEAD_Y, CORGI_HEAD_Z, CORGI_EAR_AT } from './corgiModel.js?v=1';
 
 const T = CORGI_TIMING;
-const Q = QUILO_TIMING;
 const TONGUE_ACTS = new Set(['pant', 'happy_wiggle', 'paw_shake', 'corgi_nose_boop', 'corgi_joy_bounce', 'tilt', 'curious_tilt']);
 const HAPPY_ACTS = new Set(['paw_shake', 'happy_wiggle', 'corgi_nose_boop', 'corgi_joy_bounce']);
 const PET_SPRING = Object.freeze({ k: 180, c: 13.5, lo: -0.3, hi: 0.24 });
+const HEAD_WEIGHTS = Object.freeze({ dizzyRate: 0.0068, dizzy: [0.12, 0.22, 0.18], snow: [0.22, 0.12], shake: [0.24, 0], ow: [-0.08, -0.07, 0.1] });
 const _g = { x: 0, y: 0, z: 0 };
 const _place = { shown: false, e: 0, scale: 1, x: 0, y: 0, z: 0 };
 const _sleepOut = { blend: 0, twitch: null, earRollL: 0, earRollR: 0, pawKick: 0, bounce: 0, earKickL: 0, earKickR: 0 };
 const _sleepIn = { asleep: false, isBreak: false, dragBlend: 0, now: 0, dt: 0.016, reduceMotion: false, rand: random };
 const _surf = { x: 0, y: 0, z: 0 };
 const _hoodTarget = { cheekX: 0.55, cheekZ: 0.1, cheekSX: 0.415, cheekSY: 0.305, cheekSZ: 0.375, tuftX: 0.79, tuftZ: 0.055, tuftScale: 1, earY: CORGI_EAR_AT.y, earZ: CORGI_EAR_AT.z, earRoll: 0 };
+const HOOD_KEYS = Object.freeze(Object.keys(_hoodTarget));
+const BUILTIN_ITEMS = Object.freeze(['classic', 'retro', 'glasses']);
 
 // Cheeks, tufts and ears under a hood: plush hoods draw the cheeks and tufts in, ear-out hoods set the ears
 // higher and forward with less roll.
@@ -131,7 +131,7 @@ function stepDesk(r, F) {
   const actor = r._switchActor;
   const follow = !f.isBreak && !r.config.showcaseMode && !r.config.studioStillMode && !r.sm.switchAnimating;
   const presence = actor && actor.hideDesk ? 0 : 1 - Math.max(smoothstep(0, 0.68, F.d), smoothstep(0, 0.55, r.dockBlend), smoothstep(0.5, 0.96, A.sleepBlend) * 0);
-  r._stepDesk(F, { follow, presence });
+  r._stepDesk(F, follow, presence);
   r._stepKeys(F, { sink: 'squash', fade: 5 });
 }
 
@@ -153,12 +153,8 @@ function poseBody(r, F, act, p, E) {
   let hop = rm ? 0 : Math.abs(Math.sin(now * (0.024 + 0.016 * A.angry))) * (0.048 * A.fast + 0.055 * A.angry);
   if (act === 'corgi_joy_bounce' && !rm) hop += Math.max(0, Math.sin(4 * Math.PI * p)) * 0.115;
   hop += A.sleep.bounce.pos * (rm ? 0 : 1);
-  root.position.y += hop + (m.active ? m.bodyBounceY : 0);
-  if (m.active) {
-    root.rotation.x += m.bodyPitch;
-    root.rotation.y += m.bodySpinY;
-    root.rotation.z += m.bodyRoll;
-  }
+  root.position.y += hop;
+  addRecycleBody(root, m);
   r.bodyBounce = hop;
   const sigh = f.postBurstSigh && !rm ? Math.sin(Math.PI * clamp01((now - (r.sm.postBurstSighAt || now)) / 1050)) : 0;
   const pet = rm ? 0 : A.pet.pos;
@@ -177,23 +173,7 @@ function poseBody(r, F, act, p, E) {
   let sx = -0.12 * r.DESK_DIR * (f.mousing ? 1 : 0);
   if (act === 'happy_wiggle' && !rm) sx += Math.sin(0.024 * now) * 0.13 * E;
   A.sx = ease(A.sx, f.asleep ? 0 : sx + 0.04 * F.mg.swayZ + (m.active ? m.torsoShearX : 0), 9, F.dt);
-  const k = 0.3;
-  const fw = A.fwd + (m.active ? m.torsoFwd : 0);
-  const u = r.upper.matrix.elements;
-  u[0] = 1; u[4] = A.sx * k; u[8] = 0; u[12] = 0;
-  u[1] = 0; u[5] = 1; u[9] = 0; u[13] = 0;
-  u[2] = 0; u[6] = fw * k; u[10] = 1; u[14] = 0;
-  u[3] = 0; u[7] = 0; u[11] = 0; u[15] = 1;
-  r.upper.matrixWorldNeedsUpdate = true;
-  r.upperShearX = A.sx * k;
-  r.upperShearZ = fw * k;
-  const hh = CORGI_HEAD_Y * ts.y;
-  const h = r.headFix.matrix.elements;
-  h[0] = 1; h[4] = -A.sx * k; h[8] = 0; h[12] = A.sx * k * hh;
-  h[1] = 0; h[5] = 1; h[9] = 0; h[13] = 0;
-  h[2] = 0; h[6] = -fw * k; h[10] = 1; h[14] = fw * k * hh;
-  h[3] = 0; h[7] = 0; h[11] = 0; h[15] = 1;
-  r.headFix.matrixWorldNeedsUpdate = true;
+  writeLeanShear(r, A.sx, A.fwd + (m.active ? m.torsoFwd : 0), CORGI_HEAD_Y * ts.y);
   r.stubTail.rotation.y = rm ? 0 : Math.sin(now * 0.02) * (0.1 + 0.3 * A.happy);
 }
 
@@ -294,75 +274,32 @@ function poseHead(r, F, act, p, E) {
   A.yaw = ease(A.yaw, yaw, petting ? 9 : 6, F.dt);
   A.pitch = ease(A.pitch, nod, petting ? 9 : 5.5, F.dt);
   A.roll = ease(A.roll, tilt, petting ? 8 : 5, F.dt);
-  let hy = A.yaw;
-  let hp = A.pitch;
-  let hr = A.roll;
+  const H = HEAD;
+  H[0] = A.pitch;
+  H[1] = A.yaw;
+  H[2] = A.roll;
   if (act === 'corgi_tiny_sneeze' && !rm) {
-    if (p < 0.38) hp -= 0.14 * smoothstep(0, 0.38, p);
+    if (p < 0.38) H[0] -= 0.14 * smoothstep(0, 0.38, p);
     else {
       const q = (p - 0.38) / 0.62;
       const fade = 1 - q;
-      hp += 0.12 * Math.sin(Math.PI * Math.min(1, q * 4)) * fade;
-      hy += Math.sin(3.5 * 2 * Math.PI * q) * 0.14 * fade;
-      hr += Math.sin(3.5 * 2 * Math.PI * q + 0.6) * 0.1 * fade;
+      H[0] += 0.12 * Math.sin(Math.PI * Math.min(1, q * 4)) * fade;
+      H[1] += Math.sin(3.5 * 2 * Math.PI * q) * 0.14 * fade;
+      H[2] += Math.sin(3.5 * 2 * Math.PI * q + 0.6) * 0.1 * fade;
     }
   }
-  if (act === 'corgi_nose_boop') hp += p < 0.4 ? -0.12 * smoothstep(0, 0.4, p) : 0.16 * Math.sin(Math.PI * (p - 0.4) / 0.6);
-  if (act === 'corgi_joy_bounce' && !rm) hr += Math.sin(4 * Math.PI * p) * 0.14;
+  if (act === 'corgi_nose_boop') H[0] += p < 0.4 ? -0.12 * smoothstep(0, 0.4, p) : 0.16 * Math.sin(Math.PI * (p - 0.4) / 0.6);
+  if (act === 'corgi_joy_bounce' && !rm) H[2] += Math.sin(4 * Math.PI * p) * 0.14;
   if (f.postBurstSigh && !rm) {
     const q = clamp01((now - (sm.postBurstSighAt || now)) / 1050);
-    hr += 0.22 * Math.sin(2 * Math.PI * q) * smoothstep(0.2, 0.4, q) * (1 - smoothstep(0.7, 0.88, q));
+    H[2] += 0.22 * Math.sin(2 * Math.PI * q) * smoothstep(0.2, 0.4, q) * (1 - smoothstep(0.7, 0.88, q));
   }
-  hp += 0.14 * A.stretch;
-  if (A.angry > 0.02 && !rm) hy += Math.sin(now * 0.05) * 0.06 * A.angry;
-  if (!f.asleep) {
-    if (F.gpLean) {
-      hy += F.gpLean.headYaw * r.gamepadVis;
-      hp += F.gpLean.headPitch * r.gamepadVis;
-      hr += F.gpLean.headRoll * r.gamepadVis;
-    }
-    hy += F.dd.headYaw;
-    hp += F.dd.headPitch;
-    hr += F.dd.headRoll + F.dd.dreamHeadRoll;
-    hp += F.mg.headPitch;
-    hy += F.mg.headYaw;
-    hr += F.mg.headRoll;
-    if (A.dizzy > 0.01 && !rm) {
-      const phi = now * 0.0068 * (f.dizzyDir || 1);
-      hp += Math.cos(phi) * 0.12 * A.dizzy;
-      hy += Math.sin(phi) * 0.22 * A.dizzy;
-      hr += Math.sin(phi + 0.85) * 0.18 * A.dizzy;
-    }
-    if (f.snowShake && !rm) {
-      const sp = clamp01((now - f.snowShakeAt) / HEAD_SNOW_SHAKE_ANIM_MS);
-      const w = Math.sin(sp * Math.PI * 6) * (1 - sp);
-      hy += 0.22 * w;
-      hr += 0.12 * w;
-    }
-    const shakeP = (now - (sm.dizzyClearShakeAt || -1e9)) / DIZZY_TIMING.SHAKE_OFF_MS;
-    if (f.dizzyShake && shakeP >= 0 && shakeP < 1 && !rm) hy += Math.sin(26 * shakeP) * 0.24 * (1 - shakeP);
-    if (F.ow.active && !rm) {
-      hp += F.ow.phase === 'remind' ? -0.08 : -0.07 * F.ow.bounce;
-      hr -= F.ow.wave * 0.1;
-    }
-    const actor = r._switchActor;
-    if (actor) {
-      hy += actor.headYaw || 0;
-      hp += actor.headPitch || 0;
-      hr += actor.headRoll || 0;
-    }
-    const m = F.recycle;
-    if (m.active) {
-      hy += m.headYaw;
-      hp += m.headPitch;
-      hr += m.headRoll;
-    }
-    if (F.gear) hp += F.gear.headNod || 0;
-  }
-  hp += 0.12 * A.shield * (1 - 0.35 * A.peek);
-  hy += 0.22 * A.shield * (1 - 0.5 * A.peek);
+  H[0] += 0.14 * A.stretch;
+  if (A.angry > 0.02 && !rm) H[1] += Math.sin(now * 0.05) * 0.06 * A.angry;
+  addHeadReactions(r, F, A.dizzy, HEAD_WEIGHTS);
+  addShieldTurn(A.shield, A.peek);
   const head = r.head;
-  head.rotation.set(hp, hy, hr, 'YXZ');
+  head.rotation.set(H[0], H[1], H[2], 'YXZ');
   const pet = rm ? 0 : A.pet.pos;
   let x = 0;
   let y = CORGI_HEAD_Y + 0.012 * A.breath + 0.3 * pet - 0.14 * A.stretch;
@@ -396,7 +333,7 @@ function layEyes(r, F, act, p) {
   const yawning = f.yawn && f.yawnProg > 0.25 && f.yawnProg < 0.75;
   const closed = f.asleep || A.sleepBlend > 0.52 || now < (sm.blinkUntil || 0) || yawning || A.shield > 0.25 || sneezing || (dock && dock.blinkClose > 0.5);
   A.lid = ease(A.lid, closed ? 1 : 0, closed ? 28 : 11, F.dt);
-  const style = getSpeciesEyeStyle('corgi', r.config);
+  const style = r._eyeStyle();
   const shades = r._activeFaceAccessory === 'cool_shades' && r.headAccessoryGroup.visible;
   const dizzyEyes = A.dizzy > 0.18;
   const pleased = (A.happy > 0.35 || (dock && dock.patHappy > 0.2) || HAPPY_ACTS.has(act)) && !f.asleep && A.shield <= 0.25;
@@ -443,20 +380,12 @@ function layEyes(r, F, act, p) {
       e.brow.position.set(_surf.x, _surf.y, _surf.z);
       e.brow.rotation.set(0, 0.4 * s, -0.42 * s);
     }
-    r.dizzyFx[side].visible = dizzyEyes && !shades;
-    if (dizzyEyes) r.dizzyFx[side].rotation.z = -now * 0.008 * s;
   }
-  stepStarHalo(r.starHalo, A.dizzy, now * 0.004);
+  poseDizzyEyes(r, A.dizzy, shades, now);
   // Blush.
   const actBlush = act === 'corgi_nose_boop' ? 0.85 * Math.sin(Math.PI * p) : act === 'corgi_joy_bounce' ? 0.92 * Math.sin(Math.PI * p) : 0;
   const amt = clamp01(Math.max(A.happy, dock ? dock.patHappy : 0, 0.75 * A.angry, 0.78 * A.sleepBlend, 0.95 * A.shield, 0.9 * F.dd.blushBoost, actBlush));
-  const skin = r.activeSkin;
-  r._blushFrom = r._blushFrom || new r.THREE.Color();
-  r._blushTo = r._blushTo || new r.THREE.Color();
-  r._blushFrom.set(skin.blush);
-  r._blushTo.set(skin.blushPet);
-  r.M.blush.color.copy(r._blushFrom).lerp(r._blushTo, amt);
-  r.M.blush.opacity = lerp(0.72, 0.95, amt);
+  tintBlush(r, r.M.blush, amt, 0.72, 0.95);
   const bs = 1 + 0.16 * amt;
   layFacePatch(r.blushFx.L, R, true, -0.56, -0.12, 0.086 * bs, 0.067 * bs, 0, 0.005);
   layFacePatch(r.blushFx.R, R, true, 0.56, -0.12, 0.086 * bs, 0.067 * bs, 0, 0.005);
@@ -536,7 +465,8 @@ function poseAccessories(r, F) {
   const target = 1 - smoothstep(0.14, 0.6, A.sleepBlend);
   A.itemScale = ease(A.itemScale, target, 14, F.dt);
   r.headAccessoryGroup.visible = mode !== 'off';
-  for (const id of ['classic', 'retro', 'glasses']) {
+  for (let i = 0; i < BUILTIN_ITEMS.length; i += 1) {
+    const id = BUILTIN_ITEMS[i];
     const active = id === headId || id === faceId;
     const goggles = id === 'glasses';
     models[id].visible = active && (goggles || A.sleepBlend <= 0.55);
@@ -551,7 +481,7 @@ function poseAccessories(r, F) {
   r.wingsAccessoryGroup.visible = !hiddenBody;
   computeCorgiHoodCoopTargets(isPlushHoodAccessory(headId), isEarOutHoodAccessory(headId), _hoodTarget);
   const k = r.reduceMotion ? 1 : easeK(14, F.dt);
-  for (const key of Object.keys(_hoodTarget)) A.hood[key] += (_hoodTarget[key] - A.hood[key]) * k;
+  for (let i = 0; i < HOOD_KEYS.length; i += 1) A.hood[HOOD_KEYS[i]] += (_hoodTarget[HOOD_KEYS[i]] - A.hood[HOOD_KEYS[i]]) * k;
   const h = A.hood;
   for (let i = 0; i < 2; i += 1) {
     const s = i === 0 ? -1 : 1;

@@ -1,0 +1,54 @@
+// Moves a floating page element (particle, note, steam puff) without making a style text per frame: its
+// transform reads three variables set only when their rounded values change, from texts made once each.
+
+const TRANSFORM = 'translate3d(var(--fx), var(--fy), 0) translate(-50%, -50%) scale(var(--fs))';
+const PX = new Map();
+const MILLI = new Map();
+const MAX_TEXTS = 8192;
+
+function text(cache, key, make) {
+  let t = cache.get(key);
+  if (t === undefined) {
+    t = make(key);
+    if (cache.size < MAX_TEXTS) cache.set(key, t);
+  }
+  return t;
+}
+
+const pxText = (k) => text(PX, k, (v) => `${v}px`);
+const milliText = (k) => text(MILLI, k, (v) => (v / 1000).toFixed(3));
+
+// Readies a new element for placeFloat.
+function initFloat(p) {
+  p.el.style.transform = TRANSFORM;
+  p.kx = NaN;
+  p.ky = NaN;
+  p.ks = NaN;
+  p.ko = NaN;
+}
+
+function placeFloat(p, x, y, scale, opacity) {
+  const st = p.el.style;
+  const kx = Math.round(x);
+  const ky = Math.round(y);
+  const ks = Math.round(scale * 1000);
+  const ko = Math.round((opacity < 0 ? 0 : opacity > 1 ? 1 : opacity) * 1000);
+  if (kx !== p.kx) {
+    p.kx = kx;
+    st.setProperty('--fx', pxText(kx));
+  }
+  if (ky !== p.ky) {
+    p.ky = ky;
+    st.setProperty('--fy', pxText(ky));
+  }
+  if (ks !== p.ks) {
+    p.ks = ks;
+    st.setProperty('--fs', milliText(ks));
+  }
+  if (ko !== p.ko) {
+    p.ko = ko;
+    st.opacity = milliText(ko);
+  }
+}
+
+export { initFloat, placeFloat };
