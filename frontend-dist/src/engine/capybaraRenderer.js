@@ -32,16 +32,14 @@ const _steam = { dx: 0, dy: 0, scale: 1, opacity: 1 };
 const _at = { x: 0, y: 0 };
 
 // A quack note: at its start point, drifting, rising along a quarter sine, growing and settling, fading.
-function moveNote(r, p, prog, x, y) {
-  quackNotePose(prog, p.drift, _note);
-  placeFloat(p, x + _note.dx, y + _note.dy, _note.scale, _note.opacity);
-  return true;
+function moveNote(r, p) {
+  quackNotePose(p.prog, p.drift, _note);
+  placeFloat(p, p.ax + _note.dx, p.ay + _note.dy, _note.scale, _note.opacity);
 }
 
-function moveSteam(r, p, prog, x, y) {
-  steamPose(prog, p.data, r.reduceMotion, _steam);
-  placeFloat(p, x + _steam.dx, y + _steam.dy, _steam.scale, _steam.opacity);
-  return true;
+function moveSteam(r, p) {
+  steamPose(p.prog, p.data, r.reduceMotion, _steam);
+  placeFloat(p, p.ax + _steam.dx, p.ay + _steam.dy, _steam.scale, _steam.opacity);
 }
 
 class CapybaraDeskRenderer extends UprightDeskSpeciesRenderer {
@@ -204,12 +202,10 @@ class CapybaraDeskRenderer extends UprightDeskSpeciesRenderer {
     const from = (this._ov && this._ov.steamFrom) || 0.74;
     for (let i = 0; i < plan.length; i += 1) {
       const el = plan[i];
-      const fields = { kind: 'steam', life: el.life + el.delay, delay: el.delay, anchorY: from, move: moveSteam, data: el, className: 'capy-steam' };
+      const fields = { kind: 'steam', life: el.life, delay: el.delay, anchorY: from, move: moveSteam, data: el, className: 'capy-steam' };
       if (el.wisp) fields.html = WISP_SVG(`capyWisp${Math.floor(random() * 1e9)}`, el.mirror);
       const p = this._spawnFloat(fields);
       if (!p) continue;
-      p.life = el.life;
-      p.age = -el.delay;
       if (!el.wisp) {
         const st = p.el.style;
         st.width = `${el.size.toFixed(1)}px`;

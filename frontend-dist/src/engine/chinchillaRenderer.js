@@ -35,10 +35,9 @@ const UMBRELLA_NOTES = Object.freeze(['滴答 ♪', '沙沙~', '哗啦 ✦', '�
 const SLOT_KEYS = Object.freeze(['headAccessory', 'faceAccessory', 'bodyAccessory', 'wingsAccessory']);
 const _at = { x: 0, y: 0 };
 
-function moveNote(r, p, prog, x, y) {
-  const c = prog < 0 ? 0 : prog > 1 ? 1 : prog;
-  placeFloat(p, x + p.drift * c, y - 36 * c, 1, 1 - c * c);
-  return true;
+function moveNote(r, p) {
+  const c = p.prog;
+  placeFloat(p, p.ax + p.drift * c, p.ay - 36 * c, 1, 1 - c * c);
 }
 
 class ChinchillaDeskRenderer extends UprightDeskSpeciesRenderer {

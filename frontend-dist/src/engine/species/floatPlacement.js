@@ -15,8 +15,10 @@ function text(cache, key, make) {
   return t;
 }
 
-const pxText = (k) => text(PX, k, (v) => `${v}px`);
-const milliText = (k) => text(MILLI, k, (v) => (v / 1000).toFixed(3));
+const makePx = (v) => `${v}px`;
+const makeMilli = (v) => (v / 1000).toFixed(3);
+const pxText = (k) => text(PX, k, makePx);
+const milliText = (k) => text(MILLI, k, makeMilli);
 
 // Readies a new element for placeFloat.
 function initFloat(p) {

@@ -48,33 +48,30 @@ const KBM_REST = Object.freeze({ offsetY: 0, offsetZ: 0, pitchOffset: 0, scaleX:
 const nowMs = () => (globalThis.performance ? globalThis.performance.now() : Date.now());
 
 // Scratch records of the frame, shared by every instance (frames of two renderers never interleave).
-const _pt = { x: 0, y: 0 };
-const _goal = { x: 0, y: 0, z: 0 };
 const _dockGaze = { pointer: null, rect: null, headNdcX: 0, headNdcY: 0, origin: null };
 const _pivot = { x: 0, y: 0 };
 
-// Particle motion read by the stage overlays: anchored above the head (or at a fixed stage point), rising
-// by `rise` px along the species' curve, drifting sideways and fading as 1 - c^fadePow.
-function particleAnchor(r, p, out, w, h) {
+// A floating element's anchor: a fixed stage point, or `anchorY` above the head projected; into p.ax, p.ay.
+function anchorFloat(r, p, w, h) {
   if (p.fixed) {
-    out.x = p.fx;
-    out.y = p.fy;
-    return out;
+    p.ax = p.fx;
+    p.ay = p.fy;
+    return;
   }
   const v = r._particleV;
   r.head.getWorldPosition(v);
   v.y += p.anchorY;
   v.project(r.camera);
-  out.x = ((v.x + 1) / 2) * w;
-  out.y = ((1 - v.y) / 2) * h;
-  return out;
+  p.ax = ((v.x + 1) / 2) * w;
+  p.ay = ((1 - v.y) / 2) * h;
 }
 
-function moveParticle(r, p, prog, x, y) {
-  if (typeof p.move === 'function') return p.move(r, p, prog, x, y);
-  const s = p.grow ? lerp(p.grow[0], p.grow[1], prog) : 1;
-  placeFloat(p, x + p.ox + p.drift * prog, y + p.oy - p.rise * prog, s, 1 - prog ** p.fadePow);
-  return true;
+// The default motion: rising by `rise` px, drifting sideways, growing from grow[0] to grow[1], fading as
+// 1 - c^fadePow; the time and anchor come in the record (numbers passed to a call out of line are boxed).
+function moveFloat(r, p) {
+  const c = p.prog;
+  const s = p.grow ? lerp(p.grow[0], p.grow[1], c) : 1;
+  placeFloat(p, p.ax + p.ox + p.drift * c, p.ay + p.oy - p.rise * c, s, 1 - c ** p.fadePow);
 }
 
 class UprightDeskSpeciesRenderer {
@@ -98,6 +95,7 @@ class UprightDeskSpeciesRenderer {
     this.MOUSE_HOME = { x: MOUSE_HOME.x, y: 0, z: MOUSE_HOME.z };
     this.MOUSE_BASE = { x: MOUSE_HOME.x, z: MOUSE_HOME.z };
     this.particles = [];
+    this._floats = [];
     this._textureWarnings = new Set();
     this._skinRevision = 0;
     this._canvases = {};
@@ -436,7 +434,7 @@ class UprightDeskSpeciesRenderer {
     const kinds = this.spec.hitFloatKinds;
     const out = [];
     if (!kinds) return out;
-    for (const p of this.particles) if (p.el && kinds.includes(p.kind) && p.age >= 0 && p.el.isConnected && p.el.style.opacity !== '0') out.push(p.el);
+    for (const p of this._floats) if (kinds.includes(p.kind) && p.age >= 0 && p.el.isConnected && p.ko > 0) out.push(p.el);
     return out;
   }
 
@@ -514,10 +512,35 @@ class UprightDeskSpeciesRenderer {
       el, kind: fields.kind || 'float', age: -(fields.delay || 0), life: fields.life || 1, ox: fields.ox || 0, oy: fields.oy || 0,
       rise: fields.rise ?? 48, drift: fields.drift || 0, fadePow: fields.fadePow || 1.6, anchorY: fields.anchorY ?? 0.85,
       fixed: !!fields.fixed, fx: fields.fx || 0, fy: fields.fy || 0, grow: fields.grow || null, move: fields.move || null, data: fields.data || null,
+      prog: 0, ax: 0, ay: 0, kx: NaN, ky: NaN, ks: NaN, ko: NaN,
     };
     initFloat(p);
-    this.particles.push(p);
+    this._floats.push(p);
     return p;
+  }
+
+  // Steps the species' own floating elements: ended ones leave the page, those not yet started stay clear.
+  _stepFloats(F) {
+    const list = this._floats;
+    const w = F.w;
+    const h = F.h;
+    let kept = 0;
+    for (let i = 0; i < list.length; i += 1) {
+      const p = list[i];
+      p.age += F.dt;
+      if (p.age >= p.life) {
+        p.el.remove();
+        continue;
+      }
+      list[kept] = p;
+      kept += 1;
+      if (p.age < 0) continue;
+      p.prog = p.age / p.life;
+      anchorFloat(this, p, w, h);
+      if (p.move) p.move(this, p);
+      else moveFloat(this, p);
+    }
+    list.length = kept;
   }
 
   // The shared effects (music notes, confetti, the off-work title) first; answers whether one took it.
@@ -527,7 +550,7 @@ class UprightDeskSpeciesRenderer {
 
   _liveParticles(kind) {
     let n = 0;
-    for (let i = 0; i < this.particles.length; i += 1) if (this.particles[i].kind === kind) n += 1;
+    for (let i = 0; i < this._floats.length; i += 1) if (this._floats[i].kind === kind) n += 1;
     return n;
   }
 
@@ -581,7 +604,7 @@ class UprightDeskSpeciesRenderer {
       species: this.species, now: 0, dt: 0, w: 0, h: 0, dkb: 0, sw: null, flags: null, asleep: false,
       pomoCrownOffsetY: 0.92, pomoAnchorOffsetY: 1.24, daydreamHeadMesh: null, daydreamEars: [null, null], daydreamCrownOffsetY: 0.92,
       zzzVisible: false, zzzOffsetX: 0.55, zzzOffsetY: 0.5, zzzOpacity: null, particleAnchorOffsetY: 0.85,
-      headItemGroup: null, computeParticleAnchor: particleAnchor, updateCustomParticle: moveParticle,
+      headItemGroup: null,
     };
   }
 
@@ -615,10 +638,10 @@ class UprightDeskSpeciesRenderer {
     const lastInput = Math.max(sm.lastKey || -1e9, sm.lastMouse || -1e9, sm.wokeAt || -1e9, (sm.gamepad && sm.gamepad.lastInputAt) || -1e9,
       (sm.tablet && sm.tablet.lastPenAt) || -1e9);
     const quiet = now - lastInput > Q.HALF_RATE_IDLE_MS;
-    const busy = !!sm.act || this.particles.length > 0 || (this.chips && this.chips.length > 0) || this.isDragging || this._dragPhysics.active
+    const busy = !!sm.act || this.particles.length > 0 || this._floats.length > 0 || (this.chips && this.chips.length > 0) || this.isDragging || this._dragPhysics.active
       || f.dizzy || f.dizzyShake || f.isBreak || f.offWork || f.musicGrooving || f.daydreamActive || f.daydreamFading || f.keyboardFlipping
       || sm.pet || now < (sm.happyUntil || 0) || !!sm.switchAnimating || f.gamepadBusy || f.tabletBusy || this._isMoving(f, now);
-    const dockIdle = !!dock && !!dock.edge && dock.blend > 0.995 && !dock.hovered && dock.patAge < 0 && this.particles.length === 0;
+    const dockIdle = !!dock && !!dock.edge && dock.blend > 0.995 && !dock.hovered && dock.patAge < 0 && this.particles.length === 0 && this._floats.length === 0;
     const notDocked = !dock || (dock.blend < 0.004 && dock.previewBlend < 0.004);
     const out = this._decision || (this._decision = { idle: false, mouseOnly: false, asleep: false, hidden: false });
     out.idle = dockIdle || (notDocked && quiet && !busy);
@@ -683,6 +706,7 @@ class UprightDeskSpeciesRenderer {
     this._recycleProp(F);
     this._draw(F);
     updatePetStageOverlays(this, this._overlayFrame(F));
+    this._stepFloats(F);
     this._lastRenderTime = t;
     this._drawnOnce = true;
     schedulePetRenderFrame(this, this._scheduleArgs(state, t));
@@ -854,7 +878,10 @@ class UprightDeskSpeciesRenderer {
   // Keys: held ones sink (`sink` 'squash': to 0.1 at 55 % height, rate 30; 'spring': 0.048 on a spring), glows
   // fade at `fade` per second and mix the cap toward the hit colour by `mixMax`; nothing lights in privacy or
   // behind the password shield; a shattered board is left to the shatter.
-  _stepKeys(F, { sink = 'squash', fade = 5, mixMax = 1 } = {}) {
+  _stepKeys(F, opts) {
+    const sink = opts.sink;
+    const fade = opts.fade;
+    const mixMax = opts.mixMax;
     const f = F.flags;
     const priv = isPetPrivate(this) || f.passwordShield;
     const shattered = !!(F.shatter && F.shatter.shattered);
@@ -903,7 +930,7 @@ class UprightDeskSpeciesRenderer {
   }
 
   // A paw on the desk gear by the shared paw rules (keys, mouse, gamepad, tablet); false leaves it to the caller.
-  _deskPaw(side, vp, F, { allowHover = true } = {}) {
+  _deskPaw(side, vp, F, allowHover = true) {
     const f = F.flags;
     const sm = this.sm;
     const smPaw = sm.paws ? sm.paws[side] : null;
@@ -1155,8 +1182,8 @@ class UprightDeskSpeciesRenderer {
     if (this.disposed && this._stageDisposed) return;
     if (this._unbindCanvas) this._unbindCanvas();
     this._unbindCanvas = null;
-    for (const p of this.particles) if (p.el) p.el.remove();
-    this.particles.length = 0;
+    for (const p of this._floats) p.el.remove();
+    this._floats.length = 0;
     disposePetStage(this, {
       clearVisualKeys: true,
       extraDispose: () => {
@@ -1183,4 +1210,4 @@ function createDeskPawRecord(THREE) {
   };
 }
 
-export { UprightDeskSpeciesRenderer, createDeskPawRecord, KEY_FALLBACKS, _goal as SPECIES_GOAL_SCRATCH, _pt as SPECIES_POINT_SCRATCH };
+export { UprightDeskSpeciesRenderer, createDeskPawRecord, KEY_FALLBACKS };

@@ -27,8 +27,8 @@ const HEAD_WEIGHTS = Object.freeze({ dizzyRate: 0.0068, dizzy: [0.12, 0.2, 0.16]
 const _g = { x: 0, y: 0, z: 0 };
 const _cheek = { cheekXMul: 1, cheekScaleXMul: 1, earOut: 0, earUp: 0, earFwd: 0, earScale: 1, earTilt: 0 };
 const _hoodTarget = { cheekXMul: 1, cheekScaleXMul: 1, earOut: 0, earUp: 0, earFwd: 0, earScale: 1, earTilt: 0 };
-const HOOD_KEYS = Object.freeze(Object.keys(_hoodTarget));
 const BUILTIN_ITEMS = Object.freeze(['classic', 'retro', 'glasses']);
+const KEY_STEP = Object.freeze({ sink: 'squash', fade: 5, mixMax: 1 });
 
 // The cheeks and ears under a hood: plush hoods draw the cheeks in, ear-out hoods set the ears out and up.
 function computeCapybaraHoodCoopTargets(hoodWorn, earOutHood, out = {}) {
@@ -40,6 +40,17 @@ function computeCapybaraHoodCoopTargets(hoodWorn, earOutHood, out = {}) {
   out.earScale = earOutHood ? 1.08 : 1;
   out.earTilt = earOutHood ? 0.14 : 0;
   return out;
+}
+
+// Eases the hood fitting toward its targets, field by field (a keyed store would box each number).
+function blendHood(h, t, k) {
+  h.cheekXMul += (t.cheekXMul - h.cheekXMul) * k;
+  h.cheekScaleXMul += (t.cheekScaleXMul - h.cheekScaleXMul) * k;
+  h.earOut += (t.earOut - h.earOut) * k;
+  h.earUp += (t.earUp - h.earUp) * k;
+  h.earFwd += (t.earFwd - h.earFwd) * k;
+  h.earScale += (t.earScale - h.earScale) * k;
+  h.earTilt += (t.earTilt - h.earTilt) * k;
 }
 
 function createCapybaraAnimState() {
@@ -127,7 +138,7 @@ function stepDeskAndKeys(r, F) {
   const follow = !f.isBreak && !r.config.showcaseMode && !r.config.studioStillMode && !sm.switchAnimating;
   const presence = actor && actor.hideDesk ? 0 : 1 - Math.max(smoothstep(0, 0.68, F.d), smoothstep(0, 0.55, r.dockBlend));
   r._stepDesk(F, follow, presence);
-  r._stepKeys(F, { sink: 'squash', fade: 5 });
+  r._stepKeys(F, KEY_STEP);
   // The classic mouse squashes and warms toward the hit colour while the mouse paw clicks.
   const clicking = f.mouseOn && sm.mouseButtonsDown && sm.mouseButtonsDown.size > 0;
   A.clickSquash = ease(A.clickSquash, clicking ? 0.88 : 1, 24, F.dt);
@@ -403,7 +414,7 @@ function poseAccessories(r, F) {
   const hood = isPlushHoodAccessory(headId);
   computeCapybaraHoodCoopTargets(hood, isEarOutHoodAccessory(headId), _hoodTarget);
   const k = r.reduceMotion ? 1 : easeK(12, F.dt);
-  for (let i = 0; i < HOOD_KEYS.length; i += 1) A.hood[HOOD_KEYS[i]] += (_hoodTarget[HOOD_KEYS[i]] - A.hood[HOOD_KEYS[i]]) * k;
+  blendHood(A.hood, _hoodTarget, k);
   for (let i = 0; i < 2; i += 1) {
     const c = r.cheeks[i];
     c.position.x = 0.42 * (i === 0 ? -1 : 1) * A.hood.cheekXMul;

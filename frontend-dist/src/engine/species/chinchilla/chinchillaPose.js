@@ -27,8 +27,8 @@ const _splash = {};
 const _surf = { x: 0, y: 0, z: 0 };
 const _bodyIn = new Float64Array(8);
 const _hoodTarget = { cheekXMul: 1, cheekScaleXMul: 1, cheekZAdd: 0, earOffsetY: 0, earOffsetZ: 0 };
-const HOOD_KEYS = Object.freeze(Object.keys(_hoodTarget));
 const BUILTIN_ITEMS = Object.freeze(['classic', 'retro', 'glasses']);
+const KEY_STEP = Object.freeze({ sink: 'spring', fade: 5.2, mixMax: 0.72 });
 
 // The jowls and ears under a hood: hoods draw the jowls in and forward, ear-out hoods raise the ears.
 function computeChinchillaHoodCoopTargets(hoodWorn, earOutHood, out = {}) {
@@ -38,6 +38,15 @@ function computeChinchillaHoodCoopTargets(hoodWorn, earOutHood, out = {}) {
   out.earOffsetY = earOutHood ? 0.035 : 0;
   out.earOffsetZ = earOutHood ? 0.03 : 0;
   return out;
+}
+
+// Eases the hood fitting toward its targets, field by field (a keyed store would box each number).
+function blendHood(h, t, k) {
+  h.cheekXMul += (t.cheekXMul - h.cheekXMul) * k;
+  h.cheekScaleXMul += (t.cheekScaleXMul - h.cheekScaleXMul) * k;
+  h.cheekZAdd += (t.cheekZAdd - h.cheekZAdd) * k;
+  h.earOffsetY += (t.earOffsetY - h.earOffsetY) * k;
+  h.earOffsetZ += (t.earOffsetZ - h.earOffsetZ) * k;
 }
 
 function createChinchillaAnimState() {
@@ -131,7 +140,7 @@ function stepDeskAndKeys(r, F) {
   const follow = !f.isBreak && !r.config.showcaseMode && !r.config.studioStillMode && !r.sm.switchAnimating;
   const presence = actor && actor.hideDesk ? 0 : 1 - Math.max(smoothstep(0, 0.68, F.d), smoothstep(0, 0.55, r.dockBlend));
   r._stepDesk(F, follow, presence);
-  r._stepKeys(F, { sink: 'spring', fade: 5.2, mixMax: 0.72 });
+  r._stepKeys(F, KEY_STEP);
 }
 
 // The body re-shaped from its rest copy by eight inputs: squash, width, stretch, breath, purr lift, lean across,
@@ -529,7 +538,7 @@ function poseAccessories(r, F) {
   }
   computeChinchillaHoodCoopTargets(isPlushHoodAccessory(headId), isEarOutHoodAccessory(headId), _hoodTarget);
   const k = r.reduceMotion ? 1 : easeK(12, F.dt);
-  for (let i = 0; i < HOOD_KEYS.length; i += 1) A.hood[HOOD_KEYS[i]] += (_hoodTarget[HOOD_KEYS[i]] - A.hood[HOOD_KEYS[i]]) * k;
+  blendHood(A.hood, _hoodTarget, k);
   for (let i = 0; i < 2; i += 1) {
     const s = i === 0 ? -1 : 1;
     r.jowls[i].position.set(0.45 * s * A.hood.cheekXMul, -0.18, 0.06 + A.hood.cheekZAdd);

@@ -26,8 +26,8 @@ const _sleepOut = { blend: 0, twitch: null, earRollL: 0, earRollR: 0, pawKick: 0
 const _sleepIn = { asleep: false, isBreak: false, dragBlend: 0, now: 0, dt: 0.016, reduceMotion: false, rand: random };
 const _surf = { x: 0, y: 0, z: 0 };
 const _hoodTarget = { cheekX: 0.55, cheekZ: 0.1, cheekSX: 0.415, cheekSY: 0.305, cheekSZ: 0.375, tuftX: 0.79, tuftZ: 0.055, tuftScale: 1, earY: CORGI_EAR_AT.y, earZ: CORGI_EAR_AT.z, earRoll: 0 };
-const HOOD_KEYS = Object.freeze(Object.keys(_hoodTarget));
 const BUILTIN_ITEMS = Object.freeze(['classic', 'retro', 'glasses']);
+const KEY_STEP = Object.freeze({ sink: 'squash', fade: 5, mixMax: 1 });
 
 // Cheeks, tufts and ears under a hood: plush hoods draw the cheeks and tufts in, ear-out hoods set the ears
 // higher and forward with less roll.
@@ -44,6 +44,21 @@ function computeCorgiHoodCoopTargets(hoodWorn, earOutHood, out = {}) {
   out.earZ = earOutHood ? 0.01 : CORGI_EAR_AT.z;
   out.earRoll = earOutHood ? -0.07 : 0;
   return out;
+}
+
+// Eases the hood fitting toward its targets, field by field (a keyed store would box each number).
+function blendHood(h, t, k) {
+  h.cheekX += (t.cheekX - h.cheekX) * k;
+  h.cheekZ += (t.cheekZ - h.cheekZ) * k;
+  h.cheekSX += (t.cheekSX - h.cheekSX) * k;
+  h.cheekSY += (t.cheekSY - h.cheekSY) * k;
+  h.cheekSZ += (t.cheekSZ - h.cheekSZ) * k;
+  h.tuftX += (t.tuftX - h.tuftX) * k;
+  h.tuftZ += (t.tuftZ - h.tuftZ) * k;
+  h.tuftScale += (t.tuftScale - h.tuftScale) * k;
+  h.earY += (t.earY - h.earY) * k;
+  h.earZ += (t.earZ - h.earZ) * k;
+  h.earRoll += (t.earRoll - h.earRoll) * k;
 }
 
 function createCorgiAnimState() {
@@ -132,7 +147,7 @@ function stepDesk(r, F) {
   const follow = !f.isBreak && !r.config.showcaseMode && !r.config.studioStillMode && !r.sm.switchAnimating;
   const presence = actor && actor.hideDesk ? 0 : 1 - Math.max(smoothstep(0, 0.68, F.d), smoothstep(0, 0.55, r.dockBlend), smoothstep(0.5, 0.96, A.sleepBlend) * 0);
   r._stepDesk(F, follow, presence);
-  r._stepKeys(F, { sink: 'squash', fade: 5 });
+  r._stepKeys(F, KEY_STEP);
 }
 
 function flipStage(F) {
@@ -481,7 +496,7 @@ function poseAccessories(r, F) {
   r.wingsAccessoryGroup.visible = !hiddenBody;
   computeCorgiHoodCoopTargets(isPlushHoodAccessory(headId), isEarOutHoodAccessory(headId), _hoodTarget);
   const k = r.reduceMotion ? 1 : easeK(14, F.dt);
-  for (let i = 0; i < HOOD_KEYS.length; i += 1) A.hood[HOOD_KEYS[i]] += (_hoodTarget[HOOD_KEYS[i]] - A.hood[HOOD_KEYS[i]]) * k;
+  blendHood(A.hood, _hoodTarget, k);
   const h = A.hood;
   for (let i = 0; i < 2; i += 1) {
     const s = i === 0 ? -1 : 1;
