@@ -27,19 +27,25 @@ const SPEC = Object.freeze({
   hitFloatKinds: ['steam', 'note'], recycleHeadY: 2.12,
 });
 const GLASSES_DEFAULT = '#c89b4b';
-const _note = { dx: 0, dy: 0, scale: 1, opacity: 1 };
-const _steam = { dx: 0, dy: 0, scale: 1, opacity: 1 };
+const _note = { dx: 0.5, dy: 0.5, scale: 1.5, opacity: 0.5 };
+const _steam = { dx: 0.5, dy: 0.5, scale: 1.5, opacity: 0.5 };
 const _at = { x: 0, y: 0 };
 
 // A quack note: at its start point, drifting, rising along a quarter sine, growing and settling, fading.
 function moveNote(r, p) {
-  quackNotePose(p.prog, p.drift, _note);
-  placeFloat(p, p.ax + _note.dx, p.ay + _note.dy, _note.scale, _note.opacity);
+  placeAt(p, quackNotePose(p, _note));
 }
 
 function moveSteam(r, p) {
-  steamPose(p.prog, p.data, r.reduceMotion, _steam);
-  placeFloat(p, p.ax + _steam.dx, p.ay + _steam.dy, _steam.scale, _steam.opacity);
+  placeAt(p, steamPose(p, r.reduceMotion, _steam));
+}
+
+function placeAt(p, o) {
+  p.px = p.ax + o.dx;
+  p.py = p.ay + o.dy;
+  p.ps = o.scale;
+  p.po = o.opacity;
+  placeFloat(p);
 }
 
 class CapybaraDeskRenderer extends UprightDeskSpeciesRenderer {

@@ -37,7 +37,11 @@ const _at = { x: 0, y: 0 };
 
 function moveNote(r, p) {
   const c = p.prog;
-  placeFloat(p, p.ax + p.drift * c, p.ay - 36 * c, 1, 1 - c * c);
+  p.px = p.ax + p.drift * c;
+  p.py = p.ay - 36 * c;
+  p.ps = 1;
+  p.po = 1 - c * c;
+  placeFloat(p);
 }
 
 class ChinchillaDeskRenderer extends UprightDeskSpeciesRenderer {

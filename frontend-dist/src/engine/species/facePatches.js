@@ -3,7 +3,6 @@
 import { makeFacePatchGeometry, fillEllipsoidFacePatch } from '../petLimbGeometry3D.js?v=1';
 import { shouldSkipFacePatchUpdate } from '../framePacer.js?v=1';
 
-const ARGS = new Float64Array(6);
 const PATCH_OPTS = Object.freeze({ clampX: 0.95, clampY: 0.9, shouldSkip: shouldSkipFacePatchUpdate });
 
 function createFaceMaterial(THREE, color, layer, extra = {}) {
@@ -21,18 +20,17 @@ function createFacePatch(THREE, material, parent, renderOrder = 3) {
   return m;
 }
 
-// Lays `mesh` on the ellipsoid of `radii` at (x, y) with half-sizes rx, ry, turned by roll, lifted by lift;
-// hidden when `show` is false (and not refilled then).
-function layFacePatch(mesh, radii, show, x, y, rx, ry, roll = 0, lift = 0.006) {
+// The placement of the next layFacePatch: x, y, half-sizes rx and ry, roll, lift (written by the caller: numbers
+// passed to a call out of line are boxed).
+const FACE = new Float64Array(6);
+
+// Lays `mesh` on the ellipsoid of `radii` as FACE places it; hidden when `show` is false (and not refilled then).
+function layFacePatch(mesh, radii, show) {
   mesh.visible = show;
   if (!show) return;
-  ARGS[0] = x;
-  ARGS[1] = y;
-  ARGS[2] = rx > 0.0005 ? rx : 0.0005;
-  ARGS[3] = ry > 0.0005 ? ry : 0.0005;
-  ARGS[4] = roll;
-  ARGS[5] = lift;
-  fillEllipsoidFacePatch(mesh, radii, ARGS, PATCH_OPTS);
+  if (!(FACE[2] > 0.0005)) FACE[2] = 0.0005;
+  if (!(FACE[3] > 0.0005)) FACE[3] = 0.0005;
+  fillEllipsoidFacePatch(mesh, radii, FACE, PATCH_OPTS);
 }
 
 // An arc (happy eye, brow) as a tube bow of half-width w and height h, opening downward when h > 0.
@@ -116,6 +114,6 @@ function stepStarHalo(halo, amount, phase) {
   }
 }
 
-export {
+export { FACE,
   createFaceMaterial, createFacePatch, layFacePatch, createArcMesh, surfacePoint, createDizzySpirals, createStarHalo, stepStarHalo,
 };

@@ -29,12 +29,15 @@ function initFloat(p) {
   p.ko = NaN;
 }
 
-function placeFloat(p, x, y, scale, opacity) {
+// Places `p` at (p.px, p.py) stage pixels, scaled by p.ps, at opacity p.po (read from the record: numbers
+// passed to a call out of line are boxed).
+function placeFloat(p) {
   const st = p.el.style;
-  const kx = Math.round(x);
-  const ky = Math.round(y);
-  const ks = Math.round(scale * 1000);
-  const ko = Math.round((opacity < 0 ? 0 : opacity > 1 ? 1 : opacity) * 1000);
+  const o = p.po;
+  const kx = Math.round(p.px);
+  const ky = Math.round(p.py);
+  const ks = Math.round(p.ps * 1000);
+  const ko = Math.round((o < 0 ? 0 : o > 1 ? 1 : o) * 1000);
   if (kx !== p.kx) {
     p.kx = kx;
     st.setProperty('--fx', pxText(kx));

@@ -71,7 +71,11 @@ function anchorFloat(r, p, w, h) {
 function moveFloat(r, p) {
   const c = p.prog;
   const s = p.grow ? lerp(p.grow[0], p.grow[1], c) : 1;
-  placeFloat(p, p.ax + p.ox + p.drift * c, p.ay + p.oy - p.rise * c, s, 1 - c ** p.fadePow);
+  p.px = p.ax + p.ox + p.drift * c;
+  p.py = p.ay + p.oy - p.rise * c;
+  p.ps = s;
+  p.po = 1 - c ** p.fadePow;
+  placeFloat(p);
 }
 
 class UprightDeskSpeciesRenderer {
@@ -512,7 +516,7 @@ class UprightDeskSpeciesRenderer {
       el, kind: fields.kind || 'float', age: -(fields.delay || 0), life: fields.life || 1, ox: fields.ox || 0, oy: fields.oy || 0,
       rise: fields.rise ?? 48, drift: fields.drift || 0, fadePow: fields.fadePow || 1.6, anchorY: fields.anchorY ?? 0.85,
       fixed: !!fields.fixed, fx: fields.fx || 0, fy: fields.fy || 0, grow: fields.grow || null, move: fields.move || null, data: fields.data || null,
-      prog: 0, ax: 0, ay: 0, kx: NaN, ky: NaN, ks: NaN, ko: NaN,
+      prog: 0.5, ax: 0.5, ay: 0.5, px: 0.5, py: 0.5, ps: 1.5, po: 0.5, kx: NaN, ky: NaN, ks: NaN, ko: NaN,
     };
     initFloat(p);
     this._floats.push(p);
@@ -595,7 +599,7 @@ class UprightDeskSpeciesRenderer {
   _createFrame() {
     return {
       flags: null, now: 0, dt: 0.016, realDt: 0.016, w: 420, h: 330, rect: null, pointer: null, headNdc: null, d: 0, phys: null,
-      mg: {}, ow: {}, dd: computeDaydreamReactionCurves(null, this.species, {}), gpLean: null, gear: null, shatter: null, dock: null, recycle: null,
+      mg: {}, ow: {}, dd: { ...computeDaydreamReactionCurves(null, this.species) }, gpLean: null, gear: null, shatter: null, dock: null, recycle: null,
     };
   }
 

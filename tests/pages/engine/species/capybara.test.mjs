@@ -53,9 +53,9 @@ test('a quack opens the bill, flaps and hops, the notes take their turn; under r
 
 test('quack notes grow in the first 18 %, settle to 0.92, rise along a quarter sine and fade', () => {
   const o = {};
-  assert.deepEqual(quackNotePose(0, 10, o), { dx: 0, dy: -0, scale: 0.55, opacity: 1 });
-  assert.ok(Math.abs(quackNotePose(0.18, 10, o).scale - 1.18) < 1e-9);
-  const end = quackNotePose(1, 10, o);
+  assert.deepEqual(quackNotePose({ prog: 0, drift: 10 }, o), { dx: 0, dy: -0, scale: 0.55, opacity: 1 });
+  assert.ok(Math.abs(quackNotePose({ prog: 0.18, drift: 10 }, o).scale - 1.18) < 1e-9);
+  const end = quackNotePose({ prog: 1, drift: 10 }, o);
   assert.ok(Math.abs(end.scale - 0.92) < 1e-9 && Math.abs(end.dy + 42) < 1e-9 && end.dx === 10 && end.opacity === 0);
 });
 
@@ -68,9 +68,9 @@ test('steam clusters never bring more than eight up; wisps first, each 0.24 s af
   assert.equal(planSteamCluster(3, 0, () => 0.9)[2].wisp, false, 'the third is a wisp 60 % of the time');
   assert.equal(STEAM_MAX, 8);
   const o = {};
-  const sway = steamPose(0.5, plan[1], false, o).dx - plan[1].x;
-  assert.ok(Math.abs(sway) > 0 && steamPose(0.5, plan[1], true, o).dx === plan[1].x, 'steam sways, not under reduced motion');
-  assert.deepEqual([steamPose(0, plan[0], false, o).opacity, steamPose(1, plan[0], false, o).opacity], [0, 0]);
+  const sway = steamPose({ prog: 0.5, data: plan[1] }, false, o).dx - plan[1].x;
+  assert.ok(Math.abs(sway) > 0 && steamPose({ prog: 0.5, data: plan[1] }, true, o).dx === plan[1].x, 'steam sways, not under reduced motion');
+  assert.deepEqual([steamPose({ prog: 0, data: plan[0] }, false, o).opacity, steamPose({ prog: 1, data: plan[0] }, false, o).opacity], [0, 0]);
   assert.deepEqual([steamCadenceFor('zen_meditate', false, true, false), steamCadenceFor(null, true, true, true), steamCadenceFor('capy_doze_nod', false, false, false)],
     [{ key: 'zen_meditate', period: 620, size: 3 }, null, null]);
 });

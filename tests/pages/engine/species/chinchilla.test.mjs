@@ -58,6 +58,11 @@ test('three pokes within 1,800 ms make a drum; a fourth starts a new count; acor
   const fourth = at(1100);
   assert.equal(fourth.upgradedToDrum, false, 'the count started again');
   assert.deepEqual([at(3000).upgradedToDrum, fourth.popped], [false, false], 'the window is 1,800 ms');
+  for (const [third, drum] of [[1799, true], [1800, false]]) {
+    const w = createBellyPokeState();
+    const last = [0, 900, third].map((when) => pokeBellyState(w, when, () => 0.9)).pop();
+    assert.equal(last.upgradedToDrum, drum, `pokes at 0, 900 and ${third} ms`);
+  }
   const t = createBellyPokeState();
   const notes = [0, 1900, 3800, 5700, 7600].map((when) => pokeBellyState(t, when, () => 0.9).note);
   assert.deepEqual(notes, [...POKE_NOTES, POKE_NOTES[0]], 'without an acorn the notes take their turn');

@@ -133,10 +133,11 @@ function stepDuck(s, now, dt, reduceMotion, out) {
   return out;
 }
 
-// A quack note at c = 0..1 of its 0.78 s: its offset (px) from where it started, scale and opacity.
-function quackNotePose(c, drift, out) {
-  const k = clamp01(c);
-  out.dx = drift * k;
+// A quack note float `f` at f.prog = 0..1 of its 0.78 s: its offset (px) from where it started (drifting
+// f.drift px), scale and opacity.
+function quackNotePose(f, out) {
+  const k = clamp01(f.prog);
+  out.dx = f.drift * k;
   out.dy = -42 * Math.sin((Math.PI / 2) * k);
   out.scale = k < 0.18 ? lerp(0.55, 1.18, k / 0.18) : lerp(1.18, 0.92, smoothstep(0.18, 1, k));
   out.opacity = 1 - k ** 1.8;

@@ -9,7 +9,7 @@ import { CAPYBARA_TIMING } from '../../capybaraConfig.js?v=1';
 import {
   clamp, clamp01, smoothstep, lerp, easeK, ease, easeUpDown, progressOf, createSpring, stepSpring, dipSpring,
 } from '../speciesMath.js?v=1';
-import { layFacePatch } from '../facePatches.js?v=1';
+import { layFacePatch, FACE } from '../facePatches.js?v=1';
 import { HEAD, addHeadReactions, addShieldTurn, writeLeanShear, addRecycleBody, tintBlush, poseDizzyEyes } from '../speciesPoseShared.js?v=1';
 import { shapeUprightForelimb } from '../uprightForelimbs.js?v=1';
 import { createDuckState, createDuckPose, enterDuck, leaveDuck, stepDuck } from './capybaraDuck.js?v=1';
@@ -284,17 +284,24 @@ function layEye(r, e, s, F, o) {
   const x = 0.43 * s + r.A.gazeX;
   const y = 0.095 + r.A.gazeY;
   const lid = o.lid;
-  layFacePatch(e.dash, R, o.showDash, x, y, o.dashW / 2, lerp(o.dashH, 0.012, lid) / 2, o.tilt * s, 0.007);
+  FACE[0] = x; FACE[1] = y; FACE[2] = o.dashW / 2; FACE[3] = lerp(o.dashH, 0.012, lid) / 2; FACE[4] = o.tilt * s; FACE[5] = 0.007;
+  layFacePatch(e.dash, R, o.showDash);
   const roundH = lerp(0.088, 0.014, lid);
-  layFacePatch(e.round, R, o.showRound, x, y, 0.046, roundH / 2, 0, 0.007);
+  FACE[0] = x; FACE[1] = y; FACE[2] = 0.046; FACE[3] = roundH / 2; FACE[4] = 0; FACE[5] = 0.007;
+  layFacePatch(e.round, R, o.showRound);
   const sparks = o.showRound && lid < 0.55;
-  layFacePatch(e.spark1, R, sparks, x + 0.016, y + 0.018, 0.014, 0.016, 0, 0.009);
-  layFacePatch(e.spark2, R, sparks && o.style === 'round_big', x - 0.014, y - 0.016, 0.007, 0.008, 0, 0.009);
+  FACE[0] = x + 0.016; FACE[1] = y + 0.018; FACE[2] = 0.014; FACE[3] = 0.016; FACE[4] = 0; FACE[5] = 0.009;
+  layFacePatch(e.spark1, R, sparks);
+  FACE[0] = x - 0.014; FACE[1] = y - 0.016; FACE[2] = 0.007; FACE[3] = 0.008; FACE[4] = 0; FACE[5] = 0.009;
+  layFacePatch(e.spark2, R, sparks && o.style === 'round_big');
   const star = o.showRound && o.style === 'starry' && lid < 0.5;
   const tw = 0.9 + 0.14 * Math.sin(0.007 * F.now);
-  layFacePatch(e.starH, R, star, x, y, 0.028 * tw, 0.007 * tw, 0, 0.01);
-  layFacePatch(e.starV, R, star, x, y, 0.007 * tw, 0.028 * tw, 0, 0.01);
-  layFacePatch(e.lid, R, false, x, y, 0.05, 0.02, 0, 0.008);
+  FACE[0] = x; FACE[1] = y; FACE[2] = 0.028 * tw; FACE[3] = 0.007 * tw; FACE[4] = 0; FACE[5] = 0.01;
+  layFacePatch(e.starH, R, star);
+  FACE[0] = x; FACE[1] = y; FACE[2] = 0.007 * tw; FACE[3] = 0.028 * tw; FACE[4] = 0; FACE[5] = 0.01;
+  layFacePatch(e.starV, R, star);
+  FACE[0] = x; FACE[1] = y; FACE[2] = 0.05; FACE[3] = 0.02; FACE[4] = 0; FACE[5] = 0.008;
+  layFacePatch(e.lid, R, false);
   e.happy.visible = o.showHappy;
   if (o.showHappy) {
     const z = R[2] * Math.sqrt(Math.max(0.03, 1 - (x / R[0]) ** 2 - (y / R[1]) ** 2)) + 0.012;
@@ -356,8 +363,12 @@ function poseFace(r, F, act, p, E) {
   for (let i = 0; i < 2; i += 1) {
     const s = i === 0 ? -1 : 1;
     const b = r.blushFx[i === 0 ? 'L' : 'R'];
-    layFacePatch(b.oval, R, true, 0.545 * s, -0.075, 0.081 * size, 0.056 * size, 0, 0.005);
-    for (let j = 0; j < 3; j += 1) layFacePatch(b.marks[j], R, true, (0.545 + (j - 1) * 0.045) * s, -0.075, 0.006, 0.026 * size, 0.35 * s, 0.007);
+    FACE[0] = 0.545 * s; FACE[1] = -0.075; FACE[2] = 0.081 * size; FACE[3] = 0.056 * size; FACE[4] = 0; FACE[5] = 0.005;
+    layFacePatch(b.oval, R, true);
+    for (let j = 0; j < 3; j += 1) {
+      FACE[0] = (0.545 + (j - 1) * 0.045) * s; FACE[1] = -0.075; FACE[2] = 0.006; FACE[3] = 0.026 * size; FACE[4] = 0.35 * s; FACE[5] = 0.007;
+      layFacePatch(b.marks[j], R, true);
+    }
   }
   // Mouth: munching drops the mouth and pulses the dot; the slow yawn opens it.
   const munching = (act === 'snout_munch' || act === 'lick') && !rm;

@@ -38,8 +38,11 @@ function steamCadenceFor(act, isBreak, awake, dragged) {
   return null;
 }
 
-// One element at c = 0..1 of its life: offset (px) from its start point, scale and opacity.
-function steamPose(c, el, reduceMotion, out) {
+// One element of a float `f` at f.prog = 0..1 of its life (its plan in f.data): offset (px) from its start
+// point, scale and opacity.
+function steamPose(f, reduceMotion, out) {
+  const c = f.prog;
+  const el = f.data;
   out.dx = el.x + (reduceMotion ? 0 : Math.sin(2.1 * Math.PI * c + el.phase) * el.sway);
   out.dy = -(c > 0 ? c ** 0.88 : 0) * el.rise;
   out.scale = el.wisp ? lerp(0.72, 1.18, c) : lerp(0.55, 1.55, c);

@@ -6,7 +6,7 @@ import {
 import { CORGI_TIMING } from '../../corgiConfig.js?v=1';
 import { random } from '../../random.js?v=1';
 import { clamp, clamp01, smoothstep, lerp, easeK, ease, easeUpDown, progressOf, createSpring, stepSpring } from '../speciesMath.js?v=1';
-import { layFacePatch, surfacePoint } from '../facePatches.js?v=1';
+import { layFacePatch, FACE, surfacePoint } from '../facePatches.js?v=1';
 import { HEAD, addHeadReactions, addShieldTurn, writeLeanShear, addRecycleBody, tintBlush, poseDizzyEyes } from '../speciesPoseShared.js?v=1';
 import { shapeUprightForelimb } from '../uprightForelimbs.js?v=1';
 import {
@@ -373,16 +373,24 @@ function layEyes(r, F, act, p) {
     const bars = show && !happy && deep && !peeking;
     const orb = show && !happy && !bars;
     const h = lerp(0.114 * size * narrow, 0.018, lid);
-    layFacePatch(e.orb, R, orb, x, y, 0.053 * size, h / 2, 0, 0.007);
-    layFacePatch(e.spark1, R, orb && lid < 0.55, x + 0.02, y + 0.025, 0.018, 0.02, 0, 0.009);
-    layFacePatch(e.spark2, R, orb && lid < 0.65, x - 0.018, y - 0.02, 0.009, 0.01, 0, 0.009);
+    FACE[0] = x; FACE[1] = y; FACE[2] = 0.053 * size; FACE[3] = h / 2; FACE[4] = 0; FACE[5] = 0.007;
+    layFacePatch(e.orb, R, orb);
+    FACE[0] = x + 0.02; FACE[1] = y + 0.025; FACE[2] = 0.018; FACE[3] = 0.02; FACE[4] = 0; FACE[5] = 0.009;
+    layFacePatch(e.spark1, R, orb && lid < 0.55);
+    FACE[0] = x - 0.018; FACE[1] = y - 0.02; FACE[2] = 0.009; FACE[3] = 0.01; FACE[4] = 0; FACE[5] = 0.009;
+    layFacePatch(e.spark2, R, orb && lid < 0.65);
     const tw = 0.88 + 0.16 * Math.sin(now * 0.009 + i);
-    layFacePatch(e.starH, R, orb && star && lid < 0.5, x, y, 0.034 * tw, 0.008 * tw, 0, 0.011);
-    layFacePatch(e.starV, R, orb && star && lid < 0.5, x, y, 0.008 * tw, 0.034 * tw, 0, 0.011);
-    layFacePatch(e.bar, R, bars, x, y - 0.01, 0.052, 0.011, 0.06 * s, 0.007);
+    FACE[0] = x; FACE[1] = y; FACE[2] = 0.034 * tw; FACE[3] = 0.008 * tw; FACE[4] = 0; FACE[5] = 0.011;
+    layFacePatch(e.starH, R, orb && star && lid < 0.5);
+    FACE[0] = x; FACE[1] = y; FACE[2] = 0.008 * tw; FACE[3] = 0.034 * tw; FACE[4] = 0; FACE[5] = 0.011;
+    layFacePatch(e.starV, R, orb && star && lid < 0.5);
+    FACE[0] = x; FACE[1] = y - 0.01; FACE[2] = 0.052; FACE[3] = 0.011; FACE[4] = 0.06 * s; FACE[5] = 0.007;
+    layFacePatch(e.bar, R, bars);
     const half = style === 'sleepy_half' && orb && lid < 0.45;
-    layFacePatch(e.halfLid, R, half, x, y + 0.03, 0.058, 0.032, 0, 0.01);
-    layFacePatch(e.crease, R, half, x, y + 0.002, 0.056, 0.006, 0, 0.012);
+    FACE[0] = x; FACE[1] = y + 0.03; FACE[2] = 0.058; FACE[3] = 0.032; FACE[4] = 0; FACE[5] = 0.01;
+    layFacePatch(e.halfLid, R, half);
+    FACE[0] = x; FACE[1] = y + 0.002; FACE[2] = 0.056; FACE[3] = 0.006; FACE[4] = 0; FACE[5] = 0.012;
+    layFacePatch(e.crease, R, half);
     e.happy.visible = happy;
     if (happy) {
       surfacePoint(R, x, y - 0.02, 0.012, _surf);
@@ -402,8 +410,10 @@ function layEyes(r, F, act, p) {
   const amt = clamp01(Math.max(A.happy, dock ? dock.patHappy : 0, 0.75 * A.angry, 0.78 * A.sleepBlend, 0.95 * A.shield, 0.9 * F.dd.blushBoost, actBlush));
   tintBlush(r, r.M.blush, amt, 0.72, 0.95);
   const bs = 1 + 0.16 * amt;
-  layFacePatch(r.blushFx.L, R, true, -0.56, -0.12, 0.086 * bs, 0.067 * bs, 0, 0.005);
-  layFacePatch(r.blushFx.R, R, true, 0.56, -0.12, 0.086 * bs, 0.067 * bs, 0, 0.005);
+  FACE[0] = -0.56; FACE[1] = -0.12; FACE[2] = 0.086 * bs; FACE[3] = 0.067 * bs; FACE[4] = 0; FACE[5] = 0.005;
+  layFacePatch(r.blushFx.L, R, true);
+  FACE[0] = 0.56; FACE[1] = -0.12; FACE[2] = 0.086 * bs; FACE[3] = 0.067 * bs; FACE[4] = 0; FACE[5] = 0.005;
+  layFacePatch(r.blushFx.R, R, true);
 }
 
 function poseTongue(r, F, act, p) {
