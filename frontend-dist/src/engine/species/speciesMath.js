@@ -16,21 +16,23 @@ const progressOf = (now, start, end) => (end > start ? clamp01((now - start) / (
 const finite = (v, f) => (typeof v === 'number' && v - v === 0 ? v : f);
 const clampStep = (dt) => (dt < 0.001 ? 0.001 : dt > 0.05 ? 0.05 : dt);
 
-function createSpring(pos = 0) {
-  return { pos, vel: 0 };
+// A damped spring's record: position, velocity and target, with its stiffness k, damping c and bounds lo..hi.
+function createSpring({ k, c, lo = -Infinity, hi = Infinity }) {
+  return { pos: 0, vel: 0, target: 0, k, c, lo, hi };
 }
 
-// One step of a damped spring toward `target`: velocity first, then position, the position clamped to lo..hi
-// (a clamped end stops the velocity that pushes past it). The step is clamped to 0.001..0.05 s.
-function stepSpring(s, target, stiffness, damping, dt, lo = -Infinity, hi = Infinity) {
-  const h = clampStep(dt);
-  s.vel += (-stiffness * (s.pos - target) - damping * s.vel) * h;
+// One step of the spring `s` toward s.target over clock.dt (read from the records: numbers passed to a call out
+// of line are boxed): velocity first, then position, the position clamped to lo..hi (a clamped end stops the
+// velocity that pushes past it). The step is clamped to 0.001..0.05 s.
+function stepSpring(s, clock) {
+  const h = clampStep(clock.dt);
+  s.vel += (-s.k * (s.pos - s.target) - s.c * s.vel) * h;
   s.pos += s.vel * h;
-  if (s.pos < lo) {
-    s.pos = lo;
+  if (s.pos < s.lo) {
+    s.pos = s.lo;
     if (s.vel < 0) s.vel = 0;
-  } else if (s.pos > hi) {
-    s.pos = hi;
+  } else if (s.pos > s.hi) {
+    s.pos = s.hi;
     if (s.vel > 0) s.vel = 0;
   }
   return s.pos;

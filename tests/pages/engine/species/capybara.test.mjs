@@ -13,7 +13,7 @@ import { buildCapybaraEdgeDockPaw3D, capybaraWebColor } from '../../../../fronte
 // Steps the duck every 16 ms from `from` to `to`, answering the last pose.
 function run(s, from, to, rm = false) {
   const pose = createDuckPose();
-  for (let t = from; t <= to; t += 16) stepDuck(s, t, 0.016, rm, pose);
+  for (let t = from; t <= to; t += 16) stepDuck(s, { now: t, dt: 0.016 }, rm, pose);
   return pose;
 }
 

@@ -80,19 +80,19 @@ test('rain drops start where their formula says; the scene blends in over 480 / 
   assert.ok(near(top.y, 3.45) && near(top.stretch, 0.75));
   const s = createRainState();
   let t = 0;
-  while (s.blend < 1) { stepRainBlend(s, true, 0.016); t += 16; }
+  while (s.blend < 1) { stepRainBlend(s, true, { dt: 0.016 }); t += 16; }
   assert.ok(t >= 208 && t <= 240, `blended in after ${t} ms`);
   const o = {};
-  rainScenePose(s, 10000, true, o);
+  rainScenePose(s, { now: 10000 }, true, o);
   assert.deepEqual([o.dropsShown, o.swing, o.miniRock], [false, 0, 0], 'reduced motion: no drops, no sway');
   shakeRain(s, 10000);
-  rainScenePose(s, 10260, true, o);
+  rainScenePose(s, { now: 10260 }, true, o);
   assert.ok(o.tilt > 0.06 && o.hopLift > 0.2 && o.splashP === 0, 'a poke still shakes it under reduced motion');
-  rainScenePose(s, 20000, false, o);
+  rainScenePose(s, { now: 20000 }, false, o);
   assert.ok(o.dropsShown && o.tilt === 0 && o.hopLift === 0);
   const gone = createRainState();
   gone.blend = 0.2;
-  assert.equal(rainScenePose(gone, 0, false, {}).dropsShown, false, 'no drops while the scene is under 0.25');
+  assert.equal(rainScenePose(gone, { now: 0 }, false, {}).dropsShown, false, 'no drops while the scene is under 0.25');
 });
 
 test('the sleep pose: a breath that fills faster than it empties, a dream pulse every 6.8 s, the curled body', () => {

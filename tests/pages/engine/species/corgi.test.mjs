@@ -16,14 +16,14 @@ test('a pat on the rear wiggles it toward the patted side, widens it, wags the t
     const s = createCorgiRearState();
     patCorgiRear(s, 1000, side);
     const pose = createCorgiRearPose();
-    for (let i = 0; i < 5; i += 1) stepCorgiRear(s, 1000 + i * 16, 0.016, false, pose);
+    for (let i = 0; i < 5; i += 1) stepCorgiRear(s, { now: 1000 + i * 16, dt: 0.016 }, false, pose);
     assert.ok(Math.sign(pose.turn) === side && pose.scaleX > 1 && pose.scaleY < 1, `side ${side}: ${JSON.stringify(pose)}`);
     assert.ok(pose.wag > 0.9 && Math.abs(pose.tailYaw) > 0, 'the stub tail wags');
     assert.deepEqual([s.happyUntil, s.earWiggleUntil], [1800, 1680]);
   }
   const calm = createCorgiRearState();
   patCorgiRear(calm, 0, 1);
-  const still = stepCorgiRear(calm, 16, 0.016, true, createCorgiRearPose());
+  const still = stepCorgiRear(calm, { now: 16, dt: 0.016 }, true, createCorgiRearPose());
   assert.deepEqual([still.turn, still.scaleX, still.tailYaw, still.wag].map(Math.abs), [0, 1, 0, 0], 'no springs show under reduced motion');
   const entry = createCorgiRearState();
   assert.equal(kickCorgiRearEntry(entry, 0, true), false, 'no entry kick under reduced motion');

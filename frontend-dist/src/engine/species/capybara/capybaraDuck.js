@@ -13,7 +13,7 @@ const NEVER = -1e12;
 function createDuckState() {
   return {
     shown: false, leaving: false, enterAt: NEVER, exitAt: NEVER, landed: false, quackAt: NEVER, noteIndex: 0,
-    squash: createSpring(), nudge: createSpring(),
+    squash: createSpring(SQUASH), nudge: createSpring(NUDGE),
   };
 }
 
@@ -63,9 +63,10 @@ function quackStrength(a) {
   return Math.max(0, Math.sin(Math.PI * a) * (0.68 + 0.32 * Math.abs(Math.sin(2.1 * Math.PI * a))));
 }
 
-// Steps the springs and fills `out` for the time `now`.
-function stepDuck(s, now, dt, reduceMotion, out) {
+// Steps the springs over clock.dt and fills `out` for the time clock.now.
+function stepDuck(s, clock, reduceMotion, out) {
   const T = CAPYBARA_TIMING;
+  const now = clock.now;
   out.visible = false;
   if (!s.shown) {
     resetSpring(s.squash);
@@ -104,8 +105,8 @@ function stepDuck(s, now, dt, reduceMotion, out) {
       }
     }
   }
-  stepSpring(s.squash, 0, SQUASH.k, SQUASH.c, dt, SQUASH.lo, SQUASH.hi);
-  stepSpring(s.nudge, 0, NUDGE.k, NUDGE.c, dt, NUDGE.lo, NUDGE.hi);
+  stepSpring(s.squash, clock);
+  stepSpring(s.nudge, clock);
   const sq = reduceMotion ? 0 : s.squash.pos;
   const age = now - s.quackAt;
   const a = reduceMotion ? 0 : age / T.DUCK_QUACK_MS;

@@ -56,7 +56,7 @@ function blendHood(h, t, k) {
 function createCapybaraAnimState() {
   return {
     sleepProg: 0, sleepBlend: 0, wasAsleep: false, settleArmed: false, shield: 0, peek: 0, breakBlend: 0, dizzy: 0,
-    breathPhase: 0, breath: 0, pet: createSpring(), wasPetting: false, petSide: 0, rub: 0, fwd: 0, sx: 0, mouseLean: 0,
+    breathPhase: 0, breath: 0, pet: createSpring(PET_SPRING), wasPetting: false, petSide: 0, rub: 0, fwd: 0, sx: 0, mouseLean: 0,
     yaw: 0, pitch: 0, roll: 0, lid: 0, gazeX: 0, gazeY: 0, happy: 0, lastSteamAt: -1e9, steamKey: null, firstFrame: true,
     duck: createDuckState(), duckPose: createDuckPose(), wasBreak: false, hood: { ..._cheek }, wakeAt: -1e9, clickSquash: 1,
   };
@@ -101,7 +101,7 @@ function stepDuckAndSteam(r, F) {
   if (f.isBreak && !A.wasBreak) enterDuck(duck, F.now);
   if (!f.isBreak && A.wasBreak) leaveDuck(duck, F.now);
   A.wasBreak = f.isBreak;
-  const pose = stepDuck(duck, F.now, F.dt, r.reduceMotion, A.duckPose);
+  const pose = stepDuck(duck, F, r.reduceMotion, A.duckPose);
   const D = r.duck;
   D.anchor.visible = pose.visible;
   if (pose.visible) {
@@ -164,7 +164,8 @@ function stepSpringAndLean(r, F) {
   const petting = !!sm.pet;
   if (A.wasPetting && !petting && !rm) A.pet.vel += 5.8;
   A.wasPetting = petting;
-  stepSpring(A.pet, petting ? -0.12 : 0, PET_SPRING.k, PET_SPRING.c, F.dt, PET_SPRING.lo, PET_SPRING.hi);
+  A.pet.target = petting ? -0.12 : 0;
+  stepSpring(A.pet, F);
   r.petRubImpulse = (r.petRubImpulse || 0) * Math.exp(-6.5 * F.dt);
   A.rub = r.petRubImpulse;
   A.petSide = ease(A.petSide, petting ? sm.petSide || 0 : A.petSide, 11, F.dt);

@@ -51,7 +51,7 @@ function blendHood(h, t, k) {
 
 function createChinchillaAnimState() {
   return {
-    sleep: 0, breakBlend: 0, dizzy: 0, anger: 0, shield: 0, peek: 0, happy: 0, stretch: 0, belly: createSpring(), pet: createSpring(),
+    sleep: 0, breakBlend: 0, dizzy: 0, anger: 0, shield: 0, peek: 0, happy: 0, stretch: 0, belly: createSpring(BELLY), pet: createSpring(PET),
     wasPetting: false, petSide: 0, rub: 0, yaw: 0, pitch: 0, roll: 0, tailPitch: 0, tailYaw: 0, tailRoll: 0, wagPhase: 0, lid: 0,
     gazeX: 0, gazeY: 0, rain: createRainState(), pokes: createBellyPokeState(), hood: { ..._hoodTarget }, fwd: 0, breathPhase: 0, breath: 0,
     lastBody: new Float64Array(8).fill(NaN), firstFrame: true, dizzyWas: false, dizzyEndAt: -1e9,
@@ -70,8 +70,9 @@ function stepSpringsAndBlends(r, F) {
     A.belly.vel -= 1.6;
   }
   A.wasPetting = petting;
-  stepSpring(A.pet, petting ? -0.15 - Math.min(0.055, 0.055 * A.rub) : 0, PET.k, PET.c, dt, PET.lo, PET.hi);
-  stepSpring(A.belly, 0, BELLY.k, BELLY.c, dt, BELLY.lo, BELLY.hi);
+  A.pet.target = petting ? -0.15 - Math.min(0.055, 0.055 * A.rub) : 0;
+  stepSpring(A.pet, F);
+  stepSpring(A.belly, F);
   r.petRubImpulse = (r.petRubImpulse || 0) * Math.exp(-5.2 * dt);
   A.rub = r.petRubImpulse;
   A.petSide = ease(A.petSide, petting ? sm.petSide || 0 : A.petSide, 10, dt);
@@ -96,8 +97,8 @@ function stepRain(r, F) {
   const A = r.A;
   const f = F.flags;
   const shown = f.isBreak && !f.asleep && !r.sm.switchAnimating && r.dockBlend < 0.15;
-  stepRainBlend(A.rain, shown, F.dt);
-  const pose = rainScenePose(A.rain, F.now, r.reduceMotion, _rain);
+  stepRainBlend(A.rain, shown, F);
+  const pose = rainScenePose(A.rain, F, r.reduceMotion, _rain);
   const R = r.rain;
   R.group.visible = A.rain.blend > 0.002;
   r._rainShown = R.group.visible;

@@ -49,7 +49,8 @@ function createRainState() {
 }
 
 // The scene blend toward shown (rate 1000 / 480 x 2.2 per second) or hidden (6 x 2.2).
-function stepRainBlend(s, shown, dt) {
+function stepRainBlend(s, shown, clock) {
+  const dt = clock.dt;
   const up = (1000 / CHINCHILLA_TIMING.RAIN_DROP_ENTER_MS) * 2.2;
   const down = 6 * 2.2;
   s.blend = clamp01(s.blend + (shown ? up : -down) * dt);
@@ -64,7 +65,8 @@ function shakeRain(s, now) {
 }
 
 // The umbrella and the small chinchilla at `now`.
-function rainScenePose(s, now, reduceMotion, out) {
+function rainScenePose(s, clock, reduceMotion, out) {
+  const now = clock.now;
   const T = CHINCHILLA_TIMING;
   const sa = (now - s.shakeAt) / T.UMBRELLA_SHAKE_MS;
   const shake = sa >= 0 && sa < 1 ? Math.sin(Math.PI * sa) : 0;

@@ -18,7 +18,7 @@ const NEVER = -1e12;
 
 function createCorgiRearState() {
   return {
-    squash: createSpring(), wiggle: createSpring(), lift: createSpring(), wave: createSpring(), wag: 0, happyUntil: NEVER,
+    squash: createSpring(SQUASH), wiggle: createSpring(WIGGLE), lift: createSpring(LIFT), wave: createSpring(WAVE), wag: 0, happyUntil: NEVER,
     earWiggleUntil: NEVER, earWiggleAt: NEVER, entryEarsUntil: NEVER,
   };
 }
@@ -60,12 +60,15 @@ function resetCorgiRear(s) {
   s.wag = 0;
 }
 
-function stepCorgiRear(s, now, dt, reduceMotion, out) {
-  stepSpring(s.squash, 0, SQUASH.k, SQUASH.c, dt, SQUASH.lo, SQUASH.hi);
-  stepSpring(s.wiggle, 0, WIGGLE.k, WIGGLE.c, dt, WIGGLE.lo, WIGGLE.hi);
-  stepSpring(s.lift, 0, LIFT.k, LIFT.c, dt, LIFT.lo, LIFT.hi);
-  stepSpring(s.wave, 0.68 * s.squash.pos, WAVE.k, WAVE.c, dt, WAVE.lo, WAVE.hi);
-  s.wag = Math.max(0, s.wag - 1.15 * dt);
+// Steps the rear's springs over clock.dt and fills `out` for the time clock.now.
+function stepCorgiRear(s, clock, reduceMotion, out) {
+  const now = clock.now;
+  stepSpring(s.squash, clock);
+  stepSpring(s.wiggle, clock);
+  stepSpring(s.lift, clock);
+  s.wave.target = 0.68 * s.squash.pos;
+  stepSpring(s.wave, clock);
+  s.wag = Math.max(0, s.wag - 1.15 * clock.dt);
   const q = reduceMotion ? 0 : s.squash.pos;
   const w = reduceMotion ? 0 : s.wiggle.pos;
   out.scaleX = 1 - 0.42 * q + 0.08 * Math.abs(w);
@@ -102,7 +105,7 @@ function corgiSplootPlacement(breakBlend, dragBlend, out) {
 function createCorgiSleepState() {
   return {
     prog: 0, blend: 0, wasAsleep: false, settleArmed: false, nextTwitchAt: NEVER, twitch: null, twitchAt: NEVER,
-    bounce: createSpring(),
+    bounce: createSpring(BOUNCE),
   };
 }
 
@@ -111,7 +114,8 @@ const between = (rand, a, b) => a + (b - a) * rand();
 // One step: progress toward asleep over 640 ms (back over 680 ms), dream twitches while deeply asleep, the wake
 // flick and bounce; fills `out` {blend, twitch, earRollL, earRollR, pawKick, bounce, earKickL, earKickR}, the kicks
 // being ear-spring velocities to add this frame.
-function stepCorgiSleep(s, { asleep, isBreak, dragBlend, now, dt, reduceMotion, rand }, out) {
+function stepCorgiSleep(s, input, out) {
+  const { asleep, isBreak, dragBlend, now, dt, reduceMotion, rand } = input;
   const target = asleep && !isBreak && dragBlend < 0.35;
   if (reduceMotion) s.prog = target ? 1 : 0;
   else s.prog = clamp01(s.prog + (target ? (dt * 1000) / T.SLEEP_ENTER_MS : -(dt * 1000) / T.SLEEP_WAKE_MS));
@@ -165,7 +169,7 @@ function stepCorgiSleep(s, { asleep, isBreak, dragBlend, now, dt, reduceMotion, 
       }
     }
   }
-  stepSpring(s.bounce, 0, BOUNCE.k, BOUNCE.c, dt, BOUNCE.lo, BOUNCE.hi);
+  stepSpring(s.bounce, input);
   out.blend = s.blend;
   out.bounce = reduceMotion ? 0 : s.bounce.pos;
   return out;

@@ -65,8 +65,9 @@ function createCorgiAnimState() {
   return {
     sleep: createCorgiSleepState(), sleepBlend: 0, rear: createCorgiRearState(), rearPose: createCorgiRearPose(), wasBreak: false,
     breakBlend: 0, shield: 0, peek: 0, dizzy: 0, fast: 0, angry: 0, stretch: 0, tongue: 0, lid: 0, happy: 0, yaw: 0, pitch: 0, roll: 0,
-    gazeX: 0, gazeY: 0, pet: createSpring(), wasPetting: false, petSide: 0, rub: 0, fwd: 0, sx: 0, breathPhase: 0, breath: 0,
-    earL: createSpring(), earR: createSpring(), lastAngerAt: -1e9, itemScale: 1, hood: { ..._hoodTarget }, wakeAt: -1e9, firstFrame: true,
+    gazeX: 0, gazeY: 0, pet: createSpring(PET_SPRING), wasPetting: false, petSide: 0, rub: 0, fwd: 0, sx: 0, breathPhase: 0, breath: 0,
+    earL: createSpring(CORGI_EAR_SPRING), earR: createSpring(CORGI_EAR_SPRING), lastAngerAt: -1e9, itemScale: 1, hood: { ..._hoodTarget },
+    wakeAt: -1e9, firstFrame: true,
   };
 }
 
@@ -112,7 +113,8 @@ function stepBlends(r, F) {
   const petting = !!sm.pet;
   if (A.wasPetting && !petting && !rm) A.pet.vel += 5.8;
   A.wasPetting = petting;
-  stepSpring(A.pet, petting ? -0.12 : 0, PET_SPRING.k, PET_SPRING.c, dt, PET_SPRING.lo, PET_SPRING.hi);
+  A.pet.target = petting ? -0.12 : 0;
+  stepSpring(A.pet, F);
   r.petRubImpulse = (r.petRubImpulse || 0) * Math.exp(-6.5 * dt);
   A.rub = r.petRubImpulse;
   A.petSide = ease(A.petSide, petting ? sm.petSide || 0 : A.petSide, 11, dt);
@@ -122,9 +124,8 @@ function stepBlends(r, F) {
   A.earR.vel += es.R;
   es.L = 0;
   es.R = 0;
-  const E = CORGI_EAR_SPRING;
-  stepSpring(A.earL, 0, E.k, E.c, dt, E.lo, E.hi);
-  stepSpring(A.earR, 0, E.k, E.c, dt, E.lo, E.hi);
+  stepSpring(A.earL, F);
+  stepSpring(A.earR, F);
   // The rear of the break.
   if (f.isBreak && !A.wasBreak && kickCorgiRearEntry(A.rear, F.now, rm)) {
     A.earL.vel -= 8.5;
@@ -132,7 +133,7 @@ function stepBlends(r, F) {
   }
   if (!f.isBreak && A.wasBreak) resetCorgiRear(A.rear);
   A.wasBreak = f.isBreak;
-  stepCorgiRear(A.rear, F.now, dt, rm, A.rearPose);
+  stepCorgiRear(A.rear, F, rm, A.rearPose);
   // Anger marks while angry or flipping.
   if ((f.angry || f.keyboardFlipping) && !f.asleep && !f.isBreak && r.dockBlend < 0.2 && !rm && F.now - A.lastAngerAt >= 1150) {
     A.lastAngerAt = F.now;
