@@ -1,6 +1,6 @@
 // The species' props in the real app under Xvfb, tapped by the real pointer (xdotool): three clicks on the
-// chinchilla's belly start its belly drum, and a click on the capybara's rubber duck in the break scene
-// quacks. The page's own hit tests find where to click and its audio graph shows what it played (the
+// chinchilla's belly start its belly drum; in the break scene a click on the capybara's rubber duck quacks,
+// one on the corgi's rear bounces it and one on the chinchilla's umbrella shakes the rain off. The page's own hit tests find where to click and its audio graph shows what it played (the
 // frequencies its oscillators were set to); CDP only reads, but for starting the break.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -92,26 +92,63 @@ test('the species props answer real clicks', { timeout: 300000 }, async (t) => {
     }
   });
 
-  await t.test('a click on the rubber duck quacks', async () => {
-    const { box, app, pet } = await launchSpecies('capybara');
-    try {
-      const winId = await petWindow(app);
-      await pet.evaluate(() => window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true));
-      await sleep(1500);
-      const duck = await waitUntil(() => findPoint(pet, 'hitTestRubberDuck'), { timeoutMs: 4000, what: 'the duck on the head' });
-      await listenToAudio(pet);
-      await clickAt(winId, duck);
-      const quack = await waitUntil(() => pet.evaluate(() => {
-        const notes = [...document.querySelectorAll('.duck-quack-note')].map((n) => n.textContent);
-        return notes.length > 0 && { notes, tones: window.__tones, mode: window.__zorvDesktop.sm.mode };
-      }), { timeoutMs: 3000, what: 'a quack note' });
-      await screenshot(join(shots, 'capybara-duck-quack.png'));
-      assert.deepEqual(quack.notes, ['嘎!']);
-      assert.ok(quack.tones.includes(405) && quack.tones.includes(445), `the quack's two calls at 405 and 445 Hz: ${quack.tones.join(' ')}`);
-      assert.equal(quack.mode, 'break_reminder', 'a poke keeps the break going');
-    } finally {
-      pet.close();
-      await box.dispose();
-    }
-  });
+  // The break props: a click on each, what the page then shows (floating notes, hearts) and plays.
+  const BREAK_PROPS = [
+    {
+      name: 'a click on the rubber duck quacks', species: 'capybara', hit: 'hitTestRubberDuck', shot: 'capybara-duck-quack.png',
+      check(seen) {
+        assert.deepEqual(seen.notes, ['嘎!']);
+        assert.ok(seen.tones.includes(405) && seen.tones.includes(445), `the quack's two calls at 405 and 445 Hz: ${seen.tones.join(' ')}`);
+      },
+    },
+    {
+      name: 'a click on the corgi\'s rear in its sploot bounces it', species: 'corgi', hit: 'hitTestCorgiButt', shot: 'corgi-rear-pat.png',
+      check(seen) {
+        assert.ok(seen.hearts > 0, 'a heart floats from the pat');
+        assert.ok(seen.happy, 'the rear is bouncing');
+        const boing = seen.tones.find((f) => f >= 183 && f <= 201 && seen.tones.some((g) => Math.abs(g - f - 63) < 0.25));
+        assert.ok(boing, `the boing's two springs 63 Hz apart from 192 +/- 9 Hz: ${seen.tones.join(' ')}`);
+      },
+    },
+    {
+      name: 'a click on the chinchilla\'s umbrella in the rain shakes it', species: 'chinchilla', hit: 'hitTestChinchillaUmbrella',
+      shot: 'chinchilla-umbrella-shake.png',
+      check(seen) {
+        assert.deepEqual(seen.notes, ['滴答 ♪']);
+        assert.ok(seen.shaking, 'the umbrella shakes');
+        for (const f of [540, 660, 784, 587]) assert.ok(seen.tones.includes(f), `the shaken drops' ${f} Hz: ${seen.tones.join(' ')}`);
+      },
+    },
+  ];
+
+  for (const prop of BREAK_PROPS) {
+    await t.test(prop.name, async () => {
+      const { box, app, pet } = await launchSpecies(prop.species);
+      try {
+        const winId = await petWindow(app);
+        await pet.evaluate(() => window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true));
+        await sleep(1500);
+        const at = await waitUntil(() => findPoint(pet, prop.hit), { timeoutMs: 4000, what: `the ${prop.species}'s break prop` });
+        await listenToAudio(pet);
+        const clickedAt = await pet.evaluate(() => performance.now());
+        await clickAt(winId, at);
+        const seen = await waitUntil(() => pet.evaluate((since) => {
+          const r = window.__zorvDesktop.renderer.active;
+          const notes = [...document.querySelectorAll('.duck-quack-note')].map((n) => n.textContent);
+          const hearts = document.querySelectorAll('.is-heart').length;
+          const seenNow = {
+            notes, hearts, tones: window.__tones, mode: window.__zorvDesktop.sm.mode,
+            happy: !!(r.A.rear && r.A.rear.happyUntil > performance.now()), shaking: !!(r.A.rain && r.A.rain.shakeAt >= since),
+          };
+          return (notes.length > 0 || hearts > 0) && window.__tones.length > 0 && seenNow;
+        }, clickedAt), { timeoutMs: 3000, what: 'the prop answering the click' });
+        await screenshot(join(shots, prop.shot));
+        prop.check(seen);
+        assert.equal(seen.mode, 'break_reminder', 'a poke keeps the break going');
+      } finally {
+        pet.close();
+        await box.dispose();
+      }
+    });
+  }
 });
