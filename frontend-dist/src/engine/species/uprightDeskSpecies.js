@@ -121,7 +121,8 @@ class UprightDeskSpeciesRenderer {
     this.dragBlend = 0;
     this.dockBlend = 0;
     this.petRubImpulse = 0;
-    this._accessoryCtx = createAccessoryMotionCtx();
+    // The accessory mount, once there, gives its own context here.
+    this.accessoryMotionCtx = createAccessoryMotionCtx();
     this.activeSkin = this._resolveSkinRecord(this.config.skin);
     this._buildMaterials(this.activeSkin);
     this.board = null;
@@ -157,6 +158,16 @@ class UprightDeskSpeciesRenderer {
   }
 
   // --- Hooks a species fills ---
+  // _resolveSkinRecord(id) -> its skin record (required); _buildMaterials(skin) and _buildModel() before the
+  // first frame; _applySkin(skin) and _paintTextures(skin) on a skin change; _pose(F) once a frame, after the
+  // shared steps and before the accessories; _isMoving(flags, now) keeps frames coming; _breakPropHit(x, y)
+  // and _pointerExtraHit(x, y) for the cursor; _impactExtra() on an impact; _solidTargets(), _dockTargets(),
+  // _hitRectObjects() and _outlineExclude() for hits, rectangles and the outline; _disposeSpecies() frees what
+  // the model added; _onContextRestored() after a lost context; hitTestHead, hitTestInteractivePart,
+  // hitTestSleepBody and spawnParticle(kind) are the species' own. The model sets this.head, this.headMesh,
+  // this.bodyRoot, this.vPaws (uprightForelimbs) and, for the accessory mount, headAccessoryGroup, neckAccessoryGroup,
+  // wingsAccessoryGroup and headphoneModels; the frame fills this.accessoryMotionCtx and calls
+  // shopAccessories.update when a mount has set it.
 
   _resolveSkinRecord() { throw new Error('species renderer: _resolveSkinRecord missing'); }
   _buildMaterials() {}
@@ -1088,7 +1099,7 @@ class UprightDeskSpeciesRenderer {
   // --- Accessories, recycle prop, drawing, overlays ---
 
   _stepAccessories(F) {
-    const ctx = this._accessoryCtx;
+    const ctx = this.accessoryMotionCtx;
     const o = this._accCtxOpts || (this._accCtxOpts = { dt: 0.016, db: 0, breath: 0, mg: null, sleepBlend: 0, stretchBlend: 0, idleActActive: 0, pawRestY: 0.85 });
     o.dt = F.dt;
     o.db = F.d;
