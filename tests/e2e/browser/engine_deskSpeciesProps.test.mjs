@@ -1,6 +1,6 @@
 // The capybara, the corgi and the chinchilla in Chromium: their props and pokes (the duck, the rear, the belly
-// drum, the umbrella), where a tap on a part goes instead of the head, break-scene accessories, reduced motion
-// and their skins.
+// drum, the umbrella), where a tap on a part goes instead of the head, break-scene accessories, reduced motion,
+// their skins and the accessory handle's per-frame update.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startEngineHarness } from './engine_harness.mjs';
@@ -289,5 +289,67 @@ test('chinchilla: a custom skin naming only its fur keeps the rest; the older he
   assert.deepEqual([r.id, r.fur, r.belly, r.rain], ['custom:grey', '#8d9093', '#fcf8f0', '#8ecae6']);
   assert.deepEqual([r.head, r.retro], ['retro', true]);
   assert.deepEqual(r.after, ['classic', '#123456', 'off']);
+  assert.deepEqual(errors, []);
+});
+
+// The accessory handle a mount leaves on the renderer: updated once a frame with the renderer's motion
+// context, filled after the pose (a drag rolls the body); one that throws is warned about once and the frames go on.
+for (const species of Object.keys(MODULES)) test(`${species}: the accessory handle is updated each frame with the posed motion context`, async () => {
+  const { page, errors } = await openSpecies(species);
+  const r = await page.evaluate(() => {
+    const { r, sm } = window.kit.make();
+    const calls = [];
+    r.shopAccessories = {
+      update(now, rm, ctx) {
+        calls.push({
+          now, rm, own: ctx === r.accessoryMotionCtx, roll: ctx.bodyRoll, rootRoll: r.bodyRoot.rotation.z, turn: ctx.headTurn,
+          headTurn: r.head.rotation.y, sleep: ctx.sleepBlend,
+        });
+      },
+    };
+    const under = (o, parent) => { for (let p = o; p; p = p.parent) if (p === parent) return true; return false; };
+    const groups = {
+      head: under(r.headAccessoryGroup, r.head), neck: under(r.neckAccessoryGroup, r.scene), wings: under(r.wingsAccessoryGroup, r.scene),
+      headphones: Object.keys(r.headphoneModels || {}).length,
+    };
+    window.kit.run(160);
+    const awake = calls.length;
+    r.setDragState(true);
+    for (let i = 0; i < 24; i += 1) {
+      r.updateDragMotion(5 * Math.sin(i / 3), 2, 0.4, 0.2);
+      window.kit.run(16);
+    }
+    r.setDragState(false);
+    window.kit.run(400);
+    sm.enterSleep(window.kit.now(), { manual: true });
+    window.kit.run(2000);
+    const asleep = calls[calls.length - 1];
+    r.setReduceMotion(true);
+    window.kit.run(32);
+    const reduced = calls[calls.length - 1].rm;
+    const warnings = [];
+    const warn = console.warn;
+    console.warn = (...a) => warnings.push(a.join(' '));
+    let thrown = 0;
+    r.shopAccessories = { update() { thrown += 1; throw new Error('broken item'); } };
+    window.kit.run(160);
+    console.warn = warn;
+    const out = { awake, calls: calls.slice(0, awake + 24), asleep, reduced, thrown, warnings, groups };
+    r.dispose();
+    return out;
+  });
+  assert.equal(r.awake, 10, 'one update a frame');
+  for (const c of r.calls) {
+    assert.ok(c.own && c.rm === false, 'the renderer\'s own context, motion on');
+    assert.equal(c.roll, c.rootRoll, 'the body roll of this frame\'s pose');
+    assert.equal(c.turn, c.headTurn, 'the head turn of this frame\'s pose');
+  }
+  assert.ok(r.calls.some((c) => Math.abs(c.roll) > 0.01), `the drag rolls the body: ${r.calls.map((c) => c.roll.toFixed(3))}`);
+  assert.ok(r.asleep.sleep > 0.9, `asleep the context says so (${r.asleep.sleep})`);
+  assert.equal(r.reduced, true, 'reduced motion reaches the handle');
+  assert.equal(r.thrown, 10, 'a failing handle is still called each frame');
+  assert.equal(r.warnings.filter((w) => /accessory update failed: broken item/.test(w)).length, 1, r.warnings.join(' | '));
+  assert.deepEqual(r.groups.head && r.groups.neck && r.groups.wings, true, JSON.stringify(r.groups));
+  assert.ok(r.groups.headphones > 0, 'the built-in head items are listed for the mount');
   assert.deepEqual(errors, []);
 });
