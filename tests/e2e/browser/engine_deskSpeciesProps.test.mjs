@@ -106,7 +106,7 @@ test('capybara: the duck quacks only while it sits on the head, headphones make 
   assert.deepEqual(errors, []);
 });
 
-test('capybara: meditation steam never has more than eight puffs up; reduced motion shows the duck at once', async () => {
+test('capybara: meditation steam never has more than eight puffs up, no keyboard shatter; reduced motion shows the duck at once', async () => {
   const { page, errors } = await openSpecies('capybara');
   const r = await page.evaluate(() => {
     const { r, sm } = kit.make();
@@ -117,15 +117,25 @@ test('capybara: meditation steam never has more than eight puffs up; reduced mot
       r.spawnParticle('zen');
       most = Math.max(most, kit.host.querySelectorAll('.capy-steam').length);
     }
+    sm.triggerKeyboardFlipDemo(kit.now());
+    const board = r.board.position.clone();
+    let shattered = false;
+    let moved = 0;
+    for (let i = 0; i < 40; i += 1) {
+      kit.run(16);
+      shattered = shattered || !!r._frame.shatter;
+      moved = Math.max(moved, r.board.position.distanceTo(board));
+    }
     r.dispose();
     const calm = kit.make({ reduceMotion: true });
     calm.sm.triggerBreakReminder(kit.now(), true);
     kit.run(32);
-    const out = { most, duckAtOnce: calm.r.duck.root.position.y, duckScale: calm.r.duck.root.scale.y };
+    const out = { most, shatterCtrl: !!r.shatterCtrl, shattered, moved, duckAtOnce: calm.r.duck.root.position.y, duckScale: calm.r.duck.root.scale.y };
     calm.r.dispose();
     return out;
   });
   assert.ok(r.most > 3 && r.most <= 8, `at most eight steam puffs (${r.most})`);
+  assert.deepEqual([r.shatterCtrl, r.shattered, r.moved], [false, false, 0], 'a flip never shatters the capybara\'s keyboard');
   assert.ok(Math.abs(r.duckAtOnce) < 1e-6 && Math.abs(r.duckScale - 1.1) < 1e-6, `the duck is on the head at once: ${JSON.stringify(r)}`);
   assert.deepEqual(errors, []);
 });
