@@ -513,3 +513,38 @@ test('a first start without a shop state wears the headphone style of the stored
   assert.equal(await boot(null), 'retro', 'no shop state: the stored style is worn');
   assert.equal(await boot({ version: 3, stars: 5, equippedBySpecies: { cat: { head: 'classic' } } }), 'classic', 'a stored shop state wins');
 });
+
+test('the recap window\'s requests are taken from the recap window only', async (t) => {
+  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  t.after(() => page.close());
+  await page.addInitScript(installFakeShell);
+  await page.goto(`${env.server.url}/desktop.html`);
+  await page.waitForFunction(() => (window.__handlers['recap-update-meta'] || []).length > 0, null, { timeout: 20000 });
+  const sent = await page.evaluate(async () => {
+    const today = new Date();
+    const dateKey = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-${String(today.getDate()).padStart(2, '0')}`;
+    const count = () => ({
+      saves: window.__log.filter((e) => e.cmd === 'save_activity_state').length,
+      updates: window.__log.filter((e) => e.emitTo === 'recap' && e.event === 'activity-state-updated').length,
+    });
+    const settle = () => new Promise((r) => setTimeout(r, 100));
+    await settle();
+    const before = count();
+    window.__fire('recap-update-meta', { dateKey, note: '别人写的' }, 'shop');
+    window.__fire('recap-request-sync', { source: 'recap_init' }, 'fishing');
+    await settle();
+    const foreign = count();
+    window.__fire('recap-update-meta', { dateKey, note: '写完了' }, 'recap');
+    await settle();
+    const own = count();
+    window.__fire('recap-request-sync', { source: 'recap_init' }, 'recap');
+    await settle();
+    return { before, foreign, own, synced: count() };
+  });
+  assert.deepEqual(sent.foreign, sent.before, 'nothing saved or sent for another window');
+  assert.equal(sent.own.saves, sent.before.saves + 1, 'the recap window\'s note is saved');
+  assert.ok(sent.synced.updates > sent.own.updates, 'the recap window\'s sync request is answered');
+  assert.deepEqual(errors, []);
+});
