@@ -26,6 +26,9 @@ const TRAITS = {
   },
   frog: { canvasPressesKeys: true, textureSlots: ['body'], customFields: { belly: '#dff1c2' }, roundSkins: [['round_frog', { belly: '#f0e0b0', body: '#6fbf73' }]] },
   hamster: { canvasPressesKeys: false, textureSlots: ['body', 'head'], roundSkins: [['round_hamster', { fur: '#c08050', cream: '#fff0e0' }]] },
+  capybara: { textureSlots: ['body', 'head'], customFields: { snout: '#936d56' }, roundSkins: [['round_capybara', { fur: '#c9a27a', snout: '#7d5a44' }]] },
+  corgi: { textureSlots: ['body', 'head', 'sploot'], customFields: { cream: '#fffdf8' }, roundSkins: [['round_corgi', { fur: '#d8894a', cream: '#fff6ea' }]] },
+  chinchilla: { textureSlots: ['body', 'head'], roundSkins: [['round_chinchilla', { fur: '#8a8f93', belly: '#f4f1ea' }]] },
 };
 const REQUIRED = [
   'applyConfig', 'setSkin', 'setAccessorySlots', 'setReduceMotion', 'setDragState', 'updateDragMotion', 'setEdgeDock',
