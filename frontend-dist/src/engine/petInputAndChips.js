@@ -316,7 +316,7 @@ function getPetPomoClockRect(r, { includeDaydream = true } = {}) {
 // --- Pointer keys on the canvas ---
 
 // Canvas-pressed keys go back to the state machine on up, cancel, lost capture and unbind.
-function bindCanvasPointerKeys(r, { dragGrabbing = false, invertPetSide = false, rubScale = 0.018, rubCap = 0.35, rubbing = true, resolveHoverCursor, headScreenX } = {}) {
+function bindCanvasPointerKeys(r, { dragGrabbing = false, invertPetSide = false, rubScale = 0.018, rubCap = 0.35, rubbing = true, pressKeys = true, resolveHoverCursor, headScreenX } = {}) {
   const canvas = r.renderer && r.renderer.domElement;
   if (!canvas) return () => {};
   r._canvasPressedKeys = r._canvasPressedKeys || new Map();
@@ -334,7 +334,7 @@ function bindCanvasPointerKeys(r, { dragGrabbing = false, invertPetSide = false,
     else if (r.sm && r.sm.keyUp) guard(() => r.sm.keyUp(code, performance.now()));
   };
   const onDown = (e) => {
-    if (e.button !== 0 || (r.handlers && r.handlers.externalKeyPointer)) return;
+    if (!pressKeys || e.button !== 0 || (r.handlers && r.handlers.externalKeyPointer)) return;
     const hit = hitTestPetKey(r, e.clientX, e.clientY);
     if (!hit) return;
     pressed.set(e.pointerId, hit.code);

@@ -7,6 +7,7 @@ import { isTransientBootLoadError, isWebGLContextLost } from './framePacer.js?v=
 const SPECIES_MODULES = Object.freeze({
   cat: () => import('./liquidCatRenderer.js?v=1').then((m) => m.LiquidBlackCatRenderer),
   sheep: () => import('./sheepRenderer.js?v=1').then((m) => m.SheepDeskRenderer),
+  spider: () => import('./spiderPetRenderer.js?v=1').then((m) => m.SpiderPetRenderer),
 });
 const CHOREOGRAPHY_MODULE = './petSwitchChoreography.js?v=1';
 const SNAPSHOT_MODULE = './petPixelSnapshot.js?v=1';

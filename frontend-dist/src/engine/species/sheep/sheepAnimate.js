@@ -9,6 +9,7 @@ import {
 import { stepEdgeDockPawMotion, resetEdgeDockPawMotion, fillSharedAccessoryMotionCtx } from '../sharedRenderHelpers.js?v=1';
 import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate } from '../../petInputAndChips.js?v=1';
 import { stepCatPeripheralsUpdate, pointerClientOf } from '../cat/catAnimatePhases.js?v=1';
+import { stepDeskMouseFollow, stepDeskKeyboardRest } from '../deskGearFrame.js?v=1';
 import { computeMusicGrooveOffsets, computeOffWorkPhaseCurves } from '../../celebrationAndMusicVfx.js?v=1';
 import { computeDaydreamReactionCurves } from '../../daydreamBubble.js?v=1';
 import { computeSnowShakeWave } from '../../petSnowHead.js?v=1';
@@ -149,61 +150,9 @@ function stepSheepDesk(r, F) {
   if (r._switchActor && r._switchActor.hideDesk) p = 0;
   A.deskPresence = clamp01(p);
   stepCatPeripheralsUpdate(r, F);
-  stepSheepMouse(r, F);
-  stepSheepKeyboard(r, F);
+  stepDeskMouseFollow(r, F);
+  stepDeskKeyboardRest(r, F);
   stepSheepKeys(r, F, priv || f.passwordShield);
-}
-
-function stepSheepMouse(r, F) {
-  const f = F.flags;
-  const sm = r.sm;
-  if (!r.mouseGroup) return;
-  const follow = !sm.switchAnimating && !f.isBreak && !r.config.studioStillMode && !r.config.showcaseMode;
-  const target = r._mouseTarget || (r._mouseTarget = { targetX: 0, targetZ: 0 });
-  const pointer = pointerClientOf(sm, F);
-  const opts = r._mouseTargetOpts || (r._mouseTargetOpts = {});
-  opts.active = follow && F.now - sm.lastMouse < 2800;
-  opts.pointerClient = pointer;
-  opts.pointerActive = !!pointer;
-  opts.demoMouseActive = f.demoMouseActive;
-  opts.wigX = sm.wigX || 0;
-  opts.wigY = sm.wigY || 0;
-  r.computeDeskMouseTarget(opts, target);
-  const mp = r.mouseGroup.position;
-  mp.x += (target.targetX - mp.x) * k(18, F.dt);
-  mp.z += (target.targetZ - mp.z) * k(18, F.dt);
-  const pose = F.gear ? F.gear.kbm : null;
-  const vis = (pose ? pose.vis : 1) * r.A.deskPresence;
-  r.mouseGroup.visible = vis > 0.02;
-  if (pose) {
-    r.mouseGroup.scale.set(pose.scaleX, pose.scaleY, pose.scaleZ);
-    mp.y = pose.offsetY;
-  }
-}
-
-function stepSheepKeyboard(r, F) {
-  const f = F.flags;
-  const sm = r.sm;
-  const A = r.A;
-  const shock = r.reduceMotion ? 0 : clamp01(sm.keyboardShock || 0);
-  const j = 0.03 * Math.exp(-(F.now - (sm.joltAt || -1e9)) / 55) + 0.055 * shock;
-  const kbm = F.gear ? F.gear.kbm : null;
-  const rest = r._kbRest || (r._kbRest = { pos: new r.THREE.Vector3(), rot: new r.THREE.Euler(), scale: new r.THREE.Vector3(1, 1, 1) });
-  rest.pos.set(0, -j + (kbm ? kbm.offsetY : 0), kbm ? kbm.offsetZ : 0);
-  rest.rot.set(0.048 * shock + (kbm ? kbm.pitchOffset : 0), 0, 0);
-  if (kbm) rest.scale.set(kbm.scaleX, kbm.scaleY, kbm.scaleZ);
-  if (r.shatterCtrl) {
-    const so = r._shatterStepOpts || (r._shatterStepOpts = { keyboardFlipping: false, reduceMotion: false, sm: null, hasNumpad: false, deskVis: 1, restPos: rest.pos, restRot: rest.rot, restScale: rest.scale });
-    so.keyboardFlipping = f.keyboardFlipping && !f.gamepadOwned;
-    so.reduceMotion = r.reduceMotion;
-    so.sm = sm;
-    so.hasNumpad = !!r.config.showNumpad;
-    so.deskVis = A.deskPresence * (kbm ? kbm.vis : 1);
-    F.shatter = r.shatterCtrl.step(F.now, F.dt, so);
-  } else if (r.board) {
-    r.board.position.copy(rest.pos);
-    r.board.visible = A.deskPresence > 0.02;
-  }
 }
 
 // Keys sink on a spring (depth 0.048 while held, stiffness 320, damping 24) and glow in the hit colour.
@@ -259,9 +208,8 @@ function stepSheepBody(r, F) {
   A.wasPetting = petting;
   A.petSpringVel += ((target - A.petSpring) * SHEEP_TIMING.PET_SPRING_K - A.petSpringVel * SHEEP_TIMING.PET_SPRING_C) * dt;
   A.petSpring = clamp(A.petSpring + A.petSpringVel * dt, -0.32, 0.26);
-  // Drag bounce.
-  r.dragBounceVel = (r.dragBounceVel || 0) + ((-A.dragBounce) * SHEEP_TIMING.DRAG_BOUNCE_K - (r.dragBounceVel || 0) * SHEEP_TIMING.DRAG_BOUNCE_C) * dt;
-  A.dragBounce = clamp(A.dragBounce + r.dragBounceVel * dt, -0.2, 0.2);
+  // Drag bounce: the drag physics' landing spring.
+  A.dragBounce = r.dragBounce || 0;
   // Tickle.
   const tk = computeSheepTickle(A.tickleKind, A.tickleStart, A.tickleUntil, now, r._tickle || (r._tickle = { wave: 0, env: 0, amp: 0 }));
   if (A.tickleKind && now >= A.tickleUntil) A.tickleKind = 0;
@@ -299,7 +247,7 @@ function stepSheepBody(r, F) {
   // Whole body.
   const S = F.sleep;
   const spring = A.petSpring;
-  const heightScale = clamp(1 + 0.34 * spring + 0.5 * A.dragBounce + acts.bounce + 0.6 * tk.amp * Math.abs(tk.wave) + (F.phys ? F.phys.stretchY || 0 : 0), 0.8, 1.2);
+  const heightScale = clamp(1 + 0.34 * spring + 0.5 * A.dragBounce + acts.bounce + 0.6 * tk.amp * Math.abs(tk.wave) + 0.5 * (r.dragStretch || 0) * F.d, 0.8, 1.2);
   const widthScale = 1 / Math.sqrt(heightScale);
   r.torso.scale.set(widthScale * S.bodyScaleX, heightScale * S.bodyScaleY, widthScale * S.bodyScaleZ);
   A.heightScale = heightScale;
@@ -316,7 +264,9 @@ function stepSheepBody(r, F) {
     root.position.y += mg.bobY;
   }
   if (F.phys && F.d > 0.01) {
-    root.rotation.z += (F.phys.swing || 0) * F.d;
+    root.rotation.z += F.phys.rotZ;
+    root.rotation.y += F.phys.rotY;
+    root.rotation.x += F.phys.rotX;
     root.position.y += 0.08 * F.d;
   }
   if (F.snow.active) root.rotation.z += F.snow.bodyRoll;
@@ -539,7 +489,7 @@ function stepSheepEyes(r, F) {
   const recycle = F.recycle && F.recycle.active ? F.recycle : null;
   const blink = (now < (sm.blinkUntil || 0)) || (F.dock && F.dock.blinkClose > 0.5) || (F.snow.blinkClose > 0.6);
   const sleeping = A.sleepBlend > 0.55;
-  const happy = A.happyBlend > 0.5 || (recycle && recycle.happyEyes > 0.5);
+  const happy = A.happyBlend > 0.5 || (!!recycle && recycle.happyEyes > 0.5);
   const shieldClosed = A.shieldBlend > 0.25;
   const peek = smooth(0.3, 0.92, A.peekBlend);
   const angry = A.angryBlend > 0.15 && !happy;

@@ -1,0 +1,673 @@
+// The spider species renderer: a round black spider typing with its four front legs, a tiny spider on the desk,
+// the silk it hangs from asleep and dragged, its wall cling while docked, and the corner web of its break scene on a
+// 2D canvas under the 3D one; its own keyboard layout and fixed-box hit rectangles.
+import { initPetStage, createPetFrameScheduler, updatePetStageOverlays, disposePetStage } from './petStageOverlay.js?v=1';
+import { initUprightDeskGear } from './uprightDeskGear.js?v=1';
+import { applyDeskKeyboardLayout3D } from './deskKeyboard3D.js?v=1';
+import { markSceneTexturesNeedsUpdate } from './framePacer.js?v=1';
+import { restoreHiddenBoxMeshes, createAccessoryMotionCtx } from './species/sharedRenderHelpers.js?v=1';
+import { beginSpeciesFrame, endSpeciesFrame } from './species/speciesFrameLoop.js?v=1';
+import { getSkinById, CAT_SKINS } from './petSkins.js?v=1';
+import { resolveDeskTheme, getSpeciesEyeStyle } from './petPresets.js?v=1';
+import { pickHex } from './colorUtils.js?v=5';
+import { resolveOutlineColorHex } from './petOutlinePass.js?v=1';
+import { createPetDragPhysicsState } from './petDragPhysics.js?v=1';
+import { computeVirtualDepthGaze } from './gazeMath.js?v=1';
+import { stepPetRecycleMotion, updatePetRecycleProp } from './recycleRuntimeBridge.js?v=1';
+import { createTubeScratch } from './petLimbGeometry3D.js?v=1';
+import { spawnSharedVfxParticle } from './celebrationAndMusicVfx.js?v=1';
+import { createDeskMouseTrail2D } from './deskMouseTrail2D.js?v=1';
+import { expandDockedHitRectForHover, spawnSparkleGlyphs } from './edgeDockMath.js?v=1';
+import {
+  applySharedPetConfig, bindCanvasPointerKeys, wakePetRenderLoop, applySwitchActorState, setPetDragState,
+  updatePetDragMotion, setPetEdgeDock, setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat,
+  clearPetChipsOnly, clearPetVisualKeysAndChips, releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig,
+  applyPetAccessorySlots, getPetPomoClockRect, hitTestPetKey, setPetRayFromClient, visibleInScene, applyPetDeskTheme,
+  updatePetChipsFrame, appendOverlayHitRects,
+} from './petInputAndChips.js?v=1';
+import {
+  resolveSpiderColors, createSpiderMaterials, applySpiderColors, buildSpiderModel, tintSpiderHeadphones, tintSpiderHat,
+  disposeSpiderModel,
+} from './species/spider/spiderModel3D.js?v=1';
+import { createSpiderLegRig, createSpiderLegContext } from './species/spider/spiderLegs.js?v=1';
+import {
+  createSpiderWebState, computeSpiderWebGeometry, hitTestSpiderWebPoint, pokeSpiderWebPoint, resetSpiderWeb,
+} from './species/spider/spiderWeb.js?v=1';
+import { computeSpiderHitRects } from './species/spider/spiderHitRects.js?v=1';
+import { createSpiderStrikeSideState, createTrieyeBlinkWaveState } from './spiderPostureMath.js?v=1';
+import * as Anim from './species/spider/spiderAnimate.js?v=1';
+import { loadSkinTextureImages, cancelSkinTextureImages } from './species/skinTextureImages.js?v=1';
+import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
+import { random } from './random.js?v=1';
+
+const DRAG_MOTION_OPTS = Object.freeze({ velMax: 6, offsetMax: 1, speedDivisor: 4.2 });
+const PARTICLES = Object.freeze({
+  heart: ['♥', 1.05, null, null], moon: ['🌙', 1.45, '17px', null], sparkle: ['✦', 0.95, '18px', '#f59e0b'], anger: ['💢', 0.95, null, null],
+});
+const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
+const nowMs = () => performance.now();
+
+// The spider's skin: the record of that id when it is a spider's, else "ink_spider".
+function resolveSpiderSkin(id) {
+  const rec = getSkinById(id || 'ink_spider');
+  if (rec && rec.species === 'spider') return rec;
+  return CAT_SKINS.find((s) => s.id === 'ink_spider');
+}
+
+class SpiderPetRenderer {
+  constructor(host, sm, config = {}, handlers = {}) {
+    this.host = host;
+    this.sm = sm;
+    this.config = { ...(config || {}) };
+    this.handlers = handlers || {};
+    this.disposed = false;
+    this._canvasPressedKeys = new Map();
+    this.reduceMotion = !!this.config.reduceMotion;
+    this.species = 'spider';
+    this.KB = { unit: 0.185, z0: 0.96, x0: 0 };
+    this.KEY_TOP = 0.205;
+    this.DESK_DX = 0.32;
+    this.DESK_DIR = 1;
+    this.webCanvas = null;
+    initPetStage(this, {
+      species: 'spider', cam: { x: 0, y: 4.95, z: 10.35 }, look: { x: 0, y: 1.15, z: 0.45 },
+      beforeWebGL: (r) => {
+        // The web canvas lies under the WebGL canvas and carries the mouse trail too.
+        const doc = r.host && r.host.ownerDocument;
+        if (!doc) return;
+        r.mouseTrail?.dispose();
+        const canvas = doc.createElement('canvas');
+        canvas.className = 'spider-web-canvas';
+        canvas.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;pointer-events:none;';
+        r.host.appendChild(canvas);
+        r.webCanvas = canvas;
+        r._webCtx = canvas.getContext('2d');
+        r.mouseTrail = r.studioStillness ? null : createDeskMouseTrail2D({ externalCanvas: canvas, maxDpr: 1.5 });
+      },
+      onContextRestoredExtra: () => markSceneTexturesNeedsUpdate(this.scene),
+    });
+    const T = this.THREE;
+    this.MOUSE_HOME = { x: -1.76, y: 0, z: 1.34 };
+    this._hitColor = new T.Color('#ffd166');
+    this._tmpV = new T.Vector3();
+    this._dragPhysics = createPetDragPhysicsState();
+    this._accessoryCtx = createAccessoryMotionCtx();
+    this._silkScratch = createTubeScratch(T, 24);
+    this.dragBlend = 0;
+    this.A = Anim.createSpiderAnimState(T);
+    this.A.webState = createSpiderWebState();
+    this.A.webGeo = computeSpiderWebGeometry(420, 330);
+    this.A.strikeSide = createSpiderStrikeSideState();
+    this.A.blinkWave = createTrieyeBlinkWaveState();
+    this.A.postureIn = { typing: false, looking: false, asleep: false, isBreak: false, mouseOn: false, lastStruckNx: 0.5, lastStrikeAt: -Infinity, sameSideSince: -Infinity, now: 0 };
+    this._frame = { flags: null, now: 0, dt: 0.016, realDt: 0.016, w: 420, h: 330, d: 0, firstFrame: true };
+    this.legs = createSpiderLegRig();
+    this._legCtx = createSpiderLegContext();
+    this.activeSkin = resolveSpiderSkin(this.config.skin);
+    this.colors = resolveSpiderColors(this.activeSkin);
+    createSpiderMaterials(this, this.colors);
+    this.board = null;
+    this.kbRig = null;
+    this.boardBase = null;
+    this.boardBase98 = null;
+    this.keyMap = null;
+    this.uniqueKeys = null;
+    this.keyMeshes = null;
+    this.numpadKeyMeshes = null;
+    initUprightDeskGear(this, {
+      species: 'spider', deskTheme: resolveDeskTheme(this.activeSkin, this.config), keyRestY: 0.15, curveSegments: 6, withShatter: true,
+    });
+    for (const key of this.uniqueKeys) key.spiderPressed = false;
+    // The tiny spider takes the classic desk mouse's place.
+    if (this.deskMouseMeshes && this.deskMouseMeshes.root) this.deskMouseMeshes.root.visible = false;
+    buildSpiderModel(this, this.colors);
+    this.mouseGroup.add(this.mini.group);
+    this.mouseGroup.position.set(-1.76, 0, 1.34);
+    this.accessoryMount = {
+      headGroup: this.headAccessoryGroup, neckGroup: this.neckAccessoryGroup, wingsGroup: this.wingsAccessoryGroup,
+      legGroup: this.legGroup, bodyMesh: this.bodyMesh, headphoneModels: this.headphoneModels, earGroups: [], board: this.board,
+      kbRig: this.kbRig,
+    };
+    bindCanvasPointerKeys(this, {
+      pressKeys: false, invertPetSide: true, resolveHoverCursor: (x, y) => this._hoverCursor(x, y), headScreenX: () => this._bodyScreenX(),
+    });
+    if (!this.config.skin) this.config.skin = 'ink_spider';
+    this.applyConfig({ ...this.config });
+    if (!this._appliedSkinId) this.setSkin(this.config.skin);
+    syncAccessorySlotsFromConfig(this);
+    this._lastAnimAt = nowMs();
+    this._lastRenderTime = -1e9;
+    createPetFrameScheduler(this, (t) => this._animate(t, false));
+    this._animate(nowMs(), true);
+  }
+
+  // --- Settings and skin ---
+
+  applyConfig(patch) {
+    if (!patch || typeof patch !== 'object' || this.disposed) return;
+    const privacyBefore = !!this.config.privacyMode;
+    if (Object.prototype.hasOwnProperty.call(patch, 'skin') && !patch.skin) patch = { ...patch, skin: 'ink_spider' };
+    applySharedPetConfig(this, patch, { skipDeskThemeOnSkin: true, onLayoutChange: () => clearPetVisualKeysAndChips(this) });
+    if (patch.privacyMode && !privacyBefore) clearPetChipsOnly(this);
+    if (['petEyeStyles', 'catEyeStyle'].some((k) => Object.prototype.hasOwnProperty.call(patch, k)) || this._eyeStyle === undefined) {
+      this._eyeStyle = getSpeciesEyeStyle('spider', this.config);
+    }
+    if (this.mini) {
+      const native = !this.deskMouse || !this.deskMouse.isUsingNativeSpider || this.deskMouse.isUsingNativeSpider();
+      this.mini.halo.visible = this.config.petOutline !== false && native;
+      this.M.miniHalo.color.set(resolveOutlineColorHex(this.config.petOutlineColor, this.colors.halo));
+    }
+  }
+
+  applyDeskLayout() {
+    if (!this.kbRig) return;
+    const m = applyDeskKeyboardLayout3D(this.kbRig, { showNumpad: !!this.config.showNumpad, leftHandedMouse: !!this.config.leftHandedMouse, kbUnit: this.KB.unit, deskDx: this.DESK_DX, mouseZ: 1.34 });
+    this.DESK_DIR = m.deskDir;
+    const numpad = !!this.config.showNumpad;
+    const homeX = numpad ? (m.deskDir > 0 ? -2.14 : 1.94) : -1.76 * m.deskDir;
+    this.MOUSE_HOME = { x: homeX, y: 0, z: 1.34 };
+    if (this.mouseGroup) this.mouseGroup.position.set(homeX, 0, 1.34);
+    if (this.mini) this.mini.group.position.set(0, 0, 0);
+    if (this.mouseTrail && this.mouseTrail.clear) this.mouseTrail.clear();
+  }
+
+  applyDeskGearTheme(theme) {
+    if (this.kbRig && this.kbRig.keyCapColors && theme) {
+      this.kbRig.keyCapColors.plain.set(pickHex(theme.keyPlain, '#fffdf9'));
+      this.kbRig.keyCapColors.mod.set(pickHex(theme.keyMod, '#f1ece0'));
+      this.kbRig.keyCapColors.accent.set(pickHex(theme.keyAccent, '#f39c2b'));
+    }
+    if (this.kbRig && this.kbRig.baseMat && theme) this.kbRig.baseMat.color.set(pickHex(theme.base, '#1e1d1b'));
+    if (this.deskGamepad && this.deskGamepad.applyDeskTheme) this.deskGamepad.applyDeskTheme(theme);
+    if (this.deskTablet && this.deskTablet.applyDeskTheme) this.deskTablet.applyDeskTheme(theme);
+  }
+
+  setSkin(id) {
+    const skin = resolveSpiderSkin(id);
+    this.activeSkin = skin;
+    this.config.skin = skin.id;
+    this._appliedSkinId = skin.id;
+    this.colors = resolveSpiderColors(skin);
+    applySpiderColors(this, this.colors);
+    this._hitColor.set(this.colors.hitColor);
+    this._applySkinImages(skin);
+    applyPetDeskTheme(this);
+    this.wakeRenderLoop();
+  }
+
+  _applySkinImages(skin) {
+    cancelSkinTextureImages(this);
+    this.M.ink.map = null;
+    this.M.ink.color.set(this.colors.ink);
+    this.M.ink.needsUpdate = true;
+    for (const t of this._skinTextures || []) t.dispose();
+    this._skinTextures = [];
+    loadSkinTextureImages(this, skin, ['body'], 'SpiderPetRenderer', (slot, img) => {
+      const tex = new this.THREE.Texture(img);
+      tex.needsUpdate = true;
+      this._skinTextures.push(tex);
+      this.M.ink.map = tex;
+      this.M.ink.color.set('#ffffff');
+      this.M.ink.needsUpdate = true;
+      this.wakeRenderLoop();
+    });
+  }
+
+  setAccessorySlots(slots) {
+    const next = applyPetAccessorySlots(this, slots);
+    this._legDecorGroup = null;
+    const body = this._activeBodyAccessory;
+    if (body && this.shopAccessories && typeof this.shopAccessories.getModel === 'function') {
+      const g = this.shopAccessories.getModel(body);
+      if (g && g.userData && Array.isArray(g.userData.legUnits)) this._legDecorGroup = g;
+    }
+    this.wakeRenderLoop();
+    return next;
+  }
+
+  applyBuiltInAccessory(id, color, scale) {
+    if (id === 'glasses') tintSpiderHat(this, color);
+    else tintSpiderHeadphones(this, color);
+    if (this.headphoneModels[id]) this.headphoneModels[id].scale.setScalar(scale);
+  }
+
+  setReduceMotion(on) {
+    this.reduceMotion = !!on;
+    this.wakeRenderLoop();
+  }
+
+  wakeRenderLoop() { wakePetRenderLoop(this); }
+  createParcelBox() { return createSwitchParcelBox3D(this.THREE); }
+
+  setSwitchActorState(state) {
+    applySwitchActorState(this, state, { bodyGroup: this.spider, defaultScale: 1 });
+  }
+
+  setDragState(active, opts = {}) {
+    if (!!active === !!this.isDragging) return;
+    setPetDragState(this, active, {
+      species: 'spider', grabbingCursor: false, ...(opts || {}),
+      onStart: () => {
+        this.mouseTrail?.clear();
+        for (const rp of this.mini.ripples) rp.at = -1e9;
+      },
+    });
+  }
+
+  updateDragMotion(vx, vy, offsetX, offsetY) { updatePetDragMotion(this, vx, vy, offsetX, offsetY, DRAG_MOTION_OPTS); }
+
+  setEdgeDock(edge) {
+    setPetEdgeDock(this, edge);
+    if (edge) resetSpiderWeb(this.A.webState);
+  }
+
+  setEdgeDockPreview(edge) { setPetEdgeDockPreview(this, edge); }
+  setEdgeDockHover(on) { setPetEdgeDockHover(this, on); }
+  triggerEdgeDockPat(x, y, side = 1) { return triggerPetEdgeDockPat(this, x, y, side); }
+
+  // --- Hit tests ---
+
+  _docked() {
+    const c = this.edgeDockCtrl;
+    return !!(this.sm.edgeDocked || (c && (c.edge || c.blend > 0.15)));
+  }
+
+  _awakeForParts() {
+    const sm = this.sm;
+    return sm.mode !== 'sleepy' && sm.mode !== 'break_reminder' && !this.isDragging && !sm.passwordShield && !this._docked();
+  }
+
+  _nearest(objects) {
+    const list = this._hitList || (this._hitList = []);
+    list.length = 0;
+    for (const o of objects) if (o && visibleInScene(o)) list.push(o);
+    if (!list.length) return null;
+    const hits = this.raycaster.intersectObjects(list, true);
+    for (const h of hits) if (visibleInScene(h.object) && !h.object.userData.noHit) return h;
+    return null;
+  }
+
+  _eyeHit() {
+    return this._nearest([this.eyes.L.group, this.eyes.R.group]);
+  }
+
+  hitTestHead(x, y) {
+    if (!this.body || !setPetRayFromClient(this, x, y)) return 0;
+    if (this._awakeForParts()) {
+      const eye = this._eyeHit();
+      const bodyHit = this._nearest([this.hitSphere]);
+      if (eye && (!bodyHit || eye.distance <= bodyHit.distance + 0.05)) return 0;
+    }
+    const targets = [this.hitSphere, this.bodyMesh, this.headItems.group];
+    if (this._docked()) for (const m of this.legMeshes) targets.push(m.femur, m.tibia, m.knee, m.foot);
+    const hit = this._nearest(targets);
+    if (!hit) return 0;
+    return hit.point.x < this.body.position.x ? -1 : 1;
+  }
+
+  hitTestSleepBody(x, y) {
+    return this.sm.mode === 'sleepy' && this.hitTestHead(x, y) !== 0;
+  }
+
+  hitTestInteractivePart(x, y) {
+    if (!this.body || !this._awakeForParts() || !setPetRayFromClient(this, x, y)) return null;
+    if (this.mini.group.visible && this._nearest([this.mini.body])) return { act: 'mini_spider_hop', meta: null, part: 'mouse' };
+    if (this._eyeHit()) return { act: 'spider_shy_peek', meta: null, part: 'eyes' };
+    const meshes = [];
+    for (const m of this.legMeshes) meshes.push(m.femur, m.tibia, m.knee, m.foot);
+    const hit = this._nearest(meshes);
+    if (!hit) return null;
+    const idx = Math.floor(meshes.indexOf(hit.object) / 4);
+    const leg = this.legs[idx];
+    if (!leg) return null;
+    return leg.slot === 0
+      ? { act: 'spider_high_five', meta: { side: leg.side }, part: 'front_leg' }
+      : { act: 'spider_tickle', meta: { side: leg.side }, part: 'leg' };
+  }
+
+  hitTestMouse(x, y) {
+    if (!setPetRayFromClient(this, x, y)) return false;
+    if (this.mini.group.visible && this._nearest([this.mini.body])) return true;
+    const custom = this.mouseGroup.children.filter((c) => c !== this.mini.group && c !== (this.deskMouseMeshes && this.deskMouseMeshes.root));
+    return custom.length > 0 && !!this._nearest(custom);
+  }
+
+  hitTestKey(x, y) { return hitTestPetKey(this, x, y); }
+
+  hitTestKeyboard(x, y) {
+    if (!this.board || !setPetRayFromClient(this, x, y)) return false;
+    return !!this._nearest([this.board]);
+  }
+
+  // Page pixels to the stage's own pixels, or null outside the 3D canvas.
+  _stagePoint(x, y) {
+    const el = this.renderer && this.renderer.domElement;
+    const rect = el && el.getBoundingClientRect ? el.getBoundingClientRect() : null;
+    if (!rect || !(rect.width > 0) || !(rect.height > 0)) return null;
+    const sx = x - rect.left;
+    const sy = y - rect.top;
+    if (sx < 0 || sy < 0 || sx > rect.width || sy > rect.height) return null;
+    const p = this._stagePt || (this._stagePt = { x: 0, y: 0, w: 0, h: 0 });
+    p.x = sx;
+    p.y = sy;
+    p.w = rect.width;
+    p.h = rect.height;
+    return p;
+  }
+
+  hitTestCornerWeb(x, y) {
+    const p = this._stagePoint(x, y);
+    if (!p) return false;
+    const geo = computeSpiderWebGeometry(p.w, p.h, this.A.webGeo);
+    return hitTestSpiderWebPoint(this.A.webState, geo, p.x, p.y, this.A.breakBlend);
+  }
+
+  pokeCornerWeb(x, y) {
+    const p = this._stagePoint(x, y);
+    if (!p) return false;
+    const geo = computeSpiderWebGeometry(p.w, p.h, this.A.webGeo);
+    const ok = pokeSpiderWebPoint(this.A.webState, geo, p.x, p.y, nowMs(), this.A.breakBlend);
+    if (ok) this.wakeRenderLoop();
+    return ok;
+  }
+
+  hitTestWaterBowl(x, y) {
+    if (this.hitTestCornerWeb(x, y)) return true;
+    if (this.A.breakBlend <= 0.12 || !setPetRayFromClient(this, x, y)) return false;
+    return !!this._nearest([this.hitSphere, this.bodyMesh]);
+  }
+
+  hitTestAnySolid(x, y) {
+    if (this.hitTestWaterBowl(x, y)) return true;
+    if (!setPetRayFromClient(this, x, y)) return false;
+    const legs = [];
+    for (const m of this.legMeshes) legs.push(m.femur, m.tibia, m.knee, m.foot);
+    return !!this._nearest([this.hitSphere, this.bodyMesh, ...legs, this.board, this.mini.group.visible ? this.mini.body : null,
+      this.deskGamepad && this.deskGamepad.group, this.deskTablet && this.deskTablet.group]);
+  }
+
+  getNormalizedHitRects() {
+    if (!this.body || !this.camera || this.disposed) return [];
+    const A = this.A;
+    const cam = this.camera;
+    const v = this._rectV || (this._rectV = new this.THREE.Vector3());
+    cam.updateMatrixWorld();
+    const project = (x, y, z, out) => {
+      v.set(x, y, z).project(cam);
+      out.x = (v.x + 1) / 2;
+      out.y = (1 - v.y) / 2;
+    };
+    const c = this.edgeDockCtrl;
+    const docked = !!(c && c.blend > 0.15);
+    const size = this._lastSize || { w: this.host ? this.host.clientWidth : 0, h: this.host ? this.host.clientHeight : 0 };
+    const mini = this.mini.group.visible ? this.mouseGroup.position : null;
+    const s = {
+      docked, dockEdge: c ? c.edge || c.lastEdge : null, body: this.body.position, deskDir: this.DESK_DIR, numpad: !!this.config.showNumpad,
+      gamepadBlend: A.gpBlend, tabletBlend: A.tbBlend, tablet: this.deskTablet ? this.deskTablet.group.position : null,
+      mini, webFade: A.webState.webFade, stageW: size.w, stageH: size.h,
+    };
+    const rects = computeSpiderHitRects(s, project, { expandDocked: (r) => expandDockedHitRectForHover(r, c.edge || c.lastEdge) });
+    if (!docked) appendOverlayHitRects(this, rects, { pomoPad: 0.012 });
+    return rects;
+  }
+
+  getPomoClockRect() { return getPetPomoClockRect(this); }
+
+  triggerPetImpact(x, y, side = 0) {
+    const A = this.A;
+    const canvas = this.renderer && this.renderer.domElement;
+    if (canvas) canvas.style.cursor = 'grabbing';
+    A.petSpring = Math.min(A.petSpring, -0.11);
+    A.petSpringVel = Math.min(A.petSpringVel, -8.4);
+    A.squash = Math.max(A.squash, 0.96);
+    this.petRubImpulse = Math.max(this.petRubImpulse || 0, 0.78);
+    if (Number.isFinite(side)) this.sm.petSide = (this.sm.petSide || 0) + (side - (this.sm.petSide || 0)) * 0.45;
+    const rect = this.host.getBoundingClientRect();
+    const px = Number.isFinite(x) ? x - rect.left : rect.width / 2;
+    const py = Number.isFinite(y) ? y - rect.top : rect.height * 0.4;
+    spawnSparkleGlyphs(this.chipLayer || this.host, px, py, [['✦', -16, -12, 0], ['♥', 18, -16, 65], ['✦', (random() * 2 - 1) * 12, -22, 110]]);
+    this.wakeRenderLoop();
+  }
+
+  _hoverCursor(x, y) {
+    if (this.sm.mode === 'sleepy') return this.hitTestHead(x, y) ? 'grab' : 'default';
+    if (this.hitTestHead(x, y)) return 'grab';
+    if (this.hitTestInteractivePart(x, y)) return 'pointer';
+    return this.hitTestAnySolid(x, y) ? 'grab' : 'default';
+  }
+
+  _bodyScreenX() {
+    const v = this._headScreen || (this._headScreen = new this.THREE.Vector3());
+    this.body.getWorldPosition(v).project(this.camera);
+    const rect = this.renderer.domElement.getBoundingClientRect();
+    return rect.left + ((v.x + 1) / 2) * rect.width;
+  }
+
+  // --- Keys, chips, particles ---
+
+  spawnKeyChip(code, label, stillHeld, now, eventAt, mouseButton) {
+    return spawnPetKeyChip(this, { code, label, now, eventAt, mouseButton, stackStepPx: 24, maxStackCount: 2, useKeyObjCode: true });
+  }
+
+  updateKeyChips(now, frame) {
+    updatePetChipsFrame(this, now, frame.w || 420, frame.h || 330, { keyTopY: 0.74, getMousePos: () => this.mouseGroup.position });
+  }
+
+  clearChipsOnly() { clearPetChipsOnly(this); }
+  clearVisualKeysAndChips() { clearPetVisualKeysAndChips(this, { defaultKeyY: 0.15 }); }
+  releaseAllSvgKeys(opts) { return releaseAllPetSvgKeys(this, opts); }
+
+  spawnParticle(kindOrRecord) {
+    const rec = typeof kindOrRecord === 'string' ? { kind: kindOrRecord } : kindOrRecord || {};
+    if (!this.chipLayer) return;
+    if (spawnSharedVfxParticle(this.chipLayer, this.particles, rec)) return;
+    const spec = PARTICLES[rec.kind];
+    if (!spec || (rec.kind === 'anger' && this.reduceMotion)) return;
+    const [glyph, life, size, color] = spec;
+    const el = this.chipLayer.ownerDocument.createElement('div');
+    el.className = 'cat-heart-float';
+    el.textContent = glyph;
+    el.style.position = 'absolute';
+    el.style.pointerEvents = 'none';
+    if (size) el.style.fontSize = size;
+    if (color) el.style.color = color;
+    this.chipLayer.appendChild(el);
+    this.particles.push({ kind: rec.kind, el, age: 0, life, ox: (random() * 2 - 1) * 18, oy: 0, anchor: rec.anchor || null });
+  }
+
+  // --- Frame ---
+
+  _decide(f) {
+    const now = this._lastAnimAt;
+    const A = this.A;
+    const sm = this.sm;
+    const dock = this.edgeDockCtrl;
+    const parts = this.particles.length > 0;
+    const chips = this.chips && this.chips.length > 0;
+    const dockIdle = !!dock && dock.edge && dock.blend > 0.995 && !dock.hovered && dock.patAge < 0 && !parts;
+    const transition = (f.asleep && A.sleepProg < 0.998) || (!f.asleep && A.sleepProg > 0.002);
+    const quiet = now - Math.max(sm.lastKey || -1e9, sm.lastMouse || -1e9, sm.wokeAt || -1e9) > 2500;
+    const springRest = Math.abs(A.petSpring) < 0.004 && Math.abs(A.petSpringVel) < 0.01 && A.squash < 0.004;
+    const notDocked = !dock || (dock.blend < 0.004 && dock.previewBlend < 0.004);
+    let legsMoving = false;
+    for (let i = 0; i < this.legs.length; i += 1) if (now - this.legs[i].tapAt < 400 || this.legs[i].held) legsMoving = true;
+    const busy = f.gamepadBusy || f.tabletBusy || f.isBreak || A.breakBlend > 0.004 || A.webState.webFade > 0.001
+      || this._dragPhysics.active || !!sm.act || A.dizzyBlend > 0.002 || f.dizzy || A.angryBlend > 0.01 || f.snowShake
+      || f.musicGrooving || f.offWork || legsMoving || (f.recycle && f.recycle.active);
+    const idle = (dockIdle || (notDocked && quiet)) && !transition && !busy && !sm.pet && now >= (sm.happyUntil || 0) && springRest && (!parts || f.asleep) && !chips;
+    const out = this._decision || (this._decision = { idle: false, asleep: false, hidden: false });
+    out.idle = idle;
+    out.asleep = !!f.asleep;
+    out.hidden = !!(globalThis.document && document.hidden);
+    return out;
+  }
+
+  _animate(now, syncInit = false) {
+    const F = beginSpeciesFrame(this, now, syncInit);
+    if (!F) return;
+    const f = F.flags;
+    this._updatePointer(F);
+    Anim.stepSpiderMood(this, F);
+    Anim.stepSpiderDock(this, F);
+    Anim.stepSpiderDesk(this, F);
+    Anim.stepSpiderWebFrame(this, F);
+    Anim.stepSpiderGaze(this, F);
+    Anim.stepSpiderBody(this, F);
+    const m = stepPetRecycleMotion(this, 'spider', f, F.dt, F.now, Boolean(this._switchActor));
+    Anim.stepSpiderRecycle(this, F, m);
+    this._applySwitchActorPose();
+    Anim.stepSpiderLegs(this, F);
+    Anim.stepSpiderEyes(this, F);
+    Anim.stepSpiderHat(this, F);
+    Anim.stepSpiderSilk(this, F);
+    Anim.stepSpiderMini(this, F);
+    this._headItemVisibility(F);
+    Anim.stepSpiderAccessories(this, F);
+    updatePetRecycleProp(this, m, F.now, { headWorldY: 1.88, silkFromY: this.body.position.y });
+    F.firstFrame = false;
+    this._draw();
+    updatePetStageOverlays(this, this._overlayFrame(F, f));
+    endSpeciesFrame(this, F);
+  }
+
+  _applySwitchActorPose() {
+    const actor = this._switchActor;
+    const root = this.spider;
+    if (!actor) {
+      root.position.set(0, 0, 0);
+      root.rotation.set(0, 0, 0);
+      return;
+    }
+    root.position.set(actor.x || 0, actor.y || 0, actor.z || 0);
+    root.rotation.set(actor.rotX || 0, actor.rotY || 0, actor.rotZ || 0);
+    root.scale.set(actor.scaleX ?? 1, actor.scaleY ?? 1, actor.scaleZ ?? 1);
+    this.body.rotation.y += actor.headYaw || 0;
+    this.body.rotation.x += actor.headPitch || 0;
+    this.body.rotation.z += actor.headRoll || 0;
+  }
+
+  _updatePointer(F) {
+    const client = this.sm.getActivePointerClient ? this.sm.getActivePointerClient(F.now) : null;
+    const ndc = this._headNdc || (this._headNdc = new this.THREE.Vector3());
+    this.body.getWorldPosition(ndc).project(this.camera);
+    F.headNdc = ndc;
+    F.pointer = null;
+    if (client && F.rect && this.config.gazeFollowMouse !== false) {
+      const g = this._gazeOut || (this._gazeOut = {});
+      const res = computeVirtualDepthGaze(client, F.rect, ndc.x, ndc.y, this.sm.getGazeOrigin ? this.sm.getGazeOrigin() : null, g);
+      if (res.valid) {
+        const p = this._pointerOut || (this._pointerOut = { x: 0, y: 0 });
+        p.x = clamp(res.dirX * 2.2, -1, 1);
+        p.y = clamp(-res.dirY * 2.2, -1, 1);
+        F.pointer = p;
+      }
+    }
+  }
+
+  _headItemVisibility(F) {
+    const f = F.flags;
+    const mode = this.config.headphoneMode;
+    const awake = !f.asleep && this.A.sleepBlend < 0.35;
+    for (const id of ['classic', 'retro', 'glasses']) {
+      const active = id === this._activeHeadAccessory || id === this._activeFaceAccessory;
+      this.headphoneModels[id].visible = active && mode !== 'off' && (id === 'glasses' || awake);
+    }
+    this.headItems.group.visible = mode !== 'off';
+  }
+
+  _overlayFrame(F, f) {
+    const o = this._overlayArgs || (this._overlayArgs = {
+      species: 'spider', now: 0, dt: 0, w: 0, h: 0, dkb: 0, sw: null, flags: null, asleep: false, pomoCrownOffsetY: 0.78,
+      pomoAnchorOffsetY: 1.18, daydreamHeadMesh: null, daydreamEars: null, daydreamCrownOffsetY: 0.78, zzzVisible: false,
+      zzzOffsetX: 0.5, zzzOffsetY: 0.2, particleAnchorOffsetY: 0.7, computeParticleAnchor: null,
+    });
+    o.now = F.now;
+    o.dt = F.dt;
+    o.w = F.w;
+    o.h = F.h;
+    o.dkb = this.A.dockBlend;
+    o.sw = this._switchActor;
+    o.flags = f;
+    o.asleep = f.asleep;
+    o.daydreamHeadMesh = this.bodyMesh;
+    o.zzzVisible = f.asleep;
+    if (!o.computeParticleAnchor) o.computeParticleAnchor = (r, p, out, w, h) => this._particleAnchor(p, out, w, h);
+    return o;
+  }
+
+  // Particles rise from the body; a sparkle of the tiny spider's hop rises from the tiny spider.
+  _particleAnchor(p, out, w, h) {
+    const v = this._partV || (this._partV = new this.THREE.Vector3());
+    if (p.anchor === 'mini') this.mini.body.getWorldPosition(v);
+    else {
+      this.body.getWorldPosition(v);
+      v.y += 0.7;
+    }
+    v.project(this.camera);
+    out.x = ((v.x + 1) / 2) * w;
+    out.y = ((1 - v.y) / 2) * h;
+    return out;
+  }
+
+  _outlineExcludeList() {
+    if (!this._outlineExclude) {
+      this._outlineExclude = [this.board, this.mouseGroup, this.floorShadow, this.headItems.group, this.dizzyHalo.group,
+        this.deskGamepad && this.deskGamepad.group, this.deskTablet && this.deskTablet.group, ...Object.values(this.silk).filter((m) => m && m.isMesh)].filter(Boolean);
+      for (const m of this.silk.dock) this._outlineExclude.push(m);
+    }
+    return this._outlineExclude;
+  }
+
+  _draw() {
+    const actor = this._switchActor;
+    const hidden = this._hiddenForBox || (this._hiddenForBox = []);
+    hidden.length = 0;
+    try {
+      if (actor && (actor.hidePet || (actor.inBoxTuck || 0) >= 0.95)) {
+        for (const o of [this.spider, this.legGroup]) {
+          if (o.visible) {
+            o.visible = false;
+            hidden.push(o);
+          }
+        }
+      }
+      const o = this._drawOpts || (this._drawOpts = { enabled: true, color: '', radiusCssPx: 1.85, exclude: null, skipExclude: null, unclipped: null, underOutline: null, layeredNeck: null });
+      o.enabled = this.config.petOutline !== false;
+      const halo = this.colors.halo;
+      if (this._outlineColorOf !== this.config.petOutlineColor || this._outlineHaloOf !== halo || !o.color) {
+        this._outlineColorOf = this.config.petOutlineColor;
+        this._outlineHaloOf = halo;
+        o.color = resolveOutlineColorHex(this.config.petOutlineColor, halo);
+      }
+      o.exclude = this._outlineExcludeList();
+      o.unclipped = this.outlineUnclippedObjects;
+      o.underOutline = this.outlineUnderObjects;
+      this.outlinePass.render(this.scene, this.camera, o);
+    } finally {
+      for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = true;
+      hidden.length = 0;
+      restoreHiddenBoxMeshes(this);
+    }
+  }
+
+  dispose() {
+    if (this.disposed && this._stageDisposed) return;
+    if (this._unbindCanvasPointerKeys) this._unbindCanvasPointerKeys();
+    cancelSkinTextureImages(this);
+    for (const p of this.particles || []) p.el?.remove();
+    disposeSpiderModel(this);
+    if (this.webCanvas) {
+      this.webCanvas.width = 0;
+      this.webCanvas.height = 0;
+      this.webCanvas.remove();
+    }
+    disposePetStage(this, { clearVisualKeys: true, clearHost: false });
+    for (const t of this._skinTextures || []) t.dispose();
+    this._skinTextures = [];
+    this.webCanvas = null;
+    this._webCtx = null;
+    this.disposed = true;
+  }
+}
+
+export { SpiderPetRenderer, resolveSpiderSkin };
