@@ -23,7 +23,7 @@ import {
   updatePetDragMotion, setPetEdgeDock, setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat,
   clearPetChipsOnly, clearPetVisualKeysAndChips, releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig,
   applyPetAccessorySlots, getPetPomoClockRect, hitTestPetKey, setPetRayFromClient, visibleInScene, applyPetDeskTheme,
-  updatePetChipsFrame, appendOverlayHitRects,
+  updatePetChipsFrame, computeNormalizedHitRects,
 } from './petInputAndChips.js?v=1';
 import {
   resolveSpiderColors, createSpiderMaterials, applySpiderColors, buildSpiderModel, tintSpiderHeadphones, tintSpiderHat,
@@ -407,7 +407,15 @@ class SpiderPetRenderer {
       mini, webFade: A.webState.webFade, stageW: size.w, stageH: size.h,
     };
     const rects = computeSpiderHitRects(s, project, { expandDocked: (r) => expandDockedHitRectForHover(r, c.edge || c.lastEdge) });
-    if (!docked) appendOverlayHitRects(this, rects, { pomoPad: 0.012 });
+    if (docked) return rects;
+    // The fixed boxes leave the outer legs, a wide head item, the dizzy halo and a keyboard lifted in anger outside;
+    // their drawn bounds are added so that a tap on them never falls through to the desktop.
+    const extra = this._rectObjects || (this._rectObjects = []);
+    extra.length = 0;
+    extra.push(this.legGroup, this.body, this.floorShadow);
+    const shatter = this._frame.shatter;
+    if (shatter && shatter.stage && shatter.stage !== 'none' && shatter.stage !== 'idle') extra.push(this.board);
+    for (const r of computeNormalizedHitRects(this, { getObjects: () => extra, pad: 0.01, pomoPad: 0.012 })) rects.push(r);
     return rects;
   }
 
