@@ -88,6 +88,7 @@ class SpiderPetRenderer {
     });
     const T = this.THREE;
     this.MOUSE_HOME = { x: -1.76, y: 0, z: 1.34 };
+    this.MOUSE_BASE = { x: -1.76, z: 1.34 };
     this._hitColor = new T.Color('#ffd166');
     this._tmpV = new T.Vector3();
     this._dragPhysics = createPetDragPhysicsState();
@@ -166,6 +167,7 @@ class SpiderPetRenderer {
     const numpad = !!this.config.showNumpad;
     const homeX = numpad ? (m.deskDir > 0 ? -2.14 : 1.94) : -1.76 * m.deskDir;
     this.MOUSE_HOME = { x: homeX, y: 0, z: 1.34 };
+    this.MOUSE_BASE = { x: homeX, z: 1.34 };
     if (this.mouseGroup) this.mouseGroup.position.set(homeX, 0, 1.34);
     if (this.mini) this.mini.group.position.set(0, 0, 0);
     if (this.mouseTrail && this.mouseTrail.clear) this.mouseTrail.clear();
@@ -669,7 +671,11 @@ class SpiderPetRenderer {
       this.webCanvas.height = 0;
       this.webCanvas.remove();
     }
+    const canvas = this.renderer && this.renderer.domElement;
     disposePetStage(this, { clearVisualKeys: true, clearHost: false });
+    // The slot stays as it is but for what this renderer put in it.
+    canvas?.remove();
+    this.chipLayer?.remove();
     for (const t of this._skinTextures || []) t.dispose();
     this._skinTextures = [];
     this.webCanvas = null;

@@ -26,6 +26,11 @@ const TRAITS = {
   },
   frog: { canvasPressesKeys: true, textureSlots: ['body'], customFields: { belly: '#dff1c2' }, roundSkins: [['round_frog', { belly: '#f0e0b0', body: '#6fbf73' }]] },
   hamster: { canvasPressesKeys: false, textureSlots: ['body', 'head'], roundSkins: [['round_hamster', { fur: '#c08050', cream: '#fff0e0' }]] },
+  sheep: {
+    canvasPressesKeys: true, textureSlots: ['body', 'head'], painted: 'r.M.wool.uniforms.uUseMap.value === 0 && r.M.face.uniforms.uUseMap.value === 0',
+    bodyCanvas: null, roundSkins: [['round_sheep', { fur: '#e7dcf7', furShade: '#b9a4dc', face: '#fff4ea' }]],
+  },
+  spider: { canvasPressesKeys: false, textureSlots: ['body'], painted: '!r.M.ink.map', bodyCanvas: null, roundSkins: [['round_spider', { ink: '#2a1f3d', blush: '#ff8899' }]] },
 };
 const REQUIRED = [
   'applyConfig', 'setSkin', 'setAccessorySlots', 'setReduceMotion', 'setDragState', 'updateDragMotion', 'setEdgeDock',

@@ -348,7 +348,7 @@ function buildSheepHeadItems(r) {
   }
   // The bow sits on the cap above the right ear.
   const bow = new T.Group();
-  bow.position.set(0.36, 0.66, 0.3);
+  bow.position.set(0.45, 0.83, 0.38);
   bow.rotation.set(-0.2, 0.25, -0.32);
   for (const s of [-1, 1]) {
     const loop = sphere(T, G.sphere, M.bow, 0.15, 0.1, 0.06, 0.12 * s, 0, 0, bow);
