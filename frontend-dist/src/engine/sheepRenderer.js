@@ -4,18 +4,15 @@ import { initPetStage, createPetFrameScheduler, updatePetStageOverlays, disposeP
 import { initUprightDeskGear, stepUprightPeripheralPaw } from './uprightDeskGear.js?v=1';
 import { applyDeskKeyboardLayout3D, resolveKeyboardTarget3D, computeDeskMouseTarget3D } from './deskKeyboard3D.js?v=1';
 import { markSceneTexturesNeedsUpdate } from './framePacer.js?v=1';
-import { restoreHiddenBoxMeshes, hidePawMeshesForBox, createAccessoryMotionCtx } from './species/sharedRenderHelpers.js?v=1';
+import { createAccessoryMotionCtx } from './species/sharedRenderHelpers.js?v=1';
 import { beginSpeciesFrame, endSpeciesFrame } from './species/speciesFrameLoop.js?v=1';
 import { getSkinById } from './petSkins.js?v=1';
 import { resolveDeskTheme, getSpeciesEyeStyle } from './petPresets.js?v=1';
 import { QUILO_TIMING, NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from './petTimingTables.js?v=1';
 import { pickHex } from './colorUtils.js?v=5';
-import { resolveOutlineColorHex } from './petOutlinePass.js?v=1';
 import { createPetDragPhysicsState } from './petDragPhysics.js?v=1';
-import { computeVirtualDepthGaze } from './gazeMath.js?v=1';
 import { stepPetRecycleMotion, updatePetRecycleProp } from './recycleRuntimeBridge.js?v=1';
 import { createSausageScratch } from './petLimbGeometry3D.js?v=1';
-import { spawnSharedVfxParticle } from './celebrationAndMusicVfx.js?v=1';
 import { registerEdgeGripPawBuilder } from './edgeDockPaw3D.js?v=1';
 import { buildSheepEdgeDockPaw3D } from './edgeDockPaws/sheepPaw3D.js?v=1';
 import {
@@ -36,14 +33,17 @@ import {
 import * as Anim from './species/sheep/sheepAnimate.js?v=1';
 import * as Touch from './species/sheep/sheepTouch.js?v=1';
 import { loadSkinTextureImages, cancelSkinTextureImages } from './species/skinTextureImages.js?v=1';
+import {
+  updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle, drawSpeciesScene, applySpeciesDeskGearTheme,
+} from './species/deskSpeciesParts.js?v=1';
 import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
-import { random } from './random.js?v=1';
 
 registerEdgeGripPawBuilder('sheep', buildSheepEdgeDockPaw3D);
 
 const Q = QUILO_TIMING;
 const DRAG_MOTION_OPTS = Object.freeze({ velMax: 4, offsetMax: 1, speedDivisor: 3.6 });
 const DESK_THEME_FIELDS = Object.freeze(['base', 'keyPlain', 'keyMod', 'keyAccent', 'mouseBody', 'mouseRim', 'mouseLine', 'mouseWheel']);
+const DESK_FALLBACK = Object.freeze({ keyPlain: '#fffcf7', keyMod: '#f2e8da', keyAccent: '#8ec7f5', base: '#4a403a' });
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const nowMs = () => performance.now();
 const hex6 = (v) => {
@@ -86,7 +86,8 @@ function resolveSheepWoolTuckMode(headAccessory, shown = true) {
   return 'full';
 }
 
-const PARTICLE_GLYPHS = Object.freeze({ star: ['✦', '#f5be41'], heart: ['♥', null] });
+const STAR_PARTICLE = Object.freeze({ glyph: '✦', life: 0.85, color: '#f5be41', drift: 22 });
+const HEART_PARTICLE = Object.freeze({ glyph: '♥', life: 0.85, drift: 22 });
 
 class SheepDeskRenderer {
   constructor(host, sm, config = {}, handlers = {}) {
@@ -176,15 +177,7 @@ class SheepDeskRenderer {
   }
 
   applyDeskGearTheme(theme) {
-    if (this.deskMouse && this.deskMouse.applyDeskTheme) this.deskMouse.applyDeskTheme(theme);
-    if (this.kbRig && this.kbRig.keyCapColors && theme) {
-      this.kbRig.keyCapColors.plain.set(pickHex(theme.keyPlain, '#fffcf7'));
-      this.kbRig.keyCapColors.mod.set(pickHex(theme.keyMod, '#f2e8da'));
-      this.kbRig.keyCapColors.accent.set(pickHex(theme.keyAccent, '#8ec7f5'));
-    }
-    if (this.kbRig && this.kbRig.baseMat && theme) this.kbRig.baseMat.color.set(pickHex(theme.base, '#4a403a'));
-    if (this.deskGamepad && this.deskGamepad.applyDeskTheme) this.deskGamepad.applyDeskTheme(theme);
-    if (this.deskTablet && this.deskTablet.applyDeskTheme) this.deskTablet.applyDeskTheme(theme);
+    applySpeciesDeskGearTheme(this, theme, DESK_FALLBACK);
   }
 
   setSkin(id) {
@@ -350,43 +343,17 @@ class SheepDeskRenderer {
   // Particles: the shared effects, else a glyph that rises and fades for 0.85 s.
   spawnParticle(kindOrRecord) {
     const rec = typeof kindOrRecord === 'string' ? { kind: kindOrRecord } : kindOrRecord || {};
-    if (!this.chipLayer) return;
-    if (spawnSharedVfxParticle(this.chipLayer, this.particles, rec)) return;
-    const [glyph, color] = PARTICLE_GLYPHS[rec.kind === 'star' ? 'star' : 'heart'];
-    const el = this.chipLayer.ownerDocument.createElement('div');
-    el.className = 'cat-heart-float';
-    el.textContent = glyph;
-    el.style.position = 'absolute';
-    el.style.pointerEvents = 'none';
-    if (color) el.style.color = color;
-    this.chipLayer.appendChild(el);
-    this.particles.push({ kind: rec.kind || 'heart', el, age: 0, life: 0.85, ox: (random() * 2 - 1) * 22, oy: 0 });
+    spawnGlyphParticle(this, rec, rec.kind === 'star' ? STAR_PARTICLE : HEART_PARTICLE);
   }
 
   // --- Frame ---
 
   _decide(f) {
-    const now = this._lastAnimAt;
     const A = this.A;
-    const sm = this.sm;
-    const dock = this.edgeDockCtrl;
-    const parts = this.particles.length > 0;
-    const chips = this.chips && this.chips.length > 0;
-    const dockIdle = !!dock && dock.edge && dock.blend > 0.995 && !dock.hovered && dock.patAge < 0 && !parts;
     const transition = (f.asleep && A.sleepBlend < 0.995) || (!f.asleep && A.sleepBlend > 0.005);
-    const lastInput = Math.max(sm.lastKey || -1e9, sm.lastMouse || -1e9, sm.wokeAt || -1e9);
-    const quiet = now - lastInput > Q.HALF_RATE_IDLE_MS;
     const springRest = Math.abs(A.petSpring) < 0.004 && Math.abs(A.petSpringVel) < 0.01;
-    const notDocked = !dock || (dock.blend < 0.004 && dock.previewBlend < 0.004);
-    const busy = f.gamepadBusy || f.tabletBusy || f.isBreak || A.breakBlend > 0.004 || this._dragPhysics.active || !!sm.act
-      || A.tickleKind > 0 || A.dizzyBlend > 0.002 || f.dizzy || A.angryBlend > 0.01 || f.snowShake || f.musicGrooving || f.offWork
-      || (f.recycle && f.recycle.active);
-    const idle = (dockIdle || (notDocked && quiet)) && !transition && !busy && !sm.pet && now >= (sm.happyUntil || 0) && springRest && (!parts || f.asleep) && !chips;
-    const out = this._decision || (this._decision = { idle: false, asleep: false, hidden: false });
-    out.idle = idle;
-    out.asleep = !!f.asleep;
-    out.hidden = !!(globalThis.document && document.hidden);
-    return out;
+    const still = !transition && springRest && A.breakBlend <= 0.004 && A.tickleKind === 0 && A.dizzyBlend <= 0.002 && A.angryBlend <= 0.01;
+    return decideSpeciesIdle(this, f, still);
   }
 
   _animate(now, syncInit = false) {
@@ -394,7 +361,7 @@ class SheepDeskRenderer {
     if (!F) return;
     const f = F.flags;
     const t = F.now;
-    this._updatePointer(F);
+    updateSpeciesPointer(this, F, this.head);
     Anim.stepSheepMood(this, F);
     Anim.stepSheepDesk(this, F);
     Anim.stepSheepBody(this, F);
@@ -410,7 +377,7 @@ class SheepDeskRenderer {
     Anim.stepSheepTail(this, F);
     Anim.stepSheepForelimbs(this, F);
     Anim.stepSheepProps(this, F);
-    this._headItemVisibility(F);
+    stepBuiltInHeadItems(this, F, this.A.sleepBlend);
     Anim.stepSheepAccessories(this, F);
     updatePetRecycleProp(this, m, t, { headWorldY: 2.18 });
     this._draw(F);
@@ -433,35 +400,6 @@ class SheepDeskRenderer {
       root.rotation.x = actor.rotX || 0;
       root.rotation.z = actor.rotZ || 0;
     }
-  }
-
-  _updatePointer(F) {
-    const client = this.sm.getActivePointerClient ? this.sm.getActivePointerClient(F.now) : null;
-    const ndc = this._headNdc || (this._headNdc = new this.THREE.Vector3());
-    this.head.getWorldPosition(ndc).project(this.camera);
-    F.headNdc = ndc;
-    F.pointer = null;
-    if (client && F.rect && this.config.gazeFollowMouse !== false) {
-      const g = this._gazeOut || (this._gazeOut = {});
-      const res = computeVirtualDepthGaze(client, F.rect, ndc.x, ndc.y, this.sm.getGazeOrigin ? this.sm.getGazeOrigin() : null, g);
-      if (res.valid) {
-        const p = this._pointerOut || (this._pointerOut = { x: 0, y: 0 });
-        p.x = clamp(res.dirX * 2.2, -1, 1);
-        p.y = clamp(-res.dirY * 2.2, -1, 1);
-        F.pointer = p;
-      }
-    }
-  }
-
-  _headItemVisibility(F) {
-    const f = F.flags;
-    const mode = this.config.headphoneMode;
-    const awake = !f.asleep && this.A.sleepBlend < 0.35;
-    for (const id of ['classic', 'retro', 'glasses']) {
-      const active = id === this._activeHeadAccessory || id === this._activeFaceAccessory;
-      this.headphoneModels[id].visible = active && mode !== 'off' && (id === 'glasses' || awake);
-    }
-    this.headItems.group.visible = mode !== 'off';
   }
 
   _overlayFrame(F, f) {
@@ -494,34 +432,7 @@ class SheepDeskRenderer {
   }
 
   _draw() {
-    const actor = this._switchActor;
-    const hidden = this._hiddenForBox || (this._hiddenForBox = []);
-    hidden.length = 0;
-    try {
-      if (actor && (actor.hidePet || (actor.inBoxTuck || 0) >= 0.95)) {
-        if (this.sheep.visible) {
-          this.sheep.visible = false;
-          hidden.push(this.sheep);
-        }
-        hidePawMeshesForBox(this, this.vPaws);
-      }
-      const o = this._drawOpts || (this._drawOpts = { enabled: true, color: '', radiusCssPx: 1.85, exclude: null, skipExclude: null, unclipped: null, underOutline: null, layeredNeck: null });
-      o.enabled = this.config.petOutline !== false;
-      const halo = this.activeSkin.halo;
-      if (this._outlineColorOf !== this.config.petOutlineColor || this._outlineHaloOf !== halo || !o.color) {
-        this._outlineColorOf = this.config.petOutlineColor;
-        this._outlineHaloOf = halo;
-        o.color = resolveOutlineColorHex(this.config.petOutlineColor, halo);
-      }
-      o.exclude = this._outlineExcludeList();
-      o.unclipped = this.outlineUnclippedObjects;
-      o.underOutline = this.outlineUnderObjects;
-      this.outlinePass.render(this.scene, this.camera, o);
-    } finally {
-      for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = true;
-      hidden.length = 0;
-      restoreHiddenBoxMeshes(this);
-    }
+    drawSpeciesScene(this, this._petRoots || (this._petRoots = [this.sheep]), this.activeSkin.halo);
   }
 
   dispose() {

@@ -5,17 +5,14 @@ import { initPetStage, createPetFrameScheduler, updatePetStageOverlays, disposeP
 import { initUprightDeskGear } from './uprightDeskGear.js?v=1';
 import { applyDeskKeyboardLayout3D } from './deskKeyboard3D.js?v=1';
 import { markSceneTexturesNeedsUpdate } from './framePacer.js?v=1';
-import { restoreHiddenBoxMeshes, createAccessoryMotionCtx } from './species/sharedRenderHelpers.js?v=1';
+import { createAccessoryMotionCtx } from './species/sharedRenderHelpers.js?v=1';
 import { beginSpeciesFrame, endSpeciesFrame } from './species/speciesFrameLoop.js?v=1';
 import { getSkinById, CAT_SKINS } from './petSkins.js?v=1';
 import { resolveDeskTheme, getSpeciesEyeStyle } from './petPresets.js?v=1';
-import { pickHex } from './colorUtils.js?v=5';
 import { resolveOutlineColorHex } from './petOutlinePass.js?v=1';
 import { createPetDragPhysicsState } from './petDragPhysics.js?v=1';
-import { computeVirtualDepthGaze } from './gazeMath.js?v=1';
 import { stepPetRecycleMotion, updatePetRecycleProp } from './recycleRuntimeBridge.js?v=1';
 import { createTubeScratch } from './petLimbGeometry3D.js?v=1';
-import { spawnSharedVfxParticle } from './celebrationAndMusicVfx.js?v=1';
 import { createDeskMouseTrail2D } from './deskMouseTrail2D.js?v=1';
 import { expandDockedHitRectForHover, spawnSparkleGlyphs } from './edgeDockMath.js?v=1';
 import {
@@ -37,13 +34,18 @@ import { computeSpiderHitRects } from './species/spider/spiderHitRects.js?v=1';
 import { createSpiderStrikeSideState, createTrieyeBlinkWaveState } from './spiderPostureMath.js?v=1';
 import * as Anim from './species/spider/spiderAnimate.js?v=1';
 import { loadSkinTextureImages, cancelSkinTextureImages } from './species/skinTextureImages.js?v=1';
+import {
+  updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle, drawSpeciesScene, applySpeciesDeskGearTheme,
+} from './species/deskSpeciesParts.js?v=1';
 import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
 import { random } from './random.js?v=1';
 
 const DRAG_MOTION_OPTS = Object.freeze({ velMax: 6, offsetMax: 1, speedDivisor: 4.2 });
 const PARTICLES = Object.freeze({
-  heart: ['♥', 1.05, null, null], moon: ['🌙', 1.45, '17px', null], sparkle: ['✦', 0.95, '18px', '#f59e0b'], anger: ['💢', 0.95, null, null],
+  heart: Object.freeze({ glyph: '♥', life: 1.05, drift: 18 }), moon: Object.freeze({ glyph: '🌙', life: 1.45, size: '17px', drift: 18 }),
+  sparkle: Object.freeze({ glyph: '✦', life: 0.95, size: '18px', color: '#f59e0b', drift: 18 }), anger: Object.freeze({ glyph: '💢', life: 0.95, drift: 18 }),
 });
+const DESK_FALLBACK = Object.freeze({ keyPlain: '#fffdf9', keyMod: '#f1ece0', keyAccent: '#f39c2b', base: '#1e1d1b' });
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const nowMs = () => performance.now();
 
@@ -174,14 +176,7 @@ class SpiderPetRenderer {
   }
 
   applyDeskGearTheme(theme) {
-    if (this.kbRig && this.kbRig.keyCapColors && theme) {
-      this.kbRig.keyCapColors.plain.set(pickHex(theme.keyPlain, '#fffdf9'));
-      this.kbRig.keyCapColors.mod.set(pickHex(theme.keyMod, '#f1ece0'));
-      this.kbRig.keyCapColors.accent.set(pickHex(theme.keyAccent, '#f39c2b'));
-    }
-    if (this.kbRig && this.kbRig.baseMat && theme) this.kbRig.baseMat.color.set(pickHex(theme.base, '#1e1d1b'));
-    if (this.deskGamepad && this.deskGamepad.applyDeskTheme) this.deskGamepad.applyDeskTheme(theme);
-    if (this.deskTablet && this.deskTablet.applyDeskTheme) this.deskTablet.applyDeskTheme(theme);
+    applySpeciesDeskGearTheme(this, theme, DESK_FALLBACK);
   }
 
   setSkin(id) {
@@ -469,54 +464,29 @@ class SpiderPetRenderer {
 
   spawnParticle(kindOrRecord) {
     const rec = typeof kindOrRecord === 'string' ? { kind: kindOrRecord } : kindOrRecord || {};
-    if (!this.chipLayer) return;
-    if (spawnSharedVfxParticle(this.chipLayer, this.particles, rec)) return;
-    const spec = PARTICLES[rec.kind];
-    if (!spec || (rec.kind === 'anger' && this.reduceMotion)) return;
-    const [glyph, life, size, color] = spec;
-    const el = this.chipLayer.ownerDocument.createElement('div');
-    el.className = 'cat-heart-float';
-    el.textContent = glyph;
-    el.style.position = 'absolute';
-    el.style.pointerEvents = 'none';
-    if (size) el.style.fontSize = size;
-    if (color) el.style.color = color;
-    this.chipLayer.appendChild(el);
-    this.particles.push({ kind: rec.kind, el, age: 0, life, ox: (random() * 2 - 1) * 18, oy: 0, anchor: rec.anchor || null });
+    if (rec.kind === 'anger' && this.reduceMotion) return;
+    spawnGlyphParticle(this, rec, PARTICLES[rec.kind] || null);
   }
 
   // --- Frame ---
 
   _decide(f) {
-    const now = this._lastAnimAt;
     const A = this.A;
-    const sm = this.sm;
-    const dock = this.edgeDockCtrl;
-    const parts = this.particles.length > 0;
-    const chips = this.chips && this.chips.length > 0;
-    const dockIdle = !!dock && dock.edge && dock.blend > 0.995 && !dock.hovered && dock.patAge < 0 && !parts;
+    const now = this._lastAnimAt;
     const transition = (f.asleep && A.sleepProg < 0.998) || (!f.asleep && A.sleepProg > 0.002);
-    const quiet = now - Math.max(sm.lastKey || -1e9, sm.lastMouse || -1e9, sm.wokeAt || -1e9) > 2500;
     const springRest = Math.abs(A.petSpring) < 0.004 && Math.abs(A.petSpringVel) < 0.01 && A.squash < 0.004;
-    const notDocked = !dock || (dock.blend < 0.004 && dock.previewBlend < 0.004);
     let legsMoving = false;
     for (let i = 0; i < this.legs.length; i += 1) if (now - this.legs[i].tapAt < 400 || this.legs[i].held) legsMoving = true;
-    const busy = f.gamepadBusy || f.tabletBusy || f.isBreak || A.breakBlend > 0.004 || A.webState.webFade > 0.001
-      || this._dragPhysics.active || !!sm.act || A.dizzyBlend > 0.002 || f.dizzy || A.angryBlend > 0.01 || f.snowShake
-      || f.musicGrooving || f.offWork || legsMoving || (f.recycle && f.recycle.active);
-    const idle = (dockIdle || (notDocked && quiet)) && !transition && !busy && !sm.pet && now >= (sm.happyUntil || 0) && springRest && (!parts || f.asleep) && !chips;
-    const out = this._decision || (this._decision = { idle: false, asleep: false, hidden: false });
-    out.idle = idle;
-    out.asleep = !!f.asleep;
-    out.hidden = !!(globalThis.document && document.hidden);
-    return out;
+    const still = !transition && springRest && !legsMoving && A.breakBlend <= 0.004 && A.webState.webFade <= 0.001
+      && A.dizzyBlend <= 0.002 && A.angryBlend <= 0.01;
+    return decideSpeciesIdle(this, f, still);
   }
 
   _animate(now, syncInit = false) {
     const F = beginSpeciesFrame(this, now, syncInit);
     if (!F) return;
     const f = F.flags;
-    this._updatePointer(F);
+    updateSpeciesPointer(this, F, this.body);
     Anim.stepSpiderMood(this, F);
     Anim.stepSpiderDock(this, F);
     Anim.stepSpiderDesk(this, F);
@@ -531,7 +501,7 @@ class SpiderPetRenderer {
     Anim.stepSpiderHat(this, F);
     Anim.stepSpiderSilk(this, F);
     Anim.stepSpiderMini(this, F);
-    this._headItemVisibility(F);
+    stepBuiltInHeadItems(this, F, this.A.sleepBlend);
     Anim.stepSpiderAccessories(this, F);
     updatePetRecycleProp(this, m, F.now, { headWorldY: 1.88, silkFromY: this.body.position.y });
     F.firstFrame = false;
@@ -554,35 +524,6 @@ class SpiderPetRenderer {
     this.body.rotation.y += actor.headYaw || 0;
     this.body.rotation.x += actor.headPitch || 0;
     this.body.rotation.z += actor.headRoll || 0;
-  }
-
-  _updatePointer(F) {
-    const client = this.sm.getActivePointerClient ? this.sm.getActivePointerClient(F.now) : null;
-    const ndc = this._headNdc || (this._headNdc = new this.THREE.Vector3());
-    this.body.getWorldPosition(ndc).project(this.camera);
-    F.headNdc = ndc;
-    F.pointer = null;
-    if (client && F.rect && this.config.gazeFollowMouse !== false) {
-      const g = this._gazeOut || (this._gazeOut = {});
-      const res = computeVirtualDepthGaze(client, F.rect, ndc.x, ndc.y, this.sm.getGazeOrigin ? this.sm.getGazeOrigin() : null, g);
-      if (res.valid) {
-        const p = this._pointerOut || (this._pointerOut = { x: 0, y: 0 });
-        p.x = clamp(res.dirX * 2.2, -1, 1);
-        p.y = clamp(-res.dirY * 2.2, -1, 1);
-        F.pointer = p;
-      }
-    }
-  }
-
-  _headItemVisibility(F) {
-    const f = F.flags;
-    const mode = this.config.headphoneMode;
-    const awake = !f.asleep && this.A.sleepBlend < 0.35;
-    for (const id of ['classic', 'retro', 'glasses']) {
-      const active = id === this._activeHeadAccessory || id === this._activeFaceAccessory;
-      this.headphoneModels[id].visible = active && mode !== 'off' && (id === 'glasses' || awake);
-    }
-    this.headItems.group.visible = mode !== 'off';
   }
 
   _overlayFrame(F, f) {
@@ -629,35 +570,7 @@ class SpiderPetRenderer {
   }
 
   _draw() {
-    const actor = this._switchActor;
-    const hidden = this._hiddenForBox || (this._hiddenForBox = []);
-    hidden.length = 0;
-    try {
-      if (actor && (actor.hidePet || (actor.inBoxTuck || 0) >= 0.95)) {
-        for (const o of [this.spider, this.legGroup]) {
-          if (o.visible) {
-            o.visible = false;
-            hidden.push(o);
-          }
-        }
-      }
-      const o = this._drawOpts || (this._drawOpts = { enabled: true, color: '', radiusCssPx: 1.85, exclude: null, skipExclude: null, unclipped: null, underOutline: null, layeredNeck: null });
-      o.enabled = this.config.petOutline !== false;
-      const halo = this.colors.halo;
-      if (this._outlineColorOf !== this.config.petOutlineColor || this._outlineHaloOf !== halo || !o.color) {
-        this._outlineColorOf = this.config.petOutlineColor;
-        this._outlineHaloOf = halo;
-        o.color = resolveOutlineColorHex(this.config.petOutlineColor, halo);
-      }
-      o.exclude = this._outlineExcludeList();
-      o.unclipped = this.outlineUnclippedObjects;
-      o.underOutline = this.outlineUnderObjects;
-      this.outlinePass.render(this.scene, this.camera, o);
-    } finally {
-      for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = true;
-      hidden.length = 0;
-      restoreHiddenBoxMeshes(this);
-    }
+    drawSpeciesScene(this, this._petRoots || (this._petRoots = [this.spider, this.legGroup]), this.colors.halo);
   }
 
   dispose() {

@@ -1,22 +1,17 @@
 // The sheep's per-frame animation: moods, desk and keys, body springs and acts, the fleece morph, the dream cloud,
 // head, face and ears, dock, forelimbs and props. Each step reads the frame record F filled by the renderer.
 import { QUILO_TIMING, NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
-import { stepPetDragPhysics, getPetDragProfile } from '../../petDragPhysics.js?v=1';
+import { getPetDragProfile } from '../../petDragPhysics.js?v=1';
+import { stepSpeciesCurves, actProgress, stepSpeciesDeskEvents, stepSpeciesDockController } from '../deskSpeciesParts.js?v=1';
 import {
-  stepEdgeDockController, computeDockCameraBasis, computePeekHeadAndPawAnchors, writeEdgeHeadQuaternion,
+  computeDockCameraBasis, computePeekHeadAndPawAnchors, writeEdgeHeadQuaternion,
   writeEdgeGripPawQuaternion,
 } from '../../edgeDockMath.js?v=1';
 import { stepEdgeDockPawMotion, resetEdgeDockPawMotion, fillSharedAccessoryMotionCtx } from '../sharedRenderHelpers.js?v=1';
-import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate } from '../../petInputAndChips.js?v=1';
-import { stepCatPeripheralsUpdate, pointerClientOf } from '../cat/catAnimatePhases.js?v=1';
+import { getPetKeyObj } from '../../petInputAndChips.js?v=1';
 import { stepDeskMouseFollow, stepDeskKeyboardRest } from '../deskGearFrame.js?v=1';
-import { computeMusicGrooveOffsets, computeOffWorkPhaseCurves } from '../../celebrationAndMusicVfx.js?v=1';
-import { computeDaydreamReactionCurves } from '../../daydreamBubble.js?v=1';
-import { computeSnowShakeWave } from '../../petSnowHead.js?v=1';
-import { computeGamepadHeadLean } from '../../deskGamepad3D.js?v=1';
 import { shapeSausage } from '../../petLimbGeometry3D.js?v=1';
 import { computeSheepSleepTransform, createSheepSleepTransform } from '../../sheepSleepPose.js?v=1';
-import { getSpeciesEyeStyle } from '../../petPresets.js?v=1';
 import { SHEEP_TIMING } from '../../sheepConfig.js?v=1';
 import { SHEEP_EYE_X } from './sheepModel3D.js?v=1';
 
@@ -82,6 +77,7 @@ function stepSheepMood(r, F) {
   const f = F.flags;
   const dt = F.dt;
   const rm = r.reduceMotion;
+  stepSpeciesCurves(r, F, 'sheep', SHEEP_DRAG);
   A.sleepBlend = jump(A.sleepBlend, f.asleep && !f.dragging ? 1 : 0, 5.5, 5.5, dt);
   A.breakBlend = jump(A.breakBlend, f.isBreak ? 1 : 0, 7.5, 7.5, dt);
   A.dizzyBlend = jump(A.dizzyBlend, f.dizzy ? 1 : 0, 14, 9, dt);
@@ -100,19 +96,6 @@ function stepSheepMood(r, F) {
   A.wasAsleep = f.asleep;
   if (!rm) A.secClock += dt;
   A.dizzyPhi += dt * 7.5 * (f.dizzyDir < 0 ? -1 : 1);
-  const opts = r._dragStepOpts || (r._dragStepOpts = { offsetToSwing: 0.2, dt: 0.016, now: 0, isDragging: false, reduceMotion: false });
-  opts.dt = F.realDt;
-  opts.now = F.now;
-  opts.isDragging = !!r.isDragging;
-  opts.reduceMotion = rm;
-  F.phys = stepPetDragPhysics(r, r._dragPhysics, SHEEP_DRAG, opts);
-  F.d = r.dragBlend || 0;
-  F.mg = computeMusicGrooveOffsets(f.musicGrooving ? f : null, r._mg || (r._mg = {}));
-  const ow = computeOffWorkPhaseCurves(f, r._ow || (r._ow = {}));
-  F.ow = ow.active ? ow : null;
-  F.dd = computeDaydreamReactionCurves(f, 'sheep', r._dd || (r._dd = {}));
-  F.snow = computeSnowShakeWave(F.now, f.snowShake ? f.snowShakeAt : -1e9, rm, r._snow || (r._snow = {}));
-  F.gpLean = A.gpBlend > 0.02 && f.gamepad ? computeGamepadHeadLean(f.gamepad, r.gamepadHeadLean) : null;
   const sleepT = computeSheepSleepTransform(A.sleepBlend, F.now / 1000, A.sleep);
   F.sleep = sleepT;
 }
@@ -120,39 +103,10 @@ function stepSheepMood(r, F) {
 // --- Desk: landings, mouse, keyboard and keys ---
 
 function stepSheepDesk(r, F) {
-  const A = r.A;
-  const f = F.flags;
-  const sm = r.sm;
-  const priv = isPetPrivate(r);
-  const lands = sm.consumeLandEvents();
-  for (let i = 0; i < lands.length; i += 1) {
-    const ev = lands[i];
-    if (priv) continue;
-    if (ev.kind === 'mouse') {
-      spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, mouseButton: ev.button, stackStepPx: 26, skipPrivacyCheck: true });
-      continue;
-    }
-    const key = getPetKeyObj(r, ev.code, KEY_FALLBACKS);
-    if (key) {
-      key.glow = 1;
-      key.lastHit = F.now;
-      A.lastStrikeAt = F.now;
-      A.lastKeySide = ev.side === 'L' ? -1 : 1;
-    }
-    spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, stackStepPx: 26, maxStackCount: 2, skipPrivacyCheck: true });
-  }
-  const releases = sm.consumeChipReleases();
-  for (let i = 0; i < releases.length; i += 1) releasePetChips(r, releases[i].code, releases[i].at);
-  const particles = sm.consumeParticles();
-  for (let i = 0; i < particles.length; i += 1) r.spawnParticle(particles[i]);
-  // Desk presence: the desk gives way to a drag, a dock and a switch that hides it.
-  let p = 1 - Math.max(smooth(0, 0.68, F.d), smooth(0, 0.55, A.dockBlend));
-  if (r._switchActor && r._switchActor.hideDesk) p = 0;
-  A.deskPresence = clamp01(p);
-  stepCatPeripheralsUpdate(r, F);
+  const priv = stepSpeciesDeskEvents(r, F, { stackStepPx: 26, lightKeys: true, skipPrivacyCheck: true });
   stepDeskMouseFollow(r, F);
   stepDeskKeyboardRest(r, F);
-  stepSheepKeys(r, F, priv || f.passwordShield);
+  stepSheepKeys(r, F, priv || F.flags.passwordShield);
 }
 
 // Keys sink on a spring (depth 0.048 while held, stiffness 320, damping 24) and glow in the hit colour.
@@ -187,11 +141,6 @@ function stepSheepKeys(r, F, quiet) {
 }
 
 // --- Body: springs, tickle, acts, the fleece morph ---
-
-function actProgress(sm, now) {
-  if (!sm.act || now < sm.actStartAt || sm.actUntil <= sm.actStartAt) return -1;
-  return clamp01((now - sm.actStartAt) / (sm.actUntil - sm.actStartAt));
-}
 
 function stepSheepBody(r, F) {
   const A = r.A;
@@ -593,22 +542,9 @@ function stepSheepTail(r, F) {
 // --- Dock ---
 
 function stepSheepDock(r, F) {
-  const A = r.A;
-  const ctrl = r.edgeDockCtrl;
-  F.dock = null;
   r._dockAnchorsReady = false;
-  if (!ctrl) {
-    A.dockBlend = 0;
-    return;
-  }
-  const gaze = r._dockGaze || (r._dockGaze = { pointer: null, rect: null, headNdcX: 0, headNdcY: 0, origin: null });
-  gaze.pointer = pointerClientOf(r.sm, F);
-  gaze.rect = F.rect;
-  gaze.headNdcX = F.headNdc ? F.headNdc.x : 0;
-  gaze.headNdcY = F.headNdc ? F.headNdc.y : 0;
-  const pose = stepEdgeDockController(ctrl, F.realDt, gaze, { reduceMotion: r.reduceMotion, species: 'sheep' });
-  F.dock = pose;
-  A.dockBlend = pose.blend;
+  const pose = stepSpeciesDockController(r, F, 'sheep');
+  if (!pose) return;
   const kk = smooth(0, 1, pose.blend);
   r._dockEarTwitch = 0.2 * pose.earTwitch;
   const bodyVis = 1 - smooth(0.12, 0.68, kk);

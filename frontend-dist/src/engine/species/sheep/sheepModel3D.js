@@ -7,6 +7,7 @@ import {
 } from '../../sheepFleece3D.js?v=1';
 import { makeBeveledFivePointStarGeo } from '../../accessories/plushFabricMaterials.js?v=1';
 import { createDizzySpiralEye, createDizzyHalo } from '../../dizzyVisuals3D.js?v=1';
+import { createArcTube, createFlatStarShape } from '../deskSpeciesParts.js?v=1';
 import { createEdgeGripPaw3D } from '../../edgeDockPaw3D.js?v=1';
 import { makeSausage } from '../../petLimbGeometry3D.js?v=1';
 import { mixHexColors, pickHex } from '../../colorUtils.js?v=5';
@@ -117,14 +118,6 @@ function sphere(T, geo, mat, sx, sy, sz, x, y, z, parent) {
   return m;
 }
 
-function arcTube(T, radius, start, end, tube, mat) {
-  const pts = [];
-  for (let i = 0; i <= 12; i += 1) {
-    const a = start + ((end - start) * i) / 12;
-    pts.push(new T.Vector3(Math.cos(a) * radius, Math.sin(a) * radius, 0));
-  }
-  return new T.Mesh(new T.TubeGeometry(new T.CatmullRomCurve3(pts), 16, tube, 6, false), mat);
-}
 
 // One eye group seated on the face at x = side x EYE_X and facing along the surface.
 function buildEye(r, side) {
@@ -163,13 +156,13 @@ function buildEye(r, side) {
   lid.position.set(0, 0.004, 0.006);
   lid.renderOrder = 9;
   lid.visible = false;
-  const closed = arcTube(T, 0.09, Math.PI * 1.15, Math.PI * 1.85, 0.014, M.pupil);
+  const closed = createArcTube(T, 0.09, Math.PI * 1.15, Math.PI * 1.85, 0.014, M.pupil);
   closed.position.y = 0.05;
   closed.renderOrder = 9;
-  const happy = arcTube(T, 0.085, Math.PI * 0.15, Math.PI * 0.85, 0.016, M.pupil);
+  const happy = createArcTube(T, 0.085, Math.PI * 0.15, Math.PI * 0.85, 0.016, M.pupil);
   happy.position.y = -0.04;
   happy.renderOrder = 9;
-  const sleep = arcTube(T, 0.085, Math.PI * 1.15, Math.PI * 1.85, 0.015, M.pupil);
+  const sleep = createArcTube(T, 0.085, Math.PI * 1.15, Math.PI * 1.85, 0.015, M.pupil);
   sleep.position.y = 0.04;
   sleep.renderOrder = 9;
   const brow = new T.Mesh(G.bar, M.pupil);
@@ -212,7 +205,7 @@ function buildFace(r) {
   smile.position.copy(p);
   smile.quaternion.setFromUnitVectors(new T.Vector3(0, 0, 1), n);
   for (const s of [-1, 1]) {
-    const half = arcTube(T, 0.045, Math.PI * 1.05, Math.PI * 1.95, 0.011, M.mouth);
+    const half = createArcTube(T, 0.045, Math.PI * 1.05, Math.PI * 1.95, 0.011, M.mouth);
     half.position.x = 0.045 * s;
     smile.add(half);
   }
@@ -433,11 +426,11 @@ function buildSheepDreamCloud(r) {
     sphere(T, G.woolSphere, M.cloud, rad, rad * 0.82, rad * 0.74, x, y, z, body);
   }
   for (const s of [-1, 1]) {
-    const eye = arcTube(T, 0.05, Math.PI * 1.1, Math.PI * 1.9, 0.012, M.pupil);
+    const eye = createArcTube(T, 0.05, Math.PI * 1.1, Math.PI * 1.9, 0.012, M.pupil);
     eye.position.set(0.13 * s, 0.05, 0.36);
     body.add(eye);
   }
-  const smile = arcTube(T, 0.06, Math.PI * 1.1, Math.PI * 1.9, 0.012, M.mouth);
+  const smile = createArcTube(T, 0.06, Math.PI * 1.1, Math.PI * 1.9, 0.012, M.mouth);
   smile.position.set(0, -0.06, 0.37);
   body.add(smile);
   const fence = new T.Group();
@@ -487,7 +480,7 @@ function buildSheepModel(r) {
     box: new T.BoxGeometry(1, 1, 1),
     cyl: new T.CylinderGeometry(1, 1, 1, 20),
     star: makeBeveledFivePointStarGeo(0.16, 0.075, 0.06, 0.02),
-    flatStar: new T.ShapeGeometry(flatStarShape(T, 0.034, 0.014)),
+    flatStar: new T.ShapeGeometry(createFlatStarShape(T, 0.034, 0.014)),
   };
   const G = r._geo;
   const sheep = new T.Group();
@@ -580,17 +573,6 @@ function buildSheepModel(r) {
   return sheep;
 }
 
-function flatStarShape(T, outer, inner) {
-  const s = new T.Shape();
-  for (let i = 0; i < 10; i += 1) {
-    const rr = i % 2 === 0 ? outer : inner;
-    const a = Math.PI / 2 + (i * Math.PI) / 5;
-    if (i === 0) s.moveTo(Math.cos(a) * rr, Math.sin(a) * rr);
-    else s.lineTo(Math.cos(a) * rr, Math.sin(a) * rr);
-  }
-  s.closePath();
-  return s;
-}
 
 // A round puff for the cloud with a constant puff value (the cloud uses the dome material; the outline shell too).
 function makeSculptedWoolSphere(T) {

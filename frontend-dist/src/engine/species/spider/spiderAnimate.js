@@ -1,16 +1,13 @@
 // The spider's per-frame animation: moods, desk and typing strikes, body placement (desk, web, sleep thread, drag
 // line, wall cling), the eight legs, eyes and blink wave, the bowler hat's spring, silk, the tiny desk spider and
 // the corner web's canvas.
-import { stepPetDragPhysics, getPetDragProfile } from '../../petDragPhysics.js?v=1';
-import { stepEdgeDockController, computeDockCameraBasis, computeSpiderWallClingPose } from '../../edgeDockMath.js?v=1';
+import { getPetDragProfile } from '../../petDragPhysics.js?v=1';
+import { stepSpeciesCurves, actProgress, stepSpeciesDeskEvents, stepSpeciesDockController } from '../deskSpeciesParts.js?v=1';
+import { computeDockCameraBasis, computeSpiderWallClingPose } from '../../edgeDockMath.js?v=1';
 import { fillSharedAccessoryMotionCtx } from '../sharedRenderHelpers.js?v=1';
-import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate } from '../../petInputAndChips.js?v=1';
-import { stepCatPeripheralsUpdate, pointerClientOf } from '../cat/catAnimatePhases.js?v=1';
+import { getPetKeyObj } from '../../petInputAndChips.js?v=1';
+import { pointerClientOf } from '../cat/catAnimatePhases.js?v=1';
 import { stepDeskKeyboardRest } from '../deskGearFrame.js?v=1';
-import { computeMusicGrooveOffsets, computeOffWorkPhaseCurves } from '../../celebrationAndMusicVfx.js?v=1';
-import { computeDaydreamReactionCurves } from '../../daydreamBubble.js?v=1';
-import { computeSnowShakeWave } from '../../petSnowHead.js?v=1';
-import { computeGamepadHeadLean } from '../../deskGamepad3D.js?v=1';
 import { retraceTube } from '../../petLimbGeometry3D.js?v=1';
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
 import { random } from '../../random.js?v=1';
@@ -57,6 +54,7 @@ function stepSpiderMood(r, F) {
   const f = F.flags;
   const dt = F.dt;
   const rm = r.reduceMotion;
+  stepSpeciesCurves(r, F, 'spider', SPIDER_DRAG);
   const asleepTarget = f.asleep && !f.dragging;
   A.sleepProg = clamp01(A.sleepProg + (asleepTarget ? dt / 0.64 : -dt / 0.66));
   A.sleepBlend = smooth(0, 1, A.sleepProg);
@@ -76,50 +74,13 @@ function stepSpiderMood(r, F) {
     || (r._switchActor && r._switchActor.expression === 'happy');
   A.happyBlend = jump(A.happyBlend, happy ? 1 : 0, 11, 9, dt);
   if (!rm) A.fidget += dt;
-  const opts = r._dragStepOpts || (r._dragStepOpts = { offsetToSwing: 0.2, dt: 0.016, now: 0, isDragging: false, reduceMotion: false });
-  opts.dt = F.realDt;
-  opts.now = F.now;
-  opts.isDragging = !!r.isDragging;
-  opts.reduceMotion = rm;
-  F.phys = stepPetDragPhysics(r, r._dragPhysics, SPIDER_DRAG, opts);
-  F.d = r.dragBlend || 0;
-  F.mg = computeMusicGrooveOffsets(f.musicGrooving ? f : null, r._mg || (r._mg = {}));
-  const ow = computeOffWorkPhaseCurves(f, r._ow || (r._ow = {}));
-  F.ow = ow.active ? ow : null;
-  F.dd = computeDaydreamReactionCurves(f, 'spider', r._dd || (r._dd = {}));
-  F.snow = computeSnowShakeWave(F.now, f.snowShake ? f.snowShakeAt : -1e9, rm, r._snow || (r._snow = {}));
-  F.gpLean = A.gpBlend > 0.02 && f.gamepad ? computeGamepadHeadLean(f.gamepad, r.gamepadHeadLean) : null;
   F.actProg = p;
-}
-
-function actProgress(sm, now) {
-  if (!sm.act || now < sm.actStartAt || sm.actUntil <= sm.actStartAt) return -1;
-  return clamp01((now - sm.actStartAt) / (sm.actUntil - sm.actStartAt));
 }
 
 // --- Desk: chips, strikes, keys ---
 
 function stepSpiderDesk(r, F) {
-  const A = r.A;
-  const f = F.flags;
-  const sm = r.sm;
-  const priv = isPetPrivate(r);
-  const lands = sm.consumeLandEvents();
-  for (let i = 0; i < lands.length; i += 1) {
-    const ev = lands[i];
-    if (ev.kind === 'mouse') r._miniClickAt = F.now;
-    if (priv) continue;
-    if (ev.kind === 'mouse') spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, mouseButton: ev.button, stackStepPx: 24 });
-    else spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, stackStepPx: 24, maxStackCount: 2, useKeyObjCode: true });
-  }
-  const releases = sm.consumeChipReleases();
-  for (let i = 0; i < releases.length; i += 1) releasePetChips(r, releases[i].code, releases[i].at);
-  const particles = sm.consumeParticles();
-  for (let i = 0; i < particles.length; i += 1) r.spawnParticle(particles[i]);
-  let p = 1 - Math.max(smooth(0, 0.68, F.d), smooth(0, 0.55, A.dockBlend));
-  if (r._switchActor && r._switchActor.hideDesk) p = 0;
-  A.deskPresence = clamp01(p);
-  stepCatPeripheralsUpdate(r, F);
+  const priv = stepSpeciesDeskEvents(r, F, { stackStepPx: 24, useKeyObjCode: true });
   stepDeskKeyboardRest(r, F);
   stepSpiderStrikes(r, F, priv);
   stepSpiderKeys(r, F, priv);
@@ -856,7 +817,7 @@ function stepSpiderMini(r, F) {
   // Hop act: 0.24 up with a full spin, roll and squash.
   const hop = F.act === 'mini_spider_hop' ? Math.max(0, F.actProg) : -1;
   const hp = hop >= 0 ? Math.sin(PI * hop) : 0;
-  const click = now - (r._miniClickAt || -1e9);
+  const click = now - (r._mouseLandAt || -1e9);
   const dip = click >= 0 && click < 150 ? 0.075 * Math.sin((PI * click) / 150) : 0;
   mini.bodyGroup.position.y = 0.24 * hp - dip;
   if (hop >= 0 && !r.reduceMotion) {
@@ -886,10 +847,10 @@ function stepSpiderMini(r, F) {
     e.pupil.position.y = 0.13 + 0.008 * clamp(A.gazeY, -1, 1);
   }
   // Click ripples.
-  if (r._miniClickAt && r._miniClickAt !== mini.lastClick) {
-    mini.lastClick = r._miniClickAt;
+  if (r._mouseLandAt && r._mouseLandAt !== mini.lastClick) {
+    mini.lastClick = r._mouseLandAt;
     const slot = mini.ripples.reduce((best, rp) => (rp.at < best.at ? rp : best), mini.ripples[0]);
-    slot.at = r._miniClickAt;
+    slot.at = r._mouseLandAt;
   }
   for (let i = 0; i < mini.ripples.length; i += 1) {
     const rp = mini.ripples[i];
@@ -984,20 +945,8 @@ function drawSpiderCanvas(r, F, geo) {
 
 function stepSpiderDock(r, F) {
   const A = r.A;
-  const ctrl = r.edgeDockCtrl;
-  F.dock = null;
-  if (!ctrl) {
-    A.dockBlend = 0;
-    return;
-  }
-  const gaze = r._dockGaze || (r._dockGaze = { pointer: null, rect: null, headNdcX: 0, headNdcY: 0, origin: null });
-  gaze.pointer = pointerClientOf(r.sm, F);
-  gaze.rect = F.rect;
-  gaze.headNdcX = F.headNdc ? F.headNdc.x : 0;
-  gaze.headNdcY = F.headNdc ? F.headNdc.y : 0;
-  const pose = stepEdgeDockController(ctrl, F.realDt, gaze, { reduceMotion: r.reduceMotion, species: 'spider' });
-  F.dock = pose;
-  A.dockBlend = pose.blend;
+  const pose = stepSpeciesDockController(r, F, 'spider');
+  if (!pose) return;
   if (pose.blend > 0.004) {
     const basis = r._dockBasis = computeDockCameraBasis(r.camera, r.LOOK, 9.8, r._dockBasis);
     const sp = pose.spider;

@@ -1,6 +1,7 @@
 // The spider's model: its round body with two uneven eyes, eight jointed legs, silk threads, the tiny desk spider
 // and the built-in head items (headphones and the bouncing bowler hat).
 import { createDizzySpiralEye, createDizzyHalo } from '../../dizzyVisuals3D.js?v=1';
+import { createArcTube, createFlatStarShape } from '../deskSpeciesParts.js?v=1';
 import { pickHex } from '../../colorUtils.js?v=5';
 import { mixHexColors } from '../../colorUtils.js?v=5';
 
@@ -50,14 +51,6 @@ function applySpiderColors(r, colors) {
   M.miniHalo.color.set(colors.line);
 }
 
-function arcTube(T, radius, start, end, tube, mat) {
-  const pts = [];
-  for (let i = 0; i <= 12; i += 1) {
-    const a = start + ((end - start) * i) / 12;
-    pts.push(new T.Vector3(Math.cos(a) * radius, Math.sin(a) * radius, 0));
-  }
-  return new T.Mesh(new T.TubeGeometry(new T.CatmullRomCurve3(pts), 16, tube, 6, false), mat);
-}
 
 function buildSpiderEye(r, side) {
   const T = r.THREE;
@@ -97,10 +90,10 @@ function buildSpiderEye(r, side) {
   bar.scale.set(rx * 1.5, 0.03, 0.01);
   bar.position.z = 0.008;
   bar.renderOrder = 9;
-  const happy = arcTube(T, rx * 0.62, Math.PI * 0.15, Math.PI * 0.85, 0.02, M.shutWhite);
+  const happy = createArcTube(T, rx * 0.62, Math.PI * 0.15, Math.PI * 0.85, 0.02, M.shutWhite);
   happy.position.set(0, -0.04, 0.008);
   happy.renderOrder = 9;
-  const sleep = arcTube(T, rx * 0.62, Math.PI * 1.15, Math.PI * 1.85, 0.02, M.shutWhite);
+  const sleep = createArcTube(T, rx * 0.62, Math.PI * 1.15, Math.PI * 1.85, 0.02, M.shutWhite);
   sleep.position.set(0, 0.04, 0.008);
   sleep.renderOrder = 9;
   const blush = new T.Mesh(G.disc, M.blush);
@@ -260,7 +253,7 @@ function buildSpiderModel(r, colors) {
   r._geo = {
     sphere: new T.SphereGeometry(1, 24, 16), disc: new T.CircleGeometry(1, 32), halfDisc: new T.CircleGeometry(1, 20, 0, Math.PI),
     box: new T.BoxGeometry(1, 1, 1), cyl: new T.CylinderGeometry(1, 1, 1, 8, 1), ring: new T.RingGeometry(0.8, 1, 32),
-    flatStar: new T.ShapeGeometry(starShape(T, 0.034, 0.014)),
+    flatStar: new T.ShapeGeometry(createFlatStarShape(T, 0.034, 0.014)),
   };
   const G = r._geo;
   const M = r.M;
@@ -316,17 +309,6 @@ function buildSpiderModel(r, colors) {
   return root;
 }
 
-function starShape(T, outer, inner) {
-  const s = new T.Shape();
-  for (let i = 0; i < 10; i += 1) {
-    const rr = i % 2 === 0 ? outer : inner;
-    const a = Math.PI / 2 + (i * Math.PI) / 5;
-    if (i === 0) s.moveTo(Math.cos(a) * rr, Math.sin(a) * rr);
-    else s.lineTo(Math.cos(a) * rr, Math.sin(a) * rr);
-  }
-  s.closePath();
-  return s;
-}
 
 // Stretches a unit cylinder (height 1 along y) between two points with radius `rad`.
 function placeSpiderSegment(mesh, a, b, rad, up, tmp, q) {
