@@ -41,6 +41,7 @@ import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
 registerEdgeGripPawBuilder('sheep', buildSheepEdgeDockPaw3D);
 
 const Q = QUILO_TIMING;
+const KEY_LOOKUP = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
 const DRAG_MOTION_OPTS = Object.freeze({ velMax: 4, offsetMax: 1, speedDivisor: 3.6 });
 const DESK_THEME_FIELDS = Object.freeze(['base', 'keyPlain', 'keyMod', 'keyAccent', 'mouseBody', 'mouseRim', 'mouseLine', 'mouseWheel']);
 const DESK_FALLBACK = Object.freeze({ keyPlain: '#fffcf7', keyMod: '#f2e8da', keyAccent: '#8ec7f5', base: '#4a403a' });
@@ -311,12 +312,16 @@ class SheepDeskRenderer {
   releaseAllSvgKeys(opts) { return releaseAllPetSvgKeys(this, opts); }
 
   resolvePawTarget(target, side) {
-    const keyFn = this._keyLookup || (this._keyLookup = (code) => getPetKeyObj(this, code, { numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP }));
-    const outs = this._pawTarget || (this._pawTarget = { L: { x: 0, z: 0 }, R: { x: 0, z: 0 } });
-    return resolveKeyboardTarget3D({
-      target, side, getKeyObj: keyFn, keyMap: this.keyMap, kb: this.KB, deskDx: this.DESK_DX, deskDir: this.DESK_DIR,
-      spaceOffsetScale: 0.3, restPos: this.REST[side],
-    }, outs[side]);
+    // One argument record per side, refilled (a literal per call would allocate every frame).
+    const all = this._pawTargetArgs || (this._pawTargetArgs = {});
+    const a = all[side] || (all[side] = {
+      target: null, side, getKeyObj: (code) => getPetKeyObj(this, code, KEY_LOOKUP), keyMap: null, kb: this.KB, deskDx: this.DESK_DX,
+      deskDir: 1, spaceOffsetScale: 0.3, restPos: this.REST[side], out: { x: 0, z: 0 },
+    });
+    a.target = target;
+    a.keyMap = this.keyMap;
+    a.deskDir = this.DESK_DIR;
+    return resolveKeyboardTarget3D(a, a.out);
   }
 
   computeDeskMouseTarget(opts, out) {

@@ -27,6 +27,8 @@ const k = (rate, dt) => 1 - Math.exp(-rate * dt);
 const ease = (v, target, kk) => v + (target - v) * kk;
 const jump = (v, t, up, down, dt) => ease(v, t, k(t > v ? up : down, dt));
 const PI = Math.PI;
+const SIDES = Object.freeze(['L', 'R']);
+const ACT_KEYS = Object.freeze(['stretch', 'puff', 'bounce', 'tiptoe', 'bodyRoll', 'headPitch', 'headYaw', 'headRoll', 'earFlap', 'tailWag', 'star', 'milk', 'hoofHi', 'nod']);
 
 function createSheepAnimState() {
   return {
@@ -165,7 +167,7 @@ function stepSheepBody(r, F) {
   F.tickle = tk;
   // Acts.
   const acts = r._acts || (r._acts = { stretch: 0, puff: 0, bounce: 0, tiptoe: 0, bodyRoll: 0, headPitch: 0, headYaw: 0, headRoll: 0, earFlap: 0, tailWag: 0, star: 0, milk: 0, hoofHi: 0, hoofSide: 1, nod: 0 });
-  for (const key in acts) acts[key] = 0;
+  for (let i = 0; i < ACT_KEYS.length; i += 1) acts[ACT_KEYS[i]] = 0;
   acts.hoofSide = 1;
   const awake = !f.asleep && !f.isBreak && !f.dragging && !r._switchActor;
   const p = awake ? actProgress(sm, now) : -1;
@@ -414,8 +416,8 @@ function stepSheepEars(r, F) {
   const dd = F.dd;
   const mg = F.mg;
   const flare = r._earFlare;
-  for (const side of ['L', 'R']) {
-    const e = r.ears[side];
+  for (let si = 0; si < 2; si += 1) {
+    const e = r.ears[SIDES[si]];
     const s = e.side;
     const flap = acts.earFlap;
     const wiggle = 0.3 * tk.wave;
@@ -452,8 +454,8 @@ function stepSheepEyes(r, F) {
     gx = clamp(0.042 * (recycle.gazeX || 0), -0.045, 0.045);
     gy = clamp(0.032 * (recycle.gazeY || 0), -0.035, 0.035);
   }
-  for (const side of ['L', 'R']) {
-    const e = r.eyes[side];
+  for (let si = 0; si < 2; si += 1) {
+    const e = r.eyes[SIDES[si]];
     const right = e.side > 0;
     const visible = !shades && !dizzy;
     e.group.visible = visible;
@@ -771,10 +773,14 @@ function stepSheepProps(r, F) {
 function stepSheepAccessories(r, F) {
   const ctx = r._accessoryCtx;
   if (!ctx) return;
-  fillSharedAccessoryMotionCtx(r, ctx, {
-    dt: F.dt, db: F.d, breath: r.A.morphKey[0], mg: F.mg, sleepBlend: r.A.sleepBlend, idleActActive: r.sm.act ? 1 : 0,
-    pawRestY: 0.74, pawLiftSpan: 0.55,
-  });
+  const o = r._accessoryOpts || (r._accessoryOpts = { dt: 0.016, db: 0, breath: 0, mg: null, sleepBlend: 0, idleActActive: 0, pawRestY: 0.74, pawLiftSpan: 0.55 });
+  o.dt = F.dt;
+  o.db = F.d;
+  o.breath = r.A.morphKey[0];
+  o.mg = F.mg;
+  o.sleepBlend = r.A.sleepBlend;
+  o.idleActActive = r.sm.act ? 1 : 0;
+  fillSharedAccessoryMotionCtx(r, ctx, o);
   ctx.bodyRoll = r.sheep.rotation.z;
   ctx.bodyPitch = r.sheep.rotation.x;
   ctx.bodyBounce = r.sheep.position.y;

@@ -26,6 +26,7 @@ import { placeSpiderSegment } from './spiderModel3D.js?v=1';
 const SPIDER_DRAG = getPetDragProfile('spider');
 const KEY_FALLBACKS = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
 const PI = Math.PI;
+const SIDES = Object.freeze(['L', 'R']);
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const clamp01 = (v) => (v < 0 ? 0 : v > 1 ? 1 : v);
 const hermite01 = (u) => (u < 0 ? 0 : u > 1 ? 1 : u * u * (3 - 2 * u));
@@ -634,15 +635,19 @@ function stepSpiderEyes(r, F) {
   const twin = r._activeHeadAccessory === 'spider_twintails';
   let closes = null;
   if (twin) {
-    closes = stepTrieyeBlinkWave(A.blinkWave, now, {
-      trigger: now < (sm.blinkUntil || 0), actActive: sm.act === 'spider_eye_blink' && p >= 0, actProg: Math.max(0, p),
-      forceClosed: !!f.yawn, reduceMotion: r.reduceMotion, studioStillMode: !!r.config.studioStillMode,
-    });
+    const w = r._waveOpts || (r._waveOpts = { trigger: false, actActive: false, actProg: 0, forceClosed: false, reduceMotion: false, studioStillMode: false });
+    w.trigger = now < (sm.blinkUntil || 0);
+    w.actActive = sm.act === 'spider_eye_blink' && p >= 0;
+    w.actProg = Math.max(0, p);
+    w.forceClosed = !!f.yawn;
+    w.reduceMotion = r.reduceMotion;
+    w.studioStillMode = !!r.config.studioStillMode;
+    closes = stepTrieyeBlinkWave(A.blinkWave, now, w);
   }
   const wide = recycle ? 1 + 0.18 * clamp01(recycle.wideEyes || 0) : 1;
   const scaleMul = style === 'round_big' ? 1.32 : style === 'starry' ? 1.38 : 1;
-  for (const side of ['L', 'R']) {
-    const e = r.eyes[side];
+  for (let si = 0; si < 2; si += 1) {
+    const e = r.eyes[SIDES[si]];
     const right = e.side > 0;
     e.group.visible = !shades;
     if (shades) continue;
@@ -968,7 +973,13 @@ function stepSpiderDock(r, F) {
 function stepSpiderAccessories(r, F) {
   const ctx = r._accessoryCtx;
   if (!ctx) return;
-  fillSharedAccessoryMotionCtx(r, ctx, { dt: F.dt, db: F.d, mg: F.mg, sleepBlend: r.A.sleepBlend, idleActActive: r.sm.act ? 1 : 0 });
+  const o = r._accessoryOpts || (r._accessoryOpts = { dt: 0.016, db: 0, mg: null, sleepBlend: 0, idleActActive: 0 });
+  o.dt = F.dt;
+  o.db = F.d;
+  o.mg = F.mg;
+  o.sleepBlend = r.A.sleepBlend;
+  o.idleActActive = r.sm.act ? 1 : 0;
+  fillSharedAccessoryMotionCtx(r, ctx, o);
   ctx.bodyRoll = r.body.rotation.z;
   ctx.bodyPitch = r.body.rotation.x;
   ctx.bodyBounce = r.body.position.y - 1.18;
