@@ -229,6 +229,20 @@ function createFlatStarShape(T, outer, inner) {
   return s;
 }
 
+// The codes of a Map or Set, gathered by forEach into `gatheredCodes` (a for-of would allocate its iterator
+// each frame); returns how many.
+const gatheredCodes = [];
+let _codeCount = 0;
+function _gatherCode(_value, code) {
+  gatheredCodes[_codeCount] = code;
+  _codeCount += 1;
+}
+function gatherCodes(mapOrSet) {
+  _codeCount = 0;
+  if (mapOrSet) mapOrSet.forEach(_gatherCode);
+  return _codeCount;
+}
+
 // One frame of the edge-dock controller (F.dock its pose, A.dockBlend its blend), or null without one.
 function stepSpeciesDockController(r, F, species) {
   const ctrl = r.edgeDockCtrl;
@@ -251,6 +265,6 @@ function stepSpeciesDockController(r, F, species) {
 }
 
 export {
-  stepSpeciesDockController, stepSpeciesDeskEvents, applySpeciesDeskGearTheme, createArcTube, createFlatStarShape, stepSpeciesCurves, actProgress, updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle,
+  gatherCodes, gatheredCodes, stepSpeciesDockController, stepSpeciesDeskEvents, applySpeciesDeskGearTheme, createArcTube, createFlatStarShape, stepSpeciesCurves, actProgress, updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle,
   drawSpeciesScene,
 };

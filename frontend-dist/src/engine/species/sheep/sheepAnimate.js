@@ -2,7 +2,7 @@
 // head, face and ears, dock, forelimbs and props. Each step reads the frame record F filled by the renderer.
 import { QUILO_TIMING, NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
 import { getPetDragProfile } from '../../petDragPhysics.js?v=1';
-import { stepSpeciesCurves, actProgress, stepSpeciesDeskEvents, stepSpeciesDockController } from '../deskSpeciesParts.js?v=1';
+import { stepSpeciesCurves, actProgress, stepSpeciesDeskEvents, stepSpeciesDockController, gatherCodes, gatheredCodes } from '../deskSpeciesParts.js?v=1';
 import {
   computeDockCameraBasis, computePeekHeadAndPawAnchors, writeEdgeHeadQuaternion,
   writeEdgeGripPawQuaternion,
@@ -117,12 +117,15 @@ function stepSheepKeys(r, F, quiet) {
   const shattered = !!(F.shatter && F.shatter.shattered);
   const hit = r._hitColor;
   const dt = F.dt;
-  const down = r.sm.down;
+  for (let i = 0; i < keys.length; i += 1) keys[i].down = false;
+  const n = quiet ? 0 : gatherCodes(r.sm.down);
+  for (let i = 0; i < n; i += 1) {
+    const key = getPetKeyObj(r, gatheredCodes[i], KEY_FALLBACKS);
+    if (key) key.down = true;
+  }
   for (let i = 0; i < keys.length; i += 1) {
     const key = keys[i];
-    let held = false;
-    if (!quiet && down && down.size) for (const code of down.keys()) if (getPetKeyObj(r, code, KEY_FALLBACKS) === key) { held = true; break; }
-    key.down = held;
+    const held = key.down;
     if (key.glow) key.glow = Math.max(0, key.glow - 5.2 * dt);
     const target = held ? 0.048 : 0;
     key.vel += ((target - key.depth) * 320 - key.vel * 24) * dt;
@@ -570,9 +573,9 @@ function stepSheepDock(r, F) {
     head.parent.getWorldQuaternion(pq);
     q.premultiply(pq.invert());
     head.quaternion.slerp(q, kk);
-  } else if (ctrl.previewBlend > 0.001) {
-    const e = ctrl.previewEdge;
-    const pb = ctrl.previewBlend;
+  } else if (r.edgeDockCtrl.previewBlend > 0.001) {
+    const e = r.edgeDockCtrl.previewEdge;
+    const pb = r.edgeDockCtrl.previewBlend;
     if (e === 'right') r.sheep.rotation.z -= 0.12 * pb;
     else if (e === 'left') r.sheep.rotation.z += 0.12 * pb;
     else if (e === 'top') r.head.rotation.x -= 0.2 * pb;

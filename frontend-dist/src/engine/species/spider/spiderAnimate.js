@@ -2,7 +2,7 @@
 // line, wall cling), the eight legs, eyes and blink wave, the bowler hat's spring, silk, the tiny desk spider and
 // the corner web's canvas.
 import { getPetDragProfile } from '../../petDragPhysics.js?v=1';
-import { stepSpeciesCurves, actProgress, stepSpeciesDeskEvents, stepSpeciesDockController } from '../deskSpeciesParts.js?v=1';
+import { stepSpeciesCurves, actProgress, stepSpeciesDeskEvents, stepSpeciesDockController, gatherCodes, gatheredCodes } from '../deskSpeciesParts.js?v=1';
 import { computeDockCameraBasis, computeSpiderWallClingPose } from '../../edgeDockMath.js?v=1';
 import { fillSharedAccessoryMotionCtx } from '../sharedRenderHelpers.js?v=1';
 import { getPetKeyObj } from '../../petInputAndChips.js?v=1';
@@ -99,7 +99,9 @@ function stepSpiderStrikes(r, F, priv) {
   const swiping = !!f.swiping;
   const awake = !f.asleep && !f.isBreak && A.dockBlend < 0.15 && F.d < 0.3;
   if (down) {
-    for (const code of down.keys()) {
+    const n = gatherCodes(down);
+    for (let i = 0; i < n; i += 1) {
+      const code = gatheredCodes[i];
       if (seen.has(code)) continue;
       seen.add(code);
       if (!awake || code.startsWith('Mouse') || code.startsWith('GP_') || code.startsWith('Gamepad:')) continue;
@@ -130,7 +132,9 @@ function stepSpiderStrikes(r, F, priv) {
       updateSpiderStrikeSideState(A.strikeSide, nx, now);
     }
   }
-  for (const code of seen) {
+  const n = gatherCodes(seen);
+  for (let i = 0; i < n; i += 1) {
+    const code = gatheredCodes[i];
     if (down && down.has(code)) continue;
     seen.delete(code);
     const leg = A.heldLegs.get(code);
@@ -796,7 +800,8 @@ function stepSpiderMini(r, F) {
   let tx = homeX;
   let tz = 1.34;
   const still = f.isBreak || r.config.showcaseMode || r.config.studioStillMode;
-  const pointer = !still ? pointerClientOf(r.sm, F) : null;
+  // The pointer leads while it moved in the last 2.8 s; at rest the spider walks home.
+  const pointer = !still && now - r.sm.lastMouse < 2800 ? pointerClientOf(r.sm, F) : null;
   if (pointer && F.rect && F.rect.width > 0) {
     const vw = globalThis.innerWidth > 0 ? innerWidth : 1280;
     const vh = globalThis.innerHeight > 0 ? innerHeight : 720;
