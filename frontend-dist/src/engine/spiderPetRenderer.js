@@ -290,11 +290,8 @@ class SpiderPetRenderer {
 
   hitTestHead(x, y) {
     if (!this.body || !setPetRayFromClient(this, x, y)) return 0;
-    if (this._awakeForParts()) {
-      const eye = this._eyeHit();
-      const bodyHit = this._nearest([this.hitSphere]);
-      if (eye && (!bodyHit || eye.distance <= bodyHit.distance + 0.05)) return 0;
-    }
+    // An awake spider's eyes are never its head: a tap there is the shy peek.
+    if (this._awakeForParts() && this._eyeHit()) return 0;
     const targets = [this.hitSphere, this.bodyMesh, this.headItems.group];
     if (this._docked()) for (const m of this.legMeshes) targets.push(m.femur, m.tibia, m.knee, m.foot);
     const hit = this._nearest(targets);

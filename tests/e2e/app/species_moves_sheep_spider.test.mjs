@@ -1,0 +1,100 @@
+// The sheep's and the spider's moves in the real app, reached by real clicks (xdotool) on the pet window: three
+// pokes of the wool make the sheep cheer and a click on its dream cloud shakes it; a tap on the spider's eye makes
+// it peek shyly and a tap on its woven corner web plucks it. CDP only reads the page (and starts the break scene,
+// which the focus timer would start after its minutes).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchSpecies } from '../lib/speciesApp.mjs';
+import { xdotool, sleep } from '../lib/pet-app.mjs';
+import { clientWindows, windowInfo, geometry } from '../lib/x11.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+
+async function petWindowOf(app) {
+  const [id] = await waitUntil(async () => {
+    const list = [];
+    for (const w of await clientWindows()) {
+      const info = await windowInfo(w).catch(() => null);
+      if (info && info.pid === app.pid && (await geometry(w)).width >= 300) list.push(w);
+    }
+    return list.length > 0 && list;
+  }, { timeoutMs: 10000, what: 'the pet window' });
+  return id;
+}
+
+// A page point where the host's `test` (a renderer operation) answers what `accept` takes, nearest the middle of
+// all such points; `avoid` names operations that must answer nothing there.
+const findPoint = (pet, test, accept, avoid = []) => pet.evaluate(({ name, acceptSrc, avoidNames }) => {
+  const r = window.__zorvDesktop.renderer;
+  const ok = new Function('v', `return (${acceptSrc})(v)`);
+  const hits = [];
+  for (let y = 8; y < innerHeight - 8; y += 5) {
+    for (let x = 8; x < innerWidth - 8; x += 5) {
+      if (!ok(r[name](x, y))) continue;
+      if (avoidNames.some((n) => r[n](x, y))) continue;
+      hits.push({ x, y });
+    }
+  }
+  if (!hits.length) return null;
+  const cx = hits.reduce((a, p) => a + p.x, 0) / hits.length;
+  const cy = hits.reduce((a, p) => a + p.y, 0) / hits.length;
+  return hits.reduce((a, p) => (Math.hypot(p.x - cx, p.y - cy) < Math.hypot(a.x - cx, a.y - cy) ? p : a));
+}, { name: test, acceptSrc: accept.toString(), avoidNames: avoid });
+
+async function clickAt(winId, p, times = 1, gapMs = 250) {
+  const g = await geometry(winId);
+  await xdotool('mousemove', g.x + p.x, g.y + p.y);
+  await sleep(200);
+  for (let i = 0; i < times; i += 1) {
+    await xdotool('click', 1);
+    await sleep(gapMs);
+  }
+}
+
+test('the sheep cheers at three pokes of its wool and its dream cloud shakes at a click', { timeout: 240000 }, async () => {
+  const { box, app, pet } = await launchSpecies('sheep');
+  try {
+    const winId = await petWindowOf(app);
+    const wool = await waitUntil(() => findPoint(pet, 'hitTestSheepWool', (v) => v === true, ['hitTestHead', 'hitTestKey']), { timeoutMs: 5000, what: 'a point on the wool' });
+    await clickAt(winId, wool, 3, 300);
+    const cheer = await waitUntil(() => pet.evaluate(() => {
+      const A = window.__zorvDesktop.renderer.active.A;
+      return A.tickleKind === 2 && { kind: A.tickleKind, left: A.tickleUntil - performance.now() };
+    }), { timeoutMs: 3000, what: 'the cheer' });
+    assert.equal(cheer.kind, 2, 'the third poke within 3 s starts a cheer');
+    await pet.evaluate(() => window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true));
+    const cloud = await waitUntil(() => findPoint(pet, 'hitTestSheepCloud', (v) => v === true, ['hitTestHead']), { timeoutMs: 5000, what: 'the dream cloud' });
+    const before = await pet.evaluate(() => window.__zorvDesktop.renderer.active.dream.shakeAt);
+    await clickAt(winId, cloud);
+    const shaken = await waitUntil(() => pet.evaluate((b) => {
+      const d = window.__zorvDesktop.renderer.active.dream;
+      return d.shakeAt > b && { shakeAt: d.shakeAt, rain: d.rainT };
+    }, before), { timeoutMs: 3000, what: 'the cloud shake' });
+    assert.ok(shaken.shakeAt > before, 'the click shook the cloud');
+  } finally {
+    pet.close();
+    await box.dispose();
+  }
+});
+
+test("a tap on the spider's eye makes it peek shyly; a tap on its corner web plucks it", { timeout: 240000 }, async () => {
+  const { box, app, pet } = await launchSpecies('spider');
+  try {
+    const winId = await petWindowOf(app);
+    const eye = await waitUntil(() => findPoint(pet, 'hitTestInteractivePart', (v) => !!v && v.part === 'eyes'), { timeoutMs: 5000, what: 'an eye' });
+    await clickAt(winId, eye);
+    const act = await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.act === 'spider_shy_peek' && window.__zorvDesktop.sm.act), { timeoutMs: 3000, what: 'the shy peek' });
+    assert.equal(act, 'spider_shy_peek');
+    await pet.evaluate(() => window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true));
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.A.webState.weaveProgress >= 1), { timeoutMs: 20000, what: 'the web woven' });
+    const web = await waitUntil(() => findPoint(pet, 'hitTestCornerWeb', (v) => v === true, ['hitTestHead']), { timeoutMs: 5000, what: 'a point on the web' });
+    await clickAt(winId, web);
+    const poked = await waitUntil(() => pet.evaluate(() => {
+      const s = window.__zorvDesktop.renderer.active.A.webState;
+      return s.pokes.length > 0 && { pokes: s.pokes.length, frac: s.targetFrac };
+    }), { timeoutMs: 3000, what: 'the web plucked' });
+    assert.equal(poked.pokes, 1, 'one pluck');
+  } finally {
+    pet.close();
+    await box.dispose();
+  }
+});
