@@ -1,13 +1,20 @@
 // The sheep's and the spider's moves in the real app, reached by real clicks (xdotool) on the pet window: three
 // pokes of the wool make the sheep cheer and a click on its dream cloud shakes it; a tap on the spider's eye makes
-// it peek shyly and a tap on its woven corner web plucks it. CDP only reads the page (and starts the break scene,
-// which the focus timer would start after its minutes).
+// it peek shyly, a drag hangs it on a silk thread, a drop by the left edge docks it on its wall threads, and a
+// tap on its woven corner web plucks it. CDP only reads the page (and starts the break scene, which the focus
+// timer would start after its minutes).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { launchSpecies } from '../lib/speciesApp.mjs';
 import { xdotool, sleep } from '../lib/pet-app.mjs';
 import { clientWindows, windowInfo, geometry } from '../lib/x11.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { screenshot } from '../lib/screen.mjs';
+import { ARTIFACT_ROOT } from '../lib/golden.mjs';
+
+const shots = join(ARTIFACT_ROOT, 'species-moves');
 
 async function petWindowOf(app) {
   const [id] = await waitUntil(async () => {
@@ -40,6 +47,13 @@ const findPoint = (pet, test, accept, avoid = []) => pet.evaluate(({ name, accep
   return hits.reduce((a, p) => (Math.hypot(p.x - cx, p.y - cy) < Math.hypot(a.x - cx, a.y - cy) ? p : a));
 }, { name: test, acceptSrc: accept.toString(), avoidNames: avoid });
 
+async function moveThrough(from, to, n, stepMs = 25) {
+  for (let i = 1; i <= n; i += 1) {
+    await xdotool('mousemove', Math.round(from.x + ((to.x - from.x) * i) / n), Math.round(from.y + ((to.y - from.y) * i) / n));
+    await sleep(stepMs);
+  }
+}
+
 async function clickAt(winId, p, times = 1, gapMs = 250) {
   const g = await geometry(winId);
   await xdotool('mousemove', g.x + p.x, g.y + p.y);
@@ -70,13 +84,15 @@ test('the sheep cheers at three pokes of its wool and its dream cloud shakes at 
       return d.shakeAt > b && { shakeAt: d.shakeAt, rain: d.rainT };
     }, before), { timeoutMs: 3000, what: 'the cloud shake' });
     assert.ok(shaken.shakeAt > before, 'the click shook the cloud');
+    mkdirSync(shots, { recursive: true });
+    await screenshot(join(shots, 'sheep-cloud-shaken.png'));
   } finally {
     pet.close();
     await box.dispose();
   }
 });
 
-test("a tap on the spider's eye makes it peek shyly; a tap on its corner web plucks it", { timeout: 240000 }, async () => {
+test("the spider peeks shyly at a tap on its eye, hangs on silk in a drag, docks on its threads and its web plucks", { timeout: 240000 }, async () => {
   const { box, app, pet } = await launchSpecies('spider');
   try {
     const winId = await petWindowOf(app);
@@ -84,6 +100,42 @@ test("a tap on the spider's eye makes it peek shyly; a tap on its corner web plu
     await clickAt(winId, eye);
     const act = await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.act === 'spider_shy_peek' && window.__zorvDesktop.sm.act), { timeoutMs: 3000, what: 'the shy peek' });
     assert.equal(act, 'spider_shy_peek');
+    // A drag by the body: the spider hangs on its drag thread while held, and a drop by the left edge docks it.
+    await sleep(2200);
+    const body = await findPoint(pet, 'hitTestHead', (v) => v !== 0);
+    const g = await geometry(winId);
+    const from = { x: g.x + body.x, y: g.y + body.y };
+    await xdotool('mousemove', from.x, from.y);
+    await sleep(300);
+    await xdotool('mousedown', 1);
+    await sleep(60);
+    await moveThrough(from, { x: from.x - 160, y: from.y + 20 }, 10);
+    const held = await waitUntil(() => pet.evaluate(() => {
+      const a = window.__zorvDesktop.renderer.active;
+      return a.silk.drag.visible && { silk: true, act: window.__zorvDesktop.sm.dragging };
+    }), { timeoutMs: 3000, what: 'the drag thread while held' });
+    assert.deepEqual(held, { silk: true, act: true }, 'held on its silk');
+    await moveThrough({ x: from.x - 160, y: from.y + 20 }, { x: 5, y: from.y + 20 }, 14);
+    await sleep(200);
+    await xdotool('mouseup', 1);
+    const docked = await waitUntil(() => pet.evaluate(() => {
+      const a = window.__zorvDesktop.renderer.active;
+      const threads = a.silk.dock.filter((m) => m.visible).length;
+      return a.A.dockBlend > 0.9 && !a.silk.drag.visible && { threads, mode: a.A.dockPose && a.A.dockPose.mode };
+    }), { timeoutMs: 5000, what: 'the spider docked on the left edge' });
+    assert.deepEqual(docked, { threads: 3, mode: 'wall' }, 'docked on its three wall threads');
+    mkdirSync(shots, { recursive: true });
+    await screenshot(join(shots, 'spider-docked-left.png'));
+    // A double click on the docked spider undocks it; the wall threads go.
+    const dockedAt = await waitUntil(() => findPoint(pet, 'hitTestHead', (v) => v !== 0), { timeoutMs: 3000, what: 'the docked spider' });
+    const dg = await geometry(winId);
+    await xdotool('mousemove', dg.x + dockedAt.x, dg.y + dockedAt.y);
+    await sleep(400);
+    await xdotool('click', '--repeat', 2, '--delay', 120, 1);
+    await waitUntil(() => pet.evaluate(() => {
+      const a = window.__zorvDesktop.renderer.active;
+      return window.__zorvDesktop.snapshot().edgeDocked === false && a.A.dockBlend < 0.05 && a.silk.dock.every((m) => !m.visible);
+    }), { timeoutMs: 5000, what: 'the spider undocked' });
     await pet.evaluate(() => window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true));
     await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.A.webState.weaveProgress >= 1), { timeoutMs: 20000, what: 'the web woven' });
     const web = await waitUntil(() => findPoint(pet, 'hitTestCornerWeb', (v) => v === true, ['hitTestHead']), { timeoutMs: 5000, what: 'a point on the web' });
@@ -93,6 +145,7 @@ test("a tap on the spider's eye makes it peek shyly; a tap on its corner web plu
       return s.pokes.length > 0 && { pokes: s.pokes.length, frac: s.targetFrac };
     }), { timeoutMs: 3000, what: 'the web plucked' });
     assert.equal(poked.pokes, 1, 'one pluck');
+    await screenshot(join(shots, 'spider-web-plucked.png'));
   } finally {
     pet.close();
     await box.dispose();
