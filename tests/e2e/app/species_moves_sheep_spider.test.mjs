@@ -5,8 +5,11 @@
 // timer would start after its minutes).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { launchSpecies } from '../lib/speciesApp.mjs';
 import { xdotool, sleep } from '../lib/pet-app.mjs';
 import { clientWindows, windowInfo, geometry } from '../lib/x11.mjs';
@@ -15,6 +18,7 @@ import { screenshot } from '../lib/screen.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
 
 const shots = join(ARTIFACT_ROOT, 'species-moves');
+const run = promisify(execFile);
 
 async function petWindowOf(app) {
   const [id] = await waitUntil(async () => {
@@ -151,3 +155,62 @@ test("the spider peeks shyly at a tap on its eye, hangs on silk in a drag, docks
     await box.dispose();
   }
 });
+
+// A file dragged by another X client onto the pet's right side (one small file: no question asked): the species
+// eats it its own way: the sheep hugs it in its hooves; the spider's front legs weave a cocoon.
+const dropHelper = join(fileURLToPath(new URL('../../../', import.meta.url)), 'build', 'tests', 'xdnd_drop_files');
+for (const [species, action] of [['sheep', 'sheep_cloud_puff'], ['spider', 'spider_cocoon']]) {
+  test(`the ${species} eats a dropped file with "${action}"`, { timeout: 240000 }, async () => {
+    const { box, app, pet } = await launchSpecies(species);
+    try {
+      const winId = await petWindowOf(app);
+      await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.booted && window.__zorvDesktop.lastHitRects.length > 0), { timeoutMs: 20000, what: 'the pet page to boot' });
+      const file = join(box.home, 'old-note.txt');
+      writeFileSync(file, 'x'.repeat(300));
+      const g = await geometry(winId);
+      const rects = await pet.evaluate(() => window.__zorvDesktop.lastHitRects);
+      const body = rects.reduce((a, b) => (a.w * a.h >= b.w * b.h ? a : b));
+      const at = (nx, ny) => [Math.round(g.x + nx * g.width), Math.round(g.y + ny * g.height)];
+      // Sampled on the page's own frames (a loaded machine may give only a few a second).
+      await pet.evaluate(() => {
+        const d = window.__zorvDesktop;
+        const a0 = d.renderer.active;
+        const seen = { actions: [], legModes: [], pawRise: 0 };
+        const pawY = () => (a0.vPaws ? Math.max(a0.vPaws.L.foot.position.y, a0.vPaws.R.foot.position.y) : 0);
+        const restPaw = pawY();
+        window.__recycleSeen = seen;
+        const until = performance.now() + 9000;
+        const poll = () => {
+          const a = d.renderer.active;
+          const m = a._frame && a._frame.recycle;
+          // The fading tail after the last phase carries the rest record's action.
+          if (m && m.active && m.phase) {
+            if (!seen.actions.includes(m.speciesAction)) seen.actions.push(m.speciesAction);
+            const legs = a._legCtx && a._legCtx.recycleLegs;
+            if (legs && !seen.legModes.includes(legs.mode)) seen.legModes.push(legs.mode);
+            if (m.pawL.active || m.pawR.active) seen.pawRise = Math.max(seen.pawRise, pawY() - restPaw);
+          }
+          if (performance.now() < until) requestAnimationFrame(poll);
+        };
+        poll();
+      });
+      const drop = await run(dropHelper, [String(winId), ...at(body.x + body.w * 0.5, body.y + body.h * 0.45), ...at(body.x + body.w * 0.85, body.y + body.h * 0.45), file], { timeout: 20000 }).catch((err) => err);
+      assert.match(String(drop.stdout), /^finished 1$/m, `the drop landed: ${drop.stdout}${drop.stderr}`);
+      await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.fileRecycle.phase === 'consume'), { timeoutMs: 8000, what: 'the pet eating' });
+      mkdirSync(shots, { recursive: true });
+      for (let i = 1; i <= 4; i += 1) {
+        await sleep(300);
+        await screenshot(join(shots, `${species}-recycle-consume-${i}.png`));
+      }
+      const trash = join(box.home, '.local', 'share', 'Trash', 'files');
+      await waitUntil(() => existsSync(trash) && readdirSync(trash).includes('old-note.txt'), { timeoutMs: 10000, what: 'the file in the trash' });
+      const seen = await waitUntil(() => pet.evaluate(() => !window.__zorvDesktop.sm.fileRecycle.phase && window.__recycleSeen), { timeoutMs: 10000, what: 'the recycle over' });
+      assert.deepEqual(seen.actions, [action]);
+      if (species === 'sheep') assert.ok(seen.pawRise > 0.2, `the hooves rise to hug the file: ${JSON.stringify(seen)}`);
+      if (species === 'spider') assert.ok(seen.legModes.includes('weave'), `the front legs weave the cocoon: ${JSON.stringify(seen)}`);
+    } finally {
+      pet.close();
+      await box.dispose();
+    }
+  });
+}

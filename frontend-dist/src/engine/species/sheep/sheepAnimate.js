@@ -37,7 +37,6 @@ function createSheepAnimState() {
     tickleKind: 0, tickleStart: 0, tickleUntil: 0, woolPokes: [], mouseLean: 0, headYaw: 0, headPitch: 0, headRoll: 0,
     gazeX: 0, gazeY: 0, tailPhase: 0, tailAmp: 0.08, secClock: 0, dizzyPhi: 0, wasAsleep: false, lastStrikeAt: -1e9,
     lastKeySide: 1, morphKey: new Float64Array(6), morphDone: false, sleep: createSheepSleepTransform(), earBeat: 0,
-    recycleReach: { L: null, R: null },
   };
 }
 
