@@ -32,9 +32,10 @@ import {
 } from './species/sheep/sheepModel3D.js?v=1';
 import * as Anim from './species/sheep/sheepAnimate.js?v=1';
 import * as Touch from './species/sheep/sheepTouch.js?v=1';
-import { loadSkinTextureImages, cancelSkinTextureImages } from './species/skinTextureImages.js?v=1';
+import { disposeSkinTextures } from './species/skinTextureImages.js?v=1';
 import {
   updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle, drawSpeciesScene, applySpeciesDeskGearTheme,
+  applySkinImageMaps,
 } from './species/deskSpeciesParts.js?v=1';
 import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
 
@@ -197,18 +198,7 @@ class SheepDeskRenderer {
 
   _applySkinImages(skin) {
     const M = this.M;
-    cancelSkinTextureImages(this);
-    setSheepMaterialMap(M.wool, null);
-    setSheepMaterialMap(M.face, null);
-    for (const t of this._skinTextures || []) t.dispose();
-    this._skinTextures = [];
-    loadSkinTextureImages(this, skin, ['body', 'head'], 'SheepDeskRenderer', (slot, img) => {
-      const tex = new this.THREE.Texture(img);
-      tex.needsUpdate = true;
-      this._skinTextures.push(tex);
-      setSheepMaterialMap(slot === 'body' ? M.wool : M.face, tex);
-      this.wakeRenderLoop();
-    });
+    applySkinImageMaps(this, skin, ['body', 'head'], (slot, tex) => setSheepMaterialMap(slot === 'body' ? M.wool : M.face, tex));
   }
 
   _retintHeadItems() {
@@ -443,12 +433,10 @@ class SheepDeskRenderer {
   dispose() {
     if (this.disposed && this._stageDisposed) return;
     if (this._unbindCanvasPointerKeys) this._unbindCanvasPointerKeys();
-    cancelSkinTextureImages(this);
     for (const p of this.particles || []) p.el?.remove();
     disposeSheepModel(this);
     disposePetStage(this, { clearVisualKeys: true });
-    for (const t of this._skinTextures || []) t.dispose();
-    this._skinTextures = [];
+    disposeSkinTextures(this);
     this.disposed = true;
   }
 }

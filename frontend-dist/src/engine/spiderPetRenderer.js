@@ -33,9 +33,10 @@ import {
 import { computeSpiderHitRects } from './species/spider/spiderHitRects.js?v=1';
 import { createSpiderStrikeSideState, createTrieyeBlinkWaveState } from './spiderPostureMath.js?v=1';
 import * as Anim from './species/spider/spiderAnimate.js?v=1';
-import { loadSkinTextureImages, cancelSkinTextureImages } from './species/skinTextureImages.js?v=1';
+import { disposeSkinTextures } from './species/skinTextureImages.js?v=1';
 import {
   updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle, drawSpeciesScene, applySpeciesDeskGearTheme,
+  applySkinImageMaps,
 } from './species/deskSpeciesParts.js?v=1';
 import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
 import { random } from './random.js?v=1';
@@ -193,20 +194,11 @@ class SpiderPetRenderer {
   }
 
   _applySkinImages(skin) {
-    cancelSkinTextureImages(this);
-    this.M.ink.map = null;
-    this.M.ink.color.set(this.colors.ink);
-    this.M.ink.needsUpdate = true;
-    for (const t of this._skinTextures || []) t.dispose();
-    this._skinTextures = [];
-    loadSkinTextureImages(this, skin, ['body'], 'SpiderPetRenderer', (slot, img) => {
-      const tex = new this.THREE.Texture(img);
-      tex.needsUpdate = true;
-      this._skinTextures.push(tex);
-      this.M.ink.map = tex;
-      this.M.ink.color.set('#ffffff');
-      this.M.ink.needsUpdate = true;
-      this.wakeRenderLoop();
+    const ink = this.M.ink;
+    applySkinImageMaps(this, skin, ['body'], (slot, tex) => {
+      ink.map = tex;
+      ink.color.set(tex ? '#ffffff' : this.colors.ink);
+      ink.needsUpdate = true;
     });
   }
 
@@ -573,7 +565,6 @@ class SpiderPetRenderer {
   dispose() {
     if (this.disposed && this._stageDisposed) return;
     if (this._unbindCanvasPointerKeys) this._unbindCanvasPointerKeys();
-    cancelSkinTextureImages(this);
     for (const p of this.particles || []) p.el?.remove();
     disposeSpiderModel(this);
     if (this.webCanvas) {
@@ -586,8 +577,7 @@ class SpiderPetRenderer {
     // The slot stays as it is but for what this renderer put in it.
     canvas?.remove();
     this.chipLayer?.remove();
-    for (const t of this._skinTextures || []) t.dispose();
-    this._skinTextures = [];
+    disposeSkinTextures(this);
     this.webCanvas = null;
     this._webCtx = null;
     this.disposed = true;

@@ -28,9 +28,15 @@ const TRAITS = {
   hamster: { canvasPressesKeys: false, textureSlots: ['body', 'head'], roundSkins: [['round_hamster', { fur: '#c08050', cream: '#fff0e0' }]] },
   sheep: {
     canvasPressesKeys: true, textureSlots: ['body', 'head'], painted: 'r.M.wool.uniforms.uUseMap.value === 0 && r.M.face.uniforms.uUseMap.value === 0',
-    bodyCanvas: null, roundSkins: [['round_sheep', { fur: '#e7dcf7', furShade: '#b9a4dc', face: '#fff4ea' }]],
+    // The canvas only while it is the wool's map (a blank one otherwise).
+    bodyCanvas: "r.M.wool.uniforms.uMap.value === r.skinTextures.body.texture ? r.skinTextures.body.canvas : document.createElement('canvas')",
+    roundSkins: [['round_sheep', { fur: '#e7dcf7', furShade: '#b9a4dc', face: '#fff4ea' }]],
   },
-  spider: { canvasPressesKeys: false, textureSlots: ['body'], painted: '!r.M.ink.map', bodyCanvas: null, roundSkins: [['round_spider', { ink: '#2a1f3d', blush: '#ff8899' }]] },
+  spider: {
+    canvasPressesKeys: false, textureSlots: ['body'], painted: '!r.M.ink.map',
+    bodyCanvas: "r.M.ink.map === r.skinTextures.body.texture ? r.skinTextures.body.canvas : document.createElement('canvas')",
+    roundSkins: [['round_spider', { ink: '#2a1f3d', blush: '#ff8899' }]],
+  },
 };
 const REQUIRED = [
   'applyConfig', 'setSkin', 'setAccessorySlots', 'setReduceMotion', 'setDragState', 'updateDragMotion', 'setEdgeDock',

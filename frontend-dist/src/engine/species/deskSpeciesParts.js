@@ -1,6 +1,7 @@
 // Frame parts the sheep and the spider renderers share: the curves every species adds (drag physics, music
 // groove, off-work, daydream, snow shake, gamepad lean), the act's progress, the pointer gaze, the idle decision,
-// the built-in head items' visibility, glyph particles and the outlined draw with the parcel box's hiding.
+// the built-in head items' visibility, glyph particles, the outlined draw with the parcel box's hiding and the
+// custom skin's images laid on materials.
 import { stepPetDragPhysics } from '../petDragPhysics.js?v=1';
 import { computeMusicGrooveOffsets, computeOffWorkPhaseCurves, spawnSharedVfxParticle } from '../celebrationAndMusicVfx.js?v=1';
 import { computeDaydreamReactionCurves } from '../daydreamBubble.js?v=1';
@@ -15,6 +16,7 @@ import { stepCatPeripheralsUpdate, pointerClientOf } from './cat/catAnimatePhase
 import { stepEdgeDockController } from '../edgeDockMath.js?v=1';
 import { pickHex } from '../colorUtils.js?v=5';
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../petTimingTables.js?v=1';
+import { ensureSkinTexture, drawSkinImage } from './skinTextureImages.js?v=1';
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const BUILT_IN_HEAD_ITEMS = Object.freeze(['classic', 'retro', 'glasses']);
@@ -264,7 +266,23 @@ function stepSpeciesDockController(r, F, species) {
   return pose;
 }
 
+// The skin's image of each slot on its material: setMap(slot, null) now, setMap(slot, texture) once the image
+// is drawn (at once when it was decoded before, else when its decoding ends for this same skin).
+function applySkinImageMaps(r, skin, slots, setMap) {
+  r._skinRevision = (r._skinRevision || 0) + 1;
+  for (const slot of slots) {
+    setMap(slot, null);
+    const entry = ensureSkinTexture(r, slot);
+    entry.ctx.clearRect(0, 0, entry.size, entry.size);
+    const show = () => {
+      setMap(slot, entry.texture);
+      r.wakeRenderLoop();
+    };
+    if (drawSkinImage(r, skin, slot, () => { if (drawSkinImage(r, skin, slot, show)) show(); })) show();
+  }
+}
+
 export {
   gatherCodes, gatheredCodes, stepSpeciesDockController, stepSpeciesDeskEvents, applySpeciesDeskGearTheme, createArcTube, createFlatStarShape, stepSpeciesCurves, actProgress, updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle,
-  drawSpeciesScene,
+  drawSpeciesScene, applySkinImageMaps,
 };

@@ -1,59 +1,80 @@
-// Custom skin images of the species renderers: data URLs of PNG, JPEG or WebP only (one warning per refused slot),
-// decoded with Image.decode(); a result for an older skin or a disposed renderer is dropped, a failed decode keeps
-// the painted look.
+// Painted skin textures and the images a custom skin lays over them: each slot a canvas texture the species
+// paints; an image comes only from a PNG, JPEG or WebP data URL, decoded through Image (never fetched),
+// cached, and drawn over the painted canvas once it has loaded. A load that ends after a newer skin was set,
+// or after disposal, is dropped; one that fails keeps the painted texture.
 
-const SAFE_SKIN_IMAGE_URL = /^data:image\/(png|jpeg|webp);base64,[a-z0-9+/=]+$/i;
-const MAX_URL_CHARS = 8 * 1024 * 1024;
+const SAFE_IMAGE_DATA_URL = /^data:image\/(png|jpeg|jpg|webp);base64,[a-z0-9+/=\s]+$/i;
+const CACHE_MAX = 12;
+const _decoded = new Map();
 
-function warnOncePerKey(r, key, text) {
-  const seen = r._skinImageWarnings || (r._skinImageWarnings = new Set());
+function warnOnce(r, key, text) {
+  const seen = r._textureWarnings || (r._textureWarnings = new Set());
   if (seen.has(key)) return;
   seen.add(key);
   console.warn(text);
 }
 
-// The slots of `skin.textures` that may load, as [slot, url] pairs; the others are refused with a warning.
-function acceptedSkinTextureUrls(r, skin, slots, label) {
+// A canvas texture for `slot`, made once per renderer (r.skinTextures[slot]: {canvas, ctx, texture, size}).
+function ensureSkinTexture(r, slot, size = 256) {
+  const all = r.skinTextures || (r.skinTextures = {});
+  if (all[slot]) return all[slot];
+  const canvas = document.createElement('canvas');
+  canvas.width = size;
+  canvas.height = size;
+  const texture = new r.THREE.CanvasTexture(canvas);
+  all[slot] = { canvas, ctx: canvas.getContext('2d'), texture, size };
+  return all[slot];
+}
+
+// The skin's image address for `slot` when it may load: a warning per refused slot (the class name first).
+function acceptedImageUrl(r, skin, slot) {
   const t = skin && skin.textures && typeof skin.textures === 'object' ? skin.textures : null;
-  const out = [];
-  if (!t) return out;
-  for (const slot of slots) {
-    const url = t[slot];
-    if (url === undefined || url === null || url === '') continue;
-    if (typeof url !== 'string' || url.length > MAX_URL_CHARS || !SAFE_SKIN_IMAGE_URL.test(url)) {
-      warnOncePerKey(r, `refused:${skin.id}:${slot}`, `[${label}] Custom skin texture refused (only PNG, JPEG or WebP data URLs load): ${slot}`);
-      continue;
-    }
-    out.push([slot, url]);
+  const url = t ? t[slot] : null;
+  if (typeof url !== 'string' || url === '') return null;
+  if (SAFE_IMAGE_DATA_URL.test(url)) return url;
+  warnOnce(r, `refused:${slot}`, `[${r.constructor.name}] Custom skin texture refused (only PNG, JPEG or WebP data URLs load): ${slot}`);
+  return null;
+}
+
+function remember(url, img) {
+  _decoded.set(url, img);
+  while (_decoded.size > CACHE_MAX) _decoded.delete(_decoded.keys().next().value);
+}
+
+// Draws the skin's image of `slot` over the painted canvas now when it is decoded already; otherwise starts
+// decoding it and calls `repaint()` when it is ready (for the same skin, on a live renderer). Answers whether
+// it drew.
+function drawSkinImage(r, skin, slot, repaint) {
+  const entry = r.skinTextures && r.skinTextures[slot];
+  const url = acceptedImageUrl(r, skin, slot);
+  if (!entry || !url) return false;
+  const img = _decoded.get(url);
+  if (img) {
+    entry.ctx.drawImage(img, 0, 0, entry.size, entry.size);
+    entry.texture.needsUpdate = true;
+    return true;
   }
-  return out;
+  const loads = r._textureLoads || (r._textureLoads = new Set());
+  if (loads.has(url)) return false;
+  loads.add(url);
+  const token = r._skinRevision || 0;
+  const image = new globalThis.Image();
+  image.src = url;
+  image.decode().then(() => {
+    loads.delete(url);
+    remember(url, image);
+    if (r.disposed || (r._skinRevision || 0) !== token) return;
+    repaint();
+  }, () => {
+    loads.delete(url);
+    if (!r.disposed) warnOnce(r, `undecodable:${slot}:${url.length}`, `[${r.constructor.name}] Custom skin texture could not be decoded, the painted one stays: ${slot}`);
+  });
+  return false;
 }
 
-// Decodes every accepted slot and hands each decoded image to onImage(slot, image) while the request is current.
-function loadSkinTextureImages(r, skin, slots, label, onImage) {
-  const token = (r._skinImageToken || 0) + 1;
-  r._skinImageToken = token;
-  const Img = globalThis.Image;
-  const pairs = acceptedSkinTextureUrls(r, skin, slots, label);
-  if (!Img) return Promise.resolve(0);
-  return Promise.all(pairs.map(([slot, url]) => {
-    const img = new Img();
-    img.src = url;
-    const decoded = typeof img.decode === 'function' ? img.decode() : Promise.reject(new Error('no decode'));
-    return decoded.then(() => {
-      if (r.disposed || r._skinImageToken !== token) return 0;
-      onImage(slot, img);
-      return 1;
-    }, () => {
-      if (!r.disposed) warnOncePerKey(r, `decode:${skin.id}:${slot}`, `[${label}] Custom skin texture failed to decode: ${slot}`);
-      return 0;
-    });
-  })).then((done) => done.reduce((a, b) => a + b, 0));
+function disposeSkinTextures(r) {
+  for (const entry of Object.values(r.skinTextures || {})) entry.texture.dispose();
+  r.skinTextures = null;
 }
 
-// Drops pending loads (a newer skin or disposal).
-function cancelSkinTextureImages(r) {
-  r._skinImageToken = (r._skinImageToken || 0) + 1;
-}
-
-export { SAFE_SKIN_IMAGE_URL, acceptedSkinTextureUrls, loadSkinTextureImages, cancelSkinTextureImages };
+export { SAFE_IMAGE_DATA_URL, ensureSkinTexture, acceptedImageUrl, drawSkinImage, disposeSkinTextures };
