@@ -1,13 +1,13 @@
 // The sheep species renderer: a cloud-fleeced lamb at its desk, wool pokes and cheers, and the dream cloud of its
 // break scene, on the shared stage and desk gear.
-import { initPetStage, createPetFrameScheduler, updatePetStageOverlays, disposePetStage } from './petStageOverlay.js?v=1';
+import { initPetStage, updatePetStageOverlays, disposePetStage } from './petStageOverlay.js?v=1';
 import { initUprightDeskGear, stepUprightPeripheralPaw } from './uprightDeskGear.js?v=1';
 import { applyDeskKeyboardLayout3D, resolveKeyboardTarget3D, computeDeskMouseTarget3D } from './deskKeyboard3D.js?v=1';
 import { markSceneTexturesNeedsUpdate } from './framePacer.js?v=1';
 import { createAccessoryMotionCtx } from './species/sharedRenderHelpers.js?v=1';
 import { beginSpeciesFrame, endSpeciesFrame } from './species/speciesFrameLoop.js?v=1';
 import { getSkinById } from './petSkins.js?v=1';
-import { resolveDeskTheme, getSpeciesEyeStyle } from './petPresets.js?v=1';
+import { resolveDeskTheme } from './petPresets.js?v=1';
 import { QUILO_TIMING, NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from './petTimingTables.js?v=1';
 import { pickHex } from './colorUtils.js?v=5';
 import { createPetDragPhysicsState } from './petDragPhysics.js?v=1';
@@ -19,11 +19,9 @@ import {
   isPlushHoodAccessory, isEarOutHoodAccessory, isCrownEarHidingHatAccessory, isSingleEarRightHatAccessory,
 } from './shopCatalog.js?v=1';
 import {
-  applySharedPetConfig, bindCanvasPointerKeys, wakePetRenderLoop, applySwitchActorState, setPetDragState,
-  updatePetDragMotion, setPetEdgeDock, setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat,
-  clearPetChipsOnly, clearPetVisualKeysAndChips, releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig,
-  applyPetAccessorySlots, getPetPomoClockRect, hitTestPetKey, hitTestPetMouse, getPetKeyObj, applyPetDeskTheme,
-  updatePetChipsFrame,
+  applySharedPetConfig, bindCanvasPointerKeys, applySwitchActorState, setPetDragState, setPetEdgeDock,
+  clearPetVisualKeysAndChips, spawnPetKeyChip, applyPetAccessorySlots, hitTestPetMouse,
+  getPetKeyObj, applyPetDeskTheme, updatePetChipsFrame,
 } from './petInputAndChips.js?v=1';
 import { SHEEP_SKINS, SHEEP_SKIN_FIELDS, SHEEP_TIMING } from './sheepConfig.js?v=1';
 import { setSheepMaterialMap } from './sheepFleece3D.js?v=1';
@@ -34,10 +32,10 @@ import * as Anim from './species/sheep/sheepAnimate.js?v=1';
 import * as Touch from './species/sheep/sheepTouch.js?v=1';
 import { disposeSkinTextures } from './species/skinTextureImages.js?v=1';
 import {
-  updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle, drawSpeciesScene, applySpeciesDeskGearTheme,
+  updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle, drawSpeciesScene,
   applySkinImageMaps,
 } from './species/deskSpeciesParts.js?v=1';
-import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
+import { DeskSpeciesRenderer } from './species/deskSpeciesRenderer.js?v=1';
 
 registerEdgeGripPawBuilder('sheep', buildSheepEdgeDockPaw3D);
 
@@ -91,16 +89,11 @@ function resolveSheepWoolTuckMode(headAccessory, shown = true) {
 const STAR_PARTICLE = Object.freeze({ glyph: '✦', life: 0.85, color: '#f5be41', drift: 22 });
 const HEART_PARTICLE = Object.freeze({ glyph: '♥', life: 0.85, drift: 22 });
 
-class SheepDeskRenderer {
+class SheepDeskRenderer extends DeskSpeciesRenderer {
   constructor(host, sm, config = {}, handlers = {}) {
-    this.host = host;
-    this.sm = sm;
-    this.config = { ...(config || {}) };
-    this.handlers = handlers || {};
-    this.disposed = false;
-    this._canvasPressedKeys = new Map();
-    this.reduceMotion = !!this.config.reduceMotion;
-    this.species = 'sheep';
+    super(host, sm, config, handlers, 'sheep');
+    this.dragMotionOpts = DRAG_MOTION_OPTS;
+    this.deskFallback = DESK_FALLBACK;
     this.KB = { unit: 0.18, z0: 0.92, x0: 0 };
     this.KEY_TOP = 0.2;
     this.DESK_DX = 0.2825;
@@ -118,7 +111,7 @@ class SheepDeskRenderer {
     this._hitColor = new T.Color('#8ec7f5');
     this._sausageScratch = createSausageScratch(T);
     this._dragPhysics = createPetDragPhysicsState();
-    this._accessoryCtx = createAccessoryMotionCtx();
+    this.accessoryMotionCtx = createAccessoryMotionCtx();
     this.dragBlend = 0;
     this.A = Anim.createSheepAnimState();
     this._frame = { flags: null, now: 0, dt: 0.016, realDt: 0.016, w: 420, h: 330, d: 0 };
@@ -141,22 +134,16 @@ class SheepDeskRenderer {
       key.vel = 0;
     }
     buildSheepModel(this);
+    // What the shop accessories mount on (their mount call takes this record as its options).
     this.accessoryMount = {
-      headGroup: this.headAccessoryGroup, neckGroup: this.neckAccessoryGroup, wingsGroup: this.wingsAccessoryGroup, legGroup: null,
+      species: 'sheep', headGroup: this.headAccessoryGroup, neckGroup: this.neckAccessoryGroup, wingsGroup: this.wingsAccessoryGroup, legGroup: null,
       bodyMesh: this.bodyMesh, headphoneModels: this.headphoneModels, earGroups: [this.ears.L.group, this.ears.R.group],
       board: this.board, kbRig: this.kbRig,
     };
     bindCanvasPointerKeys(this, {
       resolveHoverCursor: (x, y) => Touch.sheepHoverCursor(this, x, y), headScreenX: () => this._headScreenX(),
     });
-    if (!this.config.skin) this.config.skin = 'cloud_sheep';
-    this.applyConfig({ ...this.config });
-    if (!this._appliedSkinId) this.setSkin(this.config.skin);
-    syncAccessorySlotsFromConfig(this);
-    this._lastAnimAt = nowMs();
-    this._lastRenderTime = -1e9;
-    createPetFrameScheduler(this, (t) => this._animate(t, false));
-    this._animate(nowMs(), true);
+    this._startSpecies('cloud_sheep');
   }
 
   // --- Settings and skin ---
@@ -164,9 +151,7 @@ class SheepDeskRenderer {
   applyConfig(patch) {
     if (!patch || typeof patch !== 'object' || this.disposed) return;
     applySharedPetConfig(this, patch, { onLayoutChange: () => clearPetVisualKeysAndChips(this) });
-    if (['petEyeStyles', 'catEyeStyle'].some((k) => Object.prototype.hasOwnProperty.call(patch, k)) || this._eyeStyle === undefined) {
-      this._eyeStyle = getSpeciesEyeStyle('sheep', this.config);
-    }
+    this._syncEyeStyle(patch);
   }
 
   applyDeskLayout() {
@@ -176,10 +161,6 @@ class SheepDeskRenderer {
     this.MOUSE_BASE = { x: m.mouseBaseX, z: 1.08 };
     if (this.mouseGroup) this.mouseGroup.position.set(m.mouseBaseX, 0, 1.08);
     if (this.mouseTrail && this.mouseTrail.clear) this.mouseTrail.clear();
-  }
-
-  applyDeskGearTheme(theme) {
-    applySpeciesDeskGearTheme(this, theme, DESK_FALLBACK);
   }
 
   setSkin(id) {
@@ -238,15 +219,6 @@ class SheepDeskRenderer {
     for (const side of ['L', 'R']) this.ears[side].group.visible = !earsHidden;
   }
 
-  setReduceMotion(on) {
-    this.reduceMotion = !!on;
-    this.wakeRenderLoop();
-  }
-
-  wakeRenderLoop() { wakePetRenderLoop(this); }
-
-  createParcelBox() { return createSwitchParcelBox3D(this.THREE); }
-
   setSwitchActorState(state) {
     applySwitchActorState(this, state, { bodyGroup: this.sheep, defaultScale: 0.96 });
   }
@@ -256,11 +228,7 @@ class SheepDeskRenderer {
     setPetDragState(this, active, { species: 'sheep', grabbingCursor: true, ...(opts || {}) });
   }
 
-  updateDragMotion(vx, vy, offsetX, offsetY) { updatePetDragMotion(this, vx, vy, offsetX, offsetY, DRAG_MOTION_OPTS); }
   setEdgeDock(edge) { setPetEdgeDock(this, edge); }
-  setEdgeDockPreview(edge) { setPetEdgeDockPreview(this, edge); }
-  setEdgeDockHover(on) { setPetEdgeDockHover(this, on); }
-  triggerEdgeDockPat(x, y, side = 1) { return triggerPetEdgeDockPat(this, x, y, side); }
 
   // --- Hit tests and pokes ---
 
@@ -271,20 +239,13 @@ class SheepDeskRenderer {
   hitTestSheepCloud(x, y) { return Touch.hitTestSheepCloud(this, x, y); }
   hitTestAnySolid(x, y) { return Touch.hitTestSheepAnySolid(this, x, y); }
   hitTestKeyboard(x, y) { return Touch.hitTestSheepKeyboard(this, x, y); }
-  hitTestKey(x, y) { return hitTestPetKey(this, x, y); }
   hitTestMouse(x, y) { return hitTestPetMouse(this, x, y); }
   getNormalizedHitRects() { return Touch.sheepHitRects(this); }
-  getPomoClockRect() { return getPetPomoClockRect(this); }
   pokeSheepWool() { return Touch.pokeSheepWool(this, nowMs()); }
   pokeSheepCloud() { return Touch.pokeSheepCloud(this, nowMs()); }
   triggerPetImpact(x, y, side = 0) { Touch.triggerSheepImpact(this, x, y, side); }
 
-  _headScreenX() {
-    const v = this._headScreen || (this._headScreen = new this.THREE.Vector3());
-    this.head.getWorldPosition(v).project(this.camera);
-    const rect = this.renderer.domElement.getBoundingClientRect();
-    return rect.left + ((v.x + 1) / 2) * rect.width;
-  }
+  _headScreenX() { return this._screenXOf(this.head); }
 
   // --- Keys and chips ---
 
@@ -293,13 +254,11 @@ class SheepDeskRenderer {
   }
 
   updateKeyChips(now, frame) { updatePetChipsFrame(this, now, frame.w || 420, frame.h || 330, { keyTopY: 0.72 }); }
-  clearChipsOnly() { clearPetChipsOnly(this); }
 
   clearVisualKeysAndChips() {
     clearPetVisualKeysAndChips(this, { resetKeyExtra: (k) => { k.depth = 0; k.vel = 0; } });
   }
 
-  releaseAllSvgKeys(opts) { return releaseAllPetSvgKeys(this, opts); }
 
   resolvePawTarget(target, side) {
     // One argument record per side, refilled (a literal per call would allocate every frame).

@@ -1,14 +1,14 @@
 // The spider species renderer: a round black spider typing with its four front legs, a tiny spider on the desk,
 // the silk it hangs from asleep and dragged, its wall cling while docked, and the corner web of its break scene on a
 // 2D canvas under the 3D one; its own keyboard layout and fixed-box hit rectangles.
-import { initPetStage, createPetFrameScheduler, updatePetStageOverlays, disposePetStage } from './petStageOverlay.js?v=1';
+import { initPetStage, updatePetStageOverlays, disposePetStage } from './petStageOverlay.js?v=1';
 import { initUprightDeskGear } from './uprightDeskGear.js?v=1';
 import { applyDeskKeyboardLayout3D } from './deskKeyboard3D.js?v=1';
 import { markSceneTexturesNeedsUpdate } from './framePacer.js?v=1';
 import { createAccessoryMotionCtx } from './species/sharedRenderHelpers.js?v=1';
 import { beginSpeciesFrame, endSpeciesFrame } from './species/speciesFrameLoop.js?v=1';
 import { getSkinById, CAT_SKINS } from './petSkins.js?v=1';
-import { resolveDeskTheme, getSpeciesEyeStyle } from './petPresets.js?v=1';
+import { resolveDeskTheme } from './petPresets.js?v=1';
 import { resolveOutlineColorHex } from './petOutlinePass.js?v=1';
 import { createPetDragPhysicsState } from './petDragPhysics.js?v=1';
 import { stepPetRecycleMotion, updatePetRecycleProp } from './recycleRuntimeBridge.js?v=1';
@@ -16,11 +16,9 @@ import { createTubeScratch } from './petLimbGeometry3D.js?v=1';
 import { createDeskMouseTrail2D } from './deskMouseTrail2D.js?v=1';
 import { expandDockedHitRectForHover, spawnSparkleGlyphs } from './edgeDockMath.js?v=1';
 import {
-  applySharedPetConfig, bindCanvasPointerKeys, wakePetRenderLoop, applySwitchActorState, setPetDragState,
-  updatePetDragMotion, setPetEdgeDock, setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat,
-  clearPetChipsOnly, clearPetVisualKeysAndChips, releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig,
-  applyPetAccessorySlots, getPetPomoClockRect, hitTestPetKey, setPetRayFromClient, visibleInScene, applyPetDeskTheme,
-  updatePetChipsFrame, computeNormalizedHitRects,
+  applySharedPetConfig, bindCanvasPointerKeys, applySwitchActorState, setPetDragState, setPetEdgeDock,
+  clearPetChipsOnly, clearPetVisualKeysAndChips, spawnPetKeyChip, applyPetAccessorySlots,
+  setPetRayFromClient, visibleInScene, applyPetDeskTheme, updatePetChipsFrame, computeNormalizedHitRects,
 } from './petInputAndChips.js?v=1';
 import {
   resolveSpiderColors, createSpiderMaterials, applySpiderColors, buildSpiderModel, tintSpiderHeadphones, tintSpiderHat,
@@ -35,10 +33,10 @@ import { createSpiderStrikeSideState, createTrieyeBlinkWaveState } from './spide
 import * as Anim from './species/spider/spiderAnimate.js?v=1';
 import { disposeSkinTextures } from './species/skinTextureImages.js?v=1';
 import {
-  updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle, drawSpeciesScene, applySpeciesDeskGearTheme,
+  updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle, drawSpeciesScene,
   applySkinImageMaps,
 } from './species/deskSpeciesParts.js?v=1';
-import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
+import { DeskSpeciesRenderer } from './species/deskSpeciesRenderer.js?v=1';
 import { random } from './random.js?v=1';
 
 const DRAG_MOTION_OPTS = Object.freeze({ velMax: 6, offsetMax: 1, speedDivisor: 4.2 });
@@ -57,16 +55,11 @@ function resolveSpiderSkin(id) {
   return CAT_SKINS.find((s) => s.id === 'ink_spider');
 }
 
-class SpiderPetRenderer {
+class SpiderPetRenderer extends DeskSpeciesRenderer {
   constructor(host, sm, config = {}, handlers = {}) {
-    this.host = host;
-    this.sm = sm;
-    this.config = { ...(config || {}) };
-    this.handlers = handlers || {};
-    this.disposed = false;
-    this._canvasPressedKeys = new Map();
-    this.reduceMotion = !!this.config.reduceMotion;
-    this.species = 'spider';
+    super(host, sm, config, handlers, 'spider');
+    this.dragMotionOpts = DRAG_MOTION_OPTS;
+    this.deskFallback = DESK_FALLBACK;
     this.KB = { unit: 0.185, z0: 0.96, x0: 0 };
     this.KEY_TOP = 0.205;
     this.DESK_DX = 0.32;
@@ -95,7 +88,7 @@ class SpiderPetRenderer {
     this._hitColor = new T.Color('#ffd166');
     this._tmpV = new T.Vector3();
     this._dragPhysics = createPetDragPhysicsState();
-    this._accessoryCtx = createAccessoryMotionCtx();
+    this.accessoryMotionCtx = createAccessoryMotionCtx();
     this._silkScratch = createTubeScratch(T, 24);
     this.dragBlend = 0;
     this.A = Anim.createSpiderAnimState(T);
@@ -127,22 +120,16 @@ class SpiderPetRenderer {
     buildSpiderModel(this, this.colors);
     this.mouseGroup.add(this.mini.group);
     this.mouseGroup.position.set(-1.76, 0, 1.34);
+    // What the shop accessories mount on (their mount call takes this record as its options).
     this.accessoryMount = {
-      headGroup: this.headAccessoryGroup, neckGroup: this.neckAccessoryGroup, wingsGroup: this.wingsAccessoryGroup,
+      species: 'spider', headGroup: this.headAccessoryGroup, neckGroup: this.neckAccessoryGroup, wingsGroup: this.wingsAccessoryGroup,
       legGroup: this.legGroup, bodyMesh: this.bodyMesh, headphoneModels: this.headphoneModels, earGroups: [], board: this.board,
       kbRig: this.kbRig,
     };
     bindCanvasPointerKeys(this, {
       pressKeys: false, invertPetSide: true, resolveHoverCursor: (x, y) => this._hoverCursor(x, y), headScreenX: () => this._bodyScreenX(),
     });
-    if (!this.config.skin) this.config.skin = 'ink_spider';
-    this.applyConfig({ ...this.config });
-    if (!this._appliedSkinId) this.setSkin(this.config.skin);
-    syncAccessorySlotsFromConfig(this);
-    this._lastAnimAt = nowMs();
-    this._lastRenderTime = -1e9;
-    createPetFrameScheduler(this, (t) => this._animate(t, false));
-    this._animate(nowMs(), true);
+    this._startSpecies('ink_spider');
   }
 
   // --- Settings and skin ---
@@ -153,9 +140,7 @@ class SpiderPetRenderer {
     if (Object.prototype.hasOwnProperty.call(patch, 'skin') && !patch.skin) patch = { ...patch, skin: 'ink_spider' };
     applySharedPetConfig(this, patch, { skipDeskThemeOnSkin: true, onLayoutChange: () => clearPetVisualKeysAndChips(this) });
     if (patch.privacyMode && !privacyBefore) clearPetChipsOnly(this);
-    if (['petEyeStyles', 'catEyeStyle'].some((k) => Object.prototype.hasOwnProperty.call(patch, k)) || this._eyeStyle === undefined) {
-      this._eyeStyle = getSpeciesEyeStyle('spider', this.config);
-    }
+    this._syncEyeStyle(patch);
     if (this.mini) {
       const native = !this.deskMouse || !this.deskMouse.isUsingNativeSpider || this.deskMouse.isUsingNativeSpider();
       this.mini.halo.visible = this.config.petOutline !== false && native;
@@ -174,10 +159,6 @@ class SpiderPetRenderer {
     if (this.mouseGroup) this.mouseGroup.position.set(homeX, 0, 1.34);
     if (this.mini) this.mini.group.position.set(0, 0, 0);
     if (this.mouseTrail && this.mouseTrail.clear) this.mouseTrail.clear();
-  }
-
-  applyDeskGearTheme(theme) {
-    applySpeciesDeskGearTheme(this, theme, DESK_FALLBACK);
   }
 
   setSkin(id) {
@@ -220,14 +201,6 @@ class SpiderPetRenderer {
     if (this.headphoneModels[id]) this.headphoneModels[id].scale.setScalar(scale);
   }
 
-  setReduceMotion(on) {
-    this.reduceMotion = !!on;
-    this.wakeRenderLoop();
-  }
-
-  wakeRenderLoop() { wakePetRenderLoop(this); }
-  createParcelBox() { return createSwitchParcelBox3D(this.THREE); }
-
   setSwitchActorState(state) {
     applySwitchActorState(this, state, { bodyGroup: this.spider, defaultScale: 1 });
   }
@@ -243,16 +216,11 @@ class SpiderPetRenderer {
     });
   }
 
-  updateDragMotion(vx, vy, offsetX, offsetY) { updatePetDragMotion(this, vx, vy, offsetX, offsetY, DRAG_MOTION_OPTS); }
-
   setEdgeDock(edge) {
     setPetEdgeDock(this, edge);
     if (edge) resetSpiderWeb(this.A.webState);
   }
 
-  setEdgeDockPreview(edge) { setPetEdgeDockPreview(this, edge); }
-  setEdgeDockHover(on) { setPetEdgeDockHover(this, on); }
-  triggerEdgeDockPat(x, y, side = 1) { return triggerPetEdgeDockPat(this, x, y, side); }
 
   // --- Hit tests ---
 
@@ -318,7 +286,6 @@ class SpiderPetRenderer {
     return custom.length > 0 && !!this._nearest(custom);
   }
 
-  hitTestKey(x, y) { return hitTestPetKey(this, x, y); }
 
   hitTestKeyboard(x, y) {
     if (!this.board || !setPetRayFromClient(this, x, y)) return false;
@@ -405,7 +372,6 @@ class SpiderPetRenderer {
     return rects;
   }
 
-  getPomoClockRect() { return getPetPomoClockRect(this); }
 
   triggerPetImpact(x, y, side = 0) {
     const A = this.A;
@@ -430,12 +396,7 @@ class SpiderPetRenderer {
     return this.hitTestAnySolid(x, y) ? 'grab' : 'default';
   }
 
-  _bodyScreenX() {
-    const v = this._headScreen || (this._headScreen = new this.THREE.Vector3());
-    this.body.getWorldPosition(v).project(this.camera);
-    const rect = this.renderer.domElement.getBoundingClientRect();
-    return rect.left + ((v.x + 1) / 2) * rect.width;
-  }
+  _bodyScreenX() { return this._screenXOf(this.body); }
 
   // --- Keys, chips, particles ---
 
@@ -447,9 +408,7 @@ class SpiderPetRenderer {
     updatePetChipsFrame(this, now, frame.w || 420, frame.h || 330, { keyTopY: 0.74, getMousePos: () => this.mouseGroup.position });
   }
 
-  clearChipsOnly() { clearPetChipsOnly(this); }
   clearVisualKeysAndChips() { clearPetVisualKeysAndChips(this, { defaultKeyY: 0.15 }); }
-  releaseAllSvgKeys(opts) { return releaseAllPetSvgKeys(this, opts); }
 
   spawnParticle(kindOrRecord) {
     const rec = typeof kindOrRecord === 'string' ? { kind: kindOrRecord } : kindOrRecord || {};

@@ -16,7 +16,7 @@ import { stepCatPeripheralsUpdate, pointerClientOf } from './cat/catAnimatePhase
 import { stepEdgeDockController } from '../edgeDockMath.js?v=1';
 import { pickHex } from '../colorUtils.js?v=5';
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../petTimingTables.js?v=1';
-import { ensureSkinTexture, drawSkinImage } from './skinTextureImages.js?v=1';
+import { ensureSkinTexture, acceptedImageUrl, drawSkinImage } from './skinTextureImages.js?v=1';
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const BUILT_IN_HEAD_ITEMS = Object.freeze(['classic', 'retro', 'glasses']);
@@ -267,11 +267,13 @@ function stepSpeciesDockController(r, F, species) {
 }
 
 // The skin's image of each slot on its material: setMap(slot, null) now, setMap(slot, texture) once the image
-// is drawn (at once when it was decoded before, else when its decoding ends for this same skin).
+// is drawn (at once when it was decoded before, else when its decoding ends for this same skin). A slot's
+// texture is made only for a skin with an image there.
 function applySkinImageMaps(r, skin, slots, setMap) {
   r._skinRevision = (r._skinRevision || 0) + 1;
   for (const slot of slots) {
     setMap(slot, null);
+    if (!acceptedImageUrl(r, skin, slot)) continue;
     const entry = ensureSkinTexture(r, slot);
     entry.ctx.clearRect(0, 0, entry.size, entry.size);
     const show = () => {

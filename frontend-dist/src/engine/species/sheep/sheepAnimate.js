@@ -773,7 +773,7 @@ function stepSheepProps(r, F) {
 // --- Accessories ---
 
 function stepSheepAccessories(r, F) {
-  const ctx = r._accessoryCtx;
+  const ctx = r.accessoryMotionCtx;
   if (!ctx) return;
   const o = r._accessoryOpts || (r._accessoryOpts = { dt: 0.016, db: 0, breath: 0, mg: null, sleepBlend: 0, idleActActive: 0, pawRestY: 0.74, pawLiftSpan: 0.55 });
   o.dt = F.dt;

@@ -693,7 +693,7 @@ function stepSpiderEyes(r, F) {
     r.M.blush.opacity = clamp01(blush * 2);
   }
   r.dizzyHalo.update(A.dizzyBlend, now, f.dizzyDir, r.reduceMotion);
-  if (r._accessoryCtx) {
+  if (r.accessoryMotionCtx) {
     if (twin) {
       const face = r._spiderFace || (r._spiderFace = { gazeX: 0, gazeY: 0, blinkCloses: null, happy: false, sad: false, shieldClosed: false, angryBlend: 0, dizzy: false, dizzySpin: 0, eyeStyle: 'auto', eyeScaleMul: 1 });
       face.gazeX = A.gazeX;
@@ -707,8 +707,8 @@ function stepSpiderEyes(r, F) {
       face.dizzySpin = A.fidget * 6;
       face.eyeStyle = style;
       face.eyeScaleMul = scaleMul * wide;
-      r._accessoryCtx.spiderFace = face;
-    } else r._accessoryCtx.spiderFace = null;
+      r.accessoryMotionCtx.spiderFace = face;
+    } else r.accessoryMotionCtx.spiderFace = null;
   }
 }
 
@@ -976,7 +976,7 @@ function stepSpiderDock(r, F) {
 // --- Accessories and recycling ---
 
 function stepSpiderAccessories(r, F) {
-  const ctx = r._accessoryCtx;
+  const ctx = r.accessoryMotionCtx;
   if (!ctx) return;
   const o = r._accessoryOpts || (r._accessoryOpts = { dt: 0.016, db: 0, mg: null, sleepBlend: 0, idleActActive: 0 });
   o.dt = F.dt;
