@@ -245,15 +245,20 @@ test('typing earns stars on the badge: the grouped count, the progress star and 
   assert.deepEqual(before, { shown: true, text: '1,234' });
   const after = await page.evaluate(async () => {
     const d = window.__zorvDesktop;
+    const badge = document.getElementById('desktop-star-badge');
+    // The pop lasts 440 ms, shorter than a few frames of software GL: watch for it rather than sample it.
+    let popped = false;
+    const watch = new MutationObserver(() => { popped = popped || badge.classList.contains('is-pop'); });
+    watch.observe(badge, { attributes: true, attributeFilter: ['class'] });
     for (const code of ['KeyA', 'KeyS', 'KeyD']) {
       d.sm.keyDown(code, code.slice(3), performance.now());
       await new Promise((r) => setTimeout(r, 60));
       d.sm.keyUp(code, performance.now());
       await new Promise((r) => setTimeout(r, 60));
     }
-    const badge = document.getElementById('desktop-star-badge');
+    watch.disconnect();
     return {
-      text: document.getElementById('desktop-star-count').textContent, pop: badge.classList.contains('is-pop'),
+      text: document.getElementById('desktop-star-count').textContent, pop: popped,
       stars: d.shop.stars, progress: d.shop.actionProgress, keys: d.shop.lifetimeKeystrokes,
       rect: (({ left, top, width, height }) => ({ left, top, width, height }))(badge.getBoundingClientRect()),
     };
@@ -396,9 +401,10 @@ test('the shop window\'s requests: a redeem answered, the crown equipped and dra
     await new Promise((r) => setTimeout(r, 50));
     return window.__log.filter((e) => e.emitTo === 'shop' && e.event.startsWith('shop-')).map((e) => `${e.event} ${e.text}`);
   });
+  // A purchase is answered once its save settled; the equip that followed it needs no wait.
   assert.deepEqual(answers, [
-    'shop-redeem-result {"ok":true,"equipped":false,"reason":null,"accessoryId":"star_clip","stars":70}',
     'shop-equip-result {"ok":true,"species":"cat","scene":"normal","slot":"head","accessoryId":"glasses"}',
+    'shop-redeem-result {"ok":true,"equipped":false,"reason":null,"accessoryId":"star_clip","stars":70}',
   ]);
   await page.waitForTimeout(500);
   const crown = await page.screenshot({ omitBackground: true });
