@@ -29,6 +29,17 @@ const TRAITS = {
   capybara: { textureSlots: ['body', 'head'], customFields: { snout: '#936d56' }, roundSkins: [['round_capybara', { fur: '#c9a27a', snout: '#7d5a44' }]] },
   corgi: { textureSlots: ['body', 'head', 'sploot'], customFields: { cream: '#fffdf8' }, roundSkins: [['round_corgi', { fur: '#d8894a', cream: '#fff6ea' }]] },
   chinchilla: { textureSlots: ['body', 'head'], roundSkins: [['round_chinchilla', { fur: '#8a8f93', belly: '#f4f1ea' }]] },
+  sheep: {
+    canvasPressesKeys: true, textureSlots: ['body', 'head'], painted: 'r.M.wool.uniforms.uUseMap.value === 0 && r.M.face.uniforms.uUseMap.value === 0',
+    // The canvas only while it is the wool's map (a blank one otherwise).
+    bodyCanvas: "r.M.wool.uniforms.uMap.value === r.skinTextures.body.texture ? r.skinTextures.body.canvas : document.createElement('canvas')",
+    roundSkins: [['round_sheep', { fur: '#e7dcf7', furShade: '#b9a4dc', face: '#fff4ea' }]],
+  },
+  spider: {
+    canvasPressesKeys: false, textureSlots: ['body'], painted: '!r.M.ink.map',
+    bodyCanvas: "r.M.ink.map === r.skinTextures.body.texture ? r.skinTextures.body.canvas : document.createElement('canvas')",
+    roundSkins: [['round_spider', { ink: '#2a1f3d', blush: '#ff8899' }]],
+  },
 };
 const REQUIRED = [
   'applyConfig', 'setSkin', 'setAccessorySlots', 'setReduceMotion', 'setDragState', 'updateDragMotion', 'setEdgeDock',
