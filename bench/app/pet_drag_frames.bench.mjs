@@ -1,9 +1,13 @@
 #!/usr/bin/env node
 // The pet page's main-thread time per frame while its window is dragged, against the same frames with the
 // pet held still (pressed on its body, not moved), in the same run: the real app with the real pages under
-// Xvfb, driven by xdotool. Main-thread time is the page's task duration (CDP Performance metrics); frames are
-// the cat renderer's drawn frames. Rounds alternate still and drag; figures are medians with min..max.
-// Goal: drag <= 1.2 x still.
+// Xvfb, driven by xdotool. A frame's cost is the time the cat renderer's frame takes on the page's main
+// thread (its `_animate`, timed on the page's clock), summed over the frames it drew and divided by them:
+// the held pet draws at the idle cadence and the dragged one at full rate, so time between frames (or the
+// page's whole task time over a window) would charge the still pet's fixed costs to fewer frames. The
+// page's whole task time per second (CDP Performance metrics) is printed beside it. Rounds alternate still
+// and drag; figures are medians with min..max.
+// Goal: drag <= 1.2 x still (per frame drawn).
 // Run: scripts/with-xvfb node --experimental-websocket bench/app/pet_drag_frames.bench.mjs [seconds per window, default 4] [rounds, default 5]
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -34,13 +38,30 @@ try {
   await waitUntil(() => pet.evaluate(() => !!(window.__zorvDesktop && window.__zorvDesktop.booted && window.__zorvDesktop.renderer.active)),
     { timeoutMs: 30000, what: 'the pet page', describe: () => app.stderrTail() });
   await pet.send('Performance.enable');
-  // Frames drawn by the cat renderer.
+  // Frames drawn by the cat renderer and the time they took; a skipped frame (the pacer's idle cadence)
+  // costs its check only and is not counted.
   await pet.evaluate(() => {
     const r = window.__zorvDesktop.renderer.active;
     const draw = r._draw.bind(r);
+    const animate = r._animate.bind(r);
     window.__frames = 0;
-    r._draw = (F) => { window.__frames += 1; draw(F); };
+    window.__frameMs = 0;
+    let drew = false;
+    r._draw = (F) => { drew = true; draw(F); };
+    r._animate = (now, syncInit) => {
+      drew = false;
+      const t0 = performance.now();
+      try {
+        return animate(now, syncInit);
+      } finally {
+        if (drew) {
+          window.__frames += 1;
+          window.__frameMs += performance.now() - t0;
+        }
+      }
+    };
   });
+  const frameTotals = () => pet.evaluate(() => [window.__frames, window.__frameMs]);
   let winId = null;
   for (const id of await clientWindows()) {
     const info = await windowInfo(id).catch(() => null);
@@ -65,8 +86,9 @@ try {
     await sleep(200);
     if (drag) await xdotool('mousemove', at[0] - 12, at[1]);
     await sleep(300);
-    const [t0, f0] = [await taskSeconds(pet), await pet.evaluate(() => window.__frames)];
-    const end = Date.now() + windowSec * 1000;
+    const [t0, [f0, ms0]] = [await taskSeconds(pet), await frameTotals()];
+    const started = Date.now();
+    const end = started + windowSec * 1000;
     let i = 0;
     while (Date.now() < end) {
       if (drag) {
@@ -76,11 +98,13 @@ try {
       }
       await sleep(16);
     }
-    const [t1, f1] = [await taskSeconds(pet), await pet.evaluate(() => window.__frames)];
+    const [t1, [f1, ms1]] = [await taskSeconds(pet), await frameTotals()];
+    const wallSec = (Date.now() - started) / 1000;
+    const dragging = await pet.evaluate(() => !!window.__zorvDesktop.renderer.isDragging);
+    if (dragging !== drag) throw new Error(drag ? 'the pet was not being dragged' : 'the held pet was dragged');
     await xdotool('mouseup', 1);
     await sleep(600);
-    const dragging = drag ? await pet.evaluate(() => window.__zorvDesktop.renderer.isDragging) : false;
-    return { msPerFrame: ((t1 - t0) * 1000) / Math.max(1, f1 - f0), frames: f1 - f0, dragging };
+    return { msPerFrame: (ms1 - ms0) / Math.max(1, f1 - f0), frames: f1 - f0, taskMsPerSec: ((t1 - t0) * 1000) / wallSec };
   }
 
   const still = [];
@@ -91,7 +115,8 @@ try {
   }
   const fmt = (list) => {
     const v = list.map((x) => x.msPerFrame);
-    return `${median(v).toFixed(2)} ms/frame (${Math.min(...v).toFixed(2)}..${Math.max(...v).toFixed(2)}), ${median(list.map((x) => x.frames))} frames`;
+    return `${median(v).toFixed(2)} ms/frame (${Math.min(...v).toFixed(2)}..${Math.max(...v).toFixed(2)}), ${median(list.map((x) => x.frames))} frames, `
+      + `page main thread ${median(list.map((x) => x.taskMsPerSec)).toFixed(0)} ms/s`;
   };
   const ratio = median(drag.map((x) => x.msPerFrame)) / median(still.map((x) => x.msPerFrame));
   console.log(`held still: ${fmt(still)}`);

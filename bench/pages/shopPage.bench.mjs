@@ -1,19 +1,21 @@
 #!/usr/bin/env node
 // The shop window's page in Chromium (SwiftShader), against a scripted shell:
-// - cold open to the first frame after its first full render, next to a page holding only three.js r128 and the
-//   shop's style sheet, in interleaved rounds (one warm-up round dropped); the ratio is taken per round. A third
-//   page loads the same plus the shop's module graph (its preloads and entry imports) and renders nothing: the
-//   floor under which the shop's own pipeline cannot open;
+// - cold open to the first frame after its first full render, as the app serves it (its first-render modules
+//   in the chunks of tools/page_bundle), next to a page holding only three.js r128 and the shop's style sheet,
+//   in interleaved rounds (one warm-up round dropped); the ratio is taken per round. A page that loads the
+//   same plus the shop's chunks and renders nothing is the floor under which the shop's own pipeline cannot
+//   open. The page served module by module (and its floor) runs in the same rounds, for comparison;
 // - the main-thread time of a "pet-state-update" that changes one colour (the cards are patched) next to a
 //   rebuild of the shelves, interleaved in one page.
 // Goals: cold open <= 2 x the reference page; a colour-only update <= 0.5 x a shelf rebuild.
 // Run: nice node bench/pages/shopPage.bench.mjs [cold rounds, default 9] [update rounds, default 15]
 import { fileURLToPath } from 'node:url';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { launchChromium } from '../../tests/e2e/lib/chromium.mjs';
+import { bundlePages } from '../../tools/page_bundle/bundle.mjs';
 import { firstFrameProbe, median, spread } from './lib/coldOpen.mjs';
 
 const arg = (i, fallback) => (Number(process.argv[i]) > 0 ? Number(process.argv[i]) : fallback);
@@ -21,15 +23,24 @@ const coldRounds = arg(2, 9);
 const updateRounds = arg(3, 15);
 const root = fileURLToPath(new URL('../../frontend-dist', import.meta.url));
 
+// The shop as the build serves it.
+const bundled = mkdtempSync(join(tmpdir(), 'pawvella-shop-bundle-'));
+await bundlePages(root, bundled, ['shop.html']);
+
 // The reference: the shop's own style sheet lines and three.js, nothing else.
 const links = readFileSync(join(root, 'shop.html'), 'utf8').match(/<link rel="stylesheet"[^>]*>/g).join('\n');
 const extra = mkdtempSync(join(tmpdir(), 'pawvella-shop-bench-'));
-writeFileSync(join(extra, 'bench-shop-reference.html'),
-  `<!DOCTYPE html><html lang="zh-CN"><head><meta charset="utf-8">${links}</head><body><div class="shop-root">装扮商店</div><script src="./vendor/three.min.js"></script></body></html>`);
-const preloads = readFileSync(join(root, 'shop.html'), 'utf8').match(/<link rel="modulepreload"[^>]*>/g).join('\n');
+const benchPage = (head, script = '') => `<!DOCTYPE html><html lang="zh-CN"><head><meta charset="utf-8">${links}${head}</head><body>`
+  + `<div class="shop-root">装扮商店</div><script src="./vendor/three.min.js"></script>${script}</body></html>`;
+writeFileSync(join(extra, 'bench-shop-reference.html'), benchPage(''));
+const preloadsOf = (html) => html.match(/<link rel="modulepreload"[^>]*>/g).join('\n');
+const floorScript = (imports) => `<script type="module">${imports.map((u) => `import '${u}';`).join('')} window.__modulesIn = true;</script>`;
 writeFileSync(join(extra, 'bench-shop-modules.html'),
-  `<!DOCTYPE html><html lang="zh-CN"><head><meta charset="utf-8">${links}${preloads}</head><body><div class="shop-root">装扮商店</div><script src="./vendor/three.min.js"></script><script type="module">import './src/shop/shopPage.js?v=1'; window.__modulesIn = true;</script></body></html>`);
-const server = await startStaticServer([root, extra]);
+  benchPage(preloadsOf(readFileSync(join(root, 'shop.html'), 'utf8')), floorScript(['./src/shop/shopPage.js?v=1'])));
+const chunks = readdirSync(join(bundled, 'src')).filter((f) => f.startsWith('bundle-first')).map((f) => `./src/${f}`);
+writeFileSync(join(extra, 'bench-shop-chunks.html'), benchPage(preloadsOf(readFileSync(join(bundled, 'shop.html'), 'utf8')), floorScript(chunks)));
+const server = await startStaticServer([bundled, root, extra]);
+const plainServer = await startStaticServer([root, extra]);
 const browser = await launchChromium();
 
 // A shell that answers nothing but the custom keyboard list, so the page runs as inside the app.
@@ -47,14 +58,15 @@ const probe = firstFrameProbe({
   'shop.html': () => !!(window.pawvellaShop && window.pawvellaShop.ctx.renders.full > 0 && document.querySelector('.shelf-card')),
   'bench-shop-reference.html': () => document.readyState === 'complete' && !!window.THREE,
   'bench-shop-modules.html': () => window.__modulesIn === true,
+  'bench-shop-chunks.html': () => window.__modulesIn === true,
 });
 
-async function coldOpen(path) {
+async function coldOpen(url) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 620 } });
   const page = await context.newPage();
   await page.addInitScript(fakeShell);
   await page.addInitScript(probe);
-  await page.goto(`${server.url}/${path}`, { waitUntil: 'commit' });
+  await page.goto(url, { waitUntil: 'commit' });
   await page.waitForFunction(() => window.__benchFirstFrame !== undefined, null, { timeout: 30000 });
   const first = await page.evaluate(() => window.__benchFirstFrame);
   await context.close();
@@ -62,9 +74,13 @@ async function coldOpen(path) {
 }
 
 const cold = [];
-const PAGES = { shop: 'shop.html', reference: 'bench-shop-reference.html', modules: 'bench-shop-modules.html' };
+const PAGES = {
+  shop: `${server.url}/shop.html`, reference: `${server.url}/bench-shop-reference.html`, modules: `${server.url}/bench-shop-chunks.html`,
+  plainShop: `${plainServer.url}/shop.html`, plainModules: `${plainServer.url}/bench-shop-modules.html`,
+};
+const KINDS = Object.keys(PAGES);
 for (let i = 0; i <= coldRounds; i++) {
-  const order = [['reference', 'modules', 'shop'], ['shop', 'reference', 'modules'], ['modules', 'shop', 'reference']][i % 3];
+  const order = KINDS.map((_, k) => KINDS[(k + i) % KINDS.length]);
   const r = {};
   for (const which of order) r[which] = await coldOpen(PAGES[which]);
   if (i > 0) cold.push(r);
@@ -72,11 +88,11 @@ for (let i = 0; i <= coldRounds; i++) {
 
 // One page: its shelves drawn and their images cached first, then colour-only updates and rebuilds in turn.
 const context = await browser.newContext({ viewport: { width: 1000, height: 620 } });
-const page = await context.newPage();
-await page.addInitScript(fakeShell);
-await page.goto(`${server.url}/shop.html`);
-await page.waitForFunction(() => window.pawvellaShop && window.pawvellaShop.ctx.renders.full > 0);
-const timings = await page.evaluate(async (rounds) => {
+const shopPage = await context.newPage();
+await shopPage.addInitScript(fakeShell);
+await shopPage.goto(`${server.url}/shop.html`);
+await shopPage.waitForFunction(() => window.pawvellaShop && window.pawvellaShop.ctx.renders.full > 0);
+const timings = await shopPage.evaluate(async (rounds) => {
   const ctx = window.pawvellaShop.ctx;
   const state = (color) => ({
     desktopSpecies: 'cat', config: { skin: 'liquid_black', headphoneMode: 'always' },
@@ -105,17 +121,27 @@ const timings = await page.evaluate(async (rounds) => {
 await context.close();
 await browser.close();
 await server.close();
+await plainServer.close();
 rmSync(extra, { recursive: true, force: true });
+rmSync(bundled, { recursive: true, force: true });
 
 const pick = (k) => cold.map((r) => r[k]);
-const coldRatios = cold.map((r) => r.shop / r.reference);
+const perRound = (k) => cold.map((r) => r[k] / r.reference);
+const line = (label, k) => console.log(`  ${label.padEnd(40)}${median(pick(k)).toFixed(1).padStart(8)} ms  (${spread(pick(k))})`);
 console.log(`shop.html, ${cold.length} interleaved cold opens (median ms, interquartile range):`);
-console.log(`  first full render drawn            ${median(pick('shop')).toFixed(1).padStart(8)} ms  (${spread(pick('shop'))})`);
-console.log(`  three.js + shop.css, no page       ${median(pick('reference')).toFixed(1).padStart(8)} ms  (${spread(pick('reference'))})`);
-console.log(`  + the shop's modules, no render    ${median(pick('modules')).toFixed(1).padStart(8)} ms  (${spread(pick('modules'))})`);
-console.log(`  ratio per round: median ${median(coldRatios).toFixed(2)} x (${spread(coldRatios, (v) => v.toFixed(2))}) (goal <= 2)`);
-const floor = cold.map((r) => r.modules / r.reference);
-console.log(`  floor (modules only) per round: median ${median(floor).toFixed(2)} x the reference (${spread(floor, (v) => v.toFixed(2))})`);
+line('as served: first full render drawn', 'shop');
+line('three.js + shop.css, no page', 'reference');
+line('+ the shop\'s chunks, no render (floor)', 'modules');
+line('module by module: first full render', 'plainShop');
+line('module by module: modules, no render', 'plainModules');
+const ratioLine = (label, k, goal = '') => {
+  const v = perRound(k);
+  console.log(`  ${label}: median ${median(v).toFixed(2)} x the reference (${spread(v, (x) => x.toFixed(2))})${goal}`);
+};
+ratioLine('ratio per round, as served', 'shop', ' (goal <= 2)');
+ratioLine('floor per round, as served', 'modules');
+ratioLine('ratio per round, module by module', 'plainShop');
+ratioLine('floor per round, module by module', 'plainModules');
 const ratios = timings.update.map((u, i) => u / timings.rebuild[i]);
 console.log(`pet-state-update, ${timings.update.length} interleaved rounds (median ms, interquartile range); ${timings.patched} patched in place:`);
 console.log(`  one colour changed                 ${median(timings.update).toFixed(2).padStart(8)} ms  (${spread(timings.update, (v) => v.toFixed(2))})`);

@@ -8,7 +8,7 @@
 // Files are written under <out>, at the paths they are served at.
 // Run: node tools/page_bundle/bundle.mjs <pages folder> <out folder> <page.html>... [--stamp file]
 import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { dirname, join, relative, resolve } from 'node:path';
+import { dirname, join, relative, resolve, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { rollup } from 'rollup';
 
@@ -87,6 +87,7 @@ async function bundlePage(root, out, page) {
   }
   const reachesFirst = (id) => reaching.has(id);
   const pageUrl = (id) => `/${relative(root, fileOf(id))}${id.includes('?') ? `?${id.split('?')[1]}` : ''}`;
+  const computed = new Set();
   const bundle = await rollup({
     input: { entry },
     treeshake: false,
@@ -102,6 +103,15 @@ async function bundlePage(root, out, page) {
         return id;
       },
       load: (id) => readFileSync(fileOf(id), 'utf8'),
+      // A computed specifier is resolved at run time against the module's own page URL, as unbundled (a
+      // chunk lives elsewhere). What it loads is not seen here, so it cannot share the chunks' instances.
+      renderDynamicImport({ moduleId, targetModuleId, customResolution, chunk }) {
+        if (targetModuleId !== null || customResolution !== null) return null;
+        computed.add(relative(root, fileOf(moduleId)));
+        const chunkDir = dirname(join(root, dirname(entryUrl), chunk.fileName));
+        const own = relative(chunkDir, fileOf(moduleId)).split(sep).join('/') + (moduleId.includes('?') ? `?${moduleId.split('?')[1]}` : '');
+        return { left: 'import(new URL(', right: `, new URL(${JSON.stringify(own)}, import.meta.url)).href)` };
+      },
     }],
     onwarn(warning, warn) {
       if (warning.code === 'CIRCULAR_DEPENDENCY') return;
@@ -135,7 +145,10 @@ async function bundlePage(root, out, page) {
   const servedHtml = html.replace(/^<!--[^\n]*modules[^\n]*-->\n/m, '').replace(/^<link rel="modulepreload"[^>]*>\n/gm, '')
     .replace(/^<\/head>/m, `${preload}</head>`);
   writeFileSync(join(out, page), servedHtml);
-  return { entry: entryUrl, files: served.length, firstModules: first.size };
+  for (const file of computed) {
+    console.warn(`page bundle: ${page}: ${file} imports a computed URL; the modules it loads get their own instances of what the chunks hold`);
+  }
+  return { entry: entryUrl, files: served.length, firstModules: first.size, computed: [...computed] };
 }
 // Bundles each page of `pages` (names relative to `root`) into `out`, emptied first; one line a page.
 async function bundlePages(root, out, pages) {

@@ -384,6 +384,13 @@ function createPetPage({
   const cursorActions = createCursorSkinWiring({ controller: cursorSkin, findLook: skinDef });
   const shownWidgetBoxes = () => [starBadge && starBadge.box(), ...weatherBadge.hitBoxes(), notesBadge && notesBadge.box()]
     .filter((b) => b && b.width > 4 && b.height > 4);
+  // The lock button keeps clear of the badges and of the pomodoro clock.
+  const lockObstacles = () => {
+    const boxes = shownWidgetBoxes();
+    const clock = page.renderer && page.renderer.getPomoClockRect ? page.renderer.getPomoClockRect() : null;
+    if (clock && clock.width > 4 && clock.height > 4) boxes.push({ left: clock.left, top: clock.top, width: clock.width, height: clock.height });
+    return boxes;
+  };
   const gestures = createPetPointerGestures({
     doc, win, stage: () => el('desktop-stage-wrap'), lockEls: () => ({ btn: el('desktop-lock-toggle-btn'), label: el('desktop-lock-toggle-label') }),
     invoke, inShell, now: () => performanceNow(), timers, renderer: () => page.renderer, sm: () => page.sm, species, config: () => page.config,
@@ -394,7 +401,7 @@ function createPetPage({
     sounds: soundEngine, toast: (text) => toast.show(text), applyConfigPatch: (p) => applyConfigPatch(p),
     menuSnapshot: () => trayMenu.buildPetMenuSnapshot(), startWindowDrag: () => startShellWindowDrag(),
     lockUi: () => page.lockUi, gamePassthrough: () => page.gamePassthrough, windowSize, insets: () => page.insets,
-    lockObstacles: shownWidgetBoxes,
+    lockObstacles,
     onDragChanged: () => { renderBadge(); weatherBadge.render(); hitRects.resetLayoutKey(); },
     onDockedDoubleTap: () => swallow(invoke('undock_pet')).then((answer) => { if (answer) applyDock(answer); }),
     log,

@@ -37,7 +37,7 @@ function createPetPointerGestures(deps) {
   const st = {
     gesture: null, rightHeld: false, rightPointer: null, lastDockedTapAt: -Infinity, local: null,
     stroke: { dist: 0, petting: false, last: null, idleTimer: null, bellyDist: 0, offSince: null }, hoverTimer: null,
-    lockLayout: null, lockShown: false, removers: [],
+    lockLayout: null, lockPetBounds: null, lockShown: false, removers: [],
   };
   const sm = () => deps.sm();
   const r = () => deps.renderer();
@@ -458,12 +458,19 @@ function createPetPointerGestures(deps) {
     return deps.lockEls() || {};
   }
 
-  // Places the button where the rectangles sent to the window control say.
-  function layoutLockButton(petBounds) {
+  // The button's place clear of the shown widgets and the pomodoro clock; its rectangles go to the window
+  // control when they change.
+  function computeLockLayout(petBounds) {
     const { width, height } = deps.windowSize();
     const c = deps.config() || {};
-    const out = sendLockRects({ winW: width, winH: height, insets: deps.insets(), petBounds, obstacles: deps.lockObstacles(), locked: !!c.lockClickThrough });
-    st.lockLayout = out;
+    st.lockPetBounds = petBounds;
+    st.lockLayout = sendLockRects({ winW: width, winH: height, insets: deps.insets(), petBounds, obstacles: deps.lockObstacles(), locked: !!c.lockClickThrough });
+    return st.lockLayout;
+  }
+
+  // Places the button where the rectangles sent to the window control say.
+  function layoutLockButton(petBounds) {
+    const out = computeLockLayout(petBounds);
     renderLockButton();
     return out;
   }
@@ -482,6 +489,9 @@ function createPetPointerGestures(deps) {
     const show = !!ui.visible && lockButtonAllowed();
     const locked = !!c.lockClickThrough;
     const expanded = locked || !!ui.btnHovered;
+    // Appearing: what it must keep clear of may have moved since the last layout (no hit rectangles are
+    // pushed while locked), so it is placed anew before it is drawn.
+    if (show && !st.lockShown && st.lockLayout) computeLockLayout(st.lockPetBounds);
     st.lockShown = show;
     btn.hidden = !show;
     btn.classList.toggle('is-expanded', expanded);

@@ -24,7 +24,9 @@ import {
   applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme, updatePetChipsFrame,
 } from './petInputAndChips.js?v=1';
 import { createCatMaterials, buildCatRig, disposeCatRig } from './species/cat/catAnatomyAndRig.js?v=1';
-import { createYawnCurves, resolveEffectiveHeadScale, shouldCatArmOccludeLayeredNeck, computeCatParticleScreenPos } from './species/cat/catMathHelpers.js?v=1';
+import {
+  createYawnCurves, resolveEffectiveHeadScale, shouldCatArmOccludeLayeredNeck, computeCatDeskPresence, computeCatParticleScreenPos,
+} from './species/cat/catMathHelpers.js?v=1';
 import {
   resolveCatCoat, paintSkinTextures, applyCoatUniforms, applyFurLayerState, disposeFurLayers, deformOrganicHeadPositions,
   getCoatStyleProfile,
@@ -730,6 +732,7 @@ class LiquidBlackCatRenderer {
     Phases.prepareCatFrame(this, F);
     Phases.stepCatMoodAndDragPhase(this, F);
     Phases.buildCatStretchRigStep(this, F);
+    this._recycleStep(F);
     this._deskPresence(F);
     Phases.stepCatPeripheralsUpdate(this, F);
     Phases.stepCatDeskAndMatPhase(this, F);
@@ -743,7 +746,6 @@ class LiquidBlackCatRenderer {
     Phases.stepCatHeadAndGazePhase(this, F);
     Phases.stepCatNeckGuardAndEarsPhase(this, F);
     Phases.stepCatEyesPhase(this, F);
-    this._recycleStep(F);
     Phases.stepCatForelimbsPhase(this, F);
     Phases.stepCatAccessoriesPhase(this, F);
     Phases.stepCatMouthTongueOrbitPhase(this, F);
@@ -793,7 +795,8 @@ class LiquidBlackCatRenderer {
     return a;
   }
 
-  // The recycle pose of this frame (before the limbs, whose paws may reach for the file).
+  // The recycle pose of this frame (before the desk presence, which a burying action retracts, and the
+  // limbs, whose paws may reach for the file).
   _recycleStep(F) {
     F.recycle = stepPetRecycleMotion(this, 'cat', F.flags, F.dt, F.now, Boolean(this._switchActor));
   }
@@ -861,10 +864,16 @@ class LiquidBlackCatRenderer {
     const sm = this.sm;
     const actor = this._switchActor;
     const wakeStretchPending = sm.act === 'stretch' && sm.actOrigin === 'wake' && F.now < sm.actStartAt && !f.asleep && !this.isDragging && !this.reduceMotion;
-    const stretchTerm = wakeStretchPending ? 1 : actor ? 0 : smooth(0, 0.28, A.stretchBlend);
-    let p = 1 - Math.max(smooth(0, 0.68, F.d), smooth(0, 0.55, A.dockBlend), smooth(0, 0.42, F.b), smooth(0, 0.42, F.sp), stretchTerm, smooth(0, 0.28, A.tailActBlend));
-    if (actor && actor.hideDesk) p = 0;
-    A.deskPresence = clamp(p, 0, 1);
+    const q = this._deskQ || (this._deskQ = { drag: 0, dock: 0, belly: 0, sleepPose: 0, stretch: 0, tailAct: 0, recycleRetract: 0, hideDesk: false });
+    q.drag = F.d;
+    q.dock = A.dockBlend;
+    q.belly = F.b;
+    q.sleepPose = F.sp;
+    q.stretch = wakeStretchPending ? 1 : actor ? 0 : smooth(0, 0.28, A.stretchBlend);
+    q.tailAct = A.tailActBlend;
+    q.recycleRetract = F.recycle && F.recycle.active ? F.recycle.deskRetract : 0;
+    q.hideDesk = Boolean(actor && actor.hideDesk);
+    A.deskPresence = computeCatDeskPresence(q);
   }
 
   _accessoryVisibility(F) {

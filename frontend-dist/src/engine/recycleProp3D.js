@@ -461,8 +461,18 @@ function createRecycleProp3D(THREE) {
     for (const tex of Object.values(textures)) tex.dispose();
   }
 
+  // The burial's pit and mound while shown: they stand where the desk was, so they count as the pet.
+  const _hit = [];
+  function buryHitObjects() {
+    _hit.length = 0;
+    if (!root.visible || !bury.group.visible) return _hit;
+    if (bury.pitGroup.visible) _hit.push(bury.pitGroup);
+    for (const mound of Object.values(bury.mounds)) if (mound.visible) _hit.push(mound);
+    return _hit;
+  }
+
   return {
-    group: root, update, dispose,
+    group: root, update, dispose, buryHitObjects,
     setVisible(on) {
       root.visible = Boolean(on);
       if (!on) clearTrail();

@@ -14,6 +14,7 @@ const CARD_H = 168;
 const SPOT_W = 392;
 const SPOT_H = 280;
 const MAX_WORKSHOP = MAX_ROD_UPGRADE_LEVEL * ROD_UPGRADE_IDS.length;
+const PREVIEW_BUDGET_MS = 8;
 
 const pct = (x) => Math.round(x * 1000) / 10;
 const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
@@ -62,15 +63,36 @@ function createRodSpotlightController(ctx) {
     body.append(h(doc, 'div', { class: 'rod-grid' }, ...section.items.map((rod) => rodCard(rod))));
   }
 
+  // The cards' rod pictures are drawn from the next frame on, a few milliseconds a frame, so that the
+  // shelves show first; a card replaced meanwhile is skipped.
+  const pendingPreviews = [];
+  let previewFrame = null;
+
+  function drawPendingPreviews() {
+    previewFrame = null;
+    const start = performance.now();
+    while (pendingPreviews.length > 0 && performance.now() - start < PREVIEW_BUDGET_MS) {
+      const [cv, rodId] = pendingPreviews.shift();
+      if (!cv.isConnected) continue;
+      try {
+        drawArtFishingRodPreview(cv.getContext('2d'), { width: CARD_W, height: CARD_H, rodId, workshop: workshop(), activeBaitId: null, time: 0.8 });
+      } catch {
+        // the canvas stays blank
+      }
+    }
+    if (pendingPreviews.length > 0) previewFrame = requestAnimationFrame(drawPendingPreviews);
+  }
+
+  function queuePreview(cv, rodId) {
+    pendingPreviews.push([cv, rodId]);
+    if (previewFrame === null) previewFrame = requestAnimationFrame(drawPendingPreviews);
+  }
+
   function rodCard(rod) {
     const f = rodCardFacts(rod, ctx.state.shop, ctx.state.fishing);
     const card = h(doc, 'button', { class: `shelf-card rod-shelf-card tier-${rod.rarity}${f.equipped ? ' is-equipped' : ''}`, type: 'button', dataset: { rodId: rod.id } });
     const cv = h(doc, 'canvas', { class: 'rod-preview-canvas', width: String(CARD_W), height: String(CARD_H) });
-    try {
-      drawArtFishingRodPreview(cv.getContext('2d'), { width: CARD_W, height: CARD_H, rodId: rod.id, workshop: workshop(), activeBaitId: null, time: 0.8 });
-    } catch {
-      // the canvas stays blank
-    }
+    queuePreview(cv, rod.id);
     const dot = h(doc, 'span', { class: 'rod-tier-dot' });
     dot.style.background = getRarityMeta(rod.rarity).color;
     const w = rod.rarityWeights;

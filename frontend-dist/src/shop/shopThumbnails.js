@@ -151,8 +151,14 @@ async function drawQueuedKeyboard() {
   const job = kbQueue.shift();
   if (!job) return;
   const gl = offscreen();
+  if (!gl) {
+    // No WebGL: nothing will be drawn, the mini keyboards stay.
+    kbQueue.length = 0;
+    kbWaiters = new Map();
+    return;
+  }
   const k = await loadKeyboardKit();
-  if (gl && job.epoch === kbEpoch && !kbCache.has(job.key)) {
+  if (job.epoch === kbEpoch && !kbCache.has(job.key)) {
     const settle = (url) => {
       if (!url || job.epoch !== kbEpoch) return;
       remember(kbCache, KB_CACHE_LIMIT, job.key, url);
@@ -171,7 +177,8 @@ function renderKeyboardThumbnail(id, customKeyboard = null, { onReady } = {}) {
   const revision = customKeyboard ? customKeyboard.revision ?? 1 : 0;
   const key = `${id}@${revision}`;
   if (kbCache.has(key)) return kbCache.get(key);
-  if (!offscreen()) return '';
+  // The WebGL view is made when the first keyboard is drawn, a frame after the page's render, not now.
+  if (shared === false) return '';
   if (typeof onReady === 'function') kbWaiters.set(key, [...(kbWaiters.get(key) || []), onReady]);
   if (!kbQueue.some((j) => j.key === key)) kbQueue.push({ key, id, custom: customKeyboard, epoch: kbEpoch });
   if (kbFrame === null) kbFrame = requestAnimationFrame(drawQueuedKeyboard);

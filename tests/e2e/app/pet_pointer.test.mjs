@@ -1,6 +1,6 @@
 // The real pet page answers the real pointer under openbox and picom: a press and a 180 px drag move the
 // window, a drop by the left edge docks it, the docked pet shows its hover pose and a double click undocks
-// it, the lock button unlocks click-through, typed keys show chips over the desk keyboard, strokes over the
+// it, the lock button unlocks click-through (also beside a pomodoro clock), typed keys show chips over the desk keyboard, strokes over the
 // head make the pet happy, and an open restaurant hears of a volume change. xdotool drives; CDP only reads.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -180,6 +180,64 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
       const b = document.getElementById('desktop-lock-toggle-btn');
       return b.hidden || document.getElementById('desktop-lock-toggle-label').textContent === '锁定穿透';
     }), { timeoutMs: 2000, what: 'the button hidden or offering the lock again' });
+  });
+
+  await t.test('with the pomodoro clock where the lock button stood, the button keeps clear of it and its drawn centre unlocks', async () => {
+    const lockButton = () => pet.evaluate(() => {
+      const b = document.getElementById('desktop-lock-toggle-btn');
+      if (b.hidden) return null;
+      const r = b.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    const clockBox = () => pet.evaluate(() => {
+      const c = window.__zorvDesktop.renderer.active.pomoLedEl;
+      if (!c || c.hidden) return null;
+      const r = c.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    const body = await findPoint(pet, 'body');
+    const at = await toScreen(body);
+    const away = [at[0] - 300, at[1] + 120];
+    const hoverBody = async () => {
+      await xdotool('mousemove', ...away);
+      await sleep(900);
+      await moveThrough(steps([at[0] + 20, at[1] - 20], at, 5), 40);
+      return waitUntil(lockButton, { timeoutMs: 3000, what: 'the lock button shown' });
+    };
+    // Where the button stands while no clock is up; the clock is then put there, as a drag of it would.
+    await pet.evaluate(() => window.__zorvDesktop.applyConfig({ lockClickThrough: true }));
+    const free = await hoverBody();
+    await pet.evaluate((p) => {
+      window.__zorvDesktop.sm.startPomodoro(25, 5, performance.now());
+      window.__zorvDesktop.applyConfig({ widgetPositions: { pomo: { x: p.x / innerWidth, y: p.y / innerHeight } } });
+    }, free);
+    try {
+      const clock = await waitUntil(async () => {
+        const c = await clockBox();
+        return c && Math.hypot(c.x - free.x, c.y - free.y) < 12 && c;
+      }, { timeoutMs: 3000, what: 'the pomodoro clock where the button stood' });
+      const button = await hoverBody();
+      await screenshot(join(shots, 'lock-button-pomodoro.png'));
+      const overlap = button.left < clock.right && button.right > clock.left && button.top < clock.bottom && button.bottom > clock.top;
+      assert.equal(overlap, false, `the button ${JSON.stringify(button)} keeps clear of the clock ${JSON.stringify(clock)}`);
+      const onTop = await pet.evaluate((p) => {
+        const e = document.elementFromPoint(p.x, p.y);
+        return !!(e && e.closest('#desktop-lock-toggle-btn'));
+      }, button);
+      assert.ok(onTop, 'the button is the element on top at its centre');
+      const centre = await toScreen(button);
+      await moveThrough(steps(at, centre, 6), 30);
+      await sleep(250);
+      const paused = await pet.evaluate(() => !!window.__zorvDesktop.sm.pomoPaused);
+      await xdotool('click', 1);
+      await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.settings.lockClickThrough === false), { timeoutMs: 1000, what: 'unlocked by the click' });
+      assert.equal(await pet.evaluate(() => !!window.__zorvDesktop.sm.pomoPaused), paused, 'the click did not reach the clock');
+    } finally {
+      await pet.evaluate(() => {
+        window.__zorvDesktop.sm.resetPomodoro(performance.now());
+        window.__zorvDesktop.applyConfig({ widgetPositions: {}, lockClickThrough: false });
+      });
+    }
   });
 
   await t.test('keys typed in another window show chips over the desk keyboard', async () => {

@@ -43,7 +43,7 @@ function setup({ hit = () => ({ solid: true }), inShell = true, docked = false, 
     setEdgeDockHover(on) { this.dockHover = on; }, triggerEdgeDockPat() { this.pats += 1; return true; }, triggerPetImpact() {},
     getNormalizedHitRects: () => [{ x: 0.3, y: 0.2, w: 0.4, h: 0.6 }],
   };
-  const state = { native: false, config: { passthroughHoverDrag: true, ...config }, docked, lockUi: { visible: false, btnHovered: false } };
+  const state = { native: false, config: { passthroughHoverDrag: true, ...config }, docked, lockUi: { visible: false, btnHovered: false }, obstacles: [] };
   const g = createPetPointerGestures({
     doc: null, win, stage: () => stage, lockEls: () => ({ btn, label }),
     invoke: (cmd, args) => {
@@ -59,7 +59,7 @@ function setup({ hit = () => ({ solid: true }), inShell = true, docked = false, 
     toast: (text) => toasts.push(text), applyConfigPatch: (p) => { patches.push(p); Object.assign(state.config, p); },
     menuSnapshot: () => ({ menu: 1 }), startWindowDrag: () => { calls.push(['startDragging']); return Promise.reject(new Error('no')); },
     lockUi: () => state.lockUi, gamePassthrough: () => false, windowSize: () => ({ width: 420, height: 330 }), insets: () => null,
-    lockObstacles: () => [], onDragChanged: () => {}, onDockedDoubleTap: () => calls.push(['undock_pet']), log: () => {},
+    lockObstacles: () => state.obstacles, onDragChanged: () => {}, onDockedDoubleTap: () => calls.push(['undock_pet']), log: () => {},
   });
   g.install();
   const names = (cmd) => calls.filter((c) => c[0] === cmd);
@@ -223,6 +223,30 @@ test('the lock button sits where its rectangles say, and a click flips the lock 
   s.state.config.passthroughHoverDrag = false;
   s.btn.dispatchEvent(new Event('click', { cancelable: true }));
   assert.equal(s.patches.length, 1, 'ignored without hover drag');
+});
+
+test('an appearing lock button is placed anew, clear of a pomodoro clock shown since, where its rectangles say', () => {
+  const s = setup({ config: { lockClickThrough: true } });
+  const bounds = { minX: 0.3, maxX: 0.7, minY: 0.2, maxY: 0.9 };
+  const before = s.g.layoutLockButton(bounds);
+  // The clock now sits where the button was laid out; no hit rectangles were pushed since (locked).
+  const clock = { left: before.left - 60, top: before.top - 4, width: 160, height: 40 };
+  s.state.obstacles = [clock];
+  s.state.lockUi = { visible: true, btnHovered: false };
+  s.g.renderLockButton();
+  const px = (k) => parseFloat(s.btn.style[k]);
+  const drawn = { left: px('left'), top: px('top'), right: px('left') + px('width'), bottom: px('top') + px('height') };
+  const overlaps = drawn.left < clock.left + clock.width && drawn.right > clock.left && drawn.top < clock.top + clock.height && drawn.bottom > clock.top;
+  assert.equal(overlaps, false, `the button ${JSON.stringify(drawn)} keeps clear of the clock ${JSON.stringify(clock)}`);
+  const sent = s.names('update_lock_button_rects').at(-1)[1].rects.expanded;
+  const asSent = { x: (drawn.left - 3) / 420, y: (drawn.top - 3) / 330, w: (drawn.right - drawn.left + 6) / 420, h: (drawn.bottom - drawn.top + 6) / 330 };
+  for (const k of ['x', 'y', 'w', 'h']) assert.ok(Math.abs(asSent[k] - sent[k]) < 0.003, `drawn ${k} ${asSent[k]} = sent ${sent[k]}`);
+  // Shown already: no layout on every hover change.
+  const count = s.names('update_lock_button_rects').length;
+  s.state.obstacles = [];
+  s.state.lockUi = { visible: true, btnHovered: true };
+  s.g.renderLockButton();
+  assert.equal(s.names('update_lock_button_rects').length, count, 'a hover on the shown button keeps its place');
 });
 
 test('strokes over the head without a button start petting; leaving the head ends it', () => {

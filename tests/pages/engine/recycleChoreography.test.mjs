@@ -9,6 +9,7 @@ import {
   IDLE_RECYCLE_MOTION, SPECIES_RECYCLE_META, getRecycleConsumeDurationMs, registerRecycleRuntime, resolveSpeciesRecycleAction,
   stepPetRecycleMotion, updatePetRecycleProp,
 } from '../../../frontend-dist/src/engine/recycleRuntimeBridge.js?v=1';
+import { computeCatDeskPresence } from '../../../frontend-dist/src/engine/species/cat/catMathHelpers.js?v=1';
 
 const flags = (phase, progress, more = {}) => ({
   active: true, phase, dropZone: 'recycle', progress, cursorNx: 0.5, cursorNy: 0.36, propVariant: 'paper',
@@ -130,4 +131,37 @@ test('the bridge forwards to a registered runtime only', () => {
   assert.equal(updatePetRecycleProp(renderer, { active: false }, 0, {}), false, 'inactive motion hides');
   assert.equal(updatePetRecycleProp(renderer, { active: true }, 0, {}), true);
   assert.deepEqual(seen, [['step', 6], ['prop']]);
+});
+
+test('the cat\'s desk retracts while it buries a file and comes back after; pushing leaves it out', () => {
+  const rest = { drag: 0, dock: 0, belly: 0, sleepPose: 0, stretch: 0, tailAct: 0, recycleRetract: 0, hideDesk: false };
+  const rows = [
+    ['at rest', {}, 1],
+    ['fully retracted by a burial', { recycleRetract: 1 }, 0],
+    ['part way', { recycleRetract: 0.4 }, 0.6],
+    ['the stronger pull wins', { recycleRetract: 0.2, drag: 0.68 }, 0],
+    ['a switch actor hides it', { hideDesk: true }, 0],
+    ['a negative retract is none', { recycleRetract: -0.5 }, 1],
+  ];
+  for (const [name, q, want] of rows) {
+    assert.ok(Math.abs(computeCatDeskPresence({ ...rest, ...q }) - want) < 1e-9, name);
+  }
+  // One whole action at 60 frames a second, then a second at rest; the presence as the renderer takes it.
+  const run = (actionVariant) => {
+    const sm = createRecycleMotionSmoother();
+    const seen = [];
+    const length = getRecycleConsumeDurationMs(resolveSpeciesRecycleAction('cat', actionVariant), false);
+    for (let ms = 0; ms <= length + 1000; ms += 16) {
+      const f = ms <= length ? flags('consume', ms / length, { actionVariant }) : null;
+      const m = stepRecycleMotion(sm, f, 'cat', 0.016, ms / 1000);
+      seen.push(computeCatDeskPresence({ ...rest, recycleRetract: m.active ? m.deskRetract : 0 }));
+    }
+    return { seen, endFrame: Math.floor(length / 16) };
+  };
+  const bury = run(1);
+  assert.ok(bury.seen[0] > 0.9, `the desk is out as the burial starts (${bury.seen[0]})`);
+  assert.ok(Math.min(...bury.seen.slice(0, bury.endFrame)) < 0.05, 'the desk goes away while the cat digs');
+  assert.ok(bury.seen.at(-1) > 0.98, `the desk is back after it (${bury.seen.at(-1)})`);
+  const push = run(2);
+  assert.ok(Math.min(...push.seen) > 0.99, 'a push keeps the desk where it is');
 });

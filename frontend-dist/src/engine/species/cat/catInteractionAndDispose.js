@@ -145,6 +145,7 @@ function getCatHitRects(r, { tight = false } = {}) {
         for (const o of [base, r.mouseGroup, r.deskGamepad && r.deskGamepad.group, r.deskTablet && r.deskTablet.group, r.tailMesh, r.yarnGroup.ball, r.catMat.group, r.headphonesGroup]) {
           if (o && visibleInScene(o)) list.push(o);
         }
+        if (r._recycleProp3D && typeof r._recycleProp3D.buryHitObjects === 'function') list.push(...r._recycleProp3D.buryHitObjects());
       }
       return list;
     },

@@ -1,5 +1,5 @@
 // Pure curves and rules of the cat: yawn shape, effective head scale, angry-eye parameters, layered-neck
-// occlusion by the arms and particle anchors.
+// occlusion by the arms, desk presence and particle anchors.
 
 const DEFAULT_HEAD_SCALE = Object.freeze([0.816, 0.867, 0.85]);
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
@@ -96,6 +96,17 @@ function shouldCatArmOccludeLayeredNeck({ side, licking = false, activeLickSide 
   return !!(rcActive && rcPhase === 'reject');
 }
 
+// How much of the desk gear is out (0..1): whatever pulls it away most wins (a drag, the dock, the belly-up
+// and sleep poses, a stretch, a tail act, a recycle action that buries the file); a switch actor hiding the
+// desk takes it all. `q` holds the blends: {drag, dock, belly, sleepPose, stretch, tailAct, recycleRetract,
+// hideDesk}, with `stretch` already the stretch term.
+function computeCatDeskPresence(q) {
+  const away = Math.max(smooth(0, 0.68, q.drag), smooth(0, 0.55, q.dock), smooth(0, 0.42, q.belly), smooth(0, 0.42, q.sleepPose),
+    q.stretch, smooth(0, 0.28, q.tailAct), q.recycleRetract > 0 ? q.recycleRetract : 0);
+  if (q.hideDesk) return 0;
+  return clamp(1 - away, 0, 1);
+}
+
 // Where each kind of particle starts beside the head (x towards the desk side) and how far up it drifts, in px.
 const PARTICLE_START = Object.freeze({
   sweat: Object.freeze({ x: 0.62, y: 0.44, rise: -22 }),
@@ -120,5 +131,5 @@ function computeCatParticleScreenPos(kind, project, { deskDir = 1, age = 0, life
 
 export {
   DEFAULT_HEAD_SCALE, createYawnCurves, computeCatYawnCurves, resolveEffectiveHeadScale, resolveCatAngryEyeParams,
-  shouldCatArmOccludeLayeredNeck, computeCatParticleScreenPos,
+  shouldCatArmOccludeLayeredNeck, computeCatDeskPresence, computeCatParticleScreenPos,
 };
