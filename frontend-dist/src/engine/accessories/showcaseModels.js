@@ -1,0 +1,2 @@
+const STANDALONE_BUILTINS = {};
+export { STANDALONE_BUILTINS };

@@ -1,0 +1,3 @@
+const WAVE2_HEAD_ITEMS = {};
+const WAVE2_BODY_ITEMS = {};
+export { WAVE2_HEAD_ITEMS, WAVE2_BODY_ITEMS };

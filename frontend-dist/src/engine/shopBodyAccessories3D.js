@@ -1,0 +1,3 @@
+function mountBodyShopAccessories() {}
+function buildStandaloneBodyAccessory() { return null; }
+export { mountBodyShopAccessories, buildStandaloneBodyAccessory };
