@@ -93,7 +93,7 @@ class PetRenderer {
     this._recoveryLog = [];
     this._resetProbeState();
     this._buildSlots();
-    this.species = getSeriesForSkin(this.config.skin);
+    this.species = this._speciesForSkin(this.config.skin);
     this.ready = this._loadSpecies(this.species, { animateSwitch: false });
   }
 
@@ -157,9 +157,27 @@ class PetRenderer {
 
   // --- Loading ---
 
+  _loaderTable() {
+    return isObject(this.handlers._speciesLoaders) ? this.handlers._speciesLoaders : SPECIES_MODULES;
+  }
+
   _loaderFor(species) {
-    const table = isObject(this.handlers._speciesLoaders) ? this.handlers._speciesLoaders : SPECIES_MODULES;
+    const table = this._loaderTable();
     return table[species] || table.cat || SPECIES_MODULES.cat;
+  }
+
+  // The species drawn for a skin: its own when this build has a renderer for it, else the cat, which is then
+  // what the host reports (the page and the switch scenes must not take a cat for the asked species).
+  _speciesForSkin(skin) {
+    const asked = getSeriesForSkin(skin);
+    if (Object.prototype.hasOwnProperty.call(this._loaderTable(), asked)) return asked;
+    if (!this._missingSpeciesWarned) this._missingSpeciesWarned = new Set();
+    if (!this._missingSpeciesWarned.has(asked)) {
+      this._missingSpeciesWarned.add(asked);
+      console.warn(`[PetRenderer] No renderer for species "${asked}" in this build: drawing the cat`);
+      this._log('species_not_in_build', asked);
+    }
+    return 'cat';
   }
 
   async _ctorFor(species) {
@@ -290,10 +308,10 @@ class PetRenderer {
     if (!current()) return null;
     this._log('load_species_error', `${species}: ${error && error.message ? error.message : error}`);
     if (this.active) {
-      this.species = this._activeSpecies || (fromSkin ? getSeriesForSkin(fromSkin) : getSeriesForSkin(this.config.skin));
+      this.species = this._activeSpecies || this._speciesForSkin(fromSkin || this.config.skin);
       if (fromSkin) this.config.skin = fromSkin;
     } else {
-      this.species = this._activeSpecies || getSeriesForSkin(this.config.skin);
+      this.species = this._activeSpecies || this._speciesForSkin(this.config.skin);
     }
     console.warn('[PetRenderer] Failed to load species:', species, error);
     if (!this.active && !this._activeSpecies && !this._contextRecovering) {
@@ -466,7 +484,7 @@ class PetRenderer {
       const from = this.config.skin;
       const fromSpecies = this._activeSpecies;
       this.config.skin = target;
-      this.species = getSeriesForSkin(target);
+      this.species = this._speciesForSkin(target);
       this.ready = this._loadSpecies(this.species, { animateSwitch: true, fromSpecies, fromSkin: from, forcedScript: script });
       return await this.ready;
     } finally {
@@ -494,7 +512,7 @@ class PetRenderer {
     Object.assign(this.config, rest);
     if (Object.prototype.hasOwnProperty.call(patch, 'reduceMotion')) this.setReduceMotion(!!patch.reduceMotion);
     if (patch.switchAnimationEnabled === false && this._switchAnim) this._finishSwitch(true);
-    const wanted = getSeriesForSkin(this.config.skin);
+    const wanted = this._speciesForSkin(this.config.skin);
     const skinChanged = typeof patch.skin === 'string' && patch.skin !== prevSkin;
     const mayAnimate = !_skipSwitchAnim && patch._skinRevision === undefined && this._canAnimateSwitch();
     if (wanted !== this.species || (this._activeSpecies !== null && wanted !== this._activeSpecies)) {
@@ -781,7 +799,7 @@ class PetRenderer {
         }
         if (this._switchAnim) this._finishSwitch(true);
         this._cancelOutfitMorph('config');
-        this.species = this.species || this._activeSpecies || getSeriesForSkin(this.config.skin);
+        this.species = this.species || this._activeSpecies || this._speciesForSkin(this.config.skin);
         console.warn(`[PetRenderer] Rebuilding WebGL renderer (${this.species}) after ${reason} (attempt ${n})`);
         this._loadSpecies(this.species, { animateSwitch: false }).then((inst) => {
           if (token !== this._contextRecoveryToken) {
@@ -887,7 +905,7 @@ class PetRenderer {
     if (this.disposed || this._suspended || this._switchAnim) return false;
     if (!this.active) {
       if (this._contextRecovering || this._loadingSpecies) return false;
-      this.species = this.species || getSeriesForSkin(this.config.skin);
+      this.species = this.species || this._speciesForSkin(this.config.skin);
       return this.recoverLostContext(reason);
     }
     const probeAllowed = checkBlankCanvas && this._blankProbeAllowed();

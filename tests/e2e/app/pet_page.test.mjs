@@ -16,6 +16,7 @@ import { writeClickTrack } from '../lib/clickTrack.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { decodePng, ARTIFACT_ROOT } from '../lib/golden.mjs';
 import { rendererPids } from '../lib/renderers.mjs';
+import { hitRectCoverage as coverage } from '../lib/speciesApp.mjs';
 
 const run = promisify(execFile);
 const REAL_PAGES = { PAWVELLA_TEST_ASSETS: 'real' };
@@ -33,22 +34,6 @@ function saveArtifact(name, png) {
   const dir = join(ARTIFACT_ROOT, 'pet-page');
   mkdirSync(dir, { recursive: true });
   writeFileSync(join(dir, name), png);
-}
-
-// Share of the opaque pixels that lie inside one of the normalised rectangles.
-function coverage(img, rects) {
-  let opaque = 0;
-  let inside = 0;
-  for (let y = 0; y < img.height; y += 1) {
-    for (let x = 0; x < img.width; x += 1) {
-      if (img.data[(y * img.width + x) * 4 + 3] < 40) continue;
-      opaque += 1;
-      const nx = (x + 0.5) / img.width;
-      const ny = (y + 0.5) / img.height;
-      if (rects.some((r) => nx >= r.x && nx <= r.x + r.w && ny >= r.y && ny <= r.y + r.h)) inside += 1;
-    }
-  }
-  return { opaque, share: opaque ? inside / opaque : 0 };
 }
 
 test('the cat on its desk, typing and the hit rectangles', { timeout: 120000 }, async (t) => {

@@ -1,5 +1,6 @@
-// The species renderer contract, run over every species class of the build (the cat for now), and the cat's
-// own behaviour against real WebGL: key release, context loss, refused textures, resources and contexts.
+// The species renderer contract, run over every species class the renderer host can load, and each class's
+// behaviour against real WebGL: key release, the desk mouse, context loss, refused textures, resources and
+// contexts.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startEngineHarness } from './engine_harness.mjs';
@@ -8,7 +9,24 @@ let harness;
 before(async () => { harness = await startEngineHarness(); });
 after(async () => { await harness?.close(); });
 
-const SPECIES = [{ id: 'cat', module: '/src/engine/liquidCatRenderer.js?v=1', className: 'LiquidBlackCatRenderer', foreignSkin: 'moss_mochi', firstSkin: 'liquid_black' }];
+// Traits of a species that the contract leaves to it; a species not listed has the defaults.
+// `textureSlots`: the skin texture slots it reads; `customFields`: what a custom skin record of the species
+// needs besides the menu entry's fields; `painted`: an expression on the renderer `r` telling that the
+// painted body texture is in place (on the skin `customBase`, default the first); `bodyCanvas`: one giving the canvas of the body texture (species whose
+// skin images are drawn over it); `roundSkins`: custom skins for the rounds of skins (else the built-in).
+const DEFAULT_TRAITS = Object.freeze({
+  canvasPressesKeys: true, textureSlots: ['body'], customFields: {}, painted: 'r.skinTextures.body.texture.image === r.skinTextures.body.canvas',
+  bodyCanvas: 'r.skinTextures.body.canvas', roundSkins: [],
+});
+const TRAITS = {
+  cat: {
+    canvasPressesKeys: true, textureSlots: ['body', 'head'], customBase: 'silver_fold', painted: '!!r.M.body.uniforms.map.value', bodyCanvas: null,
+    roundSkins: [['round_shell', { coat: { chestRuff: 0.4, cheekFluff: 0.5 } }], ['round_cards', { coat: { renderMode: 'cards', flankFluff: 0.6, cheekFluff: 0.6 } }],
+      ['round_marks', { markings: { bodyPattern: 'calico', sockHeight: 0.6 } }]],
+  },
+  frog: { canvasPressesKeys: true, textureSlots: ['body'], customFields: { belly: '#dff1c2' }, roundSkins: [['round_frog', { belly: '#f0e0b0', body: '#6fbf73' }]] },
+  hamster: { canvasPressesKeys: false, textureSlots: ['body', 'head'], roundSkins: [['round_hamster', { fur: '#c08050', cream: '#fff0e0' }]] },
+};
 const REQUIRED = [
   'applyConfig', 'setSkin', 'setAccessorySlots', 'setReduceMotion', 'setDragState', 'updateDragMotion', 'setEdgeDock',
   'setEdgeDockHover', 'setEdgeDockPreview', 'triggerEdgeDockPat', 'setSwitchActorState', 'wakeRenderLoop',
@@ -16,24 +34,41 @@ const REQUIRED = [
   'hitTestMouse', 'hitTestSleepBody', 'clearVisualKeysAndChips', 'releaseAllSvgKeys', 'dispose',
 ];
 
-// Installs window.kit: make(config) builds a renderer in a fresh 420 x 330 host with a real state machine.
+// The species the renderer host can load, each with its first built-in skin, a skin of another species and
+// the state machine it runs on.
+async function listSpecies(h) {
+  const { page } = await h.open();
+  const list = await page.evaluate(async () => {
+    const { SPECIES_MODULES } = await import('/src/engine/petRenderer.js?v=1');
+    const { getSkinsForSeries } = await import('/src/engine/petSkins.js?v=1');
+    return Object.keys(SPECIES_MODULES).map((id) => ({
+      id, firstSkin: getSkinsForSeries(id)[0].id, foreignSkin: id === 'cat' ? 'moss_mochi' : 'liquid_black',
+    }));
+  });
+  await page.close();
+  return list.map((s) => ({ ...s, ...DEFAULT_TRAITS, ...(TRAITS[s.id] || {}) }));
+}
+
+// Installs window.kit: make(config) builds a renderer of the species in a fresh 420 x 330 host with the real
+// state machine of the species (the frog's own, else the pet's).
 async function openKit(spec) {
   const opened = await harness.open();
   await opened.page.evaluate(async (s) => {
-    const mod = await import(s.module);
+    const { SPECIES_MODULES } = await import('/src/engine/petRenderer.js?v=1');
     const { PetStateMachine } = await import('/src/engine/stateMachine.js?v=1');
-    const Ctor = mod[s.className];
+    const Machine = s.id === 'frog' ? (await import('/src/engine/frogStateMachine.js?v=1')).FrogStateMachine : PetStateMachine;
+    const Ctor = await SPECIES_MODULES[s.id]();
     const made = [];
     window.kit = {
       Ctor,
-      PetStateMachine,
+      PetStateMachine: Machine,
       made,
       make(config = {}, handlers = {}, size = [420, 330]) {
         const host = document.createElement('div');
         host.style.cssText = `position:relative;width:${size[0]}px;height:${size[1]}px`;
         document.body.appendChild(host);
         const cfg = { skin: s.firstSkin, showKeyChips: true, ...config };
-        const sm = new PetStateMachine(cfg, {}, performance.now());
+        const sm = new Machine(cfg, {}, performance.now());
         const r = new Ctor(host, sm, cfg, handlers);
         made.push(r);
         return { r, sm, host };
@@ -42,6 +77,15 @@ async function openKit(spec) {
   }, spec);
   return opened;
 }
+
+const SPECIES = await (async () => {
+  const h = await startEngineHarness();
+  try {
+    return await listSpecies(h);
+  } finally {
+    await h.close();
+  }
+})();
 
 for (const spec of SPECIES) {
   test(`${spec.id}: the species renderer contract`, async () => {
@@ -114,8 +158,8 @@ for (const spec of SPECIES) {
   });
 }
 
-test('cat: keys pressed on the canvas are released on up, cancel, lost capture and dispose', async () => {
-  const { page } = await openKit(SPECIES[0]);
+for (const spec of SPECIES) test(`${spec.id}: keys pressed on the canvas ${spec.canvasPressesKeys ? 'are released on up, cancel, lost capture and dispose' : 'are never pressed'}`, async () => {
+  const { page } = await openKit(spec);
   const r = await page.evaluate(() => {
     const { r, sm } = window.kit.make();
     const canvas = r.renderer.domElement;
@@ -144,14 +188,18 @@ test('cat: keys pressed on the canvas are released on up, cancel, lost capture a
     out.ups = ups;
     return out;
   });
+  if (!spec.canvasPressesKeys) {
+    assert.deepEqual([r.pointerupHeld, r.beforeDispose, r.ups], [[], [], []], 'the canvas presses no key');
+    return;
+  }
   assert.deepEqual(r.pointerupHeld, ['KeyG'], 'a press on the key holds it');
   for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) assert.deepEqual(r[type], [], `released on ${type}`);
   assert.deepEqual([r.beforeDispose, r.afterDispose], [['KeyG'], []], 'released on dispose');
   assert.deepEqual(r.ups, ['KeyG', 'KeyG', 'KeyG', 'KeyG']);
 });
 
-test('cat: the desk mouse follows the pointer across the screen and rests at home without it', async () => {
-  const { page, errors } = await openKit(SPECIES[0]);
+for (const spec of SPECIES) test(`${spec.id}: the desk mouse follows the pointer across the screen and rests at home without it`, async () => {
+  const { page, errors } = await openKit(spec);
   const r = await page.evaluate(() => {
     const { r, sm } = window.kit.make();
     let t = performance.now();
@@ -176,21 +224,21 @@ test('cat: the desk mouse follows the pointer across the screen and rests at hom
   const near = (a, b) => Math.abs(a - b) < 0.03;
   assert.ok(near(r.home.x, r.base), `at home without a pointer: ${r.home.x} vs ${r.base}`);
   assert.ok(Math.abs(r.left.x - r.right.x) > 0.5, `the mouse crosses the mat with the pointer: left ${r.left.x}, right ${r.right.x}`);
-  // The cat faces the viewer: a pointer going right takes its mouse to its own right, the screen's left.
-  assert.ok(r.right.screenX < r.left.screenX, `the cat's mouse goes its own way with the pointer: ${JSON.stringify(r)}`);
+  // The pet faces the viewer: a pointer going right takes its mouse to its own right, the screen's left.
+  assert.ok(r.right.screenX < r.left.screenX, `the pet's mouse goes its own way with the pointer: ${JSON.stringify(r)}`);
   assert.ok(near(r.back.x, r.base), `back home once the pointer rests: ${r.back.x}`);
   assert.deepEqual(errors, []);
 });
 
-test('cat: a lost WebGL context is answered with a rebuild by the host', async () => {
-  const { page, errors } = await openKit(SPECIES[0]);
-  const r = await page.evaluate(async () => {
+for (const spec of SPECIES) test(`${spec.id}: a lost WebGL context is answered with a rebuild by the host`, async () => {
+  const { page, errors } = await openKit(spec);
+  const r = await page.evaluate(async (skin) => {
     const { PetRenderer } = await import('/src/engine/petRenderer.js?v=1');
     const host = document.createElement('div');
     host.style.cssText = 'position:relative;width:420px;height:330px';
     document.body.appendChild(host);
-    const sm = new window.kit.PetStateMachine({ skin: 'liquid_black' }, {}, performance.now());
-    const pr = new PetRenderer(host, sm, { skin: 'liquid_black' }, {});
+    const sm = new window.kit.PetStateMachine({ skin }, {}, performance.now());
+    const pr = new PetRenderer(host, sm, { skin }, {});
     const first = await pr.ready;
     const ext = first.renderer.getContext().getExtension('WEBGL_lose_context');
     ext.loseContext();
@@ -201,23 +249,28 @@ test('cat: a lost WebGL context is answered with a rebuild by the host', async (
     const second = pr.active;
     await pr.ready;
     const events = pr.getRecoveryDiagnostics().map((e) => e.event);
-    const out = { rebuilt: second !== first && !!second, firstDisposed: first.disposed, events, canvases: host.querySelectorAll('canvas.cat-3d-canvas').length };
+    const out = {
+      rebuilt: second !== first && !!second, sameClass: !!second && second.constructor === window.kit.Ctor, firstDisposed: first.disposed, events,
+      canvases: host.querySelectorAll('canvas.cat-3d-canvas').length,
+    };
     pr.dispose();
     return out;
-  });
-  assert.equal(r.rebuilt, true, 'a new cat');
+  }, spec.firstSkin);
+  assert.equal(r.rebuilt, true, 'a new renderer');
+  assert.equal(r.sameClass, true, 'of the same species');
   assert.equal(r.firstDisposed, true);
   assert.ok(r.events.includes('webgl_context_restored') && r.events.includes('rebuild_scheduled'), r.events.join());
   assert.equal(r.canvases, 1, 'one canvas afterwards');
   assert.deepEqual(errors, []);
 });
 
-test('cat: a skin texture that is not a data URL loads nothing and warns once', async () => {
-  const { page } = await openKit(SPECIES[0]);
-  const r = await page.evaluate(async () => {
+for (const spec of SPECIES) test(`${spec.id}: a skin texture that is not a PNG, JPEG or WebP data URL loads nothing and warns once per slot`, async () => {
+  const { page } = await openKit(spec);
+  const r = await page.evaluate(async (s) => {
     const { registerCustomSkinsProvider, getSkinById } = await import('/src/engine/petSkins.js?v=1');
-    const base = getSkinById('silver_fold');
-    registerCustomSkinsProvider(() => [{ ...base, id: 'remote_tex', textures: { body: 'https://example.invalid/body.png', head: 'javascript:alert(1)' } }]);
+    const bad = ['https://example.invalid/body.png', 'javascript:alert(1)', 'data:image/svg+xml;base64,PHN2Zy8+'];
+    const textures = Object.fromEntries(s.textureSlots.map((slot, i) => [slot, bad[i % bad.length]]));
+    registerCustomSkinsProvider(() => [{ ...getSkinById(s.customBase || s.firstSkin), ...s.customFields, id: 'remote_tex', isCustom: true, textures }]);
     const requested = [];
     const RealImage = window.Image;
     window.Image = class extends RealImage { set src(v) { requested.push(v); super.src = v; } get src() { return super.src; } };
@@ -229,31 +282,72 @@ test('cat: a skin texture that is not a data URL loads nothing and warns once', 
     await new Promise((res) => setTimeout(res, 200));
     console.warn = warn;
     window.Image = RealImage;
-    const out = { requested, warnings: warnings.filter((w) => w.includes('LiquidBlackCatRenderer')), painted: !!r.M.body.uniforms.map.value };
+    const out = { requested, warnings: warnings.filter((w) => w.includes(r.constructor.name)), painted: !!new Function('r', `return ${s.painted}`)(r) };
     r.dispose();
+    registerCustomSkinsProvider(null);
     return out;
-  });
+  }, spec);
   assert.deepEqual(r.requested, [], 'nothing fetched');
-  assert.equal(r.warnings.length, 2, `one warning per refused slot: ${r.warnings.join(' | ')}`);
+  assert.equal(r.warnings.length, spec.textureSlots.length, `one warning per refused slot: ${r.warnings.join(' | ')}`);
   assert.ok(r.warnings.every((w) => /refused/.test(w)));
-  assert.equal(r.painted, true, 'the painted coat stays');
+  assert.equal(r.painted, true, 'the painted texture stays');
 });
 
-test('cat: repeated rounds of skins, coats, sleeps and breaks reuse their resources; disposal frees them', async () => {
-  const { page, errors } = await openKit(SPECIES[0]);
-  const r = await page.evaluate(async () => {
+for (const spec of SPECIES.filter((s) => s.bodyCanvas)) test(`${spec.id}: a PNG data URL is decoded and drawn over the body; a broken one keeps the painted body`, async () => {
+  const { page, errors } = await openKit(spec);
+  const r = await page.evaluate(async (s) => {
     const { registerCustomSkinsProvider, getSkinById } = await import('/src/engine/petSkins.js?v=1');
-    const base = getSkinById('silver_fold');
-    registerCustomSkinsProvider(() => [
-      { ...base, id: 'round_shell', coat: { chestRuff: 0.4, cheekFluff: 0.5 } },
-      { ...base, id: 'round_cards', coat: { renderMode: 'cards', flankFluff: 0.6, cheekFluff: 0.6 } },
-      { ...base, id: 'round_marks', markings: { bodyPattern: 'calico', sockHeight: 0.6 } },
-    ]);
+    const c = document.createElement('canvas');
+    c.width = 8;
+    c.height = 8;
+    const g = c.getContext('2d');
+    g.fillStyle = '#ff0000';
+    g.fillRect(0, 0, 8, 8);
+    const red = c.toDataURL('image/png');
+    const broken = 'data:image/png;base64,iVBORw0KGgoAAAAN';
+    const base = { ...getSkinById(s.firstSkin), ...s.customFields, isCustom: true };
+    registerCustomSkinsProvider(() => [{ ...base, id: 'red_tex', textures: { body: red } }, { ...base, id: 'broken_tex', textures: { body: broken } }]);
+    const pixel = (r) => {
+      const canvas = new Function('r', `return ${s.bodyCanvas}`)(r);
+      return [...canvas.getContext('2d').getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data.slice(0, 3)];
+    };
+    const fetched = [];
+    const realFetch = window.fetch;
+    window.fetch = (...a) => { fetched.push(String(a[0])); return realFetch(...a); };
+    const warn = console.warn;
+    console.warn = () => {};
+    const { r } = window.kit.make({ skin: 'broken_tex' });
+    const painted = pixel(r);
+    await new Promise((res) => setTimeout(res, 300));
+    const afterBroken = pixel(r);
+    r.applyConfig({ skin: 'red_tex' });
+    await new Promise((res) => setTimeout(res, 300));
+    const afterRed = pixel(r);
+    console.warn = warn;
+    window.fetch = realFetch;
+    r.dispose();
+    registerCustomSkinsProvider(null);
+    return { painted, afterBroken, afterRed, fetched };
+  }, spec);
+  assert.deepEqual(r.afterBroken, r.painted, 'a failed decode keeps the painted body');
+  assert.deepEqual(r.afterRed, [255, 0, 0], 'the decoded image covers the body texture');
+  assert.deepEqual(r.fetched, [], 'images are decoded, never fetched');
+  assert.deepEqual(errors, []);
+});
+
+for (const spec of SPECIES) test(`${spec.id}: repeated rounds of skins, sleeps and breaks reuse their resources; disposal frees them`, async () => {
+  const { page, errors } = await openKit(spec);
+  const r = await page.evaluate(async (s) => {
+    const { registerCustomSkinsProvider, getSkinById, getSkinsForSeries } = await import('/src/engine/petSkins.js?v=1');
+    const builtIn = getSkinsForSeries(s.id).filter((k) => !k.isCustom).map((k) => k.id);
+    const base = { ...getSkinById(builtIn[builtIn.length - 1]), ...s.customFields, isCustom: true };
+    registerCustomSkinsProvider(() => s.roundSkins.map(([id, fields]) => ({ ...base, id, ...fields })));
+    const skins = [...builtIn.slice(1), ...s.roundSkins.map(([id]) => id), builtIn[0]];
     const { r, sm } = window.kit.make();
     let t = performance.now();
     const frames = (n) => { for (let i = 0; i < n; i += 1) { t += 16; r._animate(t, true); } };
     const round = () => {
-      for (const skin of ['silver_fold', 'round_shell', 'round_cards', 'round_marks', 'british_blue', 'liquid_black']) {
+      for (const skin of skins) {
         r.applyConfig({ skin });
         frames(3);
       }
@@ -305,8 +399,9 @@ test('cat: repeated rounds of skins, coats, sleeps and breaks reuse their resour
     // Twenty builds and disposals leave no context behind.
     for (let i = 0; i < 20; i += 1) window.kit.make().r.dispose();
     const probe = document.createElement('canvas').getContext('webgl2');
+    registerCustomSkinsProvider(null);
     return { first, later, lost, atRendererDispose, probe: !!probe, hosts: document.querySelectorAll('canvas.cat-3d-canvas').length };
-  });
+  }, spec);
   const left = r.atRendererDispose;
   assert.deepEqual(left.notShared, [], 'every entry the renderer still holds belongs to a shared cache');
   assert.deepEqual([left.geometries, left.textures], [left.listedGeometries, left.listedTextures], 'and none it holds is unlisted');

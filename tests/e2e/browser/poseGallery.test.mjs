@@ -1,21 +1,27 @@
-// Every pose of the gallery in Chromium: its screenshot matches its golden, the page stays healthy, and the
-// hit rectangles cover the pet's opaque pixels (so the click-through window never swallows the pet).
+// Every pose of every species in the gallery, in Chromium: its screenshot matches its golden, the page stays
+// healthy, and the hit rectangles cover the pet's opaque pixels (so the click-through window never swallows
+// the pet). The species are those the renderer host can load; the cat's goldens are under poses/, the
+// others' under poses/<species>/.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 import { checkGolden, describeGoldenFailure, decodePng, writeContactSheet } from '../lib/golden.mjs';
 
 const env = useFixtureBrowser();
-const shots = [];
+// PAWVELLA_POSE_SPECIES=frog,hamster runs only those species.
+const onlySpecies = (process.env.PAWVELLA_POSE_SPECIES || '').split(',').map((s) => s.trim()).filter(Boolean);
 
-async function poseNames() {
+// The species of the build and the names of one species' poses.
+async function galleryList(species = 'cat') {
   const page = await env.browser.newPage();
-  await page.goto(`${env.server.url}/pose-gallery.html`);
+  await page.goto(`${env.server.url}/pose-gallery.html?species=${species}`);
   await page.waitForFunction(() => Array.isArray(window.POSE_NAMES));
-  const names = await page.evaluate(() => window.POSE_NAMES);
+  const list = await page.evaluate(() => ({ names: window.POSE_NAMES, species: window.POSE_SPECIES, errors: window.poseErrors }));
   await page.close();
-  return names;
+  return list;
 }
+
+const goldenGroup = (species) => (species === 'cat' ? 'poses' : `poses/${species}`);
 
 
 // Share of opaque pixels (alpha above 24) inside the union of the rectangles.
@@ -34,35 +40,43 @@ function hitRectCoverage(image, rects) {
   return opaque ? inside / opaque : 1;
 }
 
-test('the pose gallery', { timeout: 600000 }, async (t) => {
-  const names = await poseNames();
-  assert.ok(names.length >= 30, `the gallery lists its poses (${names.length})`);
-  for (const name of names) {
-    await t.test(name, async () => {
-      const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
-      const errors = [];
-      page.on('pageerror', (err) => errors.push(err.message));
-      try {
-        await page.goto(`${env.server.url}/pose-gallery.html?pose=${name}`);
-        await page.waitForFunction(() => window.poseResult !== undefined, null, { timeout: 60000 });
-        const result = await page.evaluate(() => window.poseResult);
-        assert.equal(result.ok, true, result.error);
-        assert.deepEqual(errors, [], 'no page errors');
-        const h = result.health;
-        assert.deepEqual([h.contextLost, h.zeroSize, h.glError], [false, false, 0], 'clean WebGL health');
-        const png = await page.screenshot({ omitBackground: true });
-        shots.push({ name, png });
-        const image = decodePng(png);
-        const coverage = hitRectCoverage(image, result.hitRects);
-        assert.ok(coverage >= 0.98, `${(coverage * 100).toFixed(1)} % of opaque pixels inside the hit rectangles`);
-        const golden = checkGolden('poses', name, png, { threshold: 0.1, maxDiffRatio: 0.005 });
-        assert.ok(golden.status === 'match' || golden.status === 'updated', describeGoldenFailure(golden));
-      } finally {
-        await page.close();
+test('the pose gallery', { timeout: 1800000 }, async (t) => {
+  const { species: all } = await galleryList();
+  assert.ok(all.includes('cat'), `the build's species: ${all}`);
+  for (const species of all.filter((s) => !onlySpecies.length || onlySpecies.includes(s))) {
+    await t.test(species, async (st) => {
+      const shots = [];
+      const { names, errors: listErrors } = await galleryList(species);
+      assert.deepEqual(listErrors, [], 'the species\' poses load');
+      assert.ok(names.length >= (species === 'cat' ? 30 : 14), `the gallery lists the poses of ${species} (${names.length})`);
+      for (const name of names) {
+        await st.test(name, async () => {
+          const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+          const errors = [];
+          page.on('pageerror', (err) => errors.push(err.message));
+          try {
+            await page.goto(`${env.server.url}/pose-gallery.html?species=${species}&pose=${name}`);
+            await page.waitForFunction(() => window.poseResult !== undefined, null, { timeout: 60000 });
+            const result = await page.evaluate(() => window.poseResult);
+            assert.equal(result.ok, true, result.error);
+            assert.deepEqual(errors, [], 'no page errors');
+            const h = result.health;
+            assert.deepEqual([h.contextLost, h.zeroSize, h.glError], [false, false, 0], 'clean WebGL health');
+            const png = await page.screenshot({ omitBackground: true });
+            shots.push({ name, png });
+            const image = decodePng(png);
+            const coverage = hitRectCoverage(image, result.hitRects);
+            assert.ok(coverage >= 0.98, `${(coverage * 100).toFixed(1)} % of opaque pixels inside the hit rectangles`);
+            const golden = checkGolden(goldenGroup(species), name, png, { threshold: 0.1, maxDiffRatio: 0.005 });
+            assert.ok(golden.status === 'match' || golden.status === 'updated', describeGoldenFailure(golden));
+          } finally {
+            await page.close();
+          }
+        });
       }
+      const sheet = await env.browser.newPage();
+      await writeContactSheet(sheet, goldenGroup(species), shots);
+      await sheet.close();
     });
   }
-  const sheet = await env.browser.newPage();
-  await writeContactSheet(sheet, 'poses', shots);
-  await sheet.close();
 });

@@ -65,13 +65,24 @@ function hostFor(world, handlers = {}, config = {}) {
   return new PetRenderer(null, sm, { skin: 'liquid_black', ...config }, { _speciesLoaders: loaders, ...handlers });
 }
 
-test('a species without its own loader loads the cat; the forwarded operations answer defaults without a renderer', async () => {
+test('a species without its own loader loads the cat and reports the cat; the forwarded operations answer defaults without a renderer', async () => {
   const world = fakeWorld();
   const seen = [];
-  const r = new PetRenderer(null, {}, { skin: 'ink_spider' }, { _speciesLoaders: { cat: async () => { seen.push('cat'); return world.Species; } } });
-  assert.equal(r.species, 'spider');
+  const ready = [];
+  const r = new PetRenderer(null, {}, { skin: 'ink_spider' }, {
+    _speciesLoaders: { cat: async () => { seen.push('cat'); return world.Species; } },
+    onRendererReady: (inst, species) => ready.push(species),
+  });
+  assert.equal(r.species, 'cat', 'the species drawn, not the one asked');
   await r.ready;
   assert.deepEqual(seen, ['cat'], 'the spider skin loads the cat class');
+  assert.deepEqual(ready, ['cat'], 'the page is told the cat is drawn');
+  assert.ok(r.getRecoveryDiagnostics().some((e) => e.event === 'species_not_in_build' && e.detail === 'spider'), 'the missing species is logged');
+  // Later settings patches do not take the drawn cat for a change of species (no reload per patch).
+  r.applyConfig({ showNumpad: true });
+  await r.ready;
+  assert.equal(world.built.length, 1, 'one build');
+  assert.deepEqual(world.patches.at(-1), { showNumpad: true }, 'the patch reached the cat');
   const empty = new PetRenderer(null, {}, { skin: 'liquid_black' }, { _speciesLoaders: { cat: () => new Promise(() => {}) } });
   assert.equal(FORWARDED_OPERATIONS.length, 42);
   for (const name of FORWARDED_OPERATIONS) {
