@@ -359,9 +359,17 @@ function makeButterfly(h, wingMat, veinMat, bodyMat, size) {
 
 function buildUniversalSparklingButterfly(h, anchor, animators, headR = [0.88, 0.68, 0.72]) {
   const T = h.THREE;
-  void headR;
   const group = namedGroup(T, 'sparklingButterfly');
   const pivot = placeOnAnchor(new T.Group(), anchor);
+  if (anchor.surfaceCenter && anchor.surfaceRadii) {
+    // Perched on the eye bump: the anchor's direction from the bump's centre, on its surface.
+    const [cx, cy, cz] = anchor.surfaceCenter;
+    const [sx, sy, sz] = anchor.surfaceRadii;
+    const d = new T.Vector3(anchor.p[0] - cx, anchor.p[1] - cy, anchor.p[2] - cz).normalize();
+    pivot.position.set(cx + d.x * sx, cy + d.y * sy, cz + d.z * sz);
+  } else if (Array.isArray(headR)) {
+    pivot.scale.multiplyScalar(Math.min(1.1, Math.max(0.9, headR[0] / 0.88)));
+  }
   const wingMat = flatMat('#8ee2ff', { tintRole: 'primary', doubleSide: true, transparent: true, opacity: 0.68, depthWrite: false });
   const veinMat = flatMat('#e6f9ff', { tintRole: 'light', doubleSide: true, transparent: true, opacity: 0.55, depthWrite: false });
   const bodyMat = flatMat('#3b4d7a');
@@ -411,7 +419,6 @@ function buildUniversalSparklingButterfly(h, anchor, animators, headR = [0.88, 0
 // --- Floral wreath ---
 function buildUniversalFloralWreath(h, profile, animators, headR = null) {
   const T = h.THREE;
-  void animators;
   const group = namedGroup(T, 'floralWreath');
   const [rx, ry, rz] = profile.fleeceR || headR || profile.headR;
   const vine = flatMat('#3f8f6b');
