@@ -84,4 +84,17 @@ function outlinedLathe(parent, points, mat, rim, pad = 0.016, segments = 32) {
   return { core, outline };
 }
 
-export { pivotAt, leafGeo, extruded, addBow, outlinedLathe };
+// A rim copy of `mesh` (same geometry and rotation) scaled by `pad` and pushed `offset` along `axis`, drawn
+// just before it; both are added to `parent`, rim first.
+function rimBehind(parent, mesh, rimMaterial, pad = 1.08, axis = 'z', offset = -0.004) {
+  const r = new mesh.constructor(mesh.geometry, rimMaterial);
+  r.rotation.copy(mesh.rotation);
+  r.scale.copy(mesh.scale).multiplyScalar(pad);
+  r.position.copy(mesh.position);
+  r.position[axis] += offset;
+  r.renderOrder = mesh.renderOrder - 1;
+  parent.add(r, mesh);
+  return r;
+}
+
+export { pivotAt, leafGeo, extruded, addBow, outlinedLathe, rimBehind };

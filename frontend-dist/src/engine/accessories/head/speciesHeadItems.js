@@ -3,7 +3,7 @@
 import { flatMat, rimMat, createProceduralClothMaterial, addLatheMesh, createSoftClothChainState, stepSoftClothChainPhysics } from '../../shop3DCommon.js?v=1';
 import { createPlushFabricMaterial } from '../plushFabricMaterials.js?v=1';
 import { bindHeadDangle, sparkleGeometry } from '../dangleKit.js?v=1';
-import { pivotAt, leafGeo, extruded, addBow, outlinedLathe } from '../shapeKit.js?v=1';
+import { pivotAt, leafGeo, extruded, addBow, outlinedLathe, rimBehind } from '../shapeKit.js?v=1';
 import { makeContourRingCurve, pointOnBody } from '../torsoContour.js?v=1';
 import { extractParentOrthonormalFrame, createParentFrame } from '../rigidFrame.js?v=1';
 import { heartShape } from './universalHead.js?v=1';
@@ -607,12 +607,7 @@ function buildHamsterStrawberryHat(h, animators) {
     const leaf = new T.Mesh(leafGeo(T, 0.1, 0.035), sepal);
     leaf.rotation.x = -PI / 2 + 0.42;
     leaf.renderOrder = 7;
-    const lr = new T.Mesh(leaf.geometry, sepalRim);
-    lr.rotation.copy(leaf.rotation);
-    lr.scale.setScalar(1.15);
-    lr.position.y = -0.004;
-    lr.renderOrder = 6;
-    holder.add(lr, leaf);
+    rimBehind(holder, leaf, sepalRim, 1.15, 'y', -0.004);
     pivot.add(holder);
   }
   const stemMat = flatMat('#3c8a40');
