@@ -12,6 +12,7 @@ import {
   applyRigidOrthonormalCompensation, extractParentOrthonormalFrame, createHeadDangleState, stepHeadDanglePhysics,
   createSoftClothChainState, stepSoftClothChainPhysics,
 } from './accessories/rigidFrame.js?v=1';
+import { updatePlushFabricMaterial, updateLambswoolMaterial } from './accessories/plushFabricMaterials.js?v=1';
 
 const TINT_ROLES = Object.freeze(['primary', 'shade', 'light', 'rim', 'none']);
 const SHADE_TARGET = '#0c0b0a';
@@ -73,6 +74,14 @@ function applyAccessoryTint(group, color) {
         if (tex && repainted.has(tex)) continue;
         if (tex) repainted.add(tex);
         u.repaint(target);
+        continue;
+      }
+      if (u.isPlushFabricMaterial || u.isLambswoolMaterial) {
+        if (!u.origHex) u.origHex = u.baseColorHex;
+        u.tintHex = hex;
+        const target = hex === 'default' ? u.origHex : tintForRole(role, hex);
+        if (u.isPlushFabricMaterial) updatePlushFabricMaterial(mat, target, { brighten: u.plushBrighten, darken: u.plushDarken });
+        else updateLambswoolMaterial(mat, target, { brighten: u.lambswoolBrighten });
         continue;
       }
       if (!mat.color || typeof mat.color.set !== 'function') continue;

@@ -12,8 +12,9 @@ function pivotAt(T, name, [x, y, z], [rx, ry, rz] = [0, 0, 0], s = 1) {
   return g;
 }
 
-// A leaf of length `len` and half width `wid` along +y, flat in the xy plane.
-function leafGeo(T, len = 0.16, wid = 0.05, serrate = 0) {
+// A leaf outline of length `len` and half width `wid` along +y; serrated leaves alternate full and 0.6
+// width over seven points per side.
+function leafShape(T, len = 0.16, wid = 0.05, serrate = 0) {
   const s = new T.Shape();
   s.moveTo(0, 0);
   if (serrate > 0) {
@@ -33,7 +34,12 @@ function leafGeo(T, len = 0.16, wid = 0.05, serrate = 0) {
     s.quadraticCurveTo(wid * 1.6, len * 0.45, 0, len);
     s.quadraticCurveTo(-wid * 1.6, len * 0.45, 0, 0);
   }
-  return new T.ShapeGeometry(s, 10);
+  return s;
+}
+
+// The leaf flat in the xy plane.
+function leafGeo(T, len = 0.16, wid = 0.05, serrate = 0) {
+  return new T.ShapeGeometry(leafShape(T, len, wid, serrate), 10);
 }
 
 // An extruded shape centred in depth, with an outline copy when a rim material is given.
@@ -97,4 +103,17 @@ function rimBehind(parent, mesh, rimMaterial, pad = 1.08, axis = 'z', offset = -
   return r;
 }
 
-export { pivotAt, leafGeo, extruded, addBow, outlinedLathe, rimBehind };
+// An open crown band (radii rTop, rBottom, `height` tall, standing on y = 0) and its rim ring at the foot.
+function addCrownBand(T, parent, { rTop, rBottom, height, mat, rim, rimR, tube = 0.02, segs = 32, order = 5 }) {
+  const band = new T.Mesh(new T.CylinderGeometry(rTop, rBottom, height, segs, 1, true), mat);
+  band.material.side = T.DoubleSide;
+  band.position.y = height / 2;
+  band.renderOrder = order;
+  const ring = new T.Mesh(new T.TorusGeometry(rimR, tube, 6, segs + 4), rim);
+  ring.rotation.x = PI / 2;
+  ring.renderOrder = order - 1;
+  parent.add(ring, band);
+  return band;
+}
+
+export { addCrownBand, pivotAt, leafShape, leafGeo, extruded, addBow, outlinedLathe, rimBehind };

@@ -93,7 +93,7 @@ function bandGeometry(T, params, egg) {
   for (let r = 0; r < rows - 1; r += 1) {
     for (let c = 0; c < cols; c += 1) {
       const i = r * ring + c;
-      index.push(i, i + 1, i + ring, i + 1, i + ring + 1, i + ring);
+      index.push(i, i + ring, i + 1, i + 1, i + ring, i + ring + 1);
     }
   }
   const geo = new T.BufferGeometry();

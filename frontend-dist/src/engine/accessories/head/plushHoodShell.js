@@ -165,7 +165,7 @@ function createTightPlushHoodShellGeometry(params, extraLift = 0, firstRow = 0, 
       const d = a + ring;
       const e = d + 1;
       if (cut[a] || cut[b] || cut[d] || cut[e]) continue;
-      index.push(a, b, d, b, e, d);
+      index.push(a, d, b, b, d, e);
     }
   }
   const geo = new T.BufferGeometry();

@@ -277,11 +277,12 @@ function chinFastener(h, params, pal, mats, key, loftFactor) {
 }
 
 // One plush hood in one material.
-function buildAnimalPlushHood(h, hoodParams, animalKey = 'bear', animators = null, { fluffy = false, material = null } = {}) {
+// `palette` and `features: false` make a plain hood in other colours (the festive hoods).
+function buildAnimalPlushHood(h, hoodParams, animalKey = 'bear', animators = null, { fluffy = false, material = null, palette = null, features: withFeatures = true } = {}) {
   const T = h.THREE;
   const params = hoodParams;
   const key = own(ANIMAL_PALETTES, animalKey) ? animalKey : 'bear';
-  const pal = ANIMAL_PALETTES[key];
+  const pal = palette || ANIMAL_PALETTES[key];
   const mat = material === null || material === undefined ? (fluffy ? 'lambswool' : 'classic') : normalizePlushHoodMaterial(material);
   const s = num(params.scale, 1);
   const root = new T.Group();
@@ -343,7 +344,7 @@ function buildAnimalPlushHood(h, hoodParams, animalKey = 'bear', animators = nul
   }
   const featLift = mat === 'lambswool' ? 0.04 : mat === 'fur' ? 0.082 : 0;
   mats.sculptInner = mat === 'lambswool' && (key === 'panda' || key === 'dog');
-  const features = buildAnimalFeatures(h, params, key, pal, mats, featLift);
+  const features = withFeatures ? buildAnimalFeatures(h, params, key, pal, mats, featLift) : { face: [], ears: [], swaying: [] };
   const featureGroup = new T.Group();
   for (const list of [features.face, features.ears]) for (const f of list) featureGroup.add(f.node);
   pivot.add(featureGroup);

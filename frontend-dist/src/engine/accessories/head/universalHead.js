@@ -3,6 +3,7 @@
 // chef toque and the rhythm visor; and the cat's clown face.
 import { flatMat, rimMat, createProceduralClothMaterial, addLatheMesh, createWingFlapState, stepWingFlapPhysics } from '../../shop3DCommon.js?v=1';
 import { bindHeadDangle, sparkleGeometry } from '../dangleKit.js?v=1';
+import { addCrownBand } from '../shapeKit.js?v=1';
 import { stepDt, createHeadDangleState, stepHeadDanglePhysics, extractParentOrthonormalFrame, applyRigidOrthonormalCompensation, createParentFrame } from '../rigidFrame.js?v=1';
 import { hexToRgb, rgbToHex, hexLuminance, pickHex } from '../../colorUtils.js?v=5';
 
@@ -629,14 +630,7 @@ function buildUniversalOceanCoralCrown(h, anchor, animators) {
   const shade = flatMat('#269ec9', { tintRole: 'shade' });
   const rim = rimMat('#0f4a63', true);
   const pearl = flatMat('#fff7f2');
-  const band = new T.Mesh(new T.CylinderGeometry(0.27, 0.24, 0.1, 28, 1, true), shade);
-  band.material.side = T.DoubleSide;
-  band.position.y = 0.05;
-  band.renderOrder = 5;
-  const bandRim = new T.Mesh(new T.TorusGeometry(0.255, 0.02, 6, 32), rim);
-  bandRim.rotation.x = PI / 2;
-  bandRim.renderOrder = 4;
-  pivot.add(band, bandRim);
+  addCrownBand(T, pivot, { rTop: 0.27, rBottom: 0.24, height: 0.1, mat: shade, rim, rimR: 0.255, segs: 28 });
   const spikeGeo = new T.ConeGeometry(0.055, 0.2, 6);
   const branchGeo = new T.ConeGeometry(0.03, 0.11, 5);
   const pearls = [];
