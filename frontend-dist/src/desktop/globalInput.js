@@ -43,7 +43,7 @@ const FLIP_SETTINGS = {
 };
 
 // `deps`: sm(), config(), applyConfigPatch(patch), invoke, toast(text), now(), windowSize(), applyDock(answer),
-// onActivity(kind) (gamepad and tablet controllers), wake().
+// onActivity(kind) (gamepad and tablet controllers), wake(), onPointer(x, y) (the pointer in window points, optional).
 function createGlobalInput(deps) {
   const remembered = { L: [], R: [] };
   const turn = { L: 0, R: 0 };
@@ -104,6 +104,7 @@ function createGlobalInput(deps) {
     if (typeof sm.onPointerMove === 'function') sm.onPointerMove(px, py, now);
     if (typeof sm.setScreenPointer === 'function') sm.setScreenPointer(num(e.x) / sw, num(e.y) / sh);
     if (typeof sm.mouseMoved === 'function') sm.mouseMoved(now);
+    if (typeof deps.onPointer === 'function') deps.onPointer(px, py);
   }
 
   function onMouseButton(sm, e, now) {

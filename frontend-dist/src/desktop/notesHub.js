@@ -127,10 +127,14 @@ function createNotesHub({
     for (const target of stickyTargets()) send(target, 'notes-pet-state', payload);
   }
 
+  let liveSlots = new Set();
+
   // Every sync is sent (none is skipped as unchanged), so the forced ones need no flag of their own.
   function syncStickyWindows({ followSlot = 0 } = {}) {
     const items = buildDesktopStickySyncSpecs(state).map((spec) => (spec.slot === followSlot ? { ...spec, topmost: true, followCursor: true } : spec));
     return call('sync_sticky_windows', { items }).then((opened) => {
+      // The live windows: those the answer lists, or every requested slot when it lists none.
+      liveSlots = new Set((Array.isArray(opened) ? opened : items.map((i) => i.slot)).map(Number).filter((n) => n >= 1 && n <= 6));
       if (followSlot && !(Array.isArray(opened) && opened.includes(followSlot))) send('notes', 'sticky-tearoff-done', { slot: followSlot, cancelled: true });
       return opened;
     }, (err) => {
@@ -217,6 +221,7 @@ function createNotesHub({
   // The back end reports a user's close and a settled move; the note's pin follows.
   function onStickyClosed(event) {
     if (event?.source) return;
+    liveSlots.delete(Number(event?.payload?.slot));
     const note = slotNote(Number(event?.payload?.slot));
     if (note) enqueue({ op: 'unpin_desktop', noteId: note.id, skipWindowSync: true });
   }
@@ -306,6 +311,7 @@ function createNotesHub({
   return {
     start, enqueue, flush, thaw, dispose, broadcastPetState,
     getState: () => state,
+    liveStickySlots: () => [...liveSlots].sort((x, y) => x - y),
     isAlarmRinging: () => alarm.isRinging(),
     isUnsaved: () => unsaved,
   };

@@ -1,19 +1,23 @@
 // The pet page: boots the state machine and the renderer, keeps the page-owned states, turns global input into
 // pet input, reports the pet's clickable geometry to the window control, and answers the other windows.
-import { invoke as shellInvoke, listen as shellListen, emitTo as shellEmitTo, emit as shellEmit, isShellDesktop } from '../ui/shellBridge.js?v=16';
+import { invoke as shellInvoke, listen as shellListen, emitTo as shellEmitTo, emit as shellEmit, isShellDesktop, getCurrentWindow } from '../ui/shellBridge.js?v=16';
 import '../ui/desktopHardening.js?v=1';
-import { PetStateMachine } from '../engine/stateMachine.js?v=1';
 import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
 import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId, getSkinById } from '../engine/skinRegistry.js?v=1';
 import { setCustomKeyboards, getCustomKeyboardById, isCustomKeyboardId } from '../engine/customKeyboardRegistry.js?v=1';
-import { quantizeScale1Pct, quantizeScale5Pct, formatClock, createSmCallbacks, createPetRendererSoundCallbacks, createLocalSfxNotifier } from '../ui/petRuntimeShared.js?v=12';
+import {
+  quantizeScale1Pct, quantizeScale5Pct, formatClock, createSmCallbacks, createPetRendererSoundCallbacks, createLocalSfxNotifier,
+  loadStateMachineKinds, createStateMachineForSkin, ensureStateMachineForSkin,
+} from '../ui/petRuntimeShared.js?v=12';
 import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
 import { createPetPersistence, parseJson } from './persistence.js?v=1';
-import { createHitRectPusher, createLockButtonLayout, createMemoryTarget, createScalePusher, createContextMenuGate } from './hitGeometry.js?v=1';
+import { createHitRectPusher, createMemoryTarget, createScalePusher } from './hitGeometry.js?v=1';
+import { createPetPointerGestures } from './petPointerGestures.js?v=1';
 import { createGlobalInput } from './globalInput.js?v=1';
-import { buildPetStateSnapshot, createBroadcaster } from './requestHub.js?v=1';
+import { buildPetStateSnapshot, createBroadcaster, restaurantPetState, rhythmPetState, minigameConfigUpdates } from './requestHub.js?v=1';
+import { createCompanionSprite } from './companionSprite.js?v=1';
 import { importUserBackup } from './backupImport.js';
 import { createStarEconomy } from './starEconomy.js';
 import { createStarBadge } from './starBadge.js';
@@ -24,7 +28,7 @@ import { createMorePetActions } from './petActionsMore.js';
 import * as soundEngine from '../engine/soundEngine.js?v=1';
 import { StarBadge2D } from '../engine/starBadge2D.js?v=1';
 import { reconcileShopStates, createDefaultShopState } from '../engine/shopEconomy.js?v=1';
-import { reconcileFishingStates, createDefaultFishingState } from '../engine/fishingStore.js?v=1';
+import { reconcileFishingStates, createDefaultFishingState, getDiscoveredSpeciesCount, getDailyStarProgress } from '../engine/fishingStore.js?v=1';
 import { createRecoveryCoordinator, surfaceRecoverCheck } from './recovery.js?v=1';
 import { createDesktopHotkeyToast } from './hotkeyToastController.js?v=1';
 import { createUpdateProgressSaver } from './updateProgressSaver.js?v=1';
@@ -91,7 +95,7 @@ const WIRING_ARGS = Object.fromEntries(WIRING_CALLS);
 function createPetPage({
   doc = globalThis.document, win = globalThis.window, invoke = shellInvoke, listen = shellListen, emitTo = shellEmitTo,
   emit = shellEmit, inShell = isShellDesktop, storage = globalThis.localStorage, now = () => Date.now(), timers = globalThis,
-  log = (m) => console.warn(m), stores: storeOverrides = {},
+  log = (m) => console.warn(m), stores: storeOverrides = {}, currentWindow = getCurrentWindow,
 } = {}) {
   const stores = { ...DEFAULT_STORES, ...storeOverrides };
   const el = (id) => (doc ? doc.getElementById(id) : null);
@@ -114,22 +118,23 @@ function createPetPage({
     showNotice: (n) => fileRecycle && fileRecycle.ui && fileRecycle.ui.showNotice(n),
     feedToRecycle: (paths, source) => (fileRecycle ? fileRecycle.flow.feedToRecycle(paths, source) : undefined),
   });
-  const layoutLockButton = createLockButtonLayout({ invoke });
   const hitRects = createHitRectPusher({
     invoke, now, inShell, renderer: () => page.renderer, blocked, windowSize, dragging: () => page.nativeDragActive,
     mode: () => (page.sm ? page.sm.mode : ''), act: () => (page.sm ? page.sm.act : null),
     widgets: () => [starBadge && starBadge.box(), ...weatherBadge.hitBoxes(), notesBadge && notesBadge.box(), activity.promptBox(),
       ...(fileRecycle ? fileRecycle.hitBoxes(windowSize().width, windowSize().height) : [])].filter(Boolean),
     layoutKey: () => layoutKey(),
-    layoutLock: (petBounds) => {
-      const { width, height } = windowSize();
-      layoutLockButton({ winW: width, winH: height, insets: page.insets, petBounds, obstacles: [], locked: !!(page.config && page.config.lockClickThrough) });
-    },
+    layoutLock: (petBounds) => gestures.layoutLockButton(petBounds),
   });
   const memoryTarget = createMemoryTarget({ invoke, minigameOpen });
   const pushPetScale = createScalePusher({ invoke });
-  const contextMenuGate = createContextMenuGate({ now });
   const species = () => getSeriesForSkin(page.config ? page.config.skin : DEFAULT_CONFIG.skin);
+  // The shell's own window drag, when the native drag is refused.
+  function startShellWindowDrag() {
+    const w = currentWindow();
+    if (!w || typeof w.startDragging !== 'function') throw new Error('no window drag in this shell');
+    return w.startDragging();
+  }
 
   function weatherBadgeShown() {
     const badge = el('desktop-weather-badge');
@@ -148,6 +153,7 @@ function createPetPage({
   const snapshot = () => (page.sm ? buildPetStateSnapshot({
     sm: page.sm, config: page.config, species: species(), dock: page.dock, musicRhythm: page.musicRhythm, shop: persistence.shop,
     outfit: shopOutfit.resolveSpeciesAccessoryPatch(), activeOutfitScene: shopOutfit.activeOutfitScene,
+    fishing: persistence.fishing ? { ...persistence.fishing, discoveredCount: getDiscoveredSpeciesCount(persistence.fishing), totalSpeciesCount: 30, daily: getDailyStarProgress(persistence.fishing) } : null,
     ...(peripherals ? peripherals.statuses() : {}),
     ...(weatherSnow ? weatherSnow.snapshot() : {}),
   }) : null);
@@ -177,8 +183,26 @@ function createPetPage({
     getSnowActive: () => !!weatherSnow && weatherSnow.snowActive(),
     invokeSyncMenuState: (menuSnapshot) => (inShell() ? invoke('sync_menu_state', { snapshot: menuSnapshot }) : null),
   });
+  // A custom skin's fur colour, which the minigames draw the pet in.
+  const skinFur = () => {
+    const c = page.config || {};
+    const def = isCustomSkinId(c.skin) ? getSkinById(c.skin) : null;
+    const colors = (def && def.colors) || {};
+    return colors.fur || colors.body || (def && def.fur) || null;
+  };
+  const outfitKey = () => {
+    const c = page.config || {};
+    const shop = persistence.shop || {};
+    return JSON.stringify([c.skin, c._skinRevision || 0, shopOutfit.resolveSpeciesAccessoryPatch(), shop.accessoryColors, shop.accessoryScales, shop.accessoryMaterials]);
+  };
+  const companionSprite = createCompanionSprite({ renderer: () => page.renderer, emitTo, timers, outfitKey, fishingOpen: () => page.openWindows.fishing, log });
   const broadcastState = createBroadcaster({
-    emitTo, inShell, openWindows: () => page.openWindows, liveStickySlots: () => [], snapshot,
+    emitTo, inShell, openWindows: () => page.openWindows, snapshot,
+    liveStickySlots: () => (page.notesHub && page.notesHub.liveStickySlots ? page.notesHub.liveStickySlots() : []),
+    restaurantPetState: () => restaurantPetState(page.config, species(), skinFur(), persistence.shop),
+    rhythmPetState: () => rhythmPetState(page.config, species(), skinFur()),
+    liveCompanionSprite: () => companionSprite.sprite,
+    afterFishingSent: () => companionSprite.afterFishingBroadcast(),
     notesPetState: () => {
       const c = page.config || {};
       return { skin: c.skin, species: species(), soundEnabled: c.soundEnabled !== false, soundVolume: c.soundVolume ?? 0.6,
@@ -344,7 +368,7 @@ function createPetPage({
     el, win, invoke, inShell, config: () => page.config, applyConfigPatch: (p) => applyConfigPatch(p),
     insets: () => page.insets, toast: (t) => toast.show(t), blocked, docked: () => page.dock.docked, sm: () => page.sm,
     now: () => performanceNow(), wake: () => wake(),
-    hideLockButton: () => { const btn = el('desktop-lock-toggle-btn'); if (btn) btn.hidden = true; },
+    hideLockButton: () => gestures.hideLockButton(),
     onNotesClick: (e) => notesBadge && notesBadge.onClick(e),
   });
   const weatherBadge = createWeatherBadge({
@@ -357,6 +381,23 @@ function createPetPage({
     },
   });
   const cursorActions = createCursorSkinWiring({ controller: cursorSkin, findLook: skinDef });
+  const shownWidgetBoxes = () => [starBadge && starBadge.box(), ...weatherBadge.hitBoxes(), notesBadge && notesBadge.box()]
+    .filter((b) => b && b.width > 4 && b.height > 4);
+  const gestures = createPetPointerGestures({
+    doc, win, stage: () => el('desktop-stage-wrap'), lockEls: () => ({ btn: el('desktop-lock-toggle-btn'), label: el('desktop-lock-toggle-label') }),
+    invoke, inShell, now: () => performanceNow(), timers, renderer: () => page.renderer, sm: () => page.sm, species, config: () => page.config,
+    dockEdge: () => page.dock.edge, hitRects: { captureHeld: () => hitRects.captureHeld(), pressInHeld: (x, y) => hitRects.pressInHeld(x, y), pushNow: () => hitRects.pushNow() },
+    memoryTarget: (v) => memoryTarget(v), wake: () => wake(), blocked, docked: () => page.dock.docked, minigameOpen,
+    widgetDrag: { cancel: () => widgetDrag.cancel(), isDragging: () => widgetDrag.isDragging() },
+    nativeDragActive: () => page.nativeDragActive, setNativeDragActive: (on) => { page.nativeDragActive = !!on; },
+    sounds: soundEngine, toast: (text) => toast.show(text), applyConfigPatch: (p) => applyConfigPatch(p),
+    menuSnapshot: () => trayMenu.buildPetMenuSnapshot(), startWindowDrag: () => startShellWindowDrag(),
+    lockUi: () => page.lockUi, gamePassthrough: () => page.gamePassthrough, windowSize, insets: () => page.insets,
+    lockObstacles: shownWidgetBoxes,
+    onDragChanged: () => { renderBadge(); weatherBadge.render(); hitRects.resetLayoutKey(); },
+    onDockedDoubleTap: () => swallow(invoke('undock_pet')).then((answer) => { if (answer) applyDock(answer); }),
+    log,
+  });
 
   // The weather and snow controller, once the stage and the badges exist.
   function createWeatherSnow() {
@@ -386,6 +427,8 @@ function createPetPage({
     if (page.sm && typeof page.sm.setEdgeDock === 'function') page.sm.setEdgeDock(page.dock.edge, t);
     if (page.renderer) page.renderer.setEdgeDock(page.dock.edge);
     if (fileRecycle) fileRecycle.onDockChanged(docked);
+    gestures.onDockChanged();
+    gestures.renderLockButton();
     renderBadge();
     hitRects.resetLayoutKey();
     memoryTarget();
@@ -424,6 +467,11 @@ function createPetPage({
     if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
     const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
     if (skinRevision !== undefined) rendererPatch._skinRevision = skinRevision;
+    if (changed.includes('skin')) {
+      page.sm = ensureStateMachineForSkin(page.sm, {
+        skin: next.skin, species: species(), config: next, callbacks: page.smCallbacks, now: performanceNow(), renderer: page.renderer,
+      });
+    }
     if (changed.length || skinRevision !== undefined) page.renderer.applyConfig(rendererPatch);
     if (typeof page.sm.applyConfig === 'function' && changed.length) page.sm.applyConfig(rendererPatch);
     else if (changed.length) Object.assign(page.sm.config, rendererPatch);
@@ -446,6 +494,8 @@ function createPetPage({
     }
     if (!fromCloud && ('headphoneStyle' in patch || 'headphoneColor' in patch)) shopRequests.applyHeadphoneSettings(patch);
     weatherSnow.applyConfig(changed, before, next);
+    for (const [label, payload] of minigameConfigUpdates(changed, next, species(), skinFur(), page.openWindows)) swallow(emitTo(label, 'config-updated', payload));
+    if (changed.includes('rhythmScale') && page.openWindows.rhythm && push) swallow(emitTo('rhythm', 'rhythm-scale-changed', { rhythmScale: next.rhythmScale, source: 'pet' }));
     renderBadge();
     weatherBadge.render();
     if (next.offWorkEnabled) checkOffWork();
@@ -459,6 +509,7 @@ function createPetPage({
   const globalInput = createGlobalInput({
     sm: () => page.sm, config: () => page.config, applyConfigPatch: (p) => applyConfigPatch(p), invoke, now: () => performanceNow(),
     toast: (t) => toast.show(t), windowSize, applyDock, onActivity: (kind, e) => peripherals && peripherals.onGlobalInput(kind, e), wake,
+    onPointer: (x, y) => gestures.onGlobalPointer(x, y),
   });
 
   function performanceNow() {
@@ -533,6 +584,7 @@ function createPetPage({
     if (page.renderer) page.renderer.setSuspended(on);
     memoryTarget(on);
     renderBadge();
+    if (on) gestures.hideLockButton();
     if (!on) {
       pushHitRectsSoon(60);
       timers.setTimeout(() => checkOffWork(), SUSPEND_END_OFF_WORK_MS);
@@ -544,6 +596,7 @@ function createPetPage({
     const wasOpen = { ...page.openWindows };
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
     if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
+    if (page.openWindows.fishing && !wasOpen.fishing) companionSprite.captureSoon(0);
     if (wasOpen.shop && !page.openWindows.shop) shopRequests.endAllPreviews();
     if (wasOpen.settings && !page.openWindows.settings && peripherals) peripherals.previewGear(null);
     setSuspendedForMinigame(minigameOpen());
@@ -672,6 +725,7 @@ function createPetPage({
 
   async function onRescue(payload) {
     const reason = (payload && payload.reason) || 'rescue_pet_window';
+    gestures.cancel();
     page.nativeDragActive = false;
     if (page.dock.docked) page.dock = { docked: false, edge: null };
     if (page.suspended && !minigameOpen()) setSuspendedForMinigame(false);
@@ -772,10 +826,7 @@ function createPetPage({
       ['global-input', (p) => globalInput.handle(p)],
       ['password-field-changed', (p) => page.sm && typeof page.sm.setPasswordShield === 'function' && page.sm.setPasswordShield(!!(p && p.active), performanceNow())],
       ['input-privilege-changed', onInputPrivilege],
-      ['pet-drag-motion', (p) => {
-        page.nativeDragActive = !!(p && p.dragging !== false && p.active !== false);
-        if (page.renderer && p && typeof p.vx === 'number') page.renderer.setDragState(page.nativeDragActive, { vx: p.vx, vy: p.vy });
-      }],
+      ['pet-drag-motion', (p) => gestures.onDragMotion(p)],
       ['pet-dock-changed', applyDock],
       ['pet-viewport-insets', (p) => { page.insets = p; }],
       ['cloud-config-synced', (p) => applyConfigPatch(p, { fromCloud: true })],
@@ -812,31 +863,20 @@ function createPetPage({
       ['game-passthrough-changed', (p) => {
         const was = page.gamePassthrough;
         page.gamePassthrough = p === true;
-        if (!was && page.gamePassthrough) widgetDrag.cancel();
+        if (!was && page.gamePassthrough) {
+          widgetDrag.cancel();
+          gestures.hideLockButton();
+        }
         if (fileRecycle && !was && page.gamePassthrough) fileRecycle.onPassthroughChanged(true);
         if (was && !page.gamePassthrough) hitRects.pushNow();
         if (weatherSnow && was !== page.gamePassthrough) weatherSnow.onPassthroughChanged();
       }],
-      ['passthrough-lock-ui', (p) => { page.lockUi = { visible: !!(p && p.visible), btnHovered: !!(p && p.btnHovered), locked: !!(p && p.locked) }; renderLockButton(); }],
+      ['passthrough-lock-ui', (p) => { page.lockUi = { visible: !!(p && p.visible), btnHovered: !!(p && p.btnHovered), locked: !!(p && p.locked) }; gestures.renderLockButton(); }],
       ['custom-skins-updated', onCustomSkins],
       ['custom-keyboards-changed', onCustomKeyboards],
       ['desk-gear-preview', (p) => peripherals && peripherals.previewGear(p)],
       ...(fileRecycle ? fileRecycle.listeners : []),
     ];
-  }
-
-  function renderLockButton() {
-    const btn = el('desktop-lock-toggle-btn');
-    const label = el('desktop-lock-toggle-label');
-    if (!btn) return;
-    const c = page.config || {};
-    const show = page.lockUi.visible && c.passthroughHoverDrag !== false && !page.gamePassthrough && !minigameOpen()
-      && !page.dock.docked && !page.nativeDragActive && !widgetDrag.isDragging();
-    const locked = !!c.lockClickThrough;
-    btn.hidden = !show;
-    btn.classList.toggle('is-expanded', locked || page.lockUi.btnHovered);
-    if (label) label.textContent = locked ? '解锁穿透' : '锁定穿透';
-    btn.title = locked ? '点击解锁穿透（恢复拖动与互动）' : '点击锁定穿透（防误触）';
   }
 
   const on = (event, handler) => listen(event, (e) => handler(e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e));
@@ -899,13 +939,7 @@ function createPetPage({
     win.addEventListener('pagehide', hideFlush);
     win.addEventListener('online', () => cloud.onOnline());
     win.addEventListener('wheel', (e) => e.preventDefault(), { passive: false });
-    win.addEventListener('contextmenu', (e) => {
-      e.preventDefault();
-      wake();
-      memoryTarget(false);
-      if (!inShell() || blocked() || page.nativeDragActive || !contextMenuGate()) return;
-      swallow(invoke('show_pet_context_menu', { snapshot: trayMenu.buildPetMenuSnapshot() }));
-    });
+    gestures.install();
     if (doc) {
       doc.addEventListener('visibilitychange', () => {
         renderBadge();
@@ -948,17 +982,30 @@ function createPetPage({
     const beforeKeySound = createLocalSfxNotifier({ rhythm: () => page.musicRhythm, notify: () => { Promise.resolve().then(() => invoke('notify_local_sfx')).catch(() => {}); } });
     const soundDeps = { config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine, beforeKeySound };
     const callbacks = createSmCallbacks(smCallbacks(), soundDeps);
-    page.sm = new PetStateMachine({ ...settings, species: species() }, callbacks, t);
+    page.smCallbacks = callbacks;
+    await loadStateMachineKinds();
+    page.sm = createStateMachineForSkin({ skin: settings.skin, species: species(), config: settings, callbacks, now: t });
     const today = activity.todayCounts();
     Object.assign(page.sm, { todayKeystrokes: today.keys, todayClicks: today.clicks });
     resumePomodoro(page.sm);
     cloud.setBaseline(persistence.shop);
     const stage = el('desktop-stage-wrap');
     page.renderer = new PetRenderer(stage, page.sm, { ...settings }, {
-      ...createPetRendererSoundCallbacks(soundDeps),
+      ...createPetRendererSoundCallbacks({ ...soundDeps, notify: beforeKeySound }),
       ...widgetDrag.rendererHandlers,
-      onRendererReady: (instance) => { widgetDrag.bindPomoClock(instance); hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
-      onSwitchComplete: () => { hitRects.resetLayoutKey(); pushHitRectsSoon(0); },
+      // The pointer gestures press desk keys themselves (taps and holds).
+      externalKeyPointer: true,
+      onRendererReady: (instance) => {
+        widgetDrag.bindPomoClock(instance);
+        hitRects.resetLayoutKey();
+        pushHitRectsSoon(0);
+        if (page.openWindows.fishing) companionSprite.captureSoon(80);
+      },
+      onSwitchComplete: () => {
+        hitRects.resetLayoutKey();
+        pushHitRectsSoon(0);
+        if (page.openWindows.fishing) companionSprite.captureSoon(80);
+      },
       onWebGLRecoveryExhausted: (reason) => recovery.requestPetWebviewRecovery(reason || 'webgl_recovery_exhausted'),
     });
     await page.renderer.ready;

@@ -42,6 +42,7 @@ function buildPetStateSnapshot(ctx) {
     weather: ctx.weather ? { ...ctx.weather } : null,
     snow: { mode: cfg.snowMode || 'off', active: !!ctx.snowActive, weatherSnowing: !!ctx.weatherSnowing, activeSpecies: ctx.species || 'cat' },
     musicRhythm: { ...(ctx.musicRhythm || {}) },
+    fishing: ctx.fishing ? { ...ctx.fishing } : null,
     gamepad: ctx.gamepad ? { ...ctx.gamepad } : { mode: cfg.gamepadMode || 'auto', glyphStyle: cfg.gamepadGlyphStyle || 'auto', effectiveLayout: 'xbox', active: false, connected: false, count: 0, name: null },
     tablet: ctx.tablet ? { ...ctx.tablet } : { mode: cfg.tabletMode || 'auto', active: false, hardwareDetected: false, previewOverride: false, penDown: false },
     shop: {
@@ -59,7 +60,47 @@ function buildPetStateSnapshot(ctx) {
   };
 }
 
-// `deps`: emitTo(label, event, payload), openWindows(), inShell(), liveStickySlots(), snapshot(), notesPetState().
+// What the restaurant and rhythm windows read of the pet: `cfg` the settings, `shop` the shop state.
+function minigameSkinFields(cfg, species, fur) {
+  const c = cfg || {};
+  return {
+    skin: c.skin, species, soundEnabled: c.soundEnabled !== false, soundVolume: c.soundVolume, keySoundVolume: c.keySoundVolume,
+    mouseSoundVolume: c.mouseSoundVolume, fur,
+  };
+}
+
+function restaurantPetState(cfg, species, fur, shop) {
+  const { fur: f, ...rest } = minigameSkinFields(cfg, species, fur);
+  const s = isObj(shop) ? shop : {};
+  return {
+    ...rest, fur: f || null, restaurantScale: (cfg || {}).restaurantScale,
+    shop: { stars: whole(s.stars), lifetimeStars: whole(s.lifetimeStars), lifetimeRestaurantStars: whole(s.lifetimeRestaurantStars), lifetimeNotesStars: whole(s.lifetimeNotesStars) },
+  };
+}
+
+function rhythmPetState(cfg, species, fur) {
+  const { fur: f, ...rest } = minigameSkinFields(cfg, species, fur);
+  return { ...rest, customSkinFur: f || null, rhythmScale: (cfg || {}).rhythmScale };
+}
+
+// Settings keys the minigame windows read; a change of one sends them "config-updated".
+const MINIGAME_CONFIG_KEYS = Object.freeze(['skin', 'soundEnabled', 'soundVolume', 'keySoundVolume', 'mouseSoundVolume', 'restaurantScale', 'rhythmScale']);
+
+// "config-updated" for each open minigame window that reads a changed key: only the fields it reads.
+function minigameConfigUpdates(changed, cfg, species, fur, open) {
+  if (!changed.some((k) => MINIGAME_CONFIG_KEYS.includes(k))) return [];
+  const base = minigameSkinFields(cfg, species, fur);
+  const out = [];
+  if (open.restaurant) out.push(['restaurant', { ...base, fur: base.fur || null, restaurantScale: cfg.restaurantScale }]);
+  if (open.rhythm) {
+    const { fur: f, ...rest } = base;
+    out.push(['rhythm', { ...rest, customSkinFur: f || null, furColor: f || null, rhythmScale: cfg.rhythmScale }]);
+  }
+  return out;
+}
+
+// `deps`: emitTo(label, event, payload), openWindows(), inShell(), liveStickySlots(), snapshot(), notesPetState(),
+// restaurantPetState(), rhythmPetState(), liveCompanionSprite(), afterFishingSent().
 function createBroadcaster(deps) {
   return function broadcastState({ force = false } = {}) {
     const snap = deps.snapshot();
@@ -72,11 +113,18 @@ function createBroadcaster(deps) {
       Promise.resolve(deps.emitTo(label, event, payload)).catch(() => {});
     };
     for (const label of SNAPSHOT_WINDOWS) if (all || open[label]) send(label, 'pet-state-update', snap);
-    if (all || open.fishing) send('fishing', 'pet-state-update', snap);
+    if (all || open.fishing) {
+      send('fishing', 'pet-state-update', { ...snap, liveCompanionSprite: deps.liveCompanionSprite ? deps.liveCompanionSprite() : null });
+      if (deps.afterFishingSent) deps.afterFishingSent();
+    }
+    if ((all || open.restaurant) && deps.restaurantPetState) send('restaurant', 'restaurant-pet-state', deps.restaurantPetState());
+    if ((all || open.rhythm) && deps.rhythmPetState) send('rhythm', 'pet-state', deps.rhythmPetState());
     if (all || open.notes) send('notes', 'notes-pet-state', deps.notesPetState());
     for (const slot of deps.liveStickySlots()) send(`sticky-${slot}`, 'notes-pet-state', deps.notesPetState());
     return sent;
   };
 }
 
-export { SNAPSHOT_WINDOWS, buildPetStateSnapshot, createBroadcaster };
+export {
+  SNAPSHOT_WINDOWS, MINIGAME_CONFIG_KEYS, buildPetStateSnapshot, createBroadcaster, restaurantPetState, rhythmPetState, minigameConfigUpdates,
+};

@@ -21,7 +21,7 @@ import {
   applySharedPetConfig, bindCanvasPointerKeys, wakePetRenderLoop, applySwitchActorState, setPetDragState,
   updatePetDragMotion, setPetEdgeDock, setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat,
   clearPetChipsOnly, clearPetVisualKeysAndChips, releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig,
-  applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme,
+  applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme, updatePetChipsFrame,
 } from './petInputAndChips.js?v=1';
 import { createCatMaterials, buildCatRig, disposeCatRig } from './species/cat/catAnatomyAndRig.js?v=1';
 import { createYawnCurves, resolveEffectiveHeadScale, shouldCatArmOccludeLayeredNeck, computeCatParticleScreenPos } from './species/cat/catMathHelpers.js?v=1';
@@ -411,6 +411,13 @@ class LiquidBlackCatRenderer {
     return spawnPetKeyChip(this, { code, label, now, eventAt, mouseButton, stackStepPx: 26, maxStackCount: 2 });
   }
 
+  // Called by the stage overlay every frame: each chip over its key, the desk mouse or the pad button.
+  updateKeyChips(now, frame) {
+    const opts = this._chipFrameOpts || (this._chipFrameOpts = { getMousePos: () => (this.mouseGroup ? this.mouseGroup.position : null), keyTopY: 0.72 });
+    opts.keyTopY = this.KEY_TOP + 0.52;
+    updatePetChipsFrame(this, now, frame.w || 420, frame.h || 330, opts);
+  }
+
   clearChipsOnly() { clearPetChipsOnly(this); }
   clearVisualKeysAndChips() { clearPetVisualKeysAndChips(this); }
   releaseAllSvgKeys(opts) { return releaseAllPetSvgKeys(this, opts); }
@@ -740,6 +747,7 @@ class LiquidBlackCatRenderer {
     Phases.stepCatNeckGuardAndEarsPhase(this, F);
     Phases.stepCatNeckItemPose(this, F);
     Phases.stepCatEyesPhase(this, F);
+    this._recycleStep(F);
     Phases.stepCatForelimbsPhase(this, F);
     Phases.stepCatAccessoriesPhase(this, F);
     Phases.stepCatMouthTongueOrbitPhase(this, F);
@@ -789,13 +797,45 @@ class LiquidBlackCatRenderer {
     return a;
   }
 
-  // The recycle pose turns the head on top of the frame's own pose; the eaten file is drawn as a prop.
+  // The recycle pose of this frame (before the limbs, whose paws may reach for the file).
+  _recycleStep(F) {
+    F.recycle = stepPetRecycleMotion(this, 'cat', F.flags, F.dt, F.now, Boolean(this._switchActor));
+  }
+
+  // The recycle pose on top of the frame's own: body, head, ears, tail, mouth and tongue (the paws took
+  // their targets in the limb phase); the eaten file is drawn as a prop.
   _recycleMotion(F) {
-    const m = stepPetRecycleMotion(this, 'cat', F.flags, F.dt, F.now, Boolean(this._switchActor));
-    if (m.active && this.head) {
+    const m = F.recycle;
+    if (m && m.active && this.head) {
+      const cat = this.cat;
+      cat.position.x += 0.6 * m.torsoShearX;
+      cat.position.y += m.bodyBounceY;
+      cat.position.z += 0.5 * m.torsoFwd;
+      cat.rotation.x += m.bodyPitch;
+      cat.rotation.y += m.bodySpinY + m.bodyYaw;
+      cat.rotation.z += m.bodyRoll;
+      cat.scale.x *= 1 + 0.25 * m.bodySquash;
+      cat.scale.y *= 1 - 0.5 * m.bodySquash;
+      cat.scale.z *= 1 + 0.25 * m.bodySquash;
       this.head.rotation.x += m.headPitch;
       this.head.rotation.y += m.headYaw;
       this.head.rotation.z += m.headRoll;
+      this.head.position.y -= m.headDropY;
+      this.ears.L.group.rotation.z += 0.5 * m.earDelta;
+      this.ears.R.group.rotation.z -= 0.5 * m.earDelta;
+      this.tailGroup.rotation.z += 0.7 * m.tailWag * Math.sin(F.now / 95);
+      this.tailGroup.rotation.x -= 0.5 * m.tailLift;
+      const mouth = this.yawnMouth;
+      if (m.mouthOpen > 0.04) {
+        mouth.group.visible = true;
+        mouth.group.scale.set(0.45 + 0.45 * m.mouthOpen, 0.15 + 0.85 * m.mouthOpen, 1);
+      }
+      const out = Math.max(m.tongueOut, m.tongue.active ? 0.6 : 0);
+      if (out > 0.05) {
+        this.tongue.visible = true;
+        this.tongue.position.set(0, -0.38, 0.62 + 0.18 * out);
+        this.tongue.scale.set(0.06, 0.085 + 0.14 * out, 0.04);
+      }
     }
     updatePetRecycleProp(this, m, F.now, { headWorldY: 2.2 });
   }

@@ -6,6 +6,15 @@ const STYLE_ID = 'pavo-stage-overlay-style';
 const STAGE_CSS = `
 .key-chip-layer { position: absolute; inset: 0; pointer-events: none; overflow: visible; z-index: 5; }
 .key-chip-layer > * { position: absolute; left: 0; top: 0; }
+.floating-key-chip { box-sizing: border-box; min-width: 22px; padding: 3px 7px 4px; border-radius: 9px; text-align: center;
+  font: 800 13px/1.1 'Nunito', 'Noto Sans', sans-serif; color: #2b2622; background: rgba(255, 253, 247, 0.96);
+  border: 1px solid rgba(40, 32, 26, 0.18); box-shadow: 0 2px 6px rgba(0, 0, 0, 0.22); white-space: nowrap; pointer-events: none;
+  transform-origin: 50% 100%; will-change: transform, opacity; }
+.floating-key-chip.is-mouse-chip { background: rgba(255, 236, 200, 0.96); }
+[data-chip-theme="bubble_xmas_holiday"] .floating-key-chip { background: #fff4f2; color: #b3261e; border-color: rgba(46, 125, 50, 0.55); }
+[data-chip-theme="bubble_shiny_prismatic"] .floating-key-chip { background: linear-gradient(135deg, #fff3fb, #eef6ff 55%, #f4fff0); color: #4b3b8f; }
+[data-chip-theme="bubble_rhythm_beat"] .floating-key-chip { background: #231c3a; color: #ffd36e; border-color: rgba(255, 211, 110, 0.5); }
+[data-chip-theme="bubble_restaurant_wok"] .floating-key-chip { background: #fff1dc; color: #8a3b12; border-color: rgba(200, 90, 30, 0.45); }
 .desk-mouse-trail-canvas { position: absolute; inset: 0; width: 100%; height: 100%; pointer-events: none; overflow: visible; }
 .cat-zzz { position: absolute; left: 0; top: 0; font: 800 18px/1 'Nunito', 'Noto Sans', sans-serif; color: #9fb6ff;
   text-shadow: 0 1px 0 rgba(255, 255, 255, 0.85), 0 0 6px rgba(120, 150, 255, 0.35); white-space: nowrap; pointer-events: none;

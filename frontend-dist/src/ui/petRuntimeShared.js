@@ -1,6 +1,7 @@
 // Pet runtime helpers shared by the pages: the local settings keys, the scale quantisers and the core of the
 // settings normaliser.
 import { HEX_COLOR_RE } from '../engine/colorUtils.js?v=1';
+import { markGestureHoldReady } from '../engine/gestureLogic.js?v=1';
 
 const STORAGE_KEY = 'pawvella_config_v1';
 const LEGACY_CFG_STORAGE_KEY = 'pawvella_cfg_v1';
@@ -195,8 +196,9 @@ function createSmCallbacks(hooks = {}, deps = {}) {
   };
 }
 
-// The renderer's sound callbacks: the yarn ball of the cat and the parcel-box switch, silent while muted.
-// `deps` as for createSmCallbacks.
+// The renderer's sound callbacks (the props of every species and the parcel-box switch), silent while muted
+// or with key and mouse sound both off. `deps` as for createSmCallbacks; `notify()` (optional) runs before a
+// switch sound.
 function createPetRendererSoundCallbacks(deps = {}) {
   const x = deps.sounds || {};
   const cfg = () => (typeof deps.config === 'function' && deps.config()) || {};
@@ -208,7 +210,19 @@ function createPetRendererSoundCallbacks(deps = {}) {
   };
   return {
     onYarnSound: (kind) => play((v) => x.playYarnBounce(true, kind || 'poke', v)),
-    onSwitchSfx: (kind) => play((v) => x.playSwitchSfx(true, kind, v)),
+    onDuckQuack: (kind) => play((v) => x.playDuckQuack(true, kind || 'poke', v)),
+    onChinchillaBellyPoke: (upgraded) => play((v) => x.playChinchillaBellyDrum(true, !!upgraded, v)),
+    onChinchillaUmbrellaShake: () => play((v) => x.playChinchillaRainDropShake(true, v)),
+    onSheepWoolPoke: (chime, big) => play((v) => x.playSheepWoolBoing(true, !!chime, !!big, v)),
+    onSheepCloudShake: () => play((v) => x.playSheepCloudChime(true, v)),
+    onCorgiButtBounce: (kind) => play((v) => x.playCorgiButtBoing(true, kind || 'poke', v)),
+    onHamsterCheekPop: () => play((v) => x.playHamsterCheekPop(true, v)),
+    onHamsterNibble: (kind) => play((v) => x.playHamsterNibble(true, kind || 'feed', v)),
+    onHamsterWheelSpin: (kind) => play((v) => x.playHamsterWheelSpin(true, kind || 'boost', v)),
+    onSwitchSfx: (kind) => play((v) => {
+      if (typeof deps.notify === 'function') deps.notify();
+      x.playSwitchSfx(true, kind, v);
+    }),
   };
 }
 
@@ -229,9 +243,229 @@ function createLocalSfxNotifier({ rhythm, notify, now = () => Date.now() }) {
   };
 }
 
+// --- Pet page: the state machine for a skin, what a press hits, what a tap does, the gesture hold ---
+
+// Species with a state machine of their own; every other species gets the pet state machine. Each entry
+// loads {Machine, transfer(old, next)}, `transfer` carrying the running state over on a change of kind.
+// The frog's machine is added here.
+const SPECIES_STATE_MACHINES = Object.freeze({
+});
+const loadPetStateMachine = () => import('../engine/stateMachine.js?v=1').then((m) => ({ Machine: m.PetStateMachine, transfer: null }));
+const machineKinds = new Map();
+
+// Loads every kind once; the factory below needs them loaded (the pet page awaits this at boot).
+async function loadStateMachineKinds() {
+  if (!machineKinds.has('pet')) machineKinds.set('pet', await loadPetStateMachine());
+  for (const [species, load] of Object.entries(SPECIES_STATE_MACHINES)) {
+    if (!machineKinds.has(species)) machineKinds.set(species, await load());
+  }
+  return machineKinds;
+}
+
+const machineKindFor = (species) => (Object.hasOwn(SPECIES_STATE_MACHINES, species) && machineKinds.has(species) ? species : 'pet');
+
+// A state machine for `skin` (of species `species`): its own machine for a listed species, else the pet's.
+function createStateMachineForSkin({ skin, species, config = {}, callbacks = {}, now, gazeOriginProvider = null } = {}) {
+  const kind = machineKindFor(species);
+  const entry = machineKinds.get(kind);
+  if (!entry) throw new Error('petRuntimeShared: state machines are not loaded (await loadStateMachineKinds first)');
+  const sm = new entry.Machine({ ...config, skin, species }, callbacks, now);
+  sm.machineKind = kind;
+  if (gazeOriginProvider) sm.gazeOriginProvider = gazeOriginProvider;
+  return sm;
+}
+
+// The machine for a new skin: the same one with the skin updated when the kind stays, else a new machine that
+// takes over the running state; the old one is disposed, `onReplaced(next, old)` tells the page and the
+// renderer is pointed at the new one.
+function ensureStateMachineForSkin(current, { skin, species, config = {}, callbacks = {}, now, gazeOriginProvider = null, renderer = null, onReplaced } = {}) {
+  const kind = machineKindFor(species);
+  if (current && (current.machineKind || 'pet') === kind) {
+    if (typeof current.updateConfig === 'function') current.updateConfig({ skin, species });
+    else Object.assign(current.config || (current.config = {}), { skin, species });
+    return current;
+  }
+  const next = createStateMachineForSkin({ skin, species, config, callbacks, now, gazeOriginProvider });
+  if (current) {
+    const transfer = (machineKinds.get(kind) || {}).transfer || (machineKinds.get(current.machineKind || 'pet') || {}).transfer;
+    if (typeof transfer === 'function') transfer(current, next);
+    else console.warn('petRuntimeShared: no runtime transfer between these state machines; the new one starts fresh');
+    if (typeof current.dispose === 'function') current.dispose();
+  }
+  if (typeof onReplaced === 'function') onReplaced(next, current);
+  if (renderer && typeof renderer.setStateMachine === 'function') renderer.setStateMachine(next);
+  return next;
+}
+
+// Break props, in the order they are tried: [hit name, hit test, poke].
+const BREAK_PROPS = Object.freeze([
+  ['corgiButt', 'hitTestCorgiButt', 'pokeCorgiButt'],
+  ['seedBowl', 'hitTestSeedBowl', 'pokeSeedBowl'],
+  ['hamsterWheel', 'hitTestHamsterWheel', 'pokeHamsterWheel'],
+  ['rubberDuck', 'hitTestRubberDuck', 'pokeRubberDuck'],
+  ['chinchillaUmbrella', 'hitTestChinchillaUmbrella', 'pokeChinchillaUmbrella'],
+  ['sheepCloud', 'hitTestSheepCloud', 'pokeSheepCloud'],
+  ['yarnBall', 'hitTestYarnBall', 'pokeYarnBall'],
+]);
+// The order a tap pokes them in.
+const BREAK_POKE_ORDER = Object.freeze(['seedBowl', 'hamsterWheel', 'corgiButt', 'yarnBall', 'rubberDuck', 'chinchillaUmbrella', 'sheepCloud']);
+const POKE_OF = Object.freeze(Object.fromEntries(BREAK_PROPS.map(([name, , poke]) => [name, poke])));
+const NOT_PET_HITS = new Set(['mouse', 'spiderDeskBreak', 'hasAnyHit']);
+const KEY_TAP_MS = 105;
+
+// What a press at client point (x, y) hits, each test gated by the pet's mode (the renderer host answers
+// false or 0 for what the active species lacks).
+function samplePetStageHits(renderer, sm, x, y, species = 'cat') {
+  const r = renderer || {};
+  const test = (name) => (typeof r[name] === 'function' ? r[name](x, y) : undefined);
+  const mode = sm ? sm.mode : '';
+  const sleepy = mode === 'sleepy';
+  const onBreak = mode === 'break_reminder';
+  const h = { sleepBody: sleepy && !!test('hitTestSleepBody'), mouse: !!test('hitTestMouse') };
+  for (const [name, hitTest] of BREAK_PROPS) {
+    h[name] = onBreak && !(name === 'hamsterWheel' && h.seedBowl) && !!test(hitTest);
+  }
+  h.firefly = onBreak && !!test('hitTestFirefly');
+  h.cornerWeb = onBreak && !!test('hitTestCornerWeb');
+  h.belly = !!test('hitTestBelly');
+  const awake = !sleepy && !onBreak;
+  h.chinchillaBelly = awake && !!test('hitTestChinchillaBelly');
+  h.sheepWool = awake && !!test('hitTestSheepWool');
+  h.cheeks = awake ? Number(test('hitTestCheeks')) || 0 : 0;
+  h.head = Number(test('hitTestHead')) || 0;
+  h.tail = !h.head && !h.belly && !!test('hitTestTail');
+  h.part = !h.head && !h.belly && !h.tail ? test('hitTestInteractivePart') || null : null;
+  h.key = !sleepy && !h.part ? test('hitTestKey') || null : null;
+  h.spiderDeskBreak = onBreak && species === 'spider' && (!!test('hitTestKeyboard') || h.mouse);
+  h.anySolid = !!test('hitTestAnySolid');
+  h.hasAnyHit = Object.entries(h).some(([k, v]) => !NOT_PET_HITS.has(k) && !!v);
+  return h;
+}
+
+// A tap on the pet, first match wins. `ctx`: stateMachine, renderer, species, x, y, now, timers, pressKey(code,
+// label) and releaseKey(code) (default: the state machine's keys), playPetBoop(species), playWebPluck(),
+// playSpeciesInteractSound(species, act), onFallback(hits). Answers what it did.
+function executePetTapAction(hits, ctx = {}) {
+  const h = hits || {};
+  const sm = ctx.stateMachine;
+  const r = ctx.renderer || {};
+  if (!sm) return 'none';
+  const t = ctx.now;
+  const x = ctx.x;
+  const y = ctx.y;
+  const species = ctx.species || 'cat';
+  const call = (fn, ...args) => (typeof fn === 'function' ? fn(...args) : undefined);
+  const poke = (name) => (typeof r[name] === 'function' ? r[name](x, y) : undefined);
+  const side = h.head === 1 || h.head === -1 ? h.head : -1;
+  const headPat = () => {
+    const res = call(sm.petHeadTap && sm.petHeadTap.bind(sm), side, t) || {};
+    if (res.outcome === 'ignored') return 'head_ignored';
+    if (res.outcome === 'species_combo') {
+      call(ctx.playSpeciesInteractSound, species, res.act);
+      return 'head_combo';
+    }
+    call(r.triggerPetImpact && r.triggerPetImpact.bind(r), x, y, side, {});
+    call(ctx.playPetBoop, species);
+    return 'head';
+  };
+  if (sm.mode === 'sleepy' && (h.sleepBody || h.mouse)) {
+    sm.wake(t, { gentle: true });
+    return 'wake';
+  }
+  if (sm.mode === 'break_reminder') {
+    const prop = BREAK_POKE_ORDER.find((name) => h[name]);
+    if (prop) {
+      poke(POKE_OF[prop]);
+      call(sm.refreshBreakActivity && sm.refreshBreakActivity.bind(sm), t);
+      return prop;
+    }
+    if (h.firefly) {
+      call(sm.snatchFireflyNow && sm.snatchFireflyNow.bind(sm), t);
+      return 'firefly';
+    }
+    if (h.head) return headPat();
+    if (h.cornerWeb) {
+      if (poke('pokeCornerWeb')) call(ctx.playWebPluck);
+      return 'cornerWeb';
+    }
+    if (h.spiderDeskBreak) {
+      call(sm.acknowledgeBreak && sm.acknowledgeBreak.bind(sm), t);
+      return 'spiderDeskBreak';
+    }
+  }
+  if (h.belly) {
+    if (call(sm.triggerBellyRub && sm.triggerBellyRub.bind(sm), t) !== false) {
+      call(r.triggerPetImpact && r.triggerPetImpact.bind(r), x, y, side, {});
+      call(ctx.playPetBoop, species);
+    }
+    return 'belly';
+  }
+  if (h.cheeks) {
+    poke('pokeCheeks');
+    return 'cheeks';
+  }
+  if (h.chinchillaBelly) {
+    const res = poke('pokeChinchillaBelly');
+    if (res && res.upgradedToDrum) {
+      call(sm.triggerSpeciesAct && sm.triggerSpeciesAct.bind(sm), 'belly_drum', null, t);
+      call(ctx.playSpeciesInteractSound, species, 'belly_drum');
+    }
+    return 'chinchillaBelly';
+  }
+  if (h.sheepWool) {
+    poke('pokeSheepWool');
+    return 'sheepWool';
+  }
+  if (h.head) return headPat();
+  if (h.tail) {
+    call(sm.triggerTailPoke && sm.triggerTailPoke.bind(sm), t);
+    return 'tail';
+  }
+  if (h.part && h.part.act) {
+    if (call(sm.triggerSpeciesAct && sm.triggerSpeciesAct.bind(sm), h.part.act, h.part.meta || null, t) !== false) {
+      call(ctx.playSpeciesInteractSound, species, h.part.act);
+    }
+    return 'part';
+  }
+  if (h.key && h.key.code) {
+    const press = ctx.pressKey || ((code, label) => sm.keyDown(code, label, t));
+    const release = ctx.releaseKey || ((code) => sm.keyUp(code));
+    press(h.key.code, h.key.label || '');
+    const timers = ctx.timers || globalThis;
+    timers.setTimeout(() => release(h.key.code), KEY_TAP_MS);
+    return 'key';
+  }
+  call(ctx.onFallback, h);
+  return 'fallback';
+}
+
+// After `holdMs`, a gesture that is still current and not dragging becomes hold-ready: the stage cursor turns
+// "grab" and a desk key under it (no head or belly, not in the break reminder) is pressed until the release.
+// `deps`: timers, holdMs, isCurrent(gesture), setCursor(name), mode(), pressKey(code, label), onHoldReady(gesture).
+function armGestureHoldTimer(gesture, deps = {}) {
+  const timers = deps.timers || globalThis;
+  if (gesture.holdTimer) timers.clearTimeout(gesture.holdTimer);
+  gesture.holdTimer = timers.setTimeout(() => {
+    gesture.holdTimer = null;
+    if ((typeof deps.isCurrent === 'function' && !deps.isCurrent(gesture)) || gesture.isDragging) return;
+    markGestureHoldReady(gesture, gesture.lastX, gesture.lastY);
+    if (typeof deps.setCursor === 'function') deps.setCursor('grab');
+    const h = gesture.hits || {};
+    const mode = typeof deps.mode === 'function' ? deps.mode() : '';
+    if (h.key && h.key.code && !h.head && !h.belly && mode !== 'break_reminder' && typeof deps.pressKey === 'function') {
+      deps.pressKey(h.key.code, h.key.label || '');
+      gesture.keyPressedCode = h.key.code;
+    }
+    if (typeof deps.onHoldReady === 'function') deps.onHoldReady(gesture);
+  }, Math.max(0, Number(deps.holdMs) || 0));
+  return gesture.holdTimer;
+}
+
 export {
   createSmCallbacks, createPetRendererSoundCallbacks, createLocalSfxNotifier,
   LEGACY_CFG_STORAGE_KEY, LEGACY_STORAGE_KEY, STORAGE_KEY, PET_SCALE_MIN, PET_SCALE_MAX, KEY_BUBBLE_SCALE_MIN,
   KEY_BUBBLE_SCALE_MAX, KEY_BUBBLE_SCALE_DEFAULT, quantizeScale5Pct, quantizeScale1Pct, computeAmbientVolume,
   normalizePetConfigCore, formatClock, computeEffectiveKeyBubbleScale, isColor, colorOr,
+  SPECIES_STATE_MACHINES, loadStateMachineKinds, createStateMachineForSkin, ensureStateMachineForSkin, samplePetStageHits,
+  executePetTapAction, armGestureHoldTimer, KEY_TAP_MS,
 };

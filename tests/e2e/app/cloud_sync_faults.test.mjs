@@ -2,7 +2,6 @@
 // it syncs, and a sync through an HTTPS proxy (tinyproxy on loopback) and then with that proxy gone.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -10,6 +9,7 @@ import { join } from 'node:path';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
 import { cloudSummary, launch, signIn, startDevice, syncNow } from '../lib/sync-devices.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 // Every JSON file of the data folder and the legacy folder parses.
 function assertFilesLoad(device) {
@@ -81,9 +81,8 @@ test('a sync goes through the HTTPS proxy, and without it through the direct set
   const log = join(dir, 'tinyproxy.log');
   writeFileSync(join(dir, 'tinyproxy.conf'), [`Port ${port}`, 'Listen 127.0.0.1', `LogFile "${log}"`, 'LogLevel Connect',
     `PidFile "${join(dir, 'pid')}"`, 'MaxClients 20', 'Timeout 30'].join('\n') + '\n');
-  const proxy = spawn('tinyproxy', ['-d', '-c', join(dir, 'tinyproxy.conf')], { stdio: 'ignore' });
+  const proxy = await startHelper(t, 'tinyproxy', ['-d', '-c', join(dir, 'tinyproxy.conf')]);
   const stopped = new Promise((r) => proxy.once('exit', r));
-  t.after(() => proxy.kill('SIGKILL'));
   await waitUntil(() => new Promise((resolve) => {
     const probe = createServer();
     probe.once('error', () => resolve(true));

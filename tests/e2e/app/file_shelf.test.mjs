@@ -2,7 +2,6 @@
 // xclip, the stored record and its guard, the clip images and the refusals, with screenshots.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -12,13 +11,13 @@ import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
 import { screenshotRoot } from '../lib/screenshot.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, xdotoolSearch } from '../lib/x11.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const dragHelper = join(fileURLToPath(new URL('../../../', import.meta.url)), 'build', 'tests', 'file_drag_window');
 
 // Another X client: drags `paths` when pressed, prints what is dropped on it.
 async function startDragWindow(t, geometry, paths) {
-  const child = spawn(dragHelper, [geometry, ...paths], { stdio: ['ignore', 'pipe', 'ignore'] });
-  t.after(() => child.kill('SIGTERM'));
+  const child = await startHelper(t, dragHelper, [geometry, ...paths], { stdio: ['ignore', 'pipe', 'ignore'] });
   const lines = [];
   child.stdout.on('data', (chunk) => lines.push(...String(chunk).split('\n').filter(Boolean)));
   await waitUntil(() => lines.includes('ready'), { timeoutMs: 10000, what: 'the drag window' });
@@ -43,11 +42,10 @@ const SHELF_TITLE = '帕维 · 文件暂存袋';
 const PNG_1PX = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 
 // Owns the clipboard with this content until the test ends (xclip stays as the selection owner).
-function setClipboard(t, type, data) {
-  const child = spawn('xclip', ['-selection', 'clipboard', '-t', type, '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
+async function setClipboard(t, type, data) {
+  const child = await startHelper(t, 'xclip', ['-selection', 'clipboard', '-t', type, '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
   child.stdin.end(data);
-  t.after(() => child.kill('SIGTERM'));
-  return sleep(300);
+  await sleep(300);
 }
 
 test('the file shelf in the real app', { timeout: 180000 }, async (t) => {

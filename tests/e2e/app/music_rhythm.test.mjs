@@ -2,7 +2,7 @@
 // turns the groove on with its beat, the pet page's own sounds never do.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -11,24 +11,19 @@ import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPages } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { writeClickTrack } from '../lib/clickTrack.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const run = promisify(execFile);
 
 test('music rhythm in the real app', { timeout: 120000 }, async (t) => {
   const box = new AppSandbox();
   t.after(() => box.dispose());
-  const children = [];
-  t.after(() => children.forEach((c) => c.kill('SIGTERM')));
-  const start = (cmd, args) => {
-    const child = spawn(cmd, args, { env: box.env, stdio: 'ignore' });
-    children.push(child);
-    return child;
-  };
-  start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test',
+  const start = (cmd, args) => startHelper(t, cmd, args, { env: box.env });
+  await start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test',
     '--load=module-native-protocol-unix']);
   await waitUntil(() => existsSync(join(box.runtimeDir, 'pulse', 'native')), { timeoutMs: 5000, what: 'the sound server' });
   // A silent low-latency stream: the null sink then renders in short blocks, as a sound card does.
-  start('paplay', ['--raw', '--format=s16le', '--channels=1', '--rate=8000', '--latency-msec=20', '/dev/zero']);
+  await start('paplay', ['--raw', '--format=s16le', '--channels=1', '--rate=8000', '--latency-msec=20', '/dev/zero']);
   const track = join(box.home, 'track.wav');
   writeClickTrack(track, 5);
 
@@ -72,7 +67,7 @@ test('music rhythm in the real app', { timeout: 120000 }, async (t) => {
 
   await t.test("another program's track is active within a second, its tempo towards 120", async () => {
     const began = Date.now();
-    start('paplay', ['--latency-msec=30', track]);
+    await start('paplay', ['--latency-msec=30', track]);
     const first = await waitUntil(async () => (await pet.evaluate(() => window.__rhythm)).find((e) => e.active),
       { timeoutMs: 4000, what: 'an active music-rhythm event' });
     assert.ok(first.at - began <= 1000, `active after ${first.at - began} ms`);

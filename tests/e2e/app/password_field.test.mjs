@@ -3,7 +3,7 @@
 // shield after the grace time. The app never switches desktop accessibility on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -12,15 +12,15 @@ import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPages } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, focusedWindow } from '../lib/x11.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const run = promisify(execFile);
 const helper = join(fileURLToPath(new URL('../../../', import.meta.url)), 'build', 'tests', 'password_field_window');
 
 // A private session bus for as long as the returned session runs.
 async function startSessionBus(t) {
-  const child = spawn('dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec sleep 600'],
+  const child = await startHelper(t, 'dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec sleep 600'],
     { stdio: ['ignore', 'pipe', 'inherit'], detached: true });
-  t.after(() => { try { process.kill(-child.pid, 'SIGTERM'); } catch { /* gone */ } });
   const address = await new Promise((resolve, reject) => {
     createInterface({ input: child.stdout }).once('line', resolve);
     child.once('exit', () => reject(new Error('dbus-run-session ended')));
@@ -54,8 +54,7 @@ test('password fields in another program', { timeout: 120000 }, async (t) => {
   });
 
   const qtEnv = { ...box.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON: '1', QT_QPA_PLATFORM: 'xcb' };
-  const window = spawn(helper, [], { env: qtEnv, stdio: 'ignore' });
-  t.after(() => window.kill('SIGTERM'));
+  const window = await startHelper(t, helper, [], { env: qtEnv });
   const id = await waitForWindow({ title: 'pawvella-password-window', pid: window.pid, timeoutMs: 10000 });
   await run('xdotool', ['windowactivate', '--sync', String(id)], { timeout: 5000 });
   await waitUntil(async () => (await focusedWindow()) === id, { timeoutMs: 3000, what: 'focus on the Qt window' });

@@ -2,7 +2,7 @@
 // full-screen passthrough, layering, docking by a native drag, and the rescue.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { startHelper } from '../lib/children.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, netWmState, focusedWindow } from '../lib/x11.mjs';
 import { launchPet, startClickRecorder, clickAt, xdotool, wmctrl, sleep, stacking, activeWindow } from '../lib/pet-app.mjs';
@@ -62,8 +62,7 @@ test('pet window control', { timeout: 180000 }, async (t) => {
   });
 
   await t.test('a full-screen window starts passthrough within 500 ms and its end stops it', async () => {
-    const game = spawn('xmessage', ['-name', 'pawvella-game', '-title', 'pawvella-game', 'game'], { stdio: 'ignore' });
-    t.after(() => game.kill('SIGTERM'));
+    const game = await startHelper(t, 'xmessage', ['-name', 'pawvella-game', '-title', 'pawvella-game', 'game']);
     const id = await waitForWindow({ title: 'pawvella-game', timeoutMs: 5000 });
     await wmctrl('-i', '-r', id, '-b', 'add,fullscreen');
     await xdotool('windowactivate', '--sync', id);

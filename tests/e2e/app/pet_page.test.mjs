@@ -3,7 +3,7 @@
 // across a quit and a restart, and the page's controllers meeting their native sources.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -17,6 +17,7 @@ import { waitUntil } from '../lib/wait.mjs';
 import { decodePng, ARTIFACT_ROOT } from '../lib/golden.mjs';
 import { rendererPids } from '../lib/renderers.mjs';
 import { hitRectCoverage as coverage } from '../lib/speciesApp.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const run = promisify(execFile);
 const REAL_PAGES = { PAWVELLA_TEST_ASSETS: 'real' };
@@ -301,23 +302,18 @@ test('the controllers meet their native sources: pads, weather from the server, 
   });
 
   await t.test('music another program plays reaches the pet\'s groove, the broadcast status and the music outfit', async () => {
-    const children = [];
-    t.after(() => children.forEach((c) => c.kill('SIGTERM')));
-    const start = (cmd, args) => {
-      const child = spawn(cmd, args, { env: box.env, stdio: 'ignore' });
-      children.push(child);
-    };
-    start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test',
+    const start = (cmd, args) => startHelper(t, cmd, args, { env: box.env });
+    await start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test',
       '--load=module-native-protocol-unix']);
     await waitUntil(() => existsSync(join(box.runtimeDir, 'pulse', 'native')), { timeoutMs: 5000, what: 'the sound server' });
-    start('paplay', ['--raw', '--format=s16le', '--channels=1', '--rate=8000', '--latency-msec=20', '/dev/zero']);
+    await start('paplay', ['--raw', '--format=s16le', '--channels=1', '--rate=8000', '--latency-msec=20', '/dev/zero']);
     await apply({ musicRhythmEnabled: true });
     await waitUntil(async () => (await pet.evaluate(() => window.__zorvDesktop.snapshot().musicRhythm.mode)) === 'realtime',
       { timeoutMs: 8000, what: 'the detector running', describe: () => app.stderrTail() });
     await new Promise((r) => setTimeout(r, 2500));  // the null sink's first long block
     const track = join(box.home, 'track.wav');
     writeClickTrack(track, 6);
-    start('paplay', ['--latency-msec=30', track]);
+    await start('paplay', ['--latency-msec=30', track]);
     const seen = await waitUntil(async () => {
       const s = await pet.evaluate(() => ({ grooving: window.__zorvDesktop.sm.musicActive, status: window.__zorvDesktop.snapshot().musicRhythm }));
       return s.grooving && s.status.active && s;

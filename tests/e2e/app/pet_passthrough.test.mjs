@@ -2,11 +2,11 @@
 // frame while the window covers it, and draws again as soon as the window goes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow } from '../lib/x11.mjs';
 import { wmctrl, xdotool, sleep } from '../lib/pet-app.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 test('a pet covered in passthrough stops drawing and draws again after', { timeout: 120000 }, async (t) => {
   const { box, app, pet } = await launchPetWindow({ env: { PAWVELLA_TEST_ASSETS: 'real' } });
@@ -28,8 +28,7 @@ test('a pet covered in passthrough stops drawing and draws again after', { timeo
   const start = await frames();
   await waitUntil(async () => (await frames()) > start + 3, { timeoutMs: 10000, what: 'the pet drawing' });
 
-  const game = spawn('xmessage', ['-name', 'pawvella-game', '-title', 'pawvella-game', 'game'], { stdio: 'ignore' });
-  t.after(() => game.kill('SIGTERM'));
+  const game = await startHelper(t, 'xmessage', ['-name', 'pawvella-game', '-title', 'pawvella-game', 'game']);
   const id = await waitForWindow({ title: 'pawvella-game', timeoutMs: 5000 });
   await wmctrl('-i', '-r', id, '-b', 'add,fullscreen');
   await xdotool('windowactivate', '--sync', id);

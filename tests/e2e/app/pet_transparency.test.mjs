@@ -1,6 +1,6 @@
 // The pet window is see-through under a compositor: what the compositor shows, not the raw window.
 import { test } from 'node:test';
-import { spawn, execFile } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { readFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { launchPet, sleep } from '../lib/pet-app.mjs';
 import { encodePng } from '../lib/screen.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const run = promisify(execFile);
 const repoRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
@@ -26,8 +27,7 @@ function readPpm(path) {
 test('the pet window under a compositor', { timeout: 60000 }, async (t) => {
   const dir = mkdtempSync(join(tmpdir(), 'pawvella-compositor-'));
   t.after(() => rmSync(dir, { recursive: true, force: true }));
-  const compositor = spawn('picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null'], { stdio: 'ignore' });
-  t.after(() => compositor.kill('SIGTERM'));
+  await startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
   const pet = await launchPet(t);
   // A half-transparent orange box on a page whose own background stays transparent.
   await pet.markHitArea();

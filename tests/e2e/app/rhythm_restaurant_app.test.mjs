@@ -8,13 +8,13 @@
 // the stove fired as the needle reaches the zone, clears with 3 stars.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPageOf } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const OUT = fileURLToPath(new URL('../../../test-output/rhythm-app/', import.meta.url));
 const KEYS = [['d', 'KeyD', 68], ['f', 'KeyF', 70], ['j', 'KeyJ', 74], ['k', 'KeyK', 75]];
@@ -194,14 +194,8 @@ async function assertRuns(t, box, app, runs) {
 test('the rhythm window with a sound server: ALL PERFECT by CDP keys, booked, audible', { timeout: 400000 }, async (t) => {
   const box = new AppSandbox();
   t.after(() => box.dispose());
-  const children = [];
-  t.after(() => children.forEach((c) => c.kill('SIGTERM')));
-  const start = (cmd, args) => {
-    const child = spawn(cmd, args, { env: box.env, stdio: 'ignore' });
-    children.push(child);
-    return child;
-  };
-  start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test', '--load=module-native-protocol-unix']);
+  const start = (cmd, args) => startHelper(t, cmd, args, { env: box.env });
+  await start('pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1', '--load=module-null-sink sink_name=pawvella_test', '--load=module-native-protocol-unix']);
   await waitUntil(() => existsSync(join(box.runtimeDir, 'pulse', 'native')), { timeoutMs: 5000, what: 'the sound server' });
   const port = await freePort();
   Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'rhythm' });
@@ -213,7 +207,7 @@ test('the rhythm window with a sound server: ALL PERFECT by CDP keys, booked, au
   await probeRhythm(rhythm);
   await rhythm.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
   const recording = join(box.home, 'monitor.raw');
-  const rec = start('parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', recording]);
+  const rec = await start('parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', recording]);
   const runs = await playUntilDelivered(rhythm, box, app);
   rec.kill('SIGTERM');
   await screenshot(rhythm, 'groove-result');

@@ -2,7 +2,6 @@
 // other windows, pointer capture, game passthrough, a quick off and on, and screenshots.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { openPageMatching } from '../lib/cdp.mjs';
@@ -10,18 +9,15 @@ import { waitUntil } from '../lib/wait.mjs';
 import { geometry, netWmState, readProps, waitForWindow } from '../lib/x11.mjs';
 import { launchPet, startClickRecorder, clickAt, xdotool, wmctrl, sleep } from '../lib/pet-app.mjs';
 import { screenshotRoot } from '../lib/screenshot.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const OUT = join(process.cwd(), 'build', 'e2e-screens');
 
-function startCompositor(t) {
-  const child = spawn('xcompmgr', ['-n'], { stdio: 'ignore' });
-  t.after(() => child.kill('SIGTERM'));
-}
+const startCompositor = (t) => startHelper(t, 'xcompmgr', ['-n']);
 
 // An xev window at a user-given place (xev sets USPosition for -geometry).
 async function probeWindow(t, name, geo) {
-  const child = spawn('xev', ['-geometry', geo, '-event', 'structure', '-name', name], { stdio: 'ignore' });
-  t.after(() => child.kill('SIGTERM'));
+  const child = await startHelper(t, 'xev', ['-geometry', geo, '-event', 'structure', '-name', name]);
   const id = await waitForWindow({ title: name, timeoutMs: 5000 });
   return { id, child };
 }
@@ -35,7 +31,7 @@ async function frameRect(id) {
 
 test('the snow overlay over the desktop', { timeout: 240000 }, async (t) => {
   mkdirSync(OUT, { recursive: true });
-  startCompositor(t);
+  await startCompositor(t);
   await sleep(500);
   const pet = await launchPet(t);
   const port = Number(pet.box.env.PAWVELLA_REMOTE_DEBUG_PORT);

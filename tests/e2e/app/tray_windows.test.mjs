@@ -2,7 +2,7 @@
 // secondary windows' openers, in the real app under Xvfb, openbox and trayer.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -12,6 +12,7 @@ import { waitForWindow, geometry } from '../lib/x11.mjs';
 import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
 import { screenshotRoot, screenshotWindow } from '../lib/screenshot.mjs';
 import { treePids } from '../lib/proc_tree.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const run = promisify(execFile);
 const tree = async () => (await run('xwininfo', ['-root', '-tree'], { timeout: 5000 })).stdout;
@@ -52,13 +53,12 @@ async function mappedPopups() {
 }
 
 function startTrayer(t) {
-  const trayer = spawn('trayer', ['--edge', 'top', '--align', 'left', '--widthtype', 'pixel', '--width', '120',
-    '--heighttype', 'pixel', '--height', '32', '--SetDockType', 'true'], { stdio: 'ignore' });
-  t.after(() => trayer.kill('SIGTERM'));
+  return startHelper(t, 'trayer', ['--edge', 'top', '--align', 'left', '--widthtype', 'pixel', '--width', '120',
+    '--heighttype', 'pixel', '--height', '32', '--SetDockType', 'true']);
 }
 
 test('tray, quick menu and secondary windows', { timeout: 240000 }, async (t) => {
-  startTrayer(t);
+  await startTrayer(t);
   await waitUntil(async () => /"panel": \("panel" "trayer"\)/.test(await tree()), { timeoutMs: 5000, what: 'the trayer panel' });
   // Under Xvfb only Qt Quick's software backend leaves the web views' pixels in their X windows, where
   // the screenshots read them; the GL path leaves a transparent window's pixels empty.
@@ -179,8 +179,7 @@ test('tray, quick menu and secondary windows', { timeout: 240000 }, async (t) =>
     t.diagnostic(`screenshots: ${shots.join(', ')}; menu ${JSON.stringify(fit)}, pet ${JSON.stringify(g)}`);
 
     await sleep(300);
-    const other = spawn('xmessage', ['-name', 'pawvella-other', '-title', 'pawvella-other', 'other'], { stdio: 'ignore' });
-    t.after(() => other.kill('SIGTERM'));
+    const other = await startHelper(t, 'xmessage', ['-name', 'pawvella-other', '-title', 'pawvella-other', 'other']);
     const id = await waitForWindow({ title: 'pawvella-other', timeoutMs: 5000 });
     await xdotool('windowactivate', '--sync', id);
     await waitUntil(async () => (await mapState(menu)) !== 'IsViewable', { timeoutMs: 3000, what: 'the quick menu hidden on focus loss' });

@@ -1,21 +1,19 @@
 // Runs the real pawvella build in a throw-away home and watches it from outside.
-import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { existsSync, mkdtempSync, mkdirSync, chmodSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
+import { spawnTracked } from './children.mjs';
 
 const repoRoot = fileURLToPath(new URL('../../../', import.meta.url));
 const appPath = join(repoRoot, 'build', 'pawvella');
 const ctlPath = join(repoRoot, 'build', 'pawvella-ctl');
 
-// Every process and folder made here, so that none outlives the test run, however it ends.
-const live = new Set();
+// Every folder made here, so that none outlives the test run, however it ends (children.mjs stops the processes).
 const folders = new Set();
 process.on('exit', () => {
-  for (const child of live) child.kill('SIGKILL');
   for (const dir of folders) rmSync(dir, { recursive: true, force: true });
 });
 
@@ -36,12 +34,10 @@ class RunningProcess {
     this.exitStatus = null;
     this.outputClosed = false;
     this._waiters = new Set();
-    live.add(child);
     createInterface({ input: child.stderr }).on('line', (line) => { this.stderrLines.push(line); this._notify(); });
     createInterface({ input: child.stdout }).on('line', (line) => { this.stdoutLines.push(line); });
     this.exited = new Promise((resolve) => {
       child.on('exit', (code, signal) => {
-        live.delete(child);
         this.exitStatus = { code, signal };
         this._notify();
         resolve(this.exitStatus);
@@ -52,7 +48,6 @@ class RunningProcess {
         this._notify();
       });
       child.on('error', (err) => {
-        live.delete(child);
         this.exitStatus = { code: null, signal: null, error: err };
         this._notify();
         resolve(this.exitStatus);
@@ -134,7 +129,7 @@ class AppSandbox {
 
   _spawn(label, path, args) {
     requireBuilt(path);
-    const child = spawn(path, args, { env: this.env, cwd: this.home, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawnTracked(path, args, { env: this.env, cwd: this.home, stdio: ['ignore', 'pipe', 'pipe'] });
     const proc = new RunningProcess(label, child);
     this.processes.push(proc);
     return proc;

@@ -1,13 +1,14 @@
 // Starts the real pawvella-server on a loopback port for end-to-end tests. A temporary folder holds the
 // database, the outbox of sign-in mails and a certificate made with openssl at start; clients trust that
 // certificate only. `appEnv()` gives the variables that point the app's API client at this server.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtemp, readFile, readdir, rm, unlink } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { spawnTracked, stopChild } from './children.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const PREFIX = '/pv-api';
@@ -49,23 +50,31 @@ async function startPawvellaServer({ args = [], binary = defaultBinary() } = {})
   const start = async () => {
     await rm(portFile, { force: true });
     const logs = [];
-    child = spawn(binary, [
+    child = spawnTracked(binary, [
       '--listen-host', '127.0.0.1', '--listen-port', String(port), '--tls-cert', certFile, '--tls-key', keyFile,
       '--database', join(dir, 'server.db'), '--outbox-dir', outbox, '--port-file', portFile,
       '--route-prefix', PREFIX, ...args,
     ], { stdio: ['ignore', 'ignore', 'pipe'] });
     child.stderr.on('data', (chunk) => logs.push(String(chunk)));
-    port = await waitForPort(child, portFile, logs);
+    try {
+      await child.started;
+      port = await waitForPort(child, portFile, logs);
+    } catch (error) {
+      await stopChild(child);
+      throw error;
+    }
   };
 
-  const stopChild = async () => {
-    if (!child || child.exitCode !== null) return;
-    const exited = new Promise((r) => child.once('exit', r));
-    child.kill('SIGTERM');
-    await exited;
+  const stopServer = async () => {
+    if (child) await stopChild(child);
   };
 
-  await start();
+  try {
+    await start();
+  } catch (error) {
+    await rm(dir, { recursive: true, force: true });
+    throw error;
+  }
   return {
     dir,
     caFile: certFile,
@@ -110,11 +119,11 @@ async function startPawvellaServer({ args = [], binary = defaultBinary() } = {})
       return code;
     },
     async restart() {
-      await stopChild();
+      await stopServer();
       await start();
     },
     async stop() {
-      await stopChild();
+      await stopServer();
       await rm(dir, { recursive: true, force: true });
     },
   };

@@ -1,10 +1,11 @@
 // The real app with the fixture pet page, driven through its page interface and watched from outside.
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { AppSandbox, freePort } from './app.mjs';
 import { listPages, PageSession } from './cdp.mjs';
 import { waitUntil } from './wait.mjs';
 import { waitForWindow, readProps } from './x11.mjs';
+import { startHelper } from './children.mjs';
 
 const run = promisify(execFile);
 const PET_TITLE = '帕维';
@@ -75,8 +76,7 @@ async function launchPet(t, { prepare } = {}) {
 
 // An X client that prints its button presses (xev), covering `geometry`; counts the presses it saw.
 async function startClickRecorder(t, geometry = '1200x760+0+0') {
-  const child = spawn('xev', ['-geometry', geometry, '-event', 'button', '-name', 'pawvella-beneath'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  t.after(() => child.kill('SIGTERM'));
+  const child = await startHelper(t, 'xev', ['-geometry', geometry, '-event', 'button', '-name', 'pawvella-beneath'], { stdio: ['ignore', 'pipe', 'ignore'] });
   let presses = 0;
   child.stdout.on('data', (chunk) => { presses += (String(chunk).match(/ButtonPress event/g) || []).length; });
   const id = await waitForWindow({ title: 'pawvella-beneath', timeoutMs: 5000 });

@@ -1,7 +1,8 @@
 // Reads windows on the test display from outside, with xprop, xwininfo and xdotool.
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { waitUntil } from './wait.mjs';
+import { spawnTracked } from './children.mjs';
 
 const run = promisify(execFile);
 
@@ -139,9 +140,10 @@ async function focusedWindow() {
 // An ordinary decorated window that holds the keyboard focus, for checking that others don't take it.
 async function startFocusKeeper(title = 'pawvella-focus-keeper') {
   requireDisplay();
-  const child = spawn('xmessage', ['-title', title, '-name', title, 'focus keeper'], { stdio: 'ignore' });
+  const child = spawnTracked('xmessage', ['-title', title, '-name', title, 'focus keeper'], { stdio: 'ignore' });
   const stop = () => { if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM'); };
   try {
+    await child.started;
     const id = await waitForWindow({ title, pid: undefined, timeoutMs: 5000 });
     await tool('xdotool', ['windowactivate', '--sync', String(id)]);
     await waitUntil(async () => (await focusedWindow()) === id, { timeoutMs: 3000, what: `focus on ${title}` });
@@ -156,7 +158,7 @@ async function startFocusKeeper(title = 'pawvella-focus-keeper') {
 // program in front: `keys` holds the key names of its KeyPress events in order.
 async function startKeySink(title = 'pawvella-key-sink') {
   requireDisplay();
-  const child = spawn('xev', ['-event', 'keyboard', '-name', title], { stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, LC_ALL: 'C' } });
+  const child = spawnTracked('xev', ['-event', 'keyboard', '-name', title], { stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, LC_ALL: 'C' } });
   const keys = [];
   let pending = '';
   let press = false;
@@ -173,6 +175,7 @@ async function startKeySink(title = 'pawvella-key-sink') {
   });
   const stop = () => { if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM'); };
   try {
+    await child.started;
     const id = await waitForWindow({ title, pid: undefined, timeoutMs: 5000 });
     await tool('xdotool', ['windowactivate', '--sync', String(id)]);
     await waitUntil(async () => (await focusedWindow()) === id, { timeoutMs: 3000, what: `focus on ${title}` });

@@ -2,7 +2,7 @@
 // docking that never crosses to the neighbour, and a panel's strut in the work area.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFile } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -11,6 +11,7 @@ import { waitForWindow, readProps } from '../lib/x11.mjs';
 import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
 import { tmpdir } from 'node:os';
 import { screenshot } from '../lib/screen.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-pet-monitors');
 
@@ -78,8 +79,7 @@ test('the pet on two monitors', { timeout: 180000 }, async (t) => {
   });
 
   await t.test('a panel with a top strut puts the top dock below it', async () => {
-    const panel = spawn('xmessage', ['-name', 'pawvella-panel', '-title', 'pawvella-panel', '-geometry', '1920x40+0+0', 'panel'], { stdio: 'ignore' });
-    t.after(() => panel.kill('SIGTERM'));
+    await startHelper(t, 'xmessage', ['-name', 'pawvella-panel', '-title', 'pawvella-panel', '-geometry', '1920x40+0+0', 'panel']);
     const id = await waitForWindow({ title: 'pawvella-panel', timeoutMs: 5000 });
     await run('xprop', ['-id', String(id), '-f', '_NET_WM_STRUT_PARTIAL', '32c', '-set', '_NET_WM_STRUT_PARTIAL', '0, 0, 40, 0, 0, 0, 0, 0, 0, 1919, 0, 0']);
     await waitUntil(async () => {

@@ -1732,6 +1732,11 @@ function stepCatForelimbsPhase(r, F) {
       const air = actor.airborne || 0;
       g.x = r.REST[side].x; g.y = r.REST[side].y + 0.24 * air; g.z = r.REST[side].z - 0.14 * air - 0.36 * (actor.inBoxTuck || 0); bodyToScene(r, g);
       rate = 24;
+    } else if (F.recycle && F.recycle.active && F.recycle.blend > 0.05 && F.recycle[side === 'L' ? 'pawL' : 'pawR'].active) {
+      // A paw reaching for, rolling, swatting or burying the file of a recycle.
+      const rp = F.recycle[side === 'L' ? 'pawL' : 'pawR'];
+      g.x = rp.x; g.y = rp.y; g.z = rp.z; bodyToScene(r, g);
+      rate = 18;
     } else if (F.d > 0.16) {
       const f2 = Math.max(flail, 0.85 * A.angryBlend);
       const ph = A.kickPhase + (side === 'R' ? Math.PI : 0);

@@ -1,0 +1,257 @@
+// The real pet page answers the real pointer under openbox and picom: a press and a 180 px drag move the
+// window, a drop by the left edge docks it, the docked pet shows its hover pose and a double click undocks
+// it, the lock button unlocks click-through, typed keys show chips over the desk keyboard, strokes over the
+// head make the pet happy, and an open restaurant hears of a volume change. xdotool drives; CDP only reads.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchPetWindow } from '../lib/petWindow.mjs';
+import { openPageMatching } from '../lib/cdp.mjs';
+import { startKeySink, clientWindows, windowInfo } from '../lib/x11.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+import { screenshot } from '../lib/screen.mjs';
+import { ARTIFACT_ROOT } from '../lib/golden.mjs';
+
+const run = promisify(execFile);
+const xdotool = async (...args) => (await run('xdotool', args.map(String), { timeout: 5000 })).stdout;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const shots = join(ARTIFACT_ROOT, 'pet-pointer');
+
+async function windowRect(id) {
+  const { stdout } = await run('xwininfo', ['-id', String(id)], { timeout: 5000 });
+  const field = (name) => Number(new RegExp(`^\\s*${name}:\\s*(-?\\d+)`, 'm').exec(stdout)?.[1]);
+  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+}
+
+// A window point of the pet where `kind` is hit ("body": solid, no key, no head; "head"), by the page's own
+// hit tests: reading only.
+const findPoint = (pet, kind) => pet.evaluate((k) => {
+  const r = window.__zorvDesktop.renderer;
+  let best = null;
+  const heads = [];
+  for (let y = 20; y < innerHeight - 10; y += 6) {
+    for (let x = 20; x < innerWidth - 20; x += 6) {
+      const head = r.hitTestHead(x, y);
+      if (head) heads.push({ x, y });
+      const ok = !head && r.hitTestAnySolid(x, y) && !r.hitTestKey(x, y) && !r.hitTestTail(x, y);
+      if (ok && (!best || y > best.y)) best = { x, y };
+    }
+  }
+  if (k !== 'head') return best;
+  if (!heads.length) return null;
+  // The middle of the head: the hit point nearest the centre of all of them.
+  const cx = heads.reduce((a, p) => a + p.x, 0) / heads.length;
+  const cy = heads.reduce((a, p) => a + p.y, 0) / heads.length;
+  return heads.reduce((a, p) => (Math.hypot(p.x - cx, p.y - cy) < Math.hypot(a.x - cx, a.y - cy) ? p : a));
+}, kind);
+
+async function moveThrough(points, stepMs = 25) {
+  for (const [x, y] of points) {
+    await xdotool('mousemove', Math.round(x), Math.round(y));
+    await sleep(stepMs);
+  }
+}
+
+const steps = (from, to, n) => Array.from({ length: n }, (_, i) => [from[0] + ((to[0] - from[0]) * (i + 1)) / n, from[1] + ((to[1] - from[1]) * (i + 1)) / n]);
+
+test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
+  mkdirSync(shots, { recursive: true });
+  const compositor = spawn('picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null'], { stdio: 'ignore' });
+  t.after(() => compositor.kill('SIGTERM'));
+  const sink = await startKeySink();
+  t.after(() => sink.stop());
+  const { box, app, pet, port } = await launchPetWindow({ env: { PAWVELLA_TEST_ASSETS: 'real' } });
+  t.after(() => box.dispose());
+  t.after(() => pet.close());
+  const describe = () => `stderr:\n${app.stderrTail()}`;
+  await waitUntil(() => pet.evaluate(() => !!(window.__zorvDesktop && window.__zorvDesktop.booted && window.__zorvDesktop.renderer.active
+    && window.__zorvDesktop.lastHitRects.length)), { timeoutMs: 30000, what: 'the pet page to boot', describe });
+  await pet.evaluate(() => {
+    window.__events = [];
+    window.__ptr = [];
+    window.__moves = [];
+    document.addEventListener('pointermove', (e) => { window.__moves.push([e.clientX, e.clientY, e.buttons, window.__zorvDesktop.renderer.hitTestHead(e.clientX, e.clientY)]); if (window.__moves.length > 40) window.__moves.shift(); }, true);
+    for (const type of ['pointerdown', 'pointerup', 'pointercancel', 'lostpointercapture']) document.addEventListener(type, (e) => window.__ptr.push([type, e.clientX, e.clientY, e.buttons, Math.round(performance.now())]), true);
+    for (const name of ['pet-drag-motion', 'pet-dock-changed']) {
+      window.__PAWVELLA_SHELL__.listen(name, (e) => window.__events.push({ name, payload: e.payload, at: performance.now() }));
+    }
+  });
+  const events = (name) => pet.evaluate((n) => window.__events.filter((e) => e.name === n), name);
+  const [winId] = await waitUntil(async () => {
+    const list = [];
+    for (const id of await clientWindows()) {
+      const info = await windowInfo(id).catch(() => null);
+      if (info && info.pid === app.pid && (await windowRect(id)).width === 420) list.push(id);
+    }
+    return list.length > 0 && list;
+  }, { timeoutMs: 10000, what: 'the pet window' });
+  const toScreen = async (p) => {
+    const g = await windowRect(winId);
+    return [g.x + p.x, g.y + p.y];
+  };
+
+  await t.test('a press on the body and a 180 px drag move the window; motion arrives', async () => {
+    const start = await windowRect(winId);
+    const body = await findPoint(pet, 'body');
+    assert.ok(body, 'a point on the cat body');
+    const from = await toScreen(body);
+    await xdotool('mousemove', ...from);
+    await sleep(300);
+    await xdotool('mousedown', 1);
+    await sleep(60);
+    await moveThrough(steps(from, [from[0] - 180, from[1]], 12));
+    await sleep(150);
+    await xdotool('mouseup', 1);
+    const moved = await waitUntil(async () => {
+      const g = await windowRect(winId);
+      return Math.abs(g.x - start.x) >= 150 && g;
+    }, { timeoutMs: 3000, what: 'the window moved by 150 px', describe: async () => JSON.stringify([start, await windowRect(winId), body, await pet.evaluate(() => window.__ptr), await events('pet-drag-motion')]) });
+    assert.ok(start.x - moved.x >= 150, `moved ${start.x - moved.x} px to the left`);
+    const motion = (await events('pet-drag-motion')).filter((e) => e.payload.dragging);
+    assert.ok(motion.length >= 2, `pet-drag-motion while dragging (${motion.length})`);
+    assert.ok(motion.every((e) => e.payload.sessionId > 0 && e.payload.native === false), 'the page started the drag with its session');
+    await waitUntil(() => pet.evaluate(() => !window.__zorvDesktop.renderer.isDragging), { timeoutMs: 2000, what: 'the drag over on the page' });
+  });
+
+  await t.test('a drop 5 px from the left edge docks the pet', async () => {
+    await sleep(400);
+    const body = await findPoint(pet, 'body');
+    const from = await toScreen(body);
+    await xdotool('mousemove', ...from);
+    await sleep(300);
+    await xdotool('mousedown', 1);
+    await sleep(60);
+    await moveThrough(steps(from, [5, from[1]], 16));
+    await sleep(200);
+    await xdotool('mouseup', 1);
+    await waitUntil(async () => (await events('pet-dock-changed')).some((e) => e.payload.docked && e.payload.edge === 'left'),
+      { timeoutMs: 4000, what: 'pet-dock-changed docked left', describe: async () => JSON.stringify(await events('pet-dock-changed')) });
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.snapshot().edgeDocked === true), { timeoutMs: 2000, what: 'the page docked' });
+    await sleep(800);
+    await screenshot(join(shots, 'docked-left.png'));
+  });
+
+  await t.test('hovering the docked pet shows its hover pose; a double click undocks', async () => {
+    const head = await waitUntil(() => findPoint(pet, 'head'), { timeoutMs: 3000, what: 'the docked head' });
+    const at = await toScreen(head);
+    await moveThrough(steps([at[0] + 60, at[1]], at, 6), 40);
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.dockHovered === true), { timeoutMs: 2000, what: 'the docked hover' });
+    await sleep(400);
+    await screenshot(join(shots, 'docked-hover.png'));
+    await xdotool('click', '--repeat', 2, '--delay', 120, 1);
+    await waitUntil(async () => (await events('pet-dock-changed')).some((e) => !e.payload.docked),
+      { timeoutMs: 3000, what: 'pet-dock-changed undocked' });
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.snapshot().edgeDocked === false), { timeoutMs: 2000, what: 'the page undocked' });
+  });
+
+  await t.test('locked, hovering shows the lock button and a click on it unlocks within 300 ms', async () => {
+    await sleep(600);
+    await pet.evaluate(() => window.__zorvDesktop.applyConfig({ lockClickThrough: true }));
+    const body = await findPoint(pet, 'body');
+    const at = await toScreen(body);
+    await moveThrough(steps([at[0] + 20, at[1] - 20], at, 5), 40);
+    const rect = await waitUntil(() => pet.evaluate(() => {
+      const b = document.getElementById('desktop-lock-toggle-btn');
+      if (b.hidden) return null;
+      const r = b.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width };
+    }), { timeoutMs: 3000, what: 'the lock button shown' });
+    await screenshot(join(shots, 'lock-button.png'));
+    const centre = await toScreen(rect);
+    await moveThrough(steps(at, centre, 6), 30);
+    await sleep(250);
+    // The page notes when the setting flips, on its own clock; the click is timed on that clock too.
+    const before = await pet.evaluate(() => {
+      window.__unlockedAt = null;
+      const poll = () => {
+        if (window.__zorvDesktop.settings.lockClickThrough === false) window.__unlockedAt = performance.now();
+        else setTimeout(poll, 4);
+      };
+      poll();
+      return performance.now();
+    });
+    await xdotool('click', 1);
+    const unlockedAt = await waitUntil(() => pet.evaluate(() => window.__unlockedAt), { timeoutMs: 2000, what: 'unlocked' });
+    assert.ok(unlockedAt - before <= 300, `unlocked ${Math.round(unlockedAt - before)} ms after the click`);
+    await waitUntil(() => pet.evaluate(() => {
+      const b = document.getElementById('desktop-lock-toggle-btn');
+      return b.hidden || document.getElementById('desktop-lock-toggle-label').textContent === '锁定穿透';
+    }), { timeoutMs: 2000, what: 'the button hidden or offering the lock again' });
+  });
+
+  await t.test('keys typed in another window show chips over the desk keyboard', async () => {
+    await xdotool('windowactivate', '--sync', sink.id);
+    await xdotool('type', '--delay', 60, 'jdk');
+    await xdotool('keydown', 'f');
+    t.after(() => xdotool('keyup', 'f').catch(() => {}));
+    const chips = await waitUntil(() => pet.evaluate(() => {
+      const r = window.__zorvDesktop.renderer.active;
+      const list = [...document.querySelectorAll('.floating-key-chip')].map((el) => el.getBoundingClientRect()).filter((b) => b.width > 0);
+      if (!list.length) return null;
+      const THREE = window.THREE;
+      const box = new THREE.Box3().setFromObject(r.board);
+      const xs = [];
+      const ys = [];
+      for (const cx of [box.min.x, box.max.x]) for (const cy of [box.min.y, box.max.y]) for (const cz of [box.min.z, box.max.z]) {
+        const v = new THREE.Vector3(cx, cy, cz).project(r.camera);
+        xs.push(((v.x + 1) / 2) * innerWidth);
+        ys.push(((1 - v.y) / 2) * innerHeight);
+      }
+      return { chips: list.map((b) => ({ cx: b.left + b.width / 2, bottom: b.bottom, top: b.top })), kb: { left: Math.min(...xs), right: Math.max(...xs), top: Math.min(...ys), bottom: Math.max(...ys) } };
+    }), { timeoutMs: 3000, intervalMs: 30, what: 'key chips' });
+    await sleep(300);
+    await screenshot(join(shots, 'key-chips.png'));
+    await xdotool('keyup', 'f');
+    for (const c of chips.chips) {
+      assert.ok(c.cx >= chips.kb.left && c.cx <= chips.kb.right, `chip centre ${c.cx} over the keyboard ${chips.kb.left}..${chips.kb.right}`);
+      assert.ok(c.bottom >= chips.kb.top - 40 && c.bottom <= chips.kb.bottom, `chip bottom ${c.bottom} at the keys ${chips.kb.top}..${chips.kb.bottom}`);
+    }
+  });
+
+  await t.test('strokes over the head without a button make the pet happy', async () => {
+    await sleep(1500);
+    const head = await findPoint(pet, 'head');
+    const at = await toScreen(head);
+    // The head turns to the pointer: find it again once it has.
+    await xdotool('mousemove', ...at);
+    await sleep(700);
+    const again = await findPoint(pet, 'head');
+    if (again) at.splice(0, 2, ...(await toScreen(again)));
+    await xdotool('mousemove', ...at);
+    await sleep(200);
+    const happiness = () => pet.evaluate(() => {
+      const sm = window.__zorvDesktop.sm;
+      return { pet: !!sm.pet, happy: sm.happyUntil > performance.now() || sm.act === 'belly_up' };
+    });
+    let happy = await happiness();
+    for (let i = 0; i < 24 && !(happy.pet || happy.happy); i += 1) {
+      await xdotool('mousemove', at[0] + (i % 2 ? 8 : -8), at[1] + (i % 4 < 2 ? 3 : -3));
+      await sleep(45);
+      if (i % 4 === 3) happy = await happiness();
+    }
+    assert.ok(happy.pet || happy.happy, `happy after the strokes (${JSON.stringify(happy)}) at ${JSON.stringify(head)} moves ${JSON.stringify(await pet.evaluate(() => [window.__moves.slice(-8), window.__zorvDesktop.sm.mode, window.__zorvDesktop.sm.act]))}`);
+    await xdotool('mousemove', 5, 5);
+  });
+
+  await t.test('an open restaurant receives restaurant-pet-state with a changed volume within 1 s', async (tt) => {
+    await pet.evaluate(() => window.__PAWVELLA_SHELL__.invoke('toggle_restaurant_overlay', {}));
+    const restaurant = await openPageMatching(port, /restaurant\.html/, { timeoutMs: 20000, describe });
+    tt.after(() => restaurant.close());
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.snapshot() && true), { timeoutMs: 1000, what: 'snapshot' });
+    await restaurant.evaluate(() => {
+      window.__petStates = [];
+      window.__PAWVELLA_SHELL__.listen('restaurant-pet-state', (e) => window.__petStates.push({ payload: e.payload, at: Date.now() }));
+    });
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.snapshot() && window.__PAWVELLA_SHELL__ && true), { timeoutMs: 1000, what: 'pet' });
+    await sleep(500);
+    const since = Date.now();
+    await pet.evaluate(() => window.__zorvDesktop.applyConfig({ soundVolume: 0.33 }));
+    const got = await waitUntil(() => restaurant.evaluate(() => window.__petStates.find((s) => s.payload.soundVolume === 0.33) || null),
+      { timeoutMs: 1500, intervalMs: 20, what: 'restaurant-pet-state with the volume' });
+    assert.ok(got.at - since <= 1000, `arrived after ${got.at - since} ms`);
+    assert.deepEqual(Object.keys(got.payload).sort(), ['fur', 'keySoundVolume', 'mouseSoundVolume', 'restaurantScale', 'shop', 'skin', 'soundEnabled', 'soundVolume', 'species']);
+  });
+});

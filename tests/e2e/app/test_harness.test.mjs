@@ -1,0 +1,85 @@
+// The end-to-end harness on a bad day: a test file whose set-up throws, or that fails and goes on, stops
+// the app it started and ends; a file that hangs is stopped at its deadline, named, with its app.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readFileSync, readlinkSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { spawnTracked } from '../lib/children.mjs';
+
+const ROOT = fileURLToPath(new URL('../../../', import.meta.url));
+const fixture = (name) => join('tests', 'fixtures', 'e2e', name);
+
+// Runs `args` from the repository root to its end (at most `limitMs`); its output and the apps it reported.
+async function runToEnd(t, command, args, limitMs) {
+  const dir = mkdtempSync(join(tmpdir(), 'pawvella-harness-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  const out = join(dir, 'started.jsonl');
+  const env = { ...process.env, PAWVELLA_HARNESS_OUT: out };
+  delete env.NODE_TEST_CONTEXT;
+  const child = spawnTracked(command, args, { cwd: ROOT, env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let text = '';
+  child.stdout.on('data', (c) => { text += c; });
+  child.stderr.on('data', (c) => { text += c; });
+  const status = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${args.join(' ')} still running after ${limitMs} ms:\n${text}`)), limitMs);
+    child.once('exit', (code, signal) => { clearTimeout(timer); resolve({ code, signal }); });
+  });
+  const started = existsSync(out) ? readFileSync(out, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l)) : [];
+  return { ...status, text, started };
+}
+
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+// Processes whose working folder is (or was) inside `home`: the app and its web engine helpers.
+function processesIn(home) {
+  const found = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      if (readlinkSync(`/proc/${name}/cwd`).startsWith(home)) found.push(Number(name));
+    } catch { /* gone or not ours */ }
+  }
+  return found;
+}
+
+async function assertStopped(started) {
+  for (const { app, home } of started) {
+    // The engine's helpers see their parent go within a moment.
+    const deadline = Date.now() + 5000;
+    while ((alive(app) || processesIn(home).length) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(alive(app), false, `the app ${app} still runs`);
+    assert.deepEqual(processesIn(home), [], `processes still run in ${home}`);
+  }
+}
+
+test('a test file whose set-up throws ends, naming the missing program, and stops its app', { timeout: 120000 }, async (t) => {
+  const run = await runToEnd(t, process.execPath, ['--test', fixture('setup_throws.mjs')], 90000);
+  assert.notEqual(run.code, 0, run.text);
+  assert.match(run.text, /pawvella-no-such-program could not be started \(ENOENT\)/);
+  assert.equal(run.started.length, 1, run.text);
+  await assertStopped(run.started);
+});
+
+test('a test failed by an uncaught error that goes on starts no app and ends', { timeout: 120000 }, async (t) => {
+  const run = await runToEnd(t, process.execPath, ['--test', fixture('fails_then_launches.mjs')], 90000);
+  assert.notEqual(run.code, 0, run.text);
+  assert.match(run.text, /spawn pawvella-no-such-program ENOENT/);
+  assert.deepEqual(run.started, [], 'the app the failed test went on to start was refused');
+});
+
+test('a hung test file fails by its name at its deadline and its app is stopped', { timeout: 120000 }, async (t) => {
+  const run = await runToEnd(t, join(ROOT, 'scripts', 'test-files'), ['--deadline', '40', fixture('hangs.mjs')], 90000);
+  assert.equal(run.code, 1, run.text);
+  assert.match(run.text, /test-files: FAILED tests\/fixtures\/e2e\/hangs\.mjs \(deadline of 40 s\)/);
+  assert.equal(run.started.length, 1, `the app was up before the deadline:\n${run.text}`);
+  await assertStopped(run.started);
+});
