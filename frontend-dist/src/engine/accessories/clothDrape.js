@@ -354,6 +354,7 @@ function bindSoftFrontClothPhysics(mesh, species, { uSegs = 16, vSegs = 10, yTop
   const attr = geo && geo.attributes && geo.attributes.position;
   const telemetry = { species, swayX: 0, gravShiftX: 0, gravShiftZ: 0, maxHemDisp: 0 };
   if (!attr) return { syncBase() {}, sampleSurface(u, v, out) { return out; }, telemetry };
+  mesh.userData.softFrontCloth = true;
   const pos = attr.array;
   const base = Float32Array.from(pos);
   const ratios = new Float32Array(pos.length / 3);

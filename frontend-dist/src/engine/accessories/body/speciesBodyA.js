@@ -169,6 +169,7 @@ function buildFrogLotusCape(h, animators) {
   const white = flatMat('#ffffff');
   for (const [u, v] of [[0.08, 0.48], [0.15, 0.8], [0.32, 0.91], [0.7, 0.89], [0.91, 0.58]]) {
     const d = h.ball(dropMat, 0.027, 0.027, 0.027, 8);
+    d.name = 'lotusDewDrop';
     const hi = h.ball(white, 0.008, 0.008, 0.006, 9);
     hi.position.set(-0.01, 0.012, 0.02);
     d.add(hi);

@@ -616,10 +616,13 @@ function buildHamsterStrawberryHat(h, animators) {
   tip.position.set(0.058, 0.462, 0.018);
   pivot.add(tip);
   g.add(pivot);
-  const sway = (now) => {
-    pivot.rotation.z = -0.14 + 0.045 * Math.sin(0.0038 * now);
-    pivot.position.y = 0.65 + 0.006 * Math.sin(0.0038 * now + 0.7);
+  // Pose-driven so that reduced motion brings it back to its rest tilt.
+  const sway = (now, ctx) => {
+    const k = ctx && ctx.reduceMotion ? 0 : 1;
+    pivot.rotation.z = -0.14 + 0.045 * k * Math.sin(0.0038 * now);
+    pivot.position.y = 0.65 + 0.006 * k * Math.sin(0.0038 * now + 0.7);
   };
+  sway.poseDriven = true;
   if (Array.isArray(animators)) animators.push(sway);
   return g;
 }
