@@ -123,7 +123,7 @@ const MOUSE_MODELS = Object.freeze({
     rest: [0.01, 0], clearance: 0.03,
   },
   mouse_little_mouse: {
-    colors: { fur: ['#b8b3ad', 'primary', '#4f4a45'], belly: ['#e6e1da', 'light', null], ear: ['#f4b3c2', 'none', '#8a4a58'], eye: ['#1d1b1c', 'none', null], nose: ['#ef8fa2', 'none', null], tail: ['#e9a7b5', 'none', null] },
+    colors: { fur: ['#f6f1ea', 'primary', '#8a7f76'], belly: ['#ffffff', 'light', null], ear: ['#f4b3c2', 'none', '#8a4a58'], eye: ['#1d1b1c', 'none', null], nose: ['#ef8fa2', 'none', null], tail: ['#e9a7b5', 'none', null] },
     parts: [
       ['ball', 'fur', 0.13, 0.1, 0.2, 0, 0.07, 0.02],
       ['ball', 'belly', 0.09, 0.04, 0.13, 0, 0.03, -0.02],

@@ -85,6 +85,18 @@ function bindNeckPendantPhysics(item, node, animators, preset = 'badge', options
   return state;
 }
 
+// A pivot at `anchor` (torso space) holding a child that puts authored torso-space geometry back in place:
+// stripping the shear at the pivot keeps the item where it hangs instead of about the torso's origin.
+function anchoredPivot(T, name, [x, y, z]) {
+  const pivot = new T.Group();
+  pivot.name = name;
+  pivot.position.set(x, y, z);
+  const content = new T.Group();
+  content.position.set(-x, -y, -z);
+  pivot.add(content);
+  return { pivot, content };
+}
+
 // A rigid node whose inherited shear is stripped each frame after the caller's step.
 function bindRigidAntiShear(item, node, animators, { onStep = null } = {}) {
   rigidNodesOf(item).push(node);
@@ -124,4 +136,4 @@ function sparkleGeometry(T, outer = 0.06, inner = 0.02) {
   return new T.ShapeGeometry(shape);
 }
 
-export { bindHeadDangle, bindNeckPendantPhysics, bindRigidAntiShear, createPhaseDriver, sparkleGeometry, rigidNodesOf };
+export { anchoredPivot, bindHeadDangle, bindNeckPendantPhysics, bindRigidAntiShear, createPhaseDriver, sparkleGeometry, rigidNodesOf };

@@ -1,7 +1,7 @@
 // Species body items of the cat, frog, corgi and sheep.
 import { createProceduralClothMaterial, addLatheMesh } from '../../shop3DCommon.js?v=1';
 import { pointOnBody } from '../torsoContour.js?v=1';
-import { bindRigidAntiShear } from '../dangleKit.js?v=1';
+import { anchoredPivot, bindRigidAntiShear } from '../dangleKit.js?v=1';
 import { buildKnitRibbonScarf } from '../knitScarf.js?v=1';
 import { buildCapeHemPuffs } from '../clothDrape.js?v=1';
 import { XMAS_RED_WHITE_KNIT_PALETTE as XP } from './xmasTrims.js?v=1';
@@ -18,15 +18,15 @@ function buildCatLaceBib(h, animators) {
   const lace = createProceduralClothMaterial('lace', '#fffaf0', { tintRole: 'primary', doubleSide: true, repeatX: 3, repeatY: 1 });
   const silk = flatMat('#f3d9cf', { tintRole: 'shade', doubleSide: true });
   const rim = rimMat('#8f7e6a', true);
-  const inner = new T.Group();
-  g.add(inner);
+  const { pivot, content: inner } = anchoredPivot(T, 'laceBibPivot', [0, 1.7, frontZAt('cat', 1.7)]);
+  g.add(pivot);
   frontShellItem(h, inner, 'cat', {
     yTop: 1.75, yBot: 1.65, startAngle: 0.415 * PI, arcAngle: 0.17 * PI, padXTop: 0.063, padXBot: 0.072, padZFrontTop: 0.091, padZFrontBot: 0.119,
     frontDipTop: 0.025, frontDipBot: 0.037, hemWaveAmp: 0.013, hemWaveFreq: 7, uSegs: 28, vSegs: 8, padZBackTop: 0.091, padZBackBot: 0.119, backFlare: 0,
   }, lace, rim, null, { physics: false });
   const bow = addBow(h, inner, { main: silk, rim, size: 0.04, tails: false });
   bow.position.set(0, 1.72, frontZAt('cat', 1.72) + 0.12);
-  bindRigidAntiShear(g, inner, animators);
+  bindRigidAntiShear(g, pivot, animators);
   return g;
 }
 

@@ -1,7 +1,7 @@
 // Species body items of the capybara, hamster and chinchilla.
 import { createProceduralClothMaterial, addLatheMesh, createSoftClothChainState, stepSoftClothChainPhysics, makeChinchillaKnitTexture } from '../../shop3DCommon.js?v=1';
 import { pointOnBody, makeContourRingCurve, sampleSpeciesTorsoContour, getBodyProfile } from '../torsoContour.js?v=1';
-import { bindRigidAntiShear, bindNeckPendantPhysics } from '../dangleKit.js?v=1';
+import { anchoredPivot, bindRigidAntiShear, bindNeckPendantPhysics } from '../dangleKit.js?v=1';
 import { buildKnitRibbonScarf } from '../knitScarf.js?v=1';
 import { extractParentOrthonormalFrame, createParentFrame } from '../rigidFrame.js?v=1';
 import { XMAS_RED_WHITE_KNIT_PALETTE as XP } from './xmasTrims.js?v=1';
@@ -167,7 +167,7 @@ function buildCapybaraDuckFloatie(h, animators) {
   const shade = flatMat('#f0b82c', { tintRole: 'shade' });
   const rim = rimMat('#7a5a10', true);
   const ring = makeContourRingCurve('capybara', 0.51, { padX: 0.119, padZFront: 0.118, padZBack: 0.122, frontDip: 0.175, segs: 40 });
-  const inner = new T.Group();
+  const { pivot, content: inner } = anchoredPivot(T, 'floatiePivot', [0, 0.51, sampleSpeciesTorsoContour('capybara', 0.51, {}).midZ]);
   inner.name = 'floatieRing';
   h.tube(inner, ring, 0.092, yellow, rim, 120, 14, true, 0.016);
   const front = ring.getPointAt(0.25);
@@ -199,8 +199,8 @@ function buildCapybaraDuckFloatie(h, animators) {
     inner.add(d);
   }
   inner.add(head);
-  g.add(inner);
-  bindRigidAntiShear(g, inner, animators);
+  g.add(pivot);
+  bindRigidAntiShear(g, pivot, animators);
   return g;
 }
 
