@@ -5,7 +5,7 @@
 // none). Bare, outfit and static frames alternate frame by frame, each with the GPU's queue drained first,
 // over many rounds; the goal is judged on the median.
 // Species whose renderer the build lacks are skipped (and said so).
-// Run: node bench/pages/accessoryFrame.bench.mjs [rounds, default 12] [frames per round, default 12]
+// Run: [ACCESSORY_BENCH_ONLY=chef] [ACCESSORY_BENCH_STACK=3] node bench/pages/accessoryFrame.bench.mjs [rounds, default 12] [frames per round, default 12]
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { launchChromium, CHROMIUM_ARGS } from '../../tests/e2e/lib/chromium.mjs';
@@ -97,7 +97,8 @@ async function buildBench({ species, slots }) {
 }
 
 const verdicts = [];
-for (const outfit of OUTFITS) {
+const only = process.env.ACCESSORY_BENCH_ONLY || '';
+for (const outfit of OUTFITS.filter((o) => o.name.includes(only))) {
   const page = await openIsolatedPage(browser, `${server.url}/pose-gallery.html`, { width: 420, height: 330 });
   await page.waitForFunction(() => Array.isArray(window.POSE_NAMES));
   await installBenchKit(page);
@@ -117,6 +118,7 @@ for (const outfit of OUTFITS) {
     warm: () => page.evaluate(() => window.bench.run('outfit', 600)),
     run: (n) => page.evaluate((k) => window.bench.run('outfit', k), n),
     count: 300,
+    stack: Number(process.env.ACCESSORY_BENCH_STACK) || 1,
   });
   console.log(`${outfit.name} (${built.worn.filter(Boolean).join(' + ')}; +${built.calls} draw calls, +${built.triangles} triangles):`);
   console.log(`  bare ${fmtUs(m.bare.ms)}, outfit ${fmtUs(m.outfit.ms)}, static meshes ${fmtUs(m.static.ms)}`);

@@ -236,6 +236,14 @@ function mountShopAccessories(species, options = {}) {
     bodyCoverHideMeshes: options.bodyCoverHideMeshes, getArmMeshes: options.getArmMeshes, getArmRootMeshes: options.getArmRootMeshes,
   });
 
+  // The ids of the model map (built-ins and built items), kept as a list: walking the map's keys each frame
+  // would allocate (ids added and removed leave it in dictionary mode).
+  const modelKeys = [];
+  const syncModelKeys = () => {
+    modelKeys.length = 0;
+    for (const k of Object.keys(models)) modelKeys.push(k);
+  };
+  syncModelKeys();
   const modelOf = (id) => (typeof id === 'string' && Object.prototype.hasOwnProperty.call(models, id) ? models[id] : null);
   const isNeck = (id) => NECK_MOUNTS.has(registrations.get(id)?.mount);
   const forEachBuilt = (fn) => {
@@ -272,12 +280,17 @@ function mountShopAccessories(species, options = {}) {
     if (g.parent) g.parent.remove(g);
     disposeSceneResources(g, { protectedGeometries: protectedGeos });
     delete models[id];
+    syncModelKeys();
   };
 
   const ensure = (id) => {
     if (disposed) return null;
     const reg = typeof id === 'string' ? registrations.get(id) : undefined;
-    if (!reg) return modelOf(id);
+    if (!reg) {
+      const m = modelOf(id);
+      if (m && !modelKeys.includes(id)) syncModelKeys();
+      return m;
+    }
     if (built.has(id)) return modelOf(id);
     if (failed.has(id)) return null;
     const anims = [];
@@ -301,6 +314,7 @@ function mountShopAccessories(species, options = {}) {
       bindNeckSurfaceFit(species, group, neckGroup, anims, protectedGeos);
     }
     models[id] = group;
+    syncModelKeys();
     built.add(id);
     builtList.push(id);
     if (anims.length) {
@@ -387,8 +401,9 @@ function mountShopAccessories(species, options = {}) {
 
   const snowWanted = (s) => {
     if (!s) return false;
-    const z = s.zones || {};
-    for (const k of ['head', 'earL', 'earR', 'shoulderL', 'shoulderR', 'upperBack', 'keyboard']) if ((z[k] || 0) > 0.001) return true;
+    const z = s.zones;
+    // Named reads (a keyed read of a number by a variable key boxes it).
+    if (z && (z.head > 0.001 || z.earL > 0.001 || z.earR > 0.001 || z.shoulderL > 0.001 || z.shoulderR > 0.001 || z.upperBack > 0.001 || z.keyboard > 0.001)) return true;
     if (s.fallingActive || s.snowActive || (s.level || 0) > 0.001) return true;
     if (snowSeen && ((s.burstSeq || 0) > snowSeen.burst || (s.dragShedSeq || 0) > snowSeen.shed)) return true;
     return false;
@@ -424,7 +439,11 @@ function mountShopAccessories(species, options = {}) {
     clearance.nod = finNum(nod);
     clearance.yaw = finNum(yaw);
     clearance.roll = finNum(roll);
-    forEachBuilt((g) => { if (typeof g.userData.setNeckMotionClearance === 'function') g.userData.setNeckMotionClearance(clearance); });
+    // Called every frame: a plain loop (a closure per call would allocate).
+    for (let i = 0; i < builtList.length; i += 1) {
+      const g = modelOf(builtList[i]);
+      if (g && typeof g.userData.setNeckMotionClearance === 'function') g.userData.setNeckMotionClearance(clearance);
+    }
   };
   const setNeckAnchorY = (y) => {
     neckAnchorY = typeof y === 'number' && Number.isFinite(y) ? y : null;
@@ -459,7 +478,7 @@ function mountShopAccessories(species, options = {}) {
     applyColor, applyScale, applyMaterial, setSwitchBoxTuck, setBoxTuck: setSwitchBoxTuck, setNeckAccessoryActive,
     setNeckMotionClearance, setNeckAnchorY, setCatNeckProfile, isNeckAccessory: (id) => isNeck(id),
     getSlot: (id) => getAccessorySlot(id, species), isCrownAccessory: (id) => !!registrations.get(id)?.crown, dispose,
-    registeredIds: () => [...registrations.keys()], builtIds: () => [...built], protectedGeometries: protectedGeos,
+    modelIds: () => modelKeys, registeredIds: () => [...registrations.keys()], builtIds: () => [...built], protectedGeometries: protectedGeos,
     getScaleMode: (id) => registrations.get(id)?.scaleMode || null, getMount: (id) => registrations.get(id)?.mount || null,
   };
   if (!lazy) for (const id of registrations.keys()) ensure(id);

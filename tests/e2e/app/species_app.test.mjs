@@ -3,22 +3,9 @@
 // opaque pixels the hit rectangles cover. PAWVELLA_POSE_SPECIES=frog,hamster runs only those species.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchPetWindow } from '../lib/petWindow.mjs';
-import { launchSpecies, drawnState, compareWithGolden, DEFAULT_SKINS } from '../lib/speciesApp.mjs';
+import { launchSpecies, drawnState, compareWithGolden, DEFAULT_SKINS, buildSpecies } from '../lib/speciesApp.mjs';
 
 const onlySpecies = (process.env.PAWVELLA_POSE_SPECIES || '').split(',').map((s) => s.trim()).filter(Boolean);
-
-// The species the pet page's renderer host can load, asked of the real page.
-async function buildSpecies() {
-  const { box, pet } = await launchPetWindow({ timeoutMs: 40000 });
-  try {
-    await pet.navigate('pawvella://localhost/pose-gallery.html', () => Array.isArray(window.POSE_SPECIES));
-    return await pet.evaluate(() => window.POSE_SPECIES);
-  } finally {
-    pet.close();
-    await box.dispose();
-  }
-}
 
 test('each species drawn by the real app from its skin in settings.json', { timeout: 900000 }, async (t) => {
   const all = await buildSpecies();

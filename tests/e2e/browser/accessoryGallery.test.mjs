@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 import { checkGolden, describeGoldenFailure, writeContactSheet } from '../lib/golden.mjs';
 import * as Catalog from '../../../frontend-dist/src/engine/shopCatalog.js';
+import { appOutfit, outfitQuery } from '../lib/accessoryOutfits.mjs';
 
 const env = useFixtureBrowser();
 // PAWVELLA_ACCESSORY_SPECIES=cat,frog runs only those species.
@@ -120,6 +121,7 @@ function goldenItems(species) {
   for (const cape of ['star_cape', 'xmas_cat_cape', 'ocean_sailor_cape']) {
     if (Catalog.isAccessoryCompatibleWithSpecies(cape, species) && !rows.some((r) => r.name === cape)) rows.push({ name: cape, query: `id=${cape}` });
   }
+  rows.push({ name: 'app_outfit', query: outfitQuery(appOutfit(species)) });
   return rows;
 }
 test('the accessory gallery matches its goldens', { timeout: 7200000 }, async (t) => {

@@ -103,4 +103,19 @@ async function compareWithGolden(pet, species) {
   return { ratio, coverage: share, opaque, png };
 }
 
-export { DEFAULT_SKINS, REAL_PAGES, dataDirOf, writeSettings, petReady, drawnState, canvasFrame, hitRectCoverage, launchSpecies, compareWithGolden };
+// The species the pet page's renderer host can load, asked of the real page.
+async function buildSpecies() {
+  const { box, pet } = await launchPetWindow({ timeoutMs: 40000 });
+  try {
+    await pet.navigate('pawvella://localhost/pose-gallery.html', () => Array.isArray(window.POSE_SPECIES));
+    return await pet.evaluate(() => window.POSE_SPECIES);
+  } finally {
+    pet.close();
+    await box.dispose();
+  }
+}
+
+export {
+  DEFAULT_SKINS, REAL_PAGES, dataDirOf, writeSettings, petReady, drawnState, canvasFrame, hitRectCoverage, launchSpecies, compareWithGolden,
+  buildSpecies,
+};

@@ -34,9 +34,13 @@ function showActiveAccessories(r, show) {
   let neckShown = false;
   let wingsShown = false;
   let legsShown = false;
-  const keys = r._accessoryModelKeys || (r._accessoryModelKeys = []);
-  keys.length = 0;
-  for (const k in models) if (Object.prototype.hasOwnProperty.call(models, k)) keys.push(k);
+  const shop = r.shopAccessories;
+  let keys = shop && typeof shop.modelIds === 'function' ? shop.modelIds() : null;
+  if (!keys) {
+    keys = r._accessoryModelKeys || (r._accessoryModelKeys = []);
+    keys.length = 0;
+    for (const k in models) if (Object.prototype.hasOwnProperty.call(models, k)) keys.push(k);
+  }
   for (let i = 0; i < keys.length; i += 1) {
     const id = keys[i];
     const model = models[id];

@@ -393,10 +393,12 @@ function buildAnimalPlushHood(h, hoodParams, animalKey = 'bear', animators = nul
   };
   state.loftFactor = -1;
   apply();
+  const swaying = features.swaying.map((e) => ({ ...e, seat: features.ears.find((x) => x.node === e.node) || null }));
   const sway = (now) => {
     const t = 0.0024 * now;
-    for (const e of features.swaying) {
-      const f = features.ears.find((x) => x.node === e.node);
+    for (let i = 0; i < swaying.length; i += 1) {
+      const e = swaying[i];
+      const f = e.seat;
       if (f && f.baseQuat) e.node.quaternion.copy(f.baseQuat);
       const out = e.node.userData.swingOut ? e.node.userData.swingOut * 0.35 * state.neckTuck : 0;
       e.node.rotateZ(e.amp * Math.sin(t + e.phase) + out);
@@ -405,7 +407,7 @@ function buildAnimalPlushHood(h, hoodParams, animalKey = 'bear', animators = nul
   if (Array.isArray(animators)) animators.push(sway);
   root.userData.applyCustomScale = (v) => { state.userScale = clamp(num(v, 1), 0.7, 1.3); apply(); };
   root.userData.setBoxTuck = (v) => { state.boxTuck = clamp(num(v), 0, 1); apply(); };
-  const clearance = { active: -1, nod: 0, yaw: 0, roll: 0 };
+  const clearance = { active: -1, nod: 0.5, yaw: 0.5, roll: 0.5 };
   root.userData.setNeckMotionClearance = (c) => {
     if (!c) return;
     const active = c.active ? 1 : 0;
@@ -444,6 +446,7 @@ function buildMultiMaterialPlushHood(h, hoodParams, animalKey = 'bear', animator
   group.name = `plushHood_${animalKey}`;
   const variants = {};
   const memory = { tint: 'default', scale: 1, boxTuck: 0, neckTuck: 0, clearance: null };
+  const list = [];
   let current = null;
   let currentAnims = null;
   const build = (m) => {
@@ -459,6 +462,7 @@ function buildMultiMaterialPlushHood(h, hoodParams, animalKey = 'bear', animator
     hood.visible = false;
     group.add(hood);
     variants[m] = { hood, anims };
+    list.push(variants[m]);
     return variants[m];
   };
   const setHoodMaterial = (m) => {
@@ -473,21 +477,30 @@ function buildMultiMaterialPlushHood(h, hoodParams, animalKey = 'bear', animator
     return v.hood;
   };
   setHoodMaterial(material);
-  const forward = (fn) => { for (const k of Object.keys(variants)) fn(variants[k].hood.userData); };
+  const forward = (fn) => { for (let i = 0; i < list.length; i += 1) fn(list[i].hood.userData); };
   Object.assign(group.userData, {
     setHoodMaterial, getHoodMaterial: () => current,
     onApplyCustomTint: (hex) => { memory.tint = hex; forward((u) => u.onApplyCustomTint(hex)); },
     applyCustomScale: (s) => { memory.scale = s; forward((u) => u.applyCustomScale(s)); group.userData._plushScaleState = variants[current].hood.userData._plushScaleState; },
     setBoxTuck: (v) => { memory.boxTuck = v; forward((u) => u.setBoxTuck(v)); },
-    setNeckMotionClearance: (c) => { memory.clearance = { ...c }; forward((u) => u.setNeckMotionClearance(c)); },
+    // Called every frame: no record or closure made per call.
+    setNeckMotionClearance: (c) => {
+      if (!c) return;
+      const m = memory.clearance || (memory.clearance = { active: 0.5, nod: 0.5, yaw: 0.5, roll: 0.5 });
+      m.active = c.active ? 1 : 0;
+      m.nod = num(c.nod);
+      m.yaw = num(c.yaw);
+      m.roll = num(c.roll);
+      for (let i = 0; i < list.length; i += 1) list[i].hood.userData.setNeckMotionClearance(c);
+    },
     setNeckTuck: (v) => { memory.neckTuck = v; forward((u) => u.setNeckTuck(v)); },
     variants,
   });
   const run = (now, ctx) => {
-    const list = currentAnims;
-    if (!list) return;
-    for (let i = 0; i < list.length; i += 1) {
-      const a = list[i];
+    const anims = currentAnims;
+    if (!anims) return;
+    for (let i = 0; i < anims.length; i += 1) {
+      const a = anims[i];
       if (ctx && ctx.reduceMotion && !a.poseDriven) continue;
       a(now, ctx);
     }

@@ -185,13 +185,14 @@ function stepCatAccessoriesPhase(r, F) {
     dt: 0.016, db: 0, breath: 0, mg: null, bowPose: 0, sleepBlend: 0, stretchBlend: 0, excitedBlend: 0, idleActActive: 0,
     pawRestY: 0.85, pawLiftSpan: 0.55,
   });
-  o.dt = F.dt;
-  o.db = F.d;
+  // Numbers only: a field that ever held undefined boxes every number stored into it.
+  o.dt = num(F.dt, 0.016);
+  o.db = num(F.d);
   o.breath = num(F.breath);
   o.mg = F.mg;
   o.bowPose = num(F.bowPose);
-  o.sleepBlend = F.sp;
-  o.stretchBlend = A.stretchBlend;
+  o.sleepBlend = num(F.sp);
+  o.stretchBlend = num(A.stretchBlend);
   o.excitedBlend = excited;
   o.idleActActive = sm.act === 'lick' ? 0.85 : 0;
   fillSharedAccessoryMotionCtx(r, ctx, o);
