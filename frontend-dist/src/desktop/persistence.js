@@ -3,6 +3,7 @@
 // a file that failed to load, the flushes before reload, rebuild, update and exit, and the pomodoro resume.
 import { STORAGE_KEY, LEGACY_STORAGE_KEY } from '../ui/petRuntimeShared.js?v=12';
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
+import { getDefaultMouseForSpecies } from '../engine/shopCatalog.js?v=1';
 
 const SHOP_STORAGE_KEY = 'pawvella_shop_v1';
 const FISHING_STORAGE_KEY = 'pawvella_fishing_v1';
@@ -25,13 +26,25 @@ function parseJson(text) {
   }
 }
 
-// Progress that makes a shop state worth saving even after a failed load.
+// A species' everyday outfit other than the one it starts with (an older single-id form counts unless "classic").
+function outfitChanged(species, outfit) {
+  if (typeof outfit === 'string') return outfit !== '' && outfit !== 'classic';
+  if (!isObj(outfit)) return false;
+  const mouse = outfit.mouse;
+  return (outfit.head !== undefined && outfit.head !== 'classic') || ['face', 'body', 'wings'].some((slot) => outfit[slot] != null)
+    || (mouse != null && mouse !== getDefaultMouseForSpecies(species));
+}
+
+// Progress that makes a shop state worth saving even after a failed load: stars, items, styles or outfits.
 function shopHasProgress(s) {
   if (!isObj(s)) return false;
   const any = (v) => (Array.isArray(v) ? v.length > 0 : isObj(v) ? Object.keys(v).length > 0 : false);
+  const outfits = isObj(s.equippedBySpecies) ? Object.entries(s.equippedBySpecies) : [];
+  const scenes = isObj(s.sceneOutfitsBySpecies) ? Object.values(s.sceneOutfitsBySpecies) : [];
   return num(s.stars) > 0 || num(s.lifetimeStars) > 0 || num(s.actionProgress) > 0 || num(s.lifetimeKeystrokes) > 0
     || any(s.unlockedIds) || any(s.accessoryColors) || any(s.accessoryScales) || any(s.accessoryMaterials)
-    || any(s.bubbleScales);
+    || any(s.bubbleScales) || outfits.some(([species, outfit]) => outfitChanged(species, outfit))
+    || scenes.some((entry) => isObj(entry) && (isObj(entry.focus) || isObj(entry.music)));
 }
 
 // One promise chain: each task starts after the previous one settled; `idle` resolves when all settled.

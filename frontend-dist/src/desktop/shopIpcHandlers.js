@@ -5,6 +5,7 @@ import {
   getOwnedFishingRodIds, normalizeKeyBubbleScale,
 } from '../engine/shopEconomy.js?v=1';
 import { setEquippedRodPreference } from '../engine/fishingOps.js?v=1';
+import { commitShopChange } from './shopCommit.js';
 
 const stars = (shop) => Math.max(0, Math.floor(Number((shop || {}).stars) || 0));
 
@@ -29,37 +30,50 @@ function createShopStyleHandlers(host) {
     if (r) r.applyConfig(patch);
   }
 
-  function onRedeemRod(p) {
-    const r = redeemFishingRod(host.shop(), p.rodId, { now: host.now() });
+  // Purchases are answered once their save settled; a refused write answers "save_failed" and undoes them.
+  const commit = (before, after) => commitShopChange(host, before, after);
+
+  async function onRedeemRod(p) {
+    const before = host.shop();
+    let r = redeemFishingRod(before, p.rodId, { now: host.now() });
     if (r.ok) {
       host.setShop(r.state);
+      const rodBefore = (host.fishing() || {}).equippedRodId;
       host.setFishing(setEquippedRodPreference(host.fishing(), p.rodId, getOwnedFishingRodIds(r.state), host.now()), true);
-      host.save(false);
-      host.saveFishing(false);
-      host.evaluateFishing();
-      host.celebrate();
-      host.announceShop();
-      host.broadcastFishing();
-      host.broadcast();
-      host.syncTray();
+      if (await commit(before, r.state)) {
+        host.saveFishing(false);
+        host.evaluateFishing();
+        host.celebrate();
+        host.announceShop();
+        host.broadcastFishing();
+        host.broadcast();
+        host.syncTray();
+      } else {
+        const fishing = host.fishing() || {};
+        if (fishing.equippedRodId === p.rodId) host.setFishing({ ...fishing, equippedRodId: rodBefore }, false);
+        r = { ok: false, reason: 'save_failed' };
+      }
     }
     const answer = { ok: r.ok, reason: r.ok ? null : r.reason, rodId: p.rodId ?? null, stars: stars(host.shop()) };
     host.send('shop', 'shop-redeem-rod-result', answer);
     host.send('fishing', 'shop-redeem-rod-result', answer);
   }
 
-  const onRedeemTheme = (redeem, idKey, event, options) => (p) => {
-    const r = redeem(host.shop(), p[idKey], { now: host.now(), autoEquip: true, ...options(p) });
+  // `answer(payload)` sends the purchase's result event to the shop window.
+  const onRedeemTheme = (redeem, idKey, answer, options) => async (p) => {
+    const before = host.shop();
+    let r = redeem(before, p[idKey], { now: host.now(), autoEquip: true, ...options(p) });
     if (r.ok) {
       if (idKey === 'keyboardId') host.bumpKeyboardSeqs();
       host.setShop(r.state);
-      host.save(false);
-      applyProjection();
-      host.renderBadge(true);
-      host.broadcast();
-      host.syncTray();
+      if (await commit(before, r.state)) {
+        applyProjection();
+        host.renderBadge(true);
+        host.broadcast();
+        host.syncTray();
+      } else r = { ok: false, reason: 'save_failed' };
     }
-    host.send('shop', event, { ok: r.ok, reason: r.ok ? null : r.reason, [idKey]: p[idKey] ?? null, stars: stars(host.shop()) });
+    answer({ ok: r.ok, reason: r.ok ? null : r.reason, [idKey]: p[idKey] ?? null, stars: stars(host.shop()) });
   };
 
   function onEquipBubble(p) {
@@ -99,8 +113,8 @@ function createShopStyleHandlers(host) {
 
   return {
     'shop-redeem-rod': onRedeemRod,
-    'shop-redeem-keyboard': onRedeemTheme(redeemKeyboardTheme, 'keyboardId', 'shop-redeem-keyboard-result', () => ({})),
-    'shop-redeem-bubble': onRedeemTheme(redeemKeyBubbleTheme, 'bubbleId', 'shop-redeem-bubble-result', (p) => ({ scale: p.scale ?? null })),
+    'shop-redeem-keyboard': onRedeemTheme(redeemKeyboardTheme, 'keyboardId', (a) => host.send('shop', 'shop-redeem-keyboard-result', a), () => ({})),
+    'shop-redeem-bubble': onRedeemTheme(redeemKeyBubbleTheme, 'bubbleId', (a) => host.send('shop', 'shop-redeem-bubble-result', a), (p) => ({ scale: p.scale ?? null })),
     'shop-equip-bubble': onEquipBubble,
     'shop-set-bubble-scale': onSetBubbleScale,
     'shop-preview-bubble': onPreviewBubble,

@@ -11,6 +11,7 @@ import {
 } from '../engine/shopCatalog.js?v=1';
 import { getSkinsForSeries } from '../engine/skinRegistry.js?v=1';
 import { wearsAnything, ALL_SLOTS } from './shopOutfit.js';
+import { commitShopChange } from './shopCommit.js';
 
 const SHOP_SENDERS = Object.freeze(['shop', 'settings']);
 const REACT_GAP_MS = 260;
@@ -137,18 +138,24 @@ function createShopRequests(deps) {
     if (given(p.material)) adopt(setAccessoryMaterial(deps.shop(), p.accessoryId, p.material, opts));
   }
 
-  function onRedeem(p) {
+  const commit = (before, after, options) => commitShopChange(
+    { shop: deps.shop, setShop: deps.setShop, save: deps.save, broadcast: deps.broadcast }, before, after, options);
+
+  // Answered once the save settled: a refused write answers "save_failed" and takes the purchase back.
+  async function onRedeem(p) {
     const species = speciesOf(p);
     const scene = normalizeOutfitScene(p.scene);
     const equip = p.equip !== false;
-    const r = redeemAccessory(deps.shop(), p.accessoryId, { targetSpecies: species, targetScene: scene, autoEquip: equip, now: deps.now() });
+    const before = deps.shop();
+    let r = redeemAccessory(before, p.accessoryId, { targetSpecies: species, targetScene: scene, autoEquip: equip, now: deps.now() });
     if (adopt(r)) {
       const owner = r.resolvedSpecies || r.equippedSpecies || species;
       const styleScene = equip || isSceneOutfitCustomized(deps.shop(), owner, scene) ? scene : 'normal';
       applyStyles(p, owner, styleScene);
-      deps.save(false);
-      if (r.equipped) outfitRefresh(r.equippedSpecies, scene, { nonMouse: r.slot !== 'mouse' });
-      celebrate();
+      if (await commit(before, deps.shop())) {
+        if (r.equipped) outfitRefresh(r.equippedSpecies, scene, { nonMouse: r.slot !== 'mouse' });
+        celebrate();
+      } else r = { ok: false, reason: 'save_failed' };
     }
     const answer = { ok: !!r.ok, equipped: !!(r.ok && r.equipped), reason: r.ok ? null : r.reason, accessoryId: p.accessoryId ?? null, stars: stars() };
     send('shop', 'shop-redeem-result', answer);
@@ -237,18 +244,21 @@ function createShopRequests(deps) {
     const species = speciesOf(p);
     const scene = normalizeOutfitScene(p.scene);
     let r;
+    let before = deps.shop();
     try {
       tryOnModule = tryOnModule || await deps.loadTryOn();
-      r = tryOnModule.applyTryOnBatchTransaction(deps.shop(), species, scene, p.draft, {
+      before = deps.shop();
+      r = tryOnModule.applyTryOnBatchTransaction(before, species, scene, p.draft, {
         selectedRedeemIds: Array.isArray(p.selectedRedeemIds) ? p.selectedRedeemIds : null, now: deps.now(),
       });
     } catch (error) {
       deps.log(`try-on not applied: ${error && error.message ? error.message : error}`);
       r = { ok: false, reason: 'tryon_unavailable' };
     }
-    if (adopt(r)) {
+    if (adopt(r) && !(await commit(before, deps.shop(), { skipCloudSync: r.redeemedIds.length === 0 }))) {
+      r = { ok: false, reason: 'save_failed' };
+    } else if (r.ok) {
       const redeemed = r.redeemedIds.length > 0;
-      deps.save(false, { skipCloudSync: !redeemed });
       const nonMouse = r.equippedIds.some((id) => getAccessorySlot(id, species) !== 'mouse')
         || wearsAnything(outfit.resolveSpeciesAccessoryPatch(species, scene));
       outfitRefresh(species, scene, { nonMouse, wearing: true });
@@ -455,10 +465,13 @@ function createShopRequests(deps) {
   const WITHOUT_PAYLOAD = new Set(['shop-preview-keyboard', 'shop-equip-keyboard', 'shop-preview-bubble', 'shop-equip-bubble']);
 
   const refusedOnce = new Set();
+  // The back end (no sender label) ends the item preview when the shop window is minimised or hidden.
+  const nativeEnd = (event, payload, source) => source === null && event === 'shop-preview' && isObj(payload) && payload.accessoryId === null;
   // Runs one request from a window; answers what the handler answers.
   function handle(event, payload, source) {
     const run = handlers[event];
     if (!run) return undefined;
+    if (nativeEnd(event, payload, source)) return endAllPreviews();
     if (!SHOP_SENDERS.includes(source)) {
       if (!refusedOnce.has(`${event}:${source}`)) deps.log(`shop request "${event}" from window "${source}" ignored`);
       refusedOnce.add(`${event}:${source}`);

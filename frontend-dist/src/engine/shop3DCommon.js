@@ -223,8 +223,20 @@ function deriveScarfRimHex(color = '#d8433a', darken = 0.36) {
   return rgbToHex(rgb.r * k, rgb.g * k, rgb.b * k);
 }
 
+// The hooks a turntable calls on a preview: `update(dt seconds)` steps its animation clock (from the 1200 ms
+// it settled at), `setColor(color)` re-tints it (null or "default" for its own colours).
+function attachPreviewHooks(wrapper) {
+  let clock = 1200;
+  wrapper.update = (dt) => {
+    clock += Math.min(0.1, Math.max(0, finNum(dt, 1 / 60))) * 1000;
+    if (typeof wrapper.userData.updateAnim === 'function') wrapper.userData.updateAnim(clock, false);
+  };
+  wrapper.setColor = (color) => applyAccessoryTint(wrapper, color || 'default');
+  return wrapper;
+}
+
 export {
-  TINT_ROLES, HEX_COLOR_RE, PENDANT_PRESETS, getThree, finNum, tintForRole, applyAccessoryTint, flatMat, rimMat, makeHelpers,
+  attachPreviewHooks, TINT_ROLES, HEX_COLOR_RE, PENDANT_PRESETS, getThree, finNum, tintForRole, applyAccessoryTint, flatMat, rimMat, makeHelpers,
   addLatheMesh, centerGroupOnBounds, deriveScarfRimHex, createProceduralClothMaterial, createKnitScarfMaterial,
   updateKnitScarfMaterial, makeChinchillaKnitTexture, createNeckPendantState, stepNeckPendantPhysics, createBellPendulumState,
   stepBellPendulumPhysics, createWingFlapState, stepWingFlapPhysics, applyRigidOrthonormalCompensation,

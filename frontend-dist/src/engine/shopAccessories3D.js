@@ -11,7 +11,7 @@
 // headGroup is in head units (the species' head ellipsoid has SPECIES_REAL_HEAD_RADII), neckGroup and
 // wingsGroup in torso space (the torso contour's space: y up from the floor, +z toward the viewer).
 import {
-  getThree, makeHelpers, applyAccessoryTint, centerGroupOnBounds, finNum,
+  getThree, makeHelpers, applyAccessoryTint, attachPreviewHooks, centerGroupOnBounds, finNum,
 } from './shop3DCommon.js?v=1';
 import {
   getAccessorySlot, normalizePlushHoodMaterial, doesHeadAccessorySuppressBody, isCrownEarHidingHatAccessory,
@@ -541,7 +541,7 @@ function buildStandaloneAccessory3D(id, species = 'cat', { color = 'default', sc
     if (shared.sphere) shared.sphere.dispose();
   };
   applyAccessoryTint(wrapper, color);
-  return wrapper;
+  return attachPreviewHooks(wrapper);
 }
 const reducedPreviewCtx = Object.freeze({ dt: 0.016, reduceMotion: false });
 

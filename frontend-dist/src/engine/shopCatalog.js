@@ -1,4 +1,5 @@
-// The dress-up shop's fixed catalogue: species, slots, accessories, and pure lookups over them.
+// The dress-up shop's fixed catalogue: species, slots, accessories, themes, collections, and pure lookups over them.
+import { ROW_LOOKS, ROW_NAMES, BUILTIN_LOOKS, SIGNATURE_DESCS, THEME_LOOKS, COLLECTION_DESCS } from './shopCatalogTexts.js?v=1';
 
 // Star earning
 const ACTIONS_PER_STAR = 100;
@@ -34,7 +35,7 @@ const BUILTIN_ACCESSORIES = Object.freeze([
   ['mouse_classic', '经典极简鼠标', UPRIGHT_MOUSE_SPECIES, 'mouse', 'mouse', '#fffdf9'],
   ['mouse_spider', '迷你小蜘蛛', 'spider', 'mouse', 'mouse', '#141312'],
 ].map(([id, name, species, slot, mount, defaultColor]) => freezeRow({
-  id, name, species, mount, slot, price: 0, tier: 'free', isFree: true, defaultColor,
+  id, name, species, mount, slot, price: 0, tier: 'free', isFree: true, accent: BUILTIN_LOOKS[id][0], defaultColor, desc: BUILTIN_LOOKS[id][1],
 })));
 
 const BUILTIN_SIGNATURE_META = Object.freeze(Object.fromEntries([
@@ -46,7 +47,7 @@ const BUILTIN_SIGNATURE_META = Object.freeze(Object.fromEntries([
   ['hamster', '瓜子小斜挎包', '#b67845', 'body'],
   ['chinchilla', '森林小三叶草', '#75b860', 'head'],
   ['sheep', '天空蓝蝴蝶结', '#8ec7f5', 'head'],
-].map(([species, name, defaultColor, slot]) => [species, Object.freeze({ name, defaultColor, slot })])));
+].map(([species, name, defaultColor, slot]) => [species, Object.freeze({ name, defaultColor, slot, desc: SIGNATURE_DESCS[species] })])));
 
 const FREE_ACCESSORY_IDS = Object.freeze(BUILTIN_ACCESSORIES.map((r) => r.id));
 
@@ -68,7 +69,10 @@ function shopRow(id, name, species, slot, price, tier, extra = {}) {
   const mount = mountForSlot(id, slot);
   const explicitSlot = slot === 'face' || slot === 'wings' ? slot : undefined;
   const { shortName, ...rest } = extra;
-  return freezeRow({ id, name, shortName, species, mount, slot: explicitSlot, price, tier, ...rest });
+  const [defaultColor, accent, desc] = ROW_LOOKS[id];
+  return freezeRow({
+    id, name: name ?? ROW_NAMES[id], shortName, species, mount, slot: explicitSlot, price, tier, accent, defaultColor, desc, ...rest,
+  });
 }
 
 const member = (collectionGroup, styleKey) => (shortName, key) => ({ shortName, collectionGroup, [styleKey]: key });
@@ -266,26 +270,42 @@ function isAccessoryCompatibleWithSpecies(id, species) {
   return Array.isArray(row.species) ? row.species.includes(species) : row.species === species;
 }
 
-// Keyboard and key-bubble themes: [id, name, shortName, price, isFree, tier, obtainMethod]
-const themeRow = ([id, name, shortName, price, isFree, tier, obtainMethod = null, seasonId]) =>
-  freezeRow({ id, name, shortName, price, isFree, tier, obtainMethod, seasonId });
+// Keyboard and key-bubble themes: [id, name, shortName, price, isFree, tier, previewColors, how it is obtained]
+const shiny = { obtainMethod: 'shiny_collection', shinyMilestoneCount: 100 };
+const rhythmTheme = (rhythmHint) => ({ obtainMethod: 'rhythm_milestone', rhythmHint });
+const restaurantTheme = (restaurantHint) => ({ obtainMethod: 'restaurant_milestone', restaurantHint });
+const seasonal = { seasonId: SEASON_ID };
+const themeRow = ([id, name, shortName, price, isFree, tier, previewColors, obtained = {}]) => freezeRow({
+  id, name, shortName, price, isFree, tier, ...obtained, accent: THEME_LOOKS[id].accent, desc: THEME_LOOKS[id].desc,
+  previewColors: Object.freeze(previewColors),
+});
 const KEYBOARD_THEMES = Object.freeze([
-  ['kb_default', '默认键盘', '默认', 0, true, 'free'],
-  ['kb_xmas_holiday', '圣诞雪夜键盘', '圣诞键盘', 180, false, 'limited', null, SEASON_ID],
-  ['kb_shiny_prismatic', '万象幻彩闪光键盘', '炫彩键盘', 0, false, 'prismatic', 'shiny_collection'],
-  ['kb_rhythm_vinyl', '像素音浪机械键盘', '音浪键盘', 0, false, 'prismatic', 'rhythm_milestone'],
-  ['kb_restaurant_izakaya', '原木烟火暖灯机械键盘', '烟火键盘', 0, false, 'prismatic', 'restaurant_milestone'],
+  ['kb_default', '默认键盘', '默认', 0, true, 'free', ['#2a2724', '#fffdf9', '#f1ece0', '#f39c2b']],
+  ['kb_xmas_holiday', '圣诞雪夜键盘', '圣诞键盘', 180, false, 'limited', ['#1b4d36', '#fffaf2', '#c8343a', '#f2b84b'], seasonal],
+  ['kb_shiny_prismatic', '万象幻彩闪光键盘', '炫彩键盘', 0, false, 'prismatic', ['#8cf5ff', '#ffa6e6', '#ffe985', '#c8a6ff'], shiny],
+  ['kb_rhythm_vinyl', '像素音浪机械键盘', '音浪键盘', 0, false, 'prismatic', ['#211a26', '#ff6b6b', '#f5a623', '#38c996', '#4da6ff'],
+    rhythmTheme('「喵呜音浪」累计 6 张谱面达 S 级或 3 次 FC 全连自动解锁')],
+  ['kb_restaurant_izakaya', '原木烟火暖灯机械键盘', '烟火键盘', 0, false, 'prismatic', ['#5c3823', '#fff4dc', '#d85c3a', '#f5a623'],
+    restaurantTheme('「烟火小馆」累计 15 道食谱达 S 级神级完美（或通关第 20 关）自动解锁')],
 ].map(themeRow));
 const KEY_BUBBLE_THEMES = Object.freeze([
-  ['bubble_default', '默认按键气泡', '默认', 0, true, 'free'],
-  ['bubble_xmas_holiday', '圣诞暖铃气泡', '圣诞气泡', 120, false, 'limited', null, SEASON_ID],
-  ['bubble_shiny_prismatic', '幻彩琉璃泡泡', '炫彩泡泡', 0, false, 'prismatic', 'shiny_collection'],
-  ['bubble_rhythm_beat', '节拍霓虹音符气泡', '音浪气泡', 0, false, 'prismatic', 'rhythm_milestone'],
-  ['bubble_restaurant_wok', '烟火暖锅蒸汽气泡', '烟火气泡', 0, false, 'prismatic', 'restaurant_milestone'],
+  ['bubble_default', '默认按键气泡', '默认', 0, true, 'free', ['#ffffff', '#141312']],
+  ['bubble_xmas_holiday', '圣诞暖铃气泡', '圣诞气泡', 120, false, 'limited', ['#c83238', '#1f5e3e', '#f5c55a'], seasonal],
+  ['bubble_shiny_prismatic', '幻彩琉璃泡泡', '炫彩泡泡', 0, false, 'prismatic', ['#8cf5ff', '#ffa6e6', '#ffe985', '#c8a6ff'], shiny],
+  ['bubble_rhythm_beat', '节拍霓虹音符气泡', '音浪气泡', 0, false, 'prismatic', ['#211a26', '#f5a623', '#38c996', '#4da6ff'],
+    rhythmTheme('「喵呜音浪」累计 4 张谱面达 A 及以上（或通关全部 8 首曲目）自动解锁')],
+  ['bubble_restaurant_wok', '烟火暖锅蒸汽气泡', '烟火气泡', 0, false, 'prismatic', ['#4a2a18', '#f5a623', '#e05b36', '#fff5dc'],
+    restaurantTheme('「烟火小馆」通关第 1 章全部 12 关（或无尽夜市单局达 12 单）自动解锁')],
 ].map(themeRow));
 const THEME_BY_ID = new Map([...KEYBOARD_THEMES, ...KEY_BUBBLE_THEMES].map((r) => [r.id, r]));
-const getKeyboardThemeById = (id) => KEYBOARD_THEMES.find((r) => r.id === id) || null;
-const getKeyBubbleThemeById = (id) => KEY_BUBBLE_THEMES.find((r) => r.id === id) || null;
+const KEYBOARD_BY_ID = new Map(KEYBOARD_THEMES.map((r) => [r.id, r]));
+const BUBBLE_BY_ID = new Map(KEY_BUBBLE_THEMES.map((r) => [r.id, r]));
+const getKeyboardThemeById = (id) => (typeof id === 'string' && KEYBOARD_BY_ID.get(id)) || KEYBOARD_BY_ID.get(DEFAULT_KEYBOARD_THEME_ID);
+const isValidKeyboardThemeId = (id) => typeof id === 'string' && KEYBOARD_BY_ID.has(id);
+const isFreeKeyboardTheme = (id) => getKeyboardThemeById(id).isFree === true;
+const getKeyBubbleThemeById = (id) => (typeof id === 'string' && BUBBLE_BY_ID.get(id)) || BUBBLE_BY_ID.get(DEFAULT_KEY_BUBBLE_THEME_ID);
+const isValidKeyBubbleThemeId = (id) => typeof id === 'string' && BUBBLE_BY_ID.has(id);
+const isFreeKeyBubbleTheme = (id) => getKeyBubbleThemeById(id).isFree === true;
 
 // An item earned in a minigame rather than bought: an accessory or theme with an obtain method.
 function isMilestoneItem(id) {
@@ -365,6 +385,82 @@ function getMilestoneRequirement(item) {
   return Math.max(1, Math.floor(Number(row.milestoneCount) || 0));
 }
 
+const MILESTONE_METHODS = new Set(['fishing_milestone', 'shiny_collection', 'rhythm_milestone', 'restaurant_milestone']);
+const obtainedBy = (item) => {
+  const row = resolveItem(item);
+  return row && typeof row.obtainMethod === 'string' ? row.obtainMethod : null;
+};
+const isMilestoneAccessory = (item) => MILESTONE_METHODS.has(obtainedBy(item));
+const isShinyCollectionReward = (item) => obtainedBy(item) === 'shiny_collection';
+const isRhythmMilestoneReward = (item) => obtainedBy(item) === 'rhythm_milestone';
+const isRestaurantMilestoneReward = (item) => obtainedBy(item) === 'restaurant_milestone';
+
+const HOUR_MS = 3600000;
+const DAY_MS = 86400000;
+
+function formatAccessoryRemainingTime(item, now = Date.now()) {
+  const availability = getAccessoryAvailability(item, now);
+  if (availability === 'permanent') return '';
+  if (availability === 'upcoming') return '即将上架';
+  if (availability === 'expired') return '已下架';
+  const t = typeof now === 'number' && Number.isFinite(now) ? now : Date.now();
+  const left = Math.max(0, getAccessoryLimitedWindow(item).endMs - t);
+  if (left === 0) return '已下架';
+  if (left < HOUR_MS) return '不足 1 小时';
+  if (left < DAY_MS) return `剩 ${Math.ceil(left / HOUR_MS)} 小时`;
+  return `剩 ${Math.ceil(left / DAY_MS)} 天`;
+}
+
+// The second argument is a time or an object whose `now` is used (the current time when absent).
+const themeNow = (arg) => (arg && typeof arg === 'object' ? (arg.now ?? Date.now()) : arg ?? Date.now());
+const getKeyboardThemeAvailability = (theme, arg) => getAccessoryAvailability(theme, themeNow(arg));
+const getKeyBubbleThemeAvailability = (theme, arg) => getAccessoryAvailability(theme, themeNow(arg));
+
+function ownedSet(ownedIds) {
+  if (ownedIds instanceof Set) return ownedIds;
+  return new Set(Array.isArray(ownedIds) ? ownedIds : []);
+}
+
+const visibleThemes = (table) => ({ now = Date.now(), ownedIds } = {}) => {
+  const owned = ownedSet(ownedIds);
+  return table.filter((row) => isAccessoryVisibleInShop(row, { now, isOwned: row.isFree === true || owned.has(row.id) }));
+};
+const getVisibleKeyboardThemes = visibleThemes(KEYBOARD_THEMES);
+const getVisibleKeyBubbleThemes = visibleThemes(KEY_BUBBLE_THEMES);
+
+// Collections: several shop rows under one card, each still bought on its own.
+const collection = (id, name, pickerTitle, subTagLabel, slot, defaultMemberId, unitPrice) => Object.freeze(Object.fromEntries(
+  Object.entries({ id, name, pickerTitle, subTagLabel, slot, defaultMemberId, unitPrice, desc: COLLECTION_DESCS[id] }).filter(([, v]) => v !== undefined),
+));
+const SHOP_COLLECTION_GROUPS = Object.freeze([
+  collection('animal_plush_hood', '动物头套', '选择动物款式', undefined, 'head', 'plush_hood_bear', 200),
+  collection('ear_out_hood', '露耳萌趣头套', '选择露耳款式', '3 款露耳造型', 'head', 'ear_hood_fish', 200),
+  collection('cat_bowtie_series', '猫咪领结系列', '选择领结款式', '4 款领结造型', 'body', 'cat_bowtie_velvet_paw', 80),
+]);
+
+const getCollectionGroupMeta = (groupId) => SHOP_COLLECTION_GROUPS.find((g) => g.id === groupId) || null;
+
+function getCollectionGroupMembers(groupId, species = 'cat') {
+  if (!groupId) return [];
+  return SHOP_ACCESSORIES.filter((r) => r.collectionGroup === groupId).map((r) => ({ ...r, slot: getAccessorySlot(r.id, species) }));
+}
+
+function speciesListed(row, species) {
+  return row.species === 'all' || (Array.isArray(row.species) && row.species.includes(species));
+}
+
+// The shelf of one species: built-ins (never dated), then its own rows, then the rows it shares.
+function getUnifiedShopItemsForSpecies(species, { now = Date.now(), ownedIds, includeUnavailable = false } = {}) {
+  const sp = SHOP_SPECIES_IDS.includes(species) ? species : 'cat';
+  const owned = ownedSet(ownedIds);
+  const builtins = BUILTIN_ACCESSORIES.filter((r) => isAccessoryCompatibleWithSpecies(r.id, sp)).map((r) => getAccessoryMetaById(r.id, sp));
+  const keep = (row) => includeUnavailable || isAccessoryVisibleInShop(row, { now, isOwned: owned.has(row.id) });
+  const withSlot = (row) => ({ ...row, slot: getAccessorySlot(row.id, sp) });
+  const own = SHOP_ACCESSORIES.filter((r) => r.species === sp && keep(r)).map(withSlot);
+  const shared = SHOP_ACCESSORIES.filter((r) => speciesListed(r, sp) && keep(r)).map(withSlot);
+  return [...builtins, ...own, ...shared];
+}
+
 export {
   SEASONAL_EVENTS, PLUSH_HOOD_MATERIALS, getSeasonalEventMeta, getAccessoryLimitedWindow, isAccessoryLimited, getAccessoryAvailability,
   isAccessoryVisibleInShop, isPlushHoodAccessory, hasPlushHoodMaterials, isEarOutHoodAccessory, isEarHidingHeadAccessory,
@@ -374,5 +470,8 @@ export {
   DEFAULT_PLUSH_HOOD_MATERIAL, DEFAULT_MOUSE_BY_SPECIES, BUILTIN_ACCESSORIES, BUILTIN_SIGNATURE_META, SHOP_ACCESSORIES,
   getShopAccessoryById, getAccessoryMetaById, getAccessorySlot, isValidAccessoryId, getAllAccessoryIds,
   isFreeAccessory, getDefaultMouseForSpecies, isAccessoryCompatibleWithSpecies, KEYBOARD_THEMES, KEY_BUBBLE_THEMES,
-  getKeyboardThemeById, getKeyBubbleThemeById, isMilestoneItem,
+  getKeyboardThemeById, getKeyBubbleThemeById, isMilestoneItem, isValidKeyboardThemeId, isFreeKeyboardTheme, isValidKeyBubbleThemeId,
+  isFreeKeyBubbleTheme, isMilestoneAccessory, isShinyCollectionReward, isRhythmMilestoneReward, isRestaurantMilestoneReward,
+  formatAccessoryRemainingTime, getKeyboardThemeAvailability, getKeyBubbleThemeAvailability, getVisibleKeyboardThemes,
+  getVisibleKeyBubbleThemes, SHOP_COLLECTION_GROUPS, getCollectionGroupMeta, getCollectionGroupMembers, getUnifiedShopItemsForSpecies,
 };

@@ -192,13 +192,36 @@ function migrateShopState(raw) {
   return out;
 }
 
-function sanitizeOwnedIds(value, storedVersion) {
+// Ids the catalogue does not know (items of a newer version, say) are kept, but only so many: an imported or
+// synced copy full of them would otherwise grow the state past what the store accepts.
+const MAX_UNKNOWN_OWNED_IDS = 64;
+const THEME_IDS = new Set([...KEYBOARD_THEMES, ...KEY_BUBBLE_THEMES].map((r) => r.id));
+const isCatalogueId = (id) => isValidAccessoryId(id) || THEME_IDS.has(id) || isValidFishingRodId(id);
+
+// The owned ids of the lists in order, each once: legacy ids mapped, ids of the pattern only, no built-ins,
+// and at most MAX_UNKNOWN_OWNED_IDS ids the catalogue does not know.
+function joinOwnedIds(...lists) {
   const out = [];
-  for (const raw of Array.isArray(value) ? value : []) {
-    if (typeof raw !== 'string') continue;
-    const id = mapLegacyId(raw);
-    if (ID_PATTERN.test(id) && !BUILTIN_IDS.has(id) && !out.includes(id)) out.push(id);
+  const seen = new Set();
+  let unknown = 0;
+  for (const list of lists) {
+    for (const raw of Array.isArray(list) ? list : []) {
+      if (typeof raw !== 'string') continue;
+      const id = mapLegacyId(raw);
+      if (seen.has(id) || !ID_PATTERN.test(id) || BUILTIN_IDS.has(id)) continue;
+      if (!isCatalogueId(id)) {
+        if (unknown >= MAX_UNKNOWN_OWNED_IDS) continue;
+        unknown += 1;
+      }
+      seen.add(id);
+      out.push(id);
+    }
   }
+  return out;
+}
+
+function sanitizeOwnedIds(value, storedVersion) {
+  const out = joinOwnedIds(value);
   if (storedVersion < 2 && out.includes('spider_socks') && !out.includes('spider_socks_open')) out.push('spider_socks_open');
   return out;
 }
@@ -729,7 +752,7 @@ function reconcileShopStates(a, b) {
   const firstWins = sx > sy || (sx === sy && x.updatedAt >= y.updatedAt);
   const win = firstWins ? x : y;
   const lose = firstWins ? y : x;
-  const unlockedIds = [...win.unlockedIds, ...lose.unlockedIds.filter((id) => !win.unlockedIds.includes(id))];
+  const unlockedIds = joinOwnedIds(win.unlockedIds, lose.unlockedIds);
   const winnerNewer = win.updatedAt >= lose.updatedAt;
   const lifetimeStars = Math.max(win.lifetimeStars, lose.lifetimeStars);
   const out = {
@@ -776,9 +799,49 @@ function applyCloudSyncedShopState(synced, current, baseline, { preserveInMemory
       if (earned > 0 || keys > 0) out.actionProgress = Math.min(ACTIONS_PER_STAR - 1, Math.max(0, Math.trunc(nonNeg(current.actionProgress))));
     }
   }
-  for (const id of cur.unlockedIds) if (!out.unlockedIds.includes(id)) out.unlockedIds.push(id);
+  out.unlockedIds = joinOwnedIds(out.unlockedIds, cur.unlockedIds);
   for (const key of KEPT_MAX_KEYS) out[key] = Math.max(out[key], cur[key]);
   return { state: out, diskBaseline };
+}
+
+// Undoes one change (`before` to `after`) in `current`, which may have changed since in other ways: the stars
+// it spent come back, the ids it added go, and each outfit slot, style, theme and bubble size it set returns
+// to its value before, unless something else changed that value since.
+function revertShopChange(current, before, after) {
+  const cur = copy(sanitizeShopState(current));
+  const b = sanitizeShopState(before);
+  const a = sanitizeShopState(after);
+  const spent = b.stars - a.stars;
+  if (spent > 0) cur.stars += spent;
+  cur.lifetimeStars = Math.max(cur.lifetimeStars, cur.stars);
+  const added = new Set(a.unlockedIds.filter((id) => !b.unlockedIds.includes(id)));
+  cur.unlockedIds = cur.unlockedIds.filter((id) => !added.has(id));
+  const same = (x, y) => JSON.stringify(x) === JSON.stringify(y);
+  // One map level: each key `after` set differently from `before` goes back where `current` still holds it.
+  const revertMap = (target, from, to) => {
+    for (const key of new Set([...Object.keys(from), ...Object.keys(to)])) {
+      if (same(from[key], to[key]) || !same(target[key], to[key])) continue;
+      if (from[key] === undefined) delete target[key];
+      else target[key] = copy(from[key]);
+    }
+  };
+  for (const species of Object.keys(a.equippedBySpecies)) {
+    if (cur.equippedBySpecies[species] && b.equippedBySpecies[species]) revertMap(cur.equippedBySpecies[species], b.equippedBySpecies[species], a.equippedBySpecies[species]);
+  }
+  for (const species of new Set([...Object.keys(a.sceneOutfitsBySpecies), ...Object.keys(b.sceneOutfitsBySpecies)])) {
+    const from = b.sceneOutfitsBySpecies[species] || {};
+    const to = a.sceneOutfitsBySpecies[species] || {};
+    const target = cur.sceneOutfitsBySpecies[species];
+    if (!target) continue;
+    for (const scene of SCENE_OVERRIDE_KEYS) {
+      if (same(from[scene], to[scene])) continue;
+      if (!from[scene]) { if (same(target[scene], to[scene])) delete target[scene]; } else if (target[scene] && to[scene]) revertMap(target[scene], from[scene], to[scene]);
+    }
+    if (Object.keys(target).length === 0) delete cur.sceneOutfitsBySpecies[species];
+  }
+  for (const key of [...STYLE_KEYS, 'bubbleScales']) revertMap(cur[key], b[key], a[key]);
+  for (const key of ['equippedKeyboardId', 'equippedBubbleId']) if (b[key] !== a[key] && cur[key] === a[key]) cur[key] = b[key];
+  return sanitizeShopState(cur);
 }
 
 // The save baseline of a state: what a later synced state's deltas are measured against.
@@ -813,6 +876,7 @@ function isFishingRodOwned(state, rodId) {
 }
 
 export {
+  MAX_UNKNOWN_OWNED_IDS, revertShopChange,
   SHOP_STATE_VERSION, SHOP_STORAGE_KEY, createDefaultShopState, createDefaultEquippedMap, sanitizeShopState,
   recordFishingBonus, recordRestaurantBonus, recordRhythmBonus, recordNotesBonus, unlockMilestoneAccessories,
   recordInteraction, recordDaydreamPopBonus, computePomodoroStarBonus, recordPomodoroBonus, reconcileShopStates,

@@ -2,7 +2,7 @@
 // clearance), the controller the desk asks for the shown mouse, and free-standing previews.
 import { pickHex } from './colorUtils.js?v=1';
 import { clamp } from './deskMath.js?v=1';
-import { applyAccessoryTint, flatMat, rimMat, makeHelpers } from './shop3DCommon.js?v=1';
+import { applyAccessoryTint, attachPreviewHooks, flatMat, rimMat, makeHelpers } from './shop3DCommon.js?v=1';
 import { disposeSceneResources } from './framePacer.js?v=1';
 
 const MOUSE_ACCESSORY_IDS = Object.freeze([
@@ -358,7 +358,7 @@ function buildStandaloneMouse3D(id, color = 'default', species = 'cat', { scale 
   wrapper.userData.species = species;
   wrapper.userData.dispose = () => disposeSceneResources(wrapper);
   applyAccessoryTint(wrapper, color);
-  return wrapper;
+  return attachPreviewHooks(wrapper);
 }
 
 export {

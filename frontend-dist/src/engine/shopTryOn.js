@@ -1,9 +1,10 @@
-// Try-on drafts resolved against the shop state: the outfit in effect, the checkout plan and the checkout
-// itself, run as one transaction (a refused redemption keeps the state from before). Pure.
+// Try-on drafts: built, toggled and restyled slot by slot, resolved against the shop state into the outfit in
+// effect and the checkout plan, and checked out as one transaction (a refused redemption keeps the state from
+// before). Also the species picker's filter and grid keys. Pure: a draft argument is never changed.
 import {
   ACCESSORY_SLOTS, getAccessoryMetaById, isValidAccessoryId, isFreeAccessory, getDefaultMouseForSpecies, isAccessoryLimited,
   getAccessoryAvailability, isPlushHoodAccessory, isMilestoneItem, getMilestoneRequirement, normalizePlushHoodMaterial,
-  doesHeadAccessorySuppressBody,
+  doesHeadAccessorySuppressBody, getAccessorySlot, isAccessoryCompatibleWithSpecies,
 } from './shopCatalog.js?v=1';
 import {
   sanitizeShopState, normalizeOutfitScene, getEquippedSlotsForScene, getAccessoryColor, getAccessoryScale, getAccessoryMaterial,
@@ -27,6 +28,121 @@ function storedStyle(state, id, species, scene) {
     scale: getAccessoryScale(state, id, species, scene),
     material: getAccessoryMaterial(state, id, species, scene),
   };
+}
+
+const createEmptyTryOnDraft = () => ({ slots: {} });
+
+// A copy of a draft's entries (a missing or malformed draft is empty).
+function copyDraft(draft) {
+  const slots = {};
+  const from = isObject(draft) && isObject(draft.slots) ? draft.slots : {};
+  for (const slot of TRYON_SLOTS) if (Object.hasOwn(from, slot) && isObject(from[slot])) slots[slot] = { ...from[slot] };
+  return { slots };
+}
+
+const hasTryOnDraft = (draft) => Object.keys(copyDraft(draft).slots).length > 0;
+
+function getTryOnDraftSlot(draft, slot) {
+  if (!TRYON_SLOTS.includes(slot)) return null;
+  return copyDraft(draft).slots[slot] || null;
+}
+
+function clearTryOnSlot(draft, slot) {
+  const out = copyDraft(draft);
+  delete out.slots[slot];
+  return out;
+}
+
+const styleGiven = (style) => isObject(style) && ['color', 'scale', 'material'].some((k) => style[k] !== undefined && style[k] !== null);
+const finiteScale = (v) => (typeof v === 'number' && Number.isFinite(v) ? normalizeAccessoryScale(v) : undefined);
+
+// The entry drafting `id`: each style value from `style`, else from `previous` (an entry of the same id), else stored.
+function entryFor(state, species, scene, id, style = {}, previous = null) {
+  const stored = storedStyle(state, id, species, scene);
+  const given = isObject(style) ? style : {};
+  const prev = previous && previous.accessoryId === id ? previous : {};
+  const hood = isPlushHoodAccessory(id);
+  const material = typeof given.material === 'string' ? given.material : typeof prev.material === 'string' ? prev.material : stored.material;
+  return {
+    accessoryId: id,
+    color: draftColor(given.color) || draftColor(prev.color) || stored.color,
+    scale: finiteScale(given.scale) ?? finiteScale(prev.scale) ?? stored.scale,
+    material: hood ? normalizePlushHoodMaterial(material) : 'classic',
+  };
+}
+
+// The species' default mouse as the mouse entry that takes another mouse off.
+function defaultMouseEntry(state, species, scene) {
+  const id = getDefaultMouseForSpecies(species);
+  const stored = storedStyle(state, id, species, scene);
+  return { accessoryId: id, color: stored.color, scale: stored.scale, material: 'classic' };
+}
+
+function wornIn(state, species, scene, slot) {
+  const worn = getEquippedSlotsForScene(state, species, scene);
+  return worn[slot] || (slot === 'mouse' ? getDefaultMouseForSpecies(species) : null);
+}
+
+// A take-off entry: an empty slot, or the default mouse drafted over another mouse.
+function isTakeOff(entry, slot, species, worn) {
+  if (!entry) return false;
+  if (!entry.accessoryId) return true;
+  const mouse = getDefaultMouseForSpecies(species);
+  return slot === 'mouse' && entry.accessoryId === mouse && worn !== mouse;
+}
+
+function toggleTryOnItem(draft, state, species, scene, id, style = {}) {
+  const out = copyDraft(draft);
+  const s = sanitizeShopState(state);
+  const sc = normalizeOutfitScene(scene);
+  const slot = id ? getAccessorySlot(id, species) : null;
+  if (!id || typeof id !== 'string' || !isAccessoryCompatibleWithSpecies(id, species) || !TRYON_SLOTS.includes(slot)) {
+    return { ok: false, action: 'invalid', slot, draft: out };
+  }
+  const given = styleGiven(style);
+  const entry = out.slots[slot] || null;
+  const worn = wornIn(s, species, sc, slot);
+  const done = (action) => ({ ok: true, action, slot, draft: out });
+  if (!given && entry && entry.accessoryId === id) {
+    delete out.slots[slot];
+    return done('reverted');
+  }
+  if (!given && !entry && id === worn) {
+    if (slot !== 'mouse') out.slots[slot] = { accessoryId: null };
+    else if (id === getDefaultMouseForSpecies(species)) return done('noop');
+    else out.slots.mouse = defaultMouseEntry(s, species, sc);
+    return done('unequipped_preview');
+  }
+  if (!given && isTakeOff(entry, slot, species, worn) && id === worn) {
+    delete out.slots[slot];
+    return done('reverted');
+  }
+  out.slots[slot] = entryFor(s, species, sc, id, style);
+  return done('added');
+}
+
+function updateTryOnSlotStyle(draft, state, species, scene, id, style = {}) {
+  const out = copyDraft(draft);
+  const slot = id ? getAccessorySlot(id, species) : null;
+  if (!id || typeof id !== 'string' || !isAccessoryCompatibleWithSpecies(id, species) || !TRYON_SLOTS.includes(slot)) {
+    return { ok: false, slot, draft: out };
+  }
+  out.slots[slot] = entryFor(sanitizeShopState(state), species, normalizeOutfitScene(scene), id, style, out.slots[slot] || null);
+  return { ok: true, slot, draft: out };
+}
+
+function setTryOnSlotUnequipped(draft, state, species, scene, slot) {
+  const out = copyDraft(draft);
+  if (!TRYON_SLOTS.includes(slot)) return out;
+  const s = sanitizeShopState(state);
+  const sc = normalizeOutfitScene(scene);
+  const worn = getEquippedSlotsForScene(s, species, sc)[slot] || null;
+  if (slot === 'mouse') {
+    if ((worn || getDefaultMouseForSpecies(species)) === getDefaultMouseForSpecies(species)) delete out.slots.mouse;
+    else out.slots.mouse = defaultMouseEntry(s, species, sc);
+  } else if (worn) out.slots[slot] = { accessoryId: null };
+  else delete out.slots[slot];
+  return out;
 }
 
 function resolveEffectiveTryOnOutfit(state, species, scene = 'normal', draft = null, { now = Date.now() } = {}) {
@@ -159,4 +275,34 @@ function applyTryOnBatchTransaction(state, species, scene = 'normal', draft = nu
   return { ok: true, state: s, redeemedIds: redeem.map((r) => r.id), equippedIds, unequippedSlots, totalSpent: required, stars: s.stars };
 }
 
-export { TRYON_SLOTS, resolveEffectiveTryOnOutfit, buildTryOnCheckoutPlan, applyTryOnBatchTransaction };
+// Species picker: the entries whose name, id or an alias contains the query (trimmed, any case).
+function filterAnimalSeries(list, query = '') {
+  if (!Array.isArray(list)) return [];
+  const q = typeof query === 'string' ? query.trim().toLowerCase() : '';
+  if (!q) return [...list];
+  const has = (v) => typeof v === 'string' && v.toLowerCase().includes(q);
+  return list.filter((e) => isObject(e) && (has(e.name) || has(e.id) || (Array.isArray(e.aliases) && e.aliases.some(has))));
+}
+
+// The pill a grid key moves to, or -1: arrows across wrap, arrows up and down stay in the grid.
+function resolveSpeciesGridNextIndex(current, key, count, columns = 3) {
+  const n = typeof count === 'number' && Number.isFinite(count) ? Math.max(0, Math.floor(count)) : 0;
+  if (n === 0) return -1;
+  const cols = typeof columns === 'number' && Number.isFinite(columns) ? Math.max(1, Math.floor(columns)) : 3;
+  const at = Math.min(n - 1, Math.max(0, typeof current === 'number' && Number.isFinite(current) ? Math.floor(current) : 0));
+  switch (key) {
+    case 'ArrowRight': return (at + 1) % n;
+    case 'ArrowLeft': return (at - 1 + n) % n;
+    case 'ArrowDown': return at + cols < n ? at + cols : at;
+    case 'ArrowUp': return at - cols >= 0 ? at - cols : at;
+    case 'Home': return 0;
+    case 'End': return n - 1;
+    default: return -1;
+  }
+}
+
+export {
+  TRYON_SLOTS, createEmptyTryOnDraft, hasTryOnDraft, getTryOnDraftSlot, toggleTryOnItem, updateTryOnSlotStyle, clearTryOnSlot,
+  setTryOnSlotUnequipped, resolveEffectiveTryOnOutfit, buildTryOnCheckoutPlan, applyTryOnBatchTransaction, filterAnimalSeries,
+  resolveSpeciesGridNextIndex,
+};

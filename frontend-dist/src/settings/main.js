@@ -19,6 +19,7 @@ import {
 } from '../engine/petPresets.js?v=1';
 import {
   ACTIONS_PER_STAR, POMO_MAX_STARS_PER_ROUND, POMO_MIN_STAR_MINUTES, POMO_STARS_PER_5_MIN, getKeyboardThemeById,
+  isValidKeyboardThemeId,
 } from '../engine/shopCatalog.js?v=1';
 import { DEFAULT_SUBTABS, SECTIONS, TABS } from './settingsTabs.js?v=1';
 import { createControlSet } from './settingsControls.js?v=1';
@@ -428,7 +429,7 @@ function keyboardThemeBanner(pane) {
   controls.addRenderer((c) => {
     const id = typeof c.deskKeyboardTheme === 'string' ? c.deskKeyboardTheme : 'kb_default';
     const custom = resolveCustomKeyboard(id);
-    const theme = custom ? null : id !== 'kb_default' ? getKeyboardThemeById(id) : null;
+    const theme = custom || id === 'kb_default' || !isValidKeyboardThemeId(id) ? null : getKeyboardThemeById(id);
     const name = custom ? custom.name : theme?.name;
     const on = Boolean(name);
     banner.hidden = !on;

@@ -2,7 +2,8 @@
 // boot reconciliation, chained saves, the flush and the pomodoro resume.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createPetPersistence, POMO_RESUME_KEY } from '../../../frontend-dist/src/desktop/persistence.js?v=1';
+import { createPetPersistence, POMO_RESUME_KEY, shopHasProgress } from '../../../frontend-dist/src/desktop/persistence.js?v=1';
+import { createDefaultShopState } from '../../../frontend-dist/src/engine/shopEconomy.js?v=1';
 import { STORAGE_KEY } from '../../../frontend-dist/src/ui/petRuntimeShared.js?v=12';
 import { createFakeLoop } from '../engine/fakeTimers.mjs';
 
@@ -124,6 +125,30 @@ test('a shop file that failed to load is kept until the shop has progress', asyn
   p.shop = { ...p.shop, stars: 3 };
   assert.equal(await p.saveShopStateNow(), true);
   assert.deepEqual(shell.saves('save_shop_state').map((s) => s.stars), [3]);
+});
+
+test('an outfit alone is progress: a changed look is saved after a failed load', async () => {
+  const base = createDefaultShopState();
+  const outfit = (species, slots) => ({ ...base, equippedBySpecies: { ...base.equippedBySpecies, [species]: { ...base.equippedBySpecies[species], ...slots } } });
+  const cases = [
+    ['the default state', base, false],
+    ['cat head glasses', outfit('cat', { head: 'glasses' }), true],
+    ['cat head taken off', outfit('cat', { head: null }), true],
+    ['frog face round glasses', outfit('frog', { face: 'round_glasses' }), true],
+    ['corgi holds the cat\'s mouse', outfit('corgi', { mouse: 'mouse_little_mouse' }), true],
+    ['corgi holds its own mouse', outfit('corgi', { mouse: 'mouse_bone' }), false],
+    ['an older single id', { ...base, equippedBySpecies: { cat: 'retro' } }, true],
+    ['an older single classic', { ...base, equippedBySpecies: { cat: 'classic' } }, false],
+    ['a focus outfit', { ...base, sceneOutfitsBySpecies: { sheep: { focus: { ...base.equippedBySpecies.sheep } } } }, true],
+    ['an empty scene entry', { ...base, sceneOutfitsBySpecies: { sheep: {} } }, false],
+  ];
+  for (const [name, state, want] of cases) assert.equal(shopHasProgress(state), want, name);
+
+  const { shell, p } = setup({ answers: { load_shop_state: new Error('unreadable') } });
+  await p.loadShop();
+  p.shop = outfit('cat', { head: 'glasses' });
+  assert.equal(await p.saveShopStateNow(), true, 'the changed look is saved');
+  assert.equal(shell.saves('save_shop_state')[0].equippedBySpecies.cat.head, 'glasses');
 });
 
 test('the stored shop is kept as it was read, and small progress waits 12 s for its save', async () => {

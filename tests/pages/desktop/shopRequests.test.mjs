@@ -19,6 +19,8 @@ function hub({ shop = {}, config = {}, now = DEC_10, renderer = true, species = 
     shop: sanitizeShopState(shop), config: { skin: 'british_blue', headphoneMode: 'off', keySoundEnabled: true, soundVolume: 0.5, ...config },
     sent: [], saves: [], configSaves: 0, patches: [], shown: [], morphs: [], sounds: [], logs: [], broadcasts: [], reacts: 0, clock: now, loop,
     sm: { pomoPhase: 'idle', pomoPaused: false, mode: 'idle', triggerTryOnHappy: () => { rig.reacts += 1; } },
+    // What the store answers a save: stored (true), or a promise the test settles.
+    storeAnswer: () => Promise.resolve(true),
   };
   const r = renderer ? {
     applyConfig: (p) => rig.shown.push(p), applyOutfitWithLiquidMorph: (p, o) => rig.morphs.push([p, o]), wakeRenderLoop: () => {},
@@ -30,7 +32,7 @@ function hub({ shop = {}, config = {}, now = DEC_10, renderer = true, species = 
   });
   const kbWaits = [];
   const requests = createShopRequests({
-    outfit, shop: () => rig.shop, setShop: (s) => { rig.shop = s; }, save: (force, o) => rig.saves.push(o || {}), config: () => rig.config,
+    outfit, shop: () => rig.shop, setShop: (s) => { rig.shop = s; }, save: (force, o) => { rig.saves.push(o || {}); return rig.storeAnswer(); }, config: () => rig.config,
     applyConfigPatch: (p) => { rig.patches.push(p); Object.assign(rig.config, p); }, saveConfig: () => { rig.configSaves += 1; },
     species: () => species, renderer: () => r, sm: () => rig.sm, now: () => rig.clock, perfNow: () => rig.clock,
     emitTo: (label, event, payload) => { rig.sent.push(`${label} ${event} ${JSON.stringify(payload)}`); },
@@ -40,7 +42,7 @@ function hub({ shop = {}, config = {}, now = DEC_10, renderer = true, species = 
     loadTryOn: () => import('../../../frontend-dist/src/engine/shopTryOn.js'),
     ensureCustomKeyboardLoaded: (id) => new Promise((resolve) => kbWaits.push([id, resolve])),
     moreHandlers: ({ celebrate, send, bumpKeyboardSeqs }) => createShopStyleHandlers({
-      shop: () => rig.shop, setShop: (st) => { rig.shop = st; }, save: (force, o) => rig.saves.push(o || {}),
+      shop: () => rig.shop, setShop: (st) => { rig.shop = st; }, save: (force, o) => { rig.saves.push(o || {}); return rig.storeAnswer(); },
       fishing: () => rig.fishing, setFishing: (f) => { rig.fishing = f; }, saveFishing: () => rig.saves.push('fishing'),
       evaluateFishing: () => rig.sounds.push('achievements'), broadcastFishing: () => rig.broadcasts.push('fishing'),
       announceShop: () => rig.broadcasts.push('shop summary'), outfit, saveConfig: () => { rig.configSaves += 1; }, renderer: () => r,
@@ -127,6 +129,15 @@ test('requests from other windows and malformed payloads are ignored; styling ne
   await h.send('shop-equip', 'star_clip');
   assert.deepEqual([h.sent, h.shop.stars, h.logs], [[], 500, ['shop request "shop-redeem" from window "fishing" ignored']]);
   assert.deepEqual(h.broadcasts, ['forced']);
+  // The back end (no sender) may end an item preview, and do nothing else.
+  await h.send('shop-preview', { accessoryId: 'cool_shades', species: 'frog' });
+  assert.equal(h.outfit.preview.item, 'cool_shades');
+  await h.send('shop-redeem', { accessoryId: 'painter_beret' }, null);
+  await h.send('shop-preview', { accessoryId: 'wizard_hat' }, null);
+  assert.equal(h.outfit.preview.item, 'cool_shades', 'no preview started by the back end');
+  await h.send('shop-preview', { accessoryId: null }, null);
+  assert.deepEqual([h.outfit.preview.item, h.outfit.preview.species, h.shop.stars], [null, null, 500], 'its end of the preview is taken');
+  h.logs.length = 0;
   await h.send('shop-set-color', { accessoryId: 'wizard_hat', color: '#ffffff' });
   assert.deepEqual([h.saves, h.shop.accessoryColors], [[], {}], 'not owned: no change');
   await h.send('shop-set-color', { accessoryId: 'star_clip', color: '#FFEEDD' });
@@ -309,5 +320,70 @@ test('a first start without any shop state wears the headphone style the setting
     if (!saved) assert.deepEqual(worn, before, `${name}: outfit unchanged`);
     else assert.deepEqual([worn.head ?? null, worn.face ?? null, worn.body ?? null].filter((v, i) => [head, face, body][i] !== null), [head, face, body].filter((v) => v !== null), `${name}: ${JSON.stringify(worn)}`);
     assert.deepEqual(h.saves, saved ? [{ skipCloudSync: true }] : [], `${name}: saved without cloud sync`);
+  }
+});
+
+// Saves the test settles one by one: each returns a promise kept in `held`.
+function holdSaves(h) {
+  const held = [];
+  h.storeAnswer = () => new Promise((resolve) => held.push(resolve));
+  return held;
+}
+
+test('a purchase is answered only once its save settled; a refused write answers save_failed and undoes that purchase only', async () => {
+  const h = hub({ shop: { stars: 100, lifetimeStars: 100, unlockedIds: ['cool_shades'], equippedBySpecies: { cat: { head: 'classic', face: 'cool_shades' } } } });
+  const held = holdSaves(h);
+  const pending = h.send('shop-redeem', { accessoryId: 'star_clip', color: '#aa0000' });
+  await settle();
+  assert.deepEqual(h.sent, [], 'no answer while the save runs');
+  assert.equal(h.shop.stars, 70, 'the live state holds the purchase meanwhile');
+  // A second click of the same item while the first is in flight: refused as owned, no second charge.
+  const again = h.send('shop-redeem', { accessoryId: 'star_clip' });
+  await again;
+  assert.equal(h.sent[0], 'shop shop-redeem-result {"ok":false,"equipped":false,"reason":"already_owned","accessoryId":"star_clip","stars":70}');
+  // Other changes made meanwhile stay: a star earned and the face taken off.
+  h.shop = sanitizeShopState({ ...h.shop, stars: h.shop.stars + 1, lifetimeStars: h.shop.lifetimeStars + 1 });
+  h.shop = sanitizeShopState({ ...h.shop, equippedBySpecies: { ...h.shop.equippedBySpecies, cat: { ...h.shop.equippedBySpecies.cat, face: null } } });
+  held.shift()(false);
+  await pending;
+  assert.equal(h.sent[2], 'shop shop-redeem-result {"ok":false,"equipped":false,"reason":"save_failed","accessoryId":"star_clip","stars":101}');
+  assert.deepEqual([h.shop.stars, h.shop.lifetimeStars, h.shop.unlockedIds], [101, 101, ['cool_shades']], 'the price back, the id out, the star kept');
+  assert.deepEqual([h.shop.equippedBySpecies.cat.head, h.shop.equippedBySpecies.cat.face], ['classic', null], 'the slot back, the other change kept');
+  assert.deepEqual(h.shop.accessoryColors, {}, 'its colour gone');
+  assert.ok(h.broadcasts.includes('forced'), 'the windows redraw the truth');
+  assert.deepEqual(h.saves.at(-1), { skipCloudSync: true }, 'the undone state is stored after');
+  assert.equal(h.sounds.includes('celebrate'), false, 'no celebration for a purchase that did not land');
+
+  const ok = hub({ shop: { stars: 100 } });
+  const okHeld = holdSaves(ok);
+  const done = ok.send('shop-redeem', { accessoryId: 'star_clip' });
+  await settle();
+  assert.equal(ok.sent.length, 0);
+  okHeld.shift()(true);
+  await done;
+  assert.match(ok.sent[0], /"ok":true,"equipped":true,"reason":null,"accessoryId":"star_clip","stars":70/);
+});
+
+test('try-on, rod, keyboard and bubble purchases wait for their saves and are undone when refused', async () => {
+  const rows = [
+    ['shop-apply-tryon', { species: 'cat', draft: { slots: { head: { accessoryId: 'star_clip' }, face: { accessoryId: 'cool_shades' } } } }, 'shop-tryon-apply-result',
+      (s) => [s.stars, s.unlockedIds, s.equippedBySpecies.cat.head, s.equippedBySpecies.cat.face], [200, [], 'classic', null]],
+    ['shop-redeem-rod', { rodId: 'rod_ocean' }, 'shop-redeem-rod-result', (s, h) => [s.stars, s.unlockedIds, h.fishing.equippedRodId], [200, [], 'rod_bamboo']],
+    ['shop-redeem-keyboard', { keyboardId: 'kb_xmas_holiday' }, 'shop-redeem-keyboard-result', (s) => [s.stars, s.unlockedIds, s.equippedKeyboardId], [200, [], 'kb_default']],
+    ['shop-redeem-bubble', { bubbleId: 'bubble_xmas_holiday', scale: 1.2 }, 'shop-redeem-bubble-result',
+      (s) => [s.stars, s.unlockedIds, s.equippedBubbleId, s.bubbleScales], [200, [], 'bubble_default', {}]],
+  ];
+  for (const [event, payload, result, read, want] of rows) {
+    const h = hub({ shop: { stars: 200, lifetimeStars: 200 } });
+    const held = holdSaves(h);
+    const pending = h.send(event, payload);
+    await settle();
+    assert.equal(h.sent.filter((line) => line.includes(result)).length, 0, `${event}: no answer before the save settled`);
+    held.shift()(false);
+    await pending;
+    const answer = h.sent.find((line) => line.startsWith(`shop ${result}`));
+    assert.match(answer, /"ok":false,"reason":"save_failed"/, `${event}: ${answer}`);
+    assert.match(answer, /"stars":200/, `${event}: the balance as before`);
+    assert.deepEqual(read(h.shop, h), want, `${event}: undone`);
   }
 });

@@ -130,9 +130,9 @@ test('option normalisers, labels and outline colour', () => {
   const labels = [
     ['round_glasses', 'cat', '复古圆框眼镜'], ['corgi_scarf', 'cat', '飞行员红围脖'], ['glasses', 'frog', '旅行斜挎包'],
     ['glasses', 'british_blue', '迷你小皇冠'], ['retro', 'cat', '复古细梁'], ['unknown', 'cat', '经典头戴'],
-    // Shop items show their catalogue name; a shop row without one falls through to the headphone labels.
+    // Shop items show their catalogue name.
     ['star_clip', 'cat', '伴星发卡'], ['xmas_sheep_sweater', 'sheep', '圣诞雪花毛衣围脖'],
-    ['rhythm_beat_wings', 'frog', '声波音浪光翼'], ['mouse_bone', 'corgi', '经典头戴'],
+    ['rhythm_beat_wings', 'frog', '声波音浪光翼'], ['mouse_bone', 'corgi', '骨头饼干鼠标'],
   ];
   for (const [id, who, want] of labels) assert.equal(C.getHeadphoneStyleLabel(id, who), want, `${id}/${who}`);
   const outline = [[' ABC ', '#aabbcc'], ['#A1B2C3', '#a1b2c3'], ['Default', 'auto'], ['', 'auto'], ['red', 'auto'], [5, 'auto'], ['#abcd', 'auto']];

@@ -68,8 +68,7 @@ test('every row follows the field, tier, slot and mount rules', () => {
     // Only face and wings rows need an explicit slot: no mount resolves to them.
     const explicit = slot === 'face' || slot === 'wings';
     assert.equal(row.slot, explicit ? slot : undefined, `${row.id}: explicit slot`);
-    if (DESK_MICE.includes(row.id) || row.id === 'mouse_xmas_gift') assert.equal(row.name, undefined, `${row.id}: no name is set`);
-    else assert.ok(typeof row.name === 'string' && row.name.length > 0, `${row.id}: name`);
+    assert.ok(typeof row.name === 'string' && row.name.length > 0, `${row.id}: name`);
   }
   const bySlot = Object.fromEntries(C.ACCESSORY_SLOTS.map((slot) => [slot, count((r) => C.getAccessorySlot(r.id) === slot)]));
   assert.deepEqual(bySlot, { head: 56, face: 10, body: 52, wings: 13, mouse: 9 }, 'rows per slot');
@@ -188,4 +187,131 @@ test('hood and hat predicates', () => {
   assert.equal(C.doesHeadAccessorySuppressBody('plush_hood_bear', ' FUR '), true, 'fur hood suppresses');
   assert.equal(C.doesHeadAccessorySuppressBody('plush_hood_bear', 'lambswool'), false, 'lambswool does not');
   assert.equal(C.doesHeadAccessorySuppressBody('ear_hood_fish', 'fur'), false, 'only plush hoods');
+});
+
+const at = (...parts) => new Date(...parts).getTime();
+const HEX = /^#[0-9a-f]{6}$/;
+
+test('every row carries its display texts and colours', async () => {
+  const texts = await import('../../../frontend-dist/src/engine/shopCatalogTexts.js');
+  const ids = new Set(C.SHOP_ACCESSORIES.map((r) => r.id));
+  assert.deepEqual(Object.keys(texts.ROW_LOOKS).filter((id) => !ids.has(id)), [], 'no authored look names a missing row');
+  for (const row of [...C.SHOP_ACCESSORIES, ...C.BUILTIN_ACCESSORIES.filter((r) => r.id !== 'glasses')]) {
+    assert.ok(typeof row.name === 'string' && row.name.length > 1, `${row.id}: name`);
+    assert.ok(typeof row.desc === 'string' && row.desc.length >= 8, `${row.id}: desc`);
+    assert.match(row.accent, HEX, `${row.id}: accent`);
+    assert.match(row.defaultColor, HEX, `${row.id}: default colour`);
+  }
+  const mice = ['mouse_little_mouse', 'mouse_ladybug', 'mouse_orange', 'mouse_bone', 'mouse_seed', 'mouse_acorn', 'mouse_cloud', 'mouse_xmas_gift'];
+  const names = mice.map((id) => C.getShopAccessoryById(id).name);
+  assert.equal(new Set(names).size, 8, 'the eight mice have names of their own');
+  for (const species of C.SHOP_SPECIES_IDS) {
+    const meta = C.getAccessoryMetaById('glasses', species);
+    assert.match(meta.defaultColor, HEX, `${species} signature colour`);
+    assert.ok(meta.desc && meta.desc !== C.BUILTIN_ACCESSORIES[2].desc, `${species} signature reads its own desc`);
+  }
+  for (const theme of [...C.KEYBOARD_THEMES, ...C.KEY_BUBBLE_THEMES]) {
+    assert.match(theme.accent, HEX, `${theme.id}: accent`);
+    assert.ok(theme.desc.length >= 8, `${theme.id}: desc`);
+    assert.ok(theme.previewColors.length >= 2 && theme.previewColors.every((c) => HEX.test(c)), `${theme.id}: swatch`);
+    assert.ok(Object.isFrozen(theme.previewColors), `${theme.id}: swatch frozen`);
+  }
+  for (const group of C.SHOP_COLLECTION_GROUPS) assert.ok(group.desc.length >= 8, `${group.id}: desc`);
+  assert.equal(C.getCollectionGroupMeta('animal_plush_hood').desc,
+    '6 款萌宠包头连帽合集，单款解锁即可免费切换经典 / 羊羔绒 / 长毛绒 3 种材质（长毛绒暂不支持同时显示身体饰品）', 'plush hood text');
+});
+
+test('seasons: edges in local time, countdown texts and visibility', () => {
+  const edges = [
+    [at(2026, 10, 30, 23, 59, 59, 999), 'upcoming', '即将上架'],
+    [at(2026, 11, 1), 'active', '剩 31 天'],
+    [at(2026, 11, 31, 23, 59), 'active', '不足 1 小时'],
+    [at(2026, 11, 31, 23, 59, 59, 999), 'active', '已下架'],
+    [at(2027, 0, 1), 'expired', '已下架'],
+  ];
+  for (const [now, availability, text] of edges) {
+    assert.equal(C.getAccessoryAvailability('xmas_santa_hat', now), availability, `availability at ${new Date(now)}`);
+    assert.equal(C.formatAccessoryRemainingTime('xmas_santa_hat', now), text, `countdown at ${new Date(now)}`);
+  }
+  const end = at(2026, 11, 31, 23, 59, 59, 999);
+  const left = [[59 * 60000, '不足 1 小时'], [3600000, '剩 1 小时'], [3600001, '剩 2 小时'], [25 * 3600000, '剩 2 天'], [0, '已下架']];
+  for (const [ms, text] of left) assert.equal(C.formatAccessoryRemainingTime('xmas_santa_hat', end - ms), text, `${ms} ms left`);
+  assert.equal(C.formatAccessoryRemainingTime('star_clip', at(2026, 11, 28)), '', 'permanent rows have no countdown');
+  assert.equal(C.formatAccessoryRemainingTime(C.getShopAccessoryById('xmas_tree_hat'), at(2026, 11, 28)), '剩 4 天', 'a row object');
+  assert.equal(C.getKeyboardThemeAvailability('kb_xmas_holiday', { now: at(2027, 0, 2) }), 'expired', 'theme availability from an options object');
+  assert.equal(C.getKeyBubbleThemeAvailability('bubble_xmas_holiday', at(2026, 11, 2)), 'active', 'bubble availability from a time');
+  assert.equal(C.getKeyboardThemeAvailability('kb_default', {}), 'permanent', 'an object without now means now');
+
+  const after = at(2027, 0, 2);
+  const shelf = (opts) => C.getUnifiedShopItemsForSpecies('cat', { now: after, ...opts }).map((r) => r.id);
+  assert.equal(shelf().includes('xmas_santa_hat'), false, 'an unowned seasonal row leaves the shelf after its season');
+  assert.equal(shelf({ ownedIds: ['xmas_santa_hat'] }).includes('xmas_santa_hat'), true, 'an owned one stays (list)');
+  assert.equal(shelf({ ownedIds: new Set(['xmas_santa_hat']) }).includes('xmas_santa_hat'), true, 'an owned one stays (set)');
+  assert.equal(shelf({ includeUnavailable: true }).includes('xmas_santa_hat'), true, 'unless all are asked for');
+  assert.deepEqual(C.getVisibleKeyboardThemes({ now: after }).map((t) => t.id), ['kb_default', 'kb_shiny_prismatic', 'kb_rhythm_vinyl', 'kb_restaurant_izakaya'], 'expired keyboard hidden');
+  assert.deepEqual(C.getVisibleKeyboardThemes({ now: after, ownedIds: ['kb_xmas_holiday'] }).length, 5, 'owned keyboard kept');
+  assert.deepEqual(C.getVisibleKeyBubbleThemes({ now: at(2026, 11, 28), ownedIds: 'nonsense' }).length, 5, 'active bubble shown');
+  assert.equal(C.getVisibleKeyBubbleThemes({ now: at(2026, 10, 2) }).some((t) => t.id === 'bubble_xmas_holiday'), false, 'upcoming bubble hidden');
+});
+
+test('shelf list of one species', () => {
+  const now = at(2026, 11, 28);
+  const spider = C.getUnifiedShopItemsForSpecies('spider', { now });
+  const ids = spider.map((r) => r.id);
+  assert.deepEqual(ids.slice(0, 5), ['classic', 'retro', 'glasses', 'round_glasses', 'mouse_spider'], 'built-ins first');
+  assert.equal(spider[2].name, '绅士圆礼帽', 'the signature shows as the species\' own');
+  const own = ids.indexOf('red_bowtie');
+  const shared = ids.indexOf('star_clip');
+  assert.ok(own > 4 && shared > ids.indexOf('spider_moon_anklets'), 'own rows before shared rows');
+  assert.ok(ids.indexOf('xmas_spider_tree') < shared, 'the species\' seasonal rows count as its own');
+  for (const bad of ['star_cape', 'mouse_classic', 'mouse_little_mouse', 'xmas_striped_scarf', 'bell_collar']) assert.equal(ids.includes(bad), false, `${bad} not on the spider shelf`);
+  for (const row of spider) assert.ok(C.ACCESSORY_SLOTS.includes(row.slot), `${row.id}: slot resolved`);
+  assert.equal(spider.find((r) => r.id === 'ruff_collar').slot, 'wings', 'mount-neck wings row');
+  assert.equal(C.getShopAccessoryById('ruff_collar').slot, 'wings', 'table keeps its explicit slot');
+  assert.deepEqual(C.getUnifiedShopItemsForSpecies('dragon', { now }).map((r) => r.id), C.getUnifiedShopItemsForSpecies('cat', { now }).map((r) => r.id), 'unknown species reads cat');
+  const capy = C.getUnifiedShopItemsForSpecies('capybara', { now }).map((r) => r.id);
+  assert.equal(capy.includes('round_glasses'), false, 'capybara\'s signature already is round glasses');
+  assert.equal(C.getUnifiedShopItemsForSpecies('cat', { now: at(2026, 10, 1) }).some((r) => r.seasonId), false, 'no seasonal rows before the season');
+});
+
+test('collections, milestones and theme lookups', () => {
+  const hoods = C.getCollectionGroupMembers('animal_plush_hood');
+  assert.deepEqual(hoods.map((r) => r.id), ['plush_hood_bear', 'plush_hood_bunny', 'plush_hood_panda', 'plush_hood_chick', 'plush_hood_frog', 'plush_hood_dog'], 'members in table order');
+  assert.ok(hoods.every((r) => r.slot === 'head'), 'member slots resolved');
+  hoods[0].name = 'x';
+  assert.equal(C.getShopAccessoryById('plush_hood_bear').name, '小熊头套', 'members are copies');
+  assert.deepEqual(C.getCollectionGroupMembers('cat_bowtie_series').map((r) => r.slot), ['body', 'body', 'body', 'body'], 'bow ties on the body');
+  assert.deepEqual(C.getCollectionGroupMembers(''), [], 'empty id');
+  assert.equal(C.getCollectionGroupMeta('nope'), null, 'unknown group');
+  assert.deepEqual(['pickerTitle', 'subTagLabel', 'unitPrice'].map((k) => C.getCollectionGroupMeta('ear_out_hood')[k]), ['选择露耳款式', '3 款露耳造型', 200], 'ear-out meta');
+  assert.equal('subTagLabel' in C.getCollectionGroupMeta('animal_plush_hood'), false, 'plush hoods have no sub-tag');
+
+  const rewards = [
+    // item, milestone, shiny, rhythm, restaurant, requirement
+    ['ocean_goggles', true, false, false, false, 20], ['mouse_pearl_shell', true, false, false, false, 60],
+    ['chef_toque_hat', true, false, false, true, null], ['rhythm_beat_wings', true, false, true, false, null],
+    ['kb_shiny_prismatic', true, true, false, false, null], ['bubble_rhythm_beat', true, false, true, false, null],
+    ['kb_restaurant_izakaya', true, false, false, true, null], ['kb_xmas_holiday', false, false, false, false, null],
+    ['star_clip', false, false, false, false, null], ['glasses', false, false, false, false, null], ['nope', false, false, false, false, null],
+  ];
+  for (const [id, milestone, shinyR, rhythmR, restaurantR, need] of rewards) {
+    assert.equal(C.isMilestoneAccessory(id), milestone, `${id} milestone`);
+    assert.equal(C.isShinyCollectionReward(id), shinyR, `${id} shiny`);
+    assert.equal(C.isRhythmMilestoneReward(id), rhythmR, `${id} rhythm`);
+    assert.equal(C.isRestaurantMilestoneReward(id), restaurantR, `${id} restaurant`);
+    assert.equal(C.getMilestoneRequirement(id), need, `${id} requirement`);
+  }
+  assert.equal(C.isMilestoneAccessory({ obtainMethod: 'fishing_milestone' }), true, 'a row object');
+  assert.equal(C.getMilestoneRequirement({ obtainMethod: 'fishing_milestone', milestoneCount: 0.5 }), 1, 'at least one');
+
+  assert.equal(C.getKeyboardThemeById('kb_nope').id, 'kb_default', 'unlisted keyboard reads the default row');
+  assert.equal(C.getKeyboardThemeById(7).id, 'kb_default', 'non-string id too');
+  assert.equal(C.isValidKeyboardThemeId('kb_nope'), false, 'but is not valid');
+  assert.equal(C.isValidKeyboardThemeId('kb_rhythm_vinyl'), true, 'listed keyboard');
+  assert.equal(C.getKeyBubbleThemeById(null).id, 'bubble_default', 'bubble fall-back');
+  assert.equal(C.isValidKeyBubbleThemeId('kb_default'), false, 'keyboards are not bubbles');
+  assert.deepEqual([C.isFreeKeyboardTheme('kb_default'), C.isFreeKeyboardTheme('kb_xmas_holiday'), C.isFreeKeyBubbleTheme('bubble_default')], [true, false, true], 'free themes');
+  assert.equal(C.getKeyBubbleThemeById('bubble_rhythm_beat').rhythmHint, '「喵呜音浪」累计 4 张谱面达 A 及以上（或通关全部 8 首曲目）自动解锁', 'rhythm hint');
+  assert.equal(C.getKeyboardThemeById('kb_shiny_prismatic').shinyMilestoneCount, 100, 'shiny count');
+  assert.deepEqual(C.getKeyboardThemeById('kb_rhythm_vinyl').previewColors, ['#211a26', '#ff6b6b', '#f5a623', '#38c996', '#4da6ff'], 'five-colour swatch');
 });

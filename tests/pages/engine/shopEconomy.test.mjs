@@ -318,3 +318,23 @@ test('rods and themes bought with stars: checks in order, the price paid, themes
   }
   assert.equal(S.setKeyBubbleScale({}, 'bubble_xmas_holiday', 1).reason, 'not_owned');
 });
+
+test('owned ids the catalogue does not know are kept up to a bound, so an imported copy stays storable', () => {
+  const unknown = Array.from({ length: 20000 }, (_, i) => `future_item_${i}`);
+  const known = ['star_clip', 'kb_xmas_holiday', 'bubble_rhythm_beat', 'rod_golden', 'mouse_cloud'];
+  const raw = { version: 3, stars: 5, unlockedIds: [...unknown.slice(0, 10), ...known.slice(0, 2), ...unknown.slice(10), ...known.slice(2)] };
+  const out = S.sanitizeShopState(raw);
+  assert.deepEqual(out.unlockedIds.filter((id) => known.includes(id)), known, 'every catalogue id kept, in order');
+  assert.deepEqual(out.unlockedIds.filter((id) => !known.includes(id)), unknown.slice(0, S.MAX_UNKNOWN_OWNED_IDS), 'the first 64 unknown ids kept');
+  assert.equal(S.MAX_UNKNOWN_OWNED_IDS, 64);
+  assert.ok(JSON.stringify(out).length < 16384, `normalised state is small (${JSON.stringify(out).length} bytes)`);
+  assert.deepEqual(S.sanitizeShopState(JSON.parse(JSON.stringify(out))).unlockedIds, out.unlockedIds, 'normalising again keeps them');
+
+  const a = S.sanitizeShopState({ version: 3, lifetimeStars: 9, unlockedIds: unknown.slice(0, 60) });
+  const b = S.sanitizeShopState({ version: 3, lifetimeStars: 1, unlockedIds: [...unknown.slice(100, 140), 'cool_shades'] });
+  const joined = S.reconcileShopStates(a, b).unlockedIds;
+  assert.equal(joined.length, 65, 'a join keeps 64 unknown ids and the known one');
+  assert.ok(joined.includes('cool_shades'), 'the known id of the loser survives the bound');
+  const synced = S.applyCloudSyncedShopState(b, a, null).state.unlockedIds;
+  assert.equal(synced.filter((id) => id.startsWith('future_')).length, 64, 'a synced state too');
+});

@@ -1,7 +1,9 @@
 // Try-on checkouts: the plan of what is redeemed, applied, taken off or refused, and the all-or-nothing batch.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildTryOnCheckoutPlan, applyTryOnBatchTransaction, resolveEffectiveTryOnOutfit } from '../../../frontend-dist/src/engine/shopTryOn.js';
+import * as T from '../../../frontend-dist/src/engine/shopTryOn.js';
+
+const { buildTryOnCheckoutPlan, applyTryOnBatchTransaction, resolveEffectiveTryOnOutfit } = T;
 
 const DEC_10 = new Date(2026, 11, 10, 12).getTime();
 const JAN_2 = new Date(2027, 0, 2, 12).getTime();
@@ -43,4 +45,71 @@ test('the batch: all redemptions or none, owned changes without any, and the rea
   const off = applyTryOnBatchTransaction(owner, 'cat', 'normal', draft({ head: { accessoryId: null }, face: { accessoryId: 'round_glasses' } }), { selectedRedeemIds: [] });
   assert.deepEqual([off.ok, off.unequippedSlots, off.equippedIds, off.state.equippedBySpecies.cat.head, off.state.equippedBySpecies.cat.face], [true, ['head'], ['round_glasses'], null, 'round_glasses']);
   assert.equal(applyTryOnBatchTransaction(owner, 'cat', 'normal', null).reason, 'no_changes');
+});
+
+test('draft toggles: add, take off, revert, restyle and the default mouse', () => {
+  const frozen = (d) => Object.freeze({ slots: Object.freeze(Object.fromEntries(Object.entries(d.slots).map(([k, v]) => [k, Object.freeze(v)]))) });
+  const empty = frozen(T.createEmptyTryOnDraft());
+  const steps = [
+    // [draft before, id, style, action, slot entry after]
+    [empty, 'star_clip', {}, 'unequipped_preview', { accessoryId: null }],
+    [{ slots: { head: { accessoryId: null } } }, 'star_clip', {}, 'reverted', undefined],
+    [empty, 'star_clip', { color: '#ABCDEF' }, 'added', { accessoryId: 'star_clip', color: '#abcdef', scale: 1, material: 'classic' }],
+    [empty, 'painter_beret', {}, 'added', { accessoryId: 'painter_beret', color: 'default', scale: 1, material: 'classic' }],
+    [{ slots: { head: { accessoryId: 'painter_beret', color: 'default', scale: 1 } } }, 'painter_beret', {}, 'reverted', undefined],
+    [empty, 'plush_hood_bear', { material: ' FUR ', scale: 1.234 }, 'added', { accessoryId: 'plush_hood_bear', color: 'default', scale: 1.25, material: 'fur' }],
+    [empty, 'mouse_bone', {}, 'unequipped_preview', { accessoryId: 'mouse_little_mouse', color: 'default', scale: 1, material: 'classic' }],
+    [{ slots: { mouse: { accessoryId: 'mouse_little_mouse' } } }, 'mouse_bone', {}, 'reverted', undefined],
+    [empty, 'cool_shades', { color: 'nonsense' }, 'added', { accessoryId: 'cool_shades', color: 'default', scale: 1, material: 'classic' }],
+  ];
+  for (const [before, id, style, action, after] of steps) {
+    const d = frozen({ slots: { ...before.slots } });
+    const r = T.toggleTryOnItem(d, owner, 'cat', 'normal', id, style);
+    const slot = r.slot;
+    assert.equal(r.action, action, `${id} ${JSON.stringify(style)}: action`);
+    assert.deepEqual(r.draft.slots[slot], after, `${id}: entry`);
+  }
+  const own = { ...owner, equippedBySpecies: { cat: { head: 'star_clip' } } };
+  assert.equal(T.toggleTryOnItem(empty, own, 'cat', 'normal', 'mouse_little_mouse').action, 'noop', 'the equipped default mouse');
+  assert.equal(T.toggleTryOnItem(empty, owner, 'spider', 'normal', 'mouse_bone').action, 'invalid', 'a mouse the spider cannot hold');
+  assert.equal(T.toggleTryOnItem(empty, owner, 'cat', 'normal', '').ok, false, 'no id');
+  const styled = T.toggleTryOnItem(empty, owner, 'cat', 'normal', 'star_clip');
+  assert.equal(styled.draft.slots.head.accessoryId, null);
+  assert.deepEqual(empty.slots, {}, 'the argument is never changed');
+  assert.equal(T.hasTryOnDraft(styled.draft), true);
+  assert.equal(T.hasTryOnDraft(null), false, 'a missing draft is empty');
+  assert.deepEqual(T.getTryOnDraftSlot(styled.draft, 'head'), { accessoryId: null });
+  assert.equal(T.getTryOnDraftSlot(styled.draft, 'tail'), null, 'unknown slot');
+  assert.deepEqual(T.clearTryOnSlot(styled.draft, 'head'), { slots: {} });
+});
+
+test('draft restyles and take-offs keep what was drafted before', () => {
+  const d = { slots: { head: { accessoryId: 'plush_hood_bear', color: '#112233', scale: 0.8, material: 'fur' } } };
+  const r = T.updateTryOnSlotStyle(d, owner, 'cat', 'normal', 'plush_hood_bear', { scale: 1.2 });
+  assert.deepEqual(r.draft.slots.head, { accessoryId: 'plush_hood_bear', color: '#112233', scale: 1.2, material: 'fur' }, 'only the size changes');
+  const other = T.updateTryOnSlotStyle(d, owner, 'cat', 'normal', 'plush_hood_panda', { material: 'fur' });
+  assert.deepEqual(other.draft.slots.head, { accessoryId: 'plush_hood_panda', color: 'default', scale: 1, material: 'fur' }, 'another member starts from its stored style');
+  const stored = T.updateTryOnSlotStyle(null, owner, 'cat', 'normal', 'star_clip', {});
+  assert.equal(stored.draft.slots.head.color, '#123456', 'the stored colour of the species');
+  assert.deepEqual(T.updateTryOnSlotStyle(d, owner, 'spider', 'normal', 'bell_collar', {}), { ok: false, slot: 'body', draft: d }, 'incompatible');
+  const cases = [
+    ['head', { accessoryId: null }], ['face', undefined], ['mouse', { accessoryId: 'mouse_little_mouse', color: 'default', scale: 1, material: 'classic' }],
+  ];
+  for (const [slot, want] of cases) assert.deepEqual(T.setTryOnSlotUnequipped(d, owner, 'cat', 'normal', slot).slots[slot], want, `take off ${slot}`);
+  const plain = { ...owner, equippedBySpecies: { cat: { head: 'star_clip' } } };
+  assert.equal('mouse' in T.setTryOnSlotUnequipped({ slots: { mouse: { accessoryId: 'mouse_bone' } } }, plain, 'cat', 'normal', 'mouse').slots, false, 'default mouse already worn');
+  assert.deepEqual(T.setTryOnSlotUnequipped(d, owner, 'cat', 'normal', 'tail'), d, 'unknown slot');
+});
+
+test('species picker helpers', () => {
+  const list = [{ id: 'cat', name: '小猫' }, { id: 'corgi', name: '柯基', aliases: ['Dog'] }, { id: 'sheep', name: '小羊' }, 5];
+  const cases = [['', ['cat', 'corgi', 'sheep', undefined]], ['  小 ', ['cat', 'sheep']], ['DOG', ['corgi']], ['CAT', ['cat']], ['zz', []]];
+  for (const [q, want] of cases) assert.deepEqual(T.filterAnimalSeries(list, q).map((e) => e && e.id), want, `query ${JSON.stringify(q)}`);
+  assert.deepEqual(T.filterAnimalSeries('x', 'a'), [], 'not a list');
+  const keys = [
+    [[7, 'ArrowDown', 8, 3], 7], [[7, 'ArrowRight', 8], 0], [[0, 'ArrowLeft', 8], 7], [[1, 'ArrowDown', 8], 4], [[4, 'ArrowUp', 8], 1],
+    [[1, 'ArrowUp', 8], 1], [[3, 'Home', 8], 0], [[3, 'End', 8], 7], [[3, 'Tab', 8], -1], [[0, 'ArrowRight', 0], -1],
+    [[20, 'ArrowLeft', 8], 6], [[2, 'ArrowDown', 8, 'x'], 5], [[2, 'ArrowDown', 8, 0], 3],
+  ];
+  for (const [args, want] of keys) assert.equal(T.resolveSpeciesGridNextIndex(...args), want, JSON.stringify(args));
 });

@@ -1,5 +1,5 @@
-// settings.html preloads exactly the console's static module graph: a module left out is fetched one import
-// level late, a module no longer imported is fetched for nothing.
+// settings.html and shop.html preload exactly their entries' static module graphs: a module left out is fetched
+// one import level late, a module no longer imported is fetched for nothing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -27,10 +27,12 @@ function staticGraph(entry) {
   return seen;
 }
 
-test('settings.html preloads the static module graph of its entry, nothing more', () => {
-  const html = readFileSync(join(root, 'settings.html'), 'utf8');
-  const preloads = [...html.matchAll(/<link rel="modulepreload" href="\.\/([^"]+)">/g)].map((m) => m[1]);
-  const entry = html.match(/<script type="module" src="\.\/([^"]+)">/)[1];
-  assert.equal(new Set(preloads).size, preloads.length, 'no module twice');
-  assert.deepEqual(new Set(preloads), staticGraph(entry));
-});
+for (const page of ['settings.html', 'shop.html']) {
+  test(`${page} preloads the static module graph of its entry, nothing more`, () => {
+    const html = readFileSync(join(root, page), 'utf8');
+    const preloads = [...html.matchAll(/<link rel="modulepreload" href="\.\/([^"]+)">/g)].map((m) => m[1]);
+    const entry = html.match(/<script type="module" src="\.\/([^"]+)">/)[1];
+    assert.equal(new Set(preloads).size, preloads.length, 'no module twice');
+    assert.deepEqual(new Set(preloads), staticGraph(entry));
+  });
+}

@@ -99,3 +99,18 @@ test('the preview takes the colour by tint role and frees its geometry on dispos
   p.userData.dispose();
   assert.equal(freed, geos.size);
 });
+
+test('the turntable hooks: update(dt) animates from the settled pose, setColor(null) restores the colours', () => {
+  const p = A.buildStandaloneAccessory3D('angel_halo', 'cat', { color: '#ff0000' });
+  const snap = () => { const out = []; p.traverse((o) => out.push(o.position.y.toFixed(5))); return out.join(); };
+  const before = snap();
+  for (let i = 0; i < 60; i += 1) p.update(1 / 60);
+  assert.notEqual(snap(), before);
+  const colors = () => { const out = []; p.traverse((o) => { if (o.material && o.material.userData.tintRole === 'primary') out.push(o.material.color.getHexString()); }); return out; };
+  assert.ok(colors().every((c) => c === 'ff0000'));
+  p.setColor(null);
+  assert.ok(colors().every((c) => c !== 'ff0000'), colors().join());
+  const m = A.buildStandaloneAccessory3D('mouse_orange', 'cat');
+  assert.equal(typeof m.update, 'function');
+  assert.equal(typeof m.setColor, 'function');
+});

@@ -704,5 +704,5 @@ function disposeCatRig(r) {
 
 export {
   HEAD_R, STRAIGHT_LID_COLS, STRAIGHT_LID_ROWS, STRIPE_PATCHES, BODY_HEIGHT, createCatMaterials, buildCatRig,
-  deformCatBodyCore, disposeCatRig, gridGeometry, sphereMesh,
+  deformCatBodyCore, disposeCatRig, gridGeometry, sphereMesh, buildHeadItems,
 };
