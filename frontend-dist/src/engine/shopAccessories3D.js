@@ -360,7 +360,8 @@ function mountShopAccessories(species, options = {}) {
     if (disposed) return;
     const t = typeof now === 'number' && Number.isFinite(now) ? now : 0;
     const ctx = context || idleCtx;
-    const dt = clamp(finNum(ctx.dt, 0.016), 0.004, 0.05);
+    const given = typeof ctx.dt === 'number' && Number.isFinite(ctx.dt) ? ctx.dt : 0.016;
+    const dt = given < 0.004 ? 0.004 : given > 0.05 ? 0.05 : given;
     const neckShown = neckGroup ? neckGroup.visible : true;
     for (let i = builtList.length - 1; i >= 0; i -= 1) {
       const id = builtList[i];

@@ -408,16 +408,21 @@ function buildAnimalPlushHood(h, hoodParams, animalKey = 'bear', animators = nul
   root.userData.applyCustomScale = (v) => { state.userScale = clamp(num(v, 1), 0.7, 1.3); apply(); };
   root.userData.setBoxTuck = (v) => { state.boxTuck = clamp(num(v), 0, 1); apply(); };
   const clearance = { active: -1, nod: 0.5, yaw: 0.5, roll: 0.5 };
+  // Called every frame: numbers are read and clamped in place (a helper's returned number is boxed).
   root.userData.setNeckMotionClearance = (c) => {
     if (!c) return;
     const active = c.active ? 1 : 0;
-    if (Math.abs(active - clearance.active) < 0.005 && Math.abs(num(c.nod) - clearance.nod) < 0.01 && Math.abs(num(c.yaw) - clearance.yaw) < 0.02 && Math.abs(num(c.roll) - clearance.roll) < 0.02) return;
+    const nod = typeof c.nod === 'number' && Number.isFinite(c.nod) ? c.nod : 0;
+    const yaw = typeof c.yaw === 'number' && Number.isFinite(c.yaw) ? c.yaw : 0;
+    const roll = typeof c.roll === 'number' && Number.isFinite(c.roll) ? c.roll : 0;
+    if (Math.abs(active - clearance.active) < 0.005 && Math.abs(nod - clearance.nod) < 0.01 && Math.abs(yaw - clearance.yaw) < 0.02 && Math.abs(roll - clearance.roll) < 0.02) return;
     clearance.active = active;
-    clearance.nod = num(c.nod);
-    clearance.yaw = num(c.yaw);
-    clearance.roll = num(c.roll);
+    clearance.nod = nod;
+    clearance.yaw = yaw;
+    clearance.roll = roll;
     state.neckTuck = active;
-    state.neckNod = clamp(clearance.nod / 0.28, 0, 1);
+    const n = nod / 0.28;
+    state.neckNod = n < 0 ? 0 : n > 1 ? 1 : n;
     if (fastener) fastener.visible = state.neckTuck < 0.65;
     root.userData._plushScaleState.neckTuck = state.neckTuck;
     root.userData._plushScaleState.neckNod = state.neckNod;
@@ -488,9 +493,9 @@ function buildMultiMaterialPlushHood(h, hoodParams, animalKey = 'bear', animator
       if (!c) return;
       const m = memory.clearance || (memory.clearance = { active: 0.5, nod: 0.5, yaw: 0.5, roll: 0.5 });
       m.active = c.active ? 1 : 0;
-      m.nod = num(c.nod);
-      m.yaw = num(c.yaw);
-      m.roll = num(c.roll);
+      m.nod = c.nod;
+      m.yaw = c.yaw;
+      m.roll = c.roll;
       for (let i = 0; i < list.length; i += 1) list[i].hood.userData.setNeckMotionClearance(c);
     },
     setNeckTuck: (v) => { memory.neckTuck = v; forward((u) => u.setNeckTuck(v)); },
