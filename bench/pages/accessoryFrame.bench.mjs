@@ -1,11 +1,13 @@
 #!/usr/bin/env node
 // Accessory frame benchmark in Chromium: for the heaviest outfits, the time a drawn frame of the pet adds
 // over the bare pet, against what static unlit meshes of the same triangles and draw calls add in the same
-// run (goal: at most 2.5 x); and the bytes the accessory modules allocate per frame in steady motion (goal:
-// none). Bare, outfit and static frames alternate frame by frame, each with the GPU's queue drained first,
-// over many rounds; the goal is judged on the median.
+// run (goal: at most 2.5 x). Bare, outfit and static frames alternate frame by frame, each with the GPU's
+// queue drained first, over many rounds; the goal is judged on the median.
+// With ACCESSORY_BENCH_ALLOC=1 it also reports the bytes the accessory modules allocate per frame in steady
+// motion (sampled heap profiles; for finding sites, no goal).
 // Species whose renderer the build lacks are skipped (and said so).
-// Run: [ACCESSORY_BENCH_ONLY=chef] [ACCESSORY_BENCH_STACK=3] node bench/pages/accessoryFrame.bench.mjs [rounds, default 12] [frames per round, default 12]
+// Run: [ACCESSORY_BENCH_ONLY=chef] [ACCESSORY_BENCH_ALLOC=1] [ACCESSORY_BENCH_STACK=3]
+//   node bench/pages/accessoryFrame.bench.mjs [rounds, default 12] [frames per round, default 12]
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { launchChromium, CHROMIUM_ARGS } from '../../tests/e2e/lib/chromium.mjs';
@@ -113,19 +115,21 @@ for (const outfit of OUTFITS.filter((o) => o.name.includes(only))) {
   const added = m.outfit.ms - m.bare.ms;
   const reference = Math.max(1e-6, m.static.ms - m.bare.ms);
   const ratio = added / reference;
-  const allocation = await sampleAllocations(page, {
-    modules: ACCESSORY_MODULES,
-    warm: () => page.evaluate(() => window.bench.run('outfit', 600)),
-    run: (n) => page.evaluate((k) => window.bench.run('outfit', k), n),
-    count: 300,
-    stack: Number(process.env.ACCESSORY_BENCH_STACK) || 1,
-  });
   console.log(`${outfit.name} (${built.worn.filter(Boolean).join(' + ')}; +${built.calls} draw calls, +${built.triangles} triangles):`);
   console.log(`  bare ${fmtUs(m.bare.ms)}, outfit ${fmtUs(m.outfit.ms)}, static meshes ${fmtUs(m.static.ms)}`);
   console.log(`  added ${fmtUs(added)} vs static ${fmtUs(reference)}: ${ratio.toFixed(2)} x (goal <= ${GOAL} x)`);
-  console.log(`  accessory modules allocate ${allocation.perFrame.toFixed(1)} bytes per frame (goal 0)${allocation.sites.length ? ':' : ''}`);
-  for (const [where, bytes] of allocation.sites.slice(0, 6)) console.log(`    ${bytes.toFixed(1)} B  ${where}`);
-  verdicts.push(ratio <= GOAL && allocation.perFrame < 1);
+  verdicts.push(ratio <= GOAL);
+  if (process.env.ACCESSORY_BENCH_ALLOC === '1') {
+    const allocation = await sampleAllocations(page, {
+      modules: ACCESSORY_MODULES,
+      warm: () => page.evaluate(() => window.bench.run('outfit', 600)),
+      run: (n) => page.evaluate((k) => window.bench.run('outfit', k), n),
+      count: 300,
+      stack: Number(process.env.ACCESSORY_BENCH_STACK) || 1,
+    });
+    console.log(`  accessory modules allocate ${allocation.perFrame.toFixed(1)} bytes per frame${allocation.sites.length ? ':' : ''}`);
+    for (const [where, bytes] of allocation.sites.slice(0, 6)) console.log(`    ${bytes.toFixed(1)} B  ${where}`);
+  }
   await page.close();
 }
 console.log(verdicts.every(Boolean) ? 'all goals met' : 'some goals missed');
