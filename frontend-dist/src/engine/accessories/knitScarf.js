@@ -6,12 +6,19 @@ import {
 } from './torsoContour.js?v=1';
 import { thumpEdge, stepDt } from './rigidFrame.js?v=1';
 import { projectCatNeckPoint } from './catNeckFit.js?v=1';
+import { contourTable, readTable } from './neckSurfaceFit.js?v=1';
 import { createKnitScarfMaterial, updateKnitScarfMaterial } from './clothTextures.js?v=1';
 import { flatMat, rimMat, deriveScarfRimHex } from '../shop3DCommon.js?v=1';
 
 const PI = Math.PI;
 const _v = [0, 0, 0];
 const _sec = {};
+
+// The contour's section at a height, from the species' table (the spider's contour lies about 0, off the
+// table's heights, and is sampled).
+function sectionOf(species, y) {
+  return species === 'spider' ? sampleSpeciesTorsoContour(species, y, _sec) : readTable(contourTable(species), y, _sec);
+}
 const _pt = { x: 0, z: 0 };
 
 function bandGeometry(T, uSegs, vSegs) {
@@ -99,7 +106,7 @@ function tailPoint(out, species, tail, S, u, v, anchor, off, st) {
   let x = out[0];
   let y = out[1];
   let z = out[2];
-  const sec0 = sampleSpeciesTorsoContour(species, y, _sec);
+  const sec0 = sectionOf(species, y);
   const rest = Math.hypot(x / sec0.rx, (z - sec0.midZ) / sec0.rz);
   const restX = x;
   const restZ = z;
@@ -124,7 +131,7 @@ function tailPoint(out, species, tail, S, u, v, anchor, off, st) {
     z += 0.32 * b;
     y += 0.1 * b;
   }
-  const sec = sampleSpeciesTorsoContour(species, y, _sec);
+  const sec = sectionOf(species, y);
   _pt.x = x;
   _pt.z = z;
   applyRadialTether(_pt, sec.rx, sec.rz, sec.midZ, 1 + (0.8 * off) / ((sec.rx + sec.rz) / 2), restX, restZ, rest, scarfRootAllowance(v, st.bow));
@@ -290,7 +297,7 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
     }
     tailPoint(p, species, tail, S, 0.5, 1, S.yAnchor, G.coreOff, st);
     tip.set(p[0], p[1], p[2]);
-    const sec = sampleSpeciesTorsoContour(species, p[1], _sec);
+    const sec = sectionOf(species, p[1]);
     outDir.set(p[0], 0, p[2] - sec.midZ).normalize();
     const tel = tail.index === 0 ? telemetry : rearTelemetry;
     tel.x = tip.x; tel.y = tip.y; tel.z = tip.z;

@@ -61,6 +61,38 @@ function sectionAt(table, y, sag, sway, out) {
   return out;
 }
 
+// The sections under a scruff of (sag, sway) at heights SCRUFF_LOW..SCRUFF_HIGH (the scruff moves sections
+// by less than 0.2), as rx, rz, midZ, cx: filled once a frame so that each vertex reads them instead of
+// running the fixed-point rounds.
+const SCRUFF_LOW = -0.25;
+const SCRUFF_HIGH = TABLE_TOP + 0.25;
+const SCRUFF_STEPS = 512;
+
+function fillScruffTable(table, sag, sway, out) {
+  const s = { rx: 1, rz: 1, midZ: 0, cx: 0 };
+  for (let i = 0; i <= SCRUFF_STEPS; i += 1) {
+    sectionAt(table, SCRUFF_LOW + (i / SCRUFF_STEPS) * (SCRUFF_HIGH - SCRUFF_LOW), sag, sway, s);
+    out[i * 4] = s.rx;
+    out[i * 4 + 1] = s.rz;
+    out[i * 4 + 2] = s.midZ;
+    out[i * 4 + 3] = s.cx;
+  }
+  return out;
+}
+
+function readScruffTable(t, y, out) {
+  const f = clamp((y - SCRUFF_LOW) / (SCRUFF_HIGH - SCRUFF_LOW), 0, 1) * SCRUFF_STEPS;
+  const i = Math.min(SCRUFF_STEPS - 1, Math.floor(f));
+  const u = f - i;
+  const a = i * 4;
+  const b = a + 4;
+  out.rx = t[a] + (t[b] - t[a]) * u;
+  out.rz = t[a + 1] + (t[b + 1] - t[a + 1]) * u;
+  out.midZ = t[a + 2] + (t[b + 2] - t[a + 2]) * u;
+  out.cx = t[a + 3] + (t[b + 3] - t[a + 3]) * u;
+  return out;
+}
+
 // The lowest depth of a satellite's chest-clearance meshes in its own space.
 function chestDepthOf(sat, box) {
   let minZ = 0;
@@ -123,12 +155,15 @@ function bindNeckSurfaceFit(species, item, neckGroup, animators, protectedGeomet
   const secCur = { rx: 1, rz: 1, midZ: 0, cx: 0 };
   const secRest = { rx: 1, rz: 1, midZ: 0, cx: 0 };
   const state = { S: 0, forced: false, sag: 0, sway: 0 };
+  const scruff = cat ? new Float64Array((SCRUFF_STEPS + 1) * 4) : null;
+  // The current section at a torso-space height: the scruff's table while the scruff sags.
+  const current = (y) => (state.sag > 0 ? readScruffTable(scruff, y, secCur) : readTable(table, y, secCur));
   const syncs = item.userData.postNeckFitSyncs || (item.userData.postNeckFitSyncs = []);
 
   const ratioOf = (x, z, s) => Math.hypot((x - s.cx) / s.rx, (z - s.midZ) / s.rz);
   // Rescales a torso-space point's elliptical radius to at least `minRatio`, blending toward its rest ratio.
   const fitPoint = (p, restRatio, pad) => {
-    sectionAt(table, p.y, state.sag, state.sway, secCur);
+    current(p.y);
     const Tgt = 1.002 + pad / Math.max(0.05, Math.min(secCur.rx, secCur.rz));
     const min = state.forced ? Tgt : Tgt - (1 - state.S) * Math.max(0, Tgt - restRatio);
     const cur = ratioOf(p.x, p.z, secCur);
@@ -145,7 +180,7 @@ function bindNeckSurfaceFit(species, item, neckGroup, animators, protectedGeomet
   const api = {
     fitRestPoint: (p) => { fitPoint(p, 1.002, 0); return p; },
     clampOutsideTorso: (p) => {
-      sectionAt(table, p.y, state.sag, state.sway, secCur);
+      current(p.y);
       const r = ratioOf(p.x, p.z, secCur);
       if (r < 1.002 && r > 1e-6) {
         const k = 1.002 / r;
@@ -179,6 +214,7 @@ function bindNeckSurfaceFit(species, item, neckGroup, animators, protectedGeomet
     state.S = smooth(0, 0.012, Math.max(Math.abs(roll), 0.1 * Math.abs(fin(c.upperShearX))) + sag) * smooth(0.96, 1, neckGroup.scale.y);
     state.forced = cat && (sag > 0 || neckGroup.rotation.x !== 0 || fin(c.dragBlend) > 0);
     if (state.S <= 0 && !state.forced) return;
+    if (sag > 0) fillScruffTable(table, sag, state.sway, scruff);
     if (neckGroup.matrixAutoUpdate) neckGroup.updateMatrix();
     item.updateMatrix();
     const seat = neckGroup.userData.neckSeatMatrix || neckGroup.matrix;
@@ -215,7 +251,7 @@ function bindNeckSurfaceFit(species, item, neckGroup, animators, protectedGeomet
       fitPoint(w, restRatio, sat.pad);
       if (sat.meshes.length) {
         if (sat.minZ === undefined) sat.minZ = chestDepthOf(sat, box);
-        sectionAt(table, w.y, state.sag, state.sway, secCur);
+        current(w.y);
         const deepest = secCur.midZ + secCur.rz + 0.004 - (w.z + sat.minZ * sat.node.scale.z);
         if (deepest > 0) w.z += deepest * (state.forced ? 1 : state.S);
       }
@@ -237,4 +273,4 @@ function bindNeckSurfaceFit(species, item, neckGroup, animators, protectedGeomet
   return { restore, step, sets, satellites };
 }
 
-export { bindNeckSurfaceFit, contourTable, readTable, sectionAt };
+export { bindNeckSurfaceFit, contourTable, readTable, sectionAt, fillScruffTable, readScruffTable };

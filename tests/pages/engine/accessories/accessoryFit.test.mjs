@@ -171,3 +171,25 @@ test('the soft cloth chain never swings inward and rests under reduced motion', 
   Rigid.stepSoftClothChainPhysics(s, 0, { reduceMotion: true });
   assert.deepEqual([s.z1, s.z2, s.x1, s.x2], [0, 0, 0, 0]);
 });
+
+test('the scruff\'s per-frame section table reads as the fixed-point sections do', async () => {
+  const { contourTable, sectionAt, fillScruffTable, readScruffTable } = await import(`${ENGINE}/accessories/neckSurfaceFit.js`);
+  const table = contourTable('cat');
+  const scruff = new Float64Array(513 * 4);
+  const want = {};
+  const got = {};
+  for (const [sag, sway] of [[0.35, 0], [1.2, -1], [0.8, 0.6]]) {
+    fillScruffTable(table, sag, sway, scruff);
+    // Within half a thousandth where neck items sit; the steep rounding at the floor within 0.02.
+    for (const [from, to, eps] of [[0.8, 2.45, 5e-4], [-0.25, 2.75, 2e-2]]) {
+      let worst = 0;
+      for (let y = from; y <= to; y += 0.0173) {
+        sectionAt(table, y, sag, sway, want);
+        readScruffTable(scruff, y, got);
+        for (const k of ['rx', 'rz', 'midZ', 'cx']) worst = Math.max(worst, Math.abs(want[k] - got[k]));
+      }
+      assert.ok(worst < eps, `sag ${sag}, sway ${sway}, y ${from}..${to}: off by ${worst}`);
+    }
+    assert.equal(Math.abs(readScruffTable(scruff, 1, got).cx) > 0.01, sway !== 0, 'the sway swings the section');
+  }
+});
