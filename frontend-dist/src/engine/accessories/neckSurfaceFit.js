@@ -24,17 +24,21 @@ function contourTable(species) {
   return t;
 }
 
-function readTable(t, y, out) {
-  const f = clamp(y / TABLE_TOP, 0, 1) * TABLE_STEPS;
-  const i = Math.min(TABLE_STEPS - 1, Math.floor(f));
+// The section at fractional row f of a table of rows (rx, rz, midZ[, cx]), linearly interpolated.
+function lerpRow(t, f, steps, stride, out) {
+  const i = Math.min(steps - 1, Math.floor(f));
   const u = f - i;
-  const a = i * 3;
-  const b = a + 3;
+  const a = i * stride;
+  const b = a + stride;
   out.rx = t[a] + (t[b] - t[a]) * u;
   out.rz = t[a + 1] + (t[b + 1] - t[a + 1]) * u;
   out.midZ = t[a + 2] + (t[b + 2] - t[a + 2]) * u;
-  out.cx = 0;
+  out.cx = stride > 3 ? t[a + 3] + (t[b + 3] - t[a + 3]) * u : 0;
   return out;
+}
+
+function readTable(t, y, out) {
+  return lerpRow(t, clamp(y / TABLE_TOP, 0, 1) * TABLE_STEPS, TABLE_STEPS, 3, out);
 }
 
 const _q = new Float64Array(3);
@@ -81,16 +85,7 @@ function fillScruffTable(table, sag, sway, out) {
 }
 
 function readScruffTable(t, y, out) {
-  const f = clamp((y - SCRUFF_LOW) / (SCRUFF_HIGH - SCRUFF_LOW), 0, 1) * SCRUFF_STEPS;
-  const i = Math.min(SCRUFF_STEPS - 1, Math.floor(f));
-  const u = f - i;
-  const a = i * 4;
-  const b = a + 4;
-  out.rx = t[a] + (t[b] - t[a]) * u;
-  out.rz = t[a + 1] + (t[b + 1] - t[a + 1]) * u;
-  out.midZ = t[a + 2] + (t[b + 2] - t[a + 2]) * u;
-  out.cx = t[a + 3] + (t[b + 3] - t[a + 3]) * u;
-  return out;
+  return lerpRow(t, clamp((y - SCRUFF_LOW) / (SCRUFF_HIGH - SCRUFF_LOW), 0, 1) * SCRUFF_STEPS, SCRUFF_STEPS, 4, out);
 }
 
 // The lowest depth of a satellite's chest-clearance meshes in its own space.
