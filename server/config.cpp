@@ -67,6 +67,8 @@ const std::vector<Option>& options() {
     {"record_limit", Kind::kNumber, "bytes of one stored progress or preference record (default and at most 4194304)",
      member(&ServerConfig::record_limit)},
     {"threads", Kind::kNumber, "worker threads (default 64)", member(&ServerConfig::threads)},
+    {"sync_threads", Kind::kNumber, "worker threads for sync pushes and pulls (default 16)",
+     member(&ServerConfig::sync_threads)},
     {"io_threads", Kind::kNumber, "threads that run connections and TLS (default 4)",
      member(&ServerConfig::io_threads)},
     {"login_queue", Kind::kNumber, "password sign-ins that may wait for a hashing thread (default 16)",
@@ -87,6 +89,9 @@ const std::vector<Option>& options() {
     {"large_body_memory", Kind::kNumber,
      "bytes for bodies over 64 KiB at once, each counted as 4 times its length (default 33554432)",
      member(&ServerConfig::large_body_memory)},
+    {"work_memory", Kind::kNumber,
+     "bytes for reading large stored records and holding their replies at once (default 33554432)",
+     member(&ServerConfig::work_memory)},
     {"stars_per_day", Kind::kNumber, "stars one device may add per day between its pushes (default 32630)",
      member(&ServerConfig::stars_per_day)},
     {"keystrokes_per_day", Kind::kNumber, "keystrokes one device may add per day (default 2592000)",
@@ -100,7 +105,7 @@ const std::vector<Option>& options() {
     {"code_ttl", Kind::kNumber, "seconds a sign-in code stays valid (default 600)", member(&ServerConfig::code_ttl)},
     {"code_cooldown", Kind::kNumber, "seconds between two codes to one address (default 60)",
      member(&ServerConfig::code_cooldown)},
-    {"codes_per_email", Kind::kNumber, "codes per address per window (default 10)",
+    {"codes_per_email", Kind::kNumber, "codes per e-mail address and client address per window (default 10)",
      limit_of(&ServerConfig::codes_per_email, false)},
     {"codes_per_email_window", Kind::kNumber, "window in seconds (default 3600)",
      limit_of(&ServerConfig::codes_per_email, true)},
@@ -108,7 +113,8 @@ const std::vector<Option>& options() {
      limit_of(&ServerConfig::codes_per_ip, false)},
     {"codes_per_ip_window", Kind::kNumber, "window in seconds (default 3600)",
      limit_of(&ServerConfig::codes_per_ip, true)},
-    {"logins_per_email", Kind::kNumber, "password sign-ins per address per window (default 10)",
+    {"logins_per_email", Kind::kNumber,
+     "password sign-ins per e-mail address and client address per window (default 10)",
      limit_of(&ServerConfig::logins_per_email, false)},
     {"logins_per_email_window", Kind::kNumber, "window in seconds (default 900)",
      limit_of(&ServerConfig::logins_per_email, true)},
@@ -120,6 +126,9 @@ const std::vector<Option>& options() {
      limit_of(&ServerConfig::verifies_per_ip, false)},
     {"verifies_per_ip_window", Kind::kNumber, "window in seconds (default 600)",
      limit_of(&ServerConfig::verifies_per_ip, true)},
+    {"sign_in_addresses", Kind::kNumber,
+     "client addresses with their own share of one e-mail address's sign-in limits (default 4)",
+     member(&ServerConfig::sign_in_addresses)},
     {"skin_limit", Kind::kNumber, "skin backups per account (default 64)", member(&ServerConfig::skin_limit)},
     {"skin_bytes_limit", Kind::kNumber, "bytes of skin backups per account (default 268435456)",
      member(&ServerConfig::skin_bytes_limit)},
@@ -283,6 +292,11 @@ std::string check_config(const ServerConfig& c) {
   }
   if (c.threads == 0 || c.threads > 1024) return "--threads must be between 1 and 1024";
   if (c.io_threads == 0 || c.io_threads > 64) return "--io-threads must be between 1 and 64";
+  if (c.sync_threads == 0 || c.sync_threads > 1024) return "--sync-threads must be between 1 and 1024";
+  if (c.work_memory < (1u << 20)) return "--work-memory must be at least 1048576";
+  if (c.sign_in_addresses == 0 || c.sign_in_addresses > 1024) {
+    return "--sign-in-addresses must be between 1 and 1024";
+  }
   if (c.body_limit < 1024) return "--body-limit must be at least 1024";
   if (c.record_limit < 1024 || c.record_limit > merge::kProgressMaxBytes) {
     return "--record-limit must be between 1024 and " + std::to_string(merge::kProgressMaxBytes);

@@ -46,6 +46,7 @@ struct ServerConfig {
   uint64_t sync_values = 100'000;          // JSON values in one sync push
   uint64_t record_limit = 4 * 1024 * 1024;  // of one stored progress or preference record
   uint64_t threads = 64;
+  uint64_t sync_threads = 16;  // for pushes and pulls, which may wait for work memory
   uint64_t io_threads = 4;  // event loops that run the connections and their TLS
   uint64_t login_queue = 16;  // password sign-ins waiting for a hashing thread before 429
   uint64_t max_connections = 512;
@@ -56,6 +57,8 @@ struct ServerConfig {
   uint64_t idle_timeout = 15;     // seconds a kept-alive connection may wait for its next request
   // Memory for request bodies over 64 KiB being read or handled, each counted as four times its length.
   uint64_t large_body_memory = 32u << 20;
+  // Memory for requests that read large stored records, and for their replies until they are sent.
+  uint64_t work_memory = 32u << 20;
   uint64_t stars_per_day = kDefaultStarsPerDay;
   uint64_t keystrokes_per_day = kDefaultKeystrokesPerDay;
   uint64_t push_credit_days = 30;  // days of earnings one push may bring at most
@@ -68,6 +71,9 @@ struct ServerConfig {
   RateLimit logins_per_email{10, 900};
   RateLimit logins_per_ip{60, 900};
   RateLimit verifies_per_ip{60, 600};
+  // Client addresses each with their own share of one e-mail address's sign-in limits (codes sent, code
+  // guesses, passwords tried); past that many shares' worth the address is held for everyone.
+  uint64_t sign_in_addresses = 4;
   uint64_t skin_limit = 64;
   uint64_t skin_bytes_limit = 256ull * 1024 * 1024;
   std::string skin_public_key;  // hex; empty means the build's package key

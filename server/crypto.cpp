@@ -4,10 +4,37 @@
 #include <sodium.h>
 
 #include <array>
+#include <initializer_list>
 
 namespace pawvella::server {
 
 namespace {
+
+std::string to_base64url(const unsigned char* bytes, size_t size) {
+  std::string out(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes, size, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+  out.resize(out.find('\0'));
+  return out;
+}
+
+// BLAKE2b-256 of the parts, each followed by a zero byte, keyed with the pepper (folded first, so any
+// pepper length works).
+std::array<unsigned char, 32> keyed_digest(std::string_view pepper, std::initializer_list<std::string_view> parts) {
+  std::array<unsigned char, 32> digest{};
+  std::array<unsigned char, crypto_generichash_KEYBYTES_MAX> key{};
+  crypto_generichash(key.data(), key.size(), reinterpret_cast<const unsigned char*>(pepper.data()), pepper.size(),
+                     nullptr, 0);
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, key.data(), key.size(), digest.size());
+  const unsigned char separator = 0;
+  for (std::string_view part : parts) {
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(part.data()), part.size());
+    crypto_generichash_update(&state, &separator, 1);
+  }
+  crypto_generichash_final(&state, digest.data(), digest.size());
+  sodium_memzero(key.data(), key.size());
+  return digest;
+}
 
 std::string to_hex(const unsigned char* bytes, size_t size) {
   std::string out(size * 2 + 1, '\0');
@@ -23,10 +50,16 @@ bool init_crypto() { return sodium_init() >= 0; }
 std::string random_token() {
   std::array<unsigned char, 32> bytes{};
   randombytes_buf(bytes.data(), bytes.size());
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
-  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-  out.resize(out.find('\0'));
+  std::string out = to_base64url(bytes.data(), bytes.size());
   sodium_memzero(bytes.data(), bytes.size());
+  return out;
+}
+
+std::string code_session_token(std::string_view pepper, std::string_view code_hash, std::string_view device_hash,
+                               std::string_view client_type) {
+  auto digest = keyed_digest(pepper, {"session", code_hash, device_hash, client_type});
+  std::string out = to_base64url(digest.data(), digest.size());
+  sodium_memzero(digest.data(), digest.size());
   return out;
 }
 

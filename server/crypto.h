@@ -20,6 +20,10 @@ namespace pawvella::server {
 
 // BLAKE2b-256 of the code, keyed with the pepper; hex.
 [[nodiscard]] std::string code_hash(std::string_view pepper, std::string_view email, std::string_view code);
+// A session token that only the server can work out again from a claimed code: BLAKE2b-256 of the code's
+// hash, the device and the client type, keyed with the pepper; URL-safe Base64 like random_token().
+[[nodiscard]] std::string code_session_token(std::string_view pepper, std::string_view code_hash,
+                                             std::string_view device_hash, std::string_view client_type);
 // Equal length and equal bytes, compared in constant time.
 [[nodiscard]] bool equal_secret(std::string_view a, std::string_view b);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "crypto.h"
 #include "http/api_server.h"
 #include "mailer.h"
+#include "password_workers.h"
 #include "publish.h"
 #include "skins/package_key.h"
 #include "store/pruner.h"
@@ -27,6 +29,8 @@ using namespace pawvella;
 using namespace pawvella::server;
 
 constexpr size_t kMinPepperBytes = 16;
+// Password hashing runs at a lower priority, so a flood of sign-ins leaves the cores to other requests.
+constexpr int kPasswordNice = 10;
 
 // A secret file's text without the line break at its end.
 std::optional<std::string> read_secret(const std::string& path) {
@@ -67,6 +71,8 @@ int run_publish(bool unpublish, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // Started by the server itself (see password_workers.h), on the socket it hands down.
+  if (args.size() == 2 && args[0] == "password-worker") return run_password_worker(3, std::atoi(args[1].c_str()));
   if (!args.empty() && (args[0] == "publish-work" || args[0] == "unpublish-work")) {
     return run_publish(args[0] == "unpublish-work", std::vector<std::string>(args.begin() + 1, args.end()));
   }
@@ -98,7 +104,11 @@ int main(int argc, char** argv) {
     smtp_password = std::move(*secret);
   }
   ctx.skin_public_key = ctx.config.skin_public_key.empty() ? kPackagePublicKeyHex : ctx.config.skin_public_key;
-  auto dummy = hash_password(random_token());
+  auto workers = PasswordWorkers::start(kConcurrentHashes, kPasswordNice);
+  if (auto* error = std::get_if<std::string>(&workers)) return fail(*error);
+  auto passwords = std::move(std::get<std::unique_ptr<PasswordWorkers>>(workers));
+  ctx.passwords = passwords.get();
+  auto dummy = passwords->hash(random_token());
   if (!dummy) return fail("cannot hash passwords (out of memory)");
   ctx.dummy_password_hash = std::move(*dummy);
   ctx.now_ms = [] {
@@ -133,6 +143,9 @@ int main(int argc, char** argv) {
   // Large request bodies are mapped on their own and unmapped when freed, whichever thread frees them;
   // glibc would otherwise raise this threshold after the first one and keep later ones in its arenas.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // One allocator arena per worker thread would keep what each large request left behind; a few shared
+  // ones, trimmed after large requests, give it back.
+  mallopt(M_ARENA_MAX, 4);
   // Every connection is a descriptor: the soft limit goes as high as the hard one allows.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

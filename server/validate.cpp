@@ -36,7 +36,20 @@ bool is_white(char32_t c) {
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
 
+bool is_invisible_mark(char32_t c) {
+  return (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2060 && c <= 0x2064) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
+}
+
 }  // namespace
+
+bool has_invisible_marks(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const auto cp = decode_at(text, pos);
+    if (!cp || is_invisible_mark(*cp)) return true;
+  }
+  return false;
+}
 
 bool is_valid_utf8(std::string_view bytes) {
   for (size_t pos = 0; pos < bytes.size();) {
@@ -88,7 +101,9 @@ std::optional<std::string> normalize_email(std::string_view text) {
     return std::nullopt;
   }
   for (size_t pos = 0; pos < email.size();) {
-    if (const auto cp = decode_at(email, pos); !cp || is_control(*cp) || is_white(*cp)) return std::nullopt;
+    if (const auto cp = decode_at(email, pos); !cp || is_control(*cp) || is_white(*cp) || is_invisible_mark(*cp)) {
+      return std::nullopt;
+    }
   }
   return email;
 }

@@ -9,10 +9,14 @@
 namespace pawvella::server {
 
 // Trimmed of Unicode white space and fully lower-cased (as the app does); none unless valid UTF-8 of 5 to 254 bytes with
-// one "@" between a local part and a domain and no control characters.
+// one "@" between a local part and a domain and no control characters or invisible marks.
 [[nodiscard]] std::optional<std::string> normalize_email(std::string_view text);
 // Trimmed, control characters removed.
 [[nodiscard]] std::string clean_label(std::string_view text);
+// True when the text holds a character that shows nothing but changes how its neighbours read: zero-width
+// characters and joiners, direction marks, embeddings, overrides and isolates, invisible operators and the
+// byte-order mark. Texts that are not valid UTF-8 count as holding one.
+[[nodiscard]] bool has_invisible_marks(std::string_view text);
 [[nodiscard]] size_t count_chars(std::string_view utf8);
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 // Cuts to at most max characters on a character boundary.

@@ -67,12 +67,14 @@ std::vector<double> push_rounds(const ServerProcess& server, const std::string& 
   return out;
 }
 
-Figures run(const ServerProcess& server, const std::vector<std::string>& tokens, int rounds) {
+// Client c pushes as device first_device + c, the device its session signed in on.
+Figures run(const ServerProcess& server, const std::vector<std::string>& tokens, int rounds, int first_device) {
   std::vector<std::vector<double>> per_client(tokens.size());
   std::vector<std::thread> threads;
   const auto start = Clock::now();
   for (size_t c = 0; c < tokens.size(); ++c) {
-    threads.emplace_back([&, c] { per_client[c] = push_rounds(server, tokens[c], static_cast<int>(c) + 1, rounds); });
+    threads.emplace_back(
+        [&, c] { per_client[c] = push_rounds(server, tokens[c], first_device + static_cast<int>(c), rounds); });
   }
   for (auto& t : threads) t.join();
   Figures f;
@@ -107,8 +109,8 @@ int main() {
   const std::vector<std::string> solo_token{tokens.back()};
   tokens.pop_back();
 
-  const Figures solo = run(server, solo_token, kSoloPushes);
-  const Figures crowd = run(server, tokens, kPushesPerClient);
+  const Figures solo = run(server, solo_token, kSoloPushes, kClients + 1);
+  const Figures crowd = run(server, tokens, kPushesPerClient, 1);
   std::printf("sync push on loopback over HTTPS (SQLite WAL)\n");
   report("1 client (baseline)", solo);
   report("50 concurrent clients", crowd);

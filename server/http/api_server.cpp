@@ -8,6 +8,7 @@
 
 #include "account/merge/progress_json.h"
 #include "crypto.h"
+#include "routes/route_helpers.h"
 #include "skins/package_codec.h"
 #include "skins/skin_package.h"
 #include "util/json_strict.h"
@@ -29,6 +30,11 @@ constexpr size_t kScoresBodyDepth = 5;
 // A skin upload: one base64 text of a package.
 constexpr uint64_t kSkinBodyBytes = (kMaxSkinFileBytes + 2) / 3 * 4 + 1024;
 constexpr size_t kSkinBodyValues = 8;
+// Weather lookups wait for the upstream: a few threads, and a short queue past which askers are turned away.
+constexpr size_t kWeatherThreads = 4;
+constexpr size_t kWeatherQueue = 64;
+// After a request whose body or reply was at least this large, free memory goes back to the system.
+constexpr size_t kReleaseAfterBytes = 256 * 1024;
 
 // The token of an "Authorization: Bearer <token>" header; empty when there is none.
 std::string bearer_token(const RequestHead& head) {
@@ -137,11 +143,18 @@ bool path_matches(std::string_view pattern, std::string_view path, std::string& 
   return true;
 }
 
+std::string token_hash_of(const RequestHead& head) {
+  const std::string token = bearer_token(head);
+  return token.empty() ? std::string() : packages::sha256_hex(token);
+}
+
+// `checked` holds the session already found from the head, when the route checked it before the body.
 Reply dispatch(ServerContext& ctx, const Route& route, const RequestHead& head, std::string&& body_text,
-               const std::string& remote, std::string path_id) {
-  Call call{ctx, Json(nullptr), std::nullopt, std::move(path_id), remote, {}, head.query};
-  if (const std::string token = bearer_token(head); !token.empty()) call.token_hash = packages::sha256_hex(token);
-  if (route.signed_in || (route.optional_session && !call.token_hash.empty())) {
+               const std::string& remote, std::string path_id, std::optional<Session> checked) {
+  Call call{ctx, Json(nullptr), std::nullopt, std::move(path_id), remote, token_hash_of(head), head.query};
+  if (checked) {
+    call.session = std::move(checked);
+  } else if (route.signed_in || (route.optional_session && !call.token_hash.empty())) {
     call.session = live_session(ctx, call.token_hash, call.now_s());
     if (route.signed_in && !call.session) return signed_out();
   }
@@ -194,8 +207,9 @@ ApiServer::ApiServer(ServerContext& ctx) : ctx_(ctx) {}
 
 ApiServer::~ApiServer() {
   if (events_) events_->stop();
-  if (general_) general_->stop();
-  if (passwords_) passwords_->stop();
+  for (auto* lane : {&general_, &passwords_, &records_, &weather_}) {
+    if (*lane) (*lane)->stop();
+  }
 }
 
 std::string ApiServer::bind() {
@@ -204,11 +218,16 @@ std::string ApiServer::bind() {
   if (auto* error = std::get_if<std::string>(&tls)) return *error;
   tls_ = std::move(std::get<TlsContext>(tls));
   routes_ = all_routes();
+  if (!ctx_.work_memory) ctx_.work_memory = std::make_unique<MemoryBudget>(static_cast<size_t>(c.work_memory));
   general_ = std::make_unique<WorkLane>("api", c.threads, 0);
-  passwords_ = std::make_unique<WorkLane>("api-password", static_cast<size_t>(kConcurrentHashes), c.login_queue);
+  passwords_ = std::make_unique<WorkLane>("api-password", kConcurrentHashes, c.login_queue);
+  records_ = std::make_unique<WorkLane>("api-sync", c.sync_threads, 0);
+  weather_ = std::make_unique<WorkLane>("api-weather", kWeatherThreads, kWeatherQueue);
+  // In the order of the Lane values.
   events_ = std::make_unique<EventServer>(
       serve_limits(c), [this](const RequestHead& head) { return admit(head); },
-      std::vector<WorkLane*>{general_.get(), passwords_.get()}, error_json, c.io_threads);
+      std::vector<WorkLane*>{general_.get(), passwords_.get(), records_.get(), weather_.get()}, error_json,
+      c.io_threads, ctx_.work_memory.get());
   auto bound = events_->listen(tls_.get(), c.listen_host, static_cast<uint16_t>(c.listen_port));
   if (auto* error = std::get_if<std::string>(&bound)) return *error;
   port_ = std::get<int>(bound);
@@ -233,16 +252,36 @@ Admission ApiServer::admit(const RequestHead& head) const {
       a.max_depth = rules.parse.max_depth;
     }
     a.lane = static_cast<size_t>(route.lane);
-    a.run = [this, &route, id = std::move(id)](const RequestHead& h, std::string&& body, const std::string& remote) {
+    // The session found from the head, for a route that checks it before a large body is read.
+    auto checked = std::make_shared<std::optional<Session>>();
+    if (route.signed_in) {
+      a.precheck = [this, checked](const RequestHead& h) -> std::optional<HttpResponse> {
+        try {
+          *checked = live_session(ctx_, token_hash_of(h), ctx_.now_ms() / 1000);
+        } catch (const std::exception& e) {
+          log_line(std::string("session check failed: ") + e.what());
+          return HttpResponse{500, error_json(500)};
+        }
+        if (*checked) return std::nullopt;
+        const Reply out = signed_out();
+        return HttpResponse{out.status, out.body.dump()};
+      };
+    }
+    a.run = [this, &route, id = std::move(id), checked](const RequestHead& h, std::string&& body,
+                                                       const std::string& remote) {
+      const size_t body_bytes = body.size();
       Reply reply;
       try {
-        reply = dispatch(ctx_, route, h, std::move(body), remote, id);
+        reply = dispatch(ctx_, route, h, std::move(body), remote, id, std::move(*checked));
       } catch (const std::exception& e) {
         log_line(std::string("route ") + route.path + " failed: " + e.what());
         reply = refuse(500, kServerFault);
       }
-      return HttpResponse{reply.status, reply.body.dump(-1, ' ', false, Json::error_handler_t::replace),
-                          reply.retry_after};
+      HttpResponse response{reply.status, std::move(reply.text), reply.retry_after, false, std::move(reply.hold)};
+      if (response.body.empty()) response.body = reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
+      reply = Reply{};
+      if (body_bytes >= kReleaseAfterBytes || response.body.size() >= kReleaseAfterBytes) release_free_memory();
+      return response;
     };
     return a;
   }
@@ -255,8 +294,7 @@ bool ApiServer::run() {
   if (!events_) return false;
   events_->run();
   // Requests already handed to a lane finish before the lanes go.
-  general_->stop();
-  passwords_->stop();
+  for (auto* lane : {&general_, &passwords_, &records_, &weather_}) (*lane)->stop();
   return true;
 }
 

@@ -39,6 +39,8 @@ class ApiServer {
   TlsContext tls_;
   std::unique_ptr<WorkLane> general_;
   std::unique_ptr<WorkLane> passwords_;
+  std::unique_ptr<WorkLane> records_;
+  std::unique_ptr<WorkLane> weather_;
   std::unique_ptr<EventServer> events_;
   int port_ = 0;
 };

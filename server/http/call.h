@@ -5,25 +5,27 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "config.h"
+#include "http/memory_budget.h"
 #include "mailer.h"
 #include "store/store.h"
+#include "sync/record_sizes.h"
 
 namespace pawvella::server {
 
 using Json = nlohmann::json;
 
-// Argon2id takes 64 MiB per hash: at most this many run at once.
-inline constexpr std::ptrdiff_t kConcurrentHashes = 4;
+// Argon2id takes 64 MiB per hash: at most this many run at once, each in a helper process.
+inline constexpr size_t kConcurrentHashes = 4;
 
 // What every route shares.
 class WeatherService;
+class PasswordWorkers;
 
 struct ServerContext {
   ServerConfig config;
@@ -35,8 +37,10 @@ struct ServerContext {
   std::string dummy_password_hash;
   std::function<uint64_t()> now_ms;
   WeatherService* weather = nullptr;
-  std::unique_ptr<std::counting_semaphore<kConcurrentHashes>> hash_gate =
-      std::make_unique<std::counting_semaphore<kConcurrentHashes>>(kConcurrentHashes);
+  PasswordWorkers* passwords = nullptr;
+  // What requests that read large stored records may take at once (made by the server from the configuration).
+  std::unique_ptr<MemoryBudget> work_memory;
+  std::unique_ptr<RecordSizes> record_sizes = std::make_unique<RecordSizes>();
 };
 
 struct Call {
@@ -54,6 +58,8 @@ struct Reply {
   int status = 200;
   Json body;
   uint64_t retry_after = 0;  // seconds, sent as Retry-After when above 0
+  std::string text{};            // the body as text already, when set (instead of `body`)
+  std::shared_ptr<void> hold{};  // kept until the reply is sent: its share of work memory
 };
 
 [[nodiscard]] inline Reply refuse(int status, const std::string& message) {
@@ -64,8 +70,9 @@ struct Reply {
 enum class BodyKind { kNone, kSmall, kScores, kSync, kSkin };
 
 // Where a route runs: password hashing has its own few threads and a short queue, so a flood of sign-ins
-// never holds the threads that serve everything else.
-enum class Lane { kGeneral = 0, kPassword = 1 };
+// never holds the threads that serve everything else; requests that read large records wait for work
+// memory on threads of their own; weather lookups wait for the upstream on theirs.
+enum class Lane { kGeneral = 0, kPassword = 1, kRecords = 2, kWeather = 3 };
 
 struct Route {
   const char* method;

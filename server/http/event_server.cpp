@@ -43,6 +43,12 @@ constexpr size_t kAddressesKept = 4096;
 // After a reply that ends the connection, what the client still sends is read and dropped for this long,
 // so that closing with unread bytes does not reset the connection before the client has read the reply.
 constexpr auto kLingerTime = std::chrono::seconds(2);
+// While requests wait for work memory, a reply holding some of it is cut once its client has taken nothing
+// of it for this long.
+constexpr auto kHolderUnread = std::chrono::seconds(1);
+// A full table takes a newcomer in place of the reply whose client has taken nothing of it for longest,
+// once that is this long.
+constexpr auto kFullTableUnread = std::chrono::milliseconds(500);
 
 const char* reason(int status) {
   switch (status) {
@@ -83,19 +89,6 @@ std::string peer_address(const sockaddr_storage& address) {
   }
   return text;
 }
-
-}  // namespace
-
-std::string address_group(const std::string& address) {
-  in6_addr v6{};
-  if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
-  std::memset(&v6.s6_addr[8], 0, 8);
-  char text[INET6_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET6, &v6, text, sizeof text);
-  return std::string(text) + "/64";
-}
-
-namespace {
 
 // The reply's bytes: a JSON body with its length, and Retry-After and Connection: close when they apply.
 std::string format(const HttpResponse& r, bool close) {
@@ -142,6 +135,10 @@ class EventServer::Loop {
   void linger(Connection& c);
   void drain_linger(Connection& c);
   bool on_head(Connection& c);
+  bool start_body(Connection& c);
+  void checked(Connection& c, std::optional<HttpResponse> refusal);
+  [[nodiscard]] bool stalled_writer(const Connection& c, Clock::time_point now) const;
+  void cut_stalled_holders(Clock::time_point now);
   void dispatch(Connection& c);
   void pump_write(Connection& c);
   void finish_reply(Connection& c);
@@ -169,14 +166,20 @@ class EventServer::Loop {
     uint64_t id;
     std::string bytes;
     bool close;
+    std::shared_ptr<void> hold;
+  };
+  struct Checked {
+    uint64_t id;
+    std::optional<HttpResponse> refusal;
   };
   std::mutex inbox_mutex_;
   std::vector<Done> done_;
+  std::vector<Checked> checked_;
   std::vector<std::unique_ptr<Connection>> arrivals_;
 };
 
 struct EventServer::Loop::Connection {
-  enum class Phase { kHandshake, kHead, kWaitSlot, kBody, kWorking, kWriting, kLinger };
+  enum class Phase { kHandshake, kHead, kChecking, kWaitSlot, kBody, kWorking, kWriting, kLinger };
 
   uint64_t id = 0;
   int fd = -1;
@@ -196,16 +199,22 @@ struct EventServer::Loop::Connection {
   Clock::time_point started;    // of the request (or the connection, for the first one)
   Clock::time_point idle_since;
   Clock::time_point write_since;
+  Clock::time_point wrote_at;  // the last time the client took reply bytes
   Clock::time_point linger_since;
 
   std::string out;
   size_t out_at = 0;
   bool close_after = false;
+  std::shared_ptr<void> hold;  // of the reply being written
 };
 
 EventServer::EventServer(ServeLimits limits, Admit admit, std::vector<WorkLane*> lanes, ErrorReply error_reply,
-                         size_t loops)
-    : limits_(limits), admit_(std::move(admit)), lanes_(std::move(lanes)), error_reply_(std::move(error_reply)) {
+                         size_t loops, MemoryBudget* work_memory)
+    : limits_(limits),
+      admit_(std::move(admit)),
+      lanes_(std::move(lanes)),
+      error_reply_(std::move(error_reply)),
+      work_memory_(work_memory) {
   loops = std::max<size_t>(loops, 1);
   const size_t share = (limits_.max_connections + loops - 1) / loops;
   for (size_t i = 0; i < loops; ++i) loops_.push_back(std::make_unique<Loop>(*this, i, share));
@@ -445,16 +454,24 @@ void EventServer::Loop::run() {
 
 void EventServer::Loop::drain_inbox() {
   std::vector<Done> done;
+  std::vector<Checked> checks;
   std::vector<std::unique_ptr<Connection>> arrivals;
   {
     std::lock_guard lock(inbox_mutex_);
     done.swap(done_);
+    checks.swap(checked_);
     arrivals.swap(arrivals_);
   }
   const auto now = Clock::now();
   for (auto& c : arrivals) {
     --count_;
     insert(std::move(c), now);
+  }
+  for (Checked& check : checks) {
+    const auto it = connections_.find(check.id);
+    if (it != connections_.end() && it->second->phase == Connection::Phase::kChecking) {
+      checked(*it->second, std::move(check.refusal));
+    }
   }
   for (Done& d : done) {
     const auto it = connections_.find(d.id);
@@ -463,8 +480,10 @@ void EventServer::Loop::drain_inbox() {
     c.out = std::move(d.bytes);
     c.out_at = 0;
     c.close_after = d.close || server_.stopping_;
+    c.hold = std::move(d.hold);
     c.phase = Connection::Phase::kWriting;
     c.write_since = Clock::now();
+    c.wrote_at = c.write_since;
     pump_write(c);
   }
 }
@@ -506,10 +525,26 @@ void EventServer::Loop::insert(std::unique_ptr<Connection> c, Clock::time_point 
   cut_slow(now);
 }
 
-// At the connection limit: the connection waiting longest without a complete request goes.
+// A reply its client has not read from for a while: under pressure it goes first.
+bool EventServer::Loop::stalled_writer(const Connection& c, Clock::time_point now) const {
+  return c.phase == Connection::Phase::kWriting && now - c.wrote_at >= server_.limits_.slow_after;
+}
+
+// At the connection limit: the reply unread longest goes, else the connection waiting longest without a
+// complete request.
 bool EventServer::Loop::make_room(Clock::time_point now) {
   uint64_t victim = 0;
   Clock::time_point oldest = now;
+  for (const auto& [id, c] : connections_) {
+    if (c->phase == Connection::Phase::kWriting && now - c->wrote_at >= kFullTableUnread && c->wrote_at <= oldest) {
+      oldest = c->wrote_at;
+      victim = id;
+    }
+  }
+  if (victim != 0) {
+    close_connection(victim);
+    return true;
+  }
   for (const auto& [id, c] : connections_) {
     if (c->phase == Connection::Phase::kWorking || c->phase == Connection::Phase::kWriting) continue;
     const auto since = c->request_started ? c->started : c->idle_since;
@@ -529,7 +564,9 @@ void EventServer::Loop::cut_slow(Clock::time_point now) {
   const size_t line = share_ > reserve ? share_ - reserve : 0;
   if (connections_.size() <= line) return;
   std::vector<std::pair<Clock::time_point, uint64_t>> slow;
+  std::vector<std::pair<Clock::time_point, uint64_t>> unread;
   for (const auto& [id, c] : connections_) {
+    if (stalled_writer(*c, now)) unread.emplace_back(c->wrote_at, id);
     if (c->phase == Connection::Phase::kWorking || c->phase == Connection::Phase::kWriting) continue;
     if (!c->request_started) {
       slow.emplace_back(c->idle_since, id);
@@ -538,8 +575,29 @@ void EventServer::Loop::cut_slow(Clock::time_point now) {
     }
   }
   std::sort(slow.begin(), slow.end());
+  std::sort(unread.begin(), unread.end());
+  // Replies nobody reads go first.
+  slow.insert(slow.begin(), unread.begin(), unread.end());
   for (const auto& [since, id] : slow) {
     if (connections_.size() <= line) break;
+    close_connection(id);
+  }
+}
+
+// Requests are waiting for work memory: replies holding some of it that their clients stopped reading are
+// cut, oldest first, so that one who never reads cannot keep it.
+void EventServer::Loop::cut_stalled_holders(Clock::time_point now) {
+  if (!server_.work_memory_ || server_.work_memory_->waiting() == 0) return;
+  std::vector<std::pair<Clock::time_point, uint64_t>> holders;
+  for (const auto& [id, c] : connections_) {
+    if (c->hold && c->phase == Connection::Phase::kWriting && now - c->wrote_at >= kHolderUnread) {
+      holders.emplace_back(c->wrote_at, id);
+    }
+  }
+  std::sort(holders.begin(), holders.end());
+  for (const auto& [since, id] : holders) {
+    // Its client's next requests do not wait for memory for a while: they are turned away.
+    server_.work_memory_->mark_unread(address_group(connections_.at(id)->address));
     close_connection(id);
   }
 }
@@ -559,7 +617,7 @@ void EventServer::Loop::on_event(uint64_t id, uint32_t events) {
   const auto it = connections_.find(id);
   if (it == connections_.end()) return;
   Connection& c = *it->second;
-  if (c.phase == Connection::Phase::kWorking) return;
+  if (c.phase == Connection::Phase::kWorking || c.phase == Connection::Phase::kChecking) return;
   if (c.phase == Connection::Phase::kLinger) return drain_linger(c);
   if (c.phase == Connection::Phase::kWriting) {
     if (events & (EPOLLERR | EPOLLHUP)) {
@@ -650,6 +708,35 @@ bool EventServer::Loop::on_head(Connection& c) {
     return false;
   }
   if (c.admission.max_values > 0) c.scan.emplace(c.admission.max_values, c.admission.max_depth);
+  if (length > server_.limits_.large_body_bytes && c.admission.precheck) {
+    // Nothing of the body counts until the request may send it.
+    c.phase = Connection::Phase::kChecking;
+    watch(c, 0);
+    const bool posted = server_.lanes_.front()->post([this, id = c.id, check = c.admission.precheck, head = c.head] {
+      Checked done{id, check(head)};
+      {
+        std::lock_guard lock(inbox_mutex_);
+        checked_.push_back(std::move(done));
+      }
+      wake();
+    });
+    if (!posted) answer(c, HttpResponse{429, server_.error_reply_(429), 1}, true);
+    return false;
+  }
+  return start_body(c);
+}
+
+// The checked request's answer: refused with its body unread, or on to its body.
+void EventServer::Loop::checked(Connection& c, std::optional<HttpResponse> refusal) {
+  if (refusal) return answer(c, std::move(*refusal), true);
+  if (!start_body(c)) return;
+  watch(c, EPOLLIN);
+  resume_.push_back(c.id);
+}
+
+// A large body waits for its share of the large-body memory; false when it waits.
+bool EventServer::Loop::start_body(Connection& c) {
+  const uint64_t length = c.head.content_length;
   if (length > server_.limits_.large_body_bytes) {
     if (!server_.take_large_memory(large_cost(length))) {
       // Its body stays unread (in the kernel's buffers) until a slot frees or its deadline passes.
@@ -702,17 +789,22 @@ void EventServer::Loop::dispatch(Connection& c) {
   const bool posted = lane->post([this, id = c.id, run = std::move(run), head = c.head, body = std::move(c.body),
                                   remote = c.address]() mutable {
     HttpResponse response = run(head, std::move(body), remote);
-    Done done{id, format(response, response.close || !head.keep_alive), response.close || !head.keep_alive};
+    const bool close = response.close || !head.keep_alive;
+    Done done{id, format(response, close), close, std::move(response.hold)};
+    response = HttpResponse{};
     {
       std::lock_guard lock(inbox_mutex_);
       done_.push_back(std::move(done));
     }
     wake();
   });
-  c.body = std::string();
+  std::string().swap(c.body);
   if (!posted) {
+    // The connection ends with the refusal: a client that asks again at once pays for a new handshake,
+    // which the accepting loop does and the per-address rate bounds, so a flood of refused requests does
+    // not take the loops that serve established connections.
     HttpResponse busy{429, server_.error_reply_(429), lane->expected_wait_seconds()};
-    answer(c, std::move(busy), !c.head.keep_alive);
+    answer(c, std::move(busy), true);
   }
 }
 
@@ -721,8 +813,10 @@ void EventServer::Loop::answer(Connection& c, HttpResponse response, bool close)
   c.out = format(response, close);
   c.out_at = 0;
   c.close_after = close;
+  c.hold = std::move(response.hold);
   c.phase = Connection::Phase::kWriting;
   c.write_since = Clock::now();
+  c.wrote_at = c.write_since;
   pump_write(c);
 }
 
@@ -738,6 +832,7 @@ void EventServer::Loop::pump_write(Connection& c) {
       return close_connection(c.id);
     }
     c.out_at += static_cast<size_t>(n);
+    c.wrote_at = Clock::now();
   }
   finish_reply(c);
 }
@@ -748,8 +843,10 @@ void EventServer::Loop::finish_reply(Connection& c) {
     server_.release_large_memory(large_cost(c.head.content_length));
     offer_slots();
   }
+  c.hold.reset();
   if (c.close_after) return linger(c);
-  c.out = std::string();
+  // Swapped, not assigned: assigning an empty string keeps the reply's buffer for the connection's life.
+  std::string().swap(c.out);
   c.out_at = 0;
   c.head = RequestHead{};
   c.admission = Admission{};
@@ -770,7 +867,7 @@ void EventServer::Loop::linger(Connection& c) {
   if (::shutdown(c.fd, SHUT_WR) != 0 || server_.stopping_) return close_connection(c.id);
   c.phase = Connection::Phase::kLinger;
   c.linger_since = Clock::now();
-  c.in = std::string();
+  std::string().swap(c.in);
   watch(c, EPOLLIN);
   drain_linger(c);
 }
@@ -820,6 +917,7 @@ void EventServer::Loop::check_deadlines(Clock::time_point now) {
           late.push_back(id);
         }
         break;
+      case Connection::Phase::kChecking:
       case Connection::Phase::kWaitSlot:
         if (now - c->started >= server_.limits_.request_timeout) busy.push_back(id);
         break;
@@ -848,6 +946,7 @@ void EventServer::Loop::check_deadlines(Clock::time_point now) {
   // A slot freed by another loop reaches this one's waiting requests here.
   offer_slots();
   cut_slow(now);
+  cut_stalled_holders(now);
 }
 
 }  // namespace pawvella::server

@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "http/client_address.h"
+#include "http/memory_budget.h"
 #include "http/request_head.h"
 #include "http/work_lane.h"
 
@@ -31,6 +33,7 @@ struct HttpResponse {
   std::string body;  // JSON text
   uint64_t retry_after = 0;  // seconds; 0 sends no Retry-After
   bool close = false;
+  std::shared_ptr<void> hold{};  // kept until the reply is sent or the connection ends
 };
 
 struct ServeLimits {
@@ -47,7 +50,7 @@ struct ServeLimits {
   Millis idle_timeout{15000};     // a kept-alive connection between requests
   Millis pressure_idle_timeout{1000};  // the same once three quarters of the connections are taken
   Millis write_timeout{30000};
-  Millis slow_after{2000};  // a request still arriving after this is cut first under pressure
+  Millis slow_after{2000};  // a request still arriving, or a reply not read, after this is cut first under pressure
   // Bodies above this many bytes are large. Each counts four times its length (its text, and what reading
   // it into a document may take) against this much memory; one that does not fit waits, unread.
   size_t large_body_bytes = 64 * 1024;
@@ -66,19 +69,20 @@ struct Admission {
   size_t lane = 0;                      // index into the lanes given to the server
   // Runs in the lane with the whole body; the body is the handler's to keep or free.
   std::function<HttpResponse(const RequestHead&, std::string&& body, const std::string& remote)> run;
+  // When set, runs in the first lane before a large body is read: a response refuses the request with its
+  // body unread (a route that needs a session checks it here).
+  std::function<std::optional<HttpResponse>(const RequestHead&)> precheck;
 };
-
-// What the per-address limits count a client address under: an IPv4 address as it is, an IPv6 one by its
-// /64 network (one subscriber's usual share).
-[[nodiscard]] std::string address_group(const std::string& address);
 
 class EventServer {
  public:
   using Admit = std::function<Admission(const RequestHead&)>;
   using ErrorReply = std::function<std::string(int status)>;
 
-  // `loops` event loops share the connections (the TLS work); the first one also accepts.
-  EventServer(ServeLimits limits, Admit admit, std::vector<WorkLane*> lanes, ErrorReply error_reply, size_t loops);
+  // `loops` event loops share the connections (the TLS work); the first one also accepts. While requests
+  // wait for `work_memory`, replies holding some of it that their clients do not read are cut.
+  EventServer(ServeLimits limits, Admit admit, std::vector<WorkLane*> lanes, ErrorReply error_reply, size_t loops,
+              MemoryBudget* work_memory = nullptr);
   ~EventServer();
   EventServer(const EventServer&) = delete;
   EventServer& operator=(const EventServer&) = delete;
@@ -105,6 +109,7 @@ class EventServer {
   const Admit admit_;
   const std::vector<WorkLane*> lanes_;
   const ErrorReply error_reply_;
+  MemoryBudget* const work_memory_;
   SSL_CTX* tls_ = nullptr;
   int listen_fd_ = -1;
   std::atomic<bool> stopping_{false};

@@ -2,7 +2,10 @@
 #include <optional>
 
 #include "crypto.h"
+#include "http/client_address.h"
+#include "password_workers.h"
 #include "routes/route_helpers.h"
+#include "skins/package_codec.h"
 #include "sync/sync_logic.h"
 #include "validate.h"
 
@@ -19,6 +22,8 @@ constexpr const char* kDefaultAvatar = "#c97b3e";
 constexpr size_t kNameChars = 24;
 constexpr uint64_t kRedeemAgainSeconds = 60;
 constexpr uint64_t kResetWindowSeconds = 600;
+// Counting a stored record: the record as read and each of its parts as a document.
+constexpr uint64_t kCountCost = 8;
 
 std::optional<std::string> body_email(const Json& body) {
   const auto field = string_field(body, "email");
@@ -26,18 +31,9 @@ std::optional<std::string> body_email(const Json& body) {
   return normalize_email(*std::get<0>(field));
 }
 
-bool verify_gated(ServerContext& ctx, const std::string& stored, const std::string& password) {
-  ctx.hash_gate->acquire();
-  const bool ok = verify_password(stored, password);
-  ctx.hash_gate->release();
-  return ok;
-}
-
-std::optional<std::string> hash_gated(ServerContext& ctx, const std::string& password) {
-  ctx.hash_gate->acquire();
-  auto hash = hash_password(password);
-  ctx.hash_gate->release();
-  return hash;
+// Whether the password matches; none when it could not be checked.
+std::optional<bool> password_matches(ServerContext& ctx, const std::string& stored, const std::string& password) {
+  return ctx.passwords->verify(stored, password);
 }
 
 std::optional<Account> find_or_create_account(Call& call, const std::string& email) {
@@ -85,25 +81,29 @@ Reply verify_code_route(Call& call) {
   if (auto* refusal = std::get_if<Reply>(&device)) return *refusal;
   const auto& claim = std::get<DeviceClaim>(device);
   const ServerConfig& c = call.ctx.config;
-  if (auto refusal = throttle(call, "verify-ip:" + call.remote, c.verifies_per_ip)) return *refusal;
-  // The check, the miss count and the claim are one statement: parallel guesses cannot pass the limit and
-  // two devices cannot both claim one code. A used code is accepted again only from the same device
-  // shortly after, as a resent request.
+  if (auto refusal = throttle_client(call, "verify-ip", c.verifies_per_ip)) return *refusal;
+  // The check, the miss count and the claim are one transaction: parallel guesses cannot pass the limits
+  // and two devices cannot both claim one code. Misses count per client address, so guesses from elsewhere
+  // do not end the owner's code. A used code is accepted again only from the same device shortly after,
+  // as a resent request.
   const std::string guess = code_hash(call.ctx.pepper, *email, *std::get<0>(code));
-  switch (call.ctx.store->redeem_code(*email, guess, call.now_s(), claim.device_hash, kCodeAttempts,
-                                      kRedeemAgainSeconds)) {
-    case CodeCheck::kAccepted:
-      break;
-    case CodeCheck::kRefused:
-      return refuse(400, kWrongCode);
-    case CodeCheck::kFailed:
-      return refuse(500, kServerFault);
-  }
+  const CodeCheck check = call.ctx.store->redeem_code(*email, guess, call.now_s(), claim.device_hash,
+                                                      address_group(call.remote), code_guess_limits(c),
+                                                      kRedeemAgainSeconds);
+  if (check == CodeCheck::kRefused) return refuse(400, kWrongCode);
+  if (check == CodeCheck::kFailed) return refuse(500, kServerFault);
   const auto account = find_or_create_account(call, *email);
   if (!account) return refuse(500, kServerFault);
-  const auto token = open_session(call, *account, claim, "code");
-  if (!token) return refuse(500, kServerFault);
-  return signed_in_reply(*token, *account);
+  // The token follows from the code and the device, so a resent request is answered with the session the
+  // first one opened, and opens no second one; once that session has ended, it opens nothing.
+  const std::string token = code_session_token(call.ctx.pepper, guess, claim.device_hash, claim.client_type);
+  if (check == CodeCheck::kResent) {
+    const auto session = call.ctx.store->session_by_token_hash(packages::sha256_hex(token));
+    if (!session || session->account_id != account->id) return refuse(400, kWrongCode);
+    return signed_in_reply(token, *account);
+  }
+  if (!open_session(call, *account, claim, "code", token)) return refuse(500, kServerFault);
+  return signed_in_reply(token, *account);
 }
 
 Reply login_password_route(Call& call) {
@@ -115,13 +115,15 @@ Reply login_password_route(Call& call) {
   const auto& claim = std::get<DeviceClaim>(device);
   if (!email || !std::get<0>(password) || std::get<0>(password)->empty()) return refuse(401, kBadLogin);
   const ServerConfig& c = call.ctx.config;
-  if (auto refusal = throttle(call, "login-ip:" + call.remote, c.logins_per_ip)) return *refusal;
-  if (auto refusal = throttle(call, "login-email:" + *email, c.logins_per_email)) return *refusal;
+  if (auto refusal = throttle_client(call, "login-ip", c.logins_per_ip)) return *refusal;
+  if (auto refusal = throttle_sign_in(call, "login-email", *email, c.logins_per_email)) return *refusal;
   const auto account = call.ctx.store->account_by_email(*email);
   const bool has_password = account && account->password_hash;
   const std::string& stored = has_password ? *account->password_hash : call.ctx.dummy_password_hash;
   // Unknown address, no password and a wrong password are one refusal, after the same work.
-  if (!verify_gated(call.ctx, stored, *std::get<0>(password)) || !has_password) return refuse(401, kBadLogin);
+  const auto matches = password_matches(call.ctx, stored, *std::get<0>(password));
+  if (!matches) return refuse(500, kServerFault);
+  if (!*matches || !has_password) return refuse(401, kBadLogin);
   if (!call.ctx.store->is_known_device(account->id, claim.device_hash)) {
     auto sent = send_code(call, *email);
     if (auto* refusal = std::get_if<Reply>(&sent)) return *refusal;
@@ -154,12 +156,16 @@ Reply set_password_route(Call& call) {
   if (account->password_hash) {
     const auto& typed = std::get<0>(current);
     if (typed && !typed->empty()) {
-      if (auto refusal = throttle(call, "login-email:" + account->email, call.ctx.config.logins_per_email)) {
+      if (auto refusal = throttle_sign_in(call, "login-email", account->email, call.ctx.config.logins_per_email)) {
         return *refusal;
       }
-      if (!verify_gated(call.ctx, *account->password_hash, *typed)) {
+      const auto matches = password_matches(call.ctx, *account->password_hash, *typed);
+      if (!matches) return refuse(500, kServerFault);
+      if (!*matches) {
         // A change resent after its reply was lost finds the new password already set: it succeeded.
-        if (!verify_gated(call.ctx, *account->password_hash, *password)) return refuse(403, kWrongPassword);
+        const auto already = password_matches(call.ctx, *account->password_hash, *password);
+        if (!already) return refuse(500, kServerFault);
+        if (!*already) return refuse(403, kWrongPassword);
         return Reply{200, Json{{"ok", true}, {"user", user_json(*account)}}};
       }
     } else {
@@ -169,7 +175,7 @@ Reply set_password_route(Call& call) {
       if (!fresh_code) return refuse(403, kWrongPassword);
     }
   }
-  const auto hash = hash_gated(call.ctx, *password);
+  const auto hash = call.ctx.passwords->hash(*password);
   if (!hash || !call.ctx.store->set_password_hash(account->id, *hash)) return refuse(500, kServerFault);
   account->password_hash = *hash;
   return Reply{200, Json{{"ok", true}, {"user", user_json(*account)}}};
@@ -185,6 +191,7 @@ Reply profile_route(Call& call) {
   if (!account) return refuse(401, kSessionExpired);
   if (const auto& text = std::get<0>(name)) {
     if (!is_valid_utf8(*text)) return refuse(422, "昵称不能为空");
+    if (has_invisible_marks(*text)) return refuse(422, "昵称不能包含不可见字符");
     const std::string cleaned = clean_label(*text);
     if (cleaned.empty()) return refuse(422, "昵称不能为空");
     if (count_chars(cleaned) > kNameChars) return refuse(422, "昵称最多 24 个字");
@@ -252,13 +259,22 @@ Reply logout_route(Call& call) {
 
 Reply me_route(Call& call) {
   const auto account = call.ctx.store->account_by_id(call.session->account_id);
-  const auto record = call.ctx.store->sync_record(call.session->account_id);
   if (!account) return Reply{401, Json{{"ok", false}, {"authenticated", false}, {"message", kSessionExpired}}};
-  if (!record) return refuse(500, kServerFault);
+  auto summary = call.ctx.store->sync_summary(call.session->account_id);
+  if (!summary) return refuse(500, kServerFault);
+  if (!summary->counts) {
+    // A record stored before its counts were kept: counted from the record, within work memory, until the
+    // next push keeps them.
+    auto memory = take_work_memory(call, summary->record_bytes, kCountCost);
+    if (auto* busy = std::get_if<Reply>(&memory)) return std::move(*busy);
+    const auto record = call.ctx.store->sync_record(call.session->account_id);
+    if (!record) return refuse(500, kServerFault);
+    summary->counts = count_records(record->progress);
+  }
   return Reply{200, Json{{"ok", true},
                          {"authenticated", true},
                          {"user", user_json(*account)},
-                         {"cloud_summary", cloud_summary(*record)}}};
+                         {"cloud_summary", cloud_summary(*summary)}}};
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ std::variant<ScoreWrite, std::string> read_entry(const Json& e, bool include_wee
   const auto key = board_key(str("game"), str("board"), str("track"), str("difficulty"));
   if (!key) return std::string("排行榜参数无效");
   const auto title = text(e, "title_label", kMaxTitleChars);
-  if (!title) return std::string("称号名称过长或格式不正确");
+  // Shown to every player beside a name: nothing in it may hide or turn the text around it.
+  if (!title || has_invisible_marks(*title)) return std::string("称号名称过长或格式不正确");
   const auto meta = e.find("meta");
   std::string meta_text = "{}";
   if (meta != e.end() && !meta->is_null()) {

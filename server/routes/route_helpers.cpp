@@ -1,7 +1,14 @@
 // Shared route pieces: field readers, the user record, session creation and the sign-in code sender.
 #include "routes/route_helpers.h"
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
 #include "crypto.h"
+#include "http/client_address.h"
 #include "skins/package_codec.h"
 #include "util/log.h"
 #include "validate.h"
@@ -11,6 +18,9 @@ namespace pawvella::server {
 namespace {
 
 constexpr size_t kDeviceLabelChars = 64;
+// A request waits this long for its share of work memory before it is turned away.
+constexpr auto kWorkMemoryWait = std::chrono::seconds(25);
+constexpr uint64_t kWorkBaseBytes = 64 * 1024;
 
 }  // namespace
 
@@ -56,10 +66,10 @@ std::variant<DeviceClaim, Reply> read_device(const Json& body) {
 }
 
 std::optional<std::string> open_session(Call& call, const Account& account, const DeviceClaim& device,
-                                        const std::string& auth_method) {
+                                        const std::string& auth_method, std::string token) {
   const uint64_t now = call.now_s();
   if (!call.ctx.store->add_known_device(account.id, device.device_hash, device.device_label, now)) return std::nullopt;
-  std::string token = random_token();
+  if (token.empty()) token = random_token();
   Session s;
   s.session_id = random_id();
   s.account_id = account.id;
@@ -85,18 +95,35 @@ std::optional<Reply> throttle(Call& call, const std::string& key, const RateLimi
   return r;
 }
 
+std::optional<Reply> throttle_client(Call& call, const std::string& kind, const RateLimit& limit) {
+  return throttle(call, kind + ":" + address_group(call.remote), limit);
+}
+
+std::optional<Reply> throttle_sign_in(Call& call, const std::string& kind, const std::string& email,
+                                      const RateLimit& limit) {
+  if (auto refusal = throttle(call, kind + ":" + email + "|" + address_group(call.remote), limit)) return refusal;
+  const uint64_t shares = call.ctx.config.sign_in_addresses;
+  const RateLimit ceiling{limit.limit > UINT64_MAX / shares ? UINT64_MAX : limit.limit * shares, limit.window};
+  return throttle(call, kind + ":" + email, ceiling);
+}
+
+GuessLimits code_guess_limits(const ServerConfig& config) {
+  const uint64_t in_all = std::min<uint64_t>(uint64_t{kCodeAttempts} * config.sign_in_addresses, UINT32_MAX);
+  return GuessLimits{kCodeAttempts, static_cast<uint32_t>(in_all)};
+}
+
 std::variant<CodeSent, Reply> send_code(Call& call, const std::string& email) {
   const ServerConfig& c = call.ctx.config;
   Store& store = *call.ctx.store;
   const uint64_t now = call.now_s();
   // A retry within the cooldown (the client tries a second address after a time-out) is answered, not refused.
   if (const auto live = store.latest_code(email); live && !live->used_at && live->expires_at > now &&
-                                                  live->attempts < kCodeAttempts &&
+                                                  live->attempts < code_guess_limits(c).in_all &&
                                                   now - live->sent_at < c.code_cooldown) {
     return CodeSent{live->expires_at - now, c.code_cooldown - (now - live->sent_at), {}};
   }
-  if (auto refusal = throttle(call, "code-ip:" + call.remote, c.codes_per_ip)) return *refusal;
-  if (auto refusal = throttle(call, "code-email:" + email, c.codes_per_email)) return *refusal;
+  if (auto refusal = throttle_client(call, "code-ip", c.codes_per_ip)) return *refusal;
+  if (auto refusal = throttle_sign_in(call, "code-email", email, c.codes_per_email)) return *refusal;
   const std::string code = random_code();
   EmailCode row;
   row.email = email;
@@ -112,6 +139,33 @@ std::variant<CodeSent, Reply> send_code(Call& call, const std::string& email) {
     return refuse(502, "验证码邮件发送失败，请稍后重试");
   }
   return CodeSent{c.code_ttl, c.code_cooldown, c.dev_mode ? code : std::string()};
+}
+
+std::variant<WorkTicket, Reply> take_work_memory(Call& call, uint64_t stored_bytes, uint64_t factor) {
+  const uint64_t bytes = stored_bytes > (UINT64_MAX - kWorkBaseBytes) / factor ? UINT64_MAX : stored_bytes * factor + kWorkBaseBytes;
+  auto ticket = call.ctx.work_memory->take(static_cast<size_t>(std::min<uint64_t>(bytes, SIZE_MAX)),
+                                           std::chrono::duration_cast<std::chrono::milliseconds>(kWorkMemoryWait),
+                                           address_group(call.remote));
+  if (!ticket) {
+    Reply busy = refuse(503, kServerFault);
+    busy.retry_after = 1;
+    return busy;
+  }
+  return ticket;
+}
+
+Reply text_reply(int status, std::string text, WorkTicket ticket) {
+  ticket->shrink_to(text.size());
+  Reply reply{status, Json(nullptr), 0, std::move(text), std::move(ticket)};
+  return reply;
+}
+
+void release_free_memory() {
+  // One thread at a time: the others' work is given back by the trim already running.
+  static std::atomic<bool> trimming{false};
+  if (trimming.exchange(true)) return;
+  malloc_trim(0);
+  trimming = false;
 }
 
 }  // namespace pawvella::server

@@ -29,9 +29,10 @@ struct DeviceClaim {
 };
 [[nodiscard]] std::variant<DeviceClaim, Reply> read_device(const Json& body);
 
-// Creates a session for the account on the device; the bearer token, or none on a storage failure.
+// Creates a session for the account on the device with the bearer token given (a new random one when
+// empty); the token, or none on a storage failure.
 [[nodiscard]] std::optional<std::string> open_session(Call& call, const Account& account, const DeviceClaim& device,
-                                                      const std::string& auth_method);
+                                                      const std::string& auth_method, std::string token = {});
 
 // What a code request ended with: a fresh code sent, or the remaining wait of the live one.
 struct CodeSent {
@@ -45,5 +46,22 @@ struct CodeSent {
 
 // Counts one hit of the key; the 429 refusal, with the seconds left in the window, when it is over the limit.
 [[nodiscard]] std::optional<Reply> throttle(Call& call, const std::string& key, const RateLimit& limit);
+// The caller's share of a limit per client address (IPv6 addresses by their /64): `kind` + ":" + group.
+[[nodiscard]] std::optional<Reply> throttle_client(Call& call, const std::string& kind, const RateLimit& limit);
+// A sign-in limit of an e-mail address: each client address has `limit` of its own, and the address takes
+// no more than the configured number of such shares in all, so failures elsewhere do not lock its owner out.
+[[nodiscard]] std::optional<Reply> throttle_sign_in(Call& call, const std::string& kind, const std::string& email,
+                                                    const RateLimit& limit);
+// The wrong guesses a sign-in code takes: from each client address, and in all.
+[[nodiscard]] GuessLimits code_guess_limits(const ServerConfig& config);
+
+// Work memory for a request that reads `stored_bytes` of records and replies with them: `factor` times
+// that, plus a little; the 503 refusal when it is not free in time.
+using WorkTicket = std::shared_ptr<MemoryBudget::Ticket>;
+[[nodiscard]] std::variant<WorkTicket, Reply> take_work_memory(Call& call, uint64_t stored_bytes, uint64_t factor);
+// A reply whose text is `text`, keeping of the ticket only what the text takes until it is sent.
+[[nodiscard]] Reply text_reply(int status, std::string text, WorkTicket ticket);
+// Gives the allocator's free pages back to the system after work that took many of them.
+void release_free_memory();
 
 }  // namespace pawvella::server

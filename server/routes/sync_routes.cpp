@@ -9,6 +9,22 @@ namespace pawvella::server {
 namespace {
 
 constexpr size_t kNonceMaxBytes = 128;
+constexpr const char* kOtherDevice = "同步请求与当前登录的设备不符，请重新登录";
+// What a push may take while it decides on a stored record of these many bytes: the record as read and
+// copied, the shop as a document with the set of its ids, the merged texts and the reply.
+constexpr uint64_t kPushCost = 12;
+// A pull: the backups as read and the reply made of them.
+constexpr uint64_t kPullCost = 4;
+
+// The account's record sizes as last seen here, else as the store has them; none on a storage failure.
+std::optional<RecordSize> stored_size(Call& call, const std::string& account_id) {
+  if (auto known = call.ctx.record_sizes->find(account_id)) return known;
+  const auto summary = call.ctx.store->sync_summary(account_id);
+  if (!summary) return std::nullopt;
+  const RecordSize size{summary->record_bytes, summary->backup_bytes};
+  call.ctx.record_sizes->keep(account_id, size);
+  return size;
+}
 
 Reply push_route(Call& call) {
   const Json& body = call.body;
@@ -28,6 +44,8 @@ Reply push_route(Call& call) {
   if (!sync_nonce || sync_nonce->empty() || sync_nonce->size() > kNonceMaxBytes || !is_valid_utf8(*sync_nonce)) {
     return refuse(422, kBadRequest);
   }
+  // A push counts for the device the session signed in on, and for no other.
+  if (*device_hash != call.session->device_hash) return refuse(403, kOtherDevice);
   // The body moves into the request: a large one is not held twice.
   PushRequest request{std::move(call.body), std::get<bool>(force), std::get<bool>(cosmetics),
                       std::get<bool>(settings)};
@@ -44,6 +62,10 @@ Reply push_route(Call& call) {
   const ServerConfig& c = call.ctx.config;
   const PushRules rules{c.record_limit, c.stars_per_day, c.keystrokes_per_day, c.push_credit_days};
   const std::string& account = call.session->account_id;
+  const auto size = stored_size(call, account);
+  if (!size) return refuse(500, kServerFault);
+  auto memory = take_work_memory(call, size->records + size->backups, kPushCost);
+  if (auto* busy = std::get_if<Reply>(&memory)) return std::move(*busy);
   std::optional<PushRefusal> refusal;
   const auto outcome = call.ctx.store->sync_transaction(
       account, *device_hash, *sync_nonce, now_ms / 1000, [&](const SyncRecord& stored) {
@@ -61,17 +83,23 @@ Reply push_route(Call& call) {
     if (!refusal->log.empty()) log_line("sync push of account " + account + " refused: " + refusal->log);
     return refuse(refusal->status, refusal->message.empty() ? kServerFault : refusal->message);
   }
-  // A repeated nonce is answered from the record as it stands, in the shape of the first reply.
-  return Reply{200, push_reply(outcome->record, outcome->kept)};
+  // A repeated nonce is answered from the record as it stands, in the shape of the first reply. A push that
+  // took its shop wrote the shop's text with the totals it replies with.
+  call.ctx.record_sizes->keep(account, RecordSize{progress_bytes(outcome->record.progress),
+                                                  backup_bytes(outcome->record.prefs)});
+  const bool shop_current = !outcome->replayed && request.body.contains("shop") && !request.body["shop"].is_null();
+  std::string text = push_reply_text(outcome->record, outcome->kept, shop_current);
+  return text_reply(200, std::move(text), std::move(std::get<WorkTicket>(memory)));
 }
 
 Reply pull_route(Call& call) {
-  const auto record = call.ctx.store->sync_record(call.session->account_id);
-  if (!record) return refuse(500, kServerFault);
-  const PrefBackup& prefs = record->prefs;
-  return Reply{200, Json{{"ok", true},
-                         {"has_cloud_state", prefs.cosmetics_json.has_value() || prefs.settings_json.has_value()},
-                         {"snapshot", preferences_snapshot(prefs)}}};
+  const auto size = stored_size(call, call.session->account_id);
+  if (!size) return refuse(500, kServerFault);
+  auto memory = take_work_memory(call, size->backups, kPullCost);
+  if (auto* busy = std::get_if<Reply>(&memory)) return std::move(*busy);
+  const auto prefs = call.ctx.store->pref_backup(call.session->account_id);
+  if (!prefs) return refuse(500, kServerFault);
+  return text_reply(200, pull_reply_text(*prefs), std::move(std::get<WorkTicket>(memory)));
 }
 
 }  // namespace
@@ -79,8 +107,8 @@ Reply pull_route(Call& call) {
 std::vector<Route> sync_routes() {
   // clang-format off
   return {
-    {"POST", "/v1/sync/push", true, BodyKind::kSync, push_route},
-    {"POST", "/v1/sync/pull", true, BodyKind::kNone, pull_route},
+    {"POST", "/v1/sync/push", true, BodyKind::kSync, push_route, Lane::kRecords},
+    {"POST", "/v1/sync/pull", true, BodyKind::kNone, pull_route, Lane::kRecords},
   };
   // clang-format on
 }

@@ -9,13 +9,16 @@ namespace {
 
 Reply weather_route(Call& call) {
   if (!call.ctx.weather) return refuse(503, "天气服务未开启");
-  if (auto refusal = throttle(call, "weather-ip:" + call.remote, call.ctx.config.weather_per_ip)) return *refusal;
+  if (auto refusal = throttle_client(call, "weather-ip", call.ctx.config.weather_per_ip)) return *refusal;
   auto answer = call.ctx.weather->answer(query_param(call.query, "city").value_or(""), call.remote, call.now_s());
   return Reply{answer.status, std::move(answer.body)};
 }
 
 }  // namespace
 
-std::vector<Route> weather_routes() { return {{"GET", "/v1/weather", false, BodyKind::kNone, weather_route}}; }
+// The lookups wait for the upstream on threads of their own.
+std::vector<Route> weather_routes() {
+  return {{"GET", "/v1/weather", false, BodyKind::kNone, weather_route, Lane::kWeather}};
+}
 
 }  // namespace pawvella::server

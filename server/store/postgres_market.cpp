@@ -181,7 +181,7 @@ AcquireOutcome PostgresStore::acquire(const std::string& account_id, const std::
       const std::string kind = w.column_text(0);
       out.price = w.column_number(1);
       const bool author = w.column_optional_text(2) == account_id;
-      Query bal(link, "SELECT lifetime_stars - spent_stars FROM progress WHERE account_id = $1");
+      Query bal(link, "SELECT GREATEST(lifetime_stars - spent_stars, 0) FROM progress WHERE account_id = $1");
       if (bal.text(account_id).row()) {
         out.balance = bal.column_number(0);
       } else if (bal.failed()) {

@@ -2,6 +2,8 @@
 // value a bound parameter.
 #include "store/postgres_store.h"
 
+#include "store/summary_rows.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -70,6 +72,28 @@ CREATE TABLE request_replies(account_id TEXT NOT NULL, request_key TEXT NOT NULL
   created_at BIGINT NOT NULL, PRIMARY KEY(account_id, request_key));
 CREATE INDEX request_replies_by_age ON request_replies(created_at);
 )sql",
+    // The summary's counts and the records' size kept beside them; the earning credit moves from each
+    // device to the account (the smallest a device had left); wrong code guesses counted per client.
+    R"sql(
+ALTER TABLE progress ADD COLUMN counts_known INTEGER NOT NULL DEFAULT 0,
+  ADD COLUMN unlocked_count BIGINT NOT NULL DEFAULT 0, ADD COLUMN fishing_discovered BIGINT NOT NULL DEFAULT 0,
+  ADD COLUMN fishing_workshop BIGINT NOT NULL DEFAULT 0, ADD COLUMN restaurant_cleared BIGINT NOT NULL DEFAULT 0,
+  ADD COLUMN rhythm_cleared BIGINT NOT NULL DEFAULT 0, ADD COLUMN record_bytes BIGINT NOT NULL DEFAULT 0,
+  ADD COLUMN credit_known INTEGER NOT NULL DEFAULT 0, ADD COLUMN star_credit BIGINT NOT NULL DEFAULT 0,
+  ADD COLUMN key_credit BIGINT NOT NULL DEFAULT 0, ADD COLUMN credited_at BIGINT NOT NULL DEFAULT 0;
+UPDATE progress SET record_bytes = octet_length(shop_json) + octet_length(fishing_json) +
+  octet_length(restaurant_json) + octet_length(rhythm_json);
+UPDATE progress SET credit_known = 1, star_credit = d.star_credit, key_credit = d.key_credit,
+  credited_at = d.credited_at
+  FROM (SELECT account_id, MIN(star_credit) AS star_credit, MIN(key_credit) AS key_credit,
+        MAX(credited_at) AS credited_at FROM device_totals GROUP BY account_id) d
+  WHERE d.account_id = progress.account_id;
+ALTER TABLE pref_backup ADD COLUMN backup_bytes BIGINT NOT NULL DEFAULT 0;
+UPDATE pref_backup SET backup_bytes = COALESCE(octet_length(cosmetics_json), 0) +
+  COALESCE(octet_length(settings_json), 0);
+CREATE TABLE code_misses(code_id BIGINT NOT NULL REFERENCES email_codes(id) ON DELETE CASCADE,
+  address TEXT NOT NULL, misses BIGINT NOT NULL, PRIMARY KEY(code_id, address));
+)sql",
 };
 
 // Any number: it only keeps two servers from migrating the same database at once.
@@ -90,6 +114,18 @@ Session read_session(const Query& s, size_t r) {
   "last_seen_at, otp_verified_at FROM sessions "
 #define PAWVELLA_ACCOUNT_COLUMNS \
   "SELECT id, short_uid, email, display_name, avatar_color, password_hash, created_at FROM accounts "
+
+std::optional<PrefBackup> read_pref_backup(Link& link, const std::string& account_id) {
+  Query b(link,
+          "SELECT cosmetics_json, cosmetics_updated_at, settings_json, settings_updated_at FROM pref_backup "
+          "WHERE account_id = $1");
+  PrefBackup out;
+  if (b.text(account_id).row()) {
+    out = PrefBackup{b.column_optional_text(0), b.column_number(1), b.column_optional_text(2), b.column_number(3)};
+  }
+  if (b.failed()) return std::nullopt;
+  return out;
+}
 
 }  // namespace
 
@@ -213,21 +249,42 @@ std::optional<int64_t> PostgresStore::insert_code(const EmailCode& c) {
 }
 
 CodeCheck PostgresStore::redeem_code(const std::string& email, const std::string& code_hash, uint64_t now,
-                                     const std::string& device_hash, uint32_t max_attempts, uint64_t redeem_again) {
+                                     const std::string& device_hash, const std::string& address, GuessLimits limits,
+                                     uint64_t redeem_again) {
   return with_link([&](Link& link) {
-    // One statement: a parallel guess waits for the row and checks its conditions again on the new row,
-    // so neither parallel guesses nor two devices can both get through.
-    Query s(link,
-            "UPDATE email_codes SET "
-            "attempts = attempts + CASE WHEN code_hash <> $1 THEN 1 ELSE 0 END, "
-            "used_by_device = CASE WHEN code_hash = $1 AND used_at IS NULL THEN $3 ELSE used_by_device END, "
-            "used_at = CASE WHEN code_hash = $1 AND used_at IS NULL THEN $2 ELSE used_at END "
-            "WHERE id = (SELECT MAX(id) FROM email_codes WHERE email = $4) AND expires_at > $2 AND attempts < $5 "
-            "AND (used_at IS NULL OR (used_by_device = $3 AND $2 - used_at <= $6)) "
-            "RETURNING CASE WHEN code_hash = $1 THEN 1 ELSE 0 END");
-    s.text(code_hash).number(now).text(device_hash).text(email).number(max_attempts).number(redeem_again);
-    if (s.row()) return s.column_number(0) == 1 ? CodeCheck::kAccepted : CodeCheck::kRefused;
-    return s.failed() ? CodeCheck::kFailed : CodeCheck::kRefused;
+    CodeCheck result = CodeCheck::kRefused;
+    // The code's row lock: a parallel guess waits for it and then sees what this one counted.
+    const bool done = link.transaction([&] {
+      Query code(link,
+                 "SELECT id, CASE WHEN code_hash = $1 THEN 1 ELSE 0 END, expires_at, attempts, used_at, "
+                 "used_by_device FROM email_codes WHERE id = (SELECT MAX(id) FROM email_codes WHERE email = $2) "
+                 "FOR UPDATE");
+      if (!code.text(code_hash).text(email).row()) return !code.failed();
+      const uint64_t id = code.column_number(0);
+      const bool right = code.column_number(1) == 1;
+      const auto used_at = code.column_optional_number(4);
+      if (code.column_number(2) <= now || code.column_number(3) >= limits.in_all) return true;
+      Query misses(link, "SELECT misses FROM code_misses WHERE code_id = $1 AND address = $2");
+      const uint64_t here = misses.number(id).text(address).row() ? misses.column_number(0) : 0;
+      if (misses.failed()) return false;
+      if (here >= limits.per_address) return true;
+      if (!right) {
+        Query count(link, "UPDATE email_codes SET attempts = attempts + 1 WHERE id = $1");
+        Query miss(link,
+                   "INSERT INTO code_misses(code_id, address, misses) VALUES($1, $2, 1) "
+                   "ON CONFLICT(code_id, address) DO UPDATE SET misses = code_misses.misses + 1");
+        return count.number(id).run() && miss.number(id).text(address).run();
+      }
+      if (!used_at) {
+        Query claim(link, "UPDATE email_codes SET used_at = $1, used_by_device = $2 WHERE id = $3");
+        if (!claim.number(now).text(device_hash).number(id).run()) return false;
+        result = CodeCheck::kAccepted;
+      } else if (code.column_text(5) == device_hash && now - *used_at <= redeem_again) {
+        result = CodeCheck::kResent;
+      }
+      return true;
+    });
+    return done ? result : CodeCheck::kFailed;
   });
 }
 
@@ -360,35 +417,26 @@ std::optional<SyncRecord> PostgresStore::read_sync_record(Link& link, const std:
   SyncRecord record;
   Query p(link,
           "SELECT revision, lifetime_stars, spent_stars, keystrokes, shop_json, fishing_json, restaurant_json, "
-          "rhythm_json, updated_at, version FROM progress WHERE account_id = $1");
+          "rhythm_json, updated_at, version, counts_known, unlocked_count, fishing_discovered, fishing_workshop, "
+          "restaurant_cleared, rhythm_cleared, credit_known, star_credit, key_credit, credited_at FROM progress "
+          "WHERE account_id = $1");
   if (p.text(account_id).row()) {
-    record.progress =
-        Progress{p.column_number(0), p.column_number(1), p.column_number(2), p.column_number(3), p.column_text(4),
+    Progress& g = record.progress;
+    g = Progress{p.column_number(0), p.column_number(1), p.column_number(2), p.column_number(3), p.column_text(4),
                  p.column_text(5),   p.column_text(6),   p.column_text(7),   p.column_number(8)};
     record.version = p.column_number(9);
+    g.counts = counts_at(p, 10);
+    g.credit = EarningCredit{p.column_number(16) == 1, p.column_number(17), p.column_number(18), p.column_number(19)};
   }
   if (p.failed()) return std::nullopt;
-  Query d(link,
-          "SELECT abs_lifetime, abs_spent, abs_keys, star_credit, key_credit, credited_at FROM device_totals "
-          "WHERE account_id = $1 AND device_hash = $2");
+  Query d(link, "SELECT abs_lifetime, abs_spent, abs_keys FROM device_totals WHERE account_id = $1 AND device_hash = $2");
   if (d.text(account_id).text(device_hash).row()) {
-    record.device = DeviceTotals{true,
-                                 d.column_number(0),
-                                 d.column_number(1),
-                                 d.column_number(2),
-                                 d.column_number(3),
-                                 d.column_number(4),
-                                 d.column_number(5)};
+    record.device = DeviceTotals{true, d.column_number(0), d.column_number(1), d.column_number(2)};
   }
   if (d.failed()) return std::nullopt;
-  Query b(link,
-          "SELECT cosmetics_json, cosmetics_updated_at, settings_json, settings_updated_at FROM pref_backup "
-          "WHERE account_id = $1");
-  if (b.text(account_id).row()) {
-    record.prefs =
-        PrefBackup{b.column_optional_text(0), b.column_number(1), b.column_optional_text(2), b.column_number(3)};
-  }
-  if (b.failed()) return std::nullopt;
+  auto prefs = read_pref_backup(link, account_id);
+  if (!prefs) return std::nullopt;
+  record.prefs = std::move(*prefs);
   return record;
 }
 
@@ -396,34 +444,45 @@ bool PostgresStore::write_sync_record(Link& link, const std::string& account_id,
                                       const SyncRecord& r) {
   Query p(link,
           "INSERT INTO progress(account_id, revision, lifetime_stars, spent_stars, keystrokes, shop_json, "
-          "fishing_json, restaurant_json, rhythm_json, updated_at, version) "
-          "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT(account_id) DO UPDATE SET "
+          "fishing_json, restaurant_json, rhythm_json, updated_at, version, counts_known, unlocked_count, "
+          "fishing_discovered, fishing_workshop, restaurant_cleared, rhythm_cleared, record_bytes, credit_known, "
+          "star_credit, key_credit, credited_at) "
+          "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, "
+          "$22) ON CONFLICT(account_id) DO UPDATE SET "
           "revision = excluded.revision, lifetime_stars = excluded.lifetime_stars, "
           "spent_stars = excluded.spent_stars, keystrokes = excluded.keystrokes, shop_json = excluded.shop_json, "
           "fishing_json = excluded.fishing_json, restaurant_json = excluded.restaurant_json, "
-          "rhythm_json = excluded.rhythm_json, updated_at = excluded.updated_at, version = excluded.version");
+          "rhythm_json = excluded.rhythm_json, updated_at = excluded.updated_at, version = excluded.version, "
+          "counts_known = excluded.counts_known, unlocked_count = excluded.unlocked_count, "
+          "fishing_discovered = excluded.fishing_discovered, fishing_workshop = excluded.fishing_workshop, "
+          "restaurant_cleared = excluded.restaurant_cleared, rhythm_cleared = excluded.rhythm_cleared, "
+          "record_bytes = excluded.record_bytes, credit_known = excluded.credit_known, "
+          "star_credit = excluded.star_credit, key_credit = excluded.key_credit, credited_at = excluded.credited_at");
   const Progress& g = r.progress;
+  const CloudCounts counts = g.counts.value_or(CloudCounts{});
   p.text(account_id).number(g.revision).number(g.lifetime_stars).number(g.spent_stars).number(g.keystrokes);
   p.text(g.shop_json).text(g.fishing_json).text(g.restaurant_json).text(g.rhythm_json).number(g.updated_at);
-  if (!p.number(r.version + 1).run()) return false;
+  p.number(r.version + 1).number(g.counts ? 1 : 0).number(counts.unlocked).number(counts.fishing_discovered);
+  p.number(counts.fishing_workshop).number(counts.restaurant_cleared).number(counts.rhythm_cleared);
+  p.number(progress_bytes(g)).number(g.credit.known ? 1 : 0).number(g.credit.stars).number(g.credit.keys);
+  if (!p.number(g.credit.at).run()) return false;
   if (r.device.known) {
     const DeviceTotals& t = r.device;
     Query d(link,
-            "INSERT INTO device_totals(account_id, device_hash, abs_lifetime, abs_spent, abs_keys, star_credit, "
-            "key_credit, credited_at) VALUES($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT(account_id, device_hash) "
-            "DO UPDATE SET abs_lifetime = excluded.abs_lifetime, abs_spent = excluded.abs_spent, "
-            "abs_keys = excluded.abs_keys, star_credit = excluded.star_credit, key_credit = excluded.key_credit, "
-            "credited_at = excluded.credited_at");
-    d.text(account_id).text(device_hash).number(t.abs_lifetime).number(t.abs_spent).number(t.abs_keys);
-    if (!d.number(t.star_credit).number(t.key_credit).number(t.credited_at).run()) return false;
+            "INSERT INTO device_totals(account_id, device_hash, abs_lifetime, abs_spent, abs_keys) "
+            "VALUES($1, $2, $3, $4, $5) ON CONFLICT(account_id, device_hash) DO UPDATE SET "
+            "abs_lifetime = excluded.abs_lifetime, abs_spent = excluded.abs_spent, abs_keys = excluded.abs_keys");
+    d.text(account_id).text(device_hash).number(t.abs_lifetime).number(t.abs_spent);
+    if (!d.number(t.abs_keys).run()) return false;
   }
   Query b(link,
           "INSERT INTO pref_backup(account_id, cosmetics_json, cosmetics_updated_at, settings_json, "
-          "settings_updated_at) VALUES($1, $2, $3, $4, $5) ON CONFLICT(account_id) DO UPDATE SET "
+          "settings_updated_at, backup_bytes) VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT(account_id) DO UPDATE SET "
           "cosmetics_json = excluded.cosmetics_json, cosmetics_updated_at = excluded.cosmetics_updated_at, "
-          "settings_json = excluded.settings_json, settings_updated_at = excluded.settings_updated_at");
+          "settings_json = excluded.settings_json, settings_updated_at = excluded.settings_updated_at, "
+          "backup_bytes = excluded.backup_bytes");
   b.text(account_id).optional_text(r.prefs.cosmetics_json).number(r.prefs.cosmetics_updated_at);
-  return b.optional_text(r.prefs.settings_json).number(r.prefs.settings_updated_at).run();
+  return b.optional_text(r.prefs.settings_json).number(r.prefs.settings_updated_at).number(backup_bytes(r.prefs)).run();
 }
 
 std::optional<SyncOutcome> PostgresStore::sync_transaction(const std::string& account_id,
@@ -461,6 +520,23 @@ std::optional<SyncOutcome> PostgresStore::sync_transaction(const std::string& ac
 
 std::optional<SyncRecord> PostgresStore::sync_record(const std::string& account_id) {
   return with_link([&](Link& link) { return read_sync_record(link, account_id, std::string()); });
+}
+
+std::optional<SyncSummary> PostgresStore::sync_summary(const std::string& account_id) {
+  return with_link([&](Link& link) -> std::optional<SyncSummary> {
+    SyncSummary out;
+    Query p(link, std::string("SELECT ") + kSummaryProgressColumns + " FROM progress WHERE account_id = $1");
+    if (p.text(account_id).row()) read_progress_summary(p, out);
+    if (p.failed()) return std::nullopt;
+    Query b(link, std::string("SELECT ") + kSummaryBackupColumns + " FROM pref_backup WHERE account_id = $1");
+    if (b.text(account_id).row()) read_backup_summary(b, out);
+    if (b.failed()) return std::nullopt;
+    return out;
+  });
+}
+
+std::optional<PrefBackup> PostgresStore::pref_backup(const std::string& account_id) {
+  return with_link([&](Link& link) { return read_pref_backup(link, account_id); });
 }
 
 std::vector<SkinBackup> PostgresStore::skin_manifest(const std::string& account_id) {

@@ -163,7 +163,7 @@ AcquireOutcome SqliteStore::acquire(const std::string& account_id, const std::st
     const std::string kind = w.column_text(0);
     out.price = w.column_number(1);
     const bool author = w.column_optional_text(2) == account_id;
-    Statement bal(db_, "SELECT lifetime_stars - spent_stars FROM progress WHERE account_id = ?");
+    Statement bal(db_, "SELECT MAX(lifetime_stars - spent_stars, 0) FROM progress WHERE account_id = ?");
     if (bal.text(1, account_id).row()) {
       out.balance = bal.column_number(0);
     } else if (bal.failed()) {

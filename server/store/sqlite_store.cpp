@@ -2,6 +2,7 @@
 #include "store/sqlite_store.h"
 
 #include "store/sqlite_statement.h"
+#include "store/summary_rows.h"
 
 #include <algorithm>
 #include <tuple>
@@ -77,6 +78,33 @@ CREATE TABLE request_replies(account_id TEXT NOT NULL, request_key TEXT NOT NULL
   created_at INTEGER NOT NULL, PRIMARY KEY(account_id, request_key));
 CREATE INDEX request_replies_by_age ON request_replies(created_at);
 CREATE INDEX sessions_by_last_seen ON sessions(last_seen_at);
+)sql",
+    // The summary's counts and the records' size kept beside them; the earning credit moves from each
+    // device to the account (the smallest a device had left); wrong code guesses counted per client.
+    R"sql(
+ALTER TABLE progress ADD COLUMN counts_known INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE progress ADD COLUMN unlocked_count INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE progress ADD COLUMN fishing_discovered INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE progress ADD COLUMN fishing_workshop INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE progress ADD COLUMN restaurant_cleared INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE progress ADD COLUMN rhythm_cleared INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE progress ADD COLUMN record_bytes INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE progress ADD COLUMN credit_known INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE progress ADD COLUMN star_credit INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE progress ADD COLUMN key_credit INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE progress ADD COLUMN credited_at INTEGER NOT NULL DEFAULT 0;
+UPDATE progress SET record_bytes = LENGTH(CAST(shop_json AS BLOB)) + LENGTH(CAST(fishing_json AS BLOB)) +
+  LENGTH(CAST(restaurant_json AS BLOB)) + LENGTH(CAST(rhythm_json AS BLOB));
+UPDATE progress SET credit_known = 1,
+  star_credit = (SELECT MIN(star_credit) FROM device_totals d WHERE d.account_id = progress.account_id),
+  key_credit = (SELECT MIN(key_credit) FROM device_totals d WHERE d.account_id = progress.account_id),
+  credited_at = (SELECT MAX(credited_at) FROM device_totals d WHERE d.account_id = progress.account_id)
+  WHERE EXISTS (SELECT 1 FROM device_totals d WHERE d.account_id = progress.account_id);
+ALTER TABLE pref_backup ADD COLUMN backup_bytes INTEGER NOT NULL DEFAULT 0;
+UPDATE pref_backup SET backup_bytes = COALESCE(LENGTH(CAST(cosmetics_json AS BLOB)), 0) +
+  COALESCE(LENGTH(CAST(settings_json AS BLOB)), 0);
+CREATE TABLE code_misses(code_id INTEGER NOT NULL REFERENCES email_codes(id) ON DELETE CASCADE,
+  address TEXT NOT NULL, misses INTEGER NOT NULL, PRIMARY KEY(code_id, address));
 )sql",
 };
 
@@ -207,22 +235,41 @@ std::optional<int64_t> SqliteStore::insert_code(const EmailCode& c) {
 }
 
 CodeCheck SqliteStore::redeem_code(const std::string& email, const std::string& code_hash, uint64_t now,
-                                   const std::string& device_hash, uint32_t max_attempts, uint64_t redeem_again) {
+                                   const std::string& device_hash, const std::string& address, GuessLimits limits,
+                                   uint64_t redeem_again) {
   std::lock_guard lock(mutex_);
-  // One statement: the miss is counted on the row that was checked, and a claim sees the row's old
-  // used_at, so neither parallel guesses nor two devices can both get through.
-  Statement s(db_,
-              "UPDATE email_codes SET "
-              "attempts = attempts + (code_hash <> ?1), "
-              "used_by_device = CASE WHEN code_hash = ?1 AND used_at IS NULL THEN ?3 ELSE used_by_device END, "
-              "used_at = CASE WHEN code_hash = ?1 AND used_at IS NULL THEN ?2 ELSE used_at END "
-              "WHERE id = (SELECT MAX(id) FROM email_codes WHERE email = ?4) AND expires_at > ?2 AND attempts < ?5 "
-              "AND (used_at IS NULL OR (used_by_device = ?3 AND ?2 - used_at <= ?6)) "
-              "RETURNING code_hash = ?1");
-  s.text(1, code_hash).number(2, now).text(3, device_hash).text(4, email).number(5, max_attempts);
-  s.number(6, redeem_again);
-  if (s.row()) return s.column_number(0) == 1 ? CodeCheck::kAccepted : CodeCheck::kRefused;
-  return s.failed() ? CodeCheck::kFailed : CodeCheck::kRefused;
+  CodeCheck result = CodeCheck::kRefused;
+  // One transaction under the store's lock: parallel guesses are counted one after another.
+  const bool done = in_transaction(db_, [&] {
+    Statement code(db_,
+                   "SELECT id, code_hash = ?, expires_at, attempts, used_at, used_by_device FROM email_codes "
+                   "WHERE id = (SELECT MAX(id) FROM email_codes WHERE email = ?)");
+    if (!code.text(1, code_hash).text(2, email).row()) return !code.failed();
+    const uint64_t id = code.column_number(0);
+    const bool right = code.column_number(1) == 1;
+    const auto used_at = code.column_optional_number(4);
+    if (code.column_number(2) <= now || code.column_number(3) >= limits.in_all) return true;
+    Statement misses(db_, "SELECT misses FROM code_misses WHERE code_id = ? AND address = ?");
+    const uint64_t here = misses.number(1, id).text(2, address).row() ? misses.column_number(0) : 0;
+    if (misses.failed()) return false;
+    if (here >= limits.per_address) return true;
+    if (!right) {
+      Statement count(db_, "UPDATE email_codes SET attempts = attempts + 1 WHERE id = ?");
+      Statement miss(db_,
+                     "INSERT INTO code_misses(code_id, address, misses) VALUES(?, ?, 1) "
+                     "ON CONFLICT(code_id, address) DO UPDATE SET misses = misses + 1");
+      return count.number(1, id).run() && miss.number(1, id).text(2, address).run();
+    }
+    if (!used_at) {
+      Statement claim(db_, "UPDATE email_codes SET used_at = ?, used_by_device = ? WHERE id = ?");
+      if (!claim.number(1, now).text(2, device_hash).number(3, id).run()) return false;
+      result = CodeCheck::kAccepted;
+    } else if (code.column_text(5) == device_hash && now - *used_at <= redeem_again) {
+      result = CodeCheck::kResent;
+    }
+    return true;
+  });
+  return done ? result : CodeCheck::kFailed;
 }
 
 bool SqliteStore::delete_code(int64_t id) {
@@ -344,39 +391,39 @@ std::optional<SyncRecord> SqliteStore::read_sync_record(const std::string& accou
   SyncRecord record;
   Statement p(db_,
               "SELECT revision, lifetime_stars, spent_stars, keystrokes, shop_json, fishing_json, restaurant_json, "
-              "rhythm_json, updated_at, version FROM progress WHERE account_id = ?");
+              "rhythm_json, updated_at, version, counts_known, unlocked_count, fishing_discovered, "
+              "fishing_workshop, restaurant_cleared, rhythm_cleared, credit_known, star_credit, key_credit, "
+              "credited_at FROM progress WHERE account_id = ?");
   p.text(1, account_id);
   if (p.row()) {
-    record.progress =
-        Progress{p.column_number(0), p.column_number(1), p.column_number(2), p.column_number(3), p.column_text(4),
+    Progress& g = record.progress;
+    g = Progress{p.column_number(0), p.column_number(1), p.column_number(2), p.column_number(3), p.column_text(4),
                  p.column_text(5),   p.column_text(6),   p.column_text(7),   p.column_number(8)};
     record.version = p.column_number(9);
+    g.counts = counts_at(p, 10);
+    g.credit = EarningCredit{p.column_number(16) == 1, p.column_number(17), p.column_number(18), p.column_number(19)};
   }
   if (p.failed()) return std::nullopt;
-  Statement d(db_,
-              "SELECT abs_lifetime, abs_spent, abs_keys, star_credit, key_credit, credited_at FROM device_totals "
-              "WHERE account_id = ? AND device_hash = ?");
+  Statement d(db_, "SELECT abs_lifetime, abs_spent, abs_keys FROM device_totals WHERE account_id = ? AND device_hash = ?");
   d.text(1, account_id).text(2, device_hash);
-  if (d.row()) {
-    record.device = DeviceTotals{true,
-                                 d.column_number(0),
-                                 d.column_number(1),
-                                 d.column_number(2),
-                                 d.column_number(3),
-                                 d.column_number(4),
-                                 d.column_number(5)};
-  }
+  if (d.row()) record.device = DeviceTotals{true, d.column_number(0), d.column_number(1), d.column_number(2)};
   if (d.failed()) return std::nullopt;
+  auto prefs = read_pref_backup(account_id);
+  if (!prefs) return std::nullopt;
+  record.prefs = std::move(*prefs);
+  return record;
+}
+
+std::optional<PrefBackup> SqliteStore::read_pref_backup(const std::string& account_id) {
   Statement b(db_,
               "SELECT cosmetics_json, cosmetics_updated_at, settings_json, settings_updated_at FROM pref_backup "
               "WHERE account_id = ?");
-  b.text(1, account_id);
-  if (b.row()) {
-    record.prefs =
-        PrefBackup{b.column_optional_text(0), b.column_number(1), b.column_optional_text(2), b.column_number(3)};
+  PrefBackup out;
+  if (b.text(1, account_id).row()) {
+    out = PrefBackup{b.column_optional_text(0), b.column_number(1), b.column_optional_text(2), b.column_number(3)};
   }
   if (b.failed()) return std::nullopt;
-  return record;
+  return out;
 }
 
 bool SqliteStore::write_sync_record(const std::string& account_id, const std::string& device_hash,
@@ -384,27 +431,31 @@ bool SqliteStore::write_sync_record(const std::string& account_id, const std::st
   Statement p(
       db_,
       "INSERT OR REPLACE INTO progress(account_id, revision, lifetime_stars, spent_stars, keystrokes, "
-      "shop_json, fishing_json, restaurant_json, rhythm_json, updated_at, version) "
-      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "shop_json, fishing_json, restaurant_json, rhythm_json, updated_at, version, counts_known, unlocked_count, "
+      "fishing_discovered, fishing_workshop, restaurant_cleared, rhythm_cleared, record_bytes, credit_known, "
+      "star_credit, key_credit, credited_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   const Progress& g = r.progress;
+  const CloudCounts counts = g.counts.value_or(CloudCounts{});
   p.text(1, account_id).number(2, g.revision).number(3, g.lifetime_stars).number(4, g.spent_stars);
   p.number(5, g.keystrokes).text(6, g.shop_json).text(7, g.fishing_json).text(8, g.restaurant_json);
-  if (!p.text(9, g.rhythm_json).number(10, g.updated_at).number(11, r.version + 1).run()) return false;
+  p.text(9, g.rhythm_json).number(10, g.updated_at).number(11, r.version + 1).number(12, g.counts ? 1 : 0);
+  p.number(13, counts.unlocked).number(14, counts.fishing_discovered).number(15, counts.fishing_workshop);
+  p.number(16, counts.restaurant_cleared).number(17, counts.rhythm_cleared).number(18, progress_bytes(g));
+  p.number(19, g.credit.known ? 1 : 0).number(20, g.credit.stars).number(21, g.credit.keys);
+  if (!p.number(22, g.credit.at).run()) return false;
   if (r.device.known) {
     const DeviceTotals& t = r.device;
     Statement d(db_,
-                "INSERT OR REPLACE INTO device_totals(account_id, device_hash, abs_lifetime, abs_spent, abs_keys, "
-                "star_credit, key_credit, credited_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+                "INSERT OR REPLACE INTO device_totals(account_id, device_hash, abs_lifetime, abs_spent, abs_keys) "
+                "VALUES(?, ?, ?, ?, ?)");
     d.text(1, account_id).text(2, device_hash).number(3, t.abs_lifetime).number(4, t.abs_spent);
-    if (!d.number(5, t.abs_keys).number(6, t.star_credit).number(7, t.key_credit).number(8, t.credited_at).run()) {
-      return false;
-    }
+    if (!d.number(5, t.abs_keys).run()) return false;
   }
   Statement b(db_,
               "INSERT OR REPLACE INTO pref_backup(account_id, cosmetics_json, cosmetics_updated_at, settings_json, "
-              "settings_updated_at) VALUES(?, ?, ?, ?, ?)");
+              "settings_updated_at, backup_bytes) VALUES(?, ?, ?, ?, ?, ?)");
   b.text(1, account_id).optional_text(2, r.prefs.cosmetics_json).number(3, r.prefs.cosmetics_updated_at);
-  return b.optional_text(4, r.prefs.settings_json).number(5, r.prefs.settings_updated_at).run();
+  return b.optional_text(4, r.prefs.settings_json).number(5, r.prefs.settings_updated_at).number(6, backup_bytes(r.prefs)).run();
 }
 
 std::optional<std::string> SqliteStore::kept_reply(const std::string& account_id, const std::string& nonce, bool& ok) {
@@ -472,6 +523,23 @@ std::optional<SyncOutcome> SqliteStore::sync_transaction(const std::string& acco
 std::optional<SyncRecord> SqliteStore::sync_record(const std::string& account_id) {
   std::lock_guard lock(mutex_);
   return read_sync_record(account_id, std::string());
+}
+
+std::optional<SyncSummary> SqliteStore::sync_summary(const std::string& account_id) {
+  std::lock_guard lock(mutex_);
+  SyncSummary out;
+  Statement p(db_, (std::string("SELECT ") + kSummaryProgressColumns + " FROM progress WHERE account_id = ?").c_str());
+  if (p.text(1, account_id).row()) read_progress_summary(p, out);
+  if (p.failed()) return std::nullopt;
+  Statement b(db_, (std::string("SELECT ") + kSummaryBackupColumns + " FROM pref_backup WHERE account_id = ?").c_str());
+  if (b.text(1, account_id).row()) read_backup_summary(b, out);
+  if (b.failed()) return std::nullopt;
+  return out;
+}
+
+std::optional<PrefBackup> SqliteStore::pref_backup(const std::string& account_id) {
+  std::lock_guard lock(mutex_);
+  return read_pref_backup(account_id);
 }
 
 std::vector<SkinBackup> SqliteStore::skin_manifest(const std::string& account_id) {

@@ -31,7 +31,8 @@ class SqliteStore final : public Store {
   std::optional<EmailCode> latest_code(const std::string& email) override;
   std::optional<int64_t> insert_code(const EmailCode& code) override;
   CodeCheck redeem_code(const std::string& email, const std::string& code_hash, uint64_t now,
-                        const std::string& device_hash, uint32_t max_attempts, uint64_t redeem_again) override;
+                        const std::string& device_hash, const std::string& address, GuessLimits limits,
+                        uint64_t redeem_again) override;
   bool delete_code(int64_t id) override;
 
   bool rate_hit(const std::string& key, uint64_t now, uint64_t window, uint64_t limit) override;
@@ -52,6 +53,8 @@ class SqliteStore final : public Store {
                                               const std::string& nonce, uint64_t now,
                                               const std::function<SyncWrite(const SyncRecord&)>& decide) override;
   std::optional<SyncRecord> sync_record(const std::string& account_id) override;
+  std::optional<SyncSummary> sync_summary(const std::string& account_id) override;
+  std::optional<PrefBackup> pref_backup(const std::string& account_id) override;
 
   std::vector<SkinBackup> skin_manifest(const std::string& account_id) override;
   std::vector<SkinTombstone> skin_tombstones(const std::string& account_id) override;
@@ -82,6 +85,7 @@ class SqliteStore final : public Store {
   explicit SqliteStore(sqlite3* db);
   std::optional<SyncRecord> read_sync_record(const std::string& account_id, const std::string& device_hash);
   bool write_sync_record(const std::string& account_id, const std::string& device_hash, const SyncRecord& record);
+  std::optional<PrefBackup> read_pref_backup(const std::string& account_id);
   // The kept text of a nonce already used by the account; none when new; a failure as std::nullopt in `ok`.
   std::optional<std::string> kept_reply(const std::string& account_id, const std::string& nonce, bool& ok);
   bool exec(const char* sql);

@@ -44,9 +44,30 @@ struct Session {
   uint64_t otp_verified_at = 0;
 };
 
+// The counts the account summary shows of the stored records, kept beside them so that showing them
+// reads no record.
+struct CloudCounts {
+  uint64_t unlocked = 0;
+  uint64_t fishing_discovered = 0;
+  uint64_t fishing_workshop = 0;
+  uint64_t restaurant_cleared = 0;
+  uint64_t rhythm_cleared = 0;
+  bool operator==(const CloudCounts&) const = default;
+};
+
+// What the account's devices may still add together, and when that was worked out (seconds); `known`
+// is false until the first push that earned.
+struct EarningCredit {
+  bool known = false;
+  uint64_t stars = 0;
+  uint64_t keys = 0;
+  uint64_t at = 0;
+};
+
 struct Progress {
   uint64_t revision = 0;
   uint64_t lifetime_stars = 0;
+  // May pass lifetime_stars: stars spent on a device before it heard of a purchase are owed.
   uint64_t spent_stars = 0;
   uint64_t keystrokes = 0;
   std::string shop_json;  // empty when the account never pushed
@@ -54,17 +75,16 @@ struct Progress {
   std::string restaurant_json;
   std::string rhythm_json;
   uint64_t updated_at = 0;
+  std::optional<CloudCounts> counts{};  // none for a record stored before they were kept
+  EarningCredit credit{};
 };
 
+// One device's own totals at its last push.
 struct DeviceTotals {
   bool known = false;
   uint64_t abs_lifetime = 0;
   uint64_t abs_spent = 0;
   uint64_t abs_keys = 0;
-  // What the device may still add, and when that was worked out (seconds).
-  uint64_t star_credit = 0;
-  uint64_t key_credit = 0;
-  uint64_t credited_at = 0;
 };
 
 struct PrefBackup {
@@ -86,6 +106,28 @@ struct SkinBackup {
 struct SkinTombstone {
   std::string skin_id;
   uint64_t deleted_at = 0;
+};
+
+// Bytes of the stored records, and of the preference backups: what reading them costs.
+[[nodiscard]] inline uint64_t progress_bytes(const Progress& p) {
+  return p.shop_json.size() + p.fishing_json.size() + p.restaurant_json.size() + p.rhythm_json.size();
+}
+[[nodiscard]] inline uint64_t backup_bytes(const PrefBackup& b) {
+  return (b.cosmetics_json ? b.cosmetics_json->size() : 0) + (b.settings_json ? b.settings_json->size() : 0);
+}
+
+// What the account summary needs of a sync record, read without its records.
+struct SyncSummary {
+  uint64_t lifetime_stars = 0;
+  uint64_t spent_stars = 0;
+  uint64_t keystrokes = 0;
+  std::optional<CloudCounts> counts;
+  bool has_cosmetics = false;
+  uint64_t cosmetics_updated_at = 0;
+  bool has_settings = false;
+  uint64_t settings_updated_at = 0;
+  uint64_t record_bytes = 0;  // of the stored records
+  uint64_t backup_bytes = 0;  // of the preference backups
 };
 
 // The whole sync record of one account with the totals of one device.
@@ -219,8 +261,15 @@ struct BoardView {
 // A retried request: the same account sent the same body within this many seconds.
 inline constexpr uint64_t kResentSeconds = 10;
 
-// A guess at a sign-in code: accepted, refused (wrong, expired, used or out of attempts) or not checked.
-enum class CodeCheck { kAccepted, kRefused, kFailed };
+// A guess at a sign-in code: accepted (claimed now, or again by the device that claimed it: a resent
+// request), refused (wrong, expired, used or out of attempts) or not checked.
+enum class CodeCheck { kAccepted, kResent, kRefused, kFailed };
+
+// How many wrong guesses a code takes: from each client address, and from all of them together.
+struct GuessLimits {
+  uint32_t per_address = 0;
+  uint32_t in_all = 0;
+};
 
 class Store {
  public:
@@ -238,12 +287,13 @@ class Store {
   [[nodiscard]] virtual std::optional<EmailCode> latest_code(const std::string& email) = 0;
   // The new code's id; none on a storage failure.
   [[nodiscard]] virtual std::optional<int64_t> insert_code(const EmailCode& code) = 0;
-  // Checks a guess against the address's newest code and counts a miss in the same statement, so parallel
-  // guesses cannot pass `max_attempts`. A right guess claims an unused live code for the device; a code the
-  // same device claimed at most `redeem_again` seconds ago is accepted again (a resent request).
+  // Checks a guess from a client address against the e-mail's newest code and counts a miss in the same
+  // transaction, so parallel guesses cannot pass the limits; the misses of one address do not end the code
+  // for the others until all of them together reach `limits.in_all`. A right guess claims an unused live
+  // code for the device; a code the same device claimed at most `redeem_again` seconds ago is kResent.
   [[nodiscard]] virtual CodeCheck redeem_code(const std::string& email, const std::string& code_hash, uint64_t now,
-                                              const std::string& device_hash, uint32_t max_attempts,
-                                              uint64_t redeem_again) = 0;
+                                              const std::string& device_hash, const std::string& address,
+                                              GuessLimits limits, uint64_t redeem_again) = 0;
   [[nodiscard]] virtual bool delete_code(int64_t id) = 0;
 
   // Counts one hit in the fixed window of the key; false when the hit is above the limit.
@@ -274,6 +324,10 @@ class Store {
       const std::string& account_id, const std::string& device_hash, const std::string& nonce, uint64_t now,
       const std::function<SyncWrite(const SyncRecord&)>& decide) = 0;
   [[nodiscard]] virtual std::optional<SyncRecord> sync_record(const std::string& account_id) = 0;
+  // The summary's part of the record; none on a storage failure.
+  [[nodiscard]] virtual std::optional<SyncSummary> sync_summary(const std::string& account_id) = 0;
+  // The preference backups alone (none backed up: empty); none on a storage failure.
+  [[nodiscard]] virtual std::optional<PrefBackup> pref_backup(const std::string& account_id) = 0;
 
   // Skin backups of one account.
   [[nodiscard]] virtual std::vector<SkinBackup> skin_manifest(const std::string& account_id) = 0;

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <deque>
 #include <unordered_set>
+#include <vector>
 
 #include "account/merge/fishing_merge.h"
 #include "account/merge/progress_json.h"
@@ -48,7 +51,7 @@ std::optional<Json> read_stored(const std::string& text) {
 }
 
 // Earnings credit: it grows by the daily rate over the time since it was last worked out, up to `days` of
-// earnings; a device never seen before starts full.
+// earnings; an account that never earned starts full.
 uint64_t refill(bool known, uint64_t credit, uint64_t since, uint64_t now, uint64_t per_day, uint64_t days) {
   const uint64_t cap = per_day > kMaxCounter / days ? kMaxCounter : per_day * days;
   if (!known) return cap;
@@ -73,8 +76,21 @@ DeviceReport report_of(const Json& shop) {
   return r;
 }
 
-void apply_shop(SyncRecord& record, const Json& stored_shop, const Json& body, const PushRules& rules,
-                uint64_t now_ms) {
+// The members of a stored shop that a push may change, to see whether it changed any.
+Json shop_fields(const Json& shop) {
+  Json out = Json::array();
+  if (!shop.is_object()) return out;
+  for (const char* key : {"stars", "lifetimeStars", "lifetimeKeystrokes", "actionProgress", "version"}) {
+    const auto it = shop.find(key);
+    out.push_back(it == shop.end() ? Json(nullptr) : *it);
+  }
+  const auto ids = shop.find("unlockedIds");
+  out.push_back(ids != shop.end() && ids->is_array());
+  return out;
+}
+
+// Applies the shop of a push; true when the economy (totals or shop) changed.
+bool apply_shop(SyncRecord& record, Json stored_shop, const Json& body, const PushRules& rules, uint64_t now_ms) {
   const Json& pushed = body["shop"];
   const DeviceReport now = report_of(pushed);
   uint64_t dl = whole(body, "delta_lifetime_stars").value_or(0);
@@ -87,51 +103,69 @@ void apply_shop(SyncRecord& record, const Json& stored_shop, const Json& body, c
     ds = std::min(ds, floor_sub(now.spent, before.abs_spent));
     dk = std::min(dk, floor_sub(now.keys, before.abs_keys));
   }
-  // No device adds more than it could have earned since its last push.
+  // The account's devices together add no more than it could have earned since its last push.
+  Progress& p = record.progress;
   const uint64_t now_s = now_ms / 1000;
+  const EarningCredit& credit = p.credit;
   uint64_t star_credit =
-      refill(before.known, before.star_credit, before.credited_at, now_s, rules.stars_per_day, rules.credit_days);
-  uint64_t key_credit =
-      refill(before.known, before.key_credit, before.credited_at, now_s, rules.keystrokes_per_day, rules.credit_days);
+      refill(credit.known, credit.stars, credit.at, now_s, rules.stars_per_day, rules.credit_days);
+  uint64_t key_credit = refill(credit.known, credit.keys, credit.at, now_s, rules.keystrokes_per_day, rules.credit_days);
   dl = std::min(dl, star_credit);
   dk = std::min(dk, key_credit);
   star_credit -= dl;
   key_credit -= dk;
-  Progress& p = record.progress;
+  const auto totals_before = std::make_tuple(p.lifetime_stars, p.spent_stars, p.keystrokes);
   p.lifetime_stars = sat_add(p.lifetime_stars, dl);
-  p.spent_stars = std::min(sat_add(p.spent_stars, ds), p.lifetime_stars);
+  // Spending past the earnings stays owed: the balance shows 0 until later earnings pay it off.
+  p.spent_stars = sat_add(p.spent_stars, ds);
   p.keystrokes = sat_add(p.keystrokes, dk);
-  record.device = DeviceTotals{true, now.lifetime, now.spent, now.keys, star_credit, key_credit, now_s};
+  p.credit = EarningCredit{true, star_credit, key_credit, now_s};
+  record.device = DeviceTotals{true, now.lifetime, now.spent, now.keys};
 
-  Json shop = shop_with_totals(stored_shop, p);
-  Json ids = shop["unlockedIds"];
+  const Json fields_before = shop_fields(stored_shop);
+  const bool was_shop = stored_shop.is_object();
+  Json shop = shop_with_totals(std::move(stored_shop), p);
+  Json& ids = shop["unlockedIds"];
+  bool ids_added = false;
   if (pushed.is_object()) {
     if (const auto it = pushed.find("unlockedIds"); it != pushed.end() && it->is_array()) {
-      // A set keeps a long list linear: the push runs inside the store's transaction.
-      std::unordered_set<std::string> seen;
+      // A set keeps a long list linear: the push runs inside the store's transaction. Its views stay
+      // valid while the list grows, as each text lives in its own allocation.
+      std::unordered_set<std::string_view> seen;
+      seen.reserve(ids.size() + it->size());
       for (const Json& id : ids) {
-        if (id.is_string()) seen.insert(id.get<std::string>());
+        if (id.is_string()) seen.insert(id.get_ref<const std::string&>());
       }
       for (const Json& id : *it) {
-        if (id.is_string() && seen.insert(id.get<std::string>()).second) ids.push_back(id);
+        if (!id.is_string() || seen.count(id.get_ref<const std::string&>()) > 0) continue;
+        ids.push_back(id);
+        seen.insert(ids.back().get_ref<const std::string&>());
+        ids_added = true;
       }
     }
     if (const auto progress = whole(pushed, "actionProgress")) shop["actionProgress"] = *progress;
     shop["version"] = std::max(whole(shop, "version").value_or(0), whole(pushed, "version").value_or(0));
   }
-  shop["unlockedIds"] = std::move(ids);
+  if (!p.counts) p.counts = CloudCounts{};
+  p.counts->unlocked = shop["unlockedIds"].size();
+  const bool changed = !was_shop || ids_added || fields_before != shop_fields(shop) ||
+                       totals_before != std::make_tuple(p.lifetime_stars, p.spent_stars, p.keystrokes);
   shop["updatedAt"] = now_ms;
   p.shop_json = shop.dump();
+  return changed;
 }
 
-// Merges a pushed minigame record into the cloud copy; true when the stored copy changed.
+// Merges a pushed minigame record into the cloud copy; true when the stored copy changed. `merged` gets
+// the cloud copy as it stands after the merge (null when there is none).
 template <typename Merge>
-bool merge_game(std::string& stored, const Json& stored_json, const Json& body, const char* key, Merge merge) {
+bool merge_game(std::string& stored, Json stored_json, const Json& body, const char* key, Merge merge, Json& merged) {
+  merged = std::move(stored_json);
   const auto it = body.find(key);
   if (it == body.end() || it->is_null()) return false;
-  const auto merged = merge(std::optional<Json>(*it), stored_json);
-  if (!merged) return false;
-  std::string text = merge::dump_progress_json(*merged);
+  auto result = merge(std::optional<Json>(*it), merged);
+  if (!result) return false;
+  merged = std::move(*result);
+  std::string text = merge::dump_progress_json(merged);
   if (text == stored) return false;
   stored = std::move(text);
   return true;
@@ -159,6 +193,8 @@ Shape shape_of(const std::string& kept) {
 
 }  // namespace
 
+uint64_t star_balance(uint64_t lifetime, uint64_t spent) { return floor_sub(lifetime, spent); }
+
 Json progress_shop(const Progress& p) { return shop_with_totals(parse_or_null(p.shop_json), p); }
 
 Json shop_with_totals(Json shop, const Progress& p) {
@@ -166,15 +202,17 @@ Json shop_with_totals(Json shop, const Progress& p) {
     shop = Json{{"version", 0}, {"actionProgress", 0}, {"unlockedIds", Json::array()}, {"updatedAt", 0}};
   }
   if (!shop.contains("unlockedIds") || !shop["unlockedIds"].is_array()) shop["unlockedIds"] = Json::array();
-  shop["stars"] = p.lifetime_stars - p.spent_stars;
+  shop["stars"] = star_balance(p.lifetime_stars, p.spent_stars);
   shop["lifetimeStars"] = p.lifetime_stars;
   shop["lifetimeKeystrokes"] = p.keystrokes;
   return shop;
 }
 
+// What the device holds once it has taken the snapshot: an overdraft owed shows as nothing spent beyond
+// the earnings, so the device's later spending still counts in full.
 Json sync_cursor(const Progress& p) {
   return Json{{"lastLifetimeStars", p.lifetime_stars},
-              {"lastSpentStars", p.spent_stars},
+              {"lastSpentStars", p.lifetime_stars - star_balance(p.lifetime_stars, p.spent_stars)},
               {"lastLifetimeKeystrokes", p.keystrokes},
               {"lastRevision", p.revision}};
 }
@@ -186,6 +224,88 @@ void put_markers(Json& snapshot, const PrefBackup& prefs) {
   snapshot["cosmetics_updated_at"] = prefs.cosmetics_updated_at;
   snapshot["has_settings"] = prefs.settings_json.has_value();
   snapshot["settings_updated_at"] = prefs.settings_updated_at;
+}
+
+// Nesting depth checked while the text is read, building nothing.
+class DepthCheck : public nlohmann::json_sax<Json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++depth_ <= merge::kProgressMaxDepth; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return --depth_, true; }
+  bool start_array(std::size_t) override { return ++depth_ <= merge::kProgressMaxDepth; }
+  bool end_array() override { return --depth_, true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  size_t depth_ = 0;
+};
+
+// A stored record as reply text without building it: the text itself when it reads as a record (the
+// server wrote it), else null, as a record that cannot be read shows.
+std::string_view record_text(const std::string& text) {
+  if (text.empty() || text.size() > merge::kProgressMaxBytes) return "null";
+  DepthCheck check;
+  return Json::sax_parse(text, &check) ? std::string_view(text) : std::string_view("null");
+}
+
+// A JSON object's text from members already in text form, in key order as the library writes them.
+class ObjectText {
+ public:
+  void add(std::string_view key, std::string_view value) { members_.emplace_back(std::string(key), value); }
+  void add(std::string_view key, const Json& value) {
+    owned_.push_back(value.dump());
+    add(key, std::string_view(owned_.back()));
+  }
+  [[nodiscard]] std::string text() {
+    std::sort(members_.begin(), members_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t size = 2;
+    for (const auto& [key, value] : members_) size += key.size() + value.size() + 4;
+    std::string out;
+    out.reserve(size);
+    out += '{';
+    for (const auto& [key, value] : members_) {
+      if (out.size() > 1) out += ',';
+      out += Json(key).dump();
+      out += ':';
+      out += value;
+    }
+    out += '}';
+    return out;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string_view>> members_;
+  std::deque<std::string> owned_;
+};
+
+void add_markers(ObjectText& snapshot, const PrefBackup& prefs) {
+  snapshot.add("has_cosmetics", Json(prefs.cosmetics_json.has_value()));
+  snapshot.add("cosmetics_updated_at", Json(prefs.cosmetics_updated_at));
+  snapshot.add("has_settings", Json(prefs.settings_json.has_value()));
+  snapshot.add("settings_updated_at", Json(prefs.settings_updated_at));
+}
+
+// The full sync snapshot: the shop with the record's totals, the minigame records as stored, the markers.
+std::string snapshot_text(const SyncRecord& record, bool shop_current) {
+  const Progress& p = record.progress;
+  ObjectText snapshot;
+  std::string rebuilt;
+  if (!shop_current) rebuilt = progress_shop(p).dump();
+  snapshot.add("shop", std::string_view(shop_current ? p.shop_json : rebuilt));
+  const std::pair<const char*, const std::string*> games[] = {
+      {"fishing", &p.fishing_json}, {"restaurant", &p.restaurant_json}, {"rhythm", &p.rhythm_json}};
+  for (const auto& [key, text] : games) {
+    if (const std::string_view game = record_text(*text); game != "null") snapshot.add(key, game);
+  }
+  add_markers(snapshot, record.prefs);
+  return snapshot.text();
 }
 
 }  // namespace
@@ -211,22 +331,44 @@ Json preferences_snapshot(const PrefBackup& prefs) {
   return snapshot;
 }
 
-Json cloud_summary(const SyncRecord& record) {
-  const Progress& p = record.progress;
+std::string pull_reply_text(const PrefBackup& prefs) {
+  const bool has_state = prefs.cosmetics_json.has_value() || prefs.settings_json.has_value();
+  ObjectText reply;
+  reply.add("ok", Json(true));
+  reply.add("has_cloud_state", Json(has_state));
+  std::string snapshot = "null";
+  if (has_state) {
+    ObjectText backup;
+    if (prefs.cosmetics_json) backup.add("shop", record_text(*prefs.cosmetics_json));
+    if (prefs.settings_json) backup.add("settings", record_text(*prefs.settings_json));
+    add_markers(backup, prefs);
+    snapshot = backup.text();
+  }
+  reply.add("snapshot", std::string_view(snapshot));
+  return reply.text();
+}
+
+CloudCounts count_records(const Progress& p) {
   const Json shop = progress_shop(p);
   const Json fishing = parse_or_null(p.fishing_json);
-  const Json restaurant = parse_or_null(p.restaurant_json);
-  const Json rhythm = parse_or_null(p.rhythm_json);
-  return Json{{"stars", p.lifetime_stars - p.spent_stars},
-              {"unlocked_count", shop["unlockedIds"].size()},
-              {"fishing_discovered_count", merge::count_fishing_discovered(fishing)},
-              {"fishing_workshop_level", merge::count_fishing_workshop_levels(fishing)},
-              {"restaurant_cleared_stages", merge::count_restaurant_cleared_stages(restaurant)},
-              {"rhythm_cleared_tracks", merge::count_rhythm_cleared_charts(rhythm)},
-              {"has_cosmetics", record.prefs.cosmetics_json.has_value()},
-              {"has_settings", record.prefs.settings_json.has_value()},
-              {"cosmetics_updated_at", record.prefs.cosmetics_updated_at},
-              {"settings_updated_at", record.prefs.settings_updated_at}};
+  return CloudCounts{shop["unlockedIds"].size(), merge::count_fishing_discovered(fishing),
+                     merge::count_fishing_workshop_levels(fishing),
+                     merge::count_restaurant_cleared_stages(parse_or_null(p.restaurant_json)),
+                     merge::count_rhythm_cleared_charts(parse_or_null(p.rhythm_json))};
+}
+
+Json cloud_summary(const SyncSummary& s) {
+  const CloudCounts counts = s.counts.value_or(CloudCounts{});
+  return Json{{"stars", star_balance(s.lifetime_stars, s.spent_stars)},
+              {"unlocked_count", counts.unlocked},
+              {"fishing_discovered_count", counts.fishing_discovered},
+              {"fishing_workshop_level", counts.fishing_workshop},
+              {"restaurant_cleared_stages", counts.restaurant_cleared},
+              {"rhythm_cleared_tracks", counts.rhythm_cleared},
+              {"has_cosmetics", s.has_cosmetics},
+              {"has_settings", s.has_settings},
+              {"cosmetics_updated_at", s.cosmetics_updated_at},
+              {"settings_updated_at", s.settings_updated_at}};
 }
 
 std::variant<PushResult, PushRefusal> apply_push(const SyncRecord& stored, const PushRequest& request,
@@ -237,39 +379,48 @@ std::variant<PushResult, PushRefusal> apply_push(const SyncRecord& stored, const
   const Json& body = request.body;
   const bool has_shop = body.contains("shop") && !body["shop"].is_null();
   const bool apply_economy = has_shop && (!request.force_preferences || request.sync_cosmetics);
-  const Progress before = stored.progress;
   const auto unreadable = [](const char* name) {
     return PushRefusal{500, {}, std::string("the stored ") + name + " record cannot be read"};
   };
+  // A record stored before the counts were kept gets them now, from what it holds.
+  if (!p.counts) p.counts = count_records(p);
 
+  bool changed = false;
   if (apply_economy) {
-    const auto shop = read_stored(p.shop_json);
+    auto shop = read_stored(p.shop_json);
     if (!shop) return unreadable("shop");
-    apply_shop(record, *shop, body, rules, now_ms);
+    changed = apply_shop(record, std::move(*shop), body, rules, now_ms);
   }
-  bool games_changed = false;
   if (!request.force_preferences) {
     struct Game {
       const char* key;
       std::string* text;
       std::optional<Json> (*merge)(const std::optional<Json>&, const Json&);
+      uint64_t (*count)(const Json&);
+      uint64_t* counted;
+      uint64_t (*second)(const Json&);
+      uint64_t* second_counted;
     };
-    const Game games[] = {{"fishing", &p.fishing_json, merge::merge_fishing_state},
-                          {"restaurant", &p.restaurant_json, merge::merge_restaurant_state},
-                          {"rhythm", &p.rhythm_json, merge::merge_rhythm_game_state}};
+    CloudCounts& counts = *p.counts;
+    const Game games[] = {
+        {"fishing", &p.fishing_json, merge::merge_fishing_state, merge::count_fishing_discovered,
+         &counts.fishing_discovered, merge::count_fishing_workshop_levels, &counts.fishing_workshop},
+        {"restaurant", &p.restaurant_json, merge::merge_restaurant_state, merge::count_restaurant_cleared_stages,
+         &counts.restaurant_cleared, nullptr, nullptr},
+        {"rhythm", &p.rhythm_json, merge::merge_rhythm_game_state, merge::count_rhythm_cleared_charts,
+         &counts.rhythm_cleared, nullptr, nullptr}};
     for (const Game& game : games) {
       if (!body.contains(game.key) || body[game.key].is_null()) continue;
-      const auto stored_game = read_stored(*game.text);
+      auto stored_game = read_stored(*game.text);
       if (!stored_game) return unreadable(game.key);
-      games_changed |= merge_game(*game.text, *stored_game, body, game.key, game.merge);
+      Json merged;
+      if (!merge_game(*game.text, std::move(*stored_game), body, game.key, game.merge, merged)) continue;
+      changed = true;
+      *game.counted = game.count(merged);
+      if (game.second) *game.second_counted = game.second(merged);
     }
   }
-  const auto economy_of = [](const Progress& g) {
-    Json shop = parse_or_null(g.shop_json);
-    if (shop.is_object()) shop.erase("updatedAt");
-    return std::make_tuple(g.lifetime_stars, g.spent_stars, g.keystrokes, shop.dump());
-  };
-  if (games_changed || (apply_economy && economy_of(before) != economy_of(p))) {
+  if (changed) {
     ++p.revision;
     p.updated_at = now_ms;
   }
@@ -299,13 +450,15 @@ std::variant<PushResult, PushRefusal> apply_push(const SyncRecord& stored, const
   return result;
 }
 
-Json push_reply(const SyncRecord& record, const std::string& kept) {
+std::string push_reply_text(const SyncRecord& record, const std::string& kept, bool shop_current) {
   const Shape shape = shape_of(kept);
-  Json reply{{"ok", true}};
+  ObjectText reply;
+  reply.add("ok", Json(true));
   if (!shape.preferences) {
-    reply["cursor"] = sync_cursor(record.progress);
-    reply["snapshot"] = progress_snapshot(record);
-    return reply;
+    reply.add("cursor", sync_cursor(record.progress));
+    const std::string snapshot = snapshot_text(record, shop_current);
+    reply.add("snapshot", std::string_view(snapshot));
+    return reply.text();
   }
   const PrefBackup& prefs = record.prefs;
   Json snapshot = Json::object();
@@ -315,12 +468,12 @@ Json push_reply(const SyncRecord& record, const std::string& kept) {
     if (!shop.is_object()) shop = Json::object();
     shop.update(progress_shop(record.progress));
     snapshot["shop"] = std::move(shop);
-    if (shape.cursor) reply["cursor"] = sync_cursor(record.progress);
+    if (shape.cursor) reply.add("cursor", sync_cursor(record.progress));
   }
   if (shape.settings && prefs.settings_json) snapshot["settings"] = parse_or_null(*prefs.settings_json);
   put_markers(snapshot, prefs);
-  reply["snapshot"] = std::move(snapshot);
-  return reply;
+  reply.add("snapshot", snapshot);
+  return reply.text();
 }
 
 }  // namespace pawvella::server

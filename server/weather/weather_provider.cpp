@@ -19,6 +19,8 @@ constexpr size_t kMaxFileBytes = 1 << 20;
 constexpr size_t kMaxUpstreamBytes = 64 * 1024;
 constexpr size_t kMaxCachedPlaces = 1024;
 constexpr size_t kMaxCityChars = 64;
+// An asker waits at most this long for another's lookup of its place (the upstream's own limit is 5 s).
+constexpr auto kLookupWait = std::chrono::seconds(8);
 
 std::optional<double> number(const Json& record, const char* key) {
   const auto it = record.find(key);
@@ -172,24 +174,37 @@ WeatherService::Answer WeatherService::answer(const std::string& city_text, cons
     place = it != places_.end() ? it->second : default_place_;
   }
   std::optional<Observation> found;
+  std::optional<WeatherMiss> missed;
+  const auto take = [&](const Cached& cached) {
+    if (const auto* o = std::get_if<Observation>(&cached.seen)) {
+      found = *o;
+    } else {
+      missed = std::get<WeatherMiss>(cached.seen);
+    }
+  };
   {
-    std::lock_guard lock(mutex_);
-    const auto it = cache_.find(place);
-    if (it != cache_.end() && now < it->second.at + kWeatherCacheSeconds) found = it->second.observation;
+    std::unique_lock lock(mutex_);
+    // Another asker's lookup of the place answers this one too.
+    looked_up_.wait_for(lock, kLookupWait, [&] { return fresh(place, now) || looking_up_.count(place) == 0; });
+    if (const Cached* cached = fresh(place, now)) {
+      take(*cached);
+    } else {
+      looking_up_.insert(place);
+    }
   }
-  if (!found) {
-    auto seen = provider_->observe(place);
-    if (auto* miss = std::get_if<WeatherMiss>(&seen)) {
-      if (*miss == WeatherMiss::kNotFound) return Answer{404, Json{{"ok", false}, {"message", "未找到该城市"}}};
-      return Answer{503, Json{{"ok", false}, {"message", "天气服务暂时不可用，请稍后重试"}}};
+  if (!found && !missed) {
+    Cached cached{now, provider_->observe(place)};
+    take(cached);
+    {
+      std::lock_guard lock(mutex_);
+      keep(place, std::move(cached), now);
+      looking_up_.erase(place);
     }
-    found = std::get<Observation>(seen);
-    std::lock_guard lock(mutex_);
-    if (cache_.size() >= kMaxCachedPlaces) {
-      for (auto it = cache_.begin(); it != cache_.end();) it = now >= it->second.at + kWeatherCacheSeconds ? cache_.erase(it) : std::next(it);
-      if (cache_.size() >= kMaxCachedPlaces) cache_.erase(cache_.begin());
-    }
-    cache_[place] = Cached{now, *found};
+    looked_up_.notify_all();
+  }
+  if (missed) {
+    if (*missed == WeatherMiss::kNotFound) return Answer{404, Json{{"ok", false}, {"message", "未找到该城市"}}};
+    return Answer{503, Json{{"ok", false}, {"message", "天气服务暂时不可用，请稍后重试"}}};
   }
   const Observation& o = *found;
   const auto optional_whole = [](const std::optional<double>& v) { return v ? Json(*whole(*v)) : Json(nullptr); };
@@ -207,6 +222,21 @@ WeatherService::Answer WeatherService::answer(const std::string& city_text, cons
                           {"icon", weather_icon(o.weather_code, o.is_day)},
                           {"isDay", o.is_day},
                           {"updatedAt", o.observed_at > 0 ? o.observed_at : static_cast<int64_t>(now)}}};
+}
+
+const WeatherService::Cached* WeatherService::fresh(const std::string& place, uint64_t now) const {
+  const auto it = cache_.find(place);
+  if (it == cache_.end()) return nullptr;
+  const uint64_t keep_for = std::holds_alternative<Observation>(it->second.seen) ? kWeatherCacheSeconds : kWeatherMissSeconds;
+  return now < it->second.at + keep_for ? &it->second : nullptr;
+}
+
+void WeatherService::keep(const std::string& place, Cached cached, uint64_t now) {
+  if (cache_.size() >= kMaxCachedPlaces && cache_.count(place) == 0) {
+    for (auto it = cache_.begin(); it != cache_.end();) it = fresh(it->first, now) ? std::next(it) : cache_.erase(it);
+    if (cache_.size() >= kMaxCachedPlaces) cache_.erase(cache_.begin());
+  }
+  cache_[place] = std::move(cached);
 }
 
 std::variant<std::unique_ptr<WeatherService>, std::string> make_weather_service(

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -67,7 +69,9 @@ class UpstreamWeather final : public WeatherProvider {
 [[nodiscard]] std::string weather_condition(int32_t code);
 
 // The answer of the weather route: the place (named, or that of the caller's address, else the default),
-// its observation from the cache (900 s) or the provider.
+// its observation from the cache (900 s) or the provider. A place is looked up once at a time (askers meanwhile
+// wait for that answer) and a failed lookup is kept for a minute, so no flood of askers multiplies the
+// upstream's work.
 class WeatherService {
  public:
   WeatherService(std::unique_ptr<WeatherProvider> provider, std::map<std::string, std::string> places,
@@ -83,15 +87,22 @@ class WeatherService {
   std::unique_ptr<WeatherProvider> provider_;
   std::map<std::string, std::string> places_;
   std::string default_place_;
-  std::mutex mutex_;
   struct Cached {
     uint64_t at = 0;
-    Observation observation;
+    std::variant<Observation, WeatherMiss> seen;
   };
+  // The cached answer of a place, if it is still fresh at `now`; with the lock held.
+  [[nodiscard]] const Cached* fresh(const std::string& place, uint64_t now) const;
+  void keep(const std::string& place, Cached cached, uint64_t now);
+
+  std::mutex mutex_;
+  std::condition_variable looked_up_;
   std::map<std::string, Cached> cache_;
+  std::set<std::string> looking_up_;  // places being looked up now
 };
 
 inline constexpr uint64_t kWeatherCacheSeconds = 900;
+inline constexpr uint64_t kWeatherMissSeconds = 60;
 
 // The service the configuration asks for; none when no weather is configured, or why it cannot start.
 [[nodiscard]] std::variant<std::unique_ptr<WeatherService>, std::string> make_weather_service(

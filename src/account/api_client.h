@@ -97,6 +97,8 @@ class ApiClient {
   std::optional<RawApiReply> send_once(ClientSetup setup, int base_index, const ApiRequest& request) const;
   // The set-up's client, built once; the build's failure text when it could not be built.
   std::optional<std::string> build_error(ClientSetup setup) const;
+  // The bases in their order; relative market addresses are joined to the first.
+  const std::string& primary_base() const { return config_.primary_base; }
 
   struct Cell;
 

@@ -16,6 +16,7 @@
 #include "account/account_cmd_bindings.h"
 #include "file_recycle/recycle_context.h"
 #include "account/api_client.h"
+#include "account/market/market_cmds.h"
 #include "account/run_account_sync.h"
 #include "account/skin_cloud_account.h"
 #include "account/status_cmds.h"
@@ -97,6 +98,7 @@ int run_app(int argc, char** argv) {
   bind_account_commands(*commands);
   bind_account_signin_commands(*commands);
   bind_sync_commands(*commands);
+  bind_market_commands(*commands);
   bind_cursor_skin_commands(*commands);
   bind_skin_commands(*commands);
   bind_state_store_commands(*commands);

@@ -36,6 +36,9 @@
 #include "state_store/device_identity.h"
 #include "state_store/startup.h"
 #include "shell/shell_window.h"
+#include "state_store/guarded_save.h"
+#include "webview_cache/lifecycle.h"
+#include "webview_cache/process_recovery.h"
 #include "webview_cache/recovery_app.h"
 #include "webview_cache/surface_recovery.h"
 #include "window_ctl/control_loop.h"
@@ -209,6 +212,20 @@ void register_pet_hooks() {
   };
 }
 
+// Before a quit or a restart: the pet page saves what is pending and answers, then the state writes
+// under way end; both bounded, and waited for only off the main thread (there the page cannot answer,
+// and the task pools' shutdown at exit waits for the writes). The app is quitting from then on, so the
+// exit does not ask the page a second time.
+void flush_pages_before_quit(const AppHandle& app) {
+  if (PetRecovery* recovery = pet_recovery()) recovery->flush_before_exit(kPetFlushTimeout);
+  if (!app.is_main_thread()) {
+    const auto until = std::chrono::steady_clock::now() + kQuitSavesWait;
+    while (state_writes_in_flight().load() > 0 && std::chrono::steady_clock::now() < until)
+      SystemClock::instance().sleep_for(std::chrono::milliseconds(10));
+  }
+  mark_app_quitting(pet_lifecycle_flags());
+}
+
 void tell_cache_check(const std::optional<CacheCheckResult>& check) {
   if (!check || !check->ran) return;
   if (check->removal_failed)
@@ -327,15 +344,6 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          return step();
        }},
       {"start-up windows", {}, "", [app] { return build_startup_windows(app); }},
-      // One call starts the password-field watcher, the raw-input threads and the gamepad threads, in order; before the pet is placed, as global input has been tested with.
-      {"global input", [app, step] {
-         start_global_input(app, [app] { return current_privilege_status(app); });
-         tray_hooks().privacy_mode = [](const AppHandle& owner) {
-           const auto input = owner.try_state<InputHookState>();
-           return input && input->privacy_mode.load();
-         };
-         return step();
-       }},
       {"pet window", [app, carried, step] {
          // The pet's place and scale, its event handler and its failure handler.
          carried->window_ctl = setup_window_ctl(app, carried->saved.pet_scale);
@@ -345,6 +353,7 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          }
          set_rebuilt_pet_hook([app](ShellWindow& pet) { attach_pet_file_drags(app, pet); });
          register_pet_hooks();
+         system_hooks().flush_before_quit = [](const AppHandle& owner) { flush_pages_before_quit(owner); };
          return step();
        }},
       {"surface watcher", [app, step] {
@@ -356,8 +365,22 @@ std::vector<SetupStep> make_setup_steps(const AppHandle& app, SetupEnvironment e
          setup_snow_overlay(app, carried->window_ctl->ctl);
          return std::nullopt;
        }},
+      // One call starts the password-field watcher, the raw-input threads and the gamepad threads, in order,
+      // once the pet window is placed and its control loop runs.
+      {"global input", [app, step] {
+         start_global_input(app, [app] { return current_privilege_status(app); });
+         tray_hooks().privacy_mode = [](const AppHandle& owner) {
+           const auto input = owner.try_state<InputHookState>();
+           return input && input->privacy_mode.load();
+         };
+         return step();
+       }},
+      {"quick-menu pre-build", [app, step] {
+         start_quick_menu_prewarm(app);
+         return step();
+       }},
       {"cloud sync", [app, step] {
-         // After the quick-menu pre-build thread (the tray icon step), before the update check.
+         // After the quick-menu pre-build thread, before the update check.
          tray_hooks().final_sync = start_cloud_sync(app);
          return step();
        }},

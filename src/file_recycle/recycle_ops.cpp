@@ -51,14 +51,12 @@ std::string display_name(const std::string& text) {
   return replace_invalid_utf8(name.native());
 }
 
-// The texts that remain after trimming, in order.
-std::vector<std::string> trimmed_texts(const std::vector<std::string>& paths) {
+// The texts that are not blank, in order, exactly as given: a name may begin or end with spaces.
+std::vector<std::string> given_texts(const std::vector<std::string>& paths) {
   std::vector<std::string> out;
   out.reserve(paths.size());
-  for (const std::string& text : paths) {
-    const std::string_view trimmed = trim_unicode(text);
-    if (!trimmed.empty()) out.emplace_back(trimmed);
-  }
+  for (const std::string& text : paths)
+    if (!trim_unicode(text).empty()) out.push_back(text);
   return out;
 }
 
@@ -117,7 +115,7 @@ RecycleInspection inspect_recycle_paths(const std::vector<std::string>& paths, c
   uint64_t counter = 0;
   std::unordered_set<std::string> seen_blocked;
   std::set<fs::path> seen_resolved;
-  for (const std::string& text : trimmed_texts(paths)) {
+  for (const std::string& text : given_texts(paths)) {
     const RecycleGuardOutcome outcome = check_recycle_path_allowed(fs::path(text), guard);
     if (std::holds_alternative<RecycleMissing>(outcome)) continue;
     RecycleInspectItem item{text, display_name(text), false, 0};
@@ -149,7 +147,7 @@ RecycleResult recycle_paths(const std::vector<std::string>& paths, const Recycle
   std::vector<fs::path> batch;
   uint64_t total = 0;
   bool estimated = false;
-  for (const std::string& text : trimmed_texts(paths)) {
+  for (const std::string& text : given_texts(paths)) {
     const RecycleGuardOutcome outcome = check_recycle_path_allowed(fs::path(text), deps.guard);
     if (std::holds_alternative<RecycleMissing>(outcome)) return failed("not_found", kGone);
     if (const auto* blocked = std::get_if<RecycleBlocked>(&outcome)) return failed("blocked", blocked->message);

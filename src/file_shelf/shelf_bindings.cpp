@@ -39,8 +39,10 @@ SystemContext& system_of(const AppHandle& app) {
   return *system;
 }
 
-std::string trimmed_arg(const CommandInput& in, std::string_view key) {
-  return std::string(trim_unicode(in.get<std::string>(key)));
+// A path argument exactly as given; a blank one reads as none.
+std::string path_arg(const CommandInput& in, std::string_view key) {
+  std::string path = in.get<std::string>(key);
+  return trim_unicode(path).empty() ? std::string() : path;
 }
 
 CommandOutcome path_records(const std::vector<ShelfPathInfo>& records) {
@@ -86,7 +88,7 @@ void bind_source_commands(CommandRegistry& registry) {
     return string_list(std::get<std::vector<std::string>>(picked));
   });
   registry.bind("reveal_shelf_item", [](const CommandInput& in) {
-    const std::string path = trimmed_arg(in, "path");
+    const std::string path = path_arg(in, "path");
     if (path.empty()) return CommandOutcome::error(shelf_text::kInvalidPath);
     return from_error(reveal_in_file_manager(path, *shelf_of(in.app()).reveal, *system_of(in.app()).folders));
   });
@@ -99,26 +101,26 @@ void bind_source_commands(CommandRegistry& registry) {
 
 void bind_preview_commands(CommandRegistry& registry) {
   registry.bind("preview_shelf_item", [](const CommandInput& in) {
-    const std::string path = trimmed_arg(in, "path");
+    const std::string path = path_arg(in, "path");
     if (path.empty()) return CommandOutcome::error(shelf_text::kInvalidPath);
     return CommandOutcome::ok_ordered(preview_path(path, *shelf_of(in.app()).thumbnails));
   });
   registry.bind("get_shelf_thumbnail", [](const CommandInput& in) {
-    const std::string path = trimmed_arg(in, "path");
+    const std::string path = path_arg(in, "path");
     struct stat own {};
     if (path.empty() || ::lstat(path.c_str(), &own) != 0) return CommandOutcome::ok();
     const auto url = shelf_of(in.app()).thumbnails->request(path, thumbnail_size_of(in.get_optional<uint32_t>("maxPx")));
     return url ? CommandOutcome::ok(*url) : CommandOutcome::ok();
   });
   registry.bind("list_shelf_directory", [](const CommandInput& in) {
-    const std::string path = trimmed_arg(in, "dirPath");
+    const std::string path = path_arg(in, "dirPath");
     if (path.empty()) return CommandOutcome::error(preview_text::kInvalidDir);
     auto listing = list_directory_entries(path);
     if (auto* error = std::get_if<std::string>(&listing)) return CommandOutcome::error(*error);
     return CommandOutcome::ok_ordered(std::get<DirListing>(listing).to_json());
   });
   registry.bind("quick_look_shelf_item", [](const CommandInput& in) {
-    const std::string path = trimmed_arg(in, "path");
+    const std::string path = path_arg(in, "path");
     if (path.empty()) return CommandOutcome::error(shelf_text::kGone);
     return from_error(open_with_default_app(path, *system_of(in.app()).launcher));
   });

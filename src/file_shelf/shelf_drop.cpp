@@ -102,10 +102,8 @@ std::vector<std::string> drag_out_paths(const std::vector<std::string>& paths) {
   std::vector<std::string> kept;
   for (const std::string& raw : paths) {
     if (kept.size() >= kDragOutPathLimit) break;
-    std::string path(trim_unicode(raw));
-    if (path.size() > 3 && path.rfind("\\\\?\\", 0) == 0) path.erase(0, 4);
     struct stat own {};
-    if (!path.empty() && ::lstat(path.c_str(), &own) == 0) kept.push_back(std::move(path));
+    if (!trim_unicode(raw).empty() && ::lstat(raw.c_str(), &own) == 0) kept.push_back(raw);
   }
   return kept;
 }

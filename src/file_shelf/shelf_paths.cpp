@@ -97,20 +97,20 @@ std::vector<ShelfPathInfo> inspect_paths(const std::vector<std::string>& paths) 
   std::vector<ShelfPathInfo> records;
   const size_t count = std::min(paths.size(), kInspectEntryLimit);
   for (size_t i = 0; i < count; ++i) {
-    const std::string trimmed(trim_unicode(paths[i]));
-    if (trimmed.empty() || !seen.insert(normalize_path_separators(trimmed)).second) continue;
+    const std::string& path = paths[i];  // exactly as given: names are case-sensitive and may end in spaces
+    if (trim_unicode(path).empty() || !seen.insert(path).second) continue;
     ShelfPathInfo info;
-    info.path = trimmed;
-    info.name = shelf_path_name(trimmed);
+    info.path = path;
+    info.name = shelf_path_name(path);
     struct stat own {};
-    if (::lstat(trimmed.c_str(), &own) == 0) {
+    if (::lstat(path.c_str(), &own) == 0) {
       info.exists = true;
       info.modified_ms = unix_ms_of(own.st_mtim.tv_sec, own.st_mtim.tv_nsec);
-      const SizeEstimate size = estimate_path_size(trimmed, counter, deadline);
+      const SizeEstimate size = estimate_path_size(path, counter, deadline);
       info.is_dir = size.is_dir;
       info.size_bytes = size.bytes;
     }
-    info.ext = shelf_path_ext(trimmed, info.is_dir);
+    info.ext = shelf_path_ext(path, info.is_dir);
     records.push_back(std::move(info));
   }
   return records;

@@ -61,9 +61,8 @@ std::vector<std::string> file_paths_of_uri_list(std::string_view list, bool skip
 std::vector<std::string> existing_paths(const std::vector<std::string>& paths, size_t limit) {
   std::vector<std::string> out;
   for (size_t i = 0; i < paths.size() && i < limit; ++i) {
-    const std::string trimmed(trim_unicode(paths[i]));
     struct stat own {};
-    if (!trimmed.empty() && ::lstat(trimmed.c_str(), &own) == 0) out.push_back(trimmed);
+    if (!trim_unicode(paths[i]).empty() && ::lstat(paths[i].c_str(), &own) == 0) out.push_back(paths[i]);
   }
   return out;
 }

@@ -65,14 +65,16 @@ SaveResult write_both_folders_locked(const StateStore& store, const StatePaths& 
   return last_error ? std::move(last_error) : std::optional<std::string>("no writable persistence directory available");
 }
 
-SaveResult save_guarded(const StateStore& store, const StatePaths& paths, std::string_view text, size_t limit,
-                        const SaveGuard& guard, const SaveRewrite& rewrite) {
+namespace {
+
+// The checks and the write of a save; the caller holds the persistence lock.
+SaveResult save_guarded_locked(const StateStore& store, const StatePaths& paths, std::string_view text, size_t limit,
+                               const SaveGuard& guard, const SaveRewrite& rewrite) {
   if (text.size() > limit) return std::string("payload exceeds maximum allowed size");
   auto parsed = parse_state_json(text);
   if (const auto* error = std::get_if<std::string>(&parsed)) return "invalid JSON payload: " + *error;
   const json& incoming = std::get<json>(parsed);
   if (!incoming.is_object()) return std::string("payload must be a JSON object");
-  std::lock_guard lock(persistence_lock());
   if (guard) {
     if (auto refusal = guard(incoming, StoredCopies(store.files(), paths))) return refusal;
   }
@@ -81,6 +83,31 @@ SaveResult save_guarded(const StateStore& store, const StatePaths& paths, std::s
       return write_both_folders_locked(store, paths, *replaced);
   }
   return write_both_folders_locked(store, paths, text);
+}
+
+// The lifetime counters of a shop state: they only grow, and so does its time.
+constexpr std::string_view kShopLifetimeKeys[] = {
+    "lifetimeStars",        "lifetimeKeystrokes",      "lifetimeClicks",       "lifetimePomodoros",
+    "lifetimeFishingStars", "lifetimeRestaurantStars", "lifetimeRhythmStars", "lifetimeNotesStars",
+    "updatedAt"};
+
+}  // namespace
+
+SaveResult save_guarded(const StateStore& store, const StatePaths& paths, std::string_view text, size_t limit,
+                        const SaveGuard& guard, const SaveRewrite& rewrite) {
+  // An oversized text is refused before the lock is taken.
+  if (text.size() > limit) return std::string("payload exceeds maximum allowed size");
+  std::lock_guard lock(persistence_lock());
+  return save_guarded_locked(store, paths, text, limit, guard, rewrite);
+}
+
+SaveResult update_guarded(const StateStore& store, const StatePaths& paths, KeyKind kind, size_t limit,
+                          const SaveGuard& guard, const StateUpdate& update) {
+  std::lock_guard lock(persistence_lock());
+  std::optional<BestCopy> best = choose_best_copy(store.files(), paths, kind);
+  const std::optional<std::string> text = update(best ? std::optional<std::string>(best->file.text) : std::nullopt);
+  if (!text) return std::string("nothing to write");
+  return save_guarded_locked(store, paths, *text, limit, guard, {});
 }
 
 std::optional<std::string> guard_revision(const json& incoming, const StoredCopies& stored, std::string_view list_key,
@@ -112,6 +139,30 @@ std::optional<std::string> guard_blank_default(const json& incoming, const Store
 }
 
 std::optional<std::string> guard_shop(const json& incoming, const StoredCopies& stored) {
+  if (auto blank = guard_shop_default(incoming, stored)) return blank;
+  // The copy a load answers: a page that saves a lower counter or an older time holds a stale copy.
+  const JsonObjectFile* best = nullptr;
+  std::optional<ProgressKey> best_key;
+  for (const auto& copy : stored.get()) {
+    const ProgressKey key = progress_key(KeyKind::kShop, copy.value);
+    if (!best_key || key > *best_key) {
+      best = &copy;
+      best_key = key;
+    }
+  }
+  if (!best) return std::nullopt;
+  for (const std::string_view key : kShopLifetimeKeys) {
+    const uint64_t have = json_count_or_zero(best->value, key);
+    const uint64_t given = json_count_or_zero(incoming, key);
+    if (given < have) {
+      return "refusing stale shop overwrite (incoming " + std::string(key) + " " + std::to_string(given) +
+             " < existing " + std::to_string(have) + ")";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> guard_shop_default(const json& incoming, const StoredCopies& stored) {
   if (shop_state_is_progressed(incoming) || shop_state_is_customized(incoming)) return std::nullopt;
   const uint64_t updated = json_count_or_zero(incoming, "updatedAt");
   for (const auto& copy : stored.get()) {
@@ -151,6 +202,9 @@ SaveResult save_json_state(const StateStore& store, const StatePaths& paths, std
 }
 SaveResult save_shop_state_file(const StateStore& store, const StatePaths& paths, std::string_view text, size_t limit) {
   return save_guarded(store, paths, text, limit, guard_shop);
+}
+SaveResult update_shop_state_for_account(const StateStore& store, const StateUpdate& update) {
+  return update_guarded(store, store.paths(state_file::kShop), KeyKind::kShop, kShopLimit, guard_shop_default, update);
 }
 SaveResult save_fishing_state_file(const StateStore& store, const StatePaths& paths, std::string_view text,
                                    size_t limit) {

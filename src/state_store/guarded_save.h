@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "state_store/progress.h"
 #include "state_store/state_files.h"
 
 namespace pawvella {
@@ -51,10 +52,16 @@ using SaveRewrite = std::function<std::optional<std::string>(const nlohmann::jso
 // The pipeline itself; `guard` and `rewrite` may be empty.
 [[nodiscard]] SaveResult save_guarded(const StateStore& store, const StatePaths& paths, std::string_view text,
                                       size_t limit, const SaveGuard& guard, const SaveRewrite& rewrite = {});
-// The write step alone; the caller holds the persistence lock.
+// Builds the text to save from the best stored copy's (none when there is none; an answer of none
+// writes nothing) and saves it through the pipeline, all under one hold of the lock: no other save
+// lands between the read and the write.
+using StateUpdate = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
+[[nodiscard]] SaveResult update_guarded(const StateStore& store, const StatePaths& paths, KeyKind kind, size_t limit,
+                                        const SaveGuard& guard, const StateUpdate& update);
 // State-file writes running now; quitting waits, bounded, until none is left.
 std::atomic<int>& state_writes_in_flight();
 
+// The write step alone; the caller holds the persistence lock.
 [[nodiscard]] SaveResult write_both_folders_locked(const StateStore& store, const StatePaths& paths,
                                                    std::string_view text);
 
@@ -62,7 +69,12 @@ std::optional<std::string> guard_revision(const nlohmann::json& incoming, const 
                                           std::string_view list_key, std::string_view label);
 std::optional<std::string> guard_blank_default(const nlohmann::json& incoming, const StoredCopies& stored,
                                                std::string_view kind);
+// A page's shop save: never a blank default over progress, never a lifetime counter or the time lower
+// than the stored copy's (a page that held a stale copy takes in the stored one and saves again).
 std::optional<std::string> guard_shop(const nlohmann::json& incoming, const StoredCopies& stored);
+// The blank-default part alone, for the account's own writes: a sync merge or a change of account may set
+// lower counters (the account's credit is the cloud's).
+std::optional<std::string> guard_shop_default(const nlohmann::json& incoming, const StoredCopies& stored);
 // The file shelf's revision guard: reads the four copies of the two main paths itself.
 std::optional<std::string> guard_shelf_state_overwrite(FileOps& files, const nlohmann::json& incoming,
                                                        const StatePaths& paths);
@@ -86,6 +98,9 @@ std::optional<std::string> guard_shelf_state_overwrite(FileOps& files, const nlo
                                                     std::string_view text, size_t limit);
 [[nodiscard]] SaveResult save_shelf_state_file(const StateStore& store, const StatePaths& paths, std::string_view text,
                                                size_t limit);
+
+// The account's write of the shop file: read, merge and write under one hold of the lock.
+[[nodiscard]] SaveResult update_shop_state_for_account(const StateStore& store, const StateUpdate& update);
 
 // The state wrappers: the store's own file with the limit of its table row.
 [[nodiscard]] SaveResult write_settings_json(const StateStore& store, std::string_view text);

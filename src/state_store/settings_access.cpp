@@ -15,34 +15,55 @@ constexpr double kMinPetScale = 0.3;
 constexpr double kMaxPetScale = 2.0;
 constexpr const char* kPreferAdminLaunch = "preferAdminLaunch";
 
-// The stored member, or none when the settings are missing, damaged or lack it.
-std::optional<json> settings_member(const StateStore& store, const char* key) {
-  const std::optional<std::string> text = read_settings_json(store);
-  if (!text) return std::nullopt;
-  auto parsed = parse_state_json(*text);
-  const json* value = std::get_if<json>(&parsed);
-  if (!value || !value->is_object() || !value->contains(key)) return std::nullopt;
-  return (*value)[key];
+// The stored member, or none when the settings lack it.
+const json* member(const json& settings, const char* key) {
+  if (!settings.is_object()) return nullptr;
+  const auto found = settings.find(key);
+  return found == settings.end() ? nullptr : &*found;
 }
 
-bool read_flag(const StateStore& store, const char* key, bool fallback) {
-  const std::optional<json> value = settings_member(store, key);
+bool flag(const json& settings, const char* key, bool fallback) {
+  const json* value = member(settings, key);
   return value && value->is_boolean() ? value->get<bool>() : fallback;
 }
 
-}  // namespace
-
-double read_pet_scale_setting(const StateStore& store) {
-  const std::optional<json> value = settings_member(store, "petScale");
+double pet_scale_of(const json& settings) {
+  const json* value = member(settings, "petScale");
   if (!value || !value->is_number()) return 1.0;
   const double scale = value->get<double>();
   if (!std::isfinite(scale)) return 1.0;
   return std::clamp(scale, kMinPetScale, kMaxPetScale);
 }
 
-bool read_always_on_top_setting(const StateStore& store) { return read_flag(store, "alwaysOnTop", true); }
-bool read_prefer_admin_launch(const StateStore& store) { return read_flag(store, kPreferAdminLaunch, false); }
-bool read_stream_capture_mode_setting(const StateStore& store) { return read_flag(store, "streamCaptureMode", false); }
+json parsed_settings(const std::optional<std::string>& text) {
+  if (!text) return json();
+  auto parsed = parse_state_json(*text);
+  json* value = std::get_if<json>(&parsed);
+  return value ? std::move(*value) : json();
+}
+
+}  // namespace
+
+NativeSettings native_settings_of(const std::optional<std::string>& text) {
+  const json settings = parsed_settings(text);
+  NativeSettings out;
+  out.prefer_admin_launch = flag(settings, kPreferAdminLaunch, false);
+  out.always_on_top = flag(settings, "alwaysOnTop", true);
+  out.stream_capture_mode = flag(settings, "streamCaptureMode", false);
+  out.pet_scale = pet_scale_of(settings);
+  return out;
+}
+
+double read_pet_scale_setting(const StateStore& store) { return pet_scale_of(parsed_settings(read_settings_json(store))); }
+bool read_always_on_top_setting(const StateStore& store) {
+  return flag(parsed_settings(read_settings_json(store)), "alwaysOnTop", true);
+}
+bool read_prefer_admin_launch(const StateStore& store) {
+  return flag(parsed_settings(read_settings_json(store)), kPreferAdminLaunch, false);
+}
+bool read_stream_capture_mode_setting(const StateStore& store) {
+  return flag(parsed_settings(read_settings_json(store)), "streamCaptureMode", false);
+}
 
 SaveResult store_prefer_admin_launch(const StateStore& store, bool value) {
   const StatePaths paths = store.paths(state_file::kSettings);

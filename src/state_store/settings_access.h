@@ -1,12 +1,24 @@
 // Native access to a few members of "settings.json", and the one native writer (the elevated-launch preference).
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "state_store/guarded_save.h"
 
 namespace pawvella {
 
+// The members native code reads, from one parse of a settings text (defaults for none or a damaged one).
+struct NativeSettings {
+  bool prefer_admin_launch = false;
+  bool always_on_top = true;
+  bool stream_capture_mode = false;
+  double pet_scale = 1.0;
+};
+NativeSettings native_settings_of(const std::optional<std::string>& text);
+
+// Each reads the stored settings afresh.
 // "petScale" clamped to [0.3, 2.0]; 1.0 when missing, not a number or not finite.
 double read_pet_scale_setting(const StateStore& store);
 // "alwaysOnTop"; true unless the stored value is the boolean false.

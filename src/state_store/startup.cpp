@@ -1,7 +1,6 @@
 #include "state_store/startup.h"
 
 #include "state_store/best_copy.h"
-#include "state_store/settings_access.h"
 #include "state_store/window_pos.h"
 
 namespace pawvella {
@@ -11,7 +10,7 @@ std::shared_ptr<StateStore> make_state_store(const Environment& env) {
 }
 
 StartupSettings load_states_at_startup(const StateStore& store) {
-  (void)read_settings_json(store);
+  const StartupSettings settings = native_settings_of(read_settings_json(store));
   (void)load_window_pos(store);
   (void)read_shop_state(store);
   (void)read_fishing_state(store);
@@ -19,12 +18,7 @@ StartupSettings load_states_at_startup(const StateStore& store) {
   (void)read_rhythm_state(store);
   (void)read_notes_state(store);
   (void)read_activity_state(store);
-  StartupSettings out;
-  out.prefer_admin_launch = read_prefer_admin_launch(store);
-  out.always_on_top = read_always_on_top_setting(store);
-  out.stream_capture_mode = read_stream_capture_mode_setting(store);
-  out.pet_scale = read_pet_scale_setting(store);
-  return out;
+  return settings;
 }
 
 }  // namespace pawvella

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "state_store/settings_access.h"
 #include "state_store/state_store.h"
 #include "util/paths.h"
 
@@ -11,15 +12,11 @@ namespace pawvella {
 // The store for this user's folders, with the real file system and clocks.
 std::shared_ptr<StateStore> make_state_store(const Environment& env);
 
-struct StartupSettings {
-  bool prefer_admin_launch = false;
-  bool always_on_top = true;
-  bool stream_capture_mode = false;
-  double pet_scale = 1.0;
-};
+using StartupSettings = NativeSettings;
 
 // Loads every state file once (settings, window position, shop, fishing, restaurant, rhythm, notes,
-// activity), which heals lagging copies, then reads the settings setup copies into the shared states.
+// activity), which heals lagging copies; the settings setup copies into the shared states come from
+// that one read of the settings.
 StartupSettings load_states_at_startup(const StateStore& store);
 
 }  // namespace pawvella

@@ -208,14 +208,16 @@ bool start_system_integration(const AppHandle& app, bool stored_admin_preference
 }
 
 void start_background_update_check(const AppHandle& app) {
-  // Once, 5 s after setup, on the blocking pool; its outcome (an error too) is only cached.
-  const bool spawned = app.spawn_blocking([app] {
-    SystemClock::instance().sleep_for(kBackgroundCheckDelay);
-    auto updater = app.try_state<UpdaterState>();
-    auto system = app.try_state<SystemContext>();
-    if (updater && system) (void)check_for_update(system->updater, *updater, updater_hooks(app, *system));
+  // Once, 5 s after setup, on the blocking pool; its outcome (an error too) is only cached. The delay is
+  // an app timer, cancelled at exit: a worker asleep in the pool would hold up the pool's shutdown.
+  (void)app.run_after(kBackgroundCheckDelay, [app] {
+    const bool spawned = app.spawn_blocking([app] {
+      auto updater = app.try_state<UpdaterState>();
+      auto system = app.try_state<SystemContext>();
+      if (updater && system) (void)check_for_update(system->updater, *updater, updater_hooks(app, *system));
+    });
+    if (!spawned) log_line("the background update check could not be started");
   });
-  if (!spawned) log_line("the background update check could not be started");
 }
 
 }  // namespace pawvella

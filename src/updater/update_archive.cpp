@@ -29,10 +29,8 @@ bool is_elf64_x86_64(std::string_view bytes) {
 }
 
 std::variant<std::string, UnpackError> unpack_update(std::string_view download, uint64_t max_unpacked_bytes) {
-  if (!is_zip(download)) {
-    if (!is_elf64_x86_64(download)) return failed("invalid updater binary format");
-    return std::string(download);
-  }
+  // Releases are ZIP archives; a bare executable is refused like any other format.
+  if (!is_zip(download)) return failed("invalid updater binary format");
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(download.data(), download.size(), 0, &error);

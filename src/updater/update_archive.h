@@ -1,5 +1,5 @@
 // The verified download turned into the executable to install: a ZIP holding exactly one regular
-// file named like the installed binary, or a bare executable; either must be an x86-64 ELF64 file.
+// file named like the installed binary, an x86-64 ELF64 file.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,8 @@ struct PetLifecycleFlags {
   std::mutex flush_mutex;
   std::condition_variable flush_changed;
   uint64_t flush_acknowledged = 0;  // under flush_mutex
+  // The highest token answered, by the page or for want of one (quitting raises only the field above).
+  uint64_t flush_answered = 0;  // under flush_mutex
 
   // Debounce stamps: milliseconds since the recovery clock's start plus 1; 0 means never.
   std::atomic<uint64_t> last_browser_exit{0};

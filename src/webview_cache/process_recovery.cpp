@@ -246,6 +246,17 @@ void PetRecovery::request_pet_flush_state(milliseconds timeout) {
   if (on_main) main_flush_running_.store(false);
 }
 
+void PetRecovery::flush_before_exit(milliseconds timeout) {
+  if (!host_.has_pet()) return;
+  const uint64_t token = flags_.flush_issued.fetch_add(1) + 1;
+  const bool asked = host_.run_on_main([this, token] {
+    if (!host_.has_pet() || !host_.emit_pet_flush_state(token)) acknowledge(token);
+  });
+  if (!asked || host_.on_main_thread()) return;
+  std::unique_lock lock(flags_.flush_mutex);
+  flags_.flush_changed.wait_for(lock, timeout, [&] { return flags_.flush_answered >= token; });
+}
+
 void PetRecovery::emit_pet_flush_state(uint64_t token) {
   if (quitting()) return;
   if (host_.has_pet() && host_.emit_pet_flush_state(token)) return;
@@ -256,6 +267,7 @@ void PetRecovery::acknowledge(uint64_t token) {
   {
     std::lock_guard lock(flags_.flush_mutex);
     if (token > flags_.flush_acknowledged) flags_.flush_acknowledged = token;
+    if (token > flags_.flush_answered) flags_.flush_answered = token;
   }
   flags_.flush_changed.notify_all();
 }

@@ -77,6 +77,9 @@ class PetRecovery {
   bool spawn_pet_rebuild(std::string_view reason, bool flush);
   // Asks the pet page to save and waits for its answer, at most `timeout`.
   void request_pet_flush_state(std::chrono::milliseconds timeout);
+  // The same before the app quits or restarts, also once quitting is marked. Only a caller off the main
+  // thread waits: the page's answer needs the main thread free.
+  void flush_before_exit(std::chrono::milliseconds timeout);
 
   // Milliseconds since this object's start plus 1.
   uint64_t stamp_now();

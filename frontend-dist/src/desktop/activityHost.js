@@ -8,6 +8,7 @@ import { parseJson } from './persistence.js?v=1';
 const MINUTE_MS = 60000;
 const PROMPT_CHECK_MS = 16000;
 const PROMPT_SHOW_MS = 12000;
+const RECAP_LABEL = 'recap';
 const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
 
 // `deps`: invoke, emitTo, inShell(), storage, now(), timers, log, getSpecies(), getPetMeta(), isFocusRunning(),
@@ -188,9 +189,10 @@ function createActivityHost(deps) {
       recapVisible = !!on;
       if (opened) onRecapOpened();
     },
+    // Taken only from the recap window; the second argument is the sender's window label.
     listeners: [
-      ['recap-request-sync', () => onRecapOpened()],
-      ['recap-update-meta', (p) => onRecapMeta(p)],
+      ['recap-request-sync', (p, source) => { if (source === RECAP_LABEL) onRecapOpened(); }],
+      ['recap-update-meta', (p, source) => source === RECAP_LABEL && onRecapMeta(p)],
     ],
   };
 }

@@ -2,6 +2,7 @@
 // on retries after failures (30, 60, then 120 s), on the star badge and on window changes; and how it takes in
 // the states a sync delivered.
 import { applyCloudSyncedShopState, shopSaveBaseline } from '../engine/shopEconomy.js?v=1';
+import { parseJson } from './persistence.js?v=1';
 
 const NORMAL_DELAY_MS = 8000;
 const PASSIVE_DELAY_MS = 180000;
@@ -121,15 +122,21 @@ function createCloudSync(deps) {
     scheduleCloudSync(ONLINE_DELAY_MS);
   }
 
-  // A shop state the sync merged and stored natively: this device's unsaved progress is replayed on top.
-  function takeInShopState(payload, { pulled = false } = {}) {
+  // A shop state the sync merged and stored natively: this device's unsaved progress is replayed on top. With
+  // `since` (a state known to be on disk, which the stored one holds) the progress made since then is replayed.
+  function takeInShopState(payload, { pulled = false, since = null } = {}) {
     if (!isObj(payload)) return false;
     const before = stars();
     st.shopArrived = true;
     st.takenInAtSeq = deps.persistence.shopSeq || 0;
-    const { state, diskBaseline } = applyCloudSyncedShopState(payload, deps.persistence.shop, st.baseline, {
-      preserveInMemoryDeltas: !!deps.persistence.shopPending, preserveLocalCosmetics: !pulled,
+    const baseline = since ? shopSaveBaseline(since) : st.baseline;
+    const { state, diskBaseline } = applyCloudSyncedShopState(payload, deps.persistence.shop, baseline, {
+      preserveInMemoryDeltas: !!since || !!deps.persistence.shopPending, preserveLocalCosmetics: !pulled,
     });
+    // Never older than what this page already holds: the held state is saved over the page's own saves
+    // that were still out, and the store refuses an older one.
+    const held = deps.persistence.shop;
+    if (isObj(held) && Number.isFinite(held.updatedAt)) state.updatedAt = Math.max(state.updatedAt, held.updatedAt);
     deps.persistence.shop = state;
     deps.persistence.mirrorShop();
     st.baseline = shopSaveBaseline(diskBaseline);
@@ -137,6 +144,25 @@ function createCloudSync(deps) {
     if (version < 3 || state.unlockedIds.length > diskBaseline.unlockedIds.length) deps.persistence.saveShopStateNow(false, { skipCloudSync: true });
     deps.onShopTakenIn(stars() > before);
     return true;
+  }
+
+  // A sync stored a merged shop: the stored copy is taken in between shop saves, with what this page did
+  // since the newest state it knows to be on disk (which the stored copy holds). The announced state itself
+  // may be older than a save answered since, or already hold one that was still out.
+  function takeInStoredShop(options = {}) {
+    const p = deps.persistence;
+    return p.runBetweenShopSaves(async () => {
+      let text = null;
+      try {
+        text = await deps.invoke('load_shop_state');
+      } catch (error) {
+        deps.log(`load_shop_state failed: ${errorText(error)}`);
+      }
+      const stored = parseJson(text);
+      if (!stored || !takeInShopState(stored, { ...options, since: p.lastSavedShop || {} })) return false;
+      p.noteShopOnDisk(stored);
+      return true;
+    });
   }
 
   // A shop save finished. One that started before the last take-in wrote an older state than the one held: the
@@ -150,7 +176,7 @@ function createCloudSync(deps) {
   }
 
   return {
-    scheduleCloudSync, onShopSaved, schedulePassiveCloudSync, syncStars, syncNowIfWaiting, onOnline, takeInShopState, markNeeded,
+    scheduleCloudSync, onShopSaved, schedulePassiveCloudSync, syncStars, syncNowIfWaiting, onOnline, takeInShopState, takeInStoredShop, markNeeded,
     setSignedIn(on) { st.signedIn = !!on; },
     setBaseline(state) { st.baseline = shopSaveBaseline(state); },
     get signedIn() { return st.signedIn; },

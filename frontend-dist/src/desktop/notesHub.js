@@ -180,11 +180,12 @@ function createNotesHub({
     state = result.state;
     broadcast();
     checkReminders();
+    // Saved before the windows follow: a crash while they open or close keeps the commit.
+    const saved = await save();
     if (SYNC_OPS.has(op) && !commit.skipWindowSync) {
       const torn = op === 'pin_desktop' && commit.tearoff;
       await syncStickyWindows({ followSlot: torn ? result.slot : 0 });
     }
-    const saved = await save();
     onCommitted({ op, result, saved });
     return result;
   }

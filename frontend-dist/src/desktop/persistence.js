@@ -76,10 +76,13 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
   };
 
   const settings = { value: null, chain: createChain(), pending: false, loadFailed: false, userTouched: false, timer: null };
-  const shop = { value: null, chain: createChain(), pending: false, loadFailed: false, lazyTimer: null, seq: 0, existed: false };
+  // `lastSaved`: the newest shop state known to be on disk (read at boot, or accepted by a save).
+  const shop = { value: null, chain: createChain(), pending: false, loadFailed: false, lazyTimer: null, seq: 0, existed: false, lastSaved: null };
   const fishing = { value: null, chain: createChain(), dirty: false, loadFailed: false };
   const notes = { value: null, chain: createChain(), dirty: false, loadFailed: false };
-  const hooks = { onSyncNeeded: () => {}, onShopSaved: () => {}, onFishingSaved: () => {}, notesChainIdle: () => Promise.resolve(), activity: null };
+  // onShopStale(stored, since): the store refused a shop save as older than its copy; the hook takes that copy
+  // in with what this page did since `since`, the newest state it knows to be on disk.
+  const hooks = { onSyncNeeded: () => {}, onShopSaved: () => {}, onShopStale: null, onFishingSaved: () => {}, notesChainIdle: () => Promise.resolve(), activity: null };
   let notesFrozen = false;
 
   async function loadStored(command, state) {
@@ -115,6 +118,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     const localCopy = parseJson(local.read(SHOP_STORAGE_KEY));
     const storedCopy = await loadStored('load_shop_state', shop);
     shop.existed = !!(localCopy || storedCopy);
+    shop.lastSaved = storedCopy;
     shop.value = pickState(stores.shop, localCopy, storedCopy);
     local.write(SHOP_STORAGE_KEY, JSON.stringify(shop.value));
     if (!shop.loadFailed && shopHasProgress(shop.value) && JSON.stringify(shop.value) !== JSON.stringify(storedCopy)) {
@@ -192,7 +196,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     return settings.chain.idle();
   }
 
-  function saveShopStateNow(force = false, { passive = false, skipCloudSync = false } = {}) {
+  function saveShopStateNow(force = false, { passive = false, skipCloudSync = false, retried = false } = {}) {
     if (shop.lazyTimer) timers.clearTimeout(shop.lazyTimer);
     shop.lazyTimer = null;
     if (!shop.value) return Promise.resolve(false);
@@ -201,20 +205,42 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     shop.pending = true;
     if (!skipCloudSync) hooks.onSyncNeeded();
     const seq = ++shop.seq;
-    const saved = shop.value;
-    const payload = JSON.stringify(saved);
     return shop.chain.run(async () => {
+      // The state as it is when this save's turn comes: a save never writes an older state than one the
+      // page already took in, nor one timed before the state on disk (a clock set back).
+      const onDisk = shop.lastSaved && num(shop.lastSaved.updatedAt);
+      if (onDisk > num(shop.value.updatedAt)) shop.value = { ...shop.value, updatedAt: onDisk };
+      const saved = shop.value;
+      const payload = JSON.stringify(saved);
       try {
         await invoke('save_shop_state', { payload });
         shop.loadFailed = false;
-        if (seq === shop.seq) shop.pending = false;
+        shop.lastSaved = saved;
+        // Still pending when the state changed while this save was out (keys typed meanwhile).
+        if (seq === shop.seq && JSON.stringify(shop.value) === payload) shop.pending = false;
         hooks.onShopSaved({ passive, skipCloudSync, saved, seq });
         return true;
       } catch (error) {
-        log(`save_shop_state failed: ${error && error.message ? error.message : error}`);
+        const text = String(error && error.message ? error.message : error);
+        log(`save_shop_state failed: ${text}`);
+        // Refused: the stored copy is newer than this page's (written behind it, or before a restart). What
+        // this page did since its last save goes on top of the stored copy, and that is saved, once.
+        // The new save is queued behind this one, not awaited here.
+        if (!retried && text.startsWith('refus') && hooks.onShopStale) {
+          const stored = await loadStored('load_shop_state', {});
+          if (stored && seq === shop.seq && hooks.onShopStale(stored, shop.lastSaved)) {
+            shop.lastSaved = stored;
+            saveShopStateNow(force, { passive, skipCloudSync: true, retried: true });
+          }
+        }
         return false;
       }
     });
+  }
+
+  // Runs `task` between shop saves: after the ones asked for before, before the ones asked for after.
+  function runBetweenShopSaves(task) {
+    return shop.chain.run(async () => task());
   }
 
   function lazyShopSave() {
@@ -226,9 +252,11 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     }, SHOP_LAZY_MS);
   }
 
-  function saveGuarded(state, command, hasProgress, onSaved = () => {}) {
+  // `storageKey`: the local copy the other windows open on, written with every save.
+  function saveGuarded(state, command, hasProgress, onSaved = () => {}, storageKey = null) {
     state.dirty = false;
     if (!state.value) return Promise.resolve(false);
+    if (storageKey) local.write(storageKey, JSON.stringify(state.value));
     if (state.loadFailed && !hasProgress(state.value)) return Promise.resolve(false);
     const payload = JSON.stringify(state.value);
     return state.chain.run(async () => {
@@ -248,8 +276,8 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
   // Fishing: a sync follows unless skipped, at once when urgent, else passively.
   function saveFishingStateNow(force = false, { urgent = false, skipCloudSync = false } = {}) {
     if (!skipCloudSync && fishing.value) hooks.onSyncNeeded();
-    return saveGuarded(fishing, 'save_fishing_state', (v) => force || num(v.totalCaught) > 0,
-      () => { if (!skipCloudSync) hooks.onFishingSaved({ urgent }); });
+    return saveGuarded(fishing, 'save_fishing_state', (v) => force || num(v.totalCatches) > 0,
+      () => { if (!skipCloudSync) hooks.onFishingSaved({ urgent }); }, FISHING_STORAGE_KEY);
   }
   const saveNotesStateNow = (force = false) => saveGuarded(notes, 'save_notes_state', (v) => force || num(v.revision) > 0);
 
@@ -338,7 +366,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
   }
 
   return {
-    loadSettings, loadShop, loadFishing, loadNotes, saveConfig, saveShopStateNow, lazyShopSave, saveFishingStateNow,
+    loadSettings, loadShop, loadFishing, loadNotes, saveConfig, saveShopStateNow, lazyShopSave, runBetweenShopSaves, saveFishingStateNow,
     saveNotesStateNow, flushAllPendingSaves, hideFlush, flushSettings, takePomodoroResume, writePomodoroResume, hooks,
     savePendingForSync, flushActivity, updateFlush,
     mirrorShop() { if (shop.value) local.write(SHOP_STORAGE_KEY, JSON.stringify(shop.value)); },
@@ -354,6 +382,9 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     get settingsPending() { return settings.pending; },
     get shopPending() { return shop.pending; },
     get shopSeq() { return shop.seq; },
+    get lastSavedShop() { return shop.lastSaved; },
+    // A stored copy this page took in: what it does from now on goes on top of it.
+    noteShopOnDisk(state) { shop.lastSaved = state; },
     get fishingDirty() { return fishing.dirty; },
     get loadFailed() { return { settings: settings.loadFailed, shop: shop.loadFailed, fishing: fishing.loadFailed, notes: notes.loadFailed }; },
     markFishingDirty() { fishing.dirty = true; },

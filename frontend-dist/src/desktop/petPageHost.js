@@ -255,6 +255,7 @@ function createPetPage({
     if (passive) cloud.schedulePassiveCloudSync();
     else cloud.scheduleCloudSync();
   };
+  persistence.hooks.onShopStale = (stored, since) => cloud.takeInShopState(stored, { since });
   persistence.hooks.onFishingSaved = ({ urgent }) => (urgent ? cloud.scheduleCloudSync() : cloud.schedulePassiveCloudSync());
   const stars = createStarEconomy({
     persistence, activity: activity.runtime, now, timers, config: () => page.config, docked: () => page.dock.docked,
@@ -777,6 +778,10 @@ function createPetPage({
     };
   }
 
+  async function takeInStoredShop(options) {
+    if (await cloud.takeInStoredShop(options)) page.synced.shop = true;
+  }
+
   // Signed in, and a sync already ran since this page started: the stored states are newer than what was loaded,
   // except those a sync event brought meanwhile.
   async function adoptAccountStatus() {
@@ -784,10 +789,7 @@ function createPetPage({
     cloud.setSignedIn(!!(status && status.authenticated));
     if (!cloud.signedIn || !(Number(status.lastSyncAt) >= Math.floor(page.startedAt / 1000) - 1)) return;
     const load = async (command) => parseJson(await swallow(invoke(command)));
-    if (!page.synced.shop) {
-      const shop = await load('load_shop_state');
-      if (shop) cloud.takeInShopState(shop);
-    }
+    if (!page.synced.shop) await takeInStoredShop();
     if (!page.synced.fishing) {
       const fishing = await load('load_fishing_state');
       if (fishing) persistence.fishing = reconcileFishingStates(persistence.fishing, fishing);
@@ -843,8 +845,8 @@ function createPetPage({
         return answer;
       }],
       ['account-updated', (p) => cloud.setSignedIn(!!(p && p.authenticated))],
-      ['shop-state-synced', (p) => { if (cloud.takeInShopState(p)) page.synced.shop = true; }],
-      ['shop-cosmetics-pulled', (p) => { if (cloud.takeInShopState(p, { pulled: true })) page.synced.shop = true; }],
+      ['shop-state-synced', (p) => isObj(p) && takeInStoredShop()],
+      ['shop-cosmetics-pulled', (p) => isObj(p) && takeInStoredShop({ pulled: true })],
       ['fishing-state-synced', (p) => {
         if (!isObj(p)) return;
         page.synced.fishing = true;
@@ -879,7 +881,11 @@ function createPetPage({
     ];
   }
 
-  const on = (event, handler) => listen(event, (e) => handler(e && Object.prototype.hasOwnProperty.call(e, 'payload') ? e.payload : e));
+  // Handlers get the payload and the sender's window label (null for the back end's own events).
+  const on = (event, handler) => listen(event, (e) => {
+    const delivered = !!e && Object.prototype.hasOwnProperty.call(e, 'payload');
+    return handler(delivered ? e.payload : e, delivered ? e.source ?? null : null);
+  });
 
   async function wireNativeBridge() {
     if (!inShell()) return;

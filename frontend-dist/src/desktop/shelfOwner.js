@@ -185,7 +185,7 @@ function createShelfOwner({
   async function addNow(paths, { openWindow = true, showFeedback = false, insertNx = null, insertIndex = null,
     targetGroupId = null, autoPackBatch = false } = {}) {
     if (!inShell() || !Array.isArray(paths)) return;
-    const wanted = paths.filter((p) => typeof p === 'string' && p.trim()).map((p) => p.trim());
+    const wanted = paths.filter((p) => typeof p === 'string' && p.trim());
     if (!wanted.length) return;
     let infos;
     try {

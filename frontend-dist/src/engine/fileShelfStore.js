@@ -47,19 +47,18 @@ function codePoints(text, n) {
   return Array.from(text).slice(0, n).join('');
 }
 
+// One item per path, the path as given: file names here are case-sensitive, may hold backslashes and may
+// begin or end with spaces. Only a folder's trailing slashes go.
 function normalizeShelfPathKey(path) {
-  if (typeof path !== 'string') return '';
-  let text = path.trim();
-  if (!text) return '';
-  if (text.startsWith('\\\\?\\')) text = text.slice(4);
-  text = text.replace(/\\/g, '/');
+  if (typeof path !== 'string' || !path.trim()) return '';
+  let text = path;
   while (text.length > 1 && text.endsWith('/')) text = text.slice(0, -1);
-  return text.toLowerCase();
+  return text;
 }
 
 function shelfPathBaseName(path) {
-  let text = str(path).trim().replace(/\\/g, '/');
-  while (text.endsWith('/')) text = text.slice(0, -1);
+  let text = str(path);
+  while (text.length > 1 && text.endsWith('/')) text = text.slice(0, -1);
   const slash = text.lastIndexOf('/');
   return slash >= 0 ? text.slice(slash + 1) : text;
 }
@@ -196,8 +195,8 @@ function sanitizeSnippet(raw, defaultAddedAt, known) {
 function sanitizeShelfItem(raw, defaultAddedAt = Date.now(), known = null) {
   if (!raw || typeof raw !== 'object') return null;
   if (isShelfSnippet(raw) || str(raw.path).trim().startsWith(SNIPPET_PREFIX)) return sanitizeSnippet(raw, defaultAddedAt, known);
-  const path = str(raw.path).trim();
-  if (!path) return null;
+  const path = str(raw.path);
+  if (!path.trim()) return null;
   const isDir = !!raw.isDir;
   const addedAt = count(raw.addedAt, defaultAddedAt);
   const name = cut(str(raw.name).trim() || shelfPathBaseName(path), 180);
@@ -746,8 +745,8 @@ function applyShelfCommitOp(input, op, now = Date.now()) {
 function formatShelfBatchCopyText(items) {
   if (!Array.isArray(items)) return '';
   return items
-    .map((item) => (isShelfSnippet(item) ? str(item?.content).trim() : str(item?.path).trim()))
-    .filter(Boolean)
+    .map((item) => (isShelfSnippet(item) ? str(item?.content).trim() : str(item?.path)))
+    .filter((text) => text.trim())
     .join('\n');
 }
 

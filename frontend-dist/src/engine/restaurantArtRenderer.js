@@ -6,6 +6,11 @@ import { drawChef } from './restaurantChefSprites.js?v=1';
 const BUFFER_W = 180;
 const BUFFER_H = 124;
 const PIXEL_SCALE = 2.5;
+// The order ticket and the next order's preview start below the page's top bar (its chips end 26 px down).
+const TICKET_Y = 12;
+const TICKET_H = 38;
+// The order's name and state, below the ticket, in canvas pixels.
+const ORDER_TEXT_Y = (TICKET_Y + TICKET_H) * PIXEL_SCALE + 4;
 const STOVE_RECT = Object.freeze({ x: 56, y: 47, w: 118, h: 41 });
 const SLOT_TOP = 91;
 const SLOT_HEIGHT = 29;
@@ -135,12 +140,12 @@ function drawTicket(ctx, session, t) {
   if (!order) return;
   const slide = Math.min(1, session.orderSlideProgress);
   const x = 4 - (1 - slide) * 70;
-  const y = 4;
+  const y = TICKET_Y;
   const blink = order.isVip && Math.floor(t * 4) % 2 === 0;
   ctx.fillStyle = order.isVip ? (blink ? '#ffe38a' : '#f5c84a') : '#fffaf0';
-  ctx.fillRect(x, y, 62, 38);
+  ctx.fillRect(x, y, 62, TICKET_H);
   ctx.fillStyle = '#1a1418';
-  ctx.fillRect(x, y + 38, 62, 1);
+  ctx.fillRect(x, y + TICKET_H, 62, 1);
   drawGrid(ctx, dishGrid(order.dishId), x + 3, y + 3);
   order.recipe.forEach((id, i) => {
     const cx = x + 20 + (i % 3) * 13;
@@ -273,15 +278,20 @@ function drawTexts(ctx, session, layout, { titleLabel, popups }) {
   ctx.font = '11px sans-serif';
   ctx.fillStyle = '#1a1418';
   if (session.currentOrder) {
-    ctx.fillText(session.currentOrder.name, 12, 104);
-    ctx.fillText(orderStatus(session), 12, 118);
+    const lines = [session.currentOrder.name, orderStatus(session)];
+    // A paper strip under the lines, which lie over the kitchen's picture.
+    const width = Math.max(...lines.map((line) => ctx.measureText(line).width));
+    ctx.fillStyle = 'rgba(255, 250, 240, 0.85)';
+    ctx.fillRect(9, ORDER_TEXT_Y - 2, Math.ceil(width) + 6, 29);
+    ctx.fillStyle = '#1a1418';
+    lines.forEach((line, i) => ctx.fillText(line, 12, ORDER_TEXT_Y + i * 14));
   }
   if (session.phase === 'ready' && titleLabel) {
     ctx.fillStyle = '#c97808';
-    ctx.fillText(`✦ ${titleLabel}`, 12, 134);
+    ctx.fillText(`✦ ${titleLabel}`, 12, ORDER_TEXT_Y + 30);
   }
   ctx.fillStyle = '#fff';
-  ctx.fillText(session.practice ? '练手中' : session.nextOrder ? '下一单' : '末单', 214, 6);
+  ctx.fillText(session.practice ? '练手中' : session.nextOrder ? '下一单' : '末单', 214, TICKET_Y * PIXEL_SCALE + 2);
   if (session.phase === 'cooking') ctx.fillText(session.heat.startGraceSec > 0 ? '准备锁火…' : 'Space 锁火', 250, 186);
   ctx.font = '10px sans-serif';
   layout.forEach((slot, i) => {

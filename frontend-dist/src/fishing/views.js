@@ -67,12 +67,16 @@ function rarityChip(species) {
   return h('span', { class: 'rarity-chip', style: { background: meta.color } }, species.rarity === 'legendary' ? `👑 ${meta.label}` : meta.label);
 }
 
+const RIBBON_PAPER = 'rgba(255, 251, 242, 0.92)';
+
 function renderRibbon(node, result, { idleMode, onAquarium }) {
   const meta = getRarityMeta(result.species.rarity);
   clear(node);
   node.className = `catch-ribbon rarity-${result.species.rarity}`;
   node.style.borderColor = meta.border;
-  node.style.background = meta.bg;
+  // The rarity's tint over the ribbon's paper: the tint alone is nearly clear, and dark on the night lake.
+  const tint = meta.bg.startsWith('linear-gradient') ? meta.bg : `linear-gradient(${meta.bg}, ${meta.bg})`;
+  node.style.background = `${tint}, ${RIBBON_PAPER}`;
   const tier = result.sizeTier;
   node.append(
     h('div', { class: 'ribbon-line' }, rarityChip(result.species), h('b', { class: 'name' }, result.species.name),

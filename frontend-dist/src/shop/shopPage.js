@@ -24,8 +24,10 @@ import { createCheckoutModalController } from './checkoutModalController.js?v=1'
 import { createStyleSections } from './styleSections.js?v=1';
 import { createRodSpotlightController } from './rodSpotlightController.js?v=1';
 import { plazaSlot } from './plazaSlot.js?v=1';
+import { mountKbPlaza } from './kbPlazaMount.js?v=1';
 
 const REFRESH_MS = 60000;
+const SPEND_EVENTS = new Set(['shop-redeem', 'shop-redeem-keyboard', 'shop-redeem-bubble', 'shop-redeem-rod', 'shop-apply-tryon']);
 const FOCUS_SECTION_DELAY_MS = 60;
 const FOCUS_ITEM_DELAY_MS = 80;
 const LINK_SECTION_DELAY_MS = 80;
@@ -78,13 +80,21 @@ function createShopPage({ doc = document, win = window } = {}) {
     renders: { full: 0, rebuilds: 0, patches: 0, firstFullAt: null, startedAt: performance.now() },
   };
 
-  ctx.emit = (event, payload) => {
+  const send = (event, payload) => {
     try {
       return Promise.resolve(emit(event, payload)).then(() => true, () => false);
     } catch {
       return Promise.resolve(false);
     }
   };
+  // Spending waits while a market purchase's star syncs run, so that the pet window judges it by the
+  // balance the server came back with.
+  let spendGate = Promise.resolve();
+  ctx.holdSpending = (promise) => {
+    spendGate = Promise.all([spendGate, Promise.resolve(promise).catch(() => {})]).then(() => {});
+  };
+  ctx.afterSpends = (fn) => spendGate.then(fn);
+  ctx.emit = (event, payload) => (SPEND_EVENTS.has(event) ? ctx.afterSpends(() => send(event, payload)) : send(event, payload));
   ctx.invoke = (cmd, args) => Promise.resolve().then(() => invoke(cmd, args));
   ctx.fire = (cmd, args) => { ctx.invoke(cmd, args).catch(() => {}); };
   ctx.speciesName = (id) => (ANIMAL_SERIES.find((s) => s.id === id) || ANIMAL_SERIES[0]).name;
@@ -155,7 +165,7 @@ function createShopPage({ doc = document, win = window } = {}) {
   ctx.tryon = createTryOnController(ctx);
   ctx.spotlight = createAccessorySpotlight(ctx);
   ctx.checkout = createCheckoutModalController({
-    shellApi: shell, invoke, emit,
+    shellApi: shell, invoke, emit: (event, payload) => ctx.afterSpends(() => emit(event, payload)),
     checkoutBackdropEl: $('shop-tryon-checkout'), checkoutBodyEl: $('checkout-body'), checkoutTotalsEl: $('checkout-totals'),
     checkoutSubEl: $('checkout-sub'), checkoutConfirmBtn: $('checkout-confirm'), checkoutCloseBtn: $('checkout-close'), checkoutCancelBtn: $('checkout-cancel'),
     getState: () => ctx.state, getShop: () => ctx.state.shop, getActiveSpecies: () => ctx.view.species, getActiveScene: () => ctx.view.scene,
@@ -168,6 +178,7 @@ function createShopPage({ doc = document, win = window } = {}) {
   });
   ctx.styles = createStyleSections(ctx);
   ctx.rods = createRodSpotlightController(ctx);
+  if (inShell) mountKbPlaza(ctx);
 
   // --- Render ---
 

@@ -125,10 +125,11 @@ SyncRunOutcome account_upload_preferences(const SyncContext& context, bool inclu
       if (cloud_shop.is_object())
         if (auto ids = cloud_shop.find("unlockedIds"); ids != cloud_shop.end() && ids->is_array())
           copy.cloud.unlocked_count = ids->size();
-      const auto current = sync::read_state(context, StateKind::kShop);
-      const json merged = merge::merge_shop_state_at(shop, current, cloud_shop, false, context.now_milliseconds());
-      if (sync::write_state(context, StateKind::kShop, merged)) {
-        context.publisher.emit_to_all(sync::synced_event(StateKind::kShop), sync::event_payload(merged));
+      const auto merged = sync::update_shop_state(context, [&](const std::optional<json>& current) {
+        return merge::merge_shop_state_at(shop, current, cloud_shop, false, context.now_milliseconds());
+      });
+      if (merged) {
+        context.publisher.emit_to_all(sync::synced_event(StateKind::kShop), sync::event_payload(*merged));
         out.shop_updated = true;
       } else {
         shop_save_failed = true;
@@ -186,10 +187,11 @@ SyncRunOutcome account_pull_preferences(const SyncContext& context, bool include
   bool settings_applied = false;
   const json* member_shop = snapshot.is_object() && snapshot.contains("shop") ? &snapshot.at("shop") : nullptr;
   if (cosmetics_wanted && copy.cloud.has_cosmetics && member_shop) {
-    const json pulled = merge::apply_pulled_cosmetics_at(sync::read_state(context, StateKind::kShop), *member_shop,
-                                                         context.now_milliseconds());
-    if (sync::write_state(context, StateKind::kShop, pulled)) {
-      context.publisher.emit_to_all("shop-cosmetics-pulled", sync::event_payload(pulled));
+    const auto pulled = sync::update_shop_state(context, [&](const std::optional<json>& current) {
+      return merge::apply_pulled_cosmetics_at(current, *member_shop, context.now_milliseconds());
+    });
+    if (pulled) {
+      context.publisher.emit_to_all("shop-cosmetics-pulled", sync::event_payload(*pulled));
       cosmetics_applied = true;
     }
   }

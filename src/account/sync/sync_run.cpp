@@ -58,9 +58,11 @@ std::optional<std::string> apply_cloud_snapshot(const SyncContext& context, Run&
     if (cloud_shop->is_object())
       if (auto ids = cloud_shop->find("unlockedIds"); ids != cloud_shop->end() && ids->is_array())
         cloud.unlocked_count = ids->size();
-    const auto current = sync::read_state(context, StateKind::kShop);
-    const json merged = merge::merge_shop_state_at(run.shop, current, *cloud_shop, false, context.now_milliseconds());
-    run.result.shop_updated = write_and_announce(context, StateKind::kShop, merged);
+    const auto merged = sync::update_shop_state(context, [&](const std::optional<json>& current) {
+      return merge::merge_shop_state_at(run.shop, current, *cloud_shop, false, context.now_milliseconds());
+    });
+    if (merged) context.publisher.emit_to_all(sync::synced_event(StateKind::kShop), sync::event_payload(*merged));
+    run.result.shop_updated = merged.has_value();
     run.shop_save_failed = !run.result.shop_updated;
   }
 

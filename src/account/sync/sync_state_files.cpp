@@ -22,19 +22,36 @@ std::optional<nlohmann::json> read_state(const SyncContext& context, StateKind k
 }
 
 bool write_state(const SyncContext& context, StateKind kind, const nlohmann::json& value) {
+  if (kind == StateKind::kShop) return update_shop_state(context, [&](const auto&) { return value; }).has_value();
   if (!context.store) return false;
   const auto text = state_text(value);
   if (!text) return false;
   const StateStore& store = *context.store;
   SaveResult saved;
   switch (kind) {
-    case StateKind::kShop: saved = write_shop_state(store, *text); break;
+    case StateKind::kShop: break;
     case StateKind::kFishing: saved = write_fishing_state(store, *text); break;
     case StateKind::kRestaurant: saved = write_restaurant_state(store, *text); break;
     case StateKind::kRhythm: saved = write_rhythm_state(store, *text); break;
     case StateKind::kSettings: saved = write_settings_json(store, *text); break;
   }
   return !saved.has_value();
+}
+
+std::optional<nlohmann::json> update_shop_state(
+    const SyncContext& context, const std::function<nlohmann::json(const std::optional<nlohmann::json>& current)>& build) {
+  if (!context.store) return std::nullopt;
+  std::optional<nlohmann::json> written;
+  const SaveResult saved =
+      update_shop_state_for_account(*context.store, [&](const std::optional<std::string>& text) -> std::optional<std::string> {
+        const std::optional<nlohmann::json> current = text ? merge::parse_progress_json(*text) : std::nullopt;
+        nlohmann::json next = build(current);
+        auto out = state_text(next);
+        if (out) written = std::move(next);
+        return out;
+      });
+  if (saved) return std::nullopt;
+  return written;
 }
 
 const char* synced_event(StateKind kind) {

@@ -15,7 +15,6 @@
 #include "account/account_manager.h"
 #include "skins/skin_store.h"
 #include "skins/skin_store_ops.h"
-#include "state_store/guarded_save.h"
 #include "system/system_bindings.h"
 #include "system/system_context.h"
 #include "system/system_hooks.h"
@@ -142,7 +141,9 @@ class AppMenuActions final : public MenuActionHost {
 void AppMenuActions::quit() {
   const AppHandle app = app_;
   QuitSteps steps;
-  steps.mark_app_quitting = [] { mark_app_quitting(); };
+  // The worker asks the pet page to save (flush_before_quit): here, on the thread of a menu or a command,
+  // the page could not answer.
+  steps.mark_app_quitting = [] { mark_app_quitting(pet_lifecycle_flags()); };
   if (tray_hooks().stop_snow_collector) steps.stop_snow_collector = [app] { tray_hooks().stop_snow_collector(app); };
   steps.close_window = [app](const std::string& label) {
     app.queue_window_op(label, [](ShellWindow& window) { window.request_close(); });
@@ -168,30 +169,12 @@ void AppMenuActions::quit() {
     worker.sleep = [](std::chrono::milliseconds pause) { SystemClock::instance().sleep_for(pause); };
     worker.wait_for_saves = [app] {
       if (const auto& flush = system_hooks().flush_before_quit) flush(app);
-      const auto until = std::chrono::steady_clock::now() + kQuitSavesWait;
-      while (state_writes_in_flight().load() > 0 && std::chrono::steady_clock::now() < until)
-        SystemClock::instance().sleep_for(std::chrono::milliseconds(10));
     };
     if (const auto& sync = tray_hooks().final_sync)
       worker.final_sync = [app, sync](std::chrono::milliseconds limit) { sync(app, limit); };
     worker.exit = [app](int code) { app.request_exit(code); };
     quit_worker(worker, signed_in);
   });
-}
-
-void log_empty_hooks() {
-  const TrayHooks& hooks = tray_hooks();
-  const std::pair<const char*, bool> named[] = {
-      {"stop_snow_collector", static_cast<bool>(hooks.stop_snow_collector)},
-      {"mark_sticky_closing", static_cast<bool>(hooks.mark_sticky_closing)},
-      {"toggle_notes", static_cast<bool>(hooks.toggle_notes)},
-      {"final_sync", static_cast<bool>(hooks.final_sync)},
-      {"privacy_mode", static_cast<bool>(hooks.privacy_mode)},
-      {"shelf_count", static_cast<bool>(hooks.shelf_count)},
-      {"flush_before_quit", static_cast<bool>(system_hooks().flush_before_quit)},
-  };
-  for (const auto& [name, set] : named)
-    if (!set) log_line(std::string("tray: the hook ") + name + " is not registered yet; its step is skipped");
 }
 
 void start_deadline_worker(const AppHandle& app, const char* name, DeadlineSlot& slot,
@@ -372,6 +355,18 @@ std::optional<std::string> show_pet_context_menu(const AppHandle& app, const Men
   return tray_runtime(app).windows->show_custom_quick_menu(snapshot);
 }
 
+void start_quick_menu_prewarm(const AppHandle& app) {
+  try {
+    spawn_named("quick-menu-prewarm", [app] {
+      if (app.try_state<SystemContext>()) (void)elevated_autostart_active(app);
+      SystemClock::instance().sleep_for(kQuickMenuPrewarmDelay);
+      tray_runtime(app).windows->prewarm_quick_menu_window(quit_requested().load());
+    }).detach();
+  } catch (const std::system_error& error) {
+    log_line(std::string("the quick-menu pre-build could not start: ") + error.what());
+  }
+}
+
 std::optional<std::string> setup_tray(const AppHandle& app) {
   std::shared_ptr<TrayRuntime> runtime = install_tray_runtime(app);
   set_refresh_tray_hook([app] { refresh_tray_menu(app); });
@@ -384,17 +379,7 @@ std::optional<std::string> setup_tray(const AppHandle& app) {
                         [](SecondaryWindows& w, uint64_t g) { w.shop_grace_expired(g); });
   start_deadline_worker(app, "quick-menu-idle-reclaim", windows.quick_menu_reclaim_slot(),
                         [](SecondaryWindows& w, uint64_t g) { w.quick_menu_reclaim(g); });
-  try {
-    spawn_named("quick-menu-prewarm", [app] {
-      if (app.try_state<SystemContext>()) (void)elevated_autostart_active(app);
-      SystemClock::instance().sleep_for(kQuickMenuPrewarmDelay);
-      tray_runtime(app).windows->prewarm_quick_menu_window(quit_requested().load());
-    }).detach();
-  } catch (const std::system_error& error) {
-    log_line(std::string("the quick-menu pre-build could not start: ") + error.what());
-  }
   setup_notes_window(app);
-  log_empty_hooks();
   return std::nullopt;
 }
 

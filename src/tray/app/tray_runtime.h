@@ -21,7 +21,7 @@ inline constexpr const char* kTrayIconId = "pawvella-tray";
 inline constexpr auto kQuickMenuPrewarmDelay = std::chrono::milliseconds(2500);
 inline constexpr auto kQuitSavesWait = std::chrono::milliseconds(1500);
 
-// Steps of other areas; each logs by name at start while it is still empty.
+// Steps of other areas; the start-up report names each one still empty once setup has run.
 struct TrayHooks {
   std::function<void(const AppHandle&)> stop_snow_collector;
   std::function<void(int slot)> mark_sticky_closing;
@@ -66,7 +66,9 @@ std::optional<std::string> show_pet_context_menu(const AppHandle& app, const Men
 // sync_menu_state's store step.
 void store_menu_state_snapshot(const AppHandle& app, const MenuStateSnapshot& snapshot);
 
-// The setup step: runtime, tray icon, hooks of other areas, the pre-build thread.
+// The setup step: runtime, tray icon, hooks of other areas.
 std::optional<std::string> setup_tray(const AppHandle& app);
+// The thread "quick-menu-prewarm": the autostart probe, 2.5 s, then the hidden quick-menu build.
+void start_quick_menu_prewarm(const AppHandle& app);
 
 }  // namespace pawvella

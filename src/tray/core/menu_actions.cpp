@@ -140,9 +140,15 @@ bool quit_from_menu(std::atomic<bool>& flag, const QuitSteps& steps, std::functi
 }
 
 void quit_worker(const QuitWorkerSteps& steps, bool signed_in) {
+  const auto now = [&] { return steps.now ? steps.now() : std::chrono::steady_clock::now(); };
+  const auto started = now();
   steps.sleep(kQuitGrace);
   if (steps.wait_for_saves) steps.wait_for_saves();
-  if (signed_in && steps.final_sync) steps.final_sync(kFinalSyncWait);
+  if (signed_in && steps.final_sync) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now() - started);
+    const auto left = kQuitLimit - kExitAllowance - spent;
+    if (left > std::chrono::milliseconds::zero()) steps.final_sync(std::min(kFinalSyncWait, left));
+  }
   steps.exit(0);
 }
 

@@ -72,7 +72,9 @@ bool quit_from_menu(std::atomic<bool>& flag, const QuitSteps& steps, std::functi
 
 struct QuitWorkerSteps {
   std::function<void(std::chrono::milliseconds)> sleep;
-  // Waits, bounded, until no state write is in flight; empty when the store has no such counter.
+  // The monotonic time; empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> now;
+  // Has the pages save and waits for them, bounded; empty when there is nobody to ask.
   std::function<void()> wait_for_saves;
   // Starts the final sync and waits at most the given time for it; empty when it cannot run.
   std::function<void(std::chrono::milliseconds)> final_sync;
@@ -80,7 +82,14 @@ struct QuitWorkerSteps {
 };
 inline constexpr auto kQuitGrace = std::chrono::milliseconds(160);
 inline constexpr auto kFinalSyncWait = std::chrono::milliseconds(2500);
+// The longest a quit takes, from the command to the end of the process: the grace and the final sync.
+inline constexpr auto kQuitLimit = kQuitGrace + kFinalSyncWait;
+// What the shell's exit takes after the request (positions saved, pages and web engine torn down).
+inline constexpr auto kExitAllowance = std::chrono::milliseconds(400);
 
+// The grace, the saves, then (signed in) the final sync, then the exit. The sync waits at most 2.5 s and
+// never past the quit's limit less the exit's allowance: long saves shorten its wait, and a stalled
+// server cannot hold the process beyond the limit.
 void quit_worker(const QuitWorkerSteps& steps, bool signed_in);
 
 }  // namespace pawvella

@@ -38,6 +38,20 @@ test('recycling from the pet page', { timeout: 90000 }, async (t) => {
     });
   });
 
+  await t.test('a name ending in a space is recycled as itself, not its neighbour', async () => {
+    const plain = join(work, 'b.txt');
+    const spaced = join(work, 'b.txt ');
+    writeFileSync(plain, 'plain');
+    writeFileSync(spaced, 'spaced');
+    const inspected = await pet.invoke('inspect_recycle_items', { paths: [spaced] });
+    assert.deepEqual(inspected.value.items.map((i) => [i.path, i.name, i.sizeBytes]), [[spaced, 'b.txt ', 6]]);
+    const answer = await pet.invoke('recycle_items_to_trash', { paths: [spaced] });
+    assert.equal(answer.value.recycledCount, 1, JSON.stringify(answer));
+    assert.equal(existsSync(spaced), false);
+    assert.equal(readFileSync(plain, 'utf8'), 'plain', 'b.txt stays');
+    assert.equal(readFileSync(join(trash, 'files', 'b.txt '), 'utf8'), 'spaced');
+  });
+
   await t.test('a guarded path answers its text and stays', async () => {
     const config = join(home, '.config', 'keep.txt');
     mkdirSync(join(home, '.config'), { recursive: true });

@@ -23,7 +23,8 @@ test('files dropped on the pet\'s left side land on the shelf', { timeout: 12000
   const win = await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 10000 });
   const work = join(box.home, 'work');
   mkdirSync(work, { recursive: true });
-  const files = ['a.txt', '报告 2.pdf'].map((name) => join(work, name));
+  // A case pair and a name ending in a space are files of their own.
+  const files = ['a.txt', 'A.txt', 'b.txt ', '报告 2.pdf'].map((name) => join(work, name));
   files.forEach((f) => writeFileSync(f, 'x'));
   const g = await geometry(win);
   const rects = await pet.evaluate(() => window.__zorvDesktop.lastHitRects);
@@ -36,7 +37,7 @@ test('files dropped on the pet\'s left side land on the shelf', { timeout: 12000
   assert.equal(drag.code ?? 0, 0, `the drop was delivered: ${drag.stdout}${drag.stderr}`);
   await waitForWindow({ title: '帕维 · 文件暂存袋', pid: app.pid, timeoutMs: 15000 });
   const stored = join(box.home, '.local', 'share', 'com.pawvella.desktop', 'shelf_state.json');
-  await waitUntil(() => existsSync(stored) && JSON.parse(readFileSync(stored, 'utf8')).items.length === 2,
+  await waitUntil(() => existsSync(stored) && JSON.parse(readFileSync(stored, 'utf8')).items.length === files.length,
     { timeoutMs: 10000, what: 'the saved shelf record', describe: () => app.stderrTail() });
   const record = JSON.parse(readFileSync(stored, 'utf8'));
   assert.deepEqual(record.items.map((i) => i.path), files);

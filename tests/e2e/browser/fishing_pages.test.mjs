@@ -7,6 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { launchChromium } from '../lib/chromium.mjs';
+import { decodePng } from '../lib/golden.mjs';
 
 const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
 const OUT = fromRepo('test-output/fishing-pages');
@@ -128,6 +129,35 @@ test('from a seed, a controller reading the session lands a fish', { timeout: 90
   await page.screenshot({ path: `${OUT}/fishing-landed.png` });
   const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('pawvella_fishing_v1')));
   assert.equal(stored.totalCatches, 1, 'the page wrote its record');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Mean luminance (0..255) of a PNG's pixels.
+function luminance(png) {
+  const { data } = decodePng(png);
+  let sum = 0;
+  for (let i = 0; i < data.length; i += 4) sum += 0.2126 * data[i] + 0.7152 * data[i + 1] + 0.0722 * data[i + 2];
+  return sum / (data.length / 4);
+}
+
+test('an idle catch at night shows its ribbon on paper, readable over the dark lake', { timeout: 30000 }, async () => {
+  const { page, errors } = await open('fishing.html', { init: fakeShell, initArg: 'fishing' });
+  await page.waitForFunction(() => window.__shellLog?.emitted.some(([e]) => e === 'pet-action'));
+  await page.evaluate(() => window.__fire('pet-state-update', { config: { soundEnabled: false }, fishing: { idleMode: true, fishingTimeMode: 'night' } }));
+  await page.evaluate(async () => {
+    const { session } = await import('/src/fishing.js?v=1');
+    const { getFishById } = await import('/src/engine/fishingCatalog.js?v=1');
+    // A bite left to the idle rod: it lands the fish by itself.
+    Object.assign(session, { idleMode: true, phase: 'biting', biteRemainingSec: 0.01, castOriginMode: 'idle',
+      activeFish: { species: getFishById('clownfish'), weightKg: 0.2, isShiny: false, baitIdUsed: null, pityTriggered: false } });
+  });
+  await page.waitForSelector('#catch-ribbon:not([hidden])');
+  await page.screenshot({ path: `${OUT}/fishing-night-idle-ribbon.png` });
+  const lake = luminance(await page.screenshot({ clip: { x: 0, y: 120, width: 520, height: 60 } }));
+  const ribbon = luminance(await page.locator('#catch-ribbon').screenshot());
+  assert.ok(lake < 110, `the night lake is dark (${lake.toFixed(0)})`);
+  assert.ok(ribbon > 200, `the ribbon is light paper (${ribbon.toFixed(0)})`);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -245,15 +245,20 @@ test('typing earns stars on the badge: the grouped count, the progress star and 
   assert.deepEqual(before, { shown: true, text: '1,234' });
   const after = await page.evaluate(async () => {
     const d = window.__zorvDesktop;
+    const badge = document.getElementById('desktop-star-badge');
+    // The pop lasts 440 ms, shorter than a few frames of software GL: watch for it rather than sample it.
+    let popped = false;
+    const watch = new MutationObserver(() => { popped = popped || badge.classList.contains('is-pop'); });
+    watch.observe(badge, { attributes: true, attributeFilter: ['class'] });
     for (const code of ['KeyA', 'KeyS', 'KeyD']) {
       d.sm.keyDown(code, code.slice(3), performance.now());
       await new Promise((r) => setTimeout(r, 60));
       d.sm.keyUp(code, performance.now());
       await new Promise((r) => setTimeout(r, 60));
     }
-    const badge = document.getElementById('desktop-star-badge');
+    watch.disconnect();
     return {
-      text: document.getElementById('desktop-star-count').textContent, pop: badge.classList.contains('is-pop'),
+      text: document.getElementById('desktop-star-count').textContent, pop: popped,
       stars: d.shop.stars, progress: d.shop.actionProgress, keys: d.shop.lifetimeKeystrokes,
       rect: (({ left, top, width, height }) => ({ left, top, width, height }))(badge.getBoundingClientRect()),
     };
@@ -396,9 +401,10 @@ test('the shop window\'s requests: a redeem answered, the crown equipped and dra
     await new Promise((r) => setTimeout(r, 50));
     return window.__log.filter((e) => e.emitTo === 'shop' && e.event.startsWith('shop-')).map((e) => `${e.event} ${e.text}`);
   });
+  // A purchase is answered once its save settled; the equip that followed it needs no wait.
   assert.deepEqual(answers, [
-    'shop-redeem-result {"ok":true,"equipped":false,"reason":null,"accessoryId":"star_clip","stars":70}',
     'shop-equip-result {"ok":true,"species":"cat","scene":"normal","slot":"head","accessoryId":"glasses"}',
+    'shop-redeem-result {"ok":true,"equipped":false,"reason":null,"accessoryId":"star_clip","stars":70}',
   ]);
   await page.waitForTimeout(500);
   const crown = await page.screenshot({ omitBackground: true });
@@ -506,4 +512,39 @@ test('a first start without a shop state wears the headphone style of the stored
   };
   assert.equal(await boot(null), 'retro', 'no shop state: the stored style is worn');
   assert.equal(await boot({ version: 3, stars: 5, equippedBySpecies: { cat: { head: 'classic' } } }), 'classic', 'a stored shop state wins');
+});
+
+test('the recap window\'s requests are taken from the recap window only', async (t) => {
+  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  t.after(() => page.close());
+  await page.addInitScript(installFakeShell);
+  await page.goto(`${env.server.url}/desktop.html`);
+  await page.waitForFunction(() => (window.__handlers['recap-update-meta'] || []).length > 0, null, { timeout: 20000 });
+  const sent = await page.evaluate(async () => {
+    const today = new Date();
+    const dateKey = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-${String(today.getDate()).padStart(2, '0')}`;
+    const count = () => ({
+      saves: window.__log.filter((e) => e.cmd === 'save_activity_state').length,
+      updates: window.__log.filter((e) => e.emitTo === 'recap' && e.event === 'activity-state-updated').length,
+    });
+    const settle = () => new Promise((r) => setTimeout(r, 100));
+    await settle();
+    const before = count();
+    window.__fire('recap-update-meta', { dateKey, note: '别人写的' }, 'shop');
+    window.__fire('recap-request-sync', { source: 'recap_init' }, 'fishing');
+    await settle();
+    const foreign = count();
+    window.__fire('recap-update-meta', { dateKey, note: '写完了' }, 'recap');
+    await settle();
+    const own = count();
+    window.__fire('recap-request-sync', { source: 'recap_init' }, 'recap');
+    await settle();
+    return { before, foreign, own, synced: count() };
+  });
+  assert.deepEqual(sent.foreign, sent.before, 'nothing saved or sent for another window');
+  assert.equal(sent.own.saves, sent.before.saves + 1, 'the recap window\'s note is saved');
+  assert.ok(sent.synced.updates > sent.own.updates, 'the recap window\'s sync request is answered');
+  assert.deepEqual(errors, []);
 });

@@ -71,6 +71,17 @@ test('stage 1 by keys: three stars, the record saved, the stars committed to the
   assert.equal(await page.locator('#guide-pill').isVisible(), true, 'a new player sees the guide');
   assert.match(await page.locator('#guide-keys').textContent(), /按 ASDF 选料 · Space 控火出锅/);
   await page.screenshot({ path: `${OUT}/stage1-start.png` });
+  // The order ticket is drawn below the top bar, not under its chips.
+  const ticket = await page.evaluate(() => {
+    const card = document.querySelector('#restaurant-card').getBoundingClientRect();
+    const bar = document.querySelector('.top-bar').getBoundingClientRect();
+    const ctx = document.querySelector('#restaurant-canvas').getContext('2d');
+    const paper = (y) => { const [r, g, b] = ctx.getImageData(40, y, 1, 1).data; return r > 240 && g > 240 && b > 225; };
+    const top = Math.ceil(bar.bottom - card.top);
+    const firstPaper = Array.from({ length: 60 }, (_, y) => y).find((y) => paper(y));
+    return { top, firstPaper, paperBelow: paper(top + 8) };
+  });
+  assert.ok(ticket.firstPaper >= ticket.top && ticket.paperBelow, `the ticket starts at ${ticket.firstPaper}, the bar ends at ${ticket.top}`);
   const end = await playByKeys(page);
   assert.deepEqual([end.phase, end.served, end.stars], ['cleared', 4, 3]);
   await page.waitForSelector('#result-backdrop:not(.is-hidden)');

@@ -556,8 +556,8 @@ test('custom keyboards: a too large file is refused unread, an import equips, re
     }, CUSTOM_KB);
     await fire(page, 'pet-state-update', petState({ stars: 5 }));
     await settle(page);
-    assert.equal(await text(page, '.kb-custom-empty'), '还没有创意键盘，去广场免费挑选一把或导入本地.pavokb即可装备。');
-    assert.equal(await page.$('[data-open-kb-plaza]'), null, 'inside the shell the plaza pill waits for the plaza panel');
+    assert.equal(await text(page, '.kb-custom-empty'), '还没有创意键盘，去广场免费挑选一把或导入本地.pavokb即可装备。去挑一把 →');
+    assert.ok(await page.$('[data-open-kb-plaza]'), 'inside the shell the plaza pill opens the plaza panel');
     await clearLog(page);
     await page.setInputFiles('#shop-kb-file-input', { name: 'huge.pavokb', mimeType: 'application/json', buffer: Buffer.alloc(2097153, 32) });
     await settle(page, 200);
@@ -821,18 +821,59 @@ test('star dock syncs, focus events open sections and items, the studio link fol
     await clearLog(page);
     await page.click('[data-open-kb-url]');
     assert.deepEqual(await invokes(page, 'open_external_url'), [{ url: 'https://kb.example.org/keyboard-studio' }]);
-    // The plaza panel, once registered, gets its entry points.
-    assert.equal(await page.$('[data-open-kb-plaza]'), null);
-    await page.evaluate(async () => {
-      const { registerKeyboardPlaza } = await import('/src/shop/plazaSlot.js?v=1');
-      window.__plaza = [];
-      registerKeyboardPlaza({ open: (tab) => window.__plaza.push(tab), close: () => {}, isOpen: () => false, rerender: () => {}, syncCloudKeyboards: () => Promise.resolve() });
-      window.pawvellaShop.render(true);
-    });
+    // Inside the shell the plaza panel is registered: its entry points open it on the browse tab.
+    await page.evaluate(() => { window.__answers.account_list_market_keyboards = { items: [], total: 0, page: 1, hasMore: false, authenticated: true }; });
     await page.click('[data-open-kb-plaza]');
+    await page.waitForSelector('#kb-plaza-modal:not(.is-hidden)');
+    assert.equal(await page.getAttribute('#kb-plaza-tab-browse', 'aria-selected'), 'true');
+    assert.deepEqual(await invokes(page, 'account_list_market_keyboards'), [{ sort: 'hot', q: null, page: 1 }]);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#kb-plaza-modal.is-hidden', { state: 'attached' });
     await page.click('[data-empty-open-plaza]');
-    assert.deepEqual(await page.evaluate(() => window.__plaza), ['browse', 'browse']);
+    await page.waitForSelector('#kb-plaza-modal:not(.is-hidden)');
+    await page.keyboard.press('Escape');
     assert.ok(await page.$('[data-shop-sync-kb]'), 'and the cloud keyboard sync button');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('keyboard plaza: a paid buy syncs stars first, and spending waits for the sync after it', async () => {
+  const kb = { id: 'custom_kb:amber', rawId: 'amber', name: '琥珀', marketplaceId: 'kb-amber', isMarketplace: true };
+  const { page, errors, close } = await openShop({ before: () => { window.__kbs = []; window.__answers.list_custom_keyboards = () => window.__kbs; } });
+  try {
+    await page.evaluate((k) => {
+      window.__answers.account_list_market_keyboards = { items: [{ id: 'kb-amber', name: '琥珀', priceStars: 20, viewer: null, author: null }], total: 1, page: 1, hasMore: false, authenticated: true };
+      window.__answers.account_acquire_market_keyboard = () => { window.__kbs = [k]; return { keyboard: k, alreadyOwned: false, priceStars: 20, balanceStars: 80, pinnedDesktop: true, message: '' }; };
+    }, kb);
+    await fire(page, 'pet-state-update', petState({ stars: 100, lifetimeStars: 100 }));
+    await settle(page);
+    await page.click('[data-open-kb-plaza]');
+    const cta = '.kb-plaza-item[data-kb-id="kb-amber"] .kb-plaza-cta';
+    await page.waitForSelector(cta);
+    await clearLog(page);
+    await page.click(cta);
+    assert.equal(await text(page, cta), '确认消耗 ✦ 20');
+    await page.click(cta);
+    const acquireSync = { action: 'sync_stars', manual: true, source: 'kb_plaza_acquire' };
+    assert.deepEqual(await emits(page, 'pet-action'), [acquireSync], 'local spends reach the server first');
+    assert.deepEqual(await invokes(page, 'account_acquire_market_keyboard'), []);
+    await fire(page, 'stars-sync-result', { ok: true, manual: true, source: 'kb_plaza_acquire', stars: 100, delta: 0 });
+    await page.waitForFunction(() => window.__log.filter((e) => e.emit === 'pet-action').length === 2);
+    assert.deepEqual(await invokes(page, 'account_acquire_market_keyboard'), [{ skinId: 'kb-amber' }]);
+    assert.deepEqual(await emits(page, 'shop-equip-keyboard'), [{ keyboardId: 'custom_kb:amber' }]);
+    await page.waitForFunction(() => document.querySelector('#shop-toast').textContent === '已消耗 ✦ 20 兑换并装备「琥珀」！');
+
+    // A redeem while the sync after the buy runs waits for its answer.
+    await page.keyboard.press('Escape');
+    await page.click('.slot-section[data-slot-section="head"] [data-accessory-id="star_clip"]');
+    await page.click('#spot-cta-btn');
+    await settle(page, 200);
+    assert.deepEqual(await emits(page, 'shop-redeem'), [], 'held');
+    await fire(page, 'stars-sync-result', { ok: true, manual: true, source: 'kb_plaza_acquire', stars: 80, delta: -20 });
+    await page.waitForFunction(() => window.__log.some((e) => e.emit === 'shop-redeem'));
+    assert.equal((await emits(page, 'shop-redeem'))[0].accessoryId, 'star_clip');
     assert.deepEqual(errors, []);
   } finally {
     await close();

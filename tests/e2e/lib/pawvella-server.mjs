@@ -66,7 +66,9 @@ async function startPawvellaServer({ args = [], binary = defaultBinary() } = {})
   };
 
   const stopServer = async () => {
-    if (child) await stopChild(child);
+    if (!child) return;
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGCONT');  // a paused server stops too
+    await stopChild(child);
   };
 
   try {
@@ -118,6 +120,9 @@ async function startPawvellaServer({ args = [], binary = defaultBinary() } = {})
       }
       return code;
     },
+    // Freezes the server process (SIGSTOP): it keeps its port and connections and answers nothing.
+    pause() { child.kill('SIGSTOP'); },
+    resume() { if (child.exitCode === null && child.signalCode === null) child.kill('SIGCONT'); },
     async restart() {
       await stopServer();
       await start();

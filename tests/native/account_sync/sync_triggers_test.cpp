@@ -82,8 +82,8 @@ TEST_F(FinalSync, QuitWithAStalledServerEndsWithinTheLimit) {
   };
   quit_worker(steps, true);
   EXPECT_EQ(exit_code.load(), 0);
-  EXPECT_GE(took, 2600ms);
-  EXPECT_LT(took, 2700ms + 300ms) << "160 ms, then at most 2.5 s for the sync";
+  EXPECT_GE(took, kQuitLimit - kExitAllowance);
+  EXPECT_LT(took, kQuitLimit - kExitAllowance + 300ms) << "the exit asked in time for the quit's limit";
   // The cut-off run still holds the lock; it ends once the stalled answer comes, before the fixture goes.
   std::this_thread::sleep_for(100ms);
   std::lock_guard drained(manager_.sync_run_lock());

@@ -18,14 +18,14 @@ TEST(SetupSequence, StepsRunInTheFixedOrder) {
   std::vector<std::string> names;
   for (const SetupStep& step : make_setup_steps(app, SetupEnvironment{})) names.emplace_back(step.name);
   // The elevated-launch step also writes the preference in force into the input state; global input
-  // starts the password watcher, raw input and gamepads; the tray starts the quick-menu prewarm.
+  // starts the password watcher, raw input and gamepads once the pet is placed and its loop runs.
   const std::vector<std::string> expected = {
       "installer quit handler", "single-instance window", "single-instance guard", "device identity",
       "account manager",        "state files",            "elevated launch",       "file shelf",
       "always on top",          "stream capture",         "tray menu scale",       "custom skin store",
       "custom keyboard store",  "tray icon",              "web-view cache version", "start-up windows",
-      "global input",           "pet window",             "surface watcher",        "window-control loop",
-      "cloud sync",             "update check"};
+      "pet window",             "surface watcher",        "window-control loop",   "global input",
+      "quick-menu pre-build",   "cloud sync",             "update check"};
   EXPECT_EQ(names, expected);
 }
 

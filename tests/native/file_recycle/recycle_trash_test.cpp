@@ -115,10 +115,25 @@ class RecycleTrash : public ::testing::Test {
   FixedStorage storage_;
 };
 
+// A path is used exactly as given: names that differ by a trailing space or by case are other files.
+TEST_F(RecycleTrash, RecyclesEachNameAsGivenBesideItsNeighbours) {
+  const fs::path plain = file("b.txt", "plain");
+  const fs::path spaced = file("b.txt ", "spaced");
+  const fs::path upper = file("B.txt", "upper");
+  ASSERT_TRUE(recycle({spaced.string()}).ok);
+  EXPECT_FALSE(fs::exists(spaced));
+  EXPECT_EQ(read_text(trash_dir() / "files/b.txt "), "spaced");
+  ASSERT_TRUE(recycle({upper.string()}).ok);
+  EXPECT_EQ(read_text(trash_dir() / "files/B.txt"), "upper");
+  EXPECT_EQ(read_text(plain), "plain") << "b.txt stays where it is";
+  EXPECT_EQ(recycle({spaced.string()}).code, "not_found") << "gone, and not mistaken for b.txt";
+  EXPECT_EQ(read_text(plain), "plain");
+}
+
 TEST_F(RecycleTrash, MovesByRenameWithItsRecord) {
   const fs::path item = file("dir with space/報告 100%.txt", "hello");
   const ino_t inode = inode_of(item);
-  const RecycleResult result = recycle({"  " + item.string() + "\n"});
+  const RecycleResult result = recycle({"", "   ", item.string()});
   EXPECT_EQ(result.to_json().dump(),
             R"({"ok":true,"code":"ok","message":null,"recycledCount":1,"totalBytes":5,"sizeEstimated":false,"undoToken":null})");
   EXPECT_FALSE(fs::exists(item));

@@ -70,18 +70,19 @@ TEST_F(DropHandlerTest, OwnDragIsIgnoredAndADropOnItselfIsOnlyRecorded) {
   EXPECT_FALSE(drag_out_dropped(false, false)) << "Escape or no taker";
 }
 
-TEST(DragOutPaths, KeepsTrimmedExistingOnesUpTo80) {
+TEST(DragOutPaths, KeepsExistingOnesAsGivenUpTo80) {
   testing::TempDir dir;
-  std::vector<std::string> paths{"   ", (dir.path() / "missing").string()};
+  std::ofstream(dir.path() / "f0") << "x";
+  std::vector<std::string> paths{"   ", (dir.path() / "missing").string(), " " + (dir.path() / "f0").string()};
   for (int i = 0; i < 100; ++i) {
-    const auto file = dir.path() / ("f" + std::to_string(i));
+    const auto file = dir.path() / ("f" + std::to_string(i) + (i == 1 ? " " : ""));
     std::ofstream(file) << "x";
-    paths.push_back(i == 0 ? "\\\\?\\" + file.string() : " " + file.string() + " ");
+    paths.push_back(file.string());
   }
   const auto kept = drag_out_paths(paths);
   ASSERT_EQ(kept.size(), 80u);
-  EXPECT_EQ(kept[0], (dir.path() / "f0").string()) << "the long-path prefix is dropped";
-  EXPECT_EQ(kept[1], (dir.path() / "f1").string());
+  EXPECT_EQ(kept[0], (dir.path() / "f0").string()) << "a leading space names no file here";
+  EXPECT_EQ(kept[1], (dir.path() / "f1 ").string()) << "a trailing space is part of the name";
   EXPECT_TRUE(drag_out_paths({"", "/nowhere/x"}).empty());
   EXPECT_EQ(drag_ended_payload(false, {"/a"}).dump(), R"({"dropped":false,"paths":["/a"]})");
 }

@@ -46,11 +46,13 @@ TEST(ShelfPathExt, FollowsTheNameRule) {
   }
 }
 
-TEST(InspectPaths, KeysDedupeAndMissingPathsAnswerEmptyRecords) {
-  const auto records = inspect_paths({"  /tmp/x/a.txt ", "/TMP/X/A.TXT/", "   ", "/tmp/x/a.txt"});
-  ASSERT_EQ(records.size(), 1u);
+TEST(InspectPaths, PathsAsGivenDedupeAndMissingPathsAnswerEmptyRecords) {
+  const auto records = inspect_paths({"/tmp/x/a.txt", "/tmp/x/A.txt", "   ", "/tmp/x/a.txt ", "/tmp/x/a.txt"});
+  ASSERT_EQ(records.size(), 3u) << "blank and repeated paths dropped; case and spaces make other files";
   EXPECT_EQ(records[0].to_json().dump(),
             R"({"path":"/tmp/x/a.txt","name":"a.txt","ext":"txt","isDir":false,"sizeBytes":0,"modifiedMs":0,"exists":false})");
+  EXPECT_EQ(records[1].path, "/tmp/x/A.txt");
+  EXPECT_EQ(records[2].path, "/tmp/x/a.txt ");
 }
 
 TEST(InspectPaths, ReportsFilesFoldersAndDanglingLinks) {

@@ -62,10 +62,10 @@ TEST_F(SourcesTest, ClipboardFallsBackToCopiedFilesAndIgnoresText) {
   EXPECT_TRUE(read_clipboard_file_paths(clipboard).empty()) << "not readable in time";
 }
 
-TEST_F(SourcesTest, PickerTrimsCapsAndPassesErrors) {
+TEST_F(SourcesTest, PickerCapsAndPassesErrors) {
   FakeFilePicker picker;
   std::vector<std::string> chosen;
-  for (const auto& uri : make_files(120)) chosen.push_back("  " + uri.substr(7) + " ");
+  for (const auto& uri : make_files(120)) chosen.push_back(uri.substr(7));
   picker.answer = chosen;
   auto picked = std::get<std::vector<std::string>>(pick_shelf_files(picker));
   EXPECT_EQ(picked.size(), 80u);

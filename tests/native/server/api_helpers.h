@@ -1,6 +1,8 @@
 // Request bodies and sign-in steps shared by the server's tests.
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,40 @@ inline std::string sign_in(const ServerProcess& server, const std::string& email
   if (verified.status != 200 || !verified.body.is_object()) return {};
   return verified.body.value("session_token", "");
 }
+
+// The member of a reply at a JSON pointer ("/user/email"); null when the reply has none, so a reply of
+// another shape fails its check instead of ending the test binary.
+inline Json pick(const Json& body, const std::string& pointer) {
+  const Json::json_pointer at(pointer);
+  return body.contains(at) ? body.at(at) : Json(nullptr);
+}
+
+// The sessions of one account's devices, each signed in on its device at first use; a push is taken
+// only on the session of the device it names.
+class DeviceTokens {
+ public:
+  DeviceTokens(const ServerProcess& server, std::string email) : server_(server), email_(std::move(email)) {}
+  std::string operator()(int device_n) {
+    std::lock_guard lock(mutex_);
+    std::string& token = tokens_[device_n];
+    if (token.empty()) token = sign_in(server_, email_, device_n);
+    return token;
+  }
+  // The session of the device a push body names (device numbers 1 to 99).
+  std::string for_body(const Json& body) {
+    const std::string hash = body.is_object() ? body.value("device_hash", "") : "";
+    for (int n = 1; n < 100; ++n) {
+      if (device(n) == hash) return (*this)(n);
+    }
+    return (*this)(1);
+  }
+
+ private:
+  const ServerProcess& server_;
+  const std::string email_;
+  std::mutex mutex_;
+  std::map<int, std::string> tokens_;
+};
 
 // A progress shop as the app pushes it.
 inline Json shop_of(uint64_t stars, uint64_t lifetime, uint64_t keys, Json ids = Json::array()) {

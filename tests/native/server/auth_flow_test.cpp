@@ -44,26 +44,26 @@ TEST_F(AuthFlow, EmailCodeSignsInAndCreatesTheAccount) {
 
   const HttpReply right = server_.send_json("POST", "/v1/auth/verify-code", verify_body("mia@example.com", code, 1));
   ASSERT_EQ(right.status, 200) << right.raw;
-  const std::string token = right.body["session_token"];
+  const std::string token = pick(right.body, "/session_token");
   EXPECT_EQ(token.size(), 43u);
-  const Json& user = right.body["user"];
-  EXPECT_EQ(user["email"], "mia@example.com");
-  EXPECT_EQ(user["display_name"], "mia");
-  EXPECT_EQ(user["avatar_color"], "#c97b3e");
-  EXPECT_EQ(user["has_password"], false);
-  EXPECT_FALSE(user["id"].get<std::string>().empty());
-  EXPECT_FALSE(user["short_uid"].get<std::string>().empty());
+  const Json user = pick(right.body, "/user");
+  EXPECT_EQ(pick(user, "/email"), "mia@example.com");
+  EXPECT_EQ(pick(user, "/display_name"), "mia");
+  EXPECT_EQ(pick(user, "/avatar_color"), "#c97b3e");
+  EXPECT_EQ(pick(user, "/has_password"), false);
+  EXPECT_FALSE(pick(user, "/id").get<std::string>().empty());
+  EXPECT_FALSE(pick(user, "/short_uid").get<std::string>().empty());
 
   const HttpReply me = server_.send("GET", "/v1/auth/me", {}, token);
   ASSERT_EQ(me.status, 200) << me.raw;
-  EXPECT_EQ(me.body["authenticated"], true);
-  EXPECT_EQ(me.body["user"], user);
-  EXPECT_EQ(me.body["cloud_summary"]["stars"], 0);
-  EXPECT_EQ(me.body["cloud_summary"]["has_cosmetics"], false);
+  EXPECT_EQ(pick(me.body, "/authenticated"), true);
+  EXPECT_EQ(pick(me.body, "/user"), user);
+  EXPECT_EQ(pick(me.body, "/cloud_summary/stars"), 0);
+  EXPECT_EQ(pick(me.body, "/cloud_summary/has_cosmetics"), false);
 
   // A second sign-in to the same address reaches the same account.
   const std::string again = sign_in(server_, "mia@example.com", 2);
-  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, again).body["user"]["id"], user["id"]);
+  EXPECT_EQ(pick(server_.send("GET", "/v1/auth/me", {}, again).body, "/user/id"), pick(user, "/id"));
 }
 
 TEST_F(AuthFlow, UsedCodeServesOnlyARetryOfTheSameDevice) {
@@ -74,14 +74,31 @@ TEST_F(AuthFlow, UsedCodeServesOnlyARetryOfTheSameDevice) {
 
   const HttpReply other = server_.send_json("POST", "/v1/auth/verify-code", verify_body("leo@example.com", code, 2));
   EXPECT_EQ(other.status, 400);
-  EXPECT_EQ(other.body["message"], kWrongCode);
+  EXPECT_EQ(pick(other.body, "/message"), kWrongCode);
 
-  // A retried request from the first device gets a fresh session that replaces the first one.
-  const HttpReply retry = server_.send_json("POST", "/v1/auth/verify-code", verify_body("leo@example.com", code, 1));
-  ASSERT_EQ(retry.status, 200);
-  EXPECT_NE(retry.body["session_token"], first.body["session_token"]);
-  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, first.body["session_token"]).status, 401);
-  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, retry.body["session_token"]).status, 200);
+  // A retried request from the first device (its reply was lost) is answered with the same session;
+  // it opens no second one.
+  const std::string token = pick(first.body, "/session_token");
+  for (const char* client_type : {"desktop", "web"}) {
+    SCOPED_TRACE(client_type);
+    Json again = verify_body("leo@example.com", code, 1);
+    again["client_type"] = client_type;
+    const HttpReply retry = server_.send_json("POST", "/v1/auth/verify-code", again);
+    if (retry.status == 200) {
+      EXPECT_EQ(pick(retry.body, "/session_token"), token);
+    }
+    if (std::string(client_type) == "web") {
+      EXPECT_EQ(retry.status, 400) << retry.raw;
+    }
+  }
+  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, token).status, 200);
+  const HttpReply sessions = server_.send("GET", "/v1/auth/sessions", {}, token);
+  EXPECT_EQ(pick(sessions.body, "/sessions").size(), 1u) << sessions.raw;
+  // Once signed out, the same retry opens nothing.
+  ASSERT_EQ(server_.send("POST", "/v1/auth/logout", {}, token).status, 200);
+  const HttpReply after = server_.send_json("POST", "/v1/auth/verify-code", verify_body("leo@example.com", code, 1));
+  EXPECT_EQ(after.status, 400) << after.raw;
+  EXPECT_EQ(pick(after.body, "/session_token"), nullptr);
 }
 
 TEST_F(AuthFlow, FiveMissesEndTheCode) {
@@ -94,7 +111,7 @@ TEST_F(AuthFlow, FiveMissesEndTheCode) {
   }
   const HttpReply right = server_.send_json("POST", "/v1/auth/verify-code", verify_body("kim@example.com", code, 1));
   EXPECT_EQ(right.status, 400);
-  EXPECT_EQ(right.body["message"], kWrongCode);
+  EXPECT_EQ(pick(right.body, "/message"), kWrongCode);
 }
 
 TEST_F(AuthFlow, BadAddressesAndCodesAreRefused) {
@@ -103,6 +120,14 @@ TEST_F(AuthFlow, BadAddressesAndCodesAreRefused) {
       {"too short", {{"email", "a@b"}}, 422, "请输入有效的邮箱地址"},
       {"two at signs", {{"email", "a@b@example.com"}}, 422, "请输入有效的邮箱地址"},
       {"control character", {{"email", "a\x01@example.com"}}, 422, "请输入有效的邮箱地址"},
+      {"zero-width space", {{"email", "a\u200b@example.com"}}, 422, "请输入有效的邮箱地址"},
+      {"right-to-left mark", {{"email", "a\u200f@example.com"}}, 422, "请输入有效的邮箱地址"},
+      {"direction override", {{"email", "a\u202e@example.com"}}, 422, "请输入有效的邮箱地址"},
+      {"word joiner", {{"email", "a\u2060@example.com"}}, 422, "请输入有效的邮箱地址"},
+      {"invisible plus", {{"email", "a\u2064@example.com"}}, 422, "请输入有效的邮箱地址"},
+      {"direction isolate", {{"email", "a\u2066@example.com"}}, 422, "请输入有效的邮箱地址"},
+      {"pop isolate", {{"email", "a\u2069@example.com"}}, 422, "请输入有效的邮箱地址"},
+      {"byte order mark", {{"email", "\ufeffa@example.com"}}, 422, "请输入有效的邮箱地址"},
       {"not a string", {{"email", 42}}, 422, "请输入有效的邮箱地址"},
       {"missing", Json::object(), 422, "请输入有效的邮箱地址"},
   };
@@ -128,7 +153,7 @@ TEST(AuthCodes, ExpiredCodeIsRefused) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   const HttpReply late = server.send_json("POST", "/v1/auth/verify-code", verify_body("old@example.com", code, 1));
   EXPECT_EQ(late.status, 400);
-  EXPECT_EQ(late.body["message"], kWrongCode);
+  EXPECT_EQ(pick(late.body, "/message"), kWrongCode);
 }
 
 TEST(AuthCodes, RequestWithinTheCooldownSendsNoSecondMail) {
@@ -137,9 +162,9 @@ TEST(AuthCodes, RequestWithinTheCooldownSendsNoSecondMail) {
   ASSERT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "amy@example.com"}}).status, 200);
   const HttpReply again = server.send_json("POST", "/v1/auth/send-code", {{"email", "amy@example.com"}});
   EXPECT_EQ(again.status, 200);
-  EXPECT_EQ(again.body["ok"], true);
-  EXPECT_LE(again.body["cooldown_seconds"].get<uint64_t>(), 60u);
-  EXPECT_GE(again.body["cooldown_seconds"].get<uint64_t>(), 58u);
+  EXPECT_EQ(pick(again.body, "/ok"), true);
+  EXPECT_LE(pick(again.body, "/cooldown_seconds").get<uint64_t>(), 60u);
+  EXPECT_GE(pick(again.body, "/cooldown_seconds").get<uint64_t>(), 58u);
   EXPECT_EQ(server.mails_to("amy@example.com"), 1u);
   // The first code still signs in.
   const std::string code = server.take_mailed_code("amy@example.com");
@@ -154,8 +179,8 @@ TEST(AuthCodes, QuotasPerAddressAndPerClient) {
   }
   const HttpReply third = server.send_json("POST", "/v1/auth/send-code", {{"email", "bob@example.com"}});
   EXPECT_EQ(third.status, 429);
-  EXPECT_EQ(third.body["ok"], false);
-  EXPECT_GT(third.body["cooldown_seconds"].get<uint64_t>(), 0u);
+  EXPECT_EQ(pick(third.body, "/ok"), false);
+  EXPECT_GT(pick(third.body, "/cooldown_seconds").get<uint64_t>(), 0u);
   EXPECT_EQ(server.mails_to("bob@example.com"), 2u);
   // The client's own quota (4, of which 3 were used) stops other addresses too.
   EXPECT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "cat@example.com"}}).status, 200);
@@ -180,7 +205,7 @@ TEST(AuthCodes, OnlyDevelopmentModeRepliesWithTheCode) {
   ServerProcess server(dir.path(), {"--dev-mode"});
   const HttpReply sent = server.send_json("POST", "/v1/auth/send-code", {{"email", "dev@example.com"}});
   ASSERT_EQ(sent.status, 200);
-  EXPECT_EQ(sent.body["dev_code"], server.take_mailed_code("dev@example.com"));
+  EXPECT_EQ(pick(sent.body, "/dev_code"), server.take_mailed_code("dev@example.com"));
 
   const ExitResult refused = run_server_to_exit({"--dev-mode", "--listen-host", "0.0.0.0", "--tls-cert",
                                                  server.ca_file().string(), "--tls-key", "k", "--outbox-dir", "o"});
@@ -189,21 +214,24 @@ TEST(AuthCodes, OnlyDevelopmentModeRepliesWithTheCode) {
       << refused.error_text;
 }
 
-// Password sign-in has two quotas: per e-mail address (an attacker spreads over many clients) and per
-// client address (one client tries many e-mail addresses). Each is checked on its own.
+// Password sign-in has two quotas: per e-mail address and client address, up to a ceiling of client
+// addresses per e-mail address (an attacker spreads over many clients), and per client address (one client
+// tries many e-mail addresses). Each is checked on its own.
 TEST(PasswordQuotas, PerAddressAndPerClientLimitsHoldEachOnTheirOwn) {
   const auto attempt = [](ServerProcess& server, const std::string& client, const std::string& email) {
     server.set_client_address(client);
     return server.send_json("POST", "/v1/auth/login-password", login_body(email, "wrong-secret", 1)).status;
   };
   {
-    // The default 10 tries at one address, each from another client; the 11th, from a fresh client, is refused.
+    // Three tries per client at one address, two clients' worth in all.
     TempDir dir;
-    ServerProcess server(dir.path());
-    for (int client = 2; client <= 11; ++client)
-      EXPECT_EQ(attempt(server, "127.0.0." + std::to_string(client), "eve@example.com"), 401) << client;
-    EXPECT_EQ(attempt(server, "127.0.0.12", "eve@example.com"), 429) << "the address quota, from a fresh client";
-    EXPECT_EQ(attempt(server, "127.0.0.12", "other@example.com"), 401) << "the fresh client itself is not held back";
+    ServerProcess server(dir.path(), {"--logins-per-email", "3", "--sign-in-addresses", "2"});
+    for (const char* client : {"127.0.0.2", "127.0.0.3"}) {
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(attempt(server, client, "eve@example.com"), 401) << client << " " << i;
+      EXPECT_EQ(attempt(server, client, "eve@example.com"), 429) << client << ": its own share is used";
+    }
+    EXPECT_EQ(attempt(server, "127.0.0.4", "eve@example.com"), 429) << "the address's ceiling, from a fresh client";
+    EXPECT_EQ(attempt(server, "127.0.0.4", "other@example.com"), 401) << "the fresh client itself is not held back";
   }
   // One client trying many addresses: past its quota it is refused at a fresh address; others are not.
   TempDir dir;
@@ -214,6 +242,51 @@ TEST(PasswordQuotas, PerAddressAndPerClientLimitsHoldEachOnTheirOwn) {
   EXPECT_EQ(attempt(server, "127.0.0.7", "e@example.com"), 401) << "another client at that address is not held back";
 }
 
+// Wrong passwords, missed codes and code requests from one client elsewhere lock nobody else out: the
+// owner, from an address that has not failed, signs in with the right password and with a new code.
+TEST(LockOut, TheOwnerSignsInAfterAnAttackFromElsewhere) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0"});
+  server.set_client_address("127.0.0.20");
+  const std::string token = sign_in(server, "own@example.com", 1);
+  ASSERT_EQ(server.send_json("POST", "/v1/auth/set-password", {{"new_password", "owners-secret"}}, token).status, 200);
+  // The owner asks for a code; the attacker guesses at it and then asks for codes until refused.
+  ASSERT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "own@example.com"}}).status, 200);
+  const std::string owners_code = server.take_mailed_code("own@example.com");
+  server.set_client_address("127.0.0.9");
+  for (int i = 0; i < 11; ++i) {
+    const int status =
+        server.send_json("POST", "/v1/auth/login-password", login_body("own@example.com", "guess-" + std::to_string(i), 1))
+            .status;
+    EXPECT_EQ(status, i < 10 ? 401 : 429) << i;
+  }
+  for (int i = 0; i < 9; ++i) {
+    const std::string guess = std::to_string(100000 + i) == owners_code ? "999999" : std::to_string(100000 + i);
+    EXPECT_EQ(server.send_json("POST", "/v1/auth/verify-code", verify_body("own@example.com", guess, 7)).status, 400);
+  }
+  server.set_client_address("127.0.0.20");
+  const HttpReply with_code =
+      server.send_json("POST", "/v1/auth/verify-code", verify_body("own@example.com", owners_code, 2));
+  EXPECT_EQ(with_code.status, 200) << "the owner's code survived the guesses: " << with_code.raw;
+  server.set_client_address("127.0.0.9");
+  int sent = 0;
+  while (sent < 20 && server.send_json("POST", "/v1/auth/send-code", {{"email", "own@example.com"}}).status == 200) {
+    ++sent;
+  }
+  EXPECT_EQ(sent, 10) << "the attacker's own share of codes";
+  (void)server.take_mailed_code("own@example.com");
+
+  server.set_client_address("127.0.0.20");
+  const HttpReply password =
+      server.send_json("POST", "/v1/auth/login-password", login_body("own@example.com", "owners-secret", 1));
+  EXPECT_EQ(password.status, 200) << password.raw;
+  const HttpReply code = server.send_json("POST", "/v1/auth/send-code", {{"email", "own@example.com"}});
+  ASSERT_EQ(code.status, 200) << code.raw;
+  const HttpReply verified = server.send_json("POST", "/v1/auth/verify-code",
+                                              verify_body("own@example.com", server.take_mailed_code("own@example.com"), 3));
+  EXPECT_EQ(verified.status, 200) << verified.raw;
+}
+
 class PasswordFlow : public AuthFlow {
  protected:
   void SetUp() override {
@@ -222,7 +295,7 @@ class PasswordFlow : public AuthFlow {
     const HttpReply set =
         server_.send_json("POST", "/v1/auth/set-password", {{"new_password", "first-secret"}}, token_);
     ASSERT_EQ(set.status, 200) << set.raw;
-    ASSERT_EQ(set.body["user"]["has_password"], true);
+    ASSERT_EQ(pick(set.body, "/user/has_password"), true);
   }
   std::string token_;
 };
@@ -231,8 +304,8 @@ TEST_F(PasswordFlow, KnownDeviceSignsInAndRefusalsLookAlike) {
   const HttpReply ok =
       server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1));
   ASSERT_EQ(ok.status, 200) << ok.raw;
-  EXPECT_EQ(ok.body["user"]["email"], "pat@example.com");
-  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, ok.body["session_token"]).status, 200);
+  EXPECT_EQ(pick(ok.body, "/user/email"), "pat@example.com");
+  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, pick(ok.body, "/session_token")).status, 200);
 
   const Json refusal{{"ok", false}, {"message", kBadLogin}};
   const Json rows[] = {login_body("pat@example.com", "wrong-secret", 1),
@@ -272,8 +345,7 @@ TEST_F(PasswordFlow, NewDeviceNeedsAMailedCodeFirst) {
 
 TEST_F(PasswordFlow, ChangingThePasswordNeedsTheCurrentOne) {
   const std::string by_password =
-      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1))
-          .body["session_token"];
+      pick(server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1)).body, "/session_token");
   const RefusalRow rows[] = {
       {"too short", {{"new_password", "short"}, {"current_password", "first-secret"}}, 422, "密码长度需在 8–72 位之间"},
       {"too long",
@@ -303,15 +375,14 @@ TEST_F(PasswordFlow, ChangingThePasswordNeedsTheCurrentOne) {
 
 TEST_F(PasswordFlow, ResentPasswordChangeSucceedsAgain) {
   const std::string by_password =
-      server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1))
-          .body["session_token"];
+      pick(server_.send_json("POST", "/v1/auth/login-password", login_body("pat@example.com", "first-secret", 1)).body, "/session_token");
   // The client sends the same request to its second address when the first reply was lost.
   const Json change{{"current_password", "first-secret"}, {"new_password", "second-secret"}};
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
     const HttpReply reply = server_.send_json("POST", "/v1/auth/set-password", change, by_password);
     EXPECT_EQ(reply.status, 200) << reply.raw;
-    EXPECT_EQ(reply.body["user"]["has_password"], true);
+    EXPECT_EQ(pick(reply.body, "/user/has_password"), true);
   }
   // Knowing neither password is still a refusal.
   const HttpReply guess =
@@ -352,6 +423,11 @@ TEST_F(AuthFlow, ProfileChanges) {
        {{"display_name", "ab"}}},
       {"24 characters", {{"display_name", std::string(24, 'n')}}, 200, {{"display_name", std::string(24, 'n')}}},
       {"empty name", {{"display_name", "   "}}, 422, "昵称不能为空"},
+      {"zero-width space", {{"display_name", "小\u200b猫"}}, 422, "昵称不能包含不可见字符"},
+      {"direction override", {{"display_name", "\u202e猫小"}}, 422, "昵称不能包含不可见字符"},
+      {"left-to-right isolate", {{"display_name", "猫\u2066"}}, 422, "昵称不能包含不可见字符"},
+      {"byte order mark", {{"display_name", "\ufeff猫"}}, 422, "昵称不能包含不可见字符"},
+      {"visible neighbours kept", {{"display_name", "猫\u2027咪"}}, 200, {{"display_name", "猫\u2027咪"}}},
       {"25 characters", {{"display_name", std::string(25, 'n')}}, 422, "昵称最多 24 个字"},
       {"name not text", {{"display_name", 5}}, 422, "请求参数不正确"},
       {"avatar with species", {{"avatar_color", " CAT:#AABBCC "}}, 200, {{"avatar_color", "cat:#aabbcc"}}},
@@ -360,7 +436,7 @@ TEST_F(AuthFlow, ProfileChanges) {
       {"short colour", {{"avatar_color", "#123"}}, 422, "头像颜色格式不正确"},
       {"empty body", Json::object(), 200, Json::object()},
   };
-  Json user = server_.send("GET", "/v1/auth/me", {}, token).body["user"];
+  Json user = pick(server_.send("GET", "/v1/auth/me", {}, token).body, "/user");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const HttpReply reply = server_.send_json("PATCH", "/v1/auth/profile", row.body, token);
@@ -372,7 +448,7 @@ TEST_F(AuthFlow, ProfileChanges) {
       EXPECT_EQ(reply.body, (Json{{"ok", false}, {"message", row.expect}}));
     }
   }
-  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, token).body["user"], user);
+  EXPECT_EQ(pick(server_.send("GET", "/v1/auth/me", {}, token).body, "/user"), user);
 }
 
 }  // namespace

@@ -1,6 +1,15 @@
 // Requests built to cost the server memory or work, or to get more than the rules allow: oversized and
 // value-flooding bodies, sign-in floods, parallel code guesses, and pushes that would lose or inflate data.
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -100,7 +109,9 @@ TEST(Bodies, LargeBodiesBeyondTheConcurrentLimitWaitUnreadForASlot) {
   ASSERT_GT(large.size(), 64u * 1024);
   // One large body is being read (slowly) and holds the room.
   RawTls holder(server, from_address("127.0.2.1"));
-  ASSERT_TRUE(holder.send(request_head("POST", "/v1/sync/push", "Content-Length: 1190000\r\n") + "{"));
+  ASSERT_TRUE(holder.send(
+      request_head("POST", "/v1/sync/push", "Authorization: Bearer " + token + "\r\nContent-Length: 1190000\r\n") +
+      "{"));
   std::this_thread::sleep_for(200ms);
   // A second one is taken up to its head and waits; its body is read only once there is room.
   RawTls waiter(server, from_address("127.0.2.2"));
@@ -116,6 +127,51 @@ TEST(Bodies, LargeBodiesBeyondTheConcurrentLimitWaitUnreadForASlot) {
   EXPECT_EQ(holder.read_all(5s).rfind("HTTP/1.1 408 ", 0), 0u);
   const std::string reply = waiter.read_reply(5s);
   EXPECT_EQ(reply.rfind("HTTP/1.1 200 ", 0), 0u) << reply.substr(0, 200);
+}
+
+// Anonymous clients announcing the largest push hold none of the memory for large bodies: a route that
+// needs a session checks it from the head and refuses them unread, so signed-in large pushes go on.
+TEST(Bodies, AnonymousLargeBodiesAreRefusedUnreadAndHoldNothing) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0"});
+  const std::string token = sign_in(server, "held@example.com");
+  std::atomic<bool> stop{false};
+  std::atomic<int> refused_unread{0};
+  std::vector<std::thread> announcers;
+  for (int n = 0; n < 12; ++n) {
+    announcers.emplace_back([&, n] {
+      while (!stop) {
+        RawTls c(server, from_address("127.0.5." + std::to_string(n + 1)));
+        if (!c.send(request_head("POST", "/v1/sync/push", "Content-Length: 8388608\r\n"))) continue;
+        // A byte now and then: a slow sender, well inside every deadline.
+        std::string reply;
+        while (!stop && reply.empty() && c.send("[")) reply = c.read_reply(100ms);
+        if (reply.rfind("HTTP/1.1 401 ", 0) == 0) ++refused_unread;
+      }
+    });
+  }
+  std::this_thread::sleep_for(500ms);
+  Json ids = Json::array();
+  for (int i = 0; i < 10000; ++i) ids.push_back("large-push-id-" + std::to_string(i) + "-pad-pad-pad-pad");
+  std::vector<std::thread> pushes;
+  std::atomic<int> in_time{0};
+  for (int i = 0; i < 4; ++i) {
+    pushes.emplace_back([&, i] {
+      const std::string body = push_body(1, "big-" + std::to_string(i), shop_of(1, 1, 1, ids), 0, 0, 0).dump();
+      EXPECT_GT(body.size(), 325u * 1024);
+      const auto started = std::chrono::steady_clock::now();
+      const HttpReply r = server.send("POST", "/v1/sync/push", body, token);
+      const auto took = std::chrono::steady_clock::now() - started;
+      EXPECT_EQ(r.status, 200) << r.raw.substr(0, 200);
+      EXPECT_LT(took, 3500ms) << "push " << i;
+      in_time += r.status == 200 && took < 3500ms;
+    });
+  }
+  for (auto& t : pushes) t.join();
+  stop = true;
+  for (auto& t : announcers) t.join();
+  EXPECT_EQ(in_time.load(), 4);
+  EXPECT_GT(refused_unread.load(), 0) << "the announcers were never refused";
 }
 
 // A skin upload may be larger than the memory set aside for large bodies: it is taken when it is alone,
@@ -167,6 +223,62 @@ TEST(Logins, AFloodWaitsInItsOwnQueueAndTheRestIsTurnedAwayWithRetryAfter) {
   EXPECT_EQ(signed_in + refused, 24);
 }
 
+std::string proc_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The processes whose parent is `pid`, with their command lines.
+std::vector<std::pair<pid_t, std::string>> children_of(pid_t pid) {
+  std::vector<std::pair<pid_t, std::string>> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string text = proc_text(entry.path() / "stat");
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent != pid) continue;
+    std::string command = proc_text(entry.path() / "cmdline");
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    out.emplace_back(static_cast<pid_t>(std::stoi(name)), command);
+  }
+  return out;
+}
+
+// Password hashing runs in helper processes of the server, at a lower priority, away from the address
+// space its requests use; a helper that dies is started again and the sign-in still answers.
+TEST(Logins, HashingRunsInHelpersStartedAgainWhenOneDies) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0"});
+  const std::string token = sign_in(server, "helper@example.com", 1);
+  ASSERT_EQ(server.send_json("POST", "/v1/auth/set-password", {{"new_password", "helper-secret"}}, token).status, 200);
+  auto helpers = children_of(server.pid());
+  ASSERT_EQ(helpers.size(), 4u);
+  for (const auto& [pid, command] : helpers) {
+    EXPECT_NE(command.find("password-worker"), std::string::npos) << command;
+    errno = 0;
+    EXPECT_GE(getpriority(PRIO_PROCESS, static_cast<id_t>(pid)), std::min(getpriority(PRIO_PROCESS, 0) + 10, 19))
+        << command;
+  }
+  for (const auto& [pid, command] : helpers) kill(pid, SIGKILL);
+  std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 6; ++i) {
+    const HttpReply r =
+        server.send_json("POST", "/v1/auth/login-password", login_body("helper@example.com", "helper-secret", 1));
+    EXPECT_EQ(r.status, 200) << i << " " << r.raw;
+  }
+  EXPECT_EQ(server.send_json("POST", "/v1/auth/login-password", login_body("helper@example.com", "wrong-secret", 1)).status,
+            401);
+  EXPECT_EQ(children_of(server.pid()).size(), 4u);
+  EXPECT_NE(server.log_text().find("a password worker ended; started another"), std::string::npos);
+}
+
 TEST(Codes, ParallelGuessesCannotPassTheFiveMissLimit) {
   TempDir dir;
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--verifies-per-ip", "100000", "--threads", "32"});
@@ -193,17 +305,22 @@ class HostileSync : public ::testing::Test {
   void start(std::vector<std::string> args) {
     args.insert(args.end(), {"--code-cooldown", "0"});
     server_ = std::make_unique<ServerProcess>(dir_.path(), args);
-    token_ = sign_in(*server_, "host@example.com");
+    devices_ = std::make_unique<DeviceTokens>(*server_, "host@example.com");
+    token_ = (*devices_)(1);
     ASSERT_FALSE(token_.empty());
   }
-  HttpReply push(const Json& body) { return server_->send_json("POST", "/v1/sync/push", body, token_); }
+  // On the session of the device the body names.
+  HttpReply push(const Json& body) {
+    return server_->send_json("POST", "/v1/sync/push", body, devices_->for_body(body));
+  }
   Json stored_ids() {
-    const HttpReply r = push(push_body(9, "peek-" + std::to_string(++peeks_), shop_of(0, 0, 0), 0, 0, 0));
+    const HttpReply r = push(push_body(1, "peek-" + std::to_string(++peeks_), shop_of(0, 0, 0), 0, 0, 0));
     return r.body["snapshot"]["shop"]["unlockedIds"];
   }
 
   TempDir dir_;
   std::unique_ptr<ServerProcess> server_;
+  std::unique_ptr<DeviceTokens> devices_;
   std::string token_;
   int peeks_ = 0;
 };

@@ -230,6 +230,11 @@ TEST_F(Leaderboard, RefusedSubmitsStoreNothing) {
       {"long title", payload({entry("fishing", "collection", 1, {{"title_label", std::string(33, 'a')}})})},
       {"large meta", payload({big_meta})},
       {"run stars above 3", payload({entry("restaurant", "campaign", 1, {{"weekly_run_stars", 4}})})},
+      {"campaign stars above 60", payload({entry("restaurant", "campaign", 1, {{"meta", {{"totalStars", 61}}}})})},
+      {"zero-width space in a title", payload({entry("fishing", "collection", 1, {{"title_label", "钓鱼\u200b达人"}})})},
+      {"direction override in a title",
+       payload({entry("fishing", "collection", 1, {{"title_label", "\u202e人达鱼钓"}})})},
+      {"byte order mark in a title", payload({entry("fishing", "collection", 1, {{"title_label", "\ufeff达人"}})})},
       {"good entry beside a bad one", payload({entry("fishing", "collection", 3), entry("rhythm", "chart", 1)})},
   };
   for (const Row& row : rows) {
@@ -240,6 +245,8 @@ TEST_F(Leaderboard, RefusedSubmitsStoreNothing) {
   }
   EXPECT_EQ(db_number(server_.database(), "SELECT COUNT(*) FROM lb_entries"), 0);
   EXPECT_EQ(submit(0, payload({entry("fishing", "collection", 5500)})).status, 200);
+  // At the limits: 60 campaign stars are taken.
+  EXPECT_EQ(submit(1, payload({entry("restaurant", "campaign", 60, {{"meta", {{"totalStars", 60}}}})})).status, 200);
   EXPECT_EQ(server_.send_json("POST", "/v1/leaderboard/submit", payload({entry("fishing", "collection", 1)})).status, 401);
 }
 

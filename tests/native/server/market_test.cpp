@@ -101,6 +101,44 @@ TEST_F(Market, AMarketChargeIsPartOfTheSpentTotalThePushesCarry) {
   EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, buyer_).body["cloud_summary"]["stars"], 60);
 }
 
+TEST_F(Market, ABuyerWithExactlyThePriceGetsTheWork) {
+  publish_ok("skin", "sk-exact", 1, 20);
+  ASSERT_EQ(push(poor_, push_body(3, "x-earn", shop_of(20, 20, 200), 20, 0, 200)).status, 200);
+  const HttpReply bought = acquire("sk-exact", poor_);
+  ASSERT_EQ(bought.status, 200) << bought.raw;
+  EXPECT_EQ(bought.body, (Json{{"ok", true}, {"price_stars", 20}, {"balance_stars", 0}, {"already_owned", false},
+                               {"auto_pinned_desktop", false}}));
+  EXPECT_EQ(db_number(server_.database(), "SELECT COUNT(*) FROM library WHERE work_id = 'sk-exact'"), 1);
+}
+
+// Stars spent on the device before it heard of a purchase are an overdraft the account owes: 0 until
+// earned back, and later earnings pay it off first.
+TEST_F(Market, AnOverdraftIsOwedUntilEarnedBack) {
+  publish_ok("skin", "sk-30", 1, 30);
+  publish_ok("skin", "sk-5", 1, 5);
+  ASSERT_EQ(push(poor_, push_body(3, "o-earn", shop_of(50, 50, 500), 50, 0, 500)).status, 200);
+  const HttpReply bought = acquire("sk-30", poor_);
+  ASSERT_EQ(bought.status, 200) << bought.raw;
+  EXPECT_EQ(bought.body["balance_stars"], 20);
+  // Meanwhile the device redeemed its 50 stars locally and pushes that now: 80 spent of 50 earned.
+  const HttpReply redeemed = push(poor_, push_body(3, "o-redeem", shop_of(0, 50, 500), 0, 50, 0));
+  ASSERT_EQ(redeemed.status, 200) << redeemed.raw;
+  EXPECT_EQ(redeemed.body["snapshot"]["shop"]["stars"], 0);
+  EXPECT_EQ(redeemed.body["snapshot"]["shop"]["lifetimeStars"], 50);
+  // The cursor is what the device holds once it has taken the snapshot.
+  EXPECT_EQ(redeemed.body["cursor"]["lastSpentStars"], 50);
+  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, poor_).body["cloud_summary"]["stars"], 0);
+  const HttpReply owed = acquire("sk-5", poor_);
+  EXPECT_EQ(owed.status, 409) << owed.raw;
+  EXPECT_EQ(owed.body["message"], "星星不足，还差 5 ✦");
+  // 50 stars earned later pay off the 30 owed first.
+  const HttpReply earned = push(poor_, push_body(3, "o-more", shop_of(50, 100, 600), 50, 0, 100));
+  ASSERT_EQ(earned.status, 200) << earned.raw;
+  EXPECT_EQ(earned.body["snapshot"]["shop"]["stars"], 20);
+  EXPECT_EQ(earned.body["cursor"]["lastSpentStars"], 80);
+  EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, poor_).body["cloud_summary"]["stars"], 20);
+}
+
 TEST_F(Market, PushesAndAcquisitionsOnOneAccountNeverLoseACharge) {
   for (int i = 0; i < 10; ++i) publish_ok("skin", "race-" + std::to_string(i), 1, 5);
   std::vector<std::future<int>> calls;

@@ -19,6 +19,9 @@ RawTls::RawTls(const ServerProcess& server, const TlsOptions& options) {
   fd_ = socket(AF_INET, SOCK_STREAM, 0);
   const int on = 1;
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (options.receive_buffer > 0) {
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &options.receive_buffer, sizeof options.receive_buffer);
+  }
   sockaddr_in from{};
   from.sin_family = AF_INET;
   inet_pton(AF_INET, options.source.c_str(), &from.sin_addr);

@@ -18,6 +18,7 @@ struct TlsOptions {
   bool handshake = true;
   int max_version = 0;      // e.g. TLS1_1_VERSION; 0 for the library's highest
   std::string ciphers;      // TLS 1.2 cipher list; empty for the library's defaults
+  int receive_buffer = 0;   // SO_RCVBUF in bytes (a client that never reads takes little); 0 for the default
 };
 
 // Options that differ only by the client's address.

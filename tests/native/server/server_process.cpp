@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +52,12 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& log) {
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + argv_text[0]);
+  // Lower still when the tests themselves run under a smaller limit.
+  rlimit own{};
+  getrlimit(RLIMIT_AS, &own);
+  const rlim_t cap = std::min<rlim_t>(kServerAddressSpace, own.rlim_max);
+  const rlimit space{cap, cap};
+  prlimit(pid, RLIMIT_AS, &space, nullptr);
   return pid;
 }
 
@@ -120,12 +128,17 @@ void ServerProcess::restart() {
 
 HttpReply ServerProcess::send(const std::string& method, const std::string& path, const std::string& body,
                               const std::string& token) const {
+  return send_from(client_address_, method, path, body, token);
+}
+
+HttpReply ServerProcess::send_from(const std::string& address, const std::string& method, const std::string& path,
+                                   const std::string& body, const std::string& token) const {
   httplib::SSLClient client("127.0.0.1", port_);
   client.set_ca_cert_path(cert_.c_str());
   client.enable_server_certificate_verification(true);
   client.set_read_timeout(30);
   // An address rather than an interface name: the client socket is bound to it.
-  if (!client_address_.empty()) client.set_interface(client_address_);
+  if (!address.empty()) client.set_interface(address);
   httplib::Headers headers;
   if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
   const char* type = "application/json";
@@ -146,6 +159,22 @@ HttpReply ServerProcess::send(const std::string& method, const std::string& path
 }
 
 std::string ServerProcess::log_text() const { return read_text(dir_ / "server.log"); }
+
+namespace {
+
+long status_kib(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+  }
+  return -1;
+}
+
+}  // namespace
+
+long ServerProcess::rss_kib() const { return status_kib(pid_, "VmRSS"); }
+long ServerProcess::peak_kib() const { return status_kib(pid_, "VmHWM"); }
+void ServerProcess::reset_peak() const { std::ofstream("/proc/" + std::to_string(pid_) + "/clear_refs") << "5"; }
 
 HttpReply ServerProcess::send_json(const std::string& method, const std::string& path, const Json& body,
                                    const std::string& token) const {

@@ -45,12 +45,19 @@ class ServerProcess {
   [[nodiscard]] pid_t pid() const { return pid_; }
   // What the server wrote to its log so far.
   [[nodiscard]] std::string log_text() const;
+  // Resident memory now and at its peak, in KiB (-1 when unreadable); reset_peak starts the peak anew.
+  [[nodiscard]] long rss_kib() const;
+  [[nodiscard]] long peak_kib() const;
+  void reset_peak() const;
 
   // One request; `body` is sent as it is (application/json) unless empty.
   HttpReply send(const std::string& method, const std::string& path, const std::string& body = {},
                  const std::string& token = {}) const;
   HttpReply send_json(const std::string& method, const std::string& path, const Json& body,
                       const std::string& token = {}) const;
+  // The same from a given loopback address (safe from many threads at once).
+  HttpReply send_from(const std::string& address, const std::string& method, const std::string& path,
+                      const std::string& body = {}, const std::string& token = {}) const;
 
   // Later requests leave from this loopback address (127.0.0.2, …) so the server sees another client;
   // empty: the system's choice.
@@ -74,6 +81,10 @@ class ServerProcess {
   pid_t pid_ = -1;
   int port_ = 0;
 };
+
+// Every test server gets at most this much address space, so a server that grows without bound fails its
+// test instead of taking the machine's memory.
+inline constexpr unsigned long long kServerAddressSpace = 6ull << 30;
 
 // Runs the server binary with the arguments and waits for it to end; its exit status and stderr text.
 struct ExitResult {

@@ -106,10 +106,12 @@ TEST_P(StoreSuite, CodeIsClaimedByOneDeviceOnly) {
   code.sent_at = 1000;
   const auto id = store_->insert_code(code);
   ASSERT_TRUE(id.has_value());
-  EXPECT_EQ(store_->redeem_code(code.email, "h", 1001, "device-a", 5, 60), CodeCheck::kAccepted);
-  EXPECT_EQ(store_->redeem_code(code.email, "h", 1001, "device-b", 5, 60), CodeCheck::kRefused);
-  EXPECT_EQ(store_->redeem_code(code.email, "h", 1030, "device-a", 5, 60), CodeCheck::kAccepted) << "resent";
-  EXPECT_EQ(store_->redeem_code(code.email, "h", 1070, "device-a", 5, 60), CodeCheck::kRefused) << "too late";
+  const GuessLimits limits{5, 20};
+  EXPECT_EQ(store_->redeem_code(code.email, "h", 1001, "device-a", "1.2.3.4", limits, 60), CodeCheck::kAccepted);
+  EXPECT_EQ(store_->redeem_code(code.email, "h", 1001, "device-b", "1.2.3.4", limits, 60), CodeCheck::kRefused);
+  EXPECT_EQ(store_->redeem_code(code.email, "h", 1030, "device-a", "1.2.3.4", limits, 60), CodeCheck::kResent);
+  EXPECT_EQ(store_->redeem_code(code.email, "h", 1070, "device-a", "1.2.3.4", limits, 60), CodeCheck::kRefused)
+      << "too late";
   const auto stored = store_->latest_code("a@example.com");
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->id, *id);
@@ -119,7 +121,8 @@ TEST_P(StoreSuite, CodeIsClaimedByOneDeviceOnly) {
   EXPECT_FALSE(store_->latest_code("a@example.com"));
 }
 
-// Wrong guesses at once never pass the attempt limit, and the newest code is the one checked.
+// Wrong guesses at once never pass the limits, each client address has its own share of them, and the
+// newest code is the one checked.
 TEST_P(StoreSuite, ParallelGuessesStopAtTheLimit) {
   EmailCode code;
   code.email = "g@example.com";
@@ -128,14 +131,23 @@ TEST_P(StoreSuite, ParallelGuessesStopAtTheLimit) {
   ASSERT_TRUE(store_->insert_code(code));
   code.code_hash = "right";
   ASSERT_TRUE(store_->insert_code(code));
-  EXPECT_EQ(store_->redeem_code(code.email, "old", 10, "d", 5, 0), CodeCheck::kRefused);
+  const GuessLimits limits{5, 10};
+  EXPECT_EQ(store_->redeem_code(code.email, "old", 10, "d", "a1", limits, 0), CodeCheck::kRefused);
   std::vector<std::thread> guessers;
   for (int i = 0; i < 16; ++i) {
-    guessers.emplace_back([&] { (void)store_->redeem_code(code.email, "wrong", 10, "d", 5, 0); });
+    guessers.emplace_back([&] { (void)store_->redeem_code(code.email, "wrong", 10, "d", "a1", limits, 0); });
   }
   for (auto& t : guessers) t.join();
-  EXPECT_EQ(store_->latest_code(code.email)->attempts, 5u);
-  EXPECT_EQ(store_->redeem_code(code.email, "right", 10, "d", 5, 0), CodeCheck::kRefused) << "out of attempts";
+  EXPECT_EQ(store_->latest_code(code.email)->attempts, 5u) << "the first address's share";
+  EXPECT_EQ(store_->redeem_code(code.email, "right", 10, "d", "a1", limits, 0), CodeCheck::kRefused)
+      << "out of attempts at that address";
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(store_->redeem_code(code.email, "wrong", 10, "d", "a2", limits, 0), CodeCheck::kRefused);
+  EXPECT_EQ(store_->redeem_code(code.email, "right", 10, "d", "a2", limits, 0), CodeCheck::kAccepted)
+      << "another address still has its share";
+  for (int a = 3; a < 6; ++a) {
+    for (int i = 0; i < 5; ++i) (void)store_->redeem_code(code.email, "wrong", 10, "e", "a" + std::to_string(a), limits, 0);
+  }
+  EXPECT_EQ(store_->latest_code(code.email)->attempts, 10u) << "all addresses together stop at their limit";
 }
 
 TEST_P(StoreSuite, RateWindowsCountAndStartAgain) {
@@ -200,7 +212,9 @@ TEST_P(StoreSuite, PushesStoreTheRecordOnceAndReplayTheirNonce) {
   // Device totals and preferences come back as stored, NULL preferences as none.
   const auto full = store_->sync_transaction("acct", "dev", "n3", 100, [](const SyncRecord& stored) {
     SyncRecord next = stored;
-    next.device = DeviceTotals{true, 1, 2, 3, 4, 5, 6};
+    next.device = DeviceTotals{true, 1, 2, 3};
+    next.progress.credit = EarningCredit{true, 4, 5, 6};
+    next.progress.counts = CloudCounts{7, 8, 9, 10, 11};
     next.prefs.settings_json = "{\"a\":1}";
     next.prefs.settings_updated_at = 9;
     next.progress.fishing_json = "{\"f\":\"鱼\"}";
@@ -208,9 +222,23 @@ TEST_P(StoreSuite, PushesStoreTheRecordOnceAndReplayTheirNonce) {
   });
   ASSERT_TRUE(full);
   const auto record = store_->sync_transaction("acct", "dev", "n4", 100, [](const SyncRecord& stored) {
-    return SyncWrite{std::nullopt, std::to_string(stored.device.credited_at), false};
+    return SyncWrite{std::nullopt, std::to_string(stored.device.abs_keys) + std::to_string(stored.progress.credit.at),
+                     false};
   });
-  EXPECT_EQ(record->kept, "6");
+  EXPECT_EQ(record->kept, "36");
+  EXPECT_EQ(record->record.progress.credit.stars, 4u);
+  EXPECT_EQ(record->record.progress.counts, (CloudCounts{7, 8, 9, 10, 11}));
+  // The summary reads the counts and sizes without the records.
+  const auto summary = store_->sync_summary("acct");
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->counts, (CloudCounts{7, 8, 9, 10, 11}));
+  EXPECT_EQ(summary->lifetime_stars, 6u);
+  EXPECT_EQ(summary->record_bytes, record->record.progress.shop_json.size() + std::string("{\"f\":\"鱼\"}").size());
+  EXPECT_EQ(summary->backup_bytes, 7u);
+  EXPECT_TRUE(summary->has_settings);
+  EXPECT_FALSE(summary->has_cosmetics);
+  EXPECT_EQ(store_->pref_backup("acct")->settings_json, "{\"a\":1}");
+  EXPECT_FALSE(store_->sync_summary("nobody")->counts) << "never pushed";
   EXPECT_EQ(record->record.prefs.settings_json, "{\"a\":1}");
   EXPECT_FALSE(record->record.prefs.cosmetics_json);
   EXPECT_EQ(record->record.progress.fishing_json, "{\"f\":\"鱼\"}");

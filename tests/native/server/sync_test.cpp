@@ -20,13 +20,15 @@ Json cursor(uint64_t lifetime, uint64_t spent, uint64_t keys, uint64_t revision)
 class Sync : public ::testing::Test {
  protected:
   void SetUp() override {
-    token_ = sign_in(server_, "syn@example.com");
+    token_ = devices_(1);
     ASSERT_FALSE(token_.empty());
   }
-  HttpReply push(const Json& body) { return server_.send_json("POST", "/v1/sync/push", body, token_); }
+  // Pushes on the session of the device the body names.
+  HttpReply push(const Json& body) { return server_.send_json("POST", "/v1/sync/push", body, devices_.for_body(body)); }
 
   TempDir dir_;
   ServerProcess server_{dir_.path(), quick_codes()};
+  DeviceTokens devices_{server_, "syn@example.com"};
   std::string token_;
 };
 
@@ -97,6 +99,36 @@ TEST_F(Sync, TwoDevicesPushingAtOnceAddUp) {
   for (auto& t : devices) t.join();
   const Json summary = server_.send("GET", "/v1/auth/me", {}, token_).body["cloud_summary"];
   EXPECT_EQ(summary["stars"], 3 * kRounds);
+}
+
+// A push counts only for the device its session signed in on, and the earning credit is the account's:
+// invented device hashes add nothing, and a second real device adds nothing beyond what is left of it.
+TEST(SyncDevices, InventedDevicesAddNothingAndTheCreditIsTheAccounts) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--stars-per-day", "1000", "--push-credit-days", "2"});
+  const std::string first = sign_in(server, "mint@example.com", 1);
+  constexpr uint64_t kClaim = 1'000'000'000;
+  const auto claim = [&](const std::string& token, int device_n, const std::string& nonce) {
+    return server.send_json("POST", "/v1/sync/push",
+                            push_body(device_n, nonce, shop_of(kClaim, kClaim, kClaim), kClaim, 0, kClaim), token);
+  };
+  const HttpReply earned = claim(first, 1, "m-0");
+  ASSERT_EQ(earned.status, 200) << earned.raw;
+  EXPECT_EQ(earned.body["cursor"]["lastLifetimeStars"], 2000);
+  for (int invented = 100; invented < 120; ++invented) {
+    SCOPED_TRACE(invented);
+    const HttpReply r = claim(first, invented, "m-" + std::to_string(invented));
+    EXPECT_EQ(r.status, 403) << r.raw;
+    EXPECT_EQ(r.body.value("ok", true), false);
+    EXPECT_TRUE(r.body.value("message", "").size() > 0) << r.raw;
+  }
+  const std::string second = sign_in(server, "mint@example.com", 2);
+  const HttpReply other = claim(second, 2, "m-second");
+  ASSERT_EQ(other.status, 200) << other.raw;
+  EXPECT_LE(other.body["cursor"]["lastLifetimeStars"].get<uint64_t>(), 2001u);
+  // The second device's session does not push for the first device either.
+  EXPECT_EQ(claim(second, 1, "m-cross").status, 403);
+  EXPECT_LE(server.send("GET", "/v1/auth/me", {}, first).body["cloud_summary"]["stars"].get<uint64_t>(), 2001u);
 }
 
 TEST_F(Sync, MinigameRecordsMergeAndNeverGoBack) {

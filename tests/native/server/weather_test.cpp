@@ -2,10 +2,16 @@
 // and by the caller's address, with the cache, refusals and the per-address limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
+
+#include <httplib.h>
 
 #include "api_helpers.h"
 #include "loopback_https_server.h"
+#include "weather_askers.h"
 #include "weather/weather_report.h"
 
 namespace pawvella::testing {
@@ -84,10 +90,16 @@ TEST(Weather, UpstreamIsAskedOncePerPlaceAndItsFailuresMapToRefusals) {
     }
     if (request.path.find("place=broken") != std::string::npos) return ScriptedReply{500, "{}"};
     if (request.path.find("place=garbled") != std::string::npos) return ScriptedReply{200, R"({"temperature":"hot"})"};
+    if (request.path.find("place=slow") != std::string::npos) {
+      ScriptedReply late;
+      late.body = R"({"city":"slow","temperature":1,"weather_code":3})";
+      late.delay_before = std::chrono::milliseconds(800);
+      return late;
+    }
     return ScriptedReply{404, "{}"};
   });
   ServerProcess server(dir.path(), {"--weather-upstream", upstream.base() + "/observe", "--weather-upstream-ca",
-                                    upstream_cert.cert_file.string(), "--weather-per-ip", "6"});
+                                    upstream_cert.cert_file.string(), "--weather-per-ip", "7"});
 
   for (int i = 0; i < 2; ++i) {
     const HttpReply xiamen = server.send("GET", "/v1/weather?city=%E5%8E%A6%E9%97%A8");
@@ -103,9 +115,75 @@ TEST(Weather, UpstreamIsAskedOncePerPlaceAndItsFailuresMapToRefusals) {
   EXPECT_EQ(server.send("GET", "/v1/weather?city=broken").status, 503);
   EXPECT_EQ(server.send("GET", "/v1/weather?city=garbled").status, 503);
   EXPECT_EQ(server.send("GET", "/v1/weather?city=nowhere").status, 404);
+  EXPECT_EQ(server.send("GET", "/v1/weather?city=broken").status, 503);
   const HttpReply limited = server.send("GET", "/v1/weather?city=nowhere");
   EXPECT_EQ(limited.status, 429);
   EXPECT_EQ(limited.headers.count("Retry-After"), 1u);
+  // Failures are kept for a while too, and askers of one place at once share one lookup.
+  const auto asked = [&](const std::string& place) {
+    size_t n = 0;
+    for (const SeenRequest& r : upstream.requests()) n += r.path.find("place=" + place) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(asked("nowhere"), 1u);
+  EXPECT_EQ(asked("broken"), 1u);
+  std::vector<std::thread> together;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 6; ++i) {
+    together.emplace_back([&, i] {
+      httplib::SSLClient http("127.0.0.1", server.port());
+      keep_alive_to(http, server);
+      http.set_interface("127.0.8." + std::to_string(i + 1));
+      const auto r = http.Get("/v1/weather?city=slow");
+      answered += r && r->status == 200;
+    });
+  }
+  for (auto& t : together) t.join();
+  EXPECT_EQ(answered.load(), 6);
+  EXPECT_EQ(asked("slow"), 1u);
+}
+
+// /me latencies in milliseconds on one kept-alive connection, one request every 5 ms; its 99th percentile.
+double me_p99(const ServerProcess& server, const std::string& token, int samples) {
+  httplib::SSLClient http("127.0.0.1", server.port());
+  keep_alive_to(http, server);
+  const httplib::Headers headers{{"Authorization", "Bearer " + token}};
+  std::vector<double> ms;
+  for (int i = 0; i < samples; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = http.Get("/v1/auth/me", headers);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    EXPECT_TRUE(r && r->status == 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[static_cast<size_t>(0.99 * static_cast<double>(ms.size() - 1))];
+}
+
+// A slow upstream holds only the weather lookups: 128 anonymous askers of unknown places, each within
+// its limit, leave a signed-in /me as quick as before.
+TEST(Weather, ASlowUpstreamHoldsNoOtherRoute) {
+  TempDir dir;
+  TempDir upstream_dir;
+  const TestCertificate upstream_cert = make_test_certificate(upstream_dir.path());
+  LoopbackHttpsServer upstream(upstream_cert);
+  answer_late_and_unknown(upstream, std::chrono::milliseconds(4500));
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--threads", "64", "--weather-upstream",
+                                    upstream.base() + "/observe", "--weather-upstream-ca",
+                                    upstream_cert.cert_file.string()});
+  const std::string token = sign_in(server, "sun@example.com");
+  const double unloaded = me_p99(server, token, 150);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> askers;
+  for (int n = 0; n < 128; ++n) {
+    askers.emplace_back([&, n] { ask_unknown_places(server, n, "127.0.7." + std::to_string(n % 8 + 1), stop); });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double loaded = me_p99(server, token, 150);
+  stop = true;
+  for (auto& t : askers) t.join();
+  const double again = me_p99(server, token, 150);
+  EXPECT_LE(loaded, 5 * std::max(unloaded, again)) << "unloaded p99 " << unloaded << " ms, then " << again << " ms";
 }
 
 TEST(Weather, WithoutAProviderTheRouteSaysSo) {

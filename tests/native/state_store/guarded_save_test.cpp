@@ -142,6 +142,73 @@ TEST_F(GuardedSave, GuardAndWriteRunUnderThePersistenceLock) {
   EXPECT_EQ(read_text(app(state_file::kNotes)), fixture("notes_rev7.json"));
 }
 
+// A page that held an older copy (the store was written behind it, or before a restart) must not lower
+// what the shop has counted; the account's own writes (a sync merge, a change of account) may.
+TEST_F(GuardedSave, AShopSaveNeverLowersTheStoredCountersOrTimeButTheAccountsWriteMay) {
+  const std::string stored =
+      R"({"version":3,"stars":20,"lifetimeStars":33,"lifetimeKeystrokes":3300,"lifetimeClicks":4,)"
+      R"("lifetimeFishingStars":2,"actionProgress":5,"updatedAt":5000})";
+  put_copies(state_file::kShop, stored, stored, std::nullopt, std::nullopt);
+  struct Row {
+    const char* name;
+    std::string text;
+    std::optional<std::string> expected;
+  } rows[] = {
+      {"fewer lifetime stars",
+       R"({"version":3,"stars":26,"lifetimeStars":26,"lifetimeKeystrokes":3300,"lifetimeClicks":4,"lifetimeFishingStars":2,"updatedAt":6000})",
+       "refusing stale shop overwrite (incoming lifetimeStars 26 < existing 33)"},
+      {"fewer keystrokes",
+       R"({"version":3,"stars":20,"lifetimeStars":33,"lifetimeKeystrokes":3299,"lifetimeClicks":4,"lifetimeFishingStars":2,"updatedAt":6000})",
+       "refusing stale shop overwrite (incoming lifetimeKeystrokes 3299 < existing 3300)"},
+      {"an older time",
+       R"({"version":3,"stars":21,"lifetimeStars":34,"lifetimeKeystrokes":3400,"lifetimeClicks":4,"lifetimeFishingStars":2,"updatedAt":4999})",
+       "refusing stale shop overwrite (incoming updatedAt 4999 < existing 5000)"},
+      {"stars spent, counters kept",
+       R"({"version":3,"stars":2,"lifetimeStars":33,"lifetimeKeystrokes":3300,"lifetimeClicks":4,"lifetimeFishingStars":2,"actionProgress":5,"updatedAt":5000})",
+       std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string before = read_text(app(state_file::kShop));
+    EXPECT_EQ(write_shop_state(store(), row.text), row.expected);
+    EXPECT_EQ(read_text(app(state_file::kShop)), row.expected ? before : row.text);
+  }
+  const std::string cloud = R"({"version":3,"stars":7,"lifetimeStars":7,"updatedAt":7000})";
+  std::optional<std::string> seen;
+  ASSERT_EQ(update_shop_state_for_account(store(), [&](const std::optional<std::string>& current) {
+              seen = current;
+              return std::optional<std::string>(cloud);
+            }),
+            std::nullopt);
+  EXPECT_EQ(seen, std::optional<std::string>(rows[3].text)) << "built from the stored copy";
+  EXPECT_EQ(read_text(legacy(state_file::kShop)), cloud);
+  EXPECT_EQ(write_shop_state(store(), R"({"version":3,"stars":0,"updatedAt":7000})"),
+            "refused to overwrite progressed shop state with empty default")
+      << "the account's write keeps the blank-default rule too";
+}
+
+// The sync reads the shop, merges and writes it in one hold of the lock: a page save that comes in the
+// meantime waits, and then meets the merged copy.
+TEST_F(GuardedSave, AnAccountUpdateHoldsTheLockFromItsReadToItsWrite) {
+  put_copies(state_file::kShop, R"({"stars":1,"lifetimeStars":1,"updatedAt":10})", std::nullopt, std::nullopt,
+             std::nullopt);
+  std::atomic<bool> page_saved{false};
+  std::thread page;
+  const SaveResult merged = update_shop_state_for_account(store(), [&](const std::optional<std::string>&) {
+    page = std::thread([&] {
+      EXPECT_EQ(write_shop_state(store(), R"({"stars":2,"lifetimeStars":2,"updatedAt":11})"),
+                "refusing stale shop overwrite (incoming lifetimeStars 2 < existing 9)");
+      page_saved = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(page_saved.load()) << "the page's save waits for the merge";
+    return std::optional<std::string>(R"({"stars":9,"lifetimeStars":9,"updatedAt":12})");
+  });
+  page.join();
+  EXPECT_EQ(merged, std::nullopt);
+  EXPECT_EQ(read_text(app(state_file::kShop)), R"({"stars":9,"lifetimeStars":9,"updatedAt":12})");
+}
+
 TEST_F(GuardedSave, OneWritableFolderIsEnough) {
   files_.fail_create_dirs(under(app_dir_), EACCES);
   ASSERT_EQ(write_settings_json(store(), R"({"updatedAt":1})"), std::nullopt);

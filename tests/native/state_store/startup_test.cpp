@@ -1,6 +1,9 @@
 // The loads the setup step runs: every state healed once, and the settings it copies into the shared states.
 #include "state_store/startup.h"
 
+#include <algorithm>
+
+#include "state_store/best_copy.h"
 #include "state_store/state_files.h"
 #include "store_fixture.h"
 
@@ -30,6 +33,24 @@ TEST_F(StartupLoads, HealsEveryStateAndReadsTheSettings) {
   EXPECT_FALSE(read.always_on_top);
   EXPECT_TRUE(read.stream_capture_mode);
   EXPECT_DOUBLE_EQ(read.pet_scale, 2.0);
+}
+
+// A large settings file costs one load at start, not one per member the setup copies.
+TEST_F(StartupLoads, ReadsTheSettingsOnce) {
+  const std::string settings = R"({"petScale":0.5,"alwaysOnTop":false,"updatedAt":9})";
+  put_copies(state_file::kSettings, settings, settings, settings, settings);
+  const auto settings_reads = [&] {
+    return std::count_if(files_.reads().begin(), files_.reads().end(), [](const std::filesystem::path& path) {
+      return path.filename().string().starts_with(state_file::kSettings);
+    });
+  };
+  (void)read_settings_json(store());
+  const auto one_load = settings_reads();
+  ASSERT_GT(one_load, 0);
+  const StartupSettings read = load_states_at_startup(store());
+  EXPECT_EQ(settings_reads() - one_load, one_load);
+  EXPECT_FALSE(read.always_on_top);
+  EXPECT_DOUBLE_EQ(read.pet_scale, 0.5);
 }
 
 TEST_F(StartupLoads, AFreshInstallGetsTheDefaultsAndNoFolders) {

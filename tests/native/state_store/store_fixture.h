@@ -38,6 +38,8 @@ class FaultyFileOps final : public FileOps {
   // "rename <from> <to>", "sync <dir>".
   const std::vector<std::string>& ops() const { return ops_; }
   void clear_ops() { ops_.clear(); }
+  // Every path read, in call order.
+  const std::vector<std::filesystem::path>& reads() const { return reads_; }
   // The first `count` exclusive creations fail with EEXIST, as a name planted in advance would.
   void fail_exclusive_creates(int count) { taken_names_ = count; }
 
@@ -78,6 +80,7 @@ class FaultyFileOps final : public FileOps {
   bool exists(const std::filesystem::path& path) override { return real_.exists(path); }
   std::optional<std::string> read_file(const std::filesystem::path& path, size_t max_bytes) override {
     if (throw_on_use_) throw std::runtime_error("disk on fire");
+    reads_.push_back(path);
     return real_.read_file(path, max_bytes);
   }
 
@@ -96,6 +99,7 @@ class FaultyFileOps final : public FileOps {
   int writes_ = 0;
   int taken_names_ = 0;
   std::vector<std::string> ops_;
+  std::vector<std::filesystem::path> reads_;
 };
 
 inline FaultyFileOps::PathRule under(const std::filesystem::path& dir) {

@@ -176,19 +176,33 @@ TEST(QuitFromMenu, StepsRunInOrderAndTheWorkerGetsTheSignInState) {
   EXPECT_EQ(worker_signed_in, true);
 }
 
-TEST(QuitWorker, WaitsTheGraceThenSyncsOnlyWhenSignedIn) {
-  for (const bool signed_in : {false, true}) {
+TEST(QuitWorker, WaitsTheGraceAndTheSavesThenSyncsOnlyWhenSignedInWithinTheSameLimit) {
+  struct Row {
+    bool signed_in;
+    int saves_ms;
+    std::vector<std::string> want;
+  } rows[] = {
+      {false, 40, {"sleep 160", "saves", "exit 0"}},
+      {true, 40, {"sleep 160", "saves", "sync 2060", "exit 0"}},
+      {true, 2600, {"sleep 160", "saves", "exit 0"}},
+  };
+  for (const Row& row : rows) {
     std::vector<std::string> order;
+    std::chrono::steady_clock::time_point clock{};
     QuitWorkerSteps steps;
-    steps.sleep = [&](std::chrono::milliseconds ms) { order.push_back("sleep " + std::to_string(ms.count())); };
-    steps.wait_for_saves = [&] { order.push_back("saves"); };
+    steps.now = [&] { return clock; };
+    steps.sleep = [&](std::chrono::milliseconds ms) {
+      clock += ms;
+      order.push_back("sleep " + std::to_string(ms.count()));
+    };
+    steps.wait_for_saves = [&] {
+      clock += std::chrono::milliseconds(row.saves_ms);
+      order.push_back("saves");
+    };
     steps.final_sync = [&](std::chrono::milliseconds ms) { order.push_back("sync " + std::to_string(ms.count())); };
     steps.exit = [&](int code) { order.push_back("exit " + std::to_string(code)); };
-    quit_worker(steps, signed_in);
-    const std::vector<std::string> want =
-        signed_in ? std::vector<std::string>{"sleep 160", "saves", "sync 2500", "exit 0"}
-                  : std::vector<std::string>{"sleep 160", "saves", "exit 0"};
-    EXPECT_EQ(order, want) << signed_in;
+    quit_worker(steps, row.signed_in);
+    EXPECT_EQ(order, row.want) << row.signed_in << " " << row.saves_ms;
   }
 }
 

@@ -89,7 +89,6 @@ TEST(UpdateArchive, UnpacksOnlyOneRegularExecutableNamedLikeTheProgram) {
   auto good = unpack_update(zip({{"pawvella", program}}), 1 << 20);
   ASSERT_TRUE(std::holds_alternative<std::string>(good)) << std::get<UnpackError>(good).text;
   EXPECT_TRUE(std::get<std::string>(good) == program);
-  EXPECT_TRUE(std::get<std::string>(unpack_update(program, 1 << 20)) == program) << "a bare executable";
 
   struct Row {
     const char* name;
@@ -104,6 +103,7 @@ TEST(UpdateArchive, UnpacksOnlyOneRegularExecutableNamedLikeTheProgram) {
        "the binary in the update archive is not an x86-64 Linux executable"},
       {"too large", zip({{"pawvella", program + std::string(2 << 20, 'x')}}),
        "the binary in the update archive is larger than 1048576 bytes"},
+      {"a bare executable", program, "invalid updater binary format"},
       {"anything else", "MZ\x90\x00 windows", "invalid updater binary format"},
   };
   for (const Row& row : rows) {

@@ -314,6 +314,11 @@ TEST_F(InstallTest, RefusesTamperedOrMisleadingReleasesAndChangesNothing) {
     EXPECT_EQ(answer->rfind("更新安装失败：", 0), 0u);
     expect_failed_unchanged(answer, *answer);
   }
+
+  // A signed executable that is no archive: releases are ZIPs.
+  publish(program_, keys_->sign(program_, "version:2.0.1"));
+  recorder_.progress.clear();
+  expect_failed_unchanged(install(), "更新安装失败：invalid updater binary format");
 }
 
 TEST_F(InstallTest, ReportsA404AndAStalledDownloadThenARetryWorks) {

@@ -328,6 +328,29 @@ TEST(PetRebuild, AbortPathsLeaveTheCountersClean) {
   }
 }
 
+// Before a quit or a restart the page is asked to save even once quitting is marked (when the recovery's
+// own handshake stands down), and an answer ends the wait.
+TEST(PetFlushHandshake, TheExitFlushAsksWhileQuittingAndWaitsForTheAnswer) {
+  World w;
+  mark_app_quitting(w.flags);
+  w.recovery.request_pet_flush_state(kPetFlushTimeout);
+  EXPECT_EQ(w.host.count("emit"), 0u) << "the recovery's handshake stands down";
+  w.recovery.flush_before_exit(milliseconds(5000));
+  EXPECT_EQ(w.host.count("emit pet-flush-state 1"), 1u);
+  {
+    std::lock_guard lock(w.flags.flush_mutex);
+    EXPECT_EQ(w.flags.flush_answered, 1u);
+  }
+
+  World silent;
+  silent.host.page_answers = false;
+  mark_app_quitting(silent.flags);
+  const auto start = std::chrono::steady_clock::now();
+  silent.recovery.flush_before_exit(milliseconds(80));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(80)) << "no answer: waits out the time-out";
+  EXPECT_EQ(silent.host.count("emit pet-flush-state"), 1u);
+}
+
 TEST(PetFlushHandshake, TokensAndTimeOuts) {
   World w;
   w.host.page_answers = false;

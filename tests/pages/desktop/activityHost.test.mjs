@@ -96,7 +96,11 @@ test('the recap window: opening sends the day without writing the file; meta edi
   r.host.runtime.noteKeyActivityForRecap();
   const [[syncEvent, onSync], [metaEvent, onMeta]] = r.host.listeners;
   assert.deepEqual([syncEvent, metaEvent], ['recap-request-sync', 'recap-update-meta']);
-  onSync({ source: 'open' });
+  onSync({ source: 'recap_init' }, 'shop');
+  assert.equal(onMeta({ dateKey: TODAY, note: '别人写的' }, 'shop'), false, 'meta from another window');
+  await settle();
+  assert.deepEqual(r.calls.filter((c) => c[0] === 'emit'), [], 'a sync asked from another window sends nothing');
+  onSync({ source: 'recap_init' }, 'recap');
   await settle();
   const sent = r.calls.filter((c) => c[0] === 'emit' && c[2] === 'activity-state-updated');
   assert.equal(sent.length, 1);
@@ -104,12 +108,12 @@ test('the recap window: opening sends the day without writing the file; meta edi
   assert.equal(sent[0][3].activity.days[TODAY].keys, 1);
   assert.equal(sent[0][3].todayKey, TODAY);
   assert.equal(r.saves().length, 0, 'not written to the file');
-  assert.equal(onMeta({ dateKey: TODAY, note: '写完了', preferredTheme: 'thermal_ink' }), true);
+  assert.equal(onMeta({ dateKey: TODAY, note: '写完了', preferredTheme: 'thermal_ink' }, 'recap'), true);
   await settle();
   const saved = r.saves().at(-1);
   assert.deepEqual([saved.days[TODAY].note, saved.preferredTheme], ['写完了', 'thermal_ink']);
-  assert.equal(onMeta({ dateKey: TODAY, note: '写完了', preferredTheme: 'thermal_ink' }), false, 'unchanged: nothing saved');
-  assert.equal(onMeta('x'), false);
+  assert.equal(onMeta({ dateKey: TODAY, note: '写完了', preferredTheme: 'thermal_ink' }, 'recap'), false, 'unchanged: nothing saved');
+  assert.equal(onMeta('x', 'recap'), false);
   await settle();
 });
 

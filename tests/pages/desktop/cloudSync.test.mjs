@@ -159,6 +159,20 @@ test('a synced shop state keeps this device\'s unsaved stars and looks, and a sh
   assert.equal(r.cloud.takeInShopState('nope'), false);
 });
 
+// The real persistence and sync over `invoke`, wired as the pet page wires them, the shop loaded, signed in.
+async function wired(invoke) {
+  const timers = { setTimeout: () => 0, clearTimeout: () => {} };
+  const persistence = createPetPersistence({ invoke, timers, storage: null });
+  const cloud = createCloudSync({
+    invoke, emit: () => {}, inShell: () => true, now: () => 0, timers, persistence, setBadgeSyncing: () => {}, onShopTakenIn: () => {}, log: () => {},
+  });
+  persistence.hooks.onShopSaved = ({ saved, seq }) => cloud.onShopSaved(saved, seq);
+  persistence.hooks.onShopStale = (stored, since) => cloud.takeInShopState(stored, { since });
+  await persistence.loadShop();
+  cloud.setSignedIn(true);
+  return { persistence, cloud };
+}
+
 // The real persistence wired to the sync as the pet page wires them; every save_shop_state waits until released.
 async function savingRig(disk) {
   const held = [];
@@ -171,15 +185,8 @@ async function savingRig(disk) {
     }
     return null;
   };
-  const timers = { setTimeout: () => 0, clearTimeout: () => {} };
-  const persistence = createPetPersistence({ invoke, timers, storage: null });
-  const cloud = createCloudSync({
-    invoke, emit: () => {}, inShell: () => true, now: () => 0, timers, persistence, setBadgeSyncing: () => {}, onShopTakenIn: () => {}, log: () => {},
-  });
-  persistence.hooks.onShopSaved = ({ saved, seq }) => cloud.onShopSaved(saved, seq);
-  await persistence.loadShop();
+  const { persistence, cloud } = await wired(invoke);
   cloud.setBaseline(persistence.shop);
-  cloud.setSignedIn(true);
   const release = async () => { await settle(); held.shift()(); await settle(); };
   return { persistence, cloud, held, release, disk: () => JSON.parse(store.text) };
 }
@@ -207,5 +214,75 @@ test('a shop save that was out while a synced state came in counts no star twice
     assert.deepEqual([r.persistence.shop.stars, r.persistence.shop.lifetimeStars], [22 + earned, 22 + earned], `${name}: the cloud state synced again`);
     while (r.held.length) await r.release();
     assert.equal(r.disk().lifetimeStars, 22 + earned, `${name}: what is stored at the end`);
+  }
+});
+
+// The store as the native side keeps it: a save is written, then answered, each step when the test lets it;
+// a save lowering a lifetime counter or the time is refused; `merge(extra)` is a sync storing the stored copy
+// with `extra` stars from another device and announcing it.
+async function storeRig(disk) {
+  const store = { text: JSON.stringify(disk) };
+  const gates = [];
+  const gate = (kind) => new Promise((open) => gates.push({ kind, open }));
+  const invoke = async (cmd, args) => {
+    if (cmd === 'load_shop_state') return store.text;
+    if (cmd !== 'save_shop_state') return null;
+    await gate('write');
+    const next = JSON.parse(args.payload);
+    const have = JSON.parse(store.text);
+    const lower = ['lifetimeStars', 'lifetimeKeystrokes', 'updatedAt'].find((k) => (next[k] ?? 0) < (have[k] ?? 0));
+    if (!lower) store.text = args.payload;
+    await gate('answer');
+    if (lower) throw new Error(`refusing stale shop overwrite (incoming ${lower} ${next[lower]} < existing ${have[lower]})`);
+    return null;
+  };
+  const { persistence, cloud } = await wired(invoke);
+  const open = async (kind) => {
+    await settle();
+    const i = gates.findIndex((g) => g.kind === kind);
+    assert.ok(i >= 0, `a save waiting to be ${kind === 'write' ? 'written' : 'answered'}`);
+    gates.splice(i, 1)[0].open();
+    await settle();
+  };
+  const merge = (extra) => {
+    const have = JSON.parse(store.text);
+    store.text = JSON.stringify({ ...have, stars: have.stars + extra, lifetimeStars: have.lifetimeStars + extra, updatedAt: have.updatedAt + (extra ? 1 : 0) });
+    cloud.takeInStoredShop();
+  };
+  const drain = async () => { for (let i = 0; i < 20 && (await settle(), gates.length); i += 1) await open(gates[0].kind); };
+  return { persistence, open, merge, drain, disk: () => JSON.parse(store.text) };
+}
+
+test('a shop stored by a sync while a page save is out: the page keeps every key once, whichever lands first', async () => {
+  const type = (p, keys, at) => {
+    const s = p.shop;
+    const progress = (s.actionProgress || 0) + keys;
+    p.shop = { ...s, stars: s.stars + Math.floor(progress / 100), lifetimeStars: s.lifetimeStars + Math.floor(progress / 100),
+      actionProgress: progress % 100, lifetimeKeystrokes: s.lifetimeKeystrokes + keys, updatedAt: at };
+  };
+  const orders = [
+    ['the save written and answered, then the sync', ['write', 'answer', 'merge']],
+    ['the save written, the sync stores it, then its answer', ['write', 'merge', 'answer']],
+    ['the sync, then the save written over it and answered', ['merge', 'write', 'answer']],
+  ];
+  for (const extra of [0, 5]) {
+    for (const [name, steps] of orders) {
+      const r = await storeRig({ version: 3, stars: 10, lifetimeStars: 10, lifetimeKeystrokes: 1000, actionProgress: 0, updatedAt: 100 });
+      type(r.persistence, 150, 200);
+      r.persistence.saveShopStateNow(false, { skipCloudSync: true });
+      await settle();
+      for (const step of steps) {
+        if (step === 'merge') {
+          r.merge(extra);
+          type(r.persistence, 30, 300);
+        } else await r.open(step);
+      }
+      r.persistence.saveShopStateNow(false, { skipCloudSync: true });
+      await r.drain();
+      const label = `${name}, ${extra} stars from the cloud`;
+      const s = r.persistence.shop;
+      assert.deepEqual([s.lifetimeStars, s.lifetimeKeystrokes, s.actionProgress], [11 + extra, 1180, 80], `${label}: the page`);
+      assert.deepEqual([r.disk().lifetimeStars, r.disk().lifetimeKeystrokes], [11 + extra, 1180], `${label}: the store`);
+    }
   }
 });

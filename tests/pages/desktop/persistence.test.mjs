@@ -6,6 +6,8 @@ import { createPetPersistence, POMO_RESUME_KEY, shopHasProgress } from '../../..
 import { createDefaultShopState } from '../../../frontend-dist/src/engine/shopEconomy.js?v=1';
 import { STORAGE_KEY } from '../../../frontend-dist/src/ui/petRuntimeShared.js?v=12';
 import { createFakeLoop } from '../engine/fakeTimers.mjs';
+import { FISHING_STORAGE_KEY, createDefaultFishingState, reconcileFishingStates, recordCatch, setIdleModePreference }
+  from '../../../frontend-dist/src/engine/fishingStore.js?v=1';
 
 function memoryStorage(initial = {}) {
   const map = new Map(Object.entries(initial));
@@ -232,4 +234,108 @@ test('saves ask for a cloud sync as they should: urgent fishing at once, skipped
   assert.deepEqual(hooks, [['shop', false, true, 9]], 'before a sync: saved, without asking for another');
   assert.equal(shell.saves('save_shop_state').at(-1).stars, 9);
   assert.equal(shell.saves('save_fishing_state').length, 3);
+});
+
+function fishingSetup({ local = null, file = null, loadFails = false, storage = memoryStorage() } = {}) {
+  if (local) storage.setItem(FISHING_STORAGE_KEY, JSON.stringify(local));
+  const stored = { text: file ? JSON.stringify(file) : '' };
+  const answers = {
+    load_fishing_state: loadFails ? new Error('disk on fire') : () => stored.text,
+    save_fishing_state: (args) => { stored.text = args.payload; return null; },
+  };
+  const loop = createFakeLoop();
+  const shell = fakeShell(answers);
+  const p = createPetPersistence({ invoke: shell.invoke, storage, now: () => 2_000_000 + loop.now(), timers: loop,
+    stores: { fishing: { reconcile: reconcileFishingStates, defaultState: createDefaultFishingState } } });
+  return { p, shell, storage, stored };
+}
+
+test('after a failed fishing load, what is fished that session is still saved', async () => {
+  const { p, shell } = fishingSetup({ loadFails: true });
+  await p.loadFishing();
+  p.fishing = recordCatch(p.fishing, { speciesId: 'crucian_carp', weightKg: 0.4, mode: 'manual', now: 2_000_000 }).state;
+  await p.saveFishingStateNow(false, { skipCloudSync: true });
+  assert.equal(shell.saves('save_fishing_state').length, 1, 'a record with catches is saved');
+  assert.equal(shell.saves('save_fishing_state')[0].totalCatches, 1);
+});
+
+test('a fishing save refreshes the local copy: the windows open on the saved record, and idle off stays off', async () => {
+  const base = { ...createDefaultFishingState(), idleMode: true, updatedAt: 5_000_000 };
+  const first = fishingSetup({ local: base, file: base });
+  await first.p.loadFishing();
+  for (let i = 0; i < 3; i += 1) {
+    first.p.fishing = recordCatch(first.p.fishing, { speciesId: 'crucian_carp', weightKg: 0.4, mode: 'manual', now: 2_000_000 }).state;
+  }
+  // The wall clock reads earlier than the record's time: the switch keeps its updatedAt.
+  first.p.fishing = setIdleModePreference(first.p.fishing, false, 2_000_000);
+  await first.p.saveFishingStateNow(false, { skipCloudSync: true });
+  const windowCopy = JSON.parse(first.storage.getItem(FISHING_STORAGE_KEY));
+  assert.equal(windowCopy.totalCatches, 3, 'what the fishing and aquarium windows read');
+  const restarted = fishingSetup({ storage: first.storage, file: JSON.parse(first.stored.text) });
+  await restarted.p.loadFishing();
+  assert.equal(restarted.p.fishing.idleMode, false);
+  assert.equal(restarted.p.fishing.totalCatches, 3);
+});
+
+test('a shop save the store refuses as stale takes the stored copy in and is saved once more', async () => {
+  const stored = { text: JSON.stringify({ version: 3, stars: 33, lifetimeStars: 33, updatedAt: 900 }) };
+  const answers = {
+    load_shop_state: () => stored.text,
+    save_shop_state: (args) => {
+      const next = JSON.parse(args.payload);
+      const have = JSON.parse(stored.text);
+      if (next.lifetimeStars < have.lifetimeStars) throw new Error(`refusing stale shop overwrite (incoming lifetimeStars ${next.lifetimeStars} < existing ${have.lifetimeStars})`);
+      if (next.updatedAt < have.updatedAt) throw new Error(`refusing stale shop overwrite (incoming updatedAt ${next.updatedAt} < existing ${have.updatedAt})`);
+      stored.text = args.payload;
+      return null;
+    },
+  };
+  const { shell, p } = setup({ answers });
+  await p.loadShop();
+  // Behind the page's back the store got newer; the page earns one star on its older copy.
+  p.shop = { version: 3, stars: 27, lifetimeStars: 27, updatedAt: 950 };
+  stored.text = JSON.stringify({ version: 3, stars: 40, lifetimeStars: 40, updatedAt: 960 });
+  const taken = [];
+  p.hooks.onShopStale = (copy) => {
+    taken.push(copy.lifetimeStars);
+    p.shop = { ...copy, stars: copy.stars + 1, lifetimeStars: copy.lifetimeStars + 1 };
+    return true;
+  };
+  assert.equal(await p.saveShopStateNow(false, { skipCloudSync: true }), false, 'the first save is refused');
+  await settle();
+  await settle();
+  assert.deepEqual(taken, [40]);
+  assert.deepEqual(shell.saves('save_shop_state').map((s) => s.lifetimeStars), [27, 41]);
+  assert.equal(JSON.parse(stored.text).lifetimeStars, 41, 'the star earned on the stale copy is kept');
+  // A refusal of the retry is not retried again.
+  p.hooks.onShopStale = () => { p.shop = { ...p.shop, lifetimeStars: 1, stars: 1 }; return true; };
+  p.shop = { ...p.shop, lifetimeStars: 2, stars: 2 };
+  await p.saveShopStateNow(false, { skipCloudSync: true });
+  await settle();
+  await settle();
+  assert.equal(shell.saves('save_shop_state').length, 4, 'one refused save, one retry, no more');
+  // With the clock set back, a save is timed no earlier than the state on disk, and is taken at once.
+  p.hooks.onShopStale = () => assert.fail('not refused');
+  p.shop = { ...JSON.parse(stored.text), stars: 50, lifetimeStars: 50, updatedAt: 5 };
+  assert.equal(await p.saveShopStateNow(false, { skipCloudSync: true }), true);
+  assert.deepEqual([JSON.parse(stored.text).lifetimeStars, JSON.parse(stored.text).updatedAt], [50, 960]);
+});
+
+test('keys counted while a shop save is out stay pending, so a synced copy taken in keeps them', async () => {
+  const { shell, p } = setup({ answers: { load_shop_state: JSON.stringify({ version: 3, stars: 2, lifetimeStars: 2, updatedAt: 10 }), save_shop_state: 'hold' } });
+  await p.loadShop();
+  p.shop = { ...p.shop, stars: 3, lifetimeStars: 3, actionProgress: 0, updatedAt: 20 };
+  const saved = p.saveShopStateNow(false, { skipCloudSync: true });
+  await settle();
+  assert.equal(shell.held.length, 1, 'the save is out');
+  p.shop = { ...p.shop, actionProgress: 40, lifetimeKeystrokes: 340, updatedAt: 30 };
+  p.lazyShopSave();
+  shell.held[0].resolve(null);
+  assert.equal(await saved, true);
+  assert.equal(p.shopPending, true, 'the 40 keys are not on disk yet');
+  const flushed = p.flushAllPendingSaves({});
+  await settle();
+  shell.held[1].resolve(null);
+  await flushed;
+  assert.deepEqual(shell.saves('save_shop_state').map((s) => s.actionProgress), [0, 40]);
 });

@@ -8,7 +8,7 @@ import { sanitizeNotesState } from '../../../frontend-dist/src/notes/notesStore.
 const T = Date.UTC(2026, 2, 7, 4, 0, 0);
 const note = (id, extra = {}) => ({ id, text: `note ${id}`, createdAt: T - 3600000, updatedAt: T - 3600000, ...extra });
 
-function fixture({ local = null, file = null, loadFails = false, saveFails = false, pet = {} } = {}) {
+function fixture({ local = null, file = null, loadFails = false, saveFails = false, syncHangs = false, pet = {} } = {}) {
   const calls = [];
   const sent = [];
   const listeners = {};
@@ -23,6 +23,7 @@ function fixture({ local = null, file = null, loadFails = false, saveFails = fal
         return file ? JSON.stringify(file) : null;
       }
       if (cmd === 'save_notes_state' && saveFails) throw 'disk full';
+      if (cmd === 'sync_sticky_windows' && syncHangs) return new Promise(() => {});
       return null;
     },
     emitTo: async (target, event, payload) => sent.push([target, event, JSON.parse(JSON.stringify(payload))]),
@@ -74,6 +75,17 @@ test('a commit from the notes window saves, broadcasts, updates the quick menu a
   assert.deepEqual(targets, ['notes', 'sticky-1', 'notes', 'sticky-1']);
   assert.deepEqual(f.sent.find(([t]) => t === 'quick-menu')[2], { activeCount: 2, dueCount: 0 });
   assert.equal(JSON.parse(f.store.get('pawvella_notes_v1')).revision, 5, 'local copy written');
+});
+
+test('a commit is on disk before the sticky windows are synced, so a crash during the sync loses nothing', async () => {
+  const f = fixture({ file: { revision: 3, notes: [note('a')] }, syncHangs: true });
+  await f.hub.start();
+  f.calls.length = 0;
+  f.fire('notes-commit', { op: 'pin_desktop', noteId: 'a', now: T }, 'notes');
+  await f.settle();
+  await f.settle();
+  assert.deepEqual(f.calls.map(([c]) => c), ['save_notes_state', 'sync_sticky_windows']);
+  assert.equal(JSON.parse(f.named('save_notes_state')[0][1].payload).notes[0].desktopPin.slot, 1);
 });
 
 test('the sticky windows are re-synced after the ops that move pins, following a torn-off slot', async () => {

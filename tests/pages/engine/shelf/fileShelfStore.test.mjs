@@ -15,24 +15,26 @@ test('normalising keeps the invariants and the key order', () => {
   const state = S.sanitizeFileShelfState({
     groups,
     activeGroupId: ' g9 ',
-    items: [{ path: 'C:\\Docs\\a.txt', groupId: 'g9' }, { path: 'c:/docs/A.TXT/' }, { path: '  ' },
-      { kind: 'snippet', content: '   ' }, { kind: 'snippet', snippetType: 'url', content: 'https://a.com/x y' }],
+    items: [{ path: '/docs/b', groupId: 'g9' }, { path: '/docs/b/' }, { path: '/docs/B' }, { path: '/docs/b ' },
+      { path: '  ' }, { kind: 'snippet', content: '   ' }, { kind: 'snippet', snippetType: 'url', content: 'https://a.com/x y' }],
     windowWidth: 'wide',
   }, NOW);
   assert.equal(state.groups.length, 8, 'ten groups keep eight');
   assert.ok(!state.groups.some((g) => g.id === 'dup'), 'a case-duplicate name is dropped');
   assert.equal(state.activeGroupId, '', 'a dropped group is not active');
-  assert.equal(state.items.length, 2, 'one key, one item; blank path and content dropped');
-  assert.equal(state.items[0].path, 'C:\\Docs\\a.txt');
+  // A folder's trailing slash is the same path; case and a trailing space make other files.
+  assert.deepEqual(state.items.map((i) => i.path), ['/docs/b', '/docs/B', '/docs/b ', state.items[3].path],
+    'one key, one item; blank path and content dropped');
+  assert.equal(state.items[2].name, 'b ', 'the name as the file has it');
   assert.equal(state.items[0].groupId, '', 'an item of a dropped group is loose');
-  assert.equal(state.items[1].snippetType, 'text');
-  assert.equal(state.items[1].url, '');
+  assert.equal(state.items[3].snippetType, 'text');
+  assert.equal(state.items[3].url, '');
   assert.equal(state.windowWidth, 520);
   assert.deepEqual(Object.keys(state), ['version', 'revision', 'updatedAt', 'autoClearOnDrop', 'layoutMode',
     'clotheslinePinned', 'viewMode', 'previewOpen', 'activeGroupId', 'windowWidth', 'windowHeight', 'groups', 'items']);
   assert.deepEqual(Object.keys(state.items[0]), ['id', 'kind', 'path', 'name', 'ext', 'isDir', 'sizeBytes',
     'modifiedMs', 'addedAt', 'pinned', 'missing', 'groupId']);
-  assert.deepEqual(Object.keys(state.items[1]), ['id', 'kind', 'snippetType', 'path', 'name', 'ext', 'content', 'url',
+  assert.deepEqual(Object.keys(state.items[3]), ['id', 'kind', 'snippetType', 'path', 'name', 'ext', 'content', 'url',
     'isDir', 'sizeBytes', 'modifiedMs', 'addedAt', 'pinned', 'missing', 'groupId']);
 });
 
@@ -139,7 +141,8 @@ test('groups: create, rename, delete and restore', () => {
 
 test('reconciling with the disk keeps pinned missing items', () => {
   const state = shelfOf([{ path: '/a', pinned: true }, { path: '/b' }, { path: '/c', missing: true }, { kind: 'snippet', content: 'x' }]);
-  const r = S.pruneMissingShelfPaths(state, [{ path: '/A', exists: false }, { path: '/b', exists: false },
+  assert.equal(S.pruneMissingShelfPaths(state, [{ path: '/A', exists: false }], NOW).changed, false, 'another file');
+  const r = S.pruneMissingShelfPaths(state, [{ path: '/a', exists: false }, { path: '/b', exists: false },
     { path: '/c', exists: true, sizeBytes: 9, modifiedMs: 5, isDir: false }], NOW);
   assert.equal(r.prunedCount, 1);
   assert.deepEqual(r.state.items.map((i) => [i.path, i.missing]), [['/a', true], ['/c', false], [r.state.items[2].path, false]]);
@@ -166,7 +169,11 @@ test('the commit-op table', () => {
   assert.equal(S.applyShelfCommitOp(state, { op: 'add_items', items: [{ path: '/n' }] }, NOW).state.items[0].groupId, 'g');
   assert.equal(S.applyShelfCommitOp(state, { op: 'add_items', items: [{ path: '/n' }], targetGroupId: '__loose__' }, NOW)
     .state.items[0].groupId, '');
-  assert.equal(S.formatShelfBatchCopyText([{ path: ' /a ' }, { kind: 'snippet', content: ' hi ' }, { path: '' }]), '/a\nhi');
+  const pair = shelfOf([{ path: '/w/b.txt' }, { path: '/w/B.txt' }, { path: '/w/b.txt ' }]);
+  assert.deepEqual(S.applyShelfCommitOp(pair, { op: 'remove', paths: ['/w/b.txt'] }, NOW).state.items.map((i) => i.path),
+    ['/w/B.txt', '/w/b.txt '], 'removing b.txt leaves B.txt and "b.txt "');
+  assert.equal(S.formatShelfBatchCopyText([{ path: '/a ' }, { kind: 'snippet', content: ' hi ' }, { path: ' ' }]), '/a \nhi',
+    'paths copied as given');
 });
 
 test('layout helpers', () => {

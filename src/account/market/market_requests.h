@@ -1,0 +1,41 @@
+// The market's requests to the product API: one record per endpoint, read strictly, with the
+// session's token as bearer.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "account/api_client.h"
+#include "account/market/market_context.h"
+#include "account/market/market_records.h"
+
+namespace pawvella::market {
+
+// A reply that reached us readable as its record, with its status.
+template <class Record>
+struct Answer {
+  uint16_t status = 0;
+  Record record;
+  bool accepted() const { return status < 400 && record.ok; }
+};
+
+template <class Record>
+using Sent = std::variant<Answer<Record>, std::string>;
+
+Sent<CloudMarketLibraryApiResp> get_library(const MarketContext& context, const std::string& token);
+Sent<CloudMarketPackageApiResp> get_package(const MarketContext& context, const std::string& token,
+                                            const std::string& id, std::chrono::milliseconds timeout);
+Sent<SimpleMarketOkResp> patch_pin(const MarketContext& context, const std::string& token, const std::string& id,
+                                   bool pinned);
+Sent<MarketKeyboardFeedApiResp> get_feed(const MarketContext& context, const std::optional<std::string>& token,
+                                         const std::string& path);
+Sent<MarketAcquireApiResp> post_acquire(const MarketContext& context, const std::string& token, const std::string& id);
+
+// The answer's `message` when it has one, else `fallback`.
+std::string refusal_text(const std::optional<std::string>& message, const char* fallback);
+
+}  // namespace pawvella::market

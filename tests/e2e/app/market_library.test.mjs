@@ -1,0 +1,191 @@
+// The market in two real apps (separate homes and machine ids) against the real server in dev mode, with
+// the test package key: a keyboard published as account A's work, pinned from A's console with real
+// clicks, bought for stars by B, bought again, unpinned, and a purchase surviving a SIGKILL.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { listPages, PageSession } from '../lib/cdp.mjs';
+import { startPawvellaServer } from '../lib/pawvella-server.mjs';
+import { KEYS, cloudSummary, launch, signIn, startDevice, syncNow } from '../lib/sync-devices.mjs';
+import { clickInWindow } from '../lib/windowClick.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+import { buildPackage } from '../../pages/skins/packageBuilder.mjs';
+
+const ROOT = fileURLToPath(new URL('../../../', import.meta.url));
+const OUT = join(ROOT, 'test-output/market');
+const SERVER_BIN = join(process.env.PAWVELLA_BINARY_DIR ?? join(ROOT, 'build'), 'pawvella-server');
+
+function keyboardPackage(id, name, version = 1) {
+  return buildPackage({ kind: 'keyboard', schemaVersion: 3, payload: { id: `local-${id}`, marketplaceId: id, keyboardVersion: version, name } }, KEYS);
+}
+
+// Runs the operator's publish-work on the server's database.
+function publish(server, id, name, { price = 0, author, cover } = {}) {
+  const file = join(server.dir, `${id}.pavokb`);
+  writeFileSync(file, keyboardPackage(id, name));
+  const args = ['publish-work', '--database', join(server.dir, 'server.db'), '--kind', 'keyboard', '--id', id, '--package', file,
+    '--price', String(price), '--skin-public-key', KEYS.testPublicKeyHex];
+  if (author) args.push('--author', author);
+  if (cover) args.push('--cover', cover);
+  execFileSync(SERVER_BIN, args, { stdio: 'pipe', timeout: 20000 });
+}
+
+// The keyboards folder's market copies: file name -> parsed file.
+function storedKeyboards(device) {
+  const dir = join(device.data, 'keyboards');
+  if (!existsSync(dir)) return {};
+  return Object.fromEntries(readdirSync(dir).filter((f) => f.endsWith('.pavokb')).map((f) => [f, JSON.parse(readFileSync(join(dir, f), 'utf8'))]));
+}
+
+const realClick = (device, selector) => clickInWindow(device.page, { title: '帕维 · 桌面控制台', pid: device.app.pid }, selector);
+const shopClick = (device, selector) => clickInWindow(device.shop, { title: '帕维 · 装扮商店', pid: device.app.pid }, selector);
+
+// Opens the device's shop window and connects to its page.
+async function openShop(t, device) {
+  assert.equal((await device.invoke('open_shop_window')).error, undefined);
+  device.shop = await waitUntil(async () => {
+    const target = (await listPages(device.port)).find((p) => p.url.startsWith('pawvella://localhost/shop.html'));
+    if (!target) return null;
+    const session = await PageSession.open(target);
+    if (await session.evaluate(() => Boolean(window.pawvellaShop && window.pawvellaShop.ctx.renders.full > 0)).catch(() => false)) return session;
+    session.close();
+    return null;
+  }, { timeoutMs: 40000, intervalMs: 250, what: `the shop of device ${device.name}`, describe: () => device.app.stderrTail() });
+  t.after(() => device.shop.close());
+  await device.shop.evaluate(() => window.pawvellaShop.ready.then(() => true));
+}
+
+const plaza = (device) => device.shop.evaluate(() => ({
+  open: !document.getElementById('kb-plaza-modal').classList.contains('is-hidden'),
+  ctas: Object.fromEntries([...document.querySelectorAll('.kb-plaza-item')].map((c) => [c.dataset.kbId, c.querySelector('.kb-plaza-cta').textContent])),
+  rows: [...document.querySelectorAll('.kb-plaza-cloud-row')].map((r) => r.textContent),
+  toast: document.getElementById('shop-toast')?.textContent ?? '',
+  worn: window.pawvellaShop.ctx.state.shop.equippedKeyboardId ?? null,
+}));
+
+const cloudBlock = (device) => device.page.evaluate(() => ({
+  quota: document.getElementById('s-cloud-skins-quota')?.textContent ?? '',
+  cards: [...document.querySelectorAll('#s-cloud-skins-list .custom-skin-card')].map((c) => c.textContent),
+  line: document.getElementById('s-skins-modal-msg')?.textContent ?? '',
+}));
+
+test('a keyboard of the market, from publishing to two desktops', { timeout: 420000 }, async (t) => {
+  mkdirSync(OUT, { recursive: true });
+  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode', '--skin-public-key', KEYS.testPublicKeyHex] });
+  t.after(() => server.stop());
+  const a = await startDevice(t, 'a', server.appEnv());
+  const b = await startDevice(t, 'b', server.appEnv());
+  await signIn(a, 'market-a@example.com');
+  await signIn(b, 'market-b@example.com');
+  publish(server, 'kb-amber', '琥珀', { price: 20, author: 'market-a@example.com', cover: '/covers/amber.png' });
+  publish(server, 'kb-mint', '薄荷', { price: 0 });
+
+  await t.test('the author pins the work from the plaza\'s cloud tab and wears it', async () => {
+    await openShop(t, a);
+    await shopClick(a, '[data-open-kb-plaza]');
+    await waitUntil(async () => (await plaza(a)).ctas['kb-amber'] === '装到桌面', { timeoutMs: 20000, intervalMs: 200, what: 'the work in A\'s feed', describe: () => a.app.stderrTail() });
+    await shopClick(a, '#kb-plaza-tab-cloud');
+    await waitUntil(async () => /琥珀v1 · 仅存云端装到桌面/.test((await plaza(a)).rows[0] ?? ''), { timeoutMs: 20000, intervalMs: 200, what: 'A\'s cloud tab' });
+    assert.equal(await a.shop.evaluate(() => document.getElementById('kb-plaza-slot-badge').textContent), '0/5');
+    await shopClick(a, '.kb-plaza-cloud-row .kb-action-pill:last-child');
+    const worn = await waitUntil(async () => {
+      const p = await plaza(a);
+      return p.toast === '已装到桌面并装备「琥珀」' ? p : null;
+    }, { timeoutMs: 30000, intervalMs: 200, what: 'the work pinned and worn', describe: () => a.app.stderrTail() });
+    assert.match(worn.rows[0], /琥珀v1 · 已装在桌面使用中移出本地/);
+    assert.equal(worn.worn, 'custom_kb:local-kb-amber');
+    await waitUntil(() => a.file('shop_state.json').equippedKeyboardId === 'custom_kb:local-kb-amber', { timeoutMs: 30000, intervalMs: 250, what: 'the pet window keeping the keyboard on' });
+    assert.deepEqual((await a.invoke('list_custom_keyboards')).ok.map((k) => [k.marketplaceId, k.name]), [['kb-amber', '琥珀']]);
+    assert.ok(!a.app.stderrLines.some((l) => l.includes('cloud library step is not registered')), 'cloud sync has its library step');
+    writeFileSync(join(OUT, 'plaza-cloud-a.png'), await a.shop.screenshot());
+  });
+
+  await t.test('B buys it with two clicks for 20 of its 50 stars', async () => {
+    assert.equal((await b.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: 1 }) })).error, undefined);
+    await syncNow(b);
+    await openShop(t, b);
+    await shopClick(b, '[data-open-kb-plaza]');
+    await waitUntil(async () => (await plaza(b)).ctas['kb-amber'] === '✦ 20 兑换', { timeoutMs: 20000, intervalMs: 200, what: 'the work in B\'s feed', describe: () => b.app.stderrTail() });
+    // The cover is an API-base path on loopback, outside the pages' image hosts: the keyboard icon stands in.
+    await waitUntil(() => b.shop.evaluate(() => Boolean(document.querySelector('.kb-plaza-item[data-kb-id="kb-amber"] .kb-plaza-cover-fallback'))
+      && !document.querySelector('.kb-plaza-item[data-kb-id="kb-amber"] img')), { timeoutMs: 10000, intervalMs: 200, what: 'the cover replaced by the icon' });
+    writeFileSync(join(OUT, 'plaza-browse-b.png'), await b.shop.screenshot());
+    const cta = '.kb-plaza-item[data-kb-id="kb-amber"] .kb-plaza-cta';
+    await shopClick(b, cta);
+    assert.equal((await plaza(b)).ctas['kb-amber'], '确认消耗 ✦ 20');
+    await shopClick(b, cta);
+    await waitUntil(async () => (await plaza(b)).toast === '已消耗 ✦ 20 兑换并装备「琥珀」！', { timeoutMs: 30000, intervalMs: 200, what: 'the buy', describe: () => b.app.stderrTail() });
+    const [stored] = Object.values(storedKeyboards(b));
+    const published = JSON.parse(keyboardPackage('kb-amber', '琥珀'));
+    assert.ok(stored, 'the keyboard is in the store');
+    assert.deepEqual([stored.payloadB64, stored.sigB64], [published.payloadB64, published.sigB64], 'stored as served');
+    assert.equal((await plaza(b)).worn, 'custom_kb:local-kb-amber');
+    assert.equal((await cloudSummary(server, 'market-b@example.com')).stars, 30, '/v1/auth/me');
+    // The star sync after the buy brings the charge home.
+    await waitUntil(() => b.file('shop_state.json').stars === 30, { timeoutMs: 30000, intervalMs: 250, what: 'B\'s shop state at 30', describe: () => JSON.stringify(b.file('shop_state.json')) });
+    await waitUntil(() => b.file('shop_state.json').equippedKeyboardId === 'custom_kb:local-kb-amber', { timeoutMs: 30000, intervalMs: 250, what: 'B wearing it' });
+    writeFileSync(join(OUT, 'plaza-bought-b.png'), await b.shop.screenshot());
+    const pet = await PageSession.open((await listPages(b.port)).find((p) => p.url.startsWith('pawvella://localhost/desktop.html')));
+    t.after(() => pet.close());
+    await new Promise((r) => setTimeout(r, 1500));
+    writeFileSync(join(OUT, 'pet-b.png'), await pet.screenshot());
+  });
+
+  await t.test('bought again later it is already owned and costs nothing', async () => {
+    // Within 10 s (whole seconds) a repeat is the server's first answer (a retried request); later a new one.
+    await new Promise((r) => setTimeout(r, 11500));
+    const again = await b.invoke('account_acquire_market_keyboard', { skinId: 'kb-amber' });
+    assert.ok(again.ok, JSON.stringify(again));
+    assert.equal(again.ok.alreadyOwned, true);
+    assert.equal(again.ok.message, '已同步安装到桌面创意键盘');
+    await syncNow(b);
+    assert.equal(b.file('shop_state.json').stars, 30, '30 kept');
+    assert.equal((await cloudSummary(server, 'market-b@example.com')).stars, 30);
+    assert.equal(Object.keys(storedKeyboards(b)).length, 1);
+  });
+
+  await t.test('"移出本地" in B\'s console removes it at the sync', async () => {
+    await b.page.evaluate(() => window.__PAWVELLA_SHELL__.emit('open-custom-skins-sheet').then(() => true));
+    await waitUntil(async () => /已装在桌面移出本地/.test((await cloudBlock(b)).cards[0] ?? ''), { timeoutMs: 20000, intervalMs: 200, what: 'B\'s cloud block' });
+    await realClick(b, '#s-cloud-skins-list .mini-btn-dark');
+    await waitUntil(async () => (await cloudBlock(b)).line === '已移出本地键盘「琥珀」（云端永久保留）', { timeoutMs: 20000, intervalMs: 200, what: 'the unpin', describe: () => b.app.stderrTail() });
+    assert.deepEqual(storedKeyboards(b), {});
+    assert.match((await cloudBlock(b)).cards[0], /仅存云端装到桌面/);
+  });
+
+  await t.test('a keyboard acquired just before a SIGKILL is there after the restart', async () => {
+    const got = await b.invoke('account_acquire_market_keyboard', { skinId: 'kb-mint' });
+    assert.equal(got.ok?.message, '已免费装到本地创意键盘！', JSON.stringify(got));
+    b.app.child.kill('SIGKILL');
+    await b.app.exited;
+    b.page.close();
+    await launch(t, b);
+    const listed = (await b.invoke('list_custom_keyboards')).ok;
+    assert.deepEqual(listed.map((k) => k.marketplaceId), ['kb-mint']);
+  });
+});
+
+test('a local spend pushed right after a market buy stays owed', { timeout: 300000 }, async (t) => {
+  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode', '--skin-public-key', KEYS.testPublicKeyHex] });
+  t.after(() => server.stop());
+  const c = await startDevice(t, 'c', server.appEnv());
+  await signIn(c, 'market-c@example.com');
+  publish(server, 'kb-thirty', '三十', { price: 30 });
+  const shop = (stars, lifetime, updatedAt) => c.invoke('save_shop_state', { payload: JSON.stringify({ ...c.file('shop_state.json'), stars, lifetimeStars: lifetime, updatedAt }) });
+  assert.equal((await c.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: 1 }) })).error, undefined);
+  await syncNow(c);
+  const bought = await c.invoke('account_acquire_market_keyboard', { skinId: 'kb-thirty' });
+  assert.equal(bought.ok?.balanceStars, 20, JSON.stringify(bought));
+  // The 50 stars the device still shows are spent at once, before any sync brought the charge home.
+  assert.equal((await shop(0, 50, 2)).error, undefined);
+  await syncNow(c);
+  assert.equal((await cloudSummary(server, 'market-c@example.com')).stars, 0, 'the server keeps the overdraft owed');
+  assert.equal(c.file('shop_state.json').stars, 0);
+  assert.equal((await shop(50, 100, 3)).error, undefined);
+  await syncNow(c);
+  assert.equal((await cloudSummary(server, 'market-c@example.com')).stars, 20, '50 earned pay back the 30 owed');
+  assert.equal(c.file('shop_state.json').stars, 20);
+});

@@ -1,0 +1,40 @@
+// A weather upstream that knows no place and answers late, and clients asking the server for unknown
+// places: the load of a slow upstream, for the weather tests and the load benchmark.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include <httplib.h>
+
+#include "api_helpers.h"
+#include "loopback_https_server.h"
+
+namespace pawvella::testing {
+
+// Every place is unknown (404), after `delay`.
+inline void answer_late_and_unknown(LoopbackHttpsServer& upstream, std::chrono::milliseconds delay) {
+  upstream.set_script([delay](const SeenRequest&) {
+    ScriptedReply reply;
+    reply.status = 404;
+    reply.body = "{}";
+    reply.delay_before = delay;
+    return reply;
+  });
+}
+
+// Asker `n` from `address` asks for three unknown places of its own, one after another, giving up on
+// each after 6 s, until `stop`.
+inline void ask_unknown_places(const ServerProcess& server, int n, const std::string& address,
+                               const std::atomic<bool>& stop) {
+  httplib::SSLClient http("127.0.0.1", server.port());
+  keep_alive_to(http, server);
+  http.set_interface(address);
+  http.set_read_timeout(6);
+  for (int i = 0; i < 3 && !stop; ++i) {
+    (void)http.Get(("/v1/weather?city=nowhere-" + std::to_string(n) + "-" + std::to_string(i)).c_str());
+  }
+}
+
+}  // namespace pawvella::testing
