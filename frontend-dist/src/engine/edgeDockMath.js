@@ -453,6 +453,88 @@ function stepEdgeDockController(c, dt, gaze, { reduceMotion = false, species = '
   return o;
 }
 
+// The docked spider's legs, per slot 0..3: knee and tip offsets in screen units from the body (across, along,
+// depth toward the camera negative). Top edge: the legs reach up and out around the thread; side walls: the left
+// legs spread up the wall and the right ones down it, tips on the wall side, knees bowed away from it.
+const SPIDER_DANGLE_LEGS = Object.freeze([
+  [0.13, 0.16, -0.25, 0.2, 0.16, -0.1], [0.17, 0.12, -0.25, 0.26, 0.08, -0.1], [0.17, 0.04, -0.25, 0.26, -0.02, -0.1],
+  [0.13, -0.04, -0.25, 0.2, -0.12, -0.1],
+]);
+const SPIDER_WALL_LEGS = Object.freeze([
+  [-0.05, 0.2, -0.25, 0.07, 0.3, -0.12], [-0.07, 0.14, -0.25, 0.11, 0.2, -0.12], [-0.07, 0.07, -0.25, 0.11, 0.11, -0.12],
+  [-0.05, 0.02, -0.25, 0.08, 0.04, -0.12],
+]);
+const SPIDER_DANGLE_PHASES = Object.freeze([0, 1.3, 2.6, 4]);
+const SPIDER_WALL_PHASES = Object.freeze([0, 1.4, 2.8, 4.2]);
+
+function createSpiderWallClingPose() {
+  const legs = () => [v3(), v3(), v3(), v3()];
+  return {
+    mode: 'wall', bodyPos: v3(), dangleSilkTop: v3(), rollRad: 0, hoverRock: 0, yawTowardDesktop: 0, pitchOffset: 0,
+    legTargets: { L: legs(), R: legs() }, kneeTargets: { L: legs(), R: legs() }, silkAnchors: [v3(), v3(), v3()],
+  };
+}
+
+const clampNdc = (v) => clamp(v, -0.995, 0.995);
+
+function computeSpiderWallClingPose(basis, edge, {
+  hover = 0, breath = 0, fidget = 0, reduceMotion = false, snuggle = 0, scoot = 0, silkBob = 0, swayBoost = 0,
+} = {}, out = createSpiderWallClingPose()) {
+  const e = normalizeDockEdge(edge) || 'right';
+  const still = !!reduceMotion;
+  const rock = still ? 0 : Math.sin(7.8 * fidget) * hover * 0.11 * 0.85;
+  out.hoverRock = rock;
+  const shrink = 1 - 0.06 * snuggle;
+  if (e === 'top') {
+    out.mode = 'dangle';
+    const x = still ? 0 : Math.sin(1.55 * fidget) * (0.062 + 0.048 * swayBoost + 0.025 * hover);
+    const L = clamp(0.39 + 0.012 * hover - 0.07 * silkBob + 0.007 * breath, 0.26, 0.52);
+    const bx = clamp(Math.sin(x) * 0.85 * L, -0.95, 0.95);
+    const by = clamp(1 - Math.cos(x) * L, -0.95, 0.95);
+    ndcToWorldOnBasis(basis, bx, by, 0, out.bodyPos);
+    ndcToWorldOnBasis(basis, 0, 0.995, 0, out.dangleSilkTop);
+    for (let k = 0; k < 4; k += 1) {
+      const [kx, ky, kz, tx, ty, tz] = SPIDER_DANGLE_LEGS[k];
+      const tw = still ? 0 : 0.007 * Math.sin(3 * fidget + SPIDER_DANGLE_PHASES[k]);
+      for (const side of ['L', 'R']) {
+        const s = side === 'L' ? -1 : 1;
+        ndcToWorldOnBasis(basis, clampNdc(bx + s * kx * shrink), clampNdc(by + ky * shrink), kz, out.kneeTargets[side][k]);
+        ndcToWorldOnBasis(basis, clampNdc(bx + s * (tx * shrink + tw)), clampNdc(by + ty * shrink + tw), tz, out.legTargets[side][k]);
+      }
+      if (k < 3) ndcToWorldOnBasis(basis, 0, 0.995, 0, out.silkAnchors[k]);
+    }
+    out.rollRad = Math.PI + 1.15 * x + rock;
+    out.yawTowardDesktop = 0;
+    out.pitchOffset = 0.12 + 0.08 * hover;
+    return out;
+  }
+  out.mode = 'wall';
+  const w = e === 'left' ? -1 : 1;
+  const inset = 0.138 + 0.012 * hover - 0.01 * snuggle + 0.004 * breath;
+  const bx = w * (1 - inset);
+  const by = clamp(0.06 * scoot, -0.95, 0.95);
+  ndcToWorldOnBasis(basis, bx, by, 0, out.bodyPos);
+  ndcToWorldOnBasis(basis, bx, 0.995, 0, out.dangleSilkTop);
+  for (let k = 0; k < 4; k += 1) {
+    const [ki, ka, kd, ti, ta, td] = SPIDER_WALL_LEGS[k];
+    const tw = still ? 0 : 0.007 * Math.sin(3 * fidget + SPIDER_WALL_PHASES[k]);
+    for (const side of ['L', 'R']) {
+      // The spider's left legs spread up the wall and its right legs down it on the right edge; mirrored on the left.
+      const along = (side === 'L' ? 1 : -1) * w;
+      ndcToWorldOnBasis(basis, clampNdc(bx + w * ki * shrink), clampNdc(by + along * ka * shrink), kd, out.kneeTargets[side][k]);
+      ndcToWorldOnBasis(basis, clampNdc(bx + w * ti * shrink), clampNdc(by + along * ta * shrink + tw), td, out.legTargets[side][k]);
+    }
+  }
+  const ax = w * 0.995;
+  ndcToWorldOnBasis(basis, ax, clampNdc(by + 0.26), 0, out.silkAnchors[0]);
+  ndcToWorldOnBasis(basis, ax, clampNdc(by + 0.02), 0, out.silkAnchors[1]);
+  ndcToWorldOnBasis(basis, ax, clampNdc(by - 0.22), 0, out.silkAnchors[2]);
+  out.rollRad = w * (Math.PI / 2) + rock;
+  out.yawTowardDesktop = -w * (0.18 + 0.1 * hover);
+  out.pitchOffset = 0.14 + 0.06 * hover;
+  return out;
+}
+
 function expandDockedHitRectForHover(rect, edge) {
   let x0 = rect.x;
   let y0 = rect.y;
@@ -573,5 +655,5 @@ export {
   writeEdgeGripPawQuaternion, createPeekAnchors, computePeekHeadAndPawAnchors, createEdgeDockController, setEdgeDockTarget,
   setEdgeDockPreviewTarget, setEdgeDockHoverState, triggerEdgeDockPatState, stepEdgeDockController,
   expandDockedHitRectForHover, createDockedHoverHysteresis, evaluateDockedHoverHysteresis, resetDockedHoverHysteresis,
-  spawnSparkleGlyphs, spawnEdgeDockPatHearts,
+  spawnSparkleGlyphs, spawnEdgeDockPatHearts, createSpiderWallClingPose, computeSpiderWallClingPose,
 };

@@ -315,8 +315,12 @@ function getPetPomoClockRect(r, { includeDaydream = true } = {}) {
 
 // --- Pointer keys on the canvas ---
 
-// Canvas-pressed keys go back to the state machine on up, cancel, lost capture and unbind.
-function bindCanvasPointerKeys(r, { dragGrabbing = false, invertPetSide = false, rubScale = 0.018, rubCap = 0.35, rubbing = true, resolveHoverCursor, headScreenX } = {}) {
+// Canvas-pressed keys go back to the state machine on up, cancel, lost capture and unbind. `pressKeys` false:
+// the canvas never presses keys; `onPointerMove(e)` hears every move.
+function bindCanvasPointerKeys(r, {
+  dragGrabbing = false, invertPetSide = false, rubScale = 0.018, rubCap = 0.35, rubbing = true, resolveHoverCursor, headScreenX, pressKeys = true,
+  onPointerMove = null,
+} = {}) {
   const canvas = r.renderer && r.renderer.domElement;
   if (!canvas) return () => {};
   r._canvasPressedKeys = r._canvasPressedKeys || new Map();
@@ -334,7 +338,7 @@ function bindCanvasPointerKeys(r, { dragGrabbing = false, invertPetSide = false,
     else if (r.sm && r.sm.keyUp) guard(() => r.sm.keyUp(code, performance.now()));
   };
   const onDown = (e) => {
-    if (e.button !== 0 || (r.handlers && r.handlers.externalKeyPointer)) return;
+    if (!pressKeys || e.button !== 0 || (r.handlers && r.handlers.externalKeyPointer)) return;
     const hit = hitTestPetKey(r, e.clientX, e.clientY);
     if (!hit) return;
     pressed.set(e.pointerId, hit.code);
@@ -344,6 +348,7 @@ function bindCanvasPointerKeys(r, { dragGrabbing = false, invertPetSide = false,
     else if (r.sm && r.sm.keyDown) guard(() => r.sm.keyDown(hit.code, hit.label, performance.now()));
   };
   const onMove = (e) => {
+    if (onPointerMove) guard(() => onPointerMove(e));
     const sm = r.sm;
     const petting = !!(sm && sm.pet);
     if (petting || (dragGrabbing && r.isDragging)) {

@@ -6,6 +6,13 @@ import { isTransientBootLoadError, isWebGLContextLost } from './framePacer.js?v=
 
 const SPECIES_MODULES = Object.freeze({
   cat: () => import('./liquidCatRenderer.js?v=1').then((m) => m.LiquidBlackCatRenderer),
+  frog: () => import('./frogRenderer.js?v=1').then((m) => m.FrogDeskRenderer),
+  hamster: () => import('./hamsterRenderer.js?v=1').then((m) => m.HamsterDeskRenderer),
+  sheep: () => import('./sheepRenderer.js?v=1').then((m) => m.SheepDeskRenderer),
+  spider: () => import('./spiderPetRenderer.js?v=1').then((m) => m.SpiderPetRenderer),
+  capybara: () => import('./capybaraRenderer.js?v=1').then((m) => m.CapybaraDeskRenderer),
+  corgi: () => import('./corgiRenderer.js?v=1').then((m) => m.CorgiDeskRenderer),
+  chinchilla: () => import('./chinchillaRenderer.js?v=1').then((m) => m.ChinchillaDeskRenderer),
 });
 const CHOREOGRAPHY_MODULE = './petSwitchChoreography.js?v=1';
 const SNAPSHOT_MODULE = './petPixelSnapshot.js?v=1';

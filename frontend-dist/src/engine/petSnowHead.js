@@ -263,8 +263,30 @@ function readActiveSnowHead() {
   return activeSnapshot;
 }
 
+// The pet's head shake after snow piled on it, for the species renderers to add to their own pose; all zero
+// under reduced motion, without a start time or outside the shake.
+function computeSnowShakeWave(now, shakeAt, reduceMotion = false, out = {}) {
+  const p = (num(now, 0) - num(shakeAt, NEVER)) / HEAD_SNOW_SHAKE_ANIM_MS;
+  const active = !reduceMotion && num(shakeAt, NEVER) > NEVER && p >= 0 && p < 1;
+  const env = active ? 1 - p : 0;
+  const w = active ? Math.sin(6 * Math.PI * p) * env : 0;
+  out.active = active;
+  out.prog = active ? p : 0;
+  out.env = env;
+  out.yaw = 0.31 * w;
+  out.roll = 0.145 * (active ? Math.sin(6 * Math.PI * p + 0.6) * env : 0);
+  out.bodyRoll = 0.04 * w;
+  out.earFlick = active ? Math.sin(8 * Math.PI * p) * env : 0;
+  out.blinkClose = active ? clamp(1 - p / 0.35, 0, 1) : 0;
+  out.pawBrush = active ? Math.sin(2 * Math.PI * p) * env : 0;
+  out.shoulderShudder = active ? Math.sin(10 * Math.PI * p) * env * env : 0;
+  out.shedBeat = active ? Math.abs(Math.sin(3 * Math.PI * p)) : 0;
+  out.shedImpulse = active && p < 0.12 ? 1 - p / 0.12 : 0;
+  return out;
+}
+
 export {
-  HEAD_SNOW_PRE_ACTION_DELAY_MS, HEAD_SNOW_PRE_ACTION_MIN_LEVEL, HEAD_SNOW_SHAKE_ANIM_MS,
+  computeSnowShakeWave, HEAD_SNOW_PRE_ACTION_DELAY_MS, HEAD_SNOW_PRE_ACTION_MIN_LEVEL, HEAD_SNOW_SHAKE_ANIM_MS,
   createPetSnowHeadState, stepPetSnowHead, triggerPetSnowShake, clearPetSnowHead, resetPetSnowHeadForSpeciesSwitch,
   recordKeyboardSnowStrike, snapshotPetSnowHead, publishActiveSnowHead, readActiveSnowHead,
   shouldPauseHeadSnowAccumulation, isMajorSnowClearingAct,

@@ -247,8 +247,8 @@ function createLocalSfxNotifier({ rhythm, notify, now = () => Date.now() }) {
 
 // Species with a state machine of their own; every other species gets the pet state machine. Each entry
 // loads {Machine, transfer(old, next)}, `transfer` carrying the running state over on a change of kind.
-// The frog's machine is added here.
 const SPECIES_STATE_MACHINES = Object.freeze({
+  frog: () => import('../engine/frogStateMachine.js?v=1').then((m) => ({ Machine: m.FrogStateMachine, transfer: m.transferPetRuntimeState })),
 });
 const loadPetStateMachine = () => import('../engine/stateMachine.js?v=1').then((m) => ({ Machine: m.PetStateMachine, transfer: null }));
 const machineKinds = new Map();

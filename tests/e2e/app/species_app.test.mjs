@@ -1,9 +1,21 @@
-// Every species of the build in the real app: a settings.json left with the species' default skin brings up,
-// after a restart, that species' own renderer class, drawing a frame within 3 % of its gallery golden whose
-// opaque pixels the hit rectangles cover. PAWVELLA_POSE_SPECIES=frog,hamster runs only those species.
+// The species in the real app: a settings.json left with a species' default skin brings up, after a restart,
+// that species' own renderer class, drawing a frame within 3 % of its gallery golden whose opaque pixels the
+// hit rectangles cover (PAWVELLA_POSE_SPECIES=frog,hamster runs only those species); a species chosen with a
+// real click in the settings window survives a quit and a restart; the frog's tongue strikes keys typed into
+// another window and real taps reach the frog's and the hamster's moves.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchSpecies, drawnState, compareWithGolden, DEFAULT_SKINS, buildSpecies } from '../lib/speciesApp.mjs';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchPetWindow } from '../lib/petWindow.mjs';
+import { listPages, PageSession, openPageMatching } from '../lib/cdp.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+import { waitForWindow, startKeySink } from '../lib/x11.mjs';
+import { startHelper } from '../lib/children.mjs';
+import {
+  launchSpecies, drawnState, compareWithGolden, DEFAULT_SKINS, REAL_PAGES, petReady, dataDirOf, xdotool, sleep, petWindowId,
+  clickWindowPoint, findPagePoint, buildSpecies,
+} from '../lib/speciesApp.mjs';
 
 const onlySpecies = (process.env.PAWVELLA_POSE_SPECIES || '').split(',').map((s) => s.trim()).filter(Boolean);
 
@@ -11,13 +23,14 @@ test('each species drawn by the real app from its skin in settings.json', { time
   const all = await buildSpecies();
   assert.ok(all.includes('cat'), `species of the build: ${all}`);
   for (const species of all.filter((s) => !onlySpecies.length || onlySpecies.includes(s))) {
-    await t.test(species, async () => {
+    await t.test(species, async (st) => {
       const { box, pet } = await launchSpecies(species);
       try {
         const drawn = await drawnState(pet, species);
         assert.deepEqual([drawn.species, drawn.ownClass, drawn.skin], [species, true, DEFAULT_SKINS[species]], `the ${species}'s class draws: ${JSON.stringify(drawn)}`);
         if (species === 'frog') assert.equal(drawn.machine, 'FrogStateMachine', 'the frog runs on its own machine');
         const { ratio, coverage, opaque } = await compareWithGolden(pet, species);
+        st.diagnostic(`${species}: ${(ratio * 100).toFixed(2)} % off its golden, ${(coverage * 100).toFixed(1)} % covered`);
         assert.ok(opaque > 2000, `the pet is drawn (${opaque} opaque pixels)`);
         assert.ok(ratio <= 0.03, `${(ratio * 100).toFixed(2)} % of pixels differ from the gallery golden`);
         assert.ok(coverage >= 0.98, `${(coverage * 100).toFixed(1)} % of opaque pixels inside the hit rectangles`);
@@ -27,4 +40,157 @@ test('each species drawn by the real app from its skin in settings.json', { time
       }
     });
   }
+});
+
+// A compositor: without one the translucent pet window presents no frames and its animation loop stalls.
+const startCompositor = (t) => startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
+
+// The settings console opened by a second launch, with its page session.
+async function openConsole(box, app, port) {
+  const second = box.launch();
+  assert.deepEqual(await second.waitForExit(5000), { code: 0, signal: null });
+  const win = await waitForWindow({ title: '帕维 · 桌面控制台', pid: app.pid, timeoutMs: 20000, describe: () => app.stderrTail() });
+  const page = await waitUntil(async () => {
+    const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
+    if (!target) return null;
+    const session = await PageSession.open(target);
+    const ready = await session.evaluate(() => Boolean(window.pawvellaSettings && document.querySelector('.series-btn'))).catch(() => false);
+    if (ready) return session;
+    session.close();
+    return null;
+  }, { timeoutMs: 20000, intervalMs: 200, what: 'the settings page' });
+  return { win, page };
+}
+
+test('a species chosen in the settings window is drawn, and kept across a quit and a restart', { timeout: 240000 }, async (t) => {
+  await startCompositor(t);
+  const { box, app, pet, port } = await launchPetWindow({ env: REAL_PAGES, timeoutMs: 40000 });
+  t.after(() => box.dispose());
+  t.after(() => pet.close());
+  await petReady(pet);
+  const settings = await openConsole(box, app, port);
+  t.after(() => settings.page.close());
+  // The frog's button, clicked where it shows.
+  const at = await settings.page.evaluate(() => {
+    const btn = document.querySelector('.series-btn[data-series="frog"]');
+    btn.scrollIntoView({ block: 'center' });
+    const rect = btn.getBoundingClientRect();
+    return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2, text: btn.textContent };
+  });
+  assert.equal(at.text, '🐸 青蛙');
+  await clickWindowPoint(settings.win, at.x, at.y);
+  await waitUntil(async () => (await drawnState(pet, 'frog')).ownClass, { timeoutMs: 15000, what: 'the frog drawn after the click' });
+  const drawn = await drawnState(pet, 'frog');
+  assert.deepEqual([drawn.species, drawn.skin, drawn.machine], ['frog', 'moss_mochi', 'FrogStateMachine']);
+  assert.equal(await settings.page.evaluate(() => document.querySelector('.series-btn.active').dataset.series), 'frog', 'the console shows the frog chosen');
+  const sent = await box.ctl(['quit']);
+  assert.equal(sent.code, 0, `quit: ${sent.stderr}`);
+  assert.equal((await app.waitForExit(15000)).code, 0);
+  const saved = JSON.parse(readFileSync(join(dataDirOf(box), 'settings.json'), 'utf8'));
+  assert.equal(saved.skin, 'moss_mochi', 'settings.json holds the skin');
+  assert.equal(Object.hasOwn(saved, 'species'), false, 'and no species key');
+  const again = box.launch();
+  const pet2 = await openPageMatching(port, /^pawvella:\/\/localhost\/desktop\.html/, { timeoutMs: 30000, describe: () => again.stderrTail() });
+  t.after(() => pet2.close());
+  await petReady(pet2);
+  const after = await drawnState(pet2, 'frog');
+  assert.deepEqual([after.species, after.ownClass, after.skin, after.machine], ['frog', true, 'moss_mochi', 'FrogStateMachine']);
+});
+
+test('frog: Digit5 and Enter typed into another window are struck by the tongue; real taps catch the firefly and squint an eye', { timeout: 180000 }, async (t) => {
+  await startCompositor(t);
+  const { box, app, pet } = await launchSpecies('frog');
+  t.after(() => box.dispose());
+  t.after(() => pet.close());
+  const sink = await startKeySink();
+  t.after(() => sink.stop());
+  const struck = [];
+  for (const [key, code, reason] of [['5', 'Digit5', 'far_row'], ['Return', 'Enter', 'enter']]) {
+    await xdotool('keydown', key);
+    // Frames come slowly on this display's software rendering: the tongue dwells while the key is held.
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.tongue.mode === 'dwell' && window.__zorvDesktop.renderer.active.tongue.group.visible), { timeoutMs: 4000, what: `the tongue on ${key}` }).catch(() => {});
+    await sleep(250);
+    const seen = await pet.evaluate(() => {
+      const d = window.__zorvDesktop;
+      const r = d.renderer.active;
+      const sm = d.sm;
+      const tip = r.tongue.tip.getWorldPosition(new THREE.Vector3());
+      const key = r.keyMap.get(r.sm.tongue.target && r.sm.tongue.target.code);
+      const at = key ? key.mesh.getWorldPosition(new THREE.Vector3()) : null;
+      return {
+        holder: [...sm.down.entries()], mode: sm.tongue.mode, reason: sm.lastTongueReason, shown: r.tongue.group.visible,
+        reach: at ? Math.hypot(tip.x - at.x, tip.z - at.z) : null,
+      };
+    });
+    await xdotool('keyup', key);
+    struck.push({ key, seen });
+    assert.deepEqual(seen.holder, [[code, 'tongue']], `${key} held by the tongue`);
+    assert.deepEqual([seen.mode, seen.reason, seen.shown], ['dwell', reason, true], `${key}: ${JSON.stringify(seen)}`);
+    assert.ok(seen.reach < 0.2, `the tongue's tip on the key (${seen.reach})`);
+    await sleep(400);
+  }
+  assert.ok(sink.keys.includes('5') && sink.keys.includes('Return'), `the other window got the keys: ${sink.keys}`);
+  const win = await petWindowId(app);
+  // A tap on an eye bump squints it (once the typing has died down: typing ends an act).
+  await waitUntil(() => pet.evaluate(() => !window.__zorvDesktop.sm.act && performance.now() - window.__zorvDesktop.sm.lastKey > 3200), { timeoutMs: 8000, what: 'the typing over' });
+  const eye = await findPagePoint(pet, (r, x, y) => { const p = r.hitTestInteractivePart(x, y); return !!(p && p.part === 'eyes'); });
+  assert.ok(eye, 'an eye bump on the page');
+  await clickWindowPoint(win, eye.x, eye.y);
+  await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.act === 'frog_eye_squint'), { timeoutMs: 3000, what: 'the squint' });
+  // The break scene: a tap on the orbiting firefly catches it (with reduced motion it holds one point of its
+  // path, where the tap finds it however slowly frames come here).
+  await pet.evaluate(() => window.__zorvDesktop.applyConfig({ reduceMotion: true }));
+  await pet.evaluate(() => window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true));
+  await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.firefly.group.visible), { timeoutMs: 5000, what: 'the firefly' });
+  const before = await pet.evaluate(() => window.__zorvDesktop.sm.firefly.catchSeq);
+  let caught = false;
+  for (let i = 0; i < 6 && !caught; i += 1) {
+    const ff = await pet.evaluate(() => {
+      const d = window.__zorvDesktop;
+      const r = d.renderer.active;
+      if (d.sm.firefly.phase !== 'orbit') return null;
+      const v = r.firefly.group.getWorldPosition(new THREE.Vector3()).project(r.camera);
+      return { x: ((v.x + 1) / 2) * innerWidth, y: ((1 - v.y) / 2) * innerHeight };
+    });
+    if (ff) {
+      await clickWindowPoint(win, ff.x, ff.y);
+      caught = await pet.evaluate((n) => window.__zorvDesktop.sm.firefly.catchSeq > n && window.__zorvDesktop.sm.firefly.phase !== 'orbit', before);
+    } else await sleep(300);
+  }
+  assert.equal(caught, true, 'a real tap caught the firefly');
+});
+
+test('hamster: real taps pop a cheek, speed the wheel, switch to the bowl and feed a seed', { timeout: 180000 }, async (t) => {
+  await startCompositor(t);
+  const { box, app, pet } = await launchSpecies('hamster');
+  t.after(() => box.dispose());
+  t.after(() => pet.close());
+  const win = await petWindowId(app);
+  const cheek = await findPagePoint(pet, (r, x, y) => r.hitTestCheeks(x, y) === 1 && r.hitTestHead(x, y) !== 0);
+  assert.ok(cheek, 'a cheek on the page');
+  await clickWindowPoint(win, cheek.x, cheek.y);
+  await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.A.cheekHappyUntil > performance.now()), { timeoutMs: 3000, what: 'the cheek pop' });
+  await pet.evaluate(() => {
+    window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true);
+  });
+  await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.A.breakBlend > 0.95), { timeoutMs: 5000, what: 'the break scene' });
+  await pet.evaluate(() => window.__zorvDesktop.renderer.active.setBreakScene('wheel'));
+  await sleep(600);
+  const wheel = await findPagePoint(pet, (r, x, y) => r.hitTestHamsterWheel(x, y) && !r.hitTestHead(x, y));
+  const speed = await pet.evaluate(() => window.__zorvDesktop.renderer.active.wheelState.speed);
+  await clickWindowPoint(win, wheel.x, wheel.y);
+  const faster = await pet.evaluate(() => window.__zorvDesktop.renderer.active.wheelState.speed);
+  assert.ok(faster > speed + 1.5, `the tap sped the wheel: ${speed} -> ${faster}`);
+  const toggle = await pet.evaluate(() => {
+    const btn = document.querySelector('.hamster-break-toggle');
+    const rect = btn.getBoundingClientRect();
+    return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2, label: btn.textContent, hidden: btn.hidden };
+  });
+  assert.deepEqual([toggle.label, toggle.hidden], ['🌻 喂瓜子', false]);
+  await clickWindowPoint(win, toggle.x, toggle.y);
+  await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.bowl.group.visible), { timeoutMs: 3000, what: 'the seed bowl' });
+  await sleep(600);
+  const bowl = await findPagePoint(pet, (r, x, y) => r.hitTestSeedBowl(x, y));
+  await clickWindowPoint(win, bowl.x, bowl.y);
+  await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.A.seedCount === 1), { timeoutMs: 3000, what: 'a seed eaten' });
 });

@@ -27,6 +27,20 @@ const TRAITS = {
   },
   frog: { canvasPressesKeys: true, textureSlots: ['body'], customFields: { belly: '#dff1c2' }, roundSkins: [['round_frog', { belly: '#f0e0b0', body: '#6fbf73' }]] },
   hamster: { canvasPressesKeys: false, textureSlots: ['body', 'head'], roundSkins: [['round_hamster', { fur: '#c08050', cream: '#fff0e0' }]] },
+  capybara: { textureSlots: ['body', 'head'], customFields: { snout: '#936d56' }, roundSkins: [['round_capybara', { fur: '#c9a27a', snout: '#7d5a44' }]] },
+  corgi: { textureSlots: ['body', 'head', 'sploot'], customFields: { cream: '#fffdf8' }, roundSkins: [['round_corgi', { fur: '#d8894a', cream: '#fff6ea' }]] },
+  chinchilla: { textureSlots: ['body', 'head'], roundSkins: [['round_chinchilla', { fur: '#8a8f93', belly: '#f4f1ea' }]] },
+  sheep: {
+    canvasPressesKeys: true, textureSlots: ['body', 'head'], painted: 'r.M.wool.uniforms.uUseMap.value === 0 && r.M.face.uniforms.uUseMap.value === 0',
+    // The canvas only while it is the wool's map (a blank one otherwise).
+    bodyCanvas: "r.M.wool.uniforms.uMap.value === r.skinTextures.body.texture ? r.skinTextures.body.canvas : document.createElement('canvas')",
+    roundSkins: [['round_sheep', { fur: '#e7dcf7', furShade: '#b9a4dc', face: '#fff4ea' }]],
+  },
+  spider: {
+    canvasPressesKeys: false, textureSlots: ['body'], painted: '!r.M.ink.map',
+    bodyCanvas: "r.M.ink.map === r.skinTextures.body.texture ? r.skinTextures.body.canvas : document.createElement('canvas')",
+    roundSkins: [['round_spider', { ink: '#2a1f3d', blush: '#ff8899' }]],
+  },
 };
 const REQUIRED = [
   'applyConfig', 'setSkin', 'setAccessorySlots', 'setReduceMotion', 'setDragState', 'updateDragMotion', 'setEdgeDock',
@@ -368,7 +382,16 @@ for (const spec of SPECIES) test(`${spec.id}: repeated rounds of skins, sleeps a
       frames(60);
     };
     const info = () => ({ geometries: r.renderer.info.memory.geometries, textures: r.renderer.info.memory.textures, programs: r.renderer.info.programs.length });
+    // Everything the scene holds drawn once (props a round may not show, such as the other break scene or an
+    // idle act's prop), so that later rounds can only add what they leak.
+    const drawAll = () => {
+      const shown = [];
+      r.scene.traverse((o) => { if (!o.visible) { o.visible = true; shown.push(o); } });
+      r.renderer.render(r.scene, r.camera);
+      for (const o of shown) o.visible = false;
+    };
     round();
+    drawAll();
     const first = info();
     round();
     round();

@@ -3,7 +3,9 @@
 // canvas against the species' gallery golden, and how much of it the hit rectangles cover.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { waitForWindow, geometry } from './x11.mjs';
 import { launchPetWindow } from './petWindow.mjs';
+import { xdotool, sleep } from './pet-app.mjs';
 import { waitUntil } from './wait.mjs';
 import { decodePng, readGolden, diffImages, ARTIFACT_ROOT } from './golden.mjs';
 
@@ -68,8 +70,8 @@ function hitRectCoverage(image, rects) {
   return { opaque, share: opaque ? inside / opaque : 0 };
 }
 
-const goldenOf = (species) => (species === 'cat'
-  ? readGolden('poses', `sit_${DEFAULT_SKINS.cat}`) : readGolden(`poses/${species}`, `${species}_sit_${DEFAULT_SKINS[species]}`));
+// The gallery's pose of the default skin in the app's default settings.
+const goldenOf = (species) => (species === 'cat' ? readGolden('poses', 'app_default') : readGolden(`poses/${species}`, `${species}_app_default`));
 
 // Starts the app on a settings.json with the species' default skin and checks what it draws; answers the
 // launch ({box, app, pet}) and the findings. The caller disposes `box`.
@@ -115,6 +117,34 @@ async function buildSpecies() {
   }
 }
 
+// The pet window's X id (its title is the app's name).
+const petWindowId = (app) => waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 20000, describe: () => app.stderrTail() });
+
+// A real click (xdotool) at the window point (x, y) of the X window `id`, after the pointer rested there.
+async function clickWindowPoint(id, x, y) {
+  const g = await geometry(id);
+  await xdotool('mousemove', Math.round(g.x + x), Math.round(g.y + y));
+  await sleep(220);
+  await xdotool('click', 1);
+  await sleep(200);
+}
+
+// A page point of the pet where `test(r, x, y)` (a function source run in the page on the renderer host)
+// holds, nearest the middle of all such points; reading only.
+function findPagePoint(pet, testSource) {
+  return pet.evaluate((src) => {
+    const r = window.__zorvDesktop.renderer;
+    const test = new Function('r', 'x', 'y', `return (${src})(r, x, y);`);
+    const pts = [];
+    for (let y = 12; y < innerHeight - 8; y += 5) for (let x = 12; x < innerWidth - 12; x += 5) if (test(r, x, y)) pts.push({ x, y });
+    if (!pts.length) return null;
+    const cx = pts.reduce((a, p) => a + p.x, 0) / pts.length;
+    const cy = pts.reduce((a, p) => a + p.y, 0) / pts.length;
+    return pts.reduce((a, p) => (Math.hypot(p.x - cx, p.y - cy) < Math.hypot(a.x - cx, a.y - cy) ? p : a));
+  }, String(testSource));
+}
+
+export { xdotool, sleep, petWindowId, clickWindowPoint, findPagePoint };
 export {
   DEFAULT_SKINS, REAL_PAGES, dataDirOf, writeSettings, petReady, drawnState, canvasFrame, hitRectCoverage, launchSpecies, compareWithGolden,
   buildSpecies,

@@ -132,11 +132,28 @@ test('the gesture hold: grab cursor and the key under the press held, unless the
 
 test('the state machine factory: the pet machine for every species without its own; the same machine keeps a skin change', async () => {
   await loadStateMachineKinds();
-  const sm = createStateMachineForSkin({ skin: 'liquid_black', species: 'frog', config: {}, callbacks: {}, now: 0 });
-  assert.equal(sm.machineKind, Object.hasOwn(SPECIES_STATE_MACHINES, 'frog') ? 'frog' : 'pet');
-  assert.equal(sm.constructor.name, Object.hasOwn(SPECIES_STATE_MACHINES, 'frog') ? sm.constructor.name : 'PetStateMachine');
+  const sm = createStateMachineForSkin({ skin: 'ink_spider', species: 'spider', config: {}, callbacks: {}, now: 0 });
+  assert.deepEqual([sm.machineKind, sm.constructor.name], ['pet', 'PetStateMachine']);
   const told = [];
-  const same = ensureStateMachineForSkin(sm, { skin: 'liquid_orange', species: 'cat', onReplaced: () => told.push('replaced') });
+  const same = ensureStateMachineForSkin(sm, { skin: 'liquid_black', species: 'cat', onReplaced: () => told.push('replaced') });
   assert.equal(same, sm, 'the same kind keeps its machine');
   assert.deepEqual(told, []);
+});
+
+test('the frog gets its own machine; a switch to or from it carries the running state, disposes the old machine and tells the renderer', async () => {
+  await loadStateMachineKinds();
+  assert.ok(Object.hasOwn(SPECIES_STATE_MACHINES, 'frog'));
+  const cat = createStateMachineForSkin({ skin: 'liquid_black', species: 'cat', config: {}, callbacks: {}, now: 0 });
+  cat.todayKeystrokes = 321;
+  cat.pomoPhase = 'focus';
+  let disposed = 0;
+  cat.dispose = () => { disposed += 1; };
+  const renderer = { machines: [], setStateMachine(m) { this.machines.push(m); } };
+  const told = [];
+  const frog = ensureStateMachineForSkin(cat, { skin: 'moss_mochi', species: 'frog', config: {}, callbacks: {}, now: 10, renderer, onReplaced: (next, old) => told.push([next, old]) });
+  assert.deepEqual([frog.machineKind, frog.constructor.name, typeof frog.strikeTongue], ['frog', 'FrogStateMachine', 'function']);
+  assert.deepEqual([frog.todayKeystrokes, frog.pomoPhase, disposed], [321, 'focus', 1], 'state carried over, the old machine disposed');
+  assert.deepEqual([renderer.machines, told], [[frog], [[frog, cat]]]);
+  const back = ensureStateMachineForSkin(frog, { skin: 'golden_hamster', species: 'hamster', config: {}, callbacks: {}, now: 20, renderer });
+  assert.deepEqual([back.machineKind, back.todayKeystrokes, back.tongue], ['pet', 321, undefined]);
 });

@@ -35,17 +35,20 @@ void main() {
   #include <clipping_planes_vertex>
 `;
 
-const PLUSH_VERTEX = `${VIEW_VERTEX(`
+// A vertex shader with view normal, view direction and uv, plus its own attributes and their copies.
+const softVertexShader = (attributes, body) => `${VIEW_VERTEX(attributes)}${body}
+}`;
+
+const PLUSH_VERTEX = softVertexShader(`
 #ifdef USE_SEAM
 attribute float aSeam;
 #endif
-varying float vSeam;`)}
+varying float vSeam;`, `
 #ifdef USE_SEAM
   vSeam = aSeam;
 #else
   vSeam = 0.0;
-#endif
-}`;
+#endif`);
 
 // The head of both soft fragment shaders: the palette, the view vectors and the two lights' terms.
 const SOFT_FRAGMENT_HEAD = (uniforms, varying, key, fill) => `
@@ -87,11 +90,9 @@ uniform float uSeamAmt;`, 'varying float vSeam;', '0.18, 0.74, 0.65', '-0.42, -0
   gl_FragColor = vec4(col, 1.0);
 }`;
 
-const LAMBSWOOL_VERTEX = `${VIEW_VERTEX(`
+const PUFF_VERTEX = softVertexShader(`
 attribute float aPuff;
-varying float vPuff;`)}
-  vPuff = aPuff;
-}`;
+varying float vPuff;`, '  vPuff = aPuff;');
 
 const LAMBSWOOL_FRAGMENT = `${SOFT_FRAGMENT_HEAD('uniform float uPuffStrength;', 'varying float vPuff;', '0.18, 0.74, 0.64', '-0.42, -0.18, 0.88')}
   float shadeBand = smoothstep(0.54, 0.14, ndotl);
@@ -106,8 +107,7 @@ const LAMBSWOOL_FRAGMENT = `${SOFT_FRAGMENT_HEAD('uniform float uPuffStrength;',
   gl_FragColor = vec4(col, 1.0);
 }`;
 
-const LINING_VERTEX = `${VIEW_VERTEX('')}
-}`;
+const LINING_VERTEX = softVertexShader('', '');
 
 const LINING_FRAGMENT = `
 #include <clipping_planes_pars_fragment>
@@ -223,7 +223,7 @@ function createLambswoolMaterial(color = LAMBSWOOL_DEFAULT_HEX, { doubleSide = f
       uShadeColor: { value: new T.Color('#8c7a6b') }, uRimColor: { value: new T.Color('#ffffff') }, uIsDark: { value: 0 },
       uPuffStrength: { value: puffStrength }, uGrazingAmt: { value: grazingAmt },
     },
-    vertexShader: LAMBSWOOL_VERTEX,
+    vertexShader: PUFF_VERTEX,
     fragmentShader: LAMBSWOOL_FRAGMENT,
     side: doubleSide ? T.DoubleSide : T.FrontSide,
     clipping: true,
@@ -703,7 +703,7 @@ function createContinuousSherpaCuffGeo(hoodConfig, cutFunction, surfaceFunction,
 
 export {
   DEFAULT_CAT_HEAD_R, createPlushFabricMaterial, updatePlushFabricMaterial, createLambswoolMaterial, updateLambswoolMaterial,
-  applyPaletteToPlushFurStack, createHoodInnerLiningMaterial, updateHoodInnerLiningMaterial, createFaceContactAOMaterial,
+  softVertexShader, PUFF_VERTEX, SOFT_FRAGMENT_HEAD, applyPaletteToPlushFurStack, createHoodInnerLiningMaterial, updateHoodInnerLiningMaterial, createFaceContactAOMaterial,
   createFaceContactAORibbonGeo, createContinuousSherpaCuffGeo, sherpaCuffProfile, attachSeamAttribute, evalLambswoolPuff,
   attachConstantPuffAttribute, buildSculptedLambswoolGeometry, makeSculptedLambswoolSphereGeo, buildLoftedClosedRingsGeo,
   addLambswoolPuffBall, addLambswoolTube, evalSkullCapPoint, evalBrowArchLat, makeBeveledFivePointStarGeo,

@@ -178,8 +178,34 @@ function resetEdgeDockPawMotion(r, dock, side, footParts = []) {
   for (const part of footParts) if (part) part.visible = true;
 }
 
+// The stage size: the host's, at least 120 x 90 (480 x 346 before it has one); the WebGL renderer, its
+// canvas and the camera follow it.
+function syncPetStageViewport(r) {
+  const host = r.host;
+  let w = host && host.clientWidth;
+  let h = host && host.clientHeight;
+  if (!w || !h) {
+    w = 480;
+    h = Math.round(480 * 0.72);
+  }
+  w = Math.max(120, w);
+  h = Math.max(90, h);
+  const ratio = r.renderer.getPixelRatio();
+  const last = r._lastSize;
+  if (!last || last.w !== w || last.h !== h || last.ratio !== ratio) {
+    r.renderer.setSize(w, h, false);
+    r.renderer.domElement.style.width = `${w}px`;
+    r.renderer.domElement.style.height = `${h}px`;
+    r.camera.aspect = w / h;
+    r.camera.fov = r.camera.aspect < 1 ? 37 : 29;
+    r.camera.updateProjectionMatrix();
+    r._lastSize = { w, h, ratio };
+  }
+  return r._lastSize;
+}
+
 export {
-  schedulePetRenderFrame, createAccessoryMotionCtx, fillSharedAccessoryMotionCtx, shouldUprightArmOccludeLayeredNeck,
+  schedulePetRenderFrame, syncPetStageViewport, createAccessoryMotionCtx, fillSharedAccessoryMotionCtx, shouldUprightArmOccludeLayeredNeck,
   resolveUprightLayeredNeckOpt, hidePawMeshesForBox, restoreHiddenBoxMeshes, applyStraightPawClickMidpoint,
   applyStraightPawClickFootWobble, stepEdgeDockPawMotion, resetEdgeDockPawMotion,
 };

@@ -1,13 +1,11 @@
 // The cat's per-frame animation, in sixteen phases called in order by the renderer. Each reads the state
 // machine's flags of this frame, the renderer's blends and the results of earlier phases.
-import { QUILO_TIMING, CAT_INTERACTION_TUNING, DIZZY_TIMING, NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
+import { QUILO_TIMING, CAT_INTERACTION_TUNING, DIZZY_TIMING } from '../../petTimingTables.js?v=1';
 import { HEAD_SNOW_SHAKE_ANIM_MS } from '../../petSnowHead.js?v=1';
 import { stepPetDragPhysics, getPetDragProfile } from '../../petDragPhysics.js?v=1';
 import { stepSecondaryMotion, computeSleepAnticipationNod } from '../../motionPhysics.js?v=1';
-import {
-  stepEdgeDockController, computeDockCameraBasis, computePeekHeadAndPawAnchors, writeEdgeHeadQuaternion,
-  writeEdgeGripPawQuaternion,
-} from '../../edgeDockMath.js?v=1';
+import { writeEdgeGripPawQuaternion } from '../../edgeDockMath.js?v=1';
+import { stepUprightDock, consumeUprightLandings } from '../uprightSpeciesFrame.js?v=1';
 import { stepEdgeDockPawMotion, resetEdgeDockPawMotion } from '../sharedRenderHelpers.js?v=1';
 import { computeCatStretchPhases, computeCatBowStretchRig, computeCatPawBloomPads } from '../../catStretchPose.js?v=1';
 import { stepCatAccessoriesPhase, stepCatNeckItemPose } from './catAccessories.js?v=1';
@@ -21,7 +19,7 @@ import { computeCatYawnCurves, resolveCatAngryEyeParams } from './catMathHelpers
 import { stepYarnState, isYarnAtRest, pushPawOutsideYarn, YARN_R } from './catYarnPlay.js?v=1';
 import { deformCatBodyCore, HEAD_R } from './catAnatomyAndRig.js?v=1';
 import { computeFurDynamicState } from './catBreedAndFur.js?v=1';
-import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate, updatePetChipsFrame } from '../../petInputAndChips.js?v=1';
+import { getPetKeyObj, isPetPrivate, updatePetChipsFrame } from '../../petInputAndChips.js?v=1';
 import { shapeSausage, fillEllipsoidFacePatch, fillCatForelegRadii, createTubeScratch, retraceTube } from '../../petLimbGeometry3D.js?v=1';
 import { shouldSkipFacePatchUpdate } from '../../framePacer.js?v=1';
 import { random } from '../../random.js?v=1';
@@ -221,7 +219,6 @@ function stepCatPeripheralsUpdate(r, F) {
 }
 
 // --- Phase 4 ---
-const KEY_FALLBACKS = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
 const KBM_REST = Object.freeze({ offsetY: 0, offsetZ: 0, pitchOffset: 0, scaleX: 1, scaleY: 1, scaleZ: 1, vis: 1 });
 
 // The pointer the gaze follows at this frame's time, read by the machine from F (passed as a number, the time
@@ -231,33 +228,21 @@ function pointerClientOf(sm, F) {
   return sm.getActivePointerClient ? sm.getActivePointerClient(F.now) : null;
 }
 
+// A key landing marks the last strike and its side (made once: a closure per frame allocates).
+function catLandingOpts(r) {
+  return {
+    stackStepPx: 26, maxStackCount: 2,
+    onLanding: (ev, key) => {
+      if (!key) return;
+      r.A.lastStrikeAt = key.lastHit;
+      r.A.lastKeySide = ev.side === 'L' ? -1 : 1;
+    },
+  };
+}
+
 function stepCatDeskAndMatPhase(r, F) {
-  const A = r.A;
-  const f = F.flags;
-  const sm = r.sm;
   const priv = isPetPrivate(r);
-  // Indexed loops: an array iterator is allocated per loop where the optimiser cannot remove it.
-  const lands = sm.consumeLandEvents();
-  for (let i = 0; i < lands.length; i += 1) {
-    const ev = lands[i];
-    if (priv) continue;
-    if (ev.kind === 'mouse') {
-      spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, mouseButton: ev.button, stackStepPx: 26 });
-      continue;
-    }
-    const key = getPetKeyObj(r, ev.code, KEY_FALLBACKS);
-    if (key) {
-      key.glow = 1;
-      key.lastHit = F.now;
-      A.lastStrikeAt = F.now;
-      A.lastKeySide = ev.side === 'L' ? -1 : 1;
-    }
-    spawnPetKeyChip(r, { code: ev.code, label: ev.label, now: F.now, eventAt: ev.at, stackStepPx: 26, maxStackCount: 2 });
-  }
-  const releases = sm.consumeChipReleases();
-  for (let i = 0; i < releases.length; i += 1) releasePetChips(r, releases[i].code, releases[i].at);
-  const particles = sm.consumeParticles();
-  for (let i = 0; i < particles.length; i += 1) r.spawnParticle(particles[i]);
+  consumeUprightLandings(r, F, r._catLandingOpts || (r._catLandingOpts = catLandingOpts(r)));
   stepCatGrooveRecord(r, F);
   stepCatDeskMouse(r, F);
   stepCatYarn(r, F);
@@ -1240,24 +1225,20 @@ function stepCatHeadAndGazePhase(r, F) {
   stepDock(r, F);
 }
 
-const _dockGaze = { pointer: null, rect: null, headNdcX: 0, headNdcY: 0, origin: null };
+const CAT_DOCK_OPTS = Object.freeze({ species: 'cat', peekNdc: 0.2, headScale: 0.94, headMesh: null });
 
+// The dock pose moves the head to the peek anchor (shared with every upright species); the cat's torso,
+// tail, hind feet, mat and shadow go as the blend rises.
 function stepDock(r, F) {
   const A = r.A;
-  const ctrl = r.edgeDockCtrl;
-  if (!ctrl) {
+  if (!r.edgeDockCtrl) {
     A.dockBlend = 0;
     F.dock = null;
     return;
   }
-  _dockGaze.pointer = pointerClientOf(r.sm, F);
-  _dockGaze.rect = F.rect;
-  _dockGaze.headNdcX = F.headNdc ? F.headNdc.x : 0;
-  _dockGaze.headNdcY = F.headNdc ? F.headNdc.y : 0;
-  const pose = stepEdgeDockController(ctrl, F.realDt, _dockGaze, { reduceMotion: r.reduceMotion, species: 'cat' });
-  F.dock = pose;
-  A.dockBlend = pose.blend;
-  const k = smooth(0, 1, pose.blend);
+  const opts = r._catDockOpts || (r._catDockOpts = { ...CAT_DOCK_OPTS, headMesh: r.headMesh });
+  const k = stepUprightDock(r, F, r.head, opts);
+  A.dockBlend = F.dock.blend;
   const torsoVis = 1 - smooth(0.12, 0.68, k);
   r.torso.visible = torsoVis > 0.02;
   r.tailGroup.visible = k < 0.35;
@@ -1265,30 +1246,6 @@ function stepDock(r, F) {
   if (k > 0.05) {
     r.catMat.group.visible = false;
     r.floorShadow.visible = false;
-  }
-  if (pose.blend > 0.004) {
-    const basis = r._dockBasis = computeDockCameraBasis(r.camera, r.LOOK, 9.8, r._dockBasis);
-    const anchors = r._dockAnchors = computePeekHeadAndPawAnchors(basis, pose.edge, { species: 'cat', peekNdc: 0.2, extraPeek: pose.extraPeek, gripL: pose.pawGripPulseL, gripR: pose.pawGripPulseR }, r._dockAnchors);
-    const head = r.head;
-    const T = r.THREE;
-    const v = r._dockV || (r._dockV = new T.Vector3());
-    const q = r._dockQ || (r._dockQ = new T.Quaternion());
-    const pq = r._dockPQ || (r._dockPQ = new T.Quaternion());
-    head.parent.updateWorldMatrix(true, false);
-    v.set(anchors.headPos.x, anchors.headPos.y, anchors.headPos.z);
-    head.parent.worldToLocal(v);
-    head.position.lerp(v, k);
-    writeEdgeHeadQuaternion(T, q, basis, pose.rollRad, pose.headYaw, pose.headPitch);
-    head.parent.getWorldQuaternion(pq);
-    q.premultiply(pq.invert());
-    head.quaternion.slerp(q, k);
-    r.headMesh.scale.multiplyScalar(mix(1, 0.94, k));
-  } else if (ctrl.previewBlend > 0.001) {
-    const e = ctrl.previewEdge;
-    const pb = ctrl.previewBlend;
-    if (e === 'right') r.head.rotation.z += 0.26 * pb;
-    else if (e === 'left') r.head.rotation.z -= 0.26 * pb;
-    else if (e === 'top') r.head.rotation.x -= 0.22 * pb;
   }
 }
 

@@ -6,6 +6,7 @@ import {
 } from '../../petInputAndChips.js?v=1';
 import { hexLuminance, mixHexColors, normalizeHexColor } from '../../colorUtils.js?v=5';
 import { pokeYarnState } from './catYarnPlay.js?v=1';
+import { syncPetStageViewport } from '../sharedRenderHelpers.js?v=1';
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const blocked = (r) => r.sm && (r.sm.mode === 'sleepy' || r.sm.mode === 'break_reminder');
@@ -219,29 +220,8 @@ function setAccessorySlots(r, slots) {
   return applyPetAccessorySlots(r, slots);
 }
 
-function syncCatViewport(r) {
-  const host = r.host;
-  let w = host && host.clientWidth;
-  let h = host && host.clientHeight;
-  if (!w || !h) {
-    w = 480;
-    h = Math.round(480 * 0.72);
-  }
-  w = Math.max(120, w);
-  h = Math.max(90, h);
-  const ratio = r.renderer.getPixelRatio();
-  const last = r._lastSize;
-  if (!last || last.w !== w || last.h !== h || last.ratio !== ratio) {
-    r.renderer.setSize(w, h, false);
-    r.renderer.domElement.style.width = `${w}px`;
-    r.renderer.domElement.style.height = `${h}px`;
-    r.camera.aspect = w / h;
-    r.camera.fov = r.camera.aspect < 1 ? 37 : 29;
-    r.camera.updateProjectionMatrix();
-    r._lastSize = { w, h, ratio };
-  }
-  return r._lastSize;
-}
+// The cat's stage follows its host like every species'.
+const syncCatViewport = syncPetStageViewport;
 
 export {
   catTargets, solidTargets, headScreenX, hitTestHead, hitTestBelly, hitTestPaw, hitTestInteractivePart, hitTestTail,

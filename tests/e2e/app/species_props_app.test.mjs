@@ -1,0 +1,154 @@
+// The species' props in the real app under Xvfb, tapped by the real pointer (xdotool): three clicks on the
+// chinchilla's belly start its belly drum; in the break scene a click on the capybara's rubber duck quacks,
+// one on the corgi's rear bounces it and one on the chinchilla's umbrella shakes the rain off. The page's own hit tests find where to click and its audio graph shows what it played (the
+// frequencies its oscillators were set to); CDP only reads, but for starting the break.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { join } from 'node:path';
+import { mkdirSync } from 'node:fs';
+import { launchSpecies } from '../lib/speciesApp.mjs';
+import { clientWindows, windowInfo, geometry } from '../lib/x11.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+import { screenshot } from '../lib/screen.mjs';
+import { ARTIFACT_ROOT } from '../lib/golden.mjs';
+
+const run = promisify(execFile);
+const xdotool = async (...args) => (await run('xdotool', args.map(String), { timeout: 5000 })).stdout;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const shots = join(ARTIFACT_ROOT, 'species-props');
+
+// The pet window of the app: the 420 px wide window of its process.
+async function petWindow(app) {
+  const [id] = await waitUntil(async () => {
+    const list = [];
+    for (const w of await clientWindows()) {
+      const info = await windowInfo(w).catch(() => null);
+      if (info && info.pid === app.pid && (await geometry(w).catch(() => ({}))).width === 420) list.push(w);
+    }
+    return list.length > 0 && list;
+  }, { timeoutMs: 10000, what: 'the pet window' });
+  return id;
+}
+
+// Records every frequency the page's audio graph is set to (rounded), from now on.
+const listenToAudio = (pet) => pet.evaluate(() => {
+  window.__tones = [];
+  const set = AudioParam.prototype.setValueAtTime;
+  AudioParam.prototype.setValueAtTime = function recorded(value, at) {
+    window.__tones.push(Math.round(value * 10) / 10);
+    return set.call(this, value, at);
+  };
+});
+
+// The page point nearest the middle of those where `hit(x, y)` (a hit test of the renderer host) answers true
+// and the head is not hit.
+const findPoint = (pet, hitName) => pet.evaluate((name) => {
+  const r = window.__zorvDesktop.renderer;
+  const hits = [];
+  for (let y = 10; y < innerHeight - 10; y += 5) {
+    for (let x = 10; x < innerWidth - 10; x += 5) if (r[name](x, y) && !r.hitTestHead(x, y)) hits.push({ x, y });
+  }
+  if (!hits.length) return null;
+  const cx = hits.reduce((a, p) => a + p.x, 0) / hits.length;
+  const cy = hits.reduce((a, p) => a + p.y, 0) / hits.length;
+  return hits.reduce((a, p) => (Math.hypot(p.x - cx, p.y - cy) < Math.hypot(a.x - cx, a.y - cy) ? p : a));
+}, hitName);
+
+async function clickAt(winId, p) {
+  const g = await geometry(winId);
+  await xdotool('mousemove', g.x + p.x, g.y + p.y);
+  await sleep(120);
+  await xdotool('click', 1);
+}
+
+test('the species props answer real clicks', { timeout: 300000 }, async (t) => {
+  mkdirSync(shots, { recursive: true });
+
+  await t.test('three clicks on the chinchilla belly start the belly drum', async () => {
+    const { box, app, pet } = await launchSpecies('chinchilla');
+    try {
+      const winId = await petWindow(app);
+      await sleep(1500);
+      const belly = await findPoint(pet, 'hitTestChinchillaBelly');
+      assert.ok(belly, 'a point on the belly');
+      await listenToAudio(pet);
+      for (let i = 0; i < 3; i += 1) {
+        await clickAt(winId, belly);
+        await sleep(260);
+      }
+      const drum = await waitUntil(() => pet.evaluate(() => {
+        const sm = window.__zorvDesktop.sm;
+        return sm.act === 'belly_drum' && { act: sm.act, notes: [...document.querySelectorAll('.duck-quack-note')].map((n) => n.textContent), tones: window.__tones };
+      }), { timeoutMs: 3000, what: 'the belly drum', describe: () => pet.evaluate(() => JSON.stringify([window.__zorvDesktop.sm.act, window.__tones])) });
+      await screenshot(join(shots, 'chinchilla-belly-drum.png'));
+      assert.equal(drum.act, 'belly_drum');
+      assert.equal(drum.tones.filter((f) => f === 148).length, 2, `the belly's thump for each of the first two pokes: ${drum.tones.join(' ')}`);
+      assert.ok(drum.notes.length >= 2, `a note floats for each poke: ${drum.notes}`);
+    } finally {
+      pet.close();
+      await box.dispose();
+    }
+  });
+
+  // The break props: a click on each, what the page then shows (floating notes, hearts) and plays.
+  const BREAK_PROPS = [
+    {
+      name: 'a click on the rubber duck quacks', species: 'capybara', hit: 'hitTestRubberDuck', shot: 'capybara-duck-quack.png',
+      check(seen) {
+        assert.deepEqual(seen.notes, ['嘎!']);
+        assert.ok(seen.tones.includes(405) && seen.tones.includes(445), `the quack's two calls at 405 and 445 Hz: ${seen.tones.join(' ')}`);
+      },
+    },
+    {
+      name: 'a click on the corgi\'s rear in its sploot bounces it', species: 'corgi', hit: 'hitTestCorgiButt', shot: 'corgi-rear-pat.png',
+      check(seen) {
+        assert.ok(seen.hearts > 0, 'a heart floats from the pat');
+        assert.ok(seen.happy, 'the rear is bouncing');
+        const boing = seen.tones.find((f) => f >= 183 && f <= 201 && seen.tones.some((g) => Math.abs(g - f - 63) < 0.25));
+        assert.ok(boing, `the boing's two springs 63 Hz apart from 192 +/- 9 Hz: ${seen.tones.join(' ')}`);
+      },
+    },
+    {
+      name: 'a click on the chinchilla\'s umbrella in the rain shakes it', species: 'chinchilla', hit: 'hitTestChinchillaUmbrella',
+      shot: 'chinchilla-umbrella-shake.png',
+      check(seen) {
+        assert.deepEqual(seen.notes, ['滴答 ♪']);
+        assert.ok(seen.shaking, 'the umbrella shakes');
+        for (const f of [540, 660, 784, 587]) assert.ok(seen.tones.includes(f), `the shaken drops' ${f} Hz: ${seen.tones.join(' ')}`);
+      },
+    },
+  ];
+
+  for (const prop of BREAK_PROPS) {
+    await t.test(prop.name, async () => {
+      const { box, app, pet } = await launchSpecies(prop.species);
+      try {
+        const winId = await petWindow(app);
+        await pet.evaluate(() => window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true));
+        await sleep(1500);
+        const at = await waitUntil(() => findPoint(pet, prop.hit), { timeoutMs: 4000, what: `the ${prop.species}'s break prop` });
+        await listenToAudio(pet);
+        const clickedAt = await pet.evaluate(() => performance.now());
+        await clickAt(winId, at);
+        const seen = await waitUntil(() => pet.evaluate((since) => {
+          const r = window.__zorvDesktop.renderer.active;
+          const notes = [...document.querySelectorAll('.duck-quack-note')].map((n) => n.textContent);
+          const hearts = document.querySelectorAll('.is-heart').length;
+          const seenNow = {
+            notes, hearts, tones: window.__tones, mode: window.__zorvDesktop.sm.mode,
+            happy: !!(r.A.rear && r.A.rear.happyUntil > performance.now()), shaking: !!(r.A.rain && r.A.rain.shakeAt >= since),
+          };
+          return (notes.length > 0 || hearts > 0) && window.__tones.length > 0 && seenNow;
+        }, clickedAt), { timeoutMs: 3000, what: 'the prop answering the click' });
+        await screenshot(join(shots, prop.shot));
+        prop.check(seen);
+        assert.equal(seen.mode, 'break_reminder', 'a poke keeps the break going');
+      } finally {
+        pet.close();
+        await box.dispose();
+      }
+    });
+  }
+});
