@@ -4,7 +4,9 @@
 // (medians and the spread of the rounds are printed). Frames run on animation frames as in the page, so
 // that each is rasterised; the cost is the CPU time of all of Chromium's processes and threads per frame
 // (the raster runs outside the page's thread), less that of idle frames measured alike.
-// The cursor pack has its own bench: cursorPack.bench.mjs.
+// Then the same snow with the eight companions, their trees, the sleigh and props, against the snow with the
+// companions off (interleaved in the same rounds), and the page's heap after 36,000 steps of scripted play
+// against after 3,600. The cursor pack has its own bench: cursorPack.bench.mjs.
 // Run: node bench/pages/snowFrame.bench.mjs [frames per round, default 60] [rounds, default 7]
 import { readdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -65,6 +67,15 @@ await page.evaluate(() => {
   sim.spawnSnowmanByCompanion(a, a.x + 200);
   sim.spawnSnowmanByCompanion(b, b.x + 300);
   for (let k = 0; k < 10; k++) sim._newBall({ x: a.x + 300 + k * 30, y: a.y - 10, r: 9, pileId: a.id });
+  const m = snow.manager;
+  m.syncSettings({ enabled: true, roster: ['cat', 'spider', 'frog', 'capybara', 'corgi', 'hamster', 'chinchilla', 'sheep'], props: true });
+  m.syncWalls([{ id: 'a', x: 200, top: 300, bottom: 700, side: 'left' }, { id: 'b', x: 900, top: 300, bottom: 700, side: 'right' }]);
+  // Keeps the sleigh crossing and a cannon firing, so that every prop is on screen.
+  const busy = () => {
+    if (!m.sleigh) m.spawnSleigh();
+    if (m.cannons.length === 0 && m.companions.length > 0) m.spawnCannon(m.companions[Math.floor(Math.random() * 8)], false);
+  };
+  const renders = m.hasRenderables.bind(m);
   const canvas = document.getElementById('snow-canvas');
   const ctx = canvas.getContext('2d');
   const sprite = document.createElement('canvas');
@@ -75,6 +86,15 @@ await page.evaluate(() => {
     full: () => {
       sim.step(1 / 60);
       snow.page.dpr = 1;
+      m.hasRenderables = () => false;
+      snow.draw();
+      m.hasRenderables = renders;
+    },
+    companions: () => {
+      busy();
+      sim.step(1 / 60);
+      m.step(1 / 60);
+      snow.page.dpr = 1;
       snow.draw();
     },
     bare: () => {
@@ -83,6 +103,23 @@ await page.evaluate(() => {
       for (const f of sim.flakes) ctx.drawImage(sprite, f.x, f.y, f.size * 2.2, f.size * 2.2);
     },
     idle: () => {},
+  };
+  // Scripted play without drawing, for the heap: taps, drags, clears and roster changes among the steps.
+  window.__play = (steps) => {
+    for (let i = 0; i < steps; i++) {
+      busy();
+      const c = m.companions[i % m.companions.length];
+      if (c && i % 97 === 0) {
+        const p = m.companionCenter(c);
+        m.beginHold(p.x, p.y, i * 16);
+        m.endPointer(p.x, p.y, i * 16 + 40);
+      }
+      if (i % 1201 === 0) sim.clearAllPiles(true);
+      if (i % 3001 === 0) sim.syncSurfaces([{ id: 10 + i, x: 300, y: 200, width: 500, kind: 'window' }, { id: 3, x: 0, y: 1040, width: 1920, kind: 'taskbar' }]);
+      sim.step(1 / 60);
+      m.step(1 / 60);
+      if (i % 10 === 0) m.getRenderState();
+    }
   };
   window.__benchFrames = (name, count) => new Promise((resolve) => {
     let i = 0;
@@ -100,7 +137,8 @@ const frameCpu = async (name) => {
   return (treeCpuMs() - before) / frames;
 };
 await frameCpu('full');  // the snowmen finish popping up; the code is warm
-const cpu = { full: [], bare: [], idle: [] };
+for (let i = 0; i < 10; i++) await frameCpu('companions');  // the companions pop in and get busy
+const cpu = { full: [], companions: [], bare: [], idle: [] };
 for (let r = 0; r < rounds; r++) for (const name of Object.keys(cpu)) cpu[name].push(await frameCpu(name));
 
 const flakes = await page.evaluate(() => window.__pawvellaSnow.sim.flakes.length);
@@ -109,14 +147,29 @@ const sorted = (v) => [...v].sort((x, y) => x - y);
 const median = (v) => sorted(v)[Math.floor(v.length / 2)];
 const spread = (v, digits) => `${median(v).toFixed(digits)} [${sorted(v)[0].toFixed(digits)}-${sorted(v).at(-1).toFixed(digits)}]`;
 const ratios = (x, y) => x.map((v, i) => v / y[i]);
-const report = (label, main, base, baseLabel, digits) => {
+const report = (label, main, base, baseLabel, digits, goal) => {
   const r = ratios(main, base);
   const ratio = median(main) / median(base);
   console.log(`${label}: ${spread(main, digits)} ms, ${baseLabel} ${spread(base, digits)} ms (median [min-max] of ${rounds} rounds)`);
-  console.log(`  ratio of medians ${ratio.toFixed(2)}, per round ${spread(r, 2)} (goal <= 2): ${ratio <= 2 ? 'met' : 'NOT met'}`);
+  console.log(`  ratio of medians ${ratio.toFixed(2)}, per round ${spread(r, 2)} (goal <= ${goal}): ${ratio <= goal ? 'met' : 'NOT met'}`);
 };
 const drawn = (v) => v.map((x, i) => x - cpu.idle[i]);
 console.log(`idle animation frame: ${spread(cpu.idle, 2)} ms of CPU`);
-report(`snow frame 1920x1080 (${flakes} flakes), CPU beyond an idle frame`, drawn(cpu.full), drawn(cpu.bare), 'bare sprites', 2);
+report(`snow frame 1920x1080 (${flakes} flakes), CPU beyond an idle frame`, drawn(cpu.full), drawn(cpu.bare), 'bare sprites', 2, 2);
+report('the same with 8 companions, trees, sleigh and props', drawn(cpu.companions), drawn(cpu.full), 'companions off', 2, 1.3);
+
+const cdp = await page.context().newCDPSession(page);
+const heap = async () => {
+  await cdp.send('HeapProfiler.collectGarbage');
+  await cdp.send('HeapProfiler.collectGarbage');
+  return (await cdp.send('Runtime.getHeapUsage')).usedSize / 1048576;
+};
+await page.evaluate(() => window.__play(3600));
+const early = await heap();
+await page.evaluate(() => window.__play(32400));
+const late = await heap();
+const heapRatio = late / early;
+console.log(`page heap after 36,000 steps of scripted play: ${late.toFixed(2)} MiB, after 3,600: ${early.toFixed(2)} MiB`);
+console.log(`  ratio ${heapRatio.toFixed(3)} (goal <= 1.1): ${heapRatio <= 1.1 ? 'met' : 'NOT met'}`);
 await browser.close();
 await server.close();

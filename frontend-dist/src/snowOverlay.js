@@ -3,7 +3,9 @@
 import { invoke, listen } from './ui/shellBridge.js?v=16';
 import { normalizeSnowConfig } from './engine/petRuntimeHelpers.js?v=1';
 import { normalizeSnowCompanionsConfig, resolveEffectiveCompanionRoster } from './engine/snowCompanionsConfig.js?v=1';
-import { createNullCompanionManager } from './engine/snowCompanionSeam.js?v=1';
+import { SnowCompanionManager } from './engine/snowCompanions/manager.js?v=1';
+import { drawSnowCompanionsLayer, drawSnowLadders } from './engine/snowCompanions/drawing.js?v=1';
+import { playSnowCompanionSfx } from './engine/snowCompanions/sounds.js?v=1';
 import { createSnowSprites, drawClump, drawFlake, drawPile, drawSnowball, drawSnowman } from './engine/snowDrawing.js?v=1';
 import {
   SnowSimulation, computeSurfaceFrameScale, scaleSurfacesToViewport, scaleWallsToViewport,
@@ -24,21 +26,21 @@ function createSnowOverlayPage(env = {}) {
   const raf = env.requestAnimationFrame ?? ((cb) => win.requestAnimationFrame(cb));
   const caf = env.cancelAnimationFrame ?? ((id) => win.cancelAnimationFrame(id));
   const warn = env.warn ?? ((...args) => console.warn(...args));
-  const makeManager = env.createCompanionManager ?? (() => createNullCompanionManager());
-  const playSfx = env.playSfx ?? (() => {});
+  const makeManager = env.createCompanionManager ?? ((options) => new SnowCompanionManager(options));
+  const playSfx = env.playSfx ?? playSnowCompanionSfx;
 
   const canvas = doc ? doc.getElementById('snow-canvas') : null;
   const ctx = canvas && canvas.getContext ? canvas.getContext('2d', { alpha: true }) : null;
   const viewW = () => (finite(win.innerWidth) && win.innerWidth >= 100 ? win.innerWidth : null);
   const viewH = () => (finite(win.innerHeight) && win.innerHeight >= 100 ? win.innerHeight : null);
   const sim = new SnowSimulation({ width: viewW() ?? 1280, height: viewH() ?? 720, rng: env.rng });
-  const manager = makeManager({ width: sim.width, height: sim.height, simulation: sim });
+  const manager = makeManager({ snowSim: sim, width: sim.width, height: sim.height, rng: env.rng, now });
   const sprites = createSnowSprites(doc);
 
   const page = {
     started: false, disposed: false, paused: false, hidden: false,
     rafId: null, lastStamp: 0, acc: 0, dpr: 1, captureRequested: false,
-    pointer: { x: NaN, y: NaN }, lastPageMove: -Infinity, nativeDown: false,
+    pointer: { x: NaN, y: NaN }, lastPageMove: -Infinity, lastPointerMs: -Infinity, nativeDown: false,
     frame: null, scaleX: 1, scaleY: 1,
     companions: normalizeSnowCompanionsConfig({}), activeSpecies: 'cat', soundEnabled: true, soundVolume: 0.7,
     lockClickThrough: false, cleanups: [],
@@ -46,7 +48,7 @@ function createSnowOverlayPage(env = {}) {
 
   const play = (events) => {
     if (!Array.isArray(events)) return;
-    for (const e of events) playSfx(e, page.soundEnabled, page.soundVolume);
+    for (const e of events) playSfx(e, { soundEnabled: page.soundEnabled, soundVolume: page.soundVolume });
   };
   const ratio = () => Math.min(MAX_DPR, positiveOr(win.devicePixelRatio, 1));
 
@@ -109,8 +111,8 @@ function createSnowOverlayPage(env = {}) {
   function endHolds(withSound) {
     if (sim.dragBallId !== null) sim.endDragBall();
     if (manager.isPointerBusy()) {
-      const sfx = manager.endPointer(page.pointer.x, page.pointer.y, now());
-      if (withSound) play(sfx);
+      const answer = manager.endPointer(page.pointer.x, page.pointer.y, now());
+      if (withSound && answer) play(answer.sfxEvents);
     }
   }
 
@@ -157,7 +159,7 @@ function createSnowOverlayPage(env = {}) {
     const want = !blocked && (companion || sim.shouldCapturePointer(x, y));
     let cursor = 'default';
     if (!blocked) {
-      if (sim.dragBallId !== null || manager.isDraggingSomething()) cursor = 'grabbing';
+      if (sim.dragBallId !== null || manager.isDragging()) cursor = 'grabbing';
       else {
         const fromManager = manager.getActiveCursor(x, y);
         if (fromManager && fromManager !== 'default') cursor = fromManager;
@@ -175,6 +177,8 @@ function createSnowOverlayPage(env = {}) {
     for (const f of sim.flakes) if (f.layer !== 2) drawFlake(ctx, sprites, f);
     const accumulate = sim.config.accumulate;
     if (accumulate) for (const pile of sim.piles.values()) drawPile(ctx, pile);
+    const companions = manager.hasRenderables() ? manager.getRenderState() : null;
+    if (companions && companions.ladders.length > 0) drawSnowLadders(ctx, companions.ladders, sim.time);
     let dragged = null;
     if (accumulate && sim.balls.length > 0) {
       const held = sim._ballById(sim.dragBallId);
@@ -191,8 +195,10 @@ function createSnowOverlayPage(env = {}) {
       stacks.sort((a, b) => (b[0].y + b[0].r) - (a[0].y + a[0].r));
       for (const stack of stacks) drawStack(stack);
     }
+    if (companions) drawSnowCompanionsLayer(ctx, companions, sim.time, { excludeDragged: true });
     for (const c of sim.clumps) drawClump(ctx, sprites, c);
     if (dragged) drawStack(dragged);
+    if (companions) drawSnowCompanionsLayer(ctx, companions, sim.time, { onlyDragged: true });
     for (const f of sim.flakes) if (f.layer === 2) drawFlake(ctx, sprites, f);
     ctx.globalAlpha = 1;
   }
@@ -219,7 +225,8 @@ function createSnowOverlayPage(env = {}) {
       const dt = Math.min(MAX_STEP, page.acc);
       page.acc = 0;
       sim.step(dt);
-      play(manager.step(dt, now()));
+      const stepped = manager.step(dt);
+      if (stepped) play(stepped.sfxEvents);
       updateCursor();
       draw();
     }
@@ -248,6 +255,13 @@ function createSnowOverlayPage(env = {}) {
   }
 
   const holding = () => manager.isPointerBusy() || sim.dragBallId !== null;
+  // When a pointer event happened, on the page's clock: a busy page may handle a press and its release
+  // long after they came, and a click is judged by when the user made it. Never before the last one.
+  const eventTime = (e) => {
+    const stamp = env.now === undefined && e && finite(e.timeStamp) && e.timeStamp > 0 ? Math.min(now(), e.timeStamp) : now();
+    page.lastPointerMs = Math.max(page.lastPointerMs, stamp);
+    return page.lastPointerMs;
+  };
   const capturePointer = (e) => {
     try {
       canvas.setPointerCapture(e.pointerId);
@@ -261,9 +275,9 @@ function createSnowOverlayPage(env = {}) {
     if (!finite(e.clientX) || !finite(e.clientY)) return;
     page.pointer = { x: e.clientX, y: e.clientY };
     if (holding()) return;
-    const held = manager.beginHold(e.clientX, e.clientY, now());
+    const held = manager.beginHold(e.clientX, e.clientY, eventTime(e));
     if (held && held.handled) {
-      play(held.sfx);
+      play(held.sfxEvents);
       capturePointer(e);
       updateCursor();
     } else if (sim.beginDragBall(e.clientX, e.clientY)) {
@@ -276,7 +290,7 @@ function createSnowOverlayPage(env = {}) {
     if (page.disposed || page.paused || !finite(e.clientX) || !finite(e.clientY)) return;
     page.lastPageMove = now();
     page.pointer = { x: e.clientX, y: e.clientY };
-    if (manager.isPointerBusy()) play(manager.updatePointer(e.clientX, e.clientY, now()));
+    if (manager.isPointerBusy()) play(manager.updatePointer(e.clientX, e.clientY, eventTime(e))?.sfxEvents);
     else if (sim.dragBallId !== null) sim.updateDragBall(e.clientX, e.clientY);
     updateCursor();
   }
@@ -284,17 +298,17 @@ function createSnowOverlayPage(env = {}) {
   function onPointerUp(e) {
     if (page.disposed) return;
     if (e && finite(e.clientX) && finite(e.clientY)) page.pointer = { x: e.clientX, y: e.clientY };
-    if (manager.isPointerBusy()) play(manager.endPointer(page.pointer.x, page.pointer.y, now()));
+    if (manager.isPointerBusy()) play(manager.endPointer(page.pointer.x, page.pointer.y, eventTime(e))?.sfxEvents);
     else if (sim.dragBallId !== null) sim.endDragBall();
     updateCursor();
   }
 
   function onClickKind(e, trigger) {
     if (page.disposed || page.paused || page.lockClickThrough || !finite(e.clientX) || !finite(e.clientY)) return;
-    const result = trigger(e.clientX, e.clientY, now());
+    const result = trigger(e.clientX, e.clientY);
     if (result && result.handled) {
       e.preventDefault();
-      play(result.sfx);
+      play(result.sfxEvents);
     }
   }
 
@@ -312,19 +326,19 @@ function createSnowOverlayPage(env = {}) {
     const inCharge = page.nativeDown && now() - page.lastPageMove < PAGE_MOVE_FRESH_MS;
     if (!(holding() && inCharge)) page.pointer = { x, y };
     if (press && !page.lockClickThrough && !holding()) {
-      const held = manager.beginHold(x, y, now());
-      if (held && held.handled) play(held.sfx);
+      const held = manager.beginHold(x, y, eventTime(null));
+      if (held && held.handled) play(held.sfxEvents);
       else sim.beginDragBall(x, y);
     }
     if (manager.isPointerBusy()) {
-      if (!inCharge) play(manager.updatePointer(x, y, now()));
-      if (release) play(manager.endPointer(x, y, now()));
+      if (!inCharge) play(manager.updatePointer(x, y, eventTime(null))?.sfxEvents);
+      if (release) play(manager.endPointer(x, y, eventTime(null))?.sfxEvents);
     } else if (sim.dragBallId !== null) {
       if (!inCharge) sim.updateDragBall(x, y);
       if (release) sim.endDragBall();
     } else if (!page.nativeDown && !manager.hitTest(x, y, 4)) {
       sim.handleCursorMove(x, y);
-      play(manager.handleCursorHover(x, y, now()));
+      manager.handleCursorHover(x, y);
     }
     updateCursor();
   }
@@ -332,7 +346,7 @@ function createSnowOverlayPage(env = {}) {
   function onClear(payload) {
     if (page.disposed) return;
     const burst = !(payload && payload.burst === false);
-    if (burst && manager.spawnSweeperOnClear()) return;
+    if (burst && manager.spawnSweeperOnClear()?.spawned) return;
     sim.clearAllPiles(burst);
     manager.clearDynamicProps();
   }

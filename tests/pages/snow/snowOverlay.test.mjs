@@ -191,3 +191,46 @@ test('a native press starts a drag; page moves take over for 120 ms', async () =
   f.emit('snow-cursor', { x: 320, y: 290, down: false });
   assert.equal(snow.sim.dragBallId, null, 'released');
 });
+
+test('the companions come with the configuration; their sounds play with its sound settings', async () => {
+  const f = fakeEnv();
+  const played = [];
+  f.env.playSfx = (event, options) => played.push([event.type, options]);
+  const snow = createSnowOverlayPage(f.env);
+  await snow.start();
+  assert.equal(snow.manager.constructor.name, 'SnowCompanionManager', 'the real manager by default');
+  assert.equal(snow.manager.snowSim, snow.sim);
+  f.emit('snow-surfaces', frame({ surfaces: [{ id: 'bar', x: 0, y: 690, width: 1280, kind: 'taskbar' }] }));
+  f.emit('snow-config-update', { companions: { preset: 'all_eight' }, soundVolume: 0.4 });
+  assert.equal(snow.manager.companions.length, 8);
+  f.runFrames(30);
+  const cat = snow.manager.companions[0];
+  const p = snow.manager.companionCenter(cat);
+  f.handlers.get('pointerdown')({ button: 0, clientX: p.x, clientY: p.y, pointerId: 1 });
+  f.advance(200);
+  f.handlers.get('pointermove')({ clientX: p.x + 2, clientY: p.y - 40 });
+  assert.deepEqual(played, [['grab', { soundEnabled: true, soundVolume: 0.4 }]], 'the page clock made it a drag');
+  assert.equal(f.canvas.style.cursor, 'grabbing');
+  f.emit('snow-config-update', { companions: { preset: 'all_eight' }, lockClickThrough: true });
+  assert.equal(snow.manager.isPointerBusy(), false, 'locking ends the drag');
+  assert.equal(played.length, 1, 'without sound');
+  f.emit('snow-config-update', { companions: { preset: 'follow_pet' }, activeSpecies: 'Sheep' });
+  assert.deepEqual(snow.manager.companions.map((c) => c.species), ['sheep']);
+});
+
+test('a bursting clear sends ploughs and keeps the snow while companions and props are on', async () => {
+  const f = fakeEnv();
+  const snow = createSnowOverlayPage(f.env);
+  await snow.start();
+  f.emit('snow-surfaces', frame());
+  f.emit('snow-config-update', { companions: { preset: 'all_eight' } });
+  const pile = snow.sim.piles.get(1);
+  pile.h.fill(5);
+  pile.recomputeTotal();
+  f.emit('snow-clear', { burst: true });
+  assert.equal(snow.manager.sweepers.length, 1);
+  assert.equal(pile.total > 0, true, 'the plough clears it');
+  f.emit('snow-clear', { burst: false });
+  assert.equal(pile.total, 0);
+  assert.equal(snow.manager.sweepers.length, 0, 'a silent clear removes the dynamic props');
+});

@@ -1,0 +1,335 @@
+// The snow companions in the real app under Xvfb, openbox and xcompmgr, with a private sound server:
+// where they stand, a moved window dropping its rider, a drag and throw, taps, a cannon, ploughs on a
+// clear, a grab heard on the sink's monitor, click-through locked, and the one cat kept on "follow_pet".
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { join } from 'node:path';
+import { openPageMatching } from '../lib/cdp.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+import { geometry, waitForWindow } from '../lib/x11.mjs';
+import { launchPet, startClickRecorder, xdotool, sleep } from '../lib/pet-app.mjs';
+import { screenshotWindow } from '../lib/screenshot.mjs';
+import { startHelper } from '../lib/children.mjs';
+
+const run = promisify(execFile);
+const OUT = join(process.cwd(), 'build', 'e2e-screens');
+const PANEL = 40;
+const SNOW = { mode: 'on', intensity: 60, wind: 0, accumulate: true, soundEnabled: true, soundVolume: 1 };
+const config = (companions, extra = {}) => ({ ...SNOW, companions: { enabled: true, ...companions }, ...extra });
+
+test('snow companions in the real app', { timeout: 300000 }, async (t) => {
+  mkdirSync(OUT, { recursive: true });
+  await startHelper(t, 'xcompmgr', ['-n']);
+  const pet = await launchPet(t, {
+    prepare: async (box) => {
+      await startHelper(t, 'pulseaudio', ['--daemonize=no', '-n', '--exit-idle-time=-1',
+        '--load=module-null-sink sink_name=pawvella_test', '--load=module-native-protocol-unix'], { env: box.env });
+      await waitUntil(() => existsSync(join(box.runtimeDir, 'pulse', 'native')), { timeoutMs: 5000, what: 'the sound server' });
+    },
+  });
+  const port = Number(pet.box.env.PAWVELLA_REMOTE_DEBUG_PORT);
+  const [sw, sh] = (await xdotool('getdisplaygeometry')).trim().split(/\s+/).map(Number);
+
+  // A bottom panel with a strut, and a plain window to stand on.
+  await startHelper(t, 'xmessage', ['-name', 'snow-panel', '-title', 'snow-panel', '-geometry', `${sw}x${PANEL}+0+${sh - PANEL}`, 'panel']);
+  const panel = await waitForWindow({ title: 'snow-panel', timeoutMs: 5000 });
+  await run('xprop', ['-id', String(panel), '-f', '_NET_WM_STRUT_PARTIAL', '32c', '-set', '_NET_WM_STRUT_PARTIAL',
+    `0, 0, 0, ${PANEL}, 0, 0, 0, 0, 0, 0, 0, ${sw - 1}`]);
+  await run('xprop', ['-id', String(panel), '-f', '_NET_WM_WINDOW_TYPE', '32a', '-set', '_NET_WM_WINDOW_TYPE', '_NET_WM_WINDOW_TYPE_DOCK']);
+  await startHelper(t, 'xmessage', ['-name', 'snow-ledge', '-title', 'snow-ledge', '-geometry', '560x260+360+300', 'a window to stand on']);
+  const ledgeId = await waitForWindow({ title: 'snow-ledge', timeoutMs: 5000 });
+  await xdotool('mousemove', 5, 5);
+  await sleep(800);
+
+  const on = await pet.invoke('set_snow_overlay_active', { active: true, config: config({ preset: 'all_eight' }) });
+  assert.deepEqual(on, { ok: true, value: true }, pet.describe());
+  const overlay = await waitForWindow({ title: '帕维 · 冬日飘雪', pid: pet.app.pid, timeoutMs: 20000, describe: pet.describe });
+  const snow = await openPageMatching(port, /snow\.html/, { describe: pet.describe });
+  t.after(() => snow.close());
+  const started = Date.now();
+  await waitUntil(() => snow.evaluate(() => window.__pawvellaSnow?.page.started === true), { timeoutMs: 5000, what: 'the snow page' });
+  // Records what the page's sounds did: contexts made, and when each was suspended.
+  await snow.evaluate(() => {
+    window.__audio = { made: 0, suspended: [], sounds: 0 };
+    const Ctor = window.AudioContext;
+    const suspend = Ctor.prototype.suspend;
+    Ctor.prototype.suspend = function patched() {
+      window.__audio.suspended.push(performance.now());
+      return suspend.call(this);
+    };
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function counted(...args) {
+      window.__audio.sounds += 1;
+      window.__audio.lastSound = performance.now();
+      return start.apply(this, args);
+    };
+  });
+  const og = await geometry(overlay);
+  const view = () => snow.evaluate(() => {
+    const { manager: m, page, sim } = window.__pawvellaSnow;
+    const companions = m.companions.map((c) => {
+      const cen = m.companionCenter(c);
+      return { id: c.id, species: c.species, state: c.state, grounded: c.grounded, pileId: c.pileId, x: c.x, y: c.y,
+        cx: cen.x, cy: cen.y, r: c.radius, pop: c.popScale, exiting: c.exiting, userThrown: c.userThrown, taps: c.tapCount, tappedAt: c.lastTapTime };
+    });
+    return { companions, time: m.time, exiting: m.exitingCompanions.length, scale: [page.scaleX, page.scaleY], surfaces: page.frame?.surfaces ?? [],
+      fireworks: m.particles.filter((p) => p.kind === 'firework').length, cannons: m.cannons.length, sweepers: m.sweepers.length,
+      capture: page.captureRequested, pileTotal: [...sim.piles.values()].reduce((n, p) => n + p.total, 0) };
+  });
+  // The view once `ok(view)` holds.
+  const viewWhen = (ok, what, timeoutMs = 10000) => waitUntil(async () => {
+    const now = await view();
+    return ok(now) ? now : null;
+  }, { timeoutMs, what, describe: async () => JSON.stringify(await view()) });
+  // Screen point of a companion's centre.
+  const screenOf = (v, c) => [Math.round(og.x + c.cx / v.scale[0]), Math.round(og.y + c.cy / v.scale[1])];
+  // A resting companion away from the edges and the others, for pointer work.
+  const pick = (v, ok = () => true) => v.companions.find((c) => c.grounded && !c.exiting && ['idle', 'walk'].includes(c.state) && ok(c)
+    && c.cx > 90 && c.cx < sw - 90 && v.companions.every((o) => o === c || Math.hypot(o.cx - c.cx, o.cy - c.cy) > 3 * c.r));
+  // Follows companion `id` with the pointer until the overlay captures over it; answers the view then.
+  const hoverOn = (id) => waitUntil(async () => {
+    const v = await view();
+    const c = v.companions.find((o) => o.id === id);
+    if (!c) return null;
+    await xdotool('mousemove', ...screenOf(v, c));
+    await sleep(150);
+    const now = await view();
+    const o = now.companions.find((e) => e.id === id);
+    return now.capture && o && Math.hypot(o.cx - c.cx, o.cy - c.cy) < 8 ? now : null;
+  }, { timeoutMs: 15000, intervalMs: 50, what: `the overlay capturing over companion ${id}`, describe: async () => JSON.stringify(await view()) });
+  // Holds the pointer still over a resting companion, then answers it as it is now. The fixture keeps it
+  // resting for a while (a busy machine may take seconds between looking and clicking).
+  const settleOn = async (ok) => {
+    const v = await viewWhen((now) => pick(now, ok), 'a free, resting companion', 20000);
+    const id = pick(v, ok).id;
+    await snow.evaluate((cid) => Object.assign(window.__pawvellaSnow.manager.findCompanion(cid), { state: 'idle', stateTimer: 30 }), id);
+    const now = await hoverOn(id);
+    return { v: now, c: now.companions.find((o) => o.id === id) };
+  };
+
+  await t.test('within 5 s all eight stand on the floor, the window top or the panel, dock lovers on the panel', async () => {
+    const v = await waitUntil(async () => {
+      const now = await view();
+      const bar = now.surfaces.find((s) => s.kind === 'taskbar');
+      const win = now.surfaces.find((s) => s.kind === 'window' && s.id === ledgeId * 256);
+      return now.companions.length === 8 && bar && win && now.companions.every((c) => c.grounded) ? now : null;
+    }, { timeoutMs: 5000, intervalMs: 100, what: 'eight companions standing', describe: async () => JSON.stringify(await view()) });
+    assert.ok(Date.now() - started <= 6000);
+    const bar = v.surfaces.find((s) => s.kind === 'taskbar');
+    assert.ok(Math.abs(bar.y - (sh - PANEL - og.y) * v.scale[1]) <= 6, `the panel top: ${JSON.stringify(bar)}`);
+    const ids = new Set([...v.surfaces.map((s) => s.id), '__virtual_floor__']);
+    assert.deepEqual(v.companions.map((c) => c.species), ['cat', 'spider', 'frog', 'capybara', 'corgi', 'hamster', 'chinchilla', 'sheep']);
+    for (const c of v.companions) assert.ok(ids.has(c.pileId), `${c.species} on ${c.pileId}`);
+    for (const c of v.companions.filter((c) => ['cat', 'frog', 'corgi', 'sheep'].includes(c.species))) assert.equal(c.pileId, bar.id, c.species);
+    assert.ok(v.companions.some((c) => c.pileId === ledgeId * 256), 'someone on the window');
+    const fps = await snow.evaluate(() => new Promise((resolve) => {
+      const { manager: m } = window.__pawvellaSnow;
+      const t0 = m.time;
+      setTimeout(() => resolve(m.time - t0), 1000);
+    }));
+    t.diagnostic(`companion time advanced ${fps.toFixed(2)} s in 1 s of wall time`);
+    await sleep(500);
+    // The overlay's own pixels over the desktop colour (xwd of the root shows no composited windows here).
+    await screenshotWindow(overlay, join(OUT, 'snow-companions-eight.png'));
+    const info = (await run('xwininfo', ['-id', String(overlay)])).stdout;
+    t.diagnostic(info.split('\n').filter((l) => /Depth|Visual/.test(l)).join(' '));
+  });
+
+  await t.test('moving the window drops the one on it', async () => {
+    const id = ledgeId * 256;
+    const rider = await waitUntil(async () => (await view()).companions.find((c) => c.pileId === id && c.grounded),
+      { timeoutMs: 15000, what: 'a companion on the window', describe: async () => JSON.stringify(await view()) });
+    await snow.evaluate(() => { window.__seen = new Map(); });
+    await snow.evaluate((cid) => {
+      const { manager: m } = window.__pawvellaSnow;
+      const watch = () => {
+        const c = m.findCompanion(cid);
+        if (c) window.__seen.set(c.state, true);
+        window.__watch = requestAnimationFrame(watch);
+      };
+      watch();
+    }, rider.id);
+    await xdotool('windowmove', ledgeId, 380, 120);
+    const states = await waitUntil(async () => {
+      const seen = await snow.evaluate(() => [...window.__seen.keys()]);
+      return seen.some((s) => s === 'fall' || s === 'parachute') ? seen : null;
+    }, { timeoutMs: 5000, what: 'the rider falling', describe: async () => JSON.stringify(await view()) });
+    await snow.evaluate(() => cancelAnimationFrame(window.__watch));
+    assert.ok(states.includes('fall') || states.includes('parachute'), states.join());
+    await xdotool('windowmove', ledgeId, 360, 300);
+  });
+
+  await t.test('press, hold, move and release drags and throws one; the grab sounds, the context suspends 2.5 s on', async () => {
+    const recording = join(pet.box.home, 'snow-monitor.raw');
+    const rec = await startHelper(t, 'parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', recording], { env: pet.box.env });
+    await sleep(600);
+    const { v, c } = await settleOn();
+    const [x, y] = screenOf(v, c);
+    await xdotool('mousedown', 1);
+    await waitUntil(async () => (await view()).companions.find((o) => o.id === c.id).state === 'drag',
+      { timeoutMs: 2000, what: 'held past 130 ms, picked up' });
+    for (let k = 1; k <= 8; k++) {
+      await xdotool('mousemove', x + 18 * k, y - 22 * k);
+      await sleep(16);
+    }
+    const lifted = (await view()).companions.find((o) => o.id === c.id);
+    assert.ok(lifted.cy < c.cy - 100, `carried up: ${c.cy} → ${lifted.cy}`);
+    await xdotool('mouseup', 1);
+    const thrown = await waitUntil(async () => {
+      const o = (await view()).companions.find((e) => e.id === c.id);
+      return o && o.state !== 'drag' ? o : null;
+    }, { timeoutMs: 2000, what: 'the companion let go' });
+    assert.ok(thrown.userThrown || thrown.state === 'climb_wall', JSON.stringify(thrown));
+    const audio = await snow.evaluate(() => window.__audio);
+    assert.ok(audio.sounds > 0, 'a sound started');
+    await waitUntil(() => snow.evaluate(() => window.__audio.suspended.length > 0), { timeoutMs: 6000, what: 'the context suspended' });
+    const after = await snow.evaluate(() => window.__audio);
+    const gap = after.suspended[0] - after.lastSound;
+    assert.ok(gap >= 2400 && gap <= 3400, `suspended ${gap.toFixed(0)} ms after the last sound`);
+    rec.kill('SIGTERM');
+    await sleep(300);
+    assert.ok(statSync(recording).size > 0);
+    const samples = new Int16Array(readFileSync(recording).buffer.slice(0));
+    const loud = samples.reduce((n, s) => n + (Math.abs(s) > 200 ? 1 : 0), 0);
+    assert.ok(loud > 100, `the sink's monitor carried the grab (${loud} loud samples of ${samples.length})`);
+  });
+
+  await t.test('three taps within 2 s give 18 firework particles', async () => {
+    await sleep(1500);
+    const { v, c } = await settleOn();
+    const before = v.fireworks;
+    // A click that lands after the companion moved on is a miss: the pointer follows it and clicks again.
+    const tapped = [];
+    for (let tries = 0; tapped.length < 3 && tries < 6; tries++) {
+      const at = (await hoverOn(c.id)).companions.find((o) => o.id === c.id).tappedAt;
+      await xdotool('click', 1);
+      const landed = await viewWhen((now) => now.companions.find((o) => o.id === c.id).tappedAt !== at, 'a tap', 5000).catch(() => null);
+      if (landed) tapped.push(landed.companions.find((o) => o.id === c.id).tappedAt);
+    }
+    assert.equal(tapped.length, 3, 'three taps landed');
+    const fw = await waitUntil(async () => {
+      const n = (await view()).fireworks;
+      return n > before ? n : null;
+    }, { timeoutMs: 10000, what: 'fireworks' });
+    const within = tapped[2] - tapped[0];
+    assert.ok(within <= 2, `three taps in ${within.toFixed(2)} s of the companions' time`);
+    assert.equal(fw - before, 18, `fireworks ${before} → ${fw}`);
+    await sleep(600);
+    await screenshotWindow(overlay, join(OUT, 'snow-companions-fireworks.png'));
+  });
+
+  await t.test('a double click fires a cannon', async () => {
+    await sleep(2500);  // no third tap carried over
+    // The companions whose cannon was on screen, frame by frame (they fire some of their own too).
+    await snow.evaluate(() => {
+      const { manager: m } = window.__pawvellaSnow;
+      const gunners = new Set();
+      window.__gunners = gunners;
+      const watch = () => {
+        for (const cn of m.cannons) gunners.add(cn.companionId);
+        window.__watch = requestAnimationFrame(watch);
+      };
+      watch();
+    });
+    const gunners = await snow.evaluate(() => [...window.__gunners]);
+    const { c } = await settleOn((o) => !gunners.includes(o.id));
+    // As with taps, a double click that lands after the companion moved on is tried again.
+    let fired = false;
+    for (let tries = 0; !fired && tries < 3; tries++) {
+      await hoverOn(c.id);
+      await xdotool('click', '--repeat', 2, '--delay', 90, 1);
+      fired = await waitUntil(() => snow.evaluate((id) => window.__gunners.has(id), c.id), { timeoutMs: 5000, what: 'a cannon' })
+        .then(() => true, () => false);
+    }
+    assert.ok(fired, `a cannon by companion ${c.id}: ${JSON.stringify(await view())}`);
+    await snow.evaluate(() => cancelAnimationFrame(window.__watch));
+    await sleep(900);
+    await screenshotWindow(overlay, join(OUT, 'snow-companions-cannon.png'));
+    await xdotool('mousemove', 5, 5);
+  });
+
+  await t.test('"snow-clear" sends the ploughs', async () => {
+    await snow.evaluate(() => {
+      const { sim } = window.__pawvellaSnow;
+      for (const pile of sim.piles.values()) {
+        for (let i = 0; i < pile.count; i++) pile.h[i] = pile.caps[i] * 0.8;
+        pile.recomputeTotal();
+      }
+    });
+    assert.deepEqual(await pet.invoke('clear_snow_overlay_piles'), { ok: true, value: null });
+    assert.ok((await viewWhen((now) => now.sweepers > 0, 'ploughs')).sweepers >= 1);
+    await sleep(1200);
+    await screenshotWindow(overlay, join(OUT, 'snow-companions-ploughs.png'));
+  });
+
+  await t.test('with click-through locked clicks on a companion reach the window below', async () => {
+    const beneath = await startClickRecorder(t, `${sw - 160}x360+80+400`);
+    try {
+      await xdotool('windowraise', beneath.id).catch(() => {});
+      await sleep(500);
+      const g = await geometry(beneath.id);
+      // Over the recorder and clear of the pet's window, which stays above it.
+      const p = await pet.geometry();
+      const within = (c, r, pad) => c.cx > r.x - pad && c.cx < r.x + r.width + pad && c.cy > r.y - pad && c.cy < r.y + r.height + pad;
+      const over = (c) => within(c, g, -10) && !within(c, p, 40);
+      // Unlocked, a companion over the recorder takes the click.
+      const { c } = await settleOn(over);
+      const pressed = beneath.presses();
+      await xdotool('click', 1);
+      await sleep(400);
+      assert.equal(beneath.presses(), pressed, 'the companion took the click');
+      await xdotool('mousemove', 5, 5);
+      await pet.invoke('update_snow_overlay_config', { config: config({ preset: 'all_eight' }, { lockClickThrough: true }) });
+      await waitUntil(() => snow.evaluate(() => window.__pawvellaSnow.page.lockClickThrough), { timeoutMs: 3000, what: 'the lock' });
+      // The pointer rests on a companion over the recorder: no capture, and the click goes through.
+      await waitUntil(async () => {
+        const v = await view();
+        const o = pick(v, over);
+        if (!o) return false;
+        await xdotool('mousemove', ...screenOf(v, o));
+        await sleep(600);
+        const now = await view();
+        const still = now.companions.find((e) => e.id === o.id);
+        return !now.capture && still && Math.hypot(still.cx - o.cx, still.cy - o.cy) < 10;
+      }, { timeoutMs: 20000, intervalMs: 50, what: 'the pointer resting on a companion, not captured', describe: async () => JSON.stringify(await view()) });
+      await xdotool('click', 1);
+      await waitUntil(() => beneath.presses() > pressed, { timeoutMs: 3000, what: 'the click through' });
+      await xdotool('mousemove', 5, 5);
+      await pet.invoke('update_snow_overlay_config', { config: config({ preset: 'all_eight' }) });
+    } finally {
+      await xdotool('windowunmap', beneath.id);
+    }
+  });
+
+  await t.test('"follow_pet" keeps the one cat while seven shrink away in 0.22 s', async () => {
+    const before = (await view()).companions.find((c) => c.species === 'cat');
+    // Each frame: the cat's id and pop scale, and the companions' clock when the seven left and were gone.
+    await snow.evaluate(() => {
+      const { manager: m } = window.__pawvellaSnow;
+      const seen = { cat: [], left: null, gone: null };
+      window.__followSeen = seen;
+      const watch = () => {
+        const cat = m.companions.find((c) => c.species === 'cat');
+        seen.cat.push(cat ? [cat.id, cat.popScale] : null);
+        if (seen.left === null && m.companions.length === 1) seen.left = m.time;
+        if (seen.left !== null && seen.gone === null && m.exitingCompanions.length === 0) seen.gone = m.time;
+        window.__watch = requestAnimationFrame(watch);
+      };
+      watch();
+    });
+    await pet.invoke('update_snow_overlay_config', { config: config({ preset: 'follow_pet' }, { activeSpecies: 'cat' }) });
+    const v = await viewWhen((now) => now.companions.length === 1, 'one companion left');
+    assert.equal(v.exiting, 7);
+    await screenshotWindow(overlay, join(OUT, 'snow-companions-follow-pet.png'));
+    const seen = await waitUntil(() => snow.evaluate(() => (window.__followSeen.gone !== null ? window.__followSeen : null)),
+      { timeoutMs: 20000, what: 'the seven gone' });
+    await snow.evaluate(() => cancelAnimationFrame(window.__watch));
+    assert.deepEqual([v.companions[0].species, v.companions[0].id], ['cat', before.id]);
+    assert.ok(seen.cat.every((p) => p && p[0] === before.id && p[1] >= 0.99), `no pop-in: ${JSON.stringify(seen.cat.slice(0, 8))}`);
+    const gone = seen.gone - seen.left;
+    assert.ok(gone >= 0.15 && gone <= 0.35, `gone ${gone.toFixed(2)} s after they left`);
+  });
+});
