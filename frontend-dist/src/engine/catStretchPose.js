@@ -112,7 +112,35 @@ function deformCatPawBloomVertex(x, y, z, bloom, out = { x: 0, y: 0, z: 0 }) {
   return out;
 }
 
+// A neck-collar vertex (torso space) moved with the bow pose: the chest sinks and reaches forward, the band
+// breathes a little.
+function deformCatBowStretchCollarVertex(x, y, z, bowPose, breath = 0, out = { x: 0, y: 0, z: 0 }) {
+  const b = clamp(bowPose || 0, 0, 1);
+  const front = clamp(0.5 + z / 1.2, 0, 1);
+  const grow = 1 + 0.012 * (breath || 0) + 0.03 * b;
+  out.x = x * grow;
+  out.y = y - b * (0.05 + 0.04 * front);
+  out.z = z * grow + b * (0.05 + 0.05 * front);
+  return out;
+}
+
+// A cape vertex (torso space) moved with the bow pose: the back tips forward about the hips as the chest
+// goes down.
+function deformCatBowStretchCapeVertex(x, y, z, bowPose, breath = 0, out = { x: 0, y: 0, z: 0 }) {
+  const b = clamp(bowPose || 0, 0, 1);
+  const a = 0.3 * b;
+  const c = Math.cos(a);
+  const s = Math.sin(a);
+  const dy = y - 0.9;
+  const grow = 1 + 0.012 * (breath || 0);
+  out.x = x * grow;
+  out.y = 0.9 + dy * c - z * s;
+  out.z = (z * c + dy * s) * grow;
+  return out;
+}
+
 export {
   CAT_STRETCH_DURATION_MS, createStretchPhases, computeCatStretchPhases, computeCatScruffSection, createBowStretchRig,
-  computeCatBowStretchRig, computeCatPawBloomPads, deformCatPawBloomVertex,
+  computeCatBowStretchRig, computeCatPawBloomPads, deformCatPawBloomVertex, deformCatBowStretchCollarVertex,
+  deformCatBowStretchCapeVertex,
 };

@@ -37,6 +37,7 @@ import * as Touch from './species/cat/catInteractionAndDispose.js?v=1';
 import * as Studio from './species/cat/catStudioPaint.js?v=1';
 import { random } from './random.js?v=1';
 import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
+import { mountCatAccessories, updateCatNeckProfile, stepCatAccessoryVisibility } from './species/cat/catAccessories.js?v=1';
 
 const Q = QUILO_TIMING;
 const EYE_KEYS = Object.freeze(['catEyePreset', 'catEyeStyle', 'petEyeStyles', 'catEyeColorLeft', 'catEyeColorRight', 'catHeterochromia']);
@@ -141,6 +142,7 @@ class LiquidBlackCatRenderer {
     this.keyMeshes = null;
     this.numpadKeyMeshes = null;
     initUprightDeskGear(this, { species: 'cat', deskTheme: resolveDeskTheme(this.activeSkin, this.config), withShatter: true });
+    mountCatAccessories(this);
     this.MOUSE_BASE = { x: this.MOUSE_AT.x, z: this.MOUSE_AT.z };
     bindCanvasPointerKeys(this, { resolveHoverCursor: (x, y) => this._hoverCursor(x, y), headScreenX: () => Touch.headScreenX(this) });
     if (!this.config.skin) this.config.skin = 'liquid_black';
@@ -351,6 +353,7 @@ class LiquidBlackCatRenderer {
     this._tailLength = resolveEffectiveCatTailLength(num(skin.tailLength, 1), this._tailStyle);
     this._tailThickness = clamp(num(skin.tailThickness, 1), 0.52, 1.38);
     this._forelegOpts = { forelegBalance: clamp(num(skin.forelegBalance, 0), 0, 1), forelegThickness: clamp(num(skin.forelegThickness, 1), 0.85, 1.15) };
+    updateCatNeckProfile(this);
   }
 
   _layStripes(on) {
@@ -745,6 +748,7 @@ class LiquidBlackCatRenderer {
     this._sleepShade(F);
     Phases.stepCatHeadAndGazePhase(this, F);
     Phases.stepCatNeckGuardAndEarsPhase(this, F);
+    Phases.stepCatNeckItemPose(this, F);
     Phases.stepCatEyesPhase(this, F);
     Phases.stepCatForelimbsPhase(this, F);
     Phases.stepCatAccessoriesPhase(this, F);
@@ -877,24 +881,7 @@ class LiquidBlackCatRenderer {
   }
 
   _accessoryVisibility(F) {
-    const f = F.flags;
-    const mode = this.config.headphoneMode;
-    const awake = !f.asleep && F.sp < 0.35;
-    const models = this.headphoneModels;
-    const head = this._activeHeadAccessory;
-    const faceId = this._activeFaceAccessory;
-    // The ids listed once per set of models (a list made per frame allocates).
-    if (this._headModelIdsOf !== models) {
-      this._headModelIds = Object.keys(models);
-      this._headModelIdsOf = models;
-    }
-    const ids = this._headModelIds;
-    for (let i = 0; i < ids.length; i += 1) {
-      const id = ids[i];
-      const active = id === head || id === faceId;
-      models[id].visible = active && mode !== 'off' && (id === 'glasses' || awake);
-    }
-    this.headItems.group.visible = mode !== 'off';
+    stepCatAccessoryVisibility(this, F);
   }
 
   _sleepShade(F) {

@@ -590,8 +590,18 @@ function applyPetAccessorySlots(r, slots = {}) {
   }
   const material = typeof slots.headMaterial === 'string' && slots.headMaterial ? slots.headMaterial : 'classic';
   const mode = slots.mode === 'off' ? 'off' : 'always';
-  if (r.shopAccessories && r.shopAccessories.sync) {
-    guard(() => r.shopAccessories.sync(SLOT_NAMES.map((s) => next[s].id).filter(Boolean)));
+  const shop = r.shopAccessories && typeof r.shopAccessories.has === 'function' ? r.shopAccessories : null;
+  if (shop) {
+    // The builder's order: build what is worn, free the rest, then material, colour and scale.
+    for (const s of SLOT_NAMES) if (next[s].id && shop.has(next[s].id)) guard(() => shop.ensure(next[s].id));
+    guard(() => shop.pruneUnused(SLOT_NAMES.map((s) => next[s].id).filter(Boolean)));
+    for (const s of SLOT_NAMES) {
+      const { id, color, scale } = next[s];
+      if (!id || !shop.has(id)) continue;
+      if (s === 'head') guard(() => shop.applyMaterial(id, material));
+      guard(() => shop.applyColor(id, color));
+      guard(() => shop.applyScale(id, scale));
+    }
   }
   r._activeHeadAccessory = next.head.id;
   r._activeFaceAccessory = next.face.id;
@@ -614,6 +624,10 @@ function applyPetAccessorySlots(r, slots = {}) {
   for (const [id, model] of Object.entries(models)) {
     const slot = SLOT_NAMES.find((s) => next[s].id === id);
     if (!model) continue;
+    if (shop && shop.has(id)) {
+      model.visible = !!slot;
+      continue;
+    }
     model.visible = !!slot;
     if (slot) {
       if (r.applyBuiltInAccessory) r.applyBuiltInAccessory(id, next[slot].color, next[slot].scale, material);

@@ -14,22 +14,10 @@ import { waitForWindow, startKeySink } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
 import {
   launchSpecies, drawnState, compareWithGolden, DEFAULT_SKINS, REAL_PAGES, petReady, dataDirOf, xdotool, sleep, petWindowId,
-  clickWindowPoint, findPagePoint,
+  clickWindowPoint, findPagePoint, buildSpecies,
 } from '../lib/speciesApp.mjs';
 
 const onlySpecies = (process.env.PAWVELLA_POSE_SPECIES || '').split(',').map((s) => s.trim()).filter(Boolean);
-
-// The species the pet page's renderer host can load, asked of the real page.
-async function buildSpecies() {
-  const { box, pet } = await launchPetWindow({ timeoutMs: 40000 });
-  try {
-    await pet.navigate('pawvella://localhost/pose-gallery.html', () => Array.isArray(window.POSE_SPECIES));
-    return await pet.evaluate(() => window.POSE_SPECIES);
-  } finally {
-    pet.close();
-    await box.dispose();
-  }
-}
 
 test('each species drawn by the real app from its skin in settings.json', { timeout: 900000 }, async (t) => {
   const all = await buildSpecies();

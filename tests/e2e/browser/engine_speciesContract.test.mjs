@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startEngineHarness } from './engine_harness.mjs';
+import { fullOutfitConfig } from '../lib/accessoryOutfits.mjs';
 
 let harness;
 before(async () => { harness = await startEngineHarness(); });
@@ -60,7 +61,7 @@ async function listSpecies(h) {
     }));
   });
   await page.close();
-  return list.map((s) => ({ ...s, ...DEFAULT_TRAITS, ...(TRAITS[s.id] || {}) }));
+  return list.map((s) => ({ ...s, ...DEFAULT_TRAITS, ...(TRAITS[s.id] || {}), outfit: fullOutfitConfig(s.id) }));
 }
 
 // Installs window.kit: make(config) builds a renderer of the species in a fresh 420 x 330 host with the real
@@ -361,6 +362,9 @@ for (const spec of SPECIES) test(`${spec.id}: repeated rounds of skins, sleeps a
     let t = performance.now();
     const frames = (n) => { for (let i = 0; i < n; i += 1) { t += 16; r._animate(t, true); } };
     const round = () => {
+      // In a full outfit: every slot worn while skins, sleep and breaks come and go.
+      r.applyConfig(s.outfit);
+      frames(3);
       for (const skin of skins) {
         r.applyConfig({ skin });
         frames(3);

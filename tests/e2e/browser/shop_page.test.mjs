@@ -7,7 +7,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
-import { ARTIFACT_ROOT } from '../lib/golden.mjs';
+import { ARTIFACT_ROOT, decodePng, diffImages } from '../lib/golden.mjs';
 import { sanitizeShopState } from '../../../frontend-dist/src/engine/shopEconomy.js';
 
 const env = useFixtureBrowser({ pagesFirst: true });
@@ -675,6 +675,42 @@ test('thumbnails: at most three renders a frame, cached by species, item, colour
     assert.equal(key, 'cat|star_clip|default|default');
     const pngs = await page.$$eval('.shelf-thumb[src^="data:image/png"]', (e) => e.length);
     assert.ok(pngs >= 12, `${pngs} images drawn`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('models: the spotlight turns the accessory builder\'s previews; the headphones are the cat\'s own', async () => {
+  const { page, errors, close } = await openShop({ reducedMotion: true });
+  try {
+    const kinds = await page.evaluate(async () => {
+      const seam = await import('/src/shop/accessoryModels.js?v=1');
+      const out = {};
+      for (const [id, species] of [['star_clip', 'cat'], ['plush_hood_bear', 'cat'], ['lotus_leaf', 'frog'], ['classic', 'cat'], ['no_such_item', 'cat']]) {
+        const model = await seam.buildAccessoryModel(window.THREE, id, species, { material: 'fur' });
+        out[id] = model ? `${model.kind} ${model.object.name || ''}`.trim() : null;
+        if (model) seam.disposeModel(model.object);
+      }
+      return out;
+    });
+    assert.deepEqual(kinds, {
+      star_clip: 'model preview_star_clip', plush_hood_bear: 'model preview_plush_hood_bear', lotus_leaf: 'model preview_lotus_leaf',
+      classic: 'headItem', no_such_item: null,
+    });
+    const canvasShot = async (id, name) => {
+      await page.click(`.slot-section [data-accessory-id="${id}"]`);
+      await page.waitForTimeout(400);
+      await page.screenshot({ path: join(shots, `spotlight-model-${name}.png`) });
+      const png = decodePng(await page.locator('#spotlight-canvas').screenshot());
+      await page.click('#spotlight-close');
+      await page.waitForTimeout(300);
+      return png;
+    };
+    const star = await canvasShot('star_clip', 'star-clip');
+    const hood = await canvasShot('plush_hood_bear', 'bear-hood');
+    const { diffPixels } = diffImages(star, hood);
+    assert.ok(diffPixels > 2000, `the two items drew ${diffPixels} different pixels`);
     assert.deepEqual(errors, []);
   } finally {
     await close();

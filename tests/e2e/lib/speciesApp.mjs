@@ -105,6 +105,17 @@ async function compareWithGolden(pet, species) {
   return { ratio, coverage: share, opaque, png };
 }
 
+// The species the pet page's renderer host can load, asked of the real page.
+async function buildSpecies() {
+  const { box, pet } = await launchPetWindow({ timeoutMs: 40000 });
+  try {
+    await pet.navigate('pawvella://localhost/pose-gallery.html', () => Array.isArray(window.POSE_SPECIES));
+    return await pet.evaluate(() => window.POSE_SPECIES);
+  } finally {
+    pet.close();
+    await box.dispose();
+  }
+}
 
 // The pet window's X id (its title is the app's name).
 const petWindowId = (app) => waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 20000, describe: () => app.stderrTail() });
@@ -134,4 +145,7 @@ function findPagePoint(pet, testSource) {
 }
 
 export { xdotool, sleep, petWindowId, clickWindowPoint, findPagePoint };
-export { DEFAULT_SKINS, REAL_PAGES, dataDirOf, writeSettings, petReady, drawnState, canvasFrame, hitRectCoverage, launchSpecies, compareWithGolden };
+export {
+  DEFAULT_SKINS, REAL_PAGES, dataDirOf, writeSettings, petReady, drawnState, canvasFrame, hitRectCoverage, launchSpecies, compareWithGolden,
+  buildSpecies,
+};

@@ -8,6 +8,7 @@ import { writeEdgeGripPawQuaternion } from '../../edgeDockMath.js?v=1';
 import { stepUprightDock, consumeUprightLandings } from '../uprightSpeciesFrame.js?v=1';
 import { stepEdgeDockPawMotion, resetEdgeDockPawMotion } from '../sharedRenderHelpers.js?v=1';
 import { computeCatStretchPhases, computeCatBowStretchRig, computeCatPawBloomPads } from '../../catStretchPose.js?v=1';
+import { stepCatAccessoriesPhase, stepCatNeckItemPose } from './catAccessories.js?v=1';
 import { pickRandomCatSleepPoseStyle, computeSleepDreamPulse, sampleCatSleepTailPoint } from '../../catSleepPose.js?v=1';
 import {
   CAT_TAIL_UP_POINTS, CAT_TAIL_DOWN_POINTS, CAT_TAIL_POUNCE_POINTS, CAT_TAIL_WRAP_POINTS, CAT_TAIL_DRAG_POINTS,
@@ -1925,11 +1926,7 @@ function _tmpV(r) {
   return _tv.v;
 }
 
-// --- Phase 14 ---
-function stepCatAccessoriesPhase(r, F) {
-  if (!r.shopAccessories || !r.shopAccessories.update) return;
-  r.shopAccessories.update(F.dt, F.now);
-}
+// --- Phase 14: the shop accessories (species/cat/catAccessories.js) ---
 
 // --- Phase 15 ---
 function stepCatMouthTongueOrbitPhase(r, F) {
@@ -1994,6 +1991,6 @@ export {
   createCatAnimationState, prepareCatFrame, stepCatMoodAndDragPhase, buildCatStretchRigStep, stepCatPeripheralsUpdate,
   stepCatDeskAndMatPhase, stepCatBodySpringAndScalePhase, stepCatAccessoryRestPhase, stepCatFurAndWholeBodyPhase,
   stepCatUpperShearAndTailLag, stepCatTailPhase, stepCatHeadAndGazePhase, stepCatNeckGuardAndEarsPhase, stepCatEyesPhase,
-  stepCatForelimbsPhase, stepCatAccessoriesPhase, stepCatMouthTongueOrbitPhase, updateCatStageOverlaysPhase,
+  stepCatForelimbsPhase, stepCatAccessoriesPhase, stepCatNeckItemPose, stepCatMouthTongueOrbitPhase, updateCatStageOverlaysPhase,
   hasCatExtraLiveMotion, poseTail, pointerClientOf,
 };

@@ -1,0 +1,376 @@
+// The knit ribbon scarf: a knitted collar band on the torso contour, a knot bridge and hanging tails with
+// fringes that swing, shear with the lean, blow in the aviator wind and stay outside the body.
+import {
+  evalSpeciesTorsoSurface, sampleSpeciesTorsoContour, clothTopFor, applyRadialTether, scarfRootAllowance, shoulderRelease,
+  clothShearX, gridIndex, clamp, fin,
+} from './torsoContour.js?v=1';
+import { thumpEdge, stepDt } from './rigidFrame.js?v=1';
+import { projectCatNeckPoint } from './catNeckFit.js?v=1';
+import { contourTable, readTable } from './neckSurfaceFit.js?v=1';
+import { createKnitScarfMaterial, updateKnitScarfMaterial } from './clothTextures.js?v=1';
+import { flatMat, rimMat, deriveScarfRimHex } from '../shop3DCommon.js?v=1';
+
+const PI = Math.PI;
+const _v = [0, 0, 0];
+const _sec = {};
+
+// The contour's section at a height, from the species' table (the spider's contour lies about 0, off the
+// table's heights, and is sampled).
+function sectionOf(species, y) {
+  return species === 'spider' ? sampleSpeciesTorsoContour(species, y, _sec) : readTable(contourTable(species), y, _sec);
+}
+const _pt = { x: 0, z: 0 };
+
+function bandGeometry(T, uSegs, vSegs) {
+  const count = (uSegs + 1) * (vSegs + 1);
+  const geo = new T.BufferGeometry();
+  const uv = new Float32Array(count * 2);
+  let k = 0;
+  for (let iv = 0; iv <= vSegs; iv += 1) {
+    for (let iu = 0; iu <= uSegs; iu += 1) {
+      uv[k] = iu / uSegs;
+      uv[k + 1] = iv / vSegs;
+      k += 2;
+    }
+  }
+  geo.setAttribute('position', new T.BufferAttribute(new Float32Array(count * 3), 3));
+  geo.setAttribute('uv', new T.BufferAttribute(uv, 2));
+  geo.setIndex(gridIndex(uSegs, vSegs));
+  return geo;
+}
+
+// Fills a band grid from fn(u, v) -> [angle, height, offset].
+function fillBand(geo, species, uSegs, vSegs, fn) {
+  const pos = geo.attributes.position.array;
+  const top = clothTopFor(species);
+  let i = 0;
+  for (let iv = 0; iv <= vSegs; iv += 1) {
+    for (let iu = 0; iu <= uSegs; iu += 1) {
+      const [a, y, off] = fn(iu / uSegs, iv / vSegs);
+      evalSpeciesTorsoSurface(species, clamp(y, 0.12, top), a, off, _v);
+      pos[i] = _v[0]; pos[i + 1] = _v[1]; pos[i + 2] = _v[2];
+      i += 3;
+    }
+  }
+  geo.attributes.position.needsUpdate = true;
+  geo.computeVertexNormals();
+  geo.computeBoundingBox();
+  geo.computeBoundingSphere();
+}
+
+const defaultsOf = (spec) => {
+  const primaryHex = spec.primaryHex || '#d8433a';
+  const stripeHex = spec.stripeHex || '#faf3e6';
+  const collar = { offScale: 1, uSegs: 96, vSegs: 12, rimPad: 0.005, doubleFold: false, frontPow: 1.5, yBot: 1.5, botDrop: 0.12, yTop: 1.72, topDrop: 0.06, frontRadialExtra: 0, ...(spec.collar || {}) };
+  const knot = { angle: PI / 2 + 0.45, angleSpan: 0.38, yMin: collar.yBot - 0.06, ySpan: 0.2, baseOff: 0.068, bumpOff: 0.068, offScale: 1, rimPad: 0.006, ...(spec.knot || {}) };
+  const grid = { nu: 8, nv: 18, coreOff: 0.052, rimOff: 0.046, rimWidthScale: 1.14, rimLenExtra: 0.02, ...(spec.grid || {}) };
+  const yAnchor = Number.isFinite(spec.yAnchor) ? spec.yAnchor : knot.yMin + 0.35 * knot.ySpan;
+  const tails = (spec.tails || [{ name: 'main', da: -0.06, yEnd: 0.78, w: 0.14, drift: -0.06, ph: 0 }]).map((t, i) => ({
+    name: t.name || `tail${i}`, da: fin(t.da), yEnd: Number.isFinite(t.yEnd) ? t.yEnd : yAnchor - 0.46, w: Number.isFinite(t.w) ? t.w : 0.135,
+    drift: fin(t.drift), ph: Number.isFinite(t.ph) ? t.ph : 1.4 * i, hasFringes: t.hasFringes !== false, fringeCount: t.fringeCount || 5, stripe: t,
+  }));
+  return {
+    ...spec, primaryHex, stripeHex, rimHex: spec.rimHex || deriveScarfRimHex(primaryHex, 0.36), fringeHex: spec.fringeHex || stripeHex,
+    namePrefix: spec.namePrefix || 'knitScarf', collar, knot, grid, yAnchor, tails,
+  };
+};
+
+function createScarfMotion() {
+  return { swing: 0, swingV: 0, activity: 0, wind: 0, prevThump: 0, flipSign: 1, prevTurn: 0, primed: false };
+}
+
+function stepScarfMotion(m, c, dt, sleep) {
+  const thump = fin(c.thump);
+  if (thumpEdge(m, thump, fin(c.thumpSide))) m.swingV += -m.flipSign * 0.92 * thump * (1 - 0.8 * sleep);
+  const turn = fin(c.headTurn);
+  if (!m.primed) { m.prevTurn = turn; m.primed = true; }
+  const turnRate = clamp((turn - m.prevTurn) / Math.max(0.008, dt), -4.5, 4.5);
+  m.prevTurn = turn;
+  const drag = fin(c.dragBlend);
+  const target = clamp(-0.14 * Math.sin(fin(c.bodyRoll)) - 0.075 * fin(c.thumpSide) * thump - 0.042 * fin(c.dragVx) * drag - 0.024 * turnRate, -0.28, 0.28);
+  m.swingV += ((target - m.swing) * 44 - m.swingV * 5.2) * dt;
+  m.swing = clamp(m.swing + m.swingV * dt, -0.34, 0.34);
+  const act = (0.85 * thump + 0.8 * drag + 0.55 * fin(c.musicGroove) + 0.45 * fin(c.excitedBlend) + 0.1 * Math.abs(turnRate)) * (1 - 0.7 * sleep);
+  m.activity += (clamp(act, 0, 1.25) - m.activity) * (1 - Math.exp(-8 * dt));
+  const windT = clamp(fin(c.windPower) + 0.35 * drag + 0.25 * thump + 0.06 * Math.abs(turnRate), 0, 1.35);
+  m.wind += (windT - m.wind) * (1 - Math.exp(-7 * dt));
+}
+
+// The point of a tail at (u across, v down) for this frame, in torso space, into out[].
+function tailPoint(out, species, tail, S, u, v, anchor, off, st) {
+  const yEnd = anchor - (anchor - tail.yEnd) * st.scale;
+  const y0 = anchor + (yEnd - anchor) * v;
+  const centre = S.knot.angle + tail.da + tail.drift * v;
+  const a = centre + (2 * u - 1) * tail.halfW;
+  evalSpeciesTorsoSurface(species, clamp(y0, 0.06, clothTopFor(species)), a, off, out);
+  let x = out[0];
+  let y = out[1];
+  let z = out[2];
+  const sec0 = sectionOf(species, y);
+  const rest = Math.hypot(x / sec0.rx, (z - sec0.midZ) / sec0.rz);
+  const restX = x;
+  const restZ = z;
+  const w = shoulderRelease(v);
+  const hang = anchor - y;
+  x += st.shearX * hang * w;
+  z += st.shearZ * hang * w;
+  const wind = st.wind * tail.windK;
+  if (S.aviatorWind && wind > 0) {
+    const aw = S.aviatorWind;
+    const k = v ** 1.28 * w;
+    const flutter = 0.018 * Math.sin(st.t * 9 + 4.1 * v + tail.ph) * wind;
+    x += ((aw.restSweepX ?? 0) + (aw.sideSign ?? -1) * (aw.maxSweepX ?? 0.44) * wind) * k + flutter;
+    y += (aw.maxLiftY ?? 0.28) * wind * k;
+    z += (aw.maxSweepZ ?? -0.24) * wind * k;
+  }
+  if (!st.still) {
+    x += Math.sin(6 * st.t + tail.ph - 1.6 * v) * (0.024 + 0.15 * st.activity) * v ** 1.3 + st.swing * tail.swingK * v ** 1.25;
+  }
+  if (st.bow > 0.001 && species === 'cat') {
+    const b = st.bow * v ** 1.15;
+    z += 0.32 * b;
+    y += 0.1 * b;
+  }
+  const sec = sectionOf(species, y);
+  _pt.x = x;
+  _pt.z = z;
+  applyRadialTether(_pt, sec.rx, sec.rz, sec.midZ, 1 + (0.8 * off) / ((sec.rx + sec.rz) / 2), restX, restZ, rest, scarfRootAllowance(v, st.bow));
+  out[0] = _pt.x;
+  out[1] = y;
+  out[2] = _pt.z;
+  if (st.profile && !st.profile.isIdentity) projectCatNeckPoint(out[0], out[1], out[2], st.profile, out);
+  return out;
+}
+
+function buildKnitRibbonScarf(species, h, specification = {}, animators = null) {
+  const T = globalThis.THREE;
+  const S = defaultsOf(specification);
+  const group = new T.Group();
+  group.name = S.namePrefix;
+  const knitOpts = (pattern, count, extra) => ({ stripeHex: S.stripeHex, stripePattern: pattern, stripeCount: count, ...extra });
+  const collarMat = createKnitScarfMaterial(S.primaryHex, knitOpts(S.collarStripePattern || 'diagonal', S.collarStripeCount ?? 2, {
+    stripeDuty: S.collarStripeDuty ?? 0.44, stripeSlant: S.collarStripeSlant ?? 0.25, stripeYs: S.collarStripeYs, stripeHeight: S.collarStripeHeight ?? 20,
+    repeatX: S.collarRepeatX ?? 4, repeatY: S.collarRepeatY ?? 1,
+  }));
+  const knotMat = createKnitScarfMaterial(S.primaryHex, knitOpts(S.knotStripePattern || S.collarStripePattern || 'diagonal', S.knotStripeCount ?? 1, {
+    stripeSlant: S.knotStripeSlant ?? 0.42, stripeDuty: 0.44, repeatX: 1, repeatY: 1,
+  }));
+  const collarRimMat = rimMat(S.rimHex);
+  const tailRimMat = rimMat(S.rimHex);
+  tailRimMat.side = T.DoubleSide;
+  const fringeCoreMat = flatMat(S.fringeHex, { tintRole: S.tintFringeCore ? 'primary' : 'none' });
+  const C = S.collar;
+  const collarOffset = (a, v, f) => (0.02 + 0.044 * Math.sin(PI * v) ** 0.7 + 0.01 * Math.max(0, Math.sin(7 * a + 0.5))) * C.offScale * (C.doubleFold ? 1.25 : 1) + C.frontRadialExtra * f;
+  const collarFn = (pad) => (u, v) => {
+    const a = u * 2 * PI;
+    const f = Math.max(0, Math.sin(a)) ** C.frontPow;
+    const bottom = C.yBot - C.botDrop * f + 0.014 * Math.sin(5 * a + 1);
+    const topY = C.yTop - C.topDrop * f + 0.011 * Math.sin(4 * a);
+    return [a, bottom + (topY - bottom) * v, collarOffset(a, v, f) + pad];
+  };
+  const collarGeo = bandGeometry(T, C.uSegs, C.vSegs);
+  fillBand(collarGeo, species, C.uSegs, C.vSegs, collarFn(0));
+  const collarRimGeo = bandGeometry(T, C.uSegs, C.vSegs);
+  fillBand(collarRimGeo, species, C.uSegs, C.vSegs, collarFn(C.rimPad));
+  const collar = new T.Mesh(collarGeo, collarMat);
+  collar.name = `${S.namePrefix}Collar`;
+  collar.renderOrder = 5;
+  const collarRim = new T.Mesh(collarRimGeo, collarRimMat);
+  collarRim.name = `${S.namePrefix}CollarRim`;
+  collarRim.renderOrder = 4;
+  group.add(collarRim, collar);
+  if (C.doubleFold) {
+    const foldGeo = bandGeometry(T, C.uSegs, 6);
+    const fold = collarFn(0);
+    fillBand(foldGeo, species, C.uSegs, 6, (u, v) => {
+      const [a, y0] = fold(u, 0.1 + 0.5 * v);
+      return [a, y0, collarOffset(a, 0.1 + 0.5 * v, 0) + 0.032 * Math.sin(PI * v) + 0.018];
+    });
+    const foldMesh = new T.Mesh(foldGeo, collarMat);
+    foldMesh.renderOrder = 6;
+    foldMesh.name = `${S.namePrefix}OuterFold`;
+    group.add(foldMesh);
+  }
+  const K = S.knot;
+  const knotFn = (pad) => (u, v) => {
+    const bump = Math.sin(PI * u) * Math.sin(PI * v);
+    return [K.angle + (u - 0.5) * K.angleSpan, K.yMin + v * K.ySpan, (K.baseOff + K.bumpOff * bump ** 0.6) * K.offScale + pad];
+  };
+  const knotGeo = bandGeometry(T, 14, 10);
+  fillBand(knotGeo, species, 14, 10, knotFn(0));
+  const knotRimGeo = bandGeometry(T, 14, 10);
+  fillBand(knotRimGeo, species, 14, 10, knotFn(K.rimPad));
+  const knot = new T.Mesh(knotGeo, knotMat);
+  knot.name = `${S.namePrefix}Knot`;
+  knot.renderOrder = 7;
+  const knotRim = new T.Mesh(knotRimGeo, collarRimMat);
+  knotRim.renderOrder = 6;
+  group.add(knotRim, knot);
+
+  const G = S.grid;
+  const st = { scale: 1, shearX: 0, shearZ: 0, wind: 0, activity: 0, swing: 0, t: 0, bow: 0, still: false, profile: null };
+  const tailMats = [];
+  const fringeGeoCore = new T.CylinderGeometry(0.0095, 0.0085, 0.1, 6, 1);
+  fringeGeoCore.translate(0, -0.05, 0);
+  const fringeGeoRim = new T.CylinderGeometry(0.0125, 0.0115, 0.1, 6, 1);
+  fringeGeoRim.translate(0, -0.05, 0);
+  const fringeRimMat = rimMat(S.rimHex);
+  const tails = S.tails.map((tail, index) => {
+    const mat = createKnitScarfMaterial(S.primaryHex, {
+      stripeHex: S.stripeHex, stripePattern: tail.stripe.stripePattern || S.tailStripePattern || 'horizontal',
+      stripeCount: tail.stripe.stripeCount ?? S.tailStripeCount ?? 3, stripeDuty: tail.stripe.stripeDuty ?? S.tailStripeDuty ?? 0.4,
+      stripeOffsetY: tail.stripe.stripeOffsetY ?? S.tailStripeOffsetY ?? 24, stripeYs: tail.stripe.stripeYs || S.tailStripeYs,
+      stripeHeight: tail.stripe.stripeHeight ?? S.tailStripeHeight ?? 20, doubleSide: true,
+    });
+    tailMats.push(mat);
+    const core = new T.Mesh(bandGeometry(T, G.nu, G.nv), mat);
+    core.name = `${S.namePrefix}Tail_${tail.name}`;
+    core.renderOrder = 6;
+    const rim = new T.Mesh(bandGeometry(T, G.nu, G.nv), tailRimMat);
+    rim.name = `${S.namePrefix}TailRim_${tail.name}`;
+    rim.renderOrder = 5;
+    for (const m of [core, rim]) { m.userData._catNeckKind = 'skip'; m.frustumCulled = false; }
+    group.add(rim, core);
+    const fringes = [];
+    if (tail.hasFringes) {
+      for (let k = 0; k < tail.fringeCount; k += 1) {
+        const fr = new T.Group();
+        fr.name = `${S.namePrefix}Fringe_${tail.name}${k}`;
+        fr.userData._catNeckKind = 'skip';
+        const r = new T.Mesh(fringeGeoRim, fringeRimMat);
+        r.renderOrder = 5;
+        const cMesh = new T.Mesh(fringeGeoCore, fringeCoreMat);
+        cMesh.renderOrder = 6;
+        fr.add(r, cMesh);
+        group.add(fr);
+        fringes.push(fr);
+      }
+    }
+    return { ...tail, index, core, rim, fringes, halfW: tail.w, swingK: index === 0 ? 1 : 0.78, windK: index === 0 ? 1 : 0.86 };
+  });
+  const m = createScarfMotion();
+  const tip = new T.Vector3();
+  const outDir = new T.Vector3();
+  const prev = [0, 0, 0];
+  const p = [0, 0, 0];
+  const telemetry = { x: 0, y: 0, z: 0, rollZ: 0, bowShiftZ: 0, windLift: 0 };
+  const rearTelemetry = { x: 0, y: 0, z: 0, rollZ: 0, bowShiftZ: 0, windLift: 0 };
+  const writeTail = (tail) => {
+    const nu = G.nu;
+    const nv = G.nv;
+    tail.halfW = tail.w * (0.82 + 0.18 * st.scale);
+    const core = tail.core.geometry.attributes.position.array;
+    const rim = tail.rim.geometry.attributes.position.array;
+    let i = 0;
+    for (let iv = 0; iv <= nv; iv += 1) {
+      const v = iv / nv;
+      for (let iu = 0; iu <= nu; iu += 1) {
+        const u = iu / nu;
+        tailPoint(p, species, tail, S, u, v, S.yAnchor, G.coreOff, st);
+        core[i] = p[0]; core[i + 1] = p[1]; core[i + 2] = p[2];
+        const widen = 1 + (G.rimWidthScale - 1) * Math.min(1, v / 0.18);
+        const hw = tail.halfW;
+        tail.halfW = hw * widen;
+        const rv = v * (1 + G.rimLenExtra / Math.max(0.05, S.yAnchor - tail.yEnd));
+        tailPoint(p, species, tail, S, u, rv, S.yAnchor, G.rimOff, st);
+        tail.halfW = hw;
+        rim[i] = p[0]; rim[i + 1] = p[1]; rim[i + 2] = p[2];
+        i += 3;
+      }
+    }
+    for (const mesh of [tail.core, tail.rim]) {
+      const g = mesh.geometry;
+      g.attributes.position.needsUpdate = true;
+    }
+    if (tail.fringes.length) {
+      const n = tail.fringes.length;
+      const len = 0.85 + 0.15 * st.scale;
+      for (let k = 0; k < n; k += 1) {
+        const u = 0.08 + (0.84 * k) / Math.max(1, n - 1);
+        tailPoint(p, species, tail, S, u, 1, S.yAnchor, G.coreOff, st);
+        tailPoint(prev, species, tail, S, u, 0.94, S.yAnchor, G.coreOff, st);
+        const fr = tail.fringes[k];
+        fr.position.set(p[0], p[1], p[2]);
+        fr.rotation.set(clamp(Math.atan2(p[2] - prev[2], prev[1] - p[1]) * 0.8, -0.9, 0.9), 0, clamp(-Math.atan2(p[0] - prev[0], prev[1] - p[1]) * 0.8, -0.9, 0.9));
+        fr.scale.set(1, 1.02 * len, 1);
+      }
+    }
+    tailPoint(p, species, tail, S, 0.5, 1, S.yAnchor, G.coreOff, st);
+    tip.set(p[0], p[1], p[2]);
+    const sec = sectionOf(species, p[1]);
+    outDir.set(p[0], 0, p[2] - sec.midZ).normalize();
+    const tel = tail.index === 0 ? telemetry : rearTelemetry;
+    tel.x = tip.x; tel.y = tip.y; tel.z = tip.z;
+    tel.rollZ = st.swing * tail.swingK;
+    tel.bowShiftZ = 0.32 * st.bow;
+    tel.windLift = st.wind * tail.windK;
+    if (typeof S.onTailTipUpdate === 'function') S.onTailTipUpdate(tail.index, tip, outDir, tel.rollZ, st.activity, st.scale, st.now, st.ctx);
+  };
+  const refreshBounds = () => {
+    for (const tail of tails) {
+      for (const mesh of [tail.core, tail.rim]) {
+        mesh.geometry.computeVertexNormals();
+        mesh.geometry.computeBoundingBox();
+        mesh.geometry.computeBoundingSphere();
+      }
+    }
+  };
+  const update = (now, ctx) => {
+    const c = ctx || {};
+    const dt = stepDt(c);
+    const sleep = clamp(fin(c.sleepBlend), 0, 1);
+    st.t = fin(now) / 1000;
+    st.now = now;
+    st.ctx = c;
+    st.bow = fin(c.bowPose);
+    st.shearX = clothShearX(c.upperShearX, c.bodyRoll);
+    st.shearZ = fin(c.upperShearZ) + 0.55 * Math.sin(clamp(fin(c.bodyPitch), -0.55, 0.55));
+    st.still = !!c.reduceMotion;
+    if (c.reduceMotion) {
+      m.swing = 0; m.swingV = 0; m.activity = 0; m.wind = 0;
+    } else {
+      stepScarfMotion(m, c, dt, sleep);
+    }
+    st.swing = m.swing;
+    st.activity = m.activity;
+    st.wind = m.wind;
+    for (const tail of tails) writeTail(tail);
+  };
+  update.poseDriven = true;
+  update(0, { reduceMotion: true });
+  refreshBounds();
+  if (Array.isArray(animators)) animators.push(update);
+  const setScale = (s) => {
+    st.scale = clamp(Number.isFinite(s) ? s : 1, 0.7, 1.3);
+    update(st.now || 0, st.ctx || { reduceMotion: true });
+    refreshBounds();
+    if (typeof S.onScale === 'function') S.onScale(st.scale);
+    return st.scale;
+  };
+  const applyTint = (color) => {
+    const custom = typeof color === 'string' && /^#[0-9a-f]{6}$/i.test(color.trim());
+    const hex = custom ? color.trim() : S.primaryHex;
+    const rim = custom ? deriveScarfRimHex(hex, 0.35) : S.rimHex;
+    for (const mat of [collarMat, knotMat, ...tailMats]) updateKnitScarfMaterial(mat, hex);
+    for (const mat of [collarRimMat, tailRimMat, fringeRimMat]) mat.color.set(rim);
+    if (S.tintFringeCore) fringeCoreMat.color.set(custom ? hex : S.fringeHex);
+    if (typeof S.onApplyTint === 'function') S.onApplyTint(hex, rim, custom);
+  };
+  for (const mat of [collarMat, knotMat, ...tailMats]) mat.userData.tintRole = 'none';
+  fringeCoreMat.userData.tintRole = 'none';
+  const evalTailPoint = (index, u, v, out = [0, 0, 0]) => {
+    const tail = tails[index] || tails[0];
+    return tailPoint(out, species, tail, S, u, v, S.yAnchor, G.coreOff, st);
+  };
+  group.userData.applyCustomScale = setScale;
+  group.userData.onApplyCustomTint = applyTint;
+  group.userData.tasselCount = tails.reduce((n, t) => n + t.fringes.length, 0);
+  group.userData.scarfTails = tails.map((t) => t.name);
+  group.userData.softClothTelemetry = telemetry;
+  group.userData.rearClothTelemetry = rearTelemetry;
+  group.userData.setNeckAnchorY = (y, profile) => { st.profile = profile || null; };
+  group.userData._skipGenericCatNeckConform = false;
+  return { group, collarMat, knotMat, tailMats, collarRimMat, tailRimMat, setScale, applyTint, evalTailPoint, telemetry, rearTelemetry, update, spec: S };
+}
+
+export { buildKnitRibbonScarf, tailPoint, bandGeometry, fillBand, createScarfMotion, stepScarfMotion };
