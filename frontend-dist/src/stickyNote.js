@@ -2,7 +2,7 @@
 // It never saves: each change goes to the pet page as a commit, and the pet page's state wins.
 import * as Bridge from './ui/shellBridge.js?v=1';
 import {
-  NOTES_STORAGE_KEY, VALID_TAPE_STYLES, VALID_PAPER_TONES, sanitizeNotesState, parseNoteLines, normalizeNoteTextOnSave,
+  VALID_TAPE_STYLES, VALID_PAPER_TONES, sanitizeNotesState, parseNoteLines, normalizeNoteTextOnSave,
   formatNoteDateLabel, formatNoteDateFullTitle, formatReminderClock, clampStickyWindowSize, computeDefaultStickyTilt,
   normalizeStickyLayer, normalizeTapeStyle, normalizePaperTone, toggleNoteChecklistLine,
 } from './notes/notesStore.js';
@@ -10,6 +10,7 @@ import { renderRichLineToFragment } from './notes/richText.js';
 import { createRichTextSurface, isApplePlatform, caretOnLastLine } from './notes/richSurface.js';
 import { createRichFormatController } from './notes/formatController.js';
 import { createNotesChecklistEditor } from './notes/checklistEditor.js';
+import { loadLocalNotes } from './ui/desktopStoreSync.js?v=1';
 import { PAPER_TONE_PRESETS, resolvePaperColorVars } from './notes/paperTones.js';
 import { createNotesReminderPicker } from './notes/reminderPicker.js';
 import { computeReminderTimestampFromSelection, localKeyOf } from './notes/reminderTime.js';
@@ -472,12 +473,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
   }
 
   async function start() {
-    try {
-      const text = storage?.getItem(NOTES_STORAGE_KEY);
-      adopt(sanitizeNotesState(text ? JSON.parse(text) : null, now()));
-    } catch {
-      adopt(sanitizeNotesState(null, now()));
-    }
+    adopt(loadLocalNotes({ storage, now: now() }));
     if (page.note && !page.reduceMotion) {
       el.stage.classList.add('is-entering');
       win.setTimeout(() => el.stage.classList.remove('is-entering'), 260);

@@ -19,17 +19,10 @@ import { buildDemoFishingRecord, DEMO_SHOP } from './demoRecords.js?v=1';
 import { createSeededRandom } from '../engine/random.js?v=1';
 import { buildFishingLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
 import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
+import { loadLocalShop, loadLocalFishing } from '../ui/desktopStoreSync.js?v=1';
 
 const TABS = ['tank', 'dex', 'ach', 'workshop'];
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
-const readJson = (storage, key) => {
-  try {
-    const text = storage?.getItem(key);
-    return text ? JSON.parse(text) : null;
-  } catch {
-    return null;
-  }
-};
 const payloadOf = (event) => event?.payload ?? event;
 
 function createAquariumPage({ doc = document, win = window, storage = win.localStorage, params = new URLSearchParams(win.location.search) } = {}) {
@@ -45,8 +38,8 @@ function createAquariumPage({ doc = document, win = window, storage = win.localS
     panels: Object.fromEntries(TABS.map((t) => [t, $(`panel-${t}`)])),
   };
   const st = {
-    record: demo ? buildDemoFishingRecord() : sanitizeFishingState(readJson(storage, FISHING_STORAGE_KEY)),
-    shop: demo ? readShopRecord(DEMO_SHOP) : readShopRecord(readJson(storage, SHOP_STORAGE_KEY)),
+    record: demo ? buildDemoFishingRecord() : loadLocalFishing({ storage }),
+    shop: demo ? readShopRecord(DEMO_SHOP) : readShopRecord(loadLocalShop({ raw: true, storage })),
     soundOn: true, volume: 0.65, tab: TABS.includes(params.get('tab')) ? params.get('tab') : 'tank', dex: { status: 'all', zone: 'all', rarity: 'all' }, dexMenu: null,
     achFilter: 'all', titleMenu: false, manager: { open: false, filter: 'all' }, spot: null, spotCanvas: null, disposed: false, raf: 0, last: 0, t: 0,
     artTimer: 0, toastTimer: 0, hour: Number.isFinite(Number(params.get('hour'))) && params.get('hour') !== null ? Number(params.get('hour')) : null,

@@ -6,6 +6,7 @@ import { reconcileShopStates } from '../engine/shopEconomy.js?v=1';
 import { reconcileFishingStates, getDiscoveredSpeciesCount } from '../engine/fishingStore.js?v=1';
 import { reconcileRestaurantStates, getClearedStageCount, RESTAURANT_STORAGE_KEY } from '../engine/restaurantStore.js?v=1';
 import { reconcileRhythmStates, getRhythmProgressSummary, RHYTHM_STORAGE_KEY } from '../engine/rhythmStore.js?v=1';
+import { loadLocalRestaurant, loadLocalRhythm } from '../ui/desktopStoreSync.js?v=1';
 
 const BACKUP_INVALID = '备份文件格式无效，请选择有效的 Pawvella 备份 JSON。';
 const BACKUP_EMPTY = '备份文件中未检测到设置、商店或小游戏数据。';
@@ -18,21 +19,14 @@ const RHYTHM_TRACKS = 8;
 const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
 const whole = (v) => (typeof v === 'number' && Number.isFinite(v) && v > 0 ? Math.floor(v) : 0);
 
-function readMirror(storage, key) {
-  try {
-    return parseJson(storage ? storage.getItem(key) : null);
-  } catch {
-    return null;
-  }
-}
+const readMirror = (storage, kind) => (kind === 'restaurant' ? loadLocalRestaurant : loadLocalRhythm)({ storage: storage || null });
 
 // A minigame part: the local mirror and the stored file joined, then the backup. A file that cannot be read
 // refuses the import: saving over it could lose what it holds.
 async function mergeMinigame(deps, kind, backup) {
-  const key = kind === 'restaurant' ? RESTAURANT_STORAGE_KEY : RHYTHM_STORAGE_KEY;
   const join = kind === 'restaurant' ? reconcileRestaurantStates : (a, b) => reconcileRhythmStates(a, b, { preserveLocalAudioOffset: true });
   const stored = parseJson(await deps.invoke(`load_${kind}_state`));
-  return join(join(readMirror(deps.storage, key), stored), backup);
+  return join(join(readMirror(deps.storage, kind), stored), backup);
 }
 
 function message({ stars, unlocked, discovered, restaurant, rhythm }) {
@@ -93,8 +87,8 @@ async function importUserBackup(payload, deps) {
   }
 
   const shop = deps.shop() || {};
-  const restaurantState = merged.restaurant || readMirror(deps.storage, RESTAURANT_STORAGE_KEY);
-  const rhythmState = merged.rhythm || readMirror(deps.storage, RHYTHM_STORAGE_KEY);
+  const restaurantState = merged.restaurant || readMirror(deps.storage, 'restaurant');
+  const rhythmState = merged.rhythm || readMirror(deps.storage, 'rhythm');
   const restaurantCleared = restaurantState ? getClearedStageCount(restaurantState) : 0;
   const rhythmCleared = rhythmState ? getRhythmProgressSummary(rhythmState).clearedTracks : 0;
   const counts = {

@@ -2,19 +2,11 @@
 // the page host's parts. Restaurant and rhythm records are mirrored into the page's local storage.
 import { reconcileRestaurantStates, RESTAURANT_STORAGE_KEY } from '../engine/restaurantStore.js?v=1';
 import { reconcileRhythmStates, RHYTHM_STORAGE_KEY } from '../engine/rhythmStore.js?v=1';
+import { loadLocalRestaurant, loadLocalRhythm } from '../ui/desktopStoreSync.js?v=1';
 
 const SHOP_WINDOWS = ['fishing', 'restaurant', 'rhythm', 'aquarium'];
 const FISHING_WINDOWS = ['fishing', 'aquarium', 'shop', 'settings'];
 const whole = (v) => (typeof v === 'number' && Number.isFinite(v) && v > 0 ? Math.floor(v) : 0);
-
-function readJson(storage, key) {
-  try {
-    const text = storage ? storage.getItem(key) : null;
-    return text ? JSON.parse(text) : null;
-  } catch {
-    return null;
-  }
-}
 
 // `host`: {page, persistence, applyConfigPatch, broadcastState, toast, emitTo, storage, minigameOpen}.
 function createMinigameHubContext(host) {
@@ -22,8 +14,8 @@ function createMinigameHubContext(host) {
   const send = (labels, event, payload) => {
     for (const label of labels) Promise.resolve(emitTo(label, event, payload)).catch(() => {});
   };
-  const mirror = (key, merge) => (record) => {
-    const merged = merge(readJson(storage, key), record);
+  const mirror = (load, key, merge) => (record) => {
+    const merged = merge(load({ storage: storage || null }), record);
     try {
       if (storage) storage.setItem(key, JSON.stringify(merged));
     } catch {
@@ -57,8 +49,8 @@ function createMinigameHubContext(host) {
     broadcastFishingUpdate: () => send(FISHING_WINDOWS, 'fishing-state-updated', persistence.fishing),
     broadcastState: () => host.broadcastState(),
     showDesktopHotkeyToast: (text) => host.toast.show(text),
-    mirrorRestaurantStateLocal: mirror(RESTAURANT_STORAGE_KEY, (local, record) => reconcileRestaurantStates(local, record)),
-    mirrorRhythmStateLocal: mirror(RHYTHM_STORAGE_KEY, (local, record) => reconcileRhythmStates(local, record)),
+    mirrorRestaurantStateLocal: mirror(loadLocalRestaurant, RESTAURANT_STORAGE_KEY, (local, record) => reconcileRestaurantStates(local, record)),
+    mirrorRhythmStateLocal: mirror(loadLocalRhythm, RHYTHM_STORAGE_KEY, (local, record) => reconcileRhythmStates(local, record)),
   };
 }
 

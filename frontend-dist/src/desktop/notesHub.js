@@ -6,6 +6,7 @@ import {
   getDueReminders, buildDesktopStickySyncSpecs, getDesktopPinnedNotes,
 } from '../notes/notesStore.js';
 import { createDueAlarm } from '../notes/dueAlarm.js';
+import { loadLocalNotes } from '../ui/desktopStoreSync.js?v=1';
 
 const PET_OPS = new Set(['set_sticker_tone', 'set_notes_opacity', 'set_notes_reminder_loop', 'mute_due_alarm']);
 const SYNC_OPS = new Set(['pin_desktop', 'pin_desktop_batch', 'unpin_desktop', 'complete', 'delete', 'clear_done', 'update_desktop_pin']);
@@ -23,15 +24,6 @@ function reminderCheckDelay(state, now) {
   if (earliest === Infinity) return null;
   if (earliest <= now) return 15000;
   return Math.min(60000, Math.max(250, earliest - now + 120));
-}
-
-function readLocal(storage) {
-  try {
-    const text = storage?.getItem(NOTES_STORAGE_KEY);
-    return text ? JSON.parse(text) : null;
-  } catch {
-    return null;
-  }
 }
 
 function createNotesHub({
@@ -255,7 +247,7 @@ function createNotesHub({
   }
 
   async function start() {
-    const local = readLocal(storage);
+    const local = loadLocalNotes({ raw: true, storage });
     let file = null;
     try {
       const text = await call('load_notes_state', {});

@@ -4,6 +4,7 @@
 import { STORAGE_KEY, LEGACY_STORAGE_KEY } from '../ui/petRuntimeShared.js?v=12';
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
 import { getDefaultMouseForSpecies } from '../engine/shopCatalog.js?v=1';
+import { loadLocalShop, loadLocalFishing, loadLocalNotes } from '../ui/desktopStoreSync.js?v=1';
 
 const SHOP_STORAGE_KEY = 'pawvella_shop_v1';
 const FISHING_STORAGE_KEY = 'pawvella_fishing_v1';
@@ -75,6 +76,8 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     },
   };
 
+  // The local copies as stored (null when missing or unreadable): the merge rules see them unsanitised.
+  const localRaw = { raw: true, storage: storage || null };
   const settings = { value: null, chain: createChain(), pending: false, loadFailed: false, userTouched: false, timer: null };
   // `lastSaved`: the newest shop state known to be on disk (read at boot, or accepted by a save).
   const shop = { value: null, chain: createChain(), pending: false, loadFailed: false, lazyTimer: null, seq: 0, existed: false, lastSaved: null };
@@ -115,7 +118,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
   }
 
   async function loadShop() {
-    const localCopy = parseJson(local.read(SHOP_STORAGE_KEY));
+    const localCopy = loadLocalShop(localRaw);
     const storedCopy = await loadStored('load_shop_state', shop);
     shop.existed = !!(localCopy || storedCopy);
     shop.lastSaved = storedCopy;
@@ -128,7 +131,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
   }
 
   async function loadFishing() {
-    const localCopy = parseJson(local.read(FISHING_STORAGE_KEY));
+    const localCopy = loadLocalFishing(localRaw);
     const storedCopy = await loadStored('load_fishing_state', fishing);
     fishing.value = pickState(stores.fishing, localCopy, storedCopy);
     local.write(FISHING_STORAGE_KEY, JSON.stringify(fishing.value));
@@ -136,7 +139,7 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
   }
 
   async function loadNotes() {
-    const localCopy = parseJson(local.read(NOTES_STORAGE_KEY));
+    const localCopy = loadLocalNotes(localRaw);
     const storedCopy = await loadStored('load_notes_state', notes);
     notes.value = pickState(stores.notes, localCopy, storedCopy);
     local.write(NOTES_STORAGE_KEY, JSON.stringify(notes.value));

@@ -19,20 +19,12 @@ import { renderHud, renderRodPopover, renderTimePopover, renderRibbon, renderMod
 import { readScale, computeRenderScale, zoomKeyScale } from './scale.js?v=1';
 import { buildFishingLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
 import { submitLeaderboard } from '../ui/leaderboardClient.js?v=1';
+import { loadLocalShop, loadLocalFishing } from '../ui/desktopStoreSync.js?v=1';
 import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const DEMO_PHASES = ['charging', 'biting', 'reeling', 'caught'];
 const SPARKLE_COLORS = ['#ffe38a', '#fff7d6', '#8cf5ff', '#ffa6e6'];
-
-function readJson(storage, key) {
-  try {
-    const text = storage?.getItem(key);
-    return text ? JSON.parse(text) : null;
-  } catch {
-    return null;
-  }
-}
 
 function createFishingPage({ doc = document, win = window, storage = win.localStorage, params = new URLSearchParams(win.location.search) } = {}) {
   const inShell = Bridge.isShellDesktop();
@@ -49,8 +41,8 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
   };
   const ctx = dom.canvas.getContext('2d');
   const state = {
-    record: sanitizeFishingState(readJson(storage, FISHING_STORAGE_KEY)),
-    shop: readShopRecord(readJson(storage, SHOP_STORAGE_KEY)),
+    record: loadLocalFishing({ storage }),
+    shop: readShopRecord(loadLocalShop({ raw: true, storage })),
     soundOn: true, volume: 0.68,
     skin: params.get('skin') || (typeof config.skin === 'string' ? config.skin : '') || 'liquid_black',
     timeOverride: params.get('time') || null,

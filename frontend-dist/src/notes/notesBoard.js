@@ -2,7 +2,7 @@
 // rows, composer, popovers and window controls.
 import * as Bridge from '../ui/shellBridge.js?v=1';
 import {
-  NOTES_STORAGE_KEY, sanitizeNotesState, executeNotesStateMutation, parseNoteLines, getNoteChecklistStats,
+  NOTES_STORAGE_KEY, executeNotesStateMutation, parseNoteLines, getNoteChecklistStats,
   formatNoteDateLabel, formatNoteDateFullTitle, formatReminderClock, clampNotesWindowSize, exportNotesToMarkdown,
   normalizeNoteText, VALID_PAPER_TONES,
 } from './notesStore.js';
@@ -34,6 +34,7 @@ import {
   boardSummary, emptyTexts, newBoardNoteId, dueTimerDelay,
 } from './boardModel.js';
 import { getSeriesForSkin } from '../engine/petSkins.js?v=1';
+import { loadLocalNotes } from '../ui/desktopStoreSync.js?v=1';
 
 const COMPLETE_DELAY_MS = 520;
 // A render builds the texts of the first rows at once, about two window heights of them at the densest
@@ -42,15 +43,6 @@ const EAGER_TEXT_UNITS_PER_PX = 6;
 const TYPING_HOLD_MS = 1100;
 const STAMP_NAP_MS = 60000;
 const noop = () => {};
-
-function readStoredNotes(storage, now) {
-  try {
-    const text = storage?.getItem(NOTES_STORAGE_KEY);
-    return sanitizeNotesState(text ? JSON.parse(text) : null, now);
-  } catch {
-    return sanitizeNotesState(null, now);
-  }
-}
 
 function initialPetState(config) {
   const skin = typeof config.skin === 'string' && config.skin ? config.skin : 'liquid_black';
@@ -84,7 +76,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     list: $('note-list'), quip: $('quip'), undo: $('undo-btn'), quota: $('quota'), toast: $('toast'),
   };
   const page = {
-    notes: readStoredNotes(storage, now()),
+    notes: loadLocalNotes({ storage, now: now() }),
     floor: 0,
     view: 'active',
     composerTone: null,

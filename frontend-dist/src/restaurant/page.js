@@ -26,21 +26,13 @@ import { configureAudioIdleSuspendMs, warmupAudioGraph, resolveMinigameAudioVolu
 import { buildRestaurantLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
 import { submitLeaderboard } from '../ui/leaderboardClient.js?v=1';
 import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
+import { loadLocalShop, loadLocalRestaurant } from '../ui/desktopStoreSync.js?v=1';
 import { TOAST_MS, stageLabel, ordersText, timerText, isTimerUrgent, comboChip, stackPopup, resultView, dishPopup, unlockToast, guideKeys } from './texts.js?v=1';
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const AUDIO_IDLE_MS = 15000;
 const TIER_NAMES = ['早餐小食', '招牌家常', '人气硬菜', '镇店大菜', '厨神大师'];
 const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'CapsLock']);
-
-function readJson(storage, key) {
-  try {
-    const text = storage?.getItem(key);
-    return text ? JSON.parse(text) : null;
-  } catch {
-    return null;
-  }
-}
 
 function writeJson(storage, key, value) {
   try {
@@ -71,8 +63,8 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
   buffer.width = 180;
   buffer.height = 124;
   const state = {
-    record: sanitizeRestaurantState(readJson(storage, RESTAURANT_STORAGE_KEY)),
-    shop: sanitizeShopState(readJson(storage, SHOP_STORAGE_KEY)),
+    record: sanitizeRestaurantState(loadLocalRestaurant({ storage })),
+    shop: loadLocalShop({ storage }),
     shopEventSeen: false,
     chef: { skin: params.get('skin') || (typeof config.skin === 'string' && config.skin) || 'liquid_black', species: params.get('species') || null, fur: params.get('fur') || null },
     volume: resolveMinigameAudioVolume(config, 0.72), muted: false,
@@ -133,7 +125,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
       state.shop = apply(state.shop);
       Promise.resolve(Bridge.emit('restaurant-rewards-commit', { starsEarned: n, rewardIds: ids, now: t })).catch(() => {});
     } else {
-      state.shop = apply(sanitizeShopState(readJson(storage, SHOP_STORAGE_KEY)));
+      state.shop = apply(loadLocalShop({ storage }));
       writeJson(storage, SHOP_STORAGE_KEY, state.shop);
     }
     refreshHud();

@@ -25,6 +25,7 @@ import { SHOP_STORAGE_KEY, sanitizeShopState, recordRhythmBonus, unlockRhythmMil
 import { buildRhythmLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
 import { submitLeaderboard } from '../ui/leaderboardClient.js?v=1';
 import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
+import { loadLocalShop, loadLocalRhythm } from '../ui/desktopStoreSync.js?v=1';
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const COUNTDOWN_TICKS = 3;
@@ -36,15 +37,6 @@ const DEFAULT_SCALE = 1.35;
 const NOTE_STYLE_NAMES = { auto: '自动适配', bars: '像素光条', arrows: '方向箭头' };
 const SPEEDS = [0.8, 1, 1.25, 1.5, 1.75, 2];
 const signed = (n) => `${n > 0 ? '+' : ''}${n}`;
-
-function readJson(storage, key) {
-  try {
-    const text = storage?.getItem(key);
-    return text ? JSON.parse(text) : null;
-  } catch {
-    return null;
-  }
-}
 
 function writeJson(storage, key, value) {
   try {
@@ -65,8 +57,8 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
   scene.height = SCENE_H;
   const engine = audio || new RhythmAudioEngine();
   const state = {
-    record: sanitizeRhythmState(readJson(storage, RHYTHM_STORAGE_KEY)),
-    shop: sanitizeShopState(readJson(storage, SHOP_STORAGE_KEY)), shopEventSeen: false,
+    record: sanitizeRhythmState(loadLocalRhythm({ storage })),
+    shop: loadLocalShop({ storage }), shopEventSeen: false,
     dancer: resolveAnimalDancerProfile(params.get('skin') || config.skin, params.get('species'), params.get('fur') || config.customSkinFur || config.furColor),
     run: null, muted: false, autoplay: false, practice: false, recordingLane: -1, calibrating: false, calTaps: [],
     pendingOffset: null, offsetTimer: 0, countdownMs: 0, sources: [new Set(), new Set(), new Set(), new Set()], pointerLane: new Map(),

@@ -4,6 +4,7 @@
 // standalone the page applies the shop model to its own copy and keeps it in local storage.
 import { shell, invoke, listen, emit, loadInitialConfig } from '../ui/shellBridge.js?v=16';
 import '../ui/desktopHardening.js?v=1';
+import { loadLocalShop, loadLocalFishing } from '../ui/desktopStoreSync.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
 import { DEFAULT_CONFIG } from '../engine/defaultPetConfig.js?v=1';
 import { ANIMAL_SERIES } from '../engine/petSkins.js?v=1';
@@ -34,15 +35,6 @@ const LINK_SECTION_DELAY_MS = 80;
 const LINK_ITEM_DELAY_MS = 120;
 const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
-function readStored(key) {
-  try {
-    const text = localStorage.getItem(key);
-    return text ? JSON.parse(text) : null;
-  } catch {
-    return null;
-  }
-}
-
 function writeStored(key, value) {
   try {
     localStorage.setItem(key, JSON.stringify(value));
@@ -67,7 +59,7 @@ function createShopPage({ doc = document, win = window } = {}) {
     state: {
       desktopSpecies: null, config,
       shop: null,
-      fishing: sanitizeFishingState(readStored(FISHING_STORAGE_KEY)), edgeDocked: false,
+      fishing: loadLocalFishing(), edgeDocked: false,
     },
     view: {
       species: getSeriesForSkin(config.skin), speciesPicked: false, firstStateSeen: false, scene: 'normal', scenePicked: false,
@@ -115,7 +107,7 @@ function createShopPage({ doc = document, win = window } = {}) {
     if (inShell) return;
     writeStored(SHOP_STORAGE_KEY, ctx.state.shop);
   };
-  ctx.setShop(readStored(SHOP_STORAGE_KEY));
+  ctx.setShop(loadLocalShop());
   ctx.saveStandaloneFishing = () => writeStored(FISHING_STORAGE_KEY, ctx.state.fishing);
   ctx.openLink = (url, localUrl) => {
     if (inShell) ctx.fire('open_external_url', { url });
