@@ -3,16 +3,14 @@
 import { h, clear } from '../ui/domBuild.js?v=1';
 import { getRarityMeta, getTankThemeMeta, TANK_THEME_IDS, getFishById, formatFishWeight, MAX_AQUARIUM_CAPACITY } from '../engine/fishingCatalog.js?v=1';
 import { renderArtFishCardDataUrl } from '../engine/fishingArtPack.js?v=5';
+import { renderFishingTitleBadge } from '../ui/desktopStoreSync.js?v=1';
 
 const THEME_DOTS = { morning_shallows: ['#8ce0d2', '06:00–12:59'], warm_pond: ['#f0c66c', '13:00–19:29'], twilight_glow: ['#9295e6', '19:30–05:59'] };
 const TONE_COLORS = { common: '#5f8772', rare: '#2f78ad', epic: '#8853b3', legendary: '#d98218', prismatic: '#8f4ae8' };
 
 function renderHeader(dom, { titleMeta, badges, stars, starProgress }) {
   dom.titleBadge.hidden = !titleMeta;
-  if (titleMeta) {
-    dom.titleBadge.textContent = `✦ ${titleMeta.label}`;
-    dom.titleBadge.className = `title-badge tone-${titleMeta.tone}`;
-  }
+  renderFishingTitleBadge(dom.titleBadge, titleMeta, 'title-badge');
   for (const [tab, text] of Object.entries(badges)) {
     const node = dom.tabs.querySelector(`[data-tab="${tab}"] .tab-badge`);
     if (node) node.textContent = text;

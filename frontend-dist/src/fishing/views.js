@@ -3,9 +3,16 @@ import { h, clear } from '../ui/domBuild.js?v=1';
 import { FISHING_RODS, getRarityMeta, formatFishWeight, MAX_AQUARIUM_CAPACITY } from '../engine/fishingCatalog.js?v=1';
 import { FISHING_BAIT_CATALOG, computeEffectiveFishingModifiers, getShinyPityThreshold, getTotalWorkshopUpgradeLevel } from '../engine/fishingWorkshop.js?v=1';
 import { getFishingBaitPixelUrl } from '../engine/fishingArtPack.js?v=5';
+import { renderFishingTitleBadge } from '../ui/desktopStoreSync.js?v=1';
 import { TIME_LABELS, catchBadges, modalStarText, ribbonStatusText, tankFullNote, modalGlints, formatCompactPercent } from './texts.js?v=1';
 
 const TIME_ICONS = { day: '☀', sunset: '🌇', night: '🌙' };
+
+function titleBadge(title) {
+  const node = h('div');
+  renderFishingTitleBadge(node, title, 'title-badge');
+  return node;
+}
 
 function renderHud(dom, { shop, starProgress, discovered, rod, bait, baitCount, idleMode, timeOfDay, timeMode, timeTitle }) {
   dom.starChip.textContent = `✦ ${shop.stars}`;
@@ -102,7 +109,7 @@ function renderModal(node, result, { title, onAquarium, onAgain, onBackdrop }) {
         h('span', { class: 'star-text' }, modalStarText(result))),
       h('div', { class: 'glints' }, ...modalGlints(result).map((g) => h('span', { style: g.color ? { color: g.color } : {} }, g.glyph))),
       canvas,
-      title ? h('div', { class: `title-badge tone-${title.tone}` }, `✦ ${title.label}`) : null,
+      title ? titleBadge(title) : null,
       h('div', { class: 'modal-name' }, result.isShiny ? `✨ ${result.species.name}` : result.species.name),
       h('div', { class: 'modal-weight' }, `${formatFishWeight(result.weightKg)}${tier.badge ? ` ${tier.badge}` : ''}`),
       h('div', { class: 'ruler' }, h('i', { style: { width: `${ruler}%` } })),

@@ -4,6 +4,7 @@ import { invoke, isShellDesktop, listen } from '../ui/shellBridge.js?v=16';
 import { COMMUNITY_QQ_GROUP, copyTextToClipboard } from '../ui/communityInfo.js?v=1';
 import { createSummaryCache, notesCountsFromEvent } from '../ui/quickMenuSummaries.js?v=1';
 import { h } from '../ui/domBuild.js?v=1';
+import { renderFishingTitleBadge } from '../ui/desktopStoreSync.js?v=1';
 import { fillIcons, icon } from './icons.js?v=1';
 import {
   applyControl, applyPetMenuSnapshot, buildQuickMenuView, closesMenu, createInitialState, formatFocusClock,
@@ -57,14 +58,7 @@ function createQuickMenuPage({ doc = document, win = window, storage = () => win
     setText($('qm-skin-count'), String(v.header.skinCount));
     $('qm-skin-toggle').title = v.header.toggleTitle;
     $('qm-skin-toggle').setAttribute('aria-expanded', drawerOpen ? 'true' : 'false');
-    const badge = $('qm-title-badge');
-    const title = v.header.title;
-    const key = title ? `${title.id}:${title.tone || 'common'}:${title.label}` : '';
-    if (badge.dataset.titleKey !== key) {
-      badge.dataset.titleKey = key;
-      badge.replaceChildren(...(title ? [h('span', { class: 'title-star', 'aria-hidden': 'true' }, '✦'), h('span', {}, title.label)] : []));
-    }
-    badge.className = title ? `title-badge tone-${title.tone || 'common'}` : 'title-badge is-hidden';
+    renderFishingTitleBadge($('qm-title-badge'), v.header.title, 'title-badge', { cacheDatasetKey: 'titleKey' });
     setText($('qm-shop-label'), v.header.shopLabel);
   }
 
