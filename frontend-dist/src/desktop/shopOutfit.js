@@ -4,11 +4,10 @@ import {
   getEquippedSlotsForScene, getAccessoryColor, getAccessoryScale, getAccessoryMaterial, getKeyBubbleScale, resolveActiveOutfitScene,
 } from '../engine/shopEconomy.js?v=1';
 import { getDefaultMouseForSpecies } from '../engine/shopCatalog.js?v=1';
+import { createMusicOutfitHoldController } from '../ui/petRuntimeShared.js?v=12';
 
 const WORN_SLOTS = Object.freeze(['head', 'face', 'body', 'wings']);
 const ALL_SLOTS = Object.freeze([...WORN_SLOTS, 'mouse']);
-const MUSIC_ON_MS = 1200;
-const MUSIC_OFF_MS = 2500;
 
 // The renderer and configuration fields of one species' outfit in one scene.
 function projectOutfit(shop, species, scene, headphoneMode) {
@@ -38,7 +37,7 @@ const outfitKey = (patch) => JSON.stringify(patch);
 // broadcast(), onMusicHoldChange().
 function createShopOutfit(deps) {
   const preview = { item: null, outfit: null, species: null, scene: null, lastReactAt: -Infinity };
-  const music = { hold: false, timer: null, target: null };
+  const music = createMusicOutfitHoldController({ timers: deps.timers, onChange: () => syncRuntimeSceneOutfit() });
   let lastScene = 'normal';
   let lastKey = null;
 
@@ -50,7 +49,7 @@ function createShopOutfit(deps) {
     const sm = deps.sm() || {};
     const cfg = deps.config() || {};
     return resolveActiveOutfitScene({
-      state: deps.shop(), species, focusActive: sm.pomoPhase === 'focus' && !sm.pomoPaused, musicActive: !!cfg.musicRhythmEnabled && music.hold,
+      state: deps.shop(), species, focusActive: sm.pomoPhase === 'focus' && !sm.pomoPaused, musicActive: !!cfg.musicRhythmEnabled && music.held,
     });
   }
 
@@ -95,40 +94,13 @@ function createShopOutfit(deps) {
 
   // Music counts 1.2 s after it is first reported and stops counting 2.5 s after it ends (at once when detection is off).
   function onMusicRhythm(status) {
-    const playing = !!(status && status.active);
     const detecting = !!(deps.config() || {}).musicRhythmEnabled && !(status && status.enabled === false);
-    const cancel = () => {
-      if (music.timer !== null) deps.timers.clearTimeout(music.timer);
-      music.timer = null;
-      music.target = null;
-    };
-    const set = (on) => {
-      if (music.hold === on) return;
-      music.hold = on;
-      syncRuntimeSceneOutfit();
-    };
-    if (!detecting) {
-      cancel();
-      set(false);
-      return;
-    }
-    if (playing === music.hold) {
-      cancel();
-      return;
-    }
-    if (music.timer !== null && music.target === playing) return;
-    cancel();
-    music.target = playing;
-    music.timer = deps.timers.setTimeout(() => {
-      music.timer = null;
-      music.target = null;
-      set(playing);
-    }, playing ? MUSIC_ON_MS : MUSIC_OFF_MS);
+    music.update(!!(status && status.active), detecting);
   }
 
   return {
     preview, anyPreview, shownSpecies, getRuntimeOutfitScene, resolveSpeciesAccessoryPatch, syncConfigAccessoriesFromShop,
-    syncRuntimeSceneOutfit, onMusicRhythm, get activeOutfitScene() { return lastScene; }, get musicHold() { return music.hold; },
+    syncRuntimeSceneOutfit, onMusicRhythm, get activeOutfitScene() { return lastScene; }, get musicHold() { return music.held; },
   };
 }
 

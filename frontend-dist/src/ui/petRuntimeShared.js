@@ -461,11 +461,73 @@ function armGestureHoldTimer(gesture, deps = {}) {
   return gesture.holdTimer;
 }
 
+const MUSIC_OUTFIT_ENTER_MS = 1200;
+const MUSIC_OUTFIT_EXIT_MS = 2500;
+
+// The music outfit is held once music has played for `enterMs` and released `exitMs` after it stopped; with
+// detection off it is released at once. A debounce of 0 acts at once. `onChange(held)` follows every change.
+function createMusicOutfitHoldController({ enterMs = MUSIC_OUTFIT_ENTER_MS, exitMs = MUSIC_OUTFIT_EXIT_MS, timers = globalThis, onChange } = {}) {
+  let held = false;
+  let enabled = false;
+  let enterTimer = null;
+  let exitTimer = null;
+  const cancel = (id) => {
+    if (id !== null) timers.clearTimeout(id);
+    return null;
+  };
+  const set = (on) => {
+    if (held === on) return;
+    held = on;
+    if (typeof onChange === 'function') onChange(held);
+  };
+  function update(active, isEnabled) {
+    enabled = !!isEnabled;
+    if (!enabled) {
+      enterTimer = cancel(enterTimer);
+      exitTimer = cancel(exitTimer);
+      set(false);
+      return;
+    }
+    if (active) {
+      exitTimer = cancel(exitTimer);
+      // A running enter timer is kept: activity reported on every beat must not push the hold back.
+      if (held || enterTimer !== null) return;
+      if (!(enterMs > 0)) {
+        set(true);
+        return;
+      }
+      enterTimer = timers.setTimeout(() => {
+        enterTimer = null;
+        if (enabled && !held) set(true);
+      }, enterMs);
+      return;
+    }
+    enterTimer = cancel(enterTimer);
+    if (!held || exitTimer !== null) return;
+    if (!(exitMs > 0)) {
+      set(false);
+      return;
+    }
+    exitTimer = timers.setTimeout(() => {
+      exitTimer = null;
+      set(false);
+    }, exitMs);
+  }
+  return {
+    update,
+    get held() { return held; },
+    dispose() {
+      enterTimer = cancel(enterTimer);
+      exitTimer = cancel(exitTimer);
+    },
+  };
+}
+
 export {
   createSmCallbacks, createPetRendererSoundCallbacks, createLocalSfxNotifier,
   LEGACY_CFG_STORAGE_KEY, LEGACY_STORAGE_KEY, STORAGE_KEY, PET_SCALE_MIN, PET_SCALE_MAX, KEY_BUBBLE_SCALE_MIN,
   KEY_BUBBLE_SCALE_MAX, KEY_BUBBLE_SCALE_DEFAULT, quantizeScale5Pct, quantizeScale1Pct, computeAmbientVolume,
   normalizePetConfigCore, formatClock, computeEffectiveKeyBubbleScale, isColor, colorOr,
   SPECIES_STATE_MACHINES, loadStateMachineKinds, createStateMachineForSkin, ensureStateMachineForSkin, samplePetStageHits,
-  executePetTapAction, armGestureHoldTimer, KEY_TAP_MS,
+  executePetTapAction, armGestureHoldTimer, KEY_TAP_MS, createMusicOutfitHoldController,
 };
