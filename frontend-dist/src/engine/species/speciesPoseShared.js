@@ -6,6 +6,7 @@ import { DIZZY_TIMING } from '../petTimingTables.js?v=1';
 import { HEAD_SNOW_SHAKE_ANIM_MS } from '../petSnowHead.js?v=1';
 import { clamp01, lerp } from './speciesMath.js?v=1';
 import { stepStarHalo } from './facePatches.js?v=1';
+import { isEarHidingHeadAccessory, isCrownEarHidingHatAccessory, isSingleEarRightHatAccessory } from '../shopCatalog.js?v=1';
 
 // The head's angles being built, [pitch, yaw, roll]: a typed array, refilled by each species every frame.
 const HEAD = new Float64Array(3);
@@ -125,4 +126,22 @@ function poseDizzyEyes(r, amount, shades, now) {
   return show;
 }
 
-export { HEAD, addHeadReactions, addShieldTurn, writeLeanShear, addRecycleBody, tintBlush, poseDizzyEyes };
+// A paw's goal in the off-work routine, in the body's frame and then the scene's: both paws cheer in the
+// celebration, otherwise the right one waves and the left rests. P: [cheer x, cheer y, wave x, wave y, wave z].
+function owPawGoal(r, ow, g, i, side, rest, rm, P) {
+  const sg = i === 0 ? -1 : 1;
+  if (ow.phase === 'celebrate') { const c = rm ? 0.5 : 0.5 + 0.5 * Math.sin(7.2 * ow.cheerT + i * Math.PI); g.x = sg * (P[0] + 0.1 * c); g.y = P[1] + 0.3 * c; g.z = 0.9; }
+  else if (side === 'R') { g.x = P[2] + 0.1 * ow.wave; g.y = P[3]; g.z = P[4]; }
+  else { g.x = rest.x; g.y = rest.y; g.z = rest.z; }
+  r._bodyToScene(g);
+}
+
+// The ears under a shown shop hat: ear-hiding hats (and any hat when `hideAll`) hide both, a single-ear hat
+// the right one.
+function hideEarsUnderHat(r, headId, shopShown, hideAll) {
+  const hideBoth = shopShown && (isEarHidingHeadAccessory(headId) || isCrownEarHidingHatAccessory(headId) || hideAll);
+  r.ears.L.group.visible = !hideBoth;
+  r.ears.R.group.visible = !hideBoth && !(shopShown && isSingleEarRightHatAccessory(headId));
+}
+
+export { HEAD, addHeadReactions, addShieldTurn, writeLeanShear, addRecycleBody, tintBlush, poseDizzyEyes, owPawGoal, hideEarsUnderHat };

@@ -2,15 +2,13 @@
 // blush, ears, acts, paws, accessories, dock and overlays, in the order the renderer calls them.
 import { QUILO_TIMING } from '../../petTimingTables.js?v=1';
 import { HEAD_SNOW_SHAKE_ANIM_MS } from '../../petSnowHead.js?v=1';
-import {
-  isPlushHoodAccessory, isEarOutHoodAccessory, isEarHidingHeadAccessory, isSingleEarRightHatAccessory, isCrownEarHidingHatAccessory,
-} from '../../shopCatalog.js?v=1';
+import { isPlushHoodAccessory, isEarOutHoodAccessory } from '../../shopCatalog.js?v=1';
 import { CAPYBARA_TIMING } from '../../capybaraConfig.js?v=1';
 import {
   clamp, clamp01, smoothstep, lerp, easeK, ease, easeUpDown, progressOf, createSpring, stepSpring, dipSpring,
 } from '../speciesMath.js?v=1';
 import { layFacePatch, FACE } from '../facePatches.js?v=1';
-import { HEAD, addHeadReactions, addShieldTurn, writeLeanShear, addRecycleBody, tintBlush, poseDizzyEyes } from '../speciesPoseShared.js?v=1';
+import { HEAD, addHeadReactions, addShieldTurn, writeLeanShear, addRecycleBody, tintBlush, poseDizzyEyes, owPawGoal, hideEarsUnderHat } from '../speciesPoseShared.js?v=1';
 import { shapeUprightForelimb } from '../uprightForelimbs.js?v=1';
 import { createDuckState, createDuckPose, enterDuck, leaveDuck, stepDuck } from './capybaraDuck.js?v=1';
 import { steamCadenceFor } from './capybaraSteam.js?v=1';
@@ -29,6 +27,7 @@ const _cheek = { cheekXMul: 1, cheekScaleXMul: 1, earOut: 0, earUp: 0, earFwd: 0
 const _hoodTarget = { cheekXMul: 1, cheekScaleXMul: 1, earOut: 0, earUp: 0, earFwd: 0, earScale: 1, earTilt: 0 };
 const BUILTIN_ITEMS = Object.freeze(['classic', 'retro', 'glasses']);
 const KEY_STEP = Object.freeze({ sink: 'squash', fade: 5, mixMax: 1 });
+const OW_PAWS = Object.freeze([0.7, 1.5, 0.74, 1.66, 0.92]);
 
 // The cheeks and ears under a hood: plush hoods draw the cheeks in, ear-out hoods set the ears out and up.
 function computeCapybaraHoodCoopTargets(hoodWorn, earOutHood, out = {}) {
@@ -433,10 +432,7 @@ function poseAccessories(r, F) {
     c.scale.x = 0.56 * A.hood.cheekScaleXMul;
   }
   const shopShown = !!headId && !models[headId] && r.headAccessoryGroup.visible && !(duckUp && r.shopAccessories?.isCrownAccessory?.(headId));
-  const hideBoth = shopShown && (isEarHidingHeadAccessory(headId) || isCrownEarHidingHatAccessory(headId));
-  const hideRight = shopShown && isSingleEarRightHatAccessory(headId);
-  r.ears.L.group.visible = !hideBoth;
-  r.ears.R.group.visible = !hideBoth && !hideRight;
+  hideEarsUnderHat(r, headId, shopShown, false);
   const docked = r.dockBlend > 0.25;
   r.neckAccessoryGroup.visible = !docked;
   r.wingsAccessoryGroup.visible = !docked;
@@ -484,10 +480,7 @@ function posePaws(r, F, act, p, E) {
       g.x = 0.52 * sg + 0.06 * wave; g.y = lerp(rest.y, 1.62, smoothstep(0, 0.2, E)); g.z = lerp(rest.z, 1.04, smoothstep(0, 0.2, E)); r._bodyToScene(g); rate = 14;
       vp.foot.rotation.z = 0.3 * wave * E;
     } else if (F.ow.active && F.ow.blend > 0.08) {
-      if (F.ow.phase === 'celebrate') { const c = rm ? 0.5 : 0.5 + 0.5 * Math.sin(7.2 * F.ow.cheerT + i * Math.PI); g.x = sg * (0.7 + 0.1 * c); g.y = 1.5 + 0.3 * c; g.z = 0.9; }
-      else if (side === 'R') { g.x = 0.74 + 0.1 * F.ow.wave; g.y = 1.66; g.z = 0.92; }
-      else { g.x = rest.x; g.y = rest.y; g.z = rest.z; }
-      r._bodyToScene(g); rate = 16;
+      owPawGoal(r, F.ow, g, i, side, rest, rm, OW_PAWS); rate = 16;
     } else if (!f.isBreak && !f.asleep && r._deskPaw(side, vp, F)) {
       done = true;
     } else {

@@ -1,14 +1,12 @@
 // The chinchilla's frame: springs and blends, the rain scene, the body re-shaped from its rest copy, the belly,
 // head, tail, ears, whiskers, eyes, blush, mouth, paws (desk, acorn, drum, umbrella), accessories, dock and
 // overlays, in the renderer's order.
-import {
-  isPlushHoodAccessory, isEarOutHoodAccessory, isEarHidingHeadAccessory, isSingleEarRightHatAccessory, isCrownEarHidingHatAccessory,
-} from '../../shopCatalog.js?v=1';
+import { isPlushHoodAccessory, isEarOutHoodAccessory } from '../../shopCatalog.js?v=1';
 import { CHINCHILLA_TIMING, CHINCHILLA_BELLY_RADII } from '../../chinchillaConfig.js?v=1';
 import { computeChinchillaSleepTransform } from '../../chinchillaSleepPose.js?v=1';
 import { clamp, clamp01, smoothstep, lerp, easeK, ease, easeUpDown, progressOf, createSpring, stepSpring } from '../speciesMath.js?v=1';
 import { layFacePatch, FACE, surfacePoint } from '../facePatches.js?v=1';
-import { HEAD, addHeadReactions, addShieldTurn, addRecycleBody, tintBlush, poseDizzyEyes } from '../speciesPoseShared.js?v=1';
+import { HEAD, addHeadReactions, addShieldTurn, addRecycleBody, tintBlush, poseDizzyEyes, owPawGoal, hideEarsUnderHat } from '../speciesPoseShared.js?v=1';
 import { shapeUprightForelimb } from '../uprightForelimbs.js?v=1';
 import { createRainState, stepRainBlend, rainScenePose, rainDropPose, splashDropPose } from './chinchillaRain.js?v=1';
 import { createBellyPokeState } from './chinchillaBelly.js?v=1';
@@ -29,6 +27,7 @@ const _bodyIn = new Float64Array(8);
 const _hoodTarget = { cheekXMul: 1, cheekScaleXMul: 1, cheekZAdd: 0, earOffsetY: 0, earOffsetZ: 0 };
 const BUILTIN_ITEMS = Object.freeze(['classic', 'retro', 'glasses']);
 const KEY_STEP = Object.freeze({ sink: 'spring', fade: 5.2, mixMax: 0.72 });
+const OW_PAWS = Object.freeze([0.86, 1.5, 0.9, 1.6, 0.94]);
 
 // The jowls and ears under a hood: hoods draw the jowls in and forward, ear-out hoods raise the ears.
 function computeChinchillaHoodCoopTargets(hoodWorn, earOutHood, out = {}) {
@@ -495,10 +494,7 @@ function posePaws(r, F, act, p, E, rain) {
       const beat = Math.max(0, Math.sin(6 * Math.PI * p + (i === 0 ? 0 : Math.PI))) * 0.08;
       g.x = 0.3 * sg; g.y = 0.8 + beat; g.z = 0.82 - 0.5 * beat; r._bodyToScene(g); rate = 24;
     } else if (F.ow.active && F.ow.blend > 0.08) {
-      if (F.ow.phase === 'celebrate') { const c = rm ? 0.5 : 0.5 + 0.5 * Math.sin(7.2 * F.ow.cheerT + i * Math.PI); g.x = sg * (0.86 + 0.1 * c); g.y = 1.5 + 0.3 * c; g.z = 0.9; }
-      else if (side === 'R') { g.x = 0.9 + 0.1 * F.ow.wave; g.y = 1.6; g.z = 0.94; }
-      else { g.x = rest.x; g.y = rest.y; g.z = rest.z; }
-      r._bodyToScene(g); rate = 16;
+      owPawGoal(r, F.ow, g, i, side, rest, rm, OW_PAWS); rate = 16;
     } else if (r._rainShown && side === 'R' && A.rain.blend > 0.3) {
       g.x = 1.02; g.y = 1.38 + 0.35 * rain.bounce; g.z = 0.68; r._bodyToScene(g); rate = 18;
     } else if (!f.isBreak && !f.asleep && r._deskPaw(side, vp, F)) {
@@ -557,9 +553,7 @@ function poseAccessories(r, F) {
     r.jowls[i].scale.set(0.52 * A.hood.cheekScaleXMul, 0.42, 0.48);
   }
   const shopShown = !!headId && !models[headId] && shown && !(underUmbrella && r.shopAccessories?.isCrownAccessory?.(headId));
-  const hideBoth = shopShown && (isEarHidingHeadAccessory(headId) || isCrownEarHidingHatAccessory(headId) || isPlushHoodAccessory(headId));
-  r.ears.L.group.visible = !hideBoth;
-  r.ears.R.group.visible = !hideBoth && !(shopShown && isSingleEarRightHatAccessory(headId));
+  hideEarsUnderHat(r, headId, shopShown, isPlushHoodAccessory(headId));
   const docked = r.dockBlend > 0.25;
   r.neckAccessoryGroup.visible = !docked;
   r.wingsAccessoryGroup.visible = !docked;

@@ -1,13 +1,11 @@
 // The corgi's frame: sleep with its dream twitches and the lying loaf, the break sploot, moods and flips, the
 // tongue, acts, ears, eyes, blush, accessories, paws, the dock and the overlays, in the renderer's order.
-import {
-  isPlushHoodAccessory, isEarOutHoodAccessory, isEarHidingHeadAccessory, isSingleEarRightHatAccessory, isCrownEarHidingHatAccessory,
-} from '../../shopCatalog.js?v=1';
+import { isPlushHoodAccessory, isEarOutHoodAccessory } from '../../shopCatalog.js?v=1';
 import { CORGI_TIMING } from '../../corgiConfig.js?v=1';
 import { random } from '../../random.js?v=1';
 import { clamp, clamp01, smoothstep, lerp, easeK, ease, easeUpDown, progressOf, createSpring, stepSpring } from '../speciesMath.js?v=1';
 import { layFacePatch, FACE, surfacePoint } from '../facePatches.js?v=1';
-import { HEAD, addHeadReactions, addShieldTurn, writeLeanShear, addRecycleBody, tintBlush, poseDizzyEyes } from '../speciesPoseShared.js?v=1';
+import { HEAD, addHeadReactions, addShieldTurn, writeLeanShear, addRecycleBody, tintBlush, poseDizzyEyes, owPawGoal, hideEarsUnderHat } from '../speciesPoseShared.js?v=1';
 import { shapeUprightForelimb } from '../uprightForelimbs.js?v=1';
 import {
   createCorgiRearState, createCorgiRearPose, kickCorgiRearEntry, resetCorgiRear, stepCorgiRear, corgiSplootPlacement,
@@ -28,6 +26,7 @@ const _surf = { x: 0, y: 0, z: 0 };
 const _hoodTarget = { cheekX: 0.55, cheekZ: 0.1, cheekSX: 0.415, cheekSY: 0.305, cheekSZ: 0.375, tuftX: 0.79, tuftZ: 0.055, tuftScale: 1, earY: CORGI_EAR_AT.y, earZ: CORGI_EAR_AT.z, earRoll: 0 };
 const BUILTIN_ITEMS = Object.freeze(['classic', 'retro', 'glasses']);
 const KEY_STEP = Object.freeze({ sink: 'squash', fade: 5, mixMax: 1 });
+const OW_PAWS = Object.freeze([0.66, 1.36, 0.72, 1.5, 0.92]);
 
 // Cheeks, tufts and ears under a hood: plush hoods draw the cheeks and tufts in, ear-out hoods set the ears
 // higher and forward with less roll.
@@ -517,9 +516,7 @@ function poseAccessories(r, F) {
     r.tufts[i].scale.set(0.19 * h.tuftScale, 0.125 * h.tuftScale, 0.165 * h.tuftScale);
   }
   const shopShown = !!headId && !models[headId] && r.headAccessoryGroup.visible;
-  const hideBoth = shopShown && (isEarHidingHeadAccessory(headId) || isCrownEarHidingHatAccessory(headId));
-  r.ears.L.group.visible = !hideBoth;
-  r.ears.R.group.visible = !hideBoth && !(shopShown && isSingleEarRightHatAccessory(headId));
+  hideEarsUnderHat(r, headId, shopShown, false);
 }
 
 function posePaws(r, F, act, p, E) {
@@ -571,10 +568,7 @@ function posePaws(r, F, act, p, E) {
     } else if (act === 'corgi_joy_bounce') {
       g.x = 0.58 * sg; g.y = 1.1 + 0.2 * E; g.z = 0.86; r._bodyToScene(g); rate = 14;
     } else if (F.ow.active && F.ow.blend > 0.08) {
-      if (F.ow.phase === 'celebrate') { const c = rm ? 0.5 : 0.5 + 0.5 * Math.sin(7.2 * F.ow.cheerT + i * Math.PI); g.x = sg * (0.66 + 0.1 * c); g.y = 1.36 + 0.3 * c; g.z = 0.9; }
-      else if (side === 'R') { g.x = 0.72 + 0.1 * F.ow.wave; g.y = 1.5; g.z = 0.92; }
-      else { g.x = rest.x; g.y = rest.y; g.z = rest.z; }
-      r._bodyToScene(g); rate = 16;
+      owPawGoal(r, F.ow, g, i, side, rest, rm, OW_PAWS); rate = 16;
     } else if (!f.isBreak && !f.asleep && r._deskPaw(side, vp, F)) {
       done = true;
     } else {
