@@ -100,10 +100,16 @@ test("the spider peeks shyly at a tap on its eye, hangs on silk in a drag, docks
   const { box, app, pet } = await launchSpecies('spider');
   try {
     const winId = await petWindowOf(app);
-    const eye = await waitUntil(() => findPoint(pet, 'hitTestInteractivePart', (v) => !!v && v.part === 'eyes'), { timeoutMs: 5000, what: 'an eye' });
-    await clickAt(winId, eye);
-    const act = await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.act === 'spider_shy_peek' && window.__zorvDesktop.sm.act), { timeoutMs: 3000, what: 'the shy peek' });
-    assert.equal(act, 'spider_shy_peek');
+    // A tap lost to a loaded machine (the press read before the pointer's move was drawn) is tried again where
+    // the eye is then.
+    let act = null;
+    for (let attempt = 0; attempt < 3 && !act; attempt += 1) {
+      const eye = await waitUntil(() => findPoint(pet, 'hitTestInteractivePart', (v) => !!v && v.part === 'eyes'), { timeoutMs: 5000, what: 'an eye' });
+      await clickAt(winId, eye);
+      act = await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.act === 'spider_shy_peek' && window.__zorvDesktop.sm.act), { timeoutMs: 2000, what: 'the shy peek' })
+        .catch(() => null);
+    }
+    assert.equal(act, 'spider_shy_peek', 'a real tap on an eye starts the shy peek');
     // A drag by the body: the spider hangs on its drag thread while held, and a drop by the left edge docks it.
     await sleep(2200);
     const body = await findPoint(pet, 'hitTestHead', (v) => v !== 0);

@@ -42,6 +42,14 @@ const listenToAudio = (pet) => pet.evaluate(() => {
   };
 });
 
+// Records the text of every floating note the page adds from now on (a note may float away before it is read).
+const recordNotes = (pet) => pet.evaluate(() => {
+  window.__notes = [];
+  new MutationObserver((changes) => {
+    for (const c of changes) for (const n of c.addedNodes) if (n.nodeType === 1 && n.classList.contains('duck-quack-note')) window.__notes.push(n.textContent);
+  }).observe(document.body, { childList: true, subtree: true });
+});
+
 // The page point nearest the middle of those where `hit(x, y)` (a hit test of the renderer host) answers true
 // and the head is not hit.
 const findPoint = (pet, hitName) => pet.evaluate((name) => {
@@ -74,13 +82,14 @@ test('the species props answer real clicks', { timeout: 300000 }, async (t) => {
       const belly = await findPoint(pet, 'hitTestChinchillaBelly');
       assert.ok(belly, 'a point on the belly');
       await listenToAudio(pet);
+      await recordNotes(pet);
       for (let i = 0; i < 3; i += 1) {
         await clickAt(winId, belly);
         await sleep(260);
       }
       const drum = await waitUntil(() => pet.evaluate(() => {
         const sm = window.__zorvDesktop.sm;
-        return sm.act === 'belly_drum' && { act: sm.act, notes: [...document.querySelectorAll('.duck-quack-note')].map((n) => n.textContent), tones: window.__tones };
+        return sm.act === 'belly_drum' && { act: sm.act, notes: window.__notes, tones: window.__tones };
       }), { timeoutMs: 3000, what: 'the belly drum', describe: () => pet.evaluate(() => JSON.stringify([window.__zorvDesktop.sm.act, window.__tones])) });
       await screenshot(join(shots, 'chinchilla-belly-drum.png'));
       assert.equal(drum.act, 'belly_drum');
