@@ -14,13 +14,25 @@ const consoleStarted = () => Boolean(window.pawvellaSettings);
 const stylesDrawn = () => document.readyState === 'complete';
 
 // An init script: a frame loop that starts before any of the page's scripts and stores in
-// window.__benchFirstFrame the time of the first frame in which the page's `drawn` holds.
-function firstFrameProbe(drawnByPath) {
+// window.__benchFirstFrame the time of the first frame in which the page's `drawn` holds. With
+// `frameEnd`, that time is taken once the frame's main-thread work is over (the page's own animation-frame
+// callbacks of that frame, style, layout and paint), so work run in the frame before it is shown counts;
+// the frame's start is kept in window.__benchFrameStart.
+function firstFrameProbe(drawnByPath, { frameEnd = false } = {}) {
   const table = Object.entries(drawnByPath).map(([path, fn]) => `[${JSON.stringify(path)}, ${fn.toString()}]`).join(',');
   return `(() => {
     const drawn = new Map([${table}]).get(location.pathname.replace(/^\\//, ''));
     if (!drawn) return;
-    const look = () => { if (drawn()) window.__benchFirstFrame = performance.now(); else requestAnimationFrame(look); };
+    const frameEnd = ${frameEnd};
+    const done = () => { window.__benchFirstFrame = performance.now(); };
+    const look = () => {
+      if (!drawn()) { requestAnimationFrame(look); return; }
+      window.__benchFrameStart = performance.now();
+      if (!frameEnd) { done(); return; }
+      const channel = new MessageChannel();
+      channel.port1.onmessage = done;
+      channel.port2.postMessage(0);
+    };
     requestAnimationFrame(look);
   })();`;
 }
