@@ -16,8 +16,11 @@ const stylesDrawn = () => document.readyState === 'complete';
 // An init script: a frame loop that starts before any of the page's scripts and stores in
 // window.__benchFirstFrame the time of the first frame in which the page's `drawn` holds. With
 // `frameEnd`, that time is taken once the frame's main-thread work is over (the page's own animation-frame
-// callbacks of that frame, style, layout and paint), so work run in the frame before it is shown counts;
-// the frame's start is kept in window.__benchFrameStart.
+// callbacks of that frame, style, layout, paint and commit), so work run in the frame before it is shown
+// counts; the frame's start is kept in window.__benchFrameStart. The time is taken in a timer task posted
+// from the frame's first callback: it runs right after the frame, before the timers the page's own callbacks
+// post from it (a message port's message would come through another hop and run after those, counting work
+// the page left for after the frame).
 function firstFrameProbe(drawnByPath, { frameEnd = false } = {}) {
   const table = Object.entries(drawnByPath).map(([path, fn]) => `[${JSON.stringify(path)}, ${fn.toString()}]`).join(',');
   return `(() => {
@@ -29,9 +32,7 @@ function firstFrameProbe(drawnByPath, { frameEnd = false } = {}) {
       if (!drawn()) { requestAnimationFrame(look); return; }
       window.__benchFrameStart = performance.now();
       if (!frameEnd) { done(); return; }
-      const channel = new MessageChannel();
-      channel.port1.onmessage = done;
-      channel.port2.postMessage(0);
+      setTimeout(done, 0);
     };
     requestAnimationFrame(look);
   })();`;

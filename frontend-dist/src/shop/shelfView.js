@@ -259,8 +259,9 @@ function createShelfView(ctx) {
     sections = buildSections(view.species, view.now, ctx.state.shop, { customKeyboards: customs });
     const frag = doc.createDocumentFragment();
     // Only a build at the top leaves sections for later; scrolled down, every section is also laid out, so
-    // that nothing above the view changes height.
-    const atTop = stage.scrollTop <= 0;
+    // that nothing above the view changes height. An empty stage is at the top (its scroll is not read:
+    // that would lay out the page before its cards are in).
+    const atTop = root.childElementCount === 0 || stage.scrollTop <= 0;
     const narrow = !!ctx.win?.matchMedia?.('(max-width: 760px)').matches;
     const eagerPx = (ctx.win?.innerHeight || 800) * EAGER_SCREENS;
     let shownPx = 0;
