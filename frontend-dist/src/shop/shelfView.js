@@ -61,8 +61,9 @@ function createShelfView(ctx) {
   let spySuppressedUntil = 0;
   let spyFrame = null;
   const queue = createThumbnailQueue({ render: renderShelfThumbnail });
-  const sourcesReady = loadModelSources();
-  // Images asked for before the model sources load wait for them, then join the queue.
+  // The model sources start loading after the first frame (images are drawn only after it anyway); images
+  // asked for before they load wait for them, then join the queue.
+  const sourcesReady = new Promise((resolve) => { afterNextFrame(() => resolve(loadModelSources())); });
   let sourcesLoaded = false;
   sourcesReady.then(() => { sourcesLoaded = true; });
 
