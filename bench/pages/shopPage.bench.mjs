@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // The shop window's page in Chromium (SwiftShader), against a scripted shell:
-// - cold open to the first frame after its first full render, as the app serves it (its first-render modules
+// - cold open to the end of the first frame that shows its first full render (that frame's own animation-frame
+//   callbacks, style, layout and paint included), as the app serves it (its first-render modules
 //   in the chunks of tools/page_bundle), next to a page holding only three.js r128 and the shop's style sheet,
 //   in interleaved rounds (one warm-up round dropped); the ratio is taken per round. A page that loads the
 //   same plus the shop's chunks and renders nothing is the floor under which the shop's own pipeline cannot
@@ -59,7 +60,7 @@ const probe = firstFrameProbe({
   'bench-shop-reference.html': () => document.readyState === 'complete' && !!window.THREE,
   'bench-shop-modules.html': () => window.__modulesIn === true,
   'bench-shop-chunks.html': () => window.__modulesIn === true,
-});
+}, { frameEnd: true });
 
 async function coldOpen(url) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 620 } });
@@ -68,7 +69,7 @@ async function coldOpen(url) {
   await page.addInitScript(probe);
   await page.goto(url, { waitUntil: 'commit' });
   await page.waitForFunction(() => window.__benchFirstFrame !== undefined, null, { timeout: 30000 });
-  const first = await page.evaluate(() => window.__benchFirstFrame);
+  const first = await page.evaluate(() => ({ end: window.__benchFirstFrame, start: window.__benchFrameStart }));
   await context.close();
   return first;
 }
@@ -82,7 +83,11 @@ const KINDS = Object.keys(PAGES);
 for (let i = 0; i <= coldRounds; i++) {
   const order = KINDS.map((_, k) => KINDS[(k + i) % KINDS.length]);
   const r = {};
-  for (const which of order) r[which] = await coldOpen(PAGES[which]);
+  for (const which of order) {
+    const first = await coldOpen(PAGES[which]);
+    r[which] = first.end;
+    r[`${which}Start`] = first.start;
+  }
   if (i > 0) cold.push(r);
 }
 
@@ -112,7 +117,9 @@ const timings = await shopPage.evaluate(async (rounds) => {
     if (ctx.renders.patches === before + 1 && ctx.renders.rebuilds === rebuildsBefore) out.patched += 1;
     await settle();
     t = performance.now();
+    // A rebuild at the top leaves the sections below the first screen for later: they count too.
     ctx.shelf.rebuild();
+    ctx.shelf.fillAll();
     out.rebuild.push(performance.now() - t);
     await settle();
   }
@@ -134,6 +141,7 @@ line('three.js + shop.css, no page', 'reference');
 line('+ the shop\'s chunks, no render (floor)', 'modules');
 line('module by module: first full render', 'plainShop');
 line('module by module: modules, no render', 'plainModules');
+line('as served: that frame\'s start', 'shopStart');
 const ratioLine = (label, k, goal = '') => {
   const v = perRound(k);
   console.log(`  ${label}: median ${median(v).toFixed(2)} x the reference (${spread(v, (x) => x.toFixed(2))})${goal}`);

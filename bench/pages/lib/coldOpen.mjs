@@ -14,13 +14,26 @@ const consoleStarted = () => Boolean(window.pawvellaSettings);
 const stylesDrawn = () => document.readyState === 'complete';
 
 // An init script: a frame loop that starts before any of the page's scripts and stores in
-// window.__benchFirstFrame the time of the first frame in which the page's `drawn` holds.
-function firstFrameProbe(drawnByPath) {
+// window.__benchFirstFrame the time of the first frame in which the page's `drawn` holds. With
+// `frameEnd`, that time is taken once the frame's main-thread work is over (the page's own animation-frame
+// callbacks of that frame, style, layout, paint and commit), so work run in the frame before it is shown
+// counts; the frame's start is kept in window.__benchFrameStart. The time is taken in a timer task posted
+// from the frame's first callback: it runs right after the frame, before the timers the page's own callbacks
+// post from it (a message port's message would come through another hop and run after those, counting work
+// the page left for after the frame).
+function firstFrameProbe(drawnByPath, { frameEnd = false } = {}) {
   const table = Object.entries(drawnByPath).map(([path, fn]) => `[${JSON.stringify(path)}, ${fn.toString()}]`).join(',');
   return `(() => {
     const drawn = new Map([${table}]).get(location.pathname.replace(/^\\//, ''));
     if (!drawn) return;
-    const look = () => { if (drawn()) window.__benchFirstFrame = performance.now(); else requestAnimationFrame(look); };
+    const frameEnd = ${frameEnd};
+    const done = () => { window.__benchFirstFrame = performance.now(); };
+    const look = () => {
+      if (!drawn()) { requestAnimationFrame(look); return; }
+      window.__benchFrameStart = performance.now();
+      if (!frameEnd) { done(); return; }
+      setTimeout(done, 0);
+    };
     requestAnimationFrame(look);
   })();`;
 }

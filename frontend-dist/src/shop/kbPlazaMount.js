@@ -1,9 +1,11 @@
 // Joins the keyboard plaza panel to the shop page inside the shell: the page's keyboards, equipping,
-// renders and toasts, and the star syncs a paid buy waits for.
+// renders and toasts, and the star syncs a paid buy waits for. The panel is built on first use, or once the
+// page is idle after its first frame.
 import { listen } from '../ui/shellBridge.js?v=16';
 import { createKbPlazaPanel } from './kbPlazaPanel.js?v=1';
 import { registerKeyboardPlaza } from './plazaSlot.js?v=1';
 import { productSiteBase } from './styleSections.js?v=1';
+import { idleAfterFrame } from './afterFrame.js?v=1';
 
 const STAR_SYNC_BOUND_MS = 10000;
 // The pet page answers a manual sync started within 1.5 s of the last one as throttled, without syncing.
@@ -42,7 +44,8 @@ function mountKbPlaza(ctx) {
     return syncOnce(source, until);
   }
 
-  const panel = createKbPlazaPanel({
+  let made = null;
+  const panel = () => made || (made = createKbPlazaPanel({
     modal: ctx.$('kb-plaza-modal'),
     invoke: ctx.invoke,
     toast: (text) => ctx.toast.show(text),
@@ -57,9 +60,17 @@ function mountKbPlaza(ctx) {
     starSync,
     holdSpending: ctx.holdSpending,
     timers: ctx.win,
-  });
-  registerKeyboardPlaza(panel);
-  return panel;
+  }));
+  idleAfterFrame(panel);
+  const controller = {
+    open: (tab) => panel().open(tab),
+    close: () => { if (made) made.close(); },
+    isOpen: () => !!made && made.isOpen(),
+    rerender: () => { if (made) made.rerender(); },
+    syncCloudKeyboards: (button) => panel().syncCloudKeyboards(button),
+  };
+  registerKeyboardPlaza(controller);
+  return controller;
 }
 
 export { mountKbPlaza };

@@ -7,6 +7,7 @@ import { drawArtFishingRodPreview } from '../engine/fishingArt/rodPreview.js?v=5
 import { isFishingRodOwned, getOwnedFishingRodIds, redeemFishingRod } from '../engine/shopEconomy.js?v=1';
 import { rodCardFacts, effectiveRodId } from './shelfModel.js?v=1';
 import { h } from './shelfView.js?v=1';
+import { afterNextFrame } from './afterFrame.js?v=1';
 import { formatCompactPercent } from '../fishing/texts.js?v=1';
 
 const CARD_W = 264;
@@ -63,13 +64,13 @@ function createRodSpotlightController(ctx) {
     body.append(h(doc, 'div', { class: 'rod-grid' }, ...section.items.map((rod) => rodCard(rod))));
   }
 
-  // The cards' rod pictures are drawn from the next frame on, a few milliseconds a frame, so that the
+  // The cards' rod pictures are drawn after each frame is shown, a few milliseconds a frame, so that the
   // shelves show first; a card replaced meanwhile is skipped.
   const pendingPreviews = [];
-  let previewFrame = null;
+  let previewDue = false;
 
   function drawPendingPreviews() {
-    previewFrame = null;
+    previewDue = false;
     const start = performance.now();
     while (pendingPreviews.length > 0 && performance.now() - start < PREVIEW_BUDGET_MS) {
       const [cv, rodId] = pendingPreviews.shift();
@@ -80,12 +81,18 @@ function createRodSpotlightController(ctx) {
         // the canvas stays blank
       }
     }
-    if (pendingPreviews.length > 0) previewFrame = requestAnimationFrame(drawPendingPreviews);
+    if (pendingPreviews.length > 0) {
+      previewDue = true;
+      afterNextFrame(drawPendingPreviews);
+    }
   }
 
   function queuePreview(cv, rodId) {
     pendingPreviews.push([cv, rodId]);
-    if (previewFrame === null) previewFrame = requestAnimationFrame(drawPendingPreviews);
+    if (!previewDue) {
+      previewDue = true;
+      afterNextFrame(drawPendingPreviews);
+    }
   }
 
   function rodCard(rod) {

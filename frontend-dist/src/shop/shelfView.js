@@ -9,6 +9,7 @@ import { createThumbnailQueue } from './thumbnailQueue.js?v=1';
 import { renderShelfThumbnail } from './shopThumbnails.js?v=1';
 import { loadModelSources } from './accessoryModels.js?v=1';
 import { navIcon } from './shopIcons.js?v=1';
+import { afterNextFrame } from './afterFrame.js?v=1';
 
 const SPY_SUPPRESS_MS = 450;
 const SPY_BOTTOM_PX = 18;
@@ -28,6 +29,29 @@ function h(doc, tag, attrs = {}, ...children) {
   return el;
 }
 
+// Sections filled before the first frame: those starting within this many window heights of the top.
+const EAGER_SCREENS = 1;
+const FILL_SLICE_MS = 8;
+// Card grids as laid out, wide and narrow (max-width 760 px): columns and the height of a row with its gap.
+const GRID_LAYOUT = {
+  boutique: { cols: [4, 3], rowPx: [218, 188] },
+  style: { cols: [3, 2], rowPx: [173, 175] },
+  rod: { cols: [4, 2], rowPx: [188, 221] },
+};
+const HEAD_PX = 40;
+const LIMITED_NOTE_PX = 23;
+const CUSTOM_KEYBOARDS_PX = [127, 151];
+
+// The height a section is expected to take once its cards are in: its stand-in while it is unfilled or
+// off screen.
+function estimatedHeight(section, narrow) {
+  const kind = section.keyboard || section.bubble ? 'style' : section.rod ? 'rod' : 'boutique';
+  const cards = kind === 'boutique' ? shelfEntries(section).length + section.extras.length : section.items.length;
+  const n = narrow ? 1 : 0;
+  const rows = Math.ceil(cards / GRID_LAYOUT[kind].cols[n]);
+  return HEAD_PX + (section.limited ? LIMITED_NOTE_PX : 0) + (section.keyboard ? CUSTOM_KEYBOARDS_PX[n] : 0) + rows * GRID_LAYOUT[kind].rowPx[n];
+}
+
 function createShelfView(ctx) {
   const { doc, $ } = ctx;
   const root = $('shop-sections-root');
@@ -37,8 +61,9 @@ function createShelfView(ctx) {
   let spySuppressedUntil = 0;
   let spyFrame = null;
   const queue = createThumbnailQueue({ render: renderShelfThumbnail });
-  const sourcesReady = loadModelSources();
-  // Images asked for before the model sources load wait for them, then join the queue.
+  // The model sources start loading after the first frame (images are drawn only after it anyway); images
+  // asked for before they load wait for them, then join the queue.
+  const sourcesReady = new Promise((resolve) => { afterNextFrame(() => resolve(loadModelSources())); });
   let sourcesLoaded = false;
   sourcesReady.then(() => { sourcesLoaded = true; });
 
@@ -171,6 +196,7 @@ function createShelfView(ctx) {
 
   function toggleSection(section, head) {
     const el = head.closest('.slot-section');
+    fillBody(el);
     const collapsed = !ctx.view.collapsed.has(section.id);
     if (collapsed) ctx.view.collapsed.add(section.id);
     else ctx.view.collapsed.delete(section.id);
@@ -180,37 +206,84 @@ function createShelfView(ctx) {
     ctx.storeSignatures();
   }
 
+  // On a build at the top of the stage, the bodies of the sections below the first screens are filled after
+  // the frame that shows the first ones, a slice at a time; a scroll, a focus inside the shelves, a jump or
+  // an expand fills them at once. Off screen they stand at their expected height (content-visibility).
+  let unfilled = new Map();
+  let fillTimer = null;
+
+  function fillBody(el) {
+    const job = unfilled.get(el);
+    if (!job) return;
+    unfilled.delete(el);
+    const { body, section } = job;
+    const view = ctx.cardView();
+    if (section.limited) body.append(h(doc, 'p', { class: 'limited-note', text: '当月专属圣诞套装 + 全物种通用圣诞单品，过期下架后已兑换装扮将永久保留在你的货架中。' }));
+    if (section.keyboard) ctx.styles.buildKeyboardBody(body, section);
+    else if (section.bubble) ctx.styles.buildBubbleBody(body, section);
+    else if (section.rod) ctx.rods.buildBody(body, section);
+    else {
+      const grid = h(doc, 'div', { class: 'boutique-grid' });
+      for (const entry of shelfEntries(section)) {
+        grid.append(entry.type === 'collection' ? collectionCard(entry.meta, entry.members, view) : accessoryCard(entry.item, view));
+      }
+      for (const extra of section.extras) grid.append(ctx.styles.styleCard(extra.kind, extra.item));
+      body.append(grid);
+    }
+  }
+
+  function fillAll() {
+    if (fillTimer !== null) clearTimeout(fillTimer);
+    fillTimer = null;
+    for (const el of [...unfilled.keys()]) fillBody(el);
+  }
+
+  function fillSlice() {
+    fillTimer = null;
+    const start = performance.now();
+    for (const el of unfilled.keys()) {
+      fillBody(el);
+      if (performance.now() - start >= FILL_SLICE_MS) break;
+    }
+    if (unfilled.size > 0) fillTimer = setTimeout(fillSlice, 0);
+  }
+
   function rebuild() {
     if (queue.reset()) { /* replaced cards' images are no longer wanted */ }
     ctx.view.deferredFull = false;
     ctx.renders.rebuilds += 1;
+    if (fillTimer !== null) clearTimeout(fillTimer);
+    fillTimer = null;
+    unfilled = new Map();
     const view = ctx.cardView();
     const customs = ctx.customKeyboards();
     sections = buildSections(view.species, view.now, ctx.state.shop, { customKeyboards: customs });
     const frag = doc.createDocumentFragment();
+    // Only a build at the top leaves sections for later; scrolled down, every section is also laid out, so
+    // that nothing above the view changes height. An empty stage is at the top (its scroll is not read:
+    // that would lay out the page before its cards are in).
+    const atTop = root.childElementCount === 0 || stage.scrollTop <= 0;
+    const narrow = !!ctx.win?.matchMedia?.('(max-width: 760px)').matches;
+    const eagerPx = (ctx.win?.innerHeight || 800) * EAGER_SCREENS;
+    let shownPx = 0;
     for (const section of sections) {
       const count = sectionCount(section, ctx.state.shop, ctx.state.fishing, customs);
+      const collapsed = ctx.view.collapsed.has(section.id);
       const el = h(doc, 'section', {
-        class: `slot-section${section.limited ? ' is-limited-section' : ''}${ctx.view.collapsed.has(section.id) ? ' is-collapsed' : ''}`,
+        class: `slot-section${section.limited ? ' is-limited-section' : ''}${collapsed ? ' is-collapsed' : ''}${atTop ? '' : ' is-laid-out'}`,
         'aria-label': `${section.title}区`, dataset: { slotSection: section.id },
       });
       el.append(sectionHead(section, count.head));
       const body = h(doc, 'div', { class: 'slot-section-body' });
-      if (section.limited) body.append(h(doc, 'p', { class: 'limited-note', text: '当月专属圣诞套装 + 全物种通用圣诞单品，过期下架后已兑换装扮将永久保留在你的货架中。' }));
-      if (section.keyboard) ctx.styles.buildKeyboardBody(body, section);
-      else if (section.bubble) ctx.styles.buildBubbleBody(body, section);
-      else if (section.rod) ctx.rods.buildBody(body, section);
-      else {
-        const grid = h(doc, 'div', { class: 'boutique-grid' });
-        for (const entry of shelfEntries(section)) {
-          grid.append(entry.type === 'collection' ? collectionCard(entry.meta, entry.members, view) : accessoryCard(entry.item, view));
-        }
-        for (const extra of section.extras) grid.append(ctx.styles.styleCard(extra.kind, extra.item));
-        body.append(grid);
-      }
       el.append(body);
+      unfilled.set(el, { body, section });
+      const height = estimatedHeight(section, narrow);
+      el.style.setProperty('--shelf-height', `${height}px`);
+      if (!atTop || (shownPx < eagerPx && !collapsed)) fillBody(el);
+      if (!collapsed) shownPx += height;
       frag.append(el);
     }
+    if (unfilled.size > 0) afterNextFrame(() => { if (fillTimer === null && unfilled.size > 0) fillSlice(); });
     root.replaceChildren(frag);
     ctx.storeSignatures();
     renderNav();
@@ -285,6 +358,13 @@ function createShelfView(ctx) {
     spySuppressedUntil = performance.now() + SPY_SUPPRESS_MS;
     const el = root.querySelector(`[data-slot-section="${CSS.escape(String(id))}"]`);
     if (!el) return;
+    // Sections off screen skip layout and stand at their estimated height; the ones above the target
+    // and the target itself are laid out for real, so it lands where measured.
+    for (const s of root.querySelectorAll('.slot-section')) {
+      fillBody(s);
+      s.classList.add('is-laid-out');
+      if (s === el) break;
+    }
     const top = Math.max(0, el.getBoundingClientRect().top - stage.getBoundingClientRect().top + stage.scrollTop - JUMP_OFFSET_PX);
     stage.scrollTo({ top, behavior: ctx.reducedMotion ? 'auto' : 'smooth' });
   }
@@ -308,11 +388,13 @@ function createShelfView(ctx) {
   }
 
   stage.addEventListener('scroll', () => {
+    if (unfilled.size > 0) fillAll();
     if (spyFrame === null) spyFrame = requestAnimationFrame(spy);
   }, { passive: true });
+  root.addEventListener('focusin', () => { if (unfilled.size > 0) fillAll(); });
 
   return {
-    rebuild, patch, jumpTo, renderNav,
+    rebuild, patch, jumpTo, renderNav, fillAll,
     cancelThumbnails: () => queue.reset(),
     scrollToTop: () => { stage.scrollTop = 0; },
     get sections() { return sections; },

@@ -26,6 +26,7 @@ import { createStyleSections } from './styleSections.js?v=1';
 import { createRodSpotlightController } from './rodSpotlightController.js?v=1';
 import { plazaSlot } from './plazaSlot.js?v=1';
 import { mountKbPlaza } from './kbPlazaMount.js?v=1';
+import { lazyController } from './afterFrame.js?v=1';
 
 const REFRESH_MS = 60000;
 const SPEND_EVENTS = new Set(['shop-redeem', 'shop-redeem-keyboard', 'shop-redeem-bubble', 'shop-redeem-rod', 'shop-apply-tryon']);
@@ -155,8 +156,12 @@ function createShopPage({ doc = document, win = window } = {}) {
   ctx.sceneBar = createSceneBar(ctx);
   ctx.dock = createStarDock(ctx);
   ctx.tryon = createTryOnController(ctx);
-  ctx.spotlight = createAccessorySpotlight(ctx);
-  ctx.checkout = createCheckoutModalController({
+  const no = () => false;
+  ctx.spotlight = lazyController(() => createAccessorySpotlight(ctx), {
+    isOpen: no, selectedItem: () => null, selectedOwned: no, fitsSpecies: no, colorEditInProgress: no, eyedropperPicking: no,
+    previewSent: no, render: () => {}, resume: () => {}, pauseTurntable: () => {}, close: () => {}, flushColorCommit: () => {}, cancelColorCommit: () => {},
+  });
+  ctx.checkout = lazyController(() => createCheckoutModalController({
     shellApi: shell, invoke, emit: (event, payload) => ctx.afterSpends(() => emit(event, payload)),
     checkoutBackdropEl: $('shop-tryon-checkout'), checkoutBodyEl: $('checkout-body'), checkoutTotalsEl: $('checkout-totals'),
     checkoutSubEl: $('checkout-sub'), checkoutConfirmBtn: $('checkout-confirm'), checkoutCloseBtn: $('checkout-close'), checkoutCancelBtn: $('checkout-cancel'),
@@ -167,7 +172,7 @@ function createShopPage({ doc = document, win = window } = {}) {
     getSlotLabel: ctx.tryon.slotLabel, getSceneLabel: ctx.tryon.sceneLabel, resolveColorLabel: ctx.tryon.colorLabel,
     hideToast: () => ctx.toast.hide(), showToast: (t) => ctx.toast.show(t), saveStandaloneShop: ctx.saveStandaloneShop,
     renderTryOnToggle: () => ctx.tryon.renderToggle(), renderTryOnBar: () => ctx.tryon.renderDock(), renderAll: () => render(true),
-  });
+  }), { isOpen: no, closeCheckoutModal: () => {} });
   ctx.styles = createStyleSections(ctx);
   ctx.rods = createRodSpotlightController(ctx);
   if (inShell) mountKbPlaza(ctx);

@@ -3,6 +3,7 @@
 import { buildAccessoryModelNow, disposeModel, framedGroup } from './accessoryModels.js?v=1';
 import { resolveDeskTheme } from '../engine/petPresets.js?v=1';
 import { getCustomKeyboardById } from '../engine/customKeyboardRegistry.js?v=1';
+import { afterNextFrame } from './afterFrame.js?v=1';
 
 // The desk keyboard's builders, loaded on first need (the shop's first render draws no keyboard).
 let kit = null;
@@ -141,13 +142,19 @@ function drawKeyboard(gl, k, id, custom, onAsyncReady) {
 }
 
 // A keyboard (280 × 160 units) as a PNG data address when it is cached, else '' and the address handed to
-// `onReady` once drawn: keyboards are drawn one a frame after the page's render, and a custom keyboard
+// `onReady` once drawn: keyboards are drawn one a frame, each after its frame is shown, and a custom keyboard
 // whose parts load later is drawn again and handed over once more.
 const kbQueue = [];
-let kbFrame = null;
+let kbScheduled = false;
+
+function scheduleKeyboard() {
+  if (kbScheduled) return;
+  kbScheduled = true;
+  afterNextFrame(drawQueuedKeyboard);
+}
 
 async function drawQueuedKeyboard() {
-  kbFrame = null;
+  kbScheduled = false;
   const job = kbQueue.shift();
   if (!job) return;
   const gl = offscreen();
@@ -170,7 +177,7 @@ async function drawQueuedKeyboard() {
     settle(url);
     if (!job.custom || !job.custom.appearance) kbWaiters.delete(job.key);
   }
-  if (kbQueue.length > 0) kbFrame = requestAnimationFrame(drawQueuedKeyboard);
+  if (kbQueue.length > 0) scheduleKeyboard();
 }
 
 function renderKeyboardThumbnail(id, customKeyboard = null, { onReady } = {}) {
@@ -181,7 +188,7 @@ function renderKeyboardThumbnail(id, customKeyboard = null, { onReady } = {}) {
   if (shared === false) return '';
   if (typeof onReady === 'function') kbWaiters.set(key, [...(kbWaiters.get(key) || []), onReady]);
   if (!kbQueue.some((j) => j.key === key)) kbQueue.push({ key, id, custom: customKeyboard, epoch: kbEpoch });
-  if (kbFrame === null) kbFrame = requestAnimationFrame(drawQueuedKeyboard);
+  scheduleKeyboard();
   return '';
 }
 

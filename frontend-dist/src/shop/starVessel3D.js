@@ -1,5 +1,7 @@
 // The star dock's glass star: a turning star whose golden liquid rises with the star progress. Drawn at
 // most `maxFps` frames a second, faster turning while hovered, nothing while paused.
+import { afterNextFrame } from './afterFrame.js?v=1';
+
 class StarVessel3D {
   constructor(canvas, { maxFps = 30, size = 62, reducedMotion = false, THREE = globalThis.THREE } = {}) {
     this.canvas = canvas;
@@ -15,8 +17,12 @@ class StarVessel3D {
     this.angle = 0;
     this.frames = 0;
     this.size = size;
-    this.renderer = undefined; // made on the first frame, after the page's first render
-    this.wake();
+    this.renderer = undefined; // made once the page's first frame is shown; a flat star stands in till drawn
+    this.starting = true;
+    afterNextFrame(() => {
+      this.starting = false;
+      this.wake();
+    });
   }
 
   gl() {
@@ -86,7 +92,7 @@ class StarVessel3D {
   }
 
   wake() {
-    if (this.renderer === null || this.paused || this.frame !== null) return;
+    if (this.starting || this.renderer === null || this.paused || this.frame !== null) return;
     this.frame = requestAnimationFrame((t) => {
       this.frame = null;
       if (!this.gl() || this.paused) return;
@@ -121,6 +127,7 @@ class StarVessel3D {
     // The liquid fills from the bottom (-0.8) to the top (0.8) of the star.
     this.level.constant = -0.8 + 1.6 * this.shown;
     this.renderer.render(this.scene, this.camera);
+    if (this.frames === 1) this.canvas.classList.add('is-drawn');
   }
 
   dispose() {

@@ -494,15 +494,19 @@ function createStyleSections(ctx) {
 
   // --- Custom keyboards ---
 
-  async function loadCustomKeyboards({ render = true } = {}) {
+  // With `skipUnchanged`, a list the same as the page's (at start-up, the usual answer) drops no images and
+  // renders nothing.
+  async function loadCustomKeyboards({ render = true, skipUnchanged = false } = {}) {
     const list = await ctx.invoke('list_custom_keyboards').catch(() => []);
-    clearKeyboardThumbnailCache();
+    const before = JSON.stringify(customs());
     setCustomKeyboards(Array.isArray(list) ? list : []);
+    if (skipUnchanged && JSON.stringify(customs()) === before) return;
+    clearKeyboardThumbnailCache();
     if (render) ctx.render(true);
   }
 
   function startCustomKeyboards() {
-    loadCustomKeyboards();
+    loadCustomKeyboards({ skipUnchanged: true });
     listen('custom-keyboards-changed', (e) => {
       const list = e && 'payload' in e ? e.payload : e;
       clearKeyboardThumbnailCache();

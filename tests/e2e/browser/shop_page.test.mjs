@@ -879,3 +879,57 @@ test('keyboard plaza: a paid buy syncs stars first, and spending waits for the s
     await close();
   }
 });
+
+// Where a section stands under the top of the stage, and whether the stage can scroll no further.
+const sectionPlace = (page, id) => page.evaluate((sid) => {
+  const stage = document.getElementById('shop-stage');
+  const el = document.querySelector(`.slot-section[data-slot-section="${sid}"]`);
+  return {
+    offset: Math.round(el.getBoundingClientRect().top - stage.getBoundingClientRect().top),
+    atBottom: stage.scrollTop + stage.clientHeight >= stage.scrollHeight - 1,
+    active: document.querySelector('.slot-nav-btn.active')?.dataset.navSlot,
+  };
+}, id);
+const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+test('shelves off screen: nav jumps land on the section in any order, the spy follows scrolling, a deep link lands', async () => {
+  const shop = { stars: 90, lifetimeStars: 90, unlockedIds: ['star_clip'] };
+  for (const viewport of [{ width: 1000, height: 620 }, { width: 680, height: 460 }]) {
+    const { page, errors, close } = await openShop({ reducedMotion: true, viewport });
+    try {
+      await fire(page, 'pet-state-update', petState(shop));
+      // Far jumps first, so the shelves between were never drawn when each jump is measured.
+      for (const id of ['bubble', 'wings', 'mouse', 'limited', 'keyboard', 'body', 'rod', 'head']) {
+        await page.click(`.slot-nav-btn[data-nav-slot="${id}"]`);
+        await frames(page);
+        const at = await sectionPlace(page, id);
+        assert.equal(at.active, id, `${id} marked`);
+        if (!at.atBottom) assert.ok(Math.abs(at.offset - 8) <= 1, `${id} lands 8 px under the top (at ${at.offset}, ${viewport.width} wide)`);
+        else assert.ok(at.offset >= 0, `${id} in view at the bottom (at ${at.offset})`);
+      }
+      // The spy, once the jump's hold is over: a section scrolled under the line is marked.
+      await page.waitForTimeout(500);
+      for (const id of ['face', 'mouse', 'limited']) {
+        await page.evaluate((sid) => {
+          const stage = document.getElementById('shop-stage');
+          const el = document.querySelector(`.slot-section[data-slot-section="${sid}"]`);
+          stage.scrollTop += el.getBoundingClientRect().top - stage.getBoundingClientRect().top + 20;
+        }, id);
+        await page.waitForFunction((sid) => document.querySelector('.slot-nav-btn.active')?.dataset.navSlot === sid, id);
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  }
+  const { page, errors, close } = await openShop({ reducedMotion: true, query: '?section=wings' });
+  try {
+    await fire(page, 'pet-state-update', petState(shop));
+    await page.waitForFunction(() => document.querySelector('.slot-nav-btn.active')?.dataset.navSlot === 'wings');
+    await page.waitForTimeout(150);
+    assert.ok(Math.abs((await sectionPlace(page, 'wings')).offset - 8) <= 1, 'the linked section lands at the top');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
