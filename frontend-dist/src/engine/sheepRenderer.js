@@ -134,7 +134,7 @@ class SheepDeskRenderer extends DeskSpeciesRenderer {
       key.vel = 0;
     }
     buildSheepModel(this);
-    // What the shop accessories mount on (their mount call takes this record as its options).
+    // What the shop accessories mount on (the options of their mount).
     this.accessoryMount = {
       species: 'sheep', headGroup: this.headAccessoryGroup, neckGroup: this.neckAccessoryGroup, wingsGroup: this.wingsAccessoryGroup, legGroup: null,
       bodyMesh: this.bodyMesh, headphoneModels: this.headphoneModels, earGroups: [this.ears.L.group, this.ears.R.group],
@@ -332,6 +332,7 @@ class SheepDeskRenderer extends DeskSpeciesRenderer {
     Anim.stepSheepForelimbs(this, F);
     Anim.stepSheepProps(this, F);
     stepBuiltInHeadItems(this, F, this.A.sleepBlend);
+    this._showShopAccessories(F, this.A.sleepBlend, this.A.dockBlend);
     Anim.stepSheepAccessories(this, F);
     updatePetRecycleProp(this, m, t, { headWorldY: 2.18 });
     this._draw(F);

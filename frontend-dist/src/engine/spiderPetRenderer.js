@@ -120,7 +120,7 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     buildSpiderModel(this, this.colors);
     this.mouseGroup.add(this.mini.group);
     this.mouseGroup.position.set(-1.76, 0, 1.34);
-    // What the shop accessories mount on (their mount call takes this record as its options).
+    // What the shop accessories mount on (the options of their mount).
     this.accessoryMount = {
       species: 'spider', headGroup: this.headAccessoryGroup, neckGroup: this.neckAccessoryGroup, wingsGroup: this.wingsAccessoryGroup,
       legGroup: this.legGroup, bodyMesh: this.bodyMesh, headphoneModels: this.headphoneModels, earGroups: [], board: this.board,
@@ -450,6 +450,7 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     Anim.stepSpiderSilk(this, F);
     Anim.stepSpiderMini(this, F);
     stepBuiltInHeadItems(this, F, this.A.sleepBlend);
+    this._showShopAccessories(F, this.A.sleepBlend, this.A.dockBlend);
     Anim.stepSpiderAccessories(this, F);
     updatePetRecycleProp(this, m, F.now, { headWorldY: 1.88, silkFromY: this.body.position.y });
     F.firstFrame = false;
