@@ -4,14 +4,13 @@
 import { getAccessoryMetaById } from '../engine/shopCatalog.js?v=1';
 import { mixHexColors, normalizeHexColor } from '../engine/colorUtils.js?v=5';
 
-const BUILDER_URL = '../engine/shopAccessories3D.js?v=1';
 let builder = null;
 let headItems = null;
 
 // Loaded on first need (the shop's first paint draws no model); a source that fails to load is logged once
 // and its items get no model.
 function loadAccessoryBuilder() {
-  builder ||= import(BUILDER_URL).then((m) => m, (err) => {
+  builder ||= import('../engine/shopAccessories3D.js?v=1').then((m) => m, (err) => {
     console.warn('[shop] the accessory builder failed to load: items are shown without models', err);
     return null;
   });
@@ -138,4 +137,4 @@ function framedGroup(THREE, object, radius = 1) {
   return wrap;
 }
 
-export { loadAccessoryBuilder, loadModelSources, buildAccessoryModel, buildAccessoryModelNow, disposeModel, framedGroup, BUILDER_URL };
+export { loadAccessoryBuilder, loadModelSources, buildAccessoryModel, buildAccessoryModelNow, disposeModel, framedGroup };

@@ -64,10 +64,10 @@ test('two apps keep progress, skins and preferences in step through the real ser
     // As a device that caught fish holds it: the first catch's achievement booked (its stars are in the shop),
     // else the pet page books it whenever it next looks, and the totals below would depend on when that is.
     const caught = (speciesRecords, totalCatches) => JSON.stringify({ speciesRecords, totalCatches, achievementsUnlocked: { ach_first_catch: { unlockedAt: 1 } } });
-    assert.equal((await a.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 10, lifetimeStars: 10, updatedAt: 1 }) })).error, undefined);
+    assert.equal((await a.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 10, lifetimeStars: 10, updatedAt: Date.now() }) })).error, undefined);
     assert.equal((await a.invoke('save_fishing_state', { payload: caught({ carp: { speciesId: 'carp', catchCount: 2 } }, 2) })).error, undefined);
     await signIn(a);
-    assert.equal((await b.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 7, lifetimeStars: 7, updatedAt: 1 }) })).error, undefined);
+    assert.equal((await b.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 7, lifetimeStars: 7, updatedAt: Date.now() }) })).error, undefined);
     assert.equal((await b.invoke('save_fishing_state', { payload: caught({ pike: { speciesId: 'pike', catchCount: 1 } }, 1) })).error, undefined);
     await signIn(b);
     const shopA = a.file('shop_state.json');

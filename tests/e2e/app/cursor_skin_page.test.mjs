@@ -53,9 +53,11 @@ test('the pet page installs, replaces and withdraws the cursor pack', { timeout:
     { timeoutMs: 5000, what: 'the pack on another client', describe: async () => `${await probe.show()} (theme ${theme})` });
   assert.match(packed, /^left_ptr /);
   assert.notEqual(shape(packed), shape(theme), `the pack's size and hot-spot: ${packed}`);
+  // The fresh load first gets the theme's cursor; the app's watch puts the pack's over it when told.
   await probe.reload();
-  assert.equal(shape(await waitUntil(drawn, { timeoutMs: 5000, what: 'a drawn cursor' })), shape(packed),
-    'a cursor the other client loads after the apply is the pack\'s');
+  await waitUntil(async () => { const seen = await drawn(); return seen && shape(seen) === shape(packed); },
+    { timeoutMs: 5000, what: 'the pack\'s cursor over one the other client loads after the apply',
+      describe: async () => `${await probe.show()} (pack ${packed})` });
   assert.equal(await pet.evaluate(() => window.__zorvDesktop.cursorSkin.getDisplayLabel()), '液态黑猫');
 
   await configure({ cursorSkinSource: 'pinned_skin', cursorSkinPinnedId: 'golden_corgi', cursorSkinSize: 64 });

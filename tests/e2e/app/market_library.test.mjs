@@ -104,7 +104,7 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
   });
 
   await t.test('B buys it with two clicks for 20 of its 50 stars', async () => {
-    assert.equal((await b.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: 1 }) })).error, undefined);
+    assert.equal((await b.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: Date.now() }) })).error, undefined);
     await syncNow(b);
     await openShop(t, b);
     await shopClick(b, '[data-open-kb-plaza]');
@@ -175,16 +175,16 @@ test('a local spend pushed right after a market buy stays owed', { timeout: 3000
   await signIn(c, 'market-c@example.com');
   publish(server, 'kb-thirty', '三十', { price: 30 });
   const shop = (stars, lifetime, updatedAt) => c.invoke('save_shop_state', { payload: JSON.stringify({ ...c.file('shop_state.json'), stars, lifetimeStars: lifetime, updatedAt }) });
-  assert.equal((await c.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: 1 }) })).error, undefined);
+  assert.equal((await c.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: Date.now() }) })).error, undefined);
   await syncNow(c);
   const bought = await c.invoke('account_acquire_market_keyboard', { skinId: 'kb-thirty' });
   assert.equal(bought.ok?.balanceStars, 20, JSON.stringify(bought));
   // The 50 stars the device still shows are spent at once, before any sync brought the charge home.
-  assert.equal((await shop(0, 50, 2)).error, undefined);
+  assert.equal((await shop(0, 50, Date.now())).error, undefined);
   await syncNow(c);
   assert.equal((await cloudSummary(server, 'market-c@example.com')).stars, 0, 'the server keeps the overdraft owed');
   assert.equal(c.file('shop_state.json').stars, 0);
-  assert.equal((await shop(50, 100, 3)).error, undefined);
+  assert.equal((await shop(50, 100, Date.now())).error, undefined);
   await syncNow(c);
   assert.equal((await cloudSummary(server, 'market-c@example.com')).stars, 20, '50 earned pay back the 30 owed');
   assert.equal(c.file('shop_state.json').stars, 20);
