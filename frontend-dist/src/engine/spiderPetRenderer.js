@@ -37,6 +37,7 @@ import {
   applySkinImageMaps,
 } from './species/deskSpeciesParts.js?v=1';
 import { DeskSpeciesRenderer } from './species/deskSpeciesRenderer.js?v=1';
+import { pushShownAccessories } from './species/accessoryMount.js?v=1';
 import { random } from './random.js?v=1';
 
 const DRAG_MOTION_OPTS = Object.freeze({ velMax: 6, offsetMax: 1, speedDivisor: 4.2 });
@@ -366,6 +367,8 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     const extra = this._rectObjects || (this._rectObjects = []);
     extra.length = 0;
     extra.push(this.legGroup, this.body, this.floorShadow);
+    if (this.mouseGroup && this.mouseGroup.visible) extra.push(this.mouseGroup);
+    pushShownAccessories(this, extra);
     const shatter = this._frame.shatter;
     if (shatter && shatter.stage && shatter.stage !== 'none' && shatter.stage !== 'idle') extra.push(this.board);
     for (const r of computeNormalizedHitRects(this, { getObjects: () => extra, pad: 0.01, pomoPad: 0.012 })) rects.push(r);

@@ -44,20 +44,9 @@ async function drawableSpecies() {
   return available.filter((s) => !onlySpecies.length || onlySpecies.includes(s));
 }
 
-// Items that are worn, built and shown but fail a check for a reason outside the renderer's wiring; each is
-// reported as a to-do with its reason (and passes once fixed) while every other pair must pass.
-const BEHIND_BODY = 'the species wings sit on the neck mount at the torso contour\'s back, hidden by the body from the front';
-const ABOVE_HIT_RECTS = 'the tall hat reaches above the head\'s hit rectangle';
-const KNOWN = new Map([
-  ['frog:frog_dragonfly_wings', BEHIND_BODY], ['hamster:hamster_waffle_wings', BEHIND_BODY], ['sheep:sheep_cloud_wings', BEHIND_BODY],
-  ['corgi:corgi_royal_wings', BEHIND_BODY], ['chinchilla:chinchilla_dandelion_wings', BEHIND_BODY],
-  ['frog:angel_halo', ABOVE_HIT_RECTS], ['frog:xmas_santa_hat', ABOVE_HIT_RECTS], ['frog:xmas_tree_hat', ABOVE_HIT_RECTS],
-  ['frog:chef_toque_hat', ABOVE_HIT_RECTS], ['spider:mouse_xmas_gift', 'the gift mouse reaches outside the spider\'s hit rectangles'],
-]);
-
 test('every item the catalogue admits, worn on every species the build draws', { timeout: 7200000 }, async (t) => {
   for (const species of await drawableSpecies()) {
-    await t.test(species, async (st) => {
+    await t.test(species, async () => {
       const { page, problems, drawn } = await openBatch(species);
       try {
         assert.equal(drawn, species, 'the species\' own renderer');
@@ -71,9 +60,7 @@ test('every item the catalogue admits, worn on every species the build draws', {
           if (r.changed < 40) why.push(`${r.changed} px changed`);
           if (r.coverage < 0.98) why.push(`${(r.coverage * 100).toFixed(1)} % in hit rects`);
           if (r.glError || r.contextLost) why.push('WebGL');
-          const known = KNOWN.get(`${species}:${id}`);
-          if (known) await st.test(id, { todo: known }, () => assert.deepEqual(why, []));
-          else if (why.length) failures.push(`${id}: ${why.join(', ')}`);
+          if (why.length) failures.push(`${id}: ${why.join(', ')}`);
         }
         assert.deepEqual(failures, [], failures.join('\n'));
         assert.deepEqual(problems, [], 'no page errors or warnings');

@@ -10,7 +10,7 @@ import { createSwitchParcelBox3D } from '../switchParcelBox3D.js?v=1';
 import { applySpeciesDeskGearTheme } from './deskSpeciesParts.js?v=1';
 import { createPetFrameScheduler } from '../petStageOverlay.js?v=1';
 import { getSpeciesEyeStyle } from '../petPresets.js?v=1';
-import { mountRendererAccessories, showActiveAccessories } from './accessoryMount.js?v=1';
+import { mountRendererAccessories, showActiveAccessories, updateNeckClearance } from './accessoryMount.js?v=1';
 
 const nowMs = () => performance.now();
 const EYE_STYLE_KEYS = Object.freeze(['petEyeStyles', 'catEyeStyle']);
@@ -46,7 +46,7 @@ class DeskSpeciesRenderer {
   }
 
   // The shop items of the slots that may show this frame: head and face while awake, body and wings while awake
-  // and not docked; none with the items switched off.
+  // and not docked; none with the items switched off. Then the neck clearance from the head's turn.
   _showShopAccessories(F, sleepBlend, dockBlend) {
     const on = this.config.headphoneMode !== 'off';
     const awake = !F.flags.asleep && sleepBlend < 0.35;
@@ -56,6 +56,7 @@ class DeskSpeciesRenderer {
     show.body = on && awake && dockBlend < 0.25;
     show.wings = show.body;
     showActiveAccessories(this, show);
+    updateNeckClearance(this, this.head, show.body);
   }
 
   // The eye style, read again when a settings patch names it.

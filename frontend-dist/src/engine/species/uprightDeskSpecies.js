@@ -40,7 +40,7 @@ import { pickHex } from '../colorUtils.js?v=1';
 import { collectSkinTextureUrls, decodedImageFor, decodeSkinImage } from './speciesSkins.js?v=1';
 import { clamp, clamp01, lerp, easeK } from './speciesMath.js?v=1';
 import { ensureSpeciesFloatStyles } from './speciesFloatStyles.js?v=1';
-import { mountRendererAccessories, showActiveAccessories } from './accessoryMount.js?v=1';
+import { mountRendererAccessories, parentSpaceChild, showActiveAccessories, updateNeckClearance } from './accessoryMount.js?v=1';
 import { initFloat, placeFloat } from './floatPlacement.js?v=1';
 
 const Q = QUILO_TIMING;
@@ -1100,25 +1100,16 @@ class UprightDeskSpeciesRenderer {
 
   // The shop accessory handle on the model's groups (after the desk gear and the model, before the slots). The
   // model's neck and wings groups sit at the neck and the back; shop items are laid in torso space, so they go
-  // in a child of each that undoes its offset (and keeps its visibility and tuck).
+  // in a child of each that undoes its offset.
   _mountShopAccessories() {
     const ears = this.ears ? [this.ears.L && this.ears.L.group, this.ears.R && this.ears.R.group].filter(Boolean) : null;
-    const inTorsoSpace = (group, name) => {
-      if (!group) return null;
-      const g = new this.THREE.Group();
-      g.name = name;
-      g.position.copy(group.position).multiplyScalar(-1);
-      group.add(g);
-      return g;
-    };
-    this.shopNeckGroup = inTorsoSpace(this.neckAccessoryGroup, 'shopNeckGroup');
-    this.shopWingsGroup = inTorsoSpace(this.wingsAccessoryGroup, 'shopWingsGroup');
+    this.shopNeckGroup = parentSpaceChild(this.THREE, this.neckAccessoryGroup, 'shopNeckGroup');
+    this.shopWingsGroup = parentSpaceChild(this.THREE, this.wingsAccessoryGroup, 'shopWingsGroup');
     mountRendererAccessories(this, {
       species: this.species, headGroup: this.headAccessoryGroup, neckGroup: this.shopNeckGroup, wingsGroup: this.shopWingsGroup,
       bodyMesh: this.bodyMesh, getArmMeshes: () => [this.vPaws.L.core, this.vPaws.R.core], earGroups: ears,
     });
     this._showSlots = { head: false, face: false, body: false, wings: false };
-    this._neckClearance = { active: false, nod: 0, yaw: 0, roll: 0 };
   }
 
   // The slots that may show follow the groups the pose has just shown or hidden (headphones mode "off"
@@ -1132,13 +1123,7 @@ class UprightDeskSpeciesRenderer {
     show.body = on && !!this.neckAccessoryGroup && this.neckAccessoryGroup.visible;
     show.wings = on && !!this.wingsAccessoryGroup && this.wingsAccessoryGroup.visible;
     showActiveAccessories(this, show);
-    const c = this._neckClearance;
-    c.active = show.body && !!this._activeBodyAccessory;
-    c.nod = this.head ? this.head.rotation.x : 0;
-    c.yaw = this.head ? this.head.rotation.y : 0;
-    c.roll = this.head ? this.head.rotation.z : 0;
-    const acc = this.shopAccessories;
-    if (acc && typeof acc.setNeckMotionClearance === 'function') acc.setNeckMotionClearance(c);
+    updateNeckClearance(this, this.head, show.body);
   }
 
   _stepAccessories(F) {
