@@ -1,7 +1,8 @@
 // Every shop item on every pet the build can draw, in Chromium: worn through the renderer's config as the
-// app does, it is built, shown, inside finite bounds, visibly drawn (against the same frame without it) and
-// inside the hit rectangles; colour, scale and material round trip; wearing everything twice keeps the GPU
-// memory; and the gallery's screenshots match their goldens under tests/golden/accessories/<species>/.
+// app does, it is built, shown, inside finite bounds, visibly drawn (against the same frame without it), inside
+// the hit rectangles and, for neck items, on the torso; colour, scale and material round trip; wearing
+// everything twice keeps the GPU memory; and the gallery's screenshots match their goldens under
+// tests/golden/accessories/<species>/.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
@@ -59,6 +60,8 @@ test('every item the catalogue admits, worn on every species the build draws', {
           if (!r.bounds || !r.bounds.every(Number.isFinite)) why.push('bounds');
           if (r.changed < 40) why.push(`${r.changed} px changed`);
           if (r.coverage < 0.98) why.push(`${(r.coverage * 100).toFixed(1)} % in hit rects`);
+          // A neck item hangs on the torso, not off it (its centre below the body mesh's top).
+          if (r.neckRise !== null && !(r.neckRise < 0)) why.push(`neck item ${r.neckRise.toFixed(2)} body heights over the body`);
           if (r.glError || r.contextLost) why.push('WebGL');
           if (why.length) failures.push(`${id}: ${why.join(', ')}`);
         }
