@@ -63,6 +63,7 @@ test('every item the catalogue admits, worn on every species the build draws', {
           // A neck item hangs on the torso, not off it (its centre below the body mesh's top).
           if (r.neckRise !== null && !(r.neckRise < 0)) why.push(`neck item ${r.neckRise.toFixed(2)} body heights over the body`);
           if (r.glError || r.contextLost) why.push('WebGL');
+          if (r.legs === false) why.push('the spider\'s own legs hidden');
           if (why.length) failures.push(`${id}: ${why.join(', ')}`);
         }
         assert.deepEqual(failures, [], failures.join('\n'));

@@ -39,7 +39,8 @@ const SLOT_FIELDS = Object.freeze([
 ]);
 
 // Shows the active model of each slot that may show (show.head/face/body/wings), hides every other model the
-// renderer holds, and shows the neck and wings groups while something of theirs shows. A fur hood covers the
+// renderer holds, and shows the neck and wings groups while something of theirs shows (the spider's leg group
+// holds its legs and is left alone: leg items show and hide by themselves). A fur hood covers the
 // body: its body and wings items stay hidden (show.body and show.wings are cleared).
 function showActiveAccessories(r, show) {
   const models = r.headphoneModels;
@@ -53,7 +54,6 @@ function showActiveAccessories(r, show) {
   const groups = r._accessoryGroups || {};
   let neckShown = false;
   let wingsShown = false;
-  let legsShown = false;
   const shop = r.shopAccessories;
   let keys = shop && typeof shop.modelIds === 'function' ? shop.modelIds() : null;
   if (!keys) {
@@ -74,11 +74,9 @@ function showActiveAccessories(r, show) {
     const parent = model.parent;
     if (parent && parent === groups.neck) neckShown = true;
     else if (parent && parent === groups.wings) wingsShown = true;
-    else if (parent && parent === groups.legs) legsShown = true;
   }
   if (groups.neck && groups.neck !== groups.head) groups.neck.visible = neckShown;
   if (groups.wings && groups.wings !== groups.neck) groups.wings.visible = wingsShown;
-  if (groups.legs && groups.legs !== groups.neck) groups.legs.visible = legsShown;
 }
 
 // Adds the worn shop models that show this frame to `list` (the objects of the hit rectangles): what the pet
