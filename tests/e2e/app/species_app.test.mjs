@@ -166,10 +166,17 @@ test('hamster: real taps pop a cheek, speed the wheel, switch to the bowl and fe
   t.after(() => box.dispose());
   t.after(() => pet.close());
   const win = await petWindowId(app);
-  const cheek = await findPagePoint(pet, (r, x, y) => r.hitTestCheeks(x, y) === 1 && r.hitTestHead(x, y) !== 0);
-  assert.ok(cheek, 'a cheek on the page');
-  await clickWindowPoint(win, cheek.x, cheek.y);
-  await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.A.cheekHappyUntil > performance.now()), { timeoutMs: 3000, what: 'the cheek pop' });
+  // The pet still settles after its start: a point found a moment before the press may have moved off the
+  // cheek by then, so a missed tap is looked for again and retried.
+  let popped = false;
+  for (let attempt = 0; attempt < 4 && !popped; attempt++) {
+    const cheek = await findPagePoint(pet, (r, x, y) => r.hitTestCheeks(x, y) === 1 && r.hitTestHead(x, y) !== 0);
+    assert.ok(cheek, 'a cheek on the page');
+    await clickWindowPoint(win, cheek.x, cheek.y);
+    popped = await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.A.cheekHappyUntil > performance.now()), { timeoutMs: 1500, what: 'the cheek pop' })
+      .then(() => true, () => false);
+  }
+  assert.equal(popped, true, 'a real tap on a cheek popped it');
   await pet.evaluate(() => {
     window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true);
   });
