@@ -96,8 +96,10 @@ test('colour, scale and material round trip; wearing everything twice keeps the 
         assert.deepEqual([fur.materialOf, wool.materialOf, plain.materialOf], ['fur', 'lambswool', 'classic']);
         assert.notDeepEqual(fur.meanChanged, plain.meanChanged);
         const ids = pairsOf(species);
-        // The pet's own meshes that only some moments show are put on the GPU first, so that only what the
-        // items leave behind can differ.
+        // The pet's own parts that some moments build or show (the cat's eye arcs, face patches) are made and put
+        // on the GPU first, by a warm-up round and a frame with everything shown; then only what the items
+        // leave behind can differ.
+        for (const id of ids) await wear(page, id, { frames: 1 });
         await page.evaluate(() => window.accessoryGallery.uploadAll());
         for (const id of ids) await wear(page, id, { frames: 1 });
         const first = await page.evaluate(() => window.accessoryGallery.memory());
