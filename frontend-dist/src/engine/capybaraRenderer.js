@@ -16,6 +16,7 @@ import {
 import { canPokeDuck, pokeDuck, quackNotePose } from './species/capybara/capybaraDuck.js?v=1';
 import { planSteamCluster, steamPose, WISP_SVG } from './species/capybara/capybaraSteam.js?v=1';
 import { tintHeadphones } from './species/deskHeadItems.js?v=1';
+import { pushShownAccessories } from './species/accessoryMount.js?v=1';
 import { placeFloat } from './species/floatPlacement.js?v=1';
 
 registerEdgeGripPawBuilder('capybara', buildCapybaraEdgeDockPaw3D);
@@ -327,7 +328,7 @@ class CapybaraDeskRenderer extends UprightDeskSpeciesRenderer {
     if (this.deskTablet && this.deskTablet.group.visible) list.push(this.deskTablet.group);
     if (this.duck.anchor.visible) list.push(this.duck.anchor);
     if (this.headAccessoryGroup.visible) list.push(this.headAccessoryGroup);
-    return list;
+    return pushShownAccessories(this, list);
   }
 
   // --- Pokes and impacts ---

@@ -20,6 +20,7 @@ import {
 import { paintChinchillaBellyCanvas, projectChinchillaBellyUv, pokeBellyState } from './species/chinchilla/chinchillaBelly.js?v=1';
 import { shakeRain } from './species/chinchilla/chinchillaRain.js?v=1';
 import { tintHeadphones } from './species/deskHeadItems.js?v=1';
+import { pushShownAccessories } from './species/accessoryMount.js?v=1';
 import { placeFloat } from './species/floatPlacement.js?v=1';
 import { dipSpring } from './species/speciesMath.js?v=1';
 
@@ -325,7 +326,7 @@ class ChinchillaDeskRenderer extends UprightDeskSpeciesRenderer {
     if (this.deskGamepad && this.deskGamepad.group.visible) list.push({ object: this.deskGamepad.group, pad: 0.018 });
     if (this.deskTablet && this.deskTablet.group.visible) list.push({ object: this.deskTablet.group, pad: 0.018 });
     if (this._rainShown) list.push({ object: this.rain.umbrella.root, pad: 0.02 }, { object: this.rain.mini.root, pad: 0.02 });
-    return list;
+    return pushShownAccessories(this, list);
   }
 
   // --- Pokes and impacts ---

@@ -13,6 +13,7 @@ import { createCorgiMaterials, buildCorgiModel, buildCorgiOuterEarGeometry } fro
 import { computeCorgiHoodCoopTargets, createCorgiAnimState, poseCorgiFrame, isCorgiMoving } from './species/corgi/corgiPose.js?v=1';
 import { patCorgiRear } from './species/corgi/corgiMotion.js?v=1';
 import { tintHeadphones } from './species/deskHeadItems.js?v=1';
+import { pushShownAccessories } from './species/accessoryMount.js?v=1';
 
 registerEdgeGripPawBuilder('corgi', buildCorgiEdgeDockPaw3D);
 
@@ -331,7 +332,7 @@ class CorgiDeskRenderer extends UprightDeskSpeciesRenderer {
     else if (this.sleepLoaf.group.visible) list.push(this.sleepLoaf.group);
     else list.push(this.torso);
     if (this.headAccessoryGroup.visible) list.push(this.headAccessoryGroup);
-    return list;
+    return pushShownAccessories(this, list);
   }
 
   // --- Pokes and impacts ---

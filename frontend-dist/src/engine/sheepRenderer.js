@@ -36,6 +36,7 @@ import {
   applySkinImageMaps,
 } from './species/deskSpeciesParts.js?v=1';
 import { DeskSpeciesRenderer } from './species/deskSpeciesRenderer.js?v=1';
+import { parentSpaceChild } from './species/accessoryMount.js?v=1';
 
 registerEdgeGripPawBuilder('sheep', buildSheepEdgeDockPaw3D);
 
@@ -134,9 +135,12 @@ class SheepDeskRenderer extends DeskSpeciesRenderer {
       key.vel = 0;
     }
     buildSheepModel(this);
-    // What the shop accessories mount on (their mount call takes this record as its options).
+    // What the shop accessories mount on (the options of their mount). The neck and back groups sit at the neck
+    // and the back; shop items are laid in torso space, so they go in a child of each that undoes its offset.
+    this.shopNeckGroup = parentSpaceChild(T, this.neckAccessoryGroup, 'shopNeckGroup');
+    this.shopWingsGroup = parentSpaceChild(T, this.wingsAccessoryGroup, 'shopWingsGroup');
     this.accessoryMount = {
-      species: 'sheep', headGroup: this.headAccessoryGroup, neckGroup: this.neckAccessoryGroup, wingsGroup: this.wingsAccessoryGroup, legGroup: null,
+      species: 'sheep', headGroup: this.headAccessoryGroup, neckGroup: this.shopNeckGroup, wingsGroup: this.shopWingsGroup, legGroup: null,
       bodyMesh: this.bodyMesh, headphoneModels: this.headphoneModels, earGroups: [this.ears.L.group, this.ears.R.group],
       board: this.board, kbRig: this.kbRig,
     };
@@ -332,6 +336,7 @@ class SheepDeskRenderer extends DeskSpeciesRenderer {
     Anim.stepSheepForelimbs(this, F);
     Anim.stepSheepProps(this, F);
     stepBuiltInHeadItems(this, F, this.A.sleepBlend);
+    this._showShopAccessories(F, this.A.sleepBlend, this.A.dockBlend);
     Anim.stepSheepAccessories(this, F);
     updatePetRecycleProp(this, m, t, { headWorldY: 2.18 });
     this._draw(F);

@@ -37,6 +37,7 @@ import {
   applySkinImageMaps,
 } from './species/deskSpeciesParts.js?v=1';
 import { DeskSpeciesRenderer } from './species/deskSpeciesRenderer.js?v=1';
+import { pushShownAccessories } from './species/accessoryMount.js?v=1';
 import { random } from './random.js?v=1';
 
 const DRAG_MOTION_OPTS = Object.freeze({ velMax: 6, offsetMax: 1, speedDivisor: 4.2 });
@@ -120,7 +121,7 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     buildSpiderModel(this, this.colors);
     this.mouseGroup.add(this.mini.group);
     this.mouseGroup.position.set(-1.76, 0, 1.34);
-    // What the shop accessories mount on (their mount call takes this record as its options).
+    // What the shop accessories mount on (the options of their mount).
     this.accessoryMount = {
       species: 'spider', headGroup: this.headAccessoryGroup, neckGroup: this.neckAccessoryGroup, wingsGroup: this.wingsAccessoryGroup,
       legGroup: this.legGroup, bodyMesh: this.bodyMesh, headphoneModels: this.headphoneModels, earGroups: [], board: this.board,
@@ -366,6 +367,8 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     const extra = this._rectObjects || (this._rectObjects = []);
     extra.length = 0;
     extra.push(this.legGroup, this.body, this.floorShadow);
+    if (this.mouseGroup && this.mouseGroup.visible) extra.push(this.mouseGroup);
+    pushShownAccessories(this, extra);
     const shatter = this._frame.shatter;
     if (shatter && shatter.stage && shatter.stage !== 'none' && shatter.stage !== 'idle') extra.push(this.board);
     for (const r of computeNormalizedHitRects(this, { getObjects: () => extra, pad: 0.01, pomoPad: 0.012 })) rects.push(r);
@@ -450,6 +453,7 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     Anim.stepSpiderSilk(this, F);
     Anim.stepSpiderMini(this, F);
     stepBuiltInHeadItems(this, F, this.A.sleepBlend);
+    this._showShopAccessories(F, this.A.sleepBlend, this.A.dockBlend);
     Anim.stepSpiderAccessories(this, F);
     updatePetRecycleProp(this, m, F.now, { headWorldY: 1.88, silkFromY: this.body.position.y });
     F.firstFrame = false;

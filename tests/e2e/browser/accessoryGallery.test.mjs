@@ -1,7 +1,8 @@
 // Every shop item on every pet the build can draw, in Chromium: worn through the renderer's config as the
-// app does, it is built, shown, inside finite bounds, visibly drawn (against the same frame without it) and
-// inside the hit rectangles; colour, scale and material round trip; wearing everything twice keeps the GPU
-// memory; and the gallery's screenshots match their goldens under tests/golden/accessories/<species>/.
+// app does, it is built, shown, inside finite bounds, visibly drawn (against the same frame without it), inside
+// the hit rectangles and, for neck items, on the torso; colour, scale and material round trip; wearing
+// everything twice keeps the GPU memory; and the gallery's screenshots match their goldens under
+// tests/golden/accessories/<species>/.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
@@ -59,7 +60,10 @@ test('every item the catalogue admits, worn on every species the build draws', {
           if (!r.bounds || !r.bounds.every(Number.isFinite)) why.push('bounds');
           if (r.changed < 40) why.push(`${r.changed} px changed`);
           if (r.coverage < 0.98) why.push(`${(r.coverage * 100).toFixed(1)} % in hit rects`);
+          // A neck item hangs on the torso, not off it (its centre below the body mesh's top).
+          if (r.neckRise !== null && !(r.neckRise < 0)) why.push(`neck item ${r.neckRise.toFixed(2)} body heights over the body`);
           if (r.glError || r.contextLost) why.push('WebGL');
+          if (r.legs === false) why.push('the spider\'s own legs hidden');
           if (why.length) failures.push(`${id}: ${why.join(', ')}`);
         }
         assert.deepEqual(failures, [], failures.join('\n'));
@@ -92,6 +96,11 @@ test('colour, scale and material round trip; wearing everything twice keeps the 
         assert.deepEqual([fur.materialOf, wool.materialOf, plain.materialOf], ['fur', 'lambswool', 'classic']);
         assert.notDeepEqual(fur.meanChanged, plain.meanChanged);
         const ids = pairsOf(species);
+        // The pet's own parts that some moments build or show (the cat's eye arcs, face patches) are made and put
+        // on the GPU first, by a warm-up round and a frame with everything shown; then only what the items
+        // leave behind can differ.
+        for (const id of ids) await wear(page, id, { frames: 1 });
+        await page.evaluate(() => window.accessoryGallery.uploadAll());
         for (const id of ids) await wear(page, id, { frames: 1 });
         const first = await page.evaluate(() => window.accessoryGallery.memory());
         for (const id of ids) await wear(page, id, { frames: 1 });

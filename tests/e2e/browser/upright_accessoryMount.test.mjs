@@ -1,7 +1,7 @@
-// The upright species (frog, hamster) and the shop accessory mount in Chromium with real WebGL: the mount
-// module loads once; a build without it warns once and keeps the built-in items; with a mount, the rig's groups
-// are handed over (head in head space, neck and back in torso space), a shop item asked before the mount
-// arrived is worn after it, and every frame shows the slots that may show and updates the handle.
+// The upright species (frog, hamster) and the shop accessory mount in Chromium with real WebGL: the handle is
+// mounted while the renderer is built, so shop items in the first config are worn before the first frame; the
+// rig's groups are handed over (head items under the head, neck and back items in torso space), every frame
+// shows exactly the slots that may show and updates the handle with the filled motion context.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startEngineHarness } from './engine_harness.mjs';
@@ -16,99 +16,68 @@ const SPECIES = [
 ];
 
 for (const s of SPECIES) {
-  test(`${s.species}: the accessory mount, present or missing, and a scripted mount's groups, slots and frames`, async () => {
+  test(`${s.species}: shop items worn from the first config, on the rig's groups, shown and updated each frame`, async () => {
     const { page, errors } = await harness.open();
     const warnings = [];
-    page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+    page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'error') warnings.push(m.text()); });
     const out = await page.evaluate(async (s) => {
       const Renderer = (await import(s.module))[s.cls];
-      const present = (await fetch('/src/engine/species/accessoryMount.js')).ok;
       const Machine = (await import(s.sm[0]))[s.sm[1]];
-      const make = (config) => {
-        const host = document.createElement('div');
-        host.style.cssText = 'position:relative;width:420px;height:330px';
-        document.body.appendChild(host);
-        const cfg = { skin: s.skin, ...config };
-        return new Renderer(host, new Machine(cfg, {}, performance.now()), cfg, {});
+      const host = document.createElement('div');
+      host.style.cssText = 'position:relative;width:420px;height:330px';
+      document.body.appendChild(host);
+      const cfg = { skin: s.skin, headAccessory: 'painter_beret', bodyAccessory: 'work_badge', wingsAccessory: 'angel_wings', headphoneMode: 'always' };
+      const r = new Renderer(host, new Machine(cfg, {}, performance.now()), cfg, {});
+      if (r._frameScheduler) r._frameScheduler.setPaused(true);
+      const hat = r.shopAccessories.getModel('painter_beret');
+      const badge = r.shopAccessories.getModel('work_badge');
+      const wings = r.shopAccessories.getModel('angel_wings');
+      const under = (o, g) => { for (let p = o && o.parent; p; p = p.parent) if (p === g) return true; return false; };
+      const shownChain = (o) => { for (let p = o; p; p = p.parent) if (!p.visible) return false; return !!o; };
+      const g = r._accessoryGroups;
+      const atBuild = {
+        head: r._activeHeadAccessory, body: r._activeBodyAccessory, wings: r._activeWingsAccessory, built: !!(hat && badge && wings),
+        hatOnHead: under(hat, r.headAccessoryGroup) && under(r.headAccessoryGroup, r.head),
+        badgeInTorso: under(badge, r.neckAccessoryGroup) && r.neckAccessoryGroup.parent === r.torso,
+        wingsOnBack: under(wings, r.backAccessoryGroup) && r.backAccessoryGroup.parent === r.torso,
+        groups: !!g && g.head === r.headAccessoryGroup && g.neck === r.neckAccessoryGroup && g.wings === r.backAccessoryGroup,
+        neckAt: r.neckAccessoryGroup.position.toArray(), backAt: r.backAccessoryGroup.position.toArray(),
       };
-      // The same specifier settles with the renderers' own load of it.
-      const settle = async () => {
-        await import('/src/engine/species/accessoryMount.js?v=1').catch(() => null);
-        await new Promise((res) => setTimeout(res, 20));
-      };
-      // The real build: two renderers share one load of the mount module.
-      const a = (make({ headAccessory: 'classic' }));
-      const b = (make({ headAccessory: 'classic' }));
-      await settle();
+      const calls = { update: 0, ctx: null };
+      const realUpdate = r.shopAccessories.update.bind(r.shopAccessories);
+      r.shopAccessories.update = (now, rm, ctx) => { calls.update += 1; calls.ctx = ctx; return realUpdate(now, rm, ctx); };
       let t = performance.now();
-      for (let i = 0; i < 5; i += 1) { t += 16; a._animate(t, true); }
-      const real = {
-        present, mounted: !!a.shopAccessories, sameModule: a._accessoryMount === b._accessoryMount,
-        classic: a.headphoneModels.classic.visible, head: a._activeHeadAccessory,
+      for (let i = 0; i < 4; i += 1) { t += 16; r._animate(t, true); }
+      const awake = {
+        hat: shownChain(hat), badge: shownChain(badge), wings: shownChain(wings), updates: calls.update,
+        ctx: !!calls.ctx && calls.ctx === r.accessoryMotionCtx && Number.isFinite(calls.ctx.dt) && calls.ctx.dt > 0,
       };
-      // A scripted mount.
-      const calls = { mount: [], show: [], update: 0, ctx: null };
-      const fake = {
-        mountRendererAccessories(r, opts) {
-          calls.mount.push(opts);
-          r.shopAccessories = {
-            has: (id) => id === 'top_hat' || id === 'work_badge',
-            update: (now, rm, ctx) => { calls.update += 1; calls.ctx = ctx; },
-          };
-        },
-        showActiveAccessories(r, show) { calls.show.push({ ...show }); },
-      };
-      const c = (make({ headAccessory: 'top_hat', bodyAccessory: 'work_badge' }));
-      const before = { head: c.config.headAccessory, body: c.config.bodyAccessory };
-      c._mountShopAccessories(fake);
-      const o = calls.mount[0];
-      const mounted = {
-        before, head: c._activeHeadAccessory, body: c._activeBodyAccessory, species: o.species,
-        headInHead: o.headGroup && o.headGroup.parent === c.head, neckInTorso: o.neckGroup && o.neckGroup.parent === c.torso,
-        neckAt: o.neckGroup && o.neckGroup.position.toArray(), backAt: o.wingsGroup && o.wingsGroup.position.toArray(),
-        bodyMesh: o.bodyMesh === c.bodyMesh, arms: o.getArmMeshes().every((m) => m && m.isMesh),
-        ears: (o.earGroups || []).filter((g) => g && g.isObject3D).length,
-      };
-      t = performance.now();
-      for (let i = 0; i < 3; i += 1) { t += 16; c._animate(t, true); }
-      const awakeShow = calls.show[calls.show.length - 1];
-      const updates = calls.update;
-      const ctxFilled = !!calls.ctx && calls.ctx === c.accessoryMotionCtx && Number.isFinite(calls.ctx.dt);
-      c.applyConfig({ headphoneMode: 'off' });
-      for (let i = 0; i < 3; i += 1) { t += 16; c._animate(t, true); }
-      const offShow = calls.show[calls.show.length - 1];
-      // A mount that arrives after the renderer is gone is dropped.
-      const d = (make({}));
-      d.dispose();
-      const mountsBefore = calls.mount.length;
-      d._mountShopAccessories(fake);
-      return {
-        real, mounted, awakeShow, offShow, updates, ctxFilled, headGroupOff: c.headAccessoryGroup.visible,
-        disposedMounted: calls.mount.length !== mountsBefore,
-      };
+      // Taking the hat off hides it at once; the others stay.
+      r.applyConfig({ headAccessory: null });
+      t += 16; r._animate(t, true);
+      const hatOff = { hat: !!r.shopAccessories.getModel('painter_beret') && shownChain(r.shopAccessories.getModel('painter_beret')), badge: shownChain(badge) };
+      r.applyConfig({ headAccessory: 'painter_beret', headphoneMode: 'off' });
+      for (let i = 0; i < 2; i += 1) { t += 16; r._animate(t, true); }
+      const off = { hat: shownChain(r.shopAccessories.getModel('painter_beret')), badge: shownChain(badge), wings: shownChain(wings) };
+      // The built-in headphones still answer through the same slots.
+      r.applyConfig({ headAccessory: 'classic', bodyAccessory: null, wingsAccessory: null, headphoneMode: 'always' });
+      for (let i = 0; i < 2; i += 1) { t += 16; r._animate(t, true); }
+      const classic = shownChain(r.headphoneModels.classic);
+      const ears = (r.shopAccessories && r._accessoryMountFields().earGroups || []).filter((e) => e && e.isObject3D).length;
+      r.dispose();
+      return { atBuild, awake, hatOff, off, classic, ears };
     }, s);
     assert.deepEqual(errors, []);
-    assert.ok(out.real.sameModule, 'one module for every renderer');
-    assert.equal(out.real.classic, true, 'the built-in headphones show with or without the mount');
-    if (out.real.present) {
-      assert.equal(out.real.mounted, true, 'the mount module of this build is used');
-    } else {
-      assert.equal(out.real.mounted, false);
-      assert.equal(warnings.filter((w) => w.includes('shop accessory mount missing')).length, 1, `one warning: ${warnings}`);
-    }
-    const m = out.mounted;
-    assert.deepEqual(m.before, { head: null, body: null }, 'shop items wait for their builder');
-    assert.equal(m.head, 'top_hat', 'the asked hat is worn once the mount arrives');
-    assert.equal(m.body, 'work_badge');
-    assert.equal(m.species, s.species);
-    assert.ok(m.headInHead && m.neckInTorso && m.bodyMesh && m.arms, JSON.stringify(m));
-    assert.deepEqual(m.neckAt, [0, 0, 0], 'neck items are laid in torso space');
-    assert.deepEqual(m.backAt, [0, 0, 0]);
-    assert.equal(m.ears, s.ears);
-    assert.deepEqual(out.awakeShow, { head: true, face: true, body: true, wings: true });
-    assert.ok(out.updates >= 3 && out.ctxFilled, 'the handle is updated every frame with the filled context');
-    assert.deepEqual(out.offShow, { head: false, face: false, body: false, wings: false });
-    assert.equal(out.headGroupOff, false);
-    assert.equal(out.disposedMounted, false);
+    assert.deepEqual(warnings, []);
+    const b = out.atBuild;
+    assert.deepEqual([b.head, b.body, b.wings], ['painter_beret', 'work_badge', 'angel_wings'], 'the first config\'s shop items are worn');
+    assert.ok(b.built && b.hatOnHead && b.badgeInTorso && b.wingsOnBack && b.groups, JSON.stringify(b));
+    assert.deepEqual(b.neckAt, [0, 0, 0], 'neck items are laid in torso space');
+    assert.deepEqual(b.backAt, [0, 0, 0]);
+    assert.deepEqual(out.awake, { hat: true, badge: true, wings: true, updates: 4, ctx: true });
+    assert.deepEqual(out.hatOff, { hat: false, badge: true });
+    assert.deepEqual(out.off, { hat: false, badge: false, wings: false }, 'headphones mode "off" hides every slot');
+    assert.equal(out.classic, true);
+    assert.equal(out.ears, s.ears);
   });
 }

@@ -2,6 +2,7 @@
 // the models of the slots that may show.
 import { mountShopAccessories } from '../shopAccessories3D.js?v=1';
 import { createAccessoryMotionCtx } from './sharedRenderHelpers.js?v=1';
+import { doesHeadAccessorySuppressBody } from '../shopCatalog.js?v=1';
 
 // Sets r.shopAccessories (inert without three.js or a head group) and r.accessoryMotionCtx.
 function mountRendererAccessories(r, {
@@ -21,19 +22,38 @@ function mountRendererAccessories(r, {
   return r.shopAccessories;
 }
 
+// A child of a model's mount group that undoes the group's rest offset: the builder lays neck and wing items
+// in the space of the group's parent (the torso, or the spider's body), while the group keeps its pose,
+// visibility and tuck over them.
+function parentSpaceChild(T, group, name) {
+  if (!T || !group) return null;
+  const g = new T.Group();
+  g.name = name;
+  g.position.copy(group.position).multiplyScalar(-1);
+  group.add(g);
+  return g;
+}
+
 const SLOT_FIELDS = Object.freeze([
   ['head', '_activeHeadAccessory'], ['face', '_activeFaceAccessory'], ['body', '_activeBodyAccessory'], ['wings', '_activeWingsAccessory'],
 ]);
 
 // Shows the active model of each slot that may show (show.head/face/body/wings), hides every other model the
-// renderer holds, and shows the neck and wings groups while something of theirs shows.
+// renderer holds, and shows the neck and wings groups while something of theirs shows (the spider's leg group
+// holds its legs and is left alone: leg items show and hide by themselves). A fur hood covers the
+// body: its body and wings items stay hidden (show.body and show.wings are cleared).
 function showActiveAccessories(r, show) {
   const models = r.headphoneModels;
   if (!models) return;
+  if (show.body || show.wings) {
+    if (doesHeadAccessorySuppressBody(r._activeHeadAccessory, r._headAccessoryMaterial)) {
+      show.body = false;
+      show.wings = false;
+    }
+  }
   const groups = r._accessoryGroups || {};
   let neckShown = false;
   let wingsShown = false;
-  let legsShown = false;
   const shop = r.shopAccessories;
   let keys = shop && typeof shop.modelIds === 'function' ? shop.modelIds() : null;
   if (!keys) {
@@ -54,11 +74,38 @@ function showActiveAccessories(r, show) {
     const parent = model.parent;
     if (parent && parent === groups.neck) neckShown = true;
     else if (parent && parent === groups.wings) wingsShown = true;
-    else if (parent && parent === groups.legs) legsShown = true;
   }
   if (groups.neck && groups.neck !== groups.head) groups.neck.visible = neckShown;
   if (groups.wings && groups.wings !== groups.neck) groups.wings.visible = wingsShown;
-  if (groups.legs && groups.legs !== groups.neck) groups.legs.visible = legsShown;
 }
 
-export { mountRendererAccessories, showActiveAccessories };
+// Adds the worn shop models that show this frame to `list` (the objects of the hit rectangles): what the pet
+// wears is part of it, so a tap on a tall hat or a wing never falls through.
+function pushShownAccessories(r, list) {
+  const shop = r.shopAccessories;
+  const models = r.headphoneModels;
+  if (!shop || !models || typeof shop.has !== 'function') return list;
+  for (let s = 0; s < SLOT_FIELDS.length; s += 1) {
+    const id = r[SLOT_FIELDS[s][1]];
+    if (!id || !shop.has(id) || !Object.prototype.hasOwnProperty.call(models, id)) continue;
+    let shown = !!models[id];
+    for (let o = models[id]; shown && o; o = o.parent) if (!o.visible) shown = false;
+    if (shown) list.push(models[id]);
+  }
+  return list;
+}
+
+// Tells the handle how the head moves over a shown neck item (the neck clearance), once per frame after the
+// groups are shown and posed; `head` is the object whose rotation is the head's turn.
+function updateNeckClearance(r, head, bodyShown) {
+  const shop = r.shopAccessories;
+  if (!shop || typeof shop.setNeckMotionClearance !== 'function') return;
+  const c = r._neckClearance || (r._neckClearance = { active: false, nod: 0, yaw: 0, roll: 0 });
+  c.active = !!bodyShown && !!r._activeBodyAccessory;
+  c.nod = head ? head.rotation.x : 0;
+  c.yaw = head ? head.rotation.y : 0;
+  c.roll = head ? head.rotation.z : 0;
+  shop.setNeckMotionClearance(c);
+}
+
+export { mountRendererAccessories, parentSpaceChild, showActiveAccessories, pushShownAccessories, updateNeckClearance };

@@ -10,6 +10,7 @@ import { createSwitchParcelBox3D } from '../switchParcelBox3D.js?v=1';
 import { applySpeciesDeskGearTheme } from './deskSpeciesParts.js?v=1';
 import { createPetFrameScheduler } from '../petStageOverlay.js?v=1';
 import { getSpeciesEyeStyle } from '../petPresets.js?v=1';
+import { mountRendererAccessories, showActiveAccessories, updateNeckClearance } from './accessoryMount.js?v=1';
 
 const nowMs = () => performance.now();
 const EYE_STYLE_KEYS = Object.freeze(['petEyeStyles', 'catEyeStyle']);
@@ -28,9 +29,12 @@ class DeskSpeciesRenderer {
     this.deskFallback = null;
   }
 
-  // The end of a species constructor: its settings and skin (`defaultSkin` without one), the accessory slots and
-  // the frame loop with a first frame.
+  // The end of a species constructor: the shop accessories mounted on `this.accessoryMount` (the options of
+  // mountRendererAccessories), its settings and skin (`defaultSkin` without one), the accessory slots and the
+  // frame loop with a first frame.
   _startSpecies(defaultSkin) {
+    mountRendererAccessories(this, this.accessoryMount || {});
+    this._showSlots = { head: false, face: false, body: false, wings: false };
     if (!this.config.skin) this.config.skin = defaultSkin;
     this.applyConfig({ ...this.config });
     if (!this._appliedSkinId) this.setSkin(this.config.skin);
@@ -39,6 +43,20 @@ class DeskSpeciesRenderer {
     this._lastRenderTime = -1e9;
     createPetFrameScheduler(this, (t) => this._animate(t, false));
     this._animate(nowMs(), true);
+  }
+
+  // The shop items of the slots that may show this frame: head and face while awake, body and wings while awake
+  // and not docked; none with the items switched off. Then the neck clearance from the head's turn.
+  _showShopAccessories(F, sleepBlend, dockBlend) {
+    const on = this.config.headphoneMode !== 'off';
+    const awake = !F.flags.asleep && sleepBlend < 0.35;
+    const show = this._showSlots;
+    show.head = on && awake;
+    show.face = on && awake;
+    show.body = on && awake && dockBlend < 0.25;
+    show.wings = show.body;
+    showActiveAccessories(this, show);
+    updateNeckClearance(this, this.head, show.body);
   }
 
   // The eye style, read again when a settings patch names it.

@@ -10,7 +10,7 @@ import {
 } from '../deskKeyboard3D.js?v=1';
 import { shouldSkipRenderFrame, markSceneTexturesNeedsUpdate } from '../framePacer.js?v=1';
 import {
-  schedulePetRenderFrame, restoreHiddenBoxMeshes, hidePawMeshesForBox, createAccessoryMotionCtx, fillSharedAccessoryMotionCtx,
+  schedulePetRenderFrame, restoreHiddenBoxMeshes, hidePawMeshesForBox, fillSharedAccessoryMotionCtx,
   stepEdgeDockPawMotion, resetEdgeDockPawMotion,
 } from './sharedRenderHelpers.js?v=1';
 import { getSkinById } from '../petSkins.js?v=1';
@@ -40,6 +40,7 @@ import { pickHex } from '../colorUtils.js?v=1';
 import { collectSkinTextureUrls, decodedImageFor, decodeSkinImage } from './speciesSkins.js?v=1';
 import { clamp, clamp01, lerp, easeK } from './speciesMath.js?v=1';
 import { ensureSpeciesFloatStyles } from './speciesFloatStyles.js?v=1';
+import { mountRendererAccessories, parentSpaceChild, showActiveAccessories, updateNeckClearance } from './accessoryMount.js?v=1';
 import { initFloat, placeFloat } from './floatPlacement.js?v=1';
 
 const Q = QUILO_TIMING;
@@ -121,8 +122,6 @@ class UprightDeskSpeciesRenderer {
     this.dragBlend = 0;
     this.dockBlend = 0;
     this.petRubImpulse = 0;
-    // The accessory mount, once there, gives its own context here.
-    this.accessoryMotionCtx = createAccessoryMotionCtx();
     this.activeSkin = this._resolveSkinRecord(this.config.skin);
     this._buildMaterials(this.activeSkin);
     this.board = null;
@@ -137,6 +136,7 @@ class UprightDeskSpeciesRenderer {
     });
     this.defaultMouseAccessory = spec.defaultMouse || null;
     this._buildModel();
+    this._mountShopAccessories();
     this.bodyRoot.updateMatrixWorld(true);
     for (const side of ['L', 'R']) this.vPaws[side].position.copy(this.REST[side]).applyMatrix4(this.bodyRoot.matrixWorld);
     this._frame = this._createFrame();
@@ -166,8 +166,8 @@ class UprightDeskSpeciesRenderer {
   // the model added; _onContextRestored() after a lost context; hitTestHead, hitTestInteractivePart,
   // hitTestSleepBody and spawnParticle(kind) are the species' own. The model sets this.head, this.headMesh,
   // this.bodyRoot, this.vPaws (uprightForelimbs) and, for the accessory mount, headAccessoryGroup, neckAccessoryGroup,
-  // wingsAccessoryGroup and headphoneModels; the frame fills this.accessoryMotionCtx and calls
-  // shopAccessories.update when a mount has set it.
+  // wingsAccessoryGroup, headphoneModels, bodyMesh and ears ({L, R} with .group) for the accessory mount; the
+  // pose sets the visibility of the head, neck and wings groups that the accessories then honour.
 
   _resolveSkinRecord() { throw new Error('species renderer: _resolveSkinRecord missing'); }
   _buildMaterials() {}
@@ -1098,6 +1098,34 @@ class UprightDeskSpeciesRenderer {
 
   // --- Accessories, recycle prop, drawing, overlays ---
 
+  // The shop accessory handle on the model's groups (after the desk gear and the model, before the slots). The
+  // model's neck and wings groups sit at the neck and the back; shop items are laid in torso space, so they go
+  // in a child of each that undoes its offset.
+  _mountShopAccessories() {
+    const ears = this.ears ? [this.ears.L && this.ears.L.group, this.ears.R && this.ears.R.group].filter(Boolean) : null;
+    this.shopNeckGroup = parentSpaceChild(this.THREE, this.neckAccessoryGroup, 'shopNeckGroup');
+    this.shopWingsGroup = parentSpaceChild(this.THREE, this.wingsAccessoryGroup, 'shopWingsGroup');
+    mountRendererAccessories(this, {
+      species: this.species, headGroup: this.headAccessoryGroup, neckGroup: this.shopNeckGroup, wingsGroup: this.shopWingsGroup,
+      bodyMesh: this.bodyMesh, getArmMeshes: () => [this.vPaws.L.core, this.vPaws.R.core], earGroups: ears,
+    });
+    this._showSlots = { head: false, face: false, body: false, wings: false };
+  }
+
+  // The slots that may show follow the groups the pose has just shown or hidden (headphones mode "off"
+  // hides them all); then the neck clearance from the head's turn.
+  _showShopAccessories() {
+    const on = this.config.headphoneMode !== 'off';
+    const show = this._showSlots;
+    const head = this.headAccessoryGroup;
+    show.head = on && !!head && head.visible;
+    show.face = show.head;
+    show.body = on && !!this.neckAccessoryGroup && this.neckAccessoryGroup.visible;
+    show.wings = on && !!this.wingsAccessoryGroup && this.wingsAccessoryGroup.visible;
+    showActiveAccessories(this, show);
+    updateNeckClearance(this, this.head, show.body);
+  }
+
   _stepAccessories(F) {
     const ctx = this.accessoryMotionCtx;
     const o = this._accCtxOpts || (this._accCtxOpts = { dt: 0.016, db: 0, breath: 0, mg: null, sleepBlend: 0, stretchBlend: 0, idleActActive: 0, pawRestY: 0.85 });
@@ -1117,6 +1145,7 @@ class UprightDeskSpeciesRenderer {
     ctx.upperShearZ = this.upperShearZ || 0;
     if (this.reduceMotion) ctx.reduceMotion = true;
     else if (ctx.reduceMotion) ctx.reduceMotion = false;
+    this._showShopAccessories();
     const acc = this.shopAccessories;
     if (acc && typeof acc.update === 'function') {
       try {

@@ -13,6 +13,7 @@ import {
   stepEdgeDockPawMotion, resetEdgeDockPawMotion, schedulePetRenderFrame, createAccessoryMotionCtx, fillSharedAccessoryMotionCtx,
 } from './sharedRenderHelpers.js?v=1';
 import { shapeSausage } from '../petLimbGeometry3D.js?v=1';
+import { showActiveAccessories, updateNeckClearance } from './accessoryMount.js?v=1';
 import { computeVirtualDepthGaze } from '../gazeMath.js?v=1';
 
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
@@ -510,19 +511,19 @@ function stepUprightAccessories(r, F, breath, sleepBlend) {
   return ctx;
 }
 
-// Shows the shop models of the slots that may show this frame, once the builder is mounted (headphones mode
-// "off" hides them all); the species then sets its built-in models.
+// Shows the shop models of the slots that may show this frame (headphones mode "off" hides them all) and tells
+// the handle the neck clearance; the species then sets its built-in models.
 function showUprightShopAccessories(r, awake, bodyOk) {
   const on = r.config.headphoneMode !== 'off';
   if (r.headAccessoryGroup) r.headAccessoryGroup.visible = on;
-  const mount = r._accessoryMount;
-  if (!mount || !r.shopAccessories) return;
+  if (!r.shopAccessories) return;
   const show = r._showSlots || (r._showSlots = { head: false, face: false, body: false, wings: false });
   show.head = on && awake;
   show.face = on && awake;
   show.body = on && bodyOk;
   show.wings = on && bodyOk;
-  mount.showActiveAccessories(r, show);
+  showActiveAccessories(r, show);
+  updateNeckClearance(r, r.head, show.body);
 }
 
 function updateUprightAccessories(r, F, ctx) {

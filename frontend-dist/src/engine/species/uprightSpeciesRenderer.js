@@ -26,24 +26,11 @@ import {
 } from './uprightSpeciesFrame.js?v=1';
 import { stepSpeciesParticle, clearRingBursts } from './overlayParticles.js?v=1';
 import { disposeSkinTextures } from './skinTextureImages.js?v=1';
+import { mountRendererAccessories } from './accessoryMount.js?v=1';
 
 const nowMs = () => performance.now();
 const hexOr = (v, f) => normalizeHexColor(v) || f;
-const SLOT_ID_KEYS = Object.freeze(['headAccessory', 'faceAccessory', 'bodyAccessory', 'wingsAccessory']);
 const KEY_FALLBACKS = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
-
-// The shop accessory builder's mount, loaded once for every renderer. A build without it says so once; the
-// built-in items still show and the shop items stay off.
-let accessoryMountLoad = null;
-function loadAccessoryMount() {
-  if (!accessoryMountLoad) {
-    accessoryMountLoad = import('./accessoryMount.js?v=1').catch((e) => {
-      console.warn(`[pet] shop accessory mount missing (${e && e.message ? e.message : e}): only the built-in items show`);
-      return null;
-    });
-  }
-  return accessoryMountLoad;
-}
 
 // `spec`: species, cam, look, defaultSkin, firstSkin (the skin record before setSkin), defaultMouse, mouseHome
 // {x, z}, rest and up ({L, R} as [x, y, z]), dragMotion {velMax, offsetMax, speedDivisor}, drag {grabbingCursor,
@@ -94,6 +81,7 @@ class UprightSpeciesRenderer {
     });
     this.MOUSE_BASE = { x: this.mouseGroup.position.x, z: this.mouseGroup.position.z };
     this._afterDeskGear();
+    this._mountShopAccessories();
     bindCanvasPointerKeys(this, {
       ...spec.pointer, resolveHoverCursor: (x, y) => this._hoverCursor(x, y), headScreenX: () => this._headScreenX(),
       onPointerMove: (e) => this._onStagePointerMove(e),
@@ -102,7 +90,6 @@ class UprightSpeciesRenderer {
     this.applyConfig({ ...this.config });
     if (!this._appliedSkinId) this.setSkin(this.config.skin);
     syncAccessorySlotsFromConfig(this);
-    loadAccessoryMount().then((m) => this._mountShopAccessories(m));
     syncPetStageViewport(this);
     this._lastAnimAt = nowMs();
     this._lastRenderTime = -1e9;
@@ -118,17 +105,12 @@ class UprightSpeciesRenderer {
 
   _afterDeskGear() {}
 
-  // The shop accessory handle on the rig's mounts; the slots are then laid on again with the shop's items.
-  _mountShopAccessories(mount) {
-    if (!mount || this.disposed) return;
-    this._accessoryMount = mount;
-    Object.assign(this.config, this._askedSlotIds);
-    mount.mountRendererAccessories(this, {
+  // The shop accessory handle on the rig's mounts (after the desk gear, before the slots are laid on).
+  _mountShopAccessories() {
+    mountRendererAccessories(this, {
       species: this.species, headGroup: this.headAccessoryGroup, neckGroup: this.neckAccessoryGroup, wingsGroup: this.backAccessoryGroup,
       bodyMesh: this.bodyMesh, getArmMeshes: () => [this.vPaws.L.core, this.vPaws.R.core], ...this._accessoryMountFields(),
     });
-    syncAccessorySlotsFromConfig(this);
-    this.wakeRenderLoop();
   }
 
   // Mount fields of the species beyond the shared ones (ear groups for the hood logic).
@@ -144,9 +126,6 @@ class UprightSpeciesRenderer {
 
   applyConfig(patch) {
     if (!patch || typeof patch !== 'object' || this.disposed) return;
-    // The slots keep only items whose model exists: what was asked is kept for the shop's mount.
-    const asked = this._askedSlotIds || (this._askedSlotIds = {});
-    for (const k of SLOT_ID_KEYS) if (Object.prototype.hasOwnProperty.call(patch, k)) asked[k] = patch[k];
     applySharedPetConfig(this, patch, { onLayoutChange: () => clearPetVisualKeysAndChips(this) });
     if (!this._eyeStyle || Object.prototype.hasOwnProperty.call(patch, 'petEyeStyles')) this._eyeStyle = getSpeciesEyeStyle(this.species, this.config);
   }

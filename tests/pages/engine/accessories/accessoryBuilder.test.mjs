@@ -271,3 +271,28 @@ test('a hood worn with a neck item pulls the neck group up by the seat table, fa
   assert.equal(nod.nod01, 1);
   assert.equal(nod.turn01, 1);
 });
+
+test('visibility hooks hear the frame\'s dt in seconds, clamped to 0.004..0.05, never the frame time', () => {
+  const heard = [];
+  Families.UNIVERSAL_HEAD.push(['test_dt_hook', () => {
+    const g = new THREE.Group();
+    g.add(new THREE.Mesh(new THREE.BoxGeometry(), new THREE.MeshBasicMaterial()));
+    g.userData.syncExternalVisibility = (visible, reduceMotion, dt) => heard.push([visible, reduceMotion, dt]);
+    return g;
+  }, false, 'center']);
+  try {
+    const { handle } = makeRig('hamster');
+    const g = handle.ensure('test_dt_hook');
+    g.visible = true;
+    const cases = [
+      [{ dt: 0.016 }, 0.016], [{ dt: 0.2 }, 0.05], [{ dt: 0.001 }, 0.004], [{ dt: Number.NaN }, 0.016], [null, 0.016],
+    ];
+    for (const [ctx, want] of cases) {
+      heard.length = 0;
+      handle.update(123456, true, ctx);
+      assert.deepEqual(heard, [[true, true, want]], `context ${JSON.stringify(ctx)}`);
+    }
+  } finally {
+    Families.UNIVERSAL_HEAD.splice(-1, 1);
+  }
+});

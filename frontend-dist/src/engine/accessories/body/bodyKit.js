@@ -182,4 +182,34 @@ function pawSleepPush(paw = 0.053, sleep = 0.04, stretch = 0.03) {
   return (c) => Math.max(paw * Math.max(fin(c.pawLiftL), fin(c.pawLiftR)), sleep * clamp(fin(c.sleepBlend), 0, 1), stretch * fin(c.stretchBlend));
 }
 
-export { item, collarBand, addCollarBell, addHangingCharm, crossStrap, capeItem, frontShellItem, frontZAt, pawSleepPush, rimMat, flatMat };
+// Worn, the wing roots sit on the back surface at 0.48 rx of the wing section and each wing grows (never
+// shrinks) until its tip reaches 1.5 rx, so that the pair shows past the head and the body from the front.
+const ROOT_RX = 0.48;
+const TIP_RX = 1.5;
+function fitWingsToBack(T, pivot, wings) {
+  const sec = pivot.userData.wingSection;
+  if (!sec || !(sec.rx > 0)) return;
+  const ws = pivot.scale.x || 1;
+  const rx = sec.rx / ws;
+  const rootX = ROOT_RX * rx;
+  const rootZ = (Math.max(0, sec.rz) / ws) * (1 - Math.sqrt(1 - ROOT_RX * ROOT_RX));
+  const box = new T.Box3();
+  const toPivot = new T.Matrix4();
+  for (const wing of wings) {
+    const { w } = wing;
+    const s = wing.s || wing.side;
+    const part = wing.inner || w;
+    w.position.x = s * rootX;
+    w.position.z = rootZ;
+    pivot.updateMatrixWorld(true);
+    toPivot.copy(pivot.matrixWorld).invert();
+    box.setFromObject(w).applyMatrix4(toPivot);
+    if (box.isEmpty()) continue;
+    const tip = s > 0 ? box.max.x : -box.min.x;
+    const want = TIP_RX * rx;
+    if (tip < want && tip > rootX + 1e-3) part.scale.multiplyScalar((want - rootX) / (tip - rootX));
+  }
+}
+
+export {
+  fitWingsToBack, item, collarBand, addCollarBell, addHangingCharm, crossStrap, capeItem, frontShellItem, frontZAt, pawSleepPush, rimMat, flatMat };

@@ -5,7 +5,7 @@ import { anchoredPivot, bindRigidAntiShear, bindNeckPendantPhysics } from '../da
 import { buildKnitRibbonScarf } from '../knitScarf.js?v=1';
 import { extractParentOrthonormalFrame, createParentFrame } from '../rigidFrame.js?v=1';
 import { XMAS_RED_WHITE_KNIT_PALETTE as XP } from './xmasTrims.js?v=1';
-import { item, collarBand, addCollarBell, addHangingCharm, crossStrap, capeItem, frontShellItem, frontZAt, rimMat, flatMat } from './bodyKit.js?v=1';
+import { fitWingsToBack, item, collarBand, addCollarBell, addHangingCharm, crossStrap, capeItem, frontShellItem, frontZAt, rimMat, flatMat } from './bodyKit.js?v=1';
 import { addBow, extruded, leafGeo } from '../shapeKit.js?v=1';
 import { sparkleGeometry } from '../dangleKit.js?v=1';
 
@@ -411,6 +411,7 @@ function buildChinchillaDandelionWings(h, animators, { isStandalone = false } = 
   if (!isStandalone) {
     pivot.position.set(0, P.wingY, sec.backZ - 0.158);
     pivot.scale.setScalar(P.wingScale);
+    pivot.userData.wingSection = sec;
   }
   const seed = flatMat('#f6f1de', { tintRole: 'primary', doubleSide: true });
   const light = flatMat('#fffdf4', { tintRole: 'light', doubleSide: true });
@@ -439,6 +440,7 @@ function buildChinchillaDandelionWings(h, animators, { isStandalone = false } = 
     pivot.add(w);
     wings.push({ w, side });
   }
+  fitWingsToBack(T, pivot, wings);
   const puffs = [0, 1, 2].map((k) => {
     const p = new T.Mesh(sparkleGeometry(T, 0.04, 0.012), light);
     p.position.set((k - 1) * 0.22, 0.32 + 0.04 * k, 0.04);

@@ -4,6 +4,7 @@ import { flatMat, rimMat, createProceduralClothMaterial, addLatheMesh } from '..
 import { getBodyProfile, sampleSpeciesTorsoContour, pointOnBody, clamp, fin } from '../torsoContour.js?v=1';
 import { leafGeo, extruded, outlinedLathe } from '../shapeKit.js?v=1';
 import { smoothOutline, membrane } from '../body/universalBody.js?v=1';
+import { fitWingsToBack } from '../body/bodyKit.js?v=1';
 
 const PI = Math.PI;
 
@@ -233,11 +234,8 @@ function buildCorgiRoyalWings(h, animators, { isStandalone = false } = {}) {
   const shade = flatMat('#d89236', { tintRole: 'shade', doubleSide: true });
   const rim = rimMat('#785124', true);
   rim.side = T.DoubleSide;
-  const sec = pivot.userData.wingSection;
-  const rootX = sec ? 0.48 * sec.rx : 0.25;
   const wings = wingPair(T, pivot, (inner, s, w) => {
-    w.position.x = s * rootX;
-    if (sec) w.position.z = sec.rz * (Math.sqrt(Math.max(0, 1 - (rootX / sec.rx) ** 2)) - 1);
+    w.position.x = s * 0.25;
     w.rotation.y = s * 0.3;
     for (let k = 0; k < 5; k += 1) {
       const f = new T.Group();
@@ -252,6 +250,7 @@ function buildCorgiRoyalWings(h, animators, { isStandalone = false } = {}) {
     }
     h.outlinedBall(inner, shade, rim, 0.04, 0.04, 0.02, 0.02, 0, 0.02, 0.01, 11);
   });
+  fitWingsToBack(T, pivot, wings);
   g.add(pivot);
   if (!isStandalone) pivotScale(g, pivot, pivot.scale.x);
   const flutter = (now) => { for (const { w, s } of wings) w.rotation.y = s * (0.3 + 0.05 * Math.sin(0.003 * now)); };
@@ -324,6 +323,7 @@ function buildFrogDragonflyWings(h, animators, { isStandalone = false } = {}) {
       inner.add(holder);
     }
   });
+  fitWingsToBack(T, pivot, wings);
   g.add(pivot);
   if (!isStandalone) pivotScale(g, pivot, pivot.scale.x);
   const buzz = (now) => { for (const { w, s } of wings) w.rotation.x = 0.06 * Math.sin(0.02 * now + s); };
@@ -415,6 +415,7 @@ function buildHamsterWaffleWings(h, animators, { isStandalone = false } = {}) {
     }
     inner.add(panel);
   });
+  fitWingsToBack(T, pivot, wings);
   g.add(pivot);
   if (!isStandalone) pivotScale(g, pivot, pivot.scale.x);
   const base = isStandalone ? 0.04 : 0.16;
@@ -492,6 +493,7 @@ function buildSheepCloudWings(h, animators, { isStandalone = false } = {}) {
     drop.position.set(0.2, -0.1, 0.04);
     inner.add(star, drop);
   });
+  fitWingsToBack(T, pivot, wings);
   g.add(pivot);
   if (!isStandalone) pivotScale(g, pivot, pivot.scale.x);
   const puff = (now) => { for (const { w, s } of wings) w.rotation.z = s * 0.04 * Math.sin(0.0025 * now); };

@@ -4,6 +4,7 @@ import {
   setPetRayFromClient, firstHit, hitTestPetKey, hitTestPetMouse, hitTestPetAnySolid, computeNormalizedHitRects, visibleInScene,
 } from '../../petInputAndChips.js?v=1';
 import { uprightDocked, uprightGripTargets, startUprightRectObjects } from '../uprightTouch.js?v=1';
+import { pushShownAccessories } from '../accessoryMount.js?v=1';
 
 const MOUTH_Y = -0.14;
 const MOUTH_Z = 0.12;
@@ -119,7 +120,7 @@ function rectObjects(r) {
   // What the frog holds out past its body: paws on the desk, the tongue, headphones, the bag, the bubble.
   for (const side of ['L', 'R']) out.push(r.vPaws[side].foot);
   for (const o of [r.tongue.group, r.headphonesGroup, r.bag.group, r.bubble, r.face.halo]) if (o && visibleInScene(o)) out.push(o);
-  return out;
+  return pushShownAccessories(r, out);
 }
 
 function getFrogHitRects(r) {

@@ -4,6 +4,7 @@ import {
   setPetRayFromClient, firstHit, hitTestPetKey, hitTestPetMouse, hitTestPetAnySolid, computeNormalizedHitRects, visibleInScene,
 } from '../../petInputAndChips.js?v=1';
 import { uprightDocked, uprightGripTargets, startUprightRectObjects } from '../uprightTouch.js?v=1';
+import { pushShownAccessories } from '../accessoryMount.js?v=1';
 
 const shielded = (r) => !!r.sm.passwordShield;
 const inBreak = (r) => r.sm.mode === 'break_reminder';
@@ -131,7 +132,7 @@ function rectObjects(r) {
   if (r.bowl.group.visible) out.push(r.bowl.group);
   for (const side of ['L', 'R']) out.push(r.vPaws[side].foot);
   for (const o of [r.bag.group, r.bowl.flying, r.hindFeet[0].group, r.hindFeet[1].group]) if (o && visibleInScene(o)) out.push(o);
-  return out;
+  return pushShownAccessories(r, out);
 }
 
 function getHamsterHitRects(r) {
