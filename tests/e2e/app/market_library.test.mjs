@@ -177,6 +177,10 @@ test('a local spend pushed right after a market buy stays owed', { timeout: 3000
   const shop = (stars, lifetime, updatedAt) => c.invoke('save_shop_state', { payload: JSON.stringify({ ...c.file('shop_state.json'), stars, lifetimeStars: lifetime, updatedAt }) });
   assert.equal((await c.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: Date.now() }) })).error, undefined);
   await syncNow(c);
+  // The pet window syncs on its own 8 s after a shop change: that sync is let run first, so none brings the
+  // charge home between the buy and the spend.
+  await new Promise((r) => setTimeout(r, 9000));
+  await syncNow(c);
   const bought = await c.invoke('account_acquire_market_keyboard', { skinId: 'kb-thirty' });
   assert.equal(bought.ok?.balanceStars, 20, JSON.stringify(bought));
   // The 50 stars the device still shows are spent at once, before any sync brought the charge home.
