@@ -1,10 +1,12 @@
 // The real pet page answers the real pointer under openbox and picom: a press and a 180 px drag move the
 // window, a drop by the left edge docks it, the docked pet shows its hover pose and a double click undocks
-// it, the lock button unlocks click-through (also beside a pomodoro clock), typed keys show chips over the desk keyboard, strokes over the
-// head make the pet happy, and an open restaurant hears of a volume change. xdotool drives; CDP only reads.
+// it, the lock button unlocks click-through (also beside a pomodoro clock), typed keys show chips over the
+// desk keyboard, strokes over the head make the pet happy, and an open restaurant hears of a volume change.
+// xdotool presses, drags and types; CDP reads the page and sets what the settings window would (the lock,
+// the volume).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFile } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -14,6 +16,7 @@ import { startKeySink, clientWindows, windowInfo } from '../lib/x11.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { screenshot } from '../lib/screen.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const run = promisify(execFile);
 const xdotool = async (...args) => (await run('xdotool', args.map(String), { timeout: 5000 })).stdout;
@@ -59,8 +62,7 @@ const steps = (from, to, n) => Array.from({ length: n }, (_, i) => [from[0] + ((
 
 test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
   mkdirSync(shots, { recursive: true });
-  const compositor = spawn('picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null'], { stdio: 'ignore' });
-  t.after(() => compositor.kill('SIGTERM'));
+  await startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
   const sink = await startKeySink();
   t.after(() => sink.stop());
   const { box, app, pet, port } = await launchPetWindow({ env: { PAWVELLA_TEST_ASSETS: 'real' } });
