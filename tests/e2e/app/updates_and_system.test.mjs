@@ -225,10 +225,13 @@ test('updates, start at login, links and elevation in the real app', { timeout: 
     assert.equal((await invoke('get_autostart_status')).ok.enabled, true);
   });
 
-  await t.test('a good release replaces the copy and starts it with the same arguments', async () => {
+  await t.test('a good release replaces the copy, asks the pet page to save and starts it with the same arguments', async () => {
     state.mode = 'good';
-    await pet.evaluate(() => {
+    await pet.evaluate(async () => {
       window.__progress = [];
+      window.__flushes = [];
+      // This page never answers, so the restart waits out the pet page's save time: the ask can be seen.
+      await window.__PAWVELLA_SHELL__.listen('pet-flush-state', (e) => window.__flushes.push(e.payload));
       window.__PAWVELLA_SHELL__.invoke('install_app_update', {}).catch(() => {});
     });
     let seen = [];
@@ -236,6 +239,12 @@ test('updates, start at login, links and elevation in the real app', { timeout: 
       seen = await pet.evaluate(() => window.__progress).catch(() => seen);
       return seen.some((p) => p.stage === 'restarting');
     }, { timeoutMs: 20000, intervalMs: 40, what: 'the restarting event', describe: () => app.stderrTail() });
+    let flushes = [];
+    await waitUntil(async () => {
+      flushes = await pet.evaluate(() => window.__flushes).catch(() => flushes);
+      return flushes.length > 0;
+    }, { timeoutMs: 5000, intervalMs: 20, what: 'the pet page asked to save before the restart', describe: () => app.stderrTail() });
+    assert.equal(typeof flushes[0].token, 'number');
     const stages = seen.map((p) => p.stage);
     assert.equal(stages[0], 'downloading');
     assert.deepEqual(seen[0], { stage: 'downloading', downloaded: 0, total: null, percent: 0, message: '正在连接更新服务器…' });
