@@ -3,6 +3,7 @@
 #include "password_workers.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -162,6 +163,10 @@ int run_password_worker(int fd, int nice) {
   // main thread or a sign-in worker, which all live as long as the server).
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (nice > 0) setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + nice);
+  // Hashing is long and CPU-bound: as a batch task it does not preempt the server's request threads when
+  // they wake. Its nice level is kept.
+  sched_param batch{};
+  (void)sched_setscheduler(0, SCHED_BATCH, &batch);
   if (!init_crypto()) return 1;
   std::string request(kMaxMessage, '\0');
   while (true) {
