@@ -29,7 +29,13 @@ test('each species drawn by the real app from its skin in settings.json', { time
         const drawn = await drawnState(pet, species);
         assert.deepEqual([drawn.species, drawn.ownClass, drawn.skin], [species, true, DEFAULT_SKINS[species]], `the ${species}'s class draws: ${JSON.stringify(drawn)}`);
         if (species === 'frog') assert.equal(drawn.machine, 'FrogStateMachine', 'the frog runs on its own machine');
-        const { ratio, coverage, opaque } = await compareWithGolden(pet, species);
+        // The live pet blinks and starts idle acts of its own: a frame caught in one is looked at again.
+        let seen = await compareWithGolden(pet, species);
+        for (let tries = 1; tries < 4 && (seen.ratio > 0.03 || seen.coverage < 0.98); tries += 1) {
+          await sleep(700);
+          seen = await compareWithGolden(pet, species);
+        }
+        const { ratio, coverage, opaque } = seen;
         st.diagnostic(`${species}: ${(ratio * 100).toFixed(2)} % off its golden, ${(coverage * 100).toFixed(1)} % covered`);
         assert.ok(opaque > 2000, `the pet is drawn (${opaque} opaque pixels)`);
         assert.ok(ratio <= 0.03, `${(ratio * 100).toFixed(2)} % of pixels differ from the gallery golden`);

@@ -266,8 +266,8 @@ test('typing earns stars on the badge: the grouped count, the progress star and 
   assert.deepEqual([after.text, after.stars, after.progress, after.keys, after.pop], ['1,235', 1235, 1, 3, true]);
   assert.ok(after.rect.width > 30 && after.rect.height > 16 && after.rect.left >= 0 && after.rect.left + after.rect.width <= 420, JSON.stringify(after.rect));
   save('star-badge.png', await page.screenshot({ omitBackground: true }));
-  await page.waitForTimeout(500);
-  assert.equal(await page.evaluate(() => document.getElementById('desktop-star-badge').classList.contains('is-pop')), false, 'the pop ends');
+  // The pop's 440 ms timer runs on a page whose frames are drawn in software: it may fire late, not never.
+  await page.waitForFunction(() => !document.getElementById('desktop-star-badge').classList.contains('is-pop'), null, { timeout: 5000 });
   const hidden = await page.evaluate(() => {
     window.__zorvDesktop.edgeDock('left');
     return getComputedStyle(document.getElementById('desktop-star-badge')).display;
