@@ -5,7 +5,7 @@ import {
   buildSections, shelfEntries, sectionCount, accessoryCardFacts, collectionCardFacts, rodCardFacts, thumbKey,
 } from './shelfModel.js?v=1';
 import { getAccessoryMetaById } from '../engine/shopCatalog.js?v=1';
-import { createThumbnailQueue } from './thumbnailQueue.js?v=1';
+import { createThumbnailQueue, PLACEHOLDER } from './thumbnailQueue.js?v=1';
 import { renderShelfThumbnail } from './shopThumbnails.js?v=1';
 import { loadModelSources } from './accessoryModels.js?v=1';
 import { navIcon } from './shopIcons.js?v=1';
@@ -73,6 +73,8 @@ function createShelfView(ctx) {
     if (sourcesLoaded) ask();
     else {
       img.dataset.shelfThumbKey = key;
+      // Without an address an image draws as broken, with its alt text laid out in it.
+      if (!img.getAttribute('src')) img.setAttribute('src', PLACEHOLDER);
       sourcesReady.then(() => { if (img.dataset.shelfThumbKey === key) ask(); });
     }
   }
@@ -264,13 +266,18 @@ function createShelfView(ctx) {
     // that would lay out the page before its cards are in).
     const atTop = root.childElementCount === 0 || stage.scrollTop <= 0;
     const narrow = !!ctx.win?.matchMedia?.('(max-width: 760px)').matches;
-    const eagerPx = (ctx.win?.innerHeight || 800) * EAGER_SCREENS;
+    // The window's outer height (at least its view's): reading the view's own height before the page was
+    // ever laid out would lay it out then, and again once the cards are in.
+    const eagerPx = (ctx.win?.outerHeight || ctx.win?.innerHeight || 800) * EAGER_SCREENS;
     let shownPx = 0;
     for (const section of sections) {
       const count = sectionCount(section, ctx.state.shop, ctx.state.fishing, customs);
       const collapsed = ctx.view.collapsed.has(section.id);
+      // A section filled now is laid out with the rest of the page, not skipped and laid out again once
+      // the frame finds it on screen.
+      const filled = !atTop || (shownPx < eagerPx && !collapsed);
       const el = h(doc, 'section', {
-        class: `slot-section${section.limited ? ' is-limited-section' : ''}${collapsed ? ' is-collapsed' : ''}${atTop ? '' : ' is-laid-out'}`,
+        class: `slot-section${section.limited ? ' is-limited-section' : ''}${collapsed ? ' is-collapsed' : ''}${filled ? ' is-laid-out' : ''}`,
         'aria-label': `${section.title}区`, dataset: { slotSection: section.id },
       });
       el.append(sectionHead(section, count.head));
@@ -279,7 +286,7 @@ function createShelfView(ctx) {
       unfilled.set(el, { body, section });
       const height = estimatedHeight(section, narrow);
       el.style.setProperty('--shelf-height', `${height}px`);
-      if (!atTop || (shownPx < eagerPx && !collapsed)) fillBody(el);
+      if (filled) fillBody(el);
       if (!collapsed) shownPx += height;
       frag.append(el);
     }

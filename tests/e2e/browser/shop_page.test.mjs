@@ -933,3 +933,33 @@ test('shelves off screen: nav jumps land on the section in any order, the spy fo
     await close();
   }
 });
+
+test('first frame: its card images stand blank until drawn, never broken, and its filled sections are laid out with the page', async () => {
+  // Taken in the first frame that shows a card, before any image could have been drawn.
+  const atFirstFrame = () => {
+    const look = () => {
+      if (!document.querySelector('.shelf-card')) { requestAnimationFrame(look); return; }
+      const sections = [...document.querySelectorAll('.slot-section')];
+      window.__firstFrame = {
+        images: [...document.querySelectorAll('.shelf-thumb')].map((img) => img.getAttribute('src') || ''),
+        filled: sections.filter((s) => s.querySelector('.slot-section-body').childElementCount > 0).map((s) => s.classList.contains('is-laid-out')),
+        unfilled: sections.filter((s) => s.querySelector('.slot-section-body').childElementCount === 0).map((s) => s.classList.contains('is-laid-out')),
+      };
+    };
+    requestAnimationFrame(look);
+  };
+  for (const viewport of [{ width: 1000, height: 620 }, { width: 680, height: 460 }]) {
+    const { page, errors, close } = await openShop({ viewport, before: atFirstFrame });
+    try {
+      await page.waitForFunction(() => window.__firstFrame);
+      const first = await page.evaluate(() => window.__firstFrame);
+      assert.ok(first.images.length > 0, 'the first frame shows cards');
+      assert.ok(first.images.every((src) => src.startsWith('data:image/gif')), `every image has the blank address (${first.images.filter((s) => !s.startsWith('data:image/gif')).length} without)`);
+      assert.ok(first.filled.length > 0 && first.filled.every(Boolean), 'filled sections are laid out');
+      assert.ok(first.unfilled.length > 0 && !first.unfilled.some(Boolean), 'sections left for later skip layout');
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  }
+});
