@@ -10,11 +10,8 @@ const MAX_SIDE = 4096;
 const align = (n) => Math.ceil(n / 8) * 8;
 const onCanvas = (start) => (start < 0 ? start + Math.floor(-start / 8) * 8 : start);
 
-const atlas = {
-  canvas: null, ctx: null, scene: null, pending: [], x: 0, y: 0, rowHeight: 0,
-  // The height the last passes needed; the canvas grows to it between passes.
-  wantHeight: 0,
-};
+// `pending` holds the pass's pictures in drawing order: where they go on the scene and how they are painted.
+const atlas = { canvas: null, ctx: null, scene: null, pending: [] };
 
 // A canvas in the document of the scene's canvas (or off-screen).
 function makeCanvas(scene, width, height) {
@@ -27,9 +24,9 @@ function makeCanvas(scene, width, height) {
   return canvas;
 }
 
-function atlasContext(scene, width, height) {
+function atlasContext(scene) {
   if (!atlas.canvas) {
-    const canvas = makeCanvas(scene, Math.max(ROW_WIDTH, width), Math.max(256, height));
+    const canvas = makeCanvas(scene, ROW_WIDTH, 256);
     const c = canvas && canvas.getContext('2d', { willReadFrequently: true });
     if (!c) return null;
     atlas.canvas = canvas;
@@ -38,54 +35,76 @@ function atlasContext(scene, width, height) {
   return atlas.ctx;
 }
 
-// Copies the regions painted so far onto the scene, in the order they were painted.
+// Places the pictures in rows, tallest first, each on multiples of 8 px (so that the gradients' dither
+// pattern falls alike on a picture wherever it is put), and answers the height the rows take.
+function pack(list, width) {
+  const order = list.map((_, i) => i).sort((i, j) => list[j].height - list[i].height);
+  let x = 0;
+  let y = 0;
+  let rowHeight = 0;
+  for (const i of order) {
+    const p = list[i];
+    if (x + p.width > width) {
+      y += rowHeight;
+      x = 0;
+      rowHeight = 0;
+    }
+    p.x = x;
+    p.y = y;
+    x += align(p.width);
+    rowHeight = Math.max(rowHeight, align(p.height));
+  }
+  return y + rowHeight;
+}
+
+// Paints the pictures waiting, then copies them onto the scene in the order they were drawn. The canvas
+// keeps its size unless they need more, or less than half of it: the scene takes it whole each time.
 function flushMemoryPictures() {
   const scene = atlas.scene;
   const list = atlas.pending;
-  if (scene && list.length > 0) {
-    scene.save();
-    scene.setTransform(1, 0, 0, 1, 0, 0);
-    scene.globalAlpha = 1;
-    for (let i = 0; i < list.length; i += 6) {
-      scene.drawImage(atlas.canvas, list[i], list[i + 1], list[i + 2], list[i + 3], list[i + 4], list[i + 5], list[i + 2], list[i + 3]);
-    }
-    scene.restore();
-  }
-  list.length = 0;
-  atlas.wantHeight = Math.max(atlas.wantHeight, atlas.y + atlas.rowHeight);
-  atlas.x = 0;
-  atlas.y = 0;
-  atlas.rowHeight = 0;
-}
-
-// A free region of width x height, left to right in rows; when the canvas is full, what it holds goes to the
-// scene first, and the canvas is made as large as the passes so far needed. Regions start on multiples of 8 px,
-// so that the gradients' dither pattern falls alike on a picture wherever it is put.
-function reserve(width, height) {
-  width = align(width);
-  height = align(height);
-  if (atlas.x + width > atlas.canvas.width) {
-    atlas.y += atlas.rowHeight;
-    atlas.x = 0;
-    atlas.rowHeight = 0;
-  }
-  if (atlas.y + height > atlas.canvas.height || width > atlas.canvas.width) {
-    atlas.wantHeight = Math.max(atlas.wantHeight, atlas.y + height);
+  atlas.pending = [];
+  if (!scene || list.length === 0 || !atlas.canvas) return;
+  const width = Math.max(ROW_WIDTH, ...list.map((p) => align(p.width)));
+  const height = pack(list, width);
+  if (height > MAX_SIDE && list.length > 1) {
+    atlas.pending = list.slice(0, list.length >> 1);
     flushMemoryPictures();
-    const w = Math.min(MAX_SIDE, Math.max(atlas.canvas.width, width));
-    const h = Math.min(MAX_SIDE, Math.max(atlas.canvas.height, height, atlas.wantHeight));
-    if (w !== atlas.canvas.width || h !== atlas.canvas.height) {
-      atlas.canvas.width = w;
-      atlas.canvas.height = h;
-    }
-    if (width > w || height > h) return false;
+    atlas.pending = list.slice(list.length >> 1);
+    flushMemoryPictures();
+    return;
   }
-  atlas.rowHeight = Math.max(atlas.rowHeight, height);
-  return true;
+  const canvas = atlas.canvas;
+  if (canvas.width < width || canvas.height < height || canvas.height > 2 * height + 64) {
+    canvas.width = Math.max(canvas.width, width);
+    canvas.height = height;
+  }
+  const c = atlas.ctx;
+  for (const p of list) {
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.globalAlpha = 1;
+    c.clearRect(p.x, p.y, p.width, p.height);
+    c.save();
+    c.beginPath();
+    c.rect(p.x, p.y, p.width, p.height);
+    c.clip();
+    c.setTransform(p.a, 0, 0, p.d, p.e + p.x, p.f + p.y);
+    c.globalAlpha = p.alpha;
+    try {
+      p.paint(c);
+    } finally {
+      c.restore();
+    }
+  }
+  scene.save();
+  scene.setTransform(1, 0, 0, 1, 0, 0);
+  scene.globalAlpha = 1;
+  for (const p of list) scene.drawImage(canvas, p.x, p.y, p.width, p.height, p.left, p.top, p.width, p.height);
+  scene.restore();
 }
 
 // Opens a pass on the scene's context: pictures painted through memory wait for flushMemoryPictures() or
-// endMemoryPass(). Whatever is drawn directly on the scene in between must come after a flush.
+// endMemoryPass(), and are painted then. Whatever is drawn directly on the scene in between must come after
+// a flush, and what they are painted from must not change before it.
 function beginMemoryPass(scene) {
   if (atlas.scene && atlas.scene !== scene) endMemoryPass();
   atlas.scene = scene;
@@ -111,31 +130,18 @@ function paintThroughMemory(ctx, x0, y0, x1, y1, paint) {
   const width = Math.min(sceneW, Math.ceil(t.a * x1 + t.e)) - left;
   const height = Math.min(sceneH, Math.ceil(t.d * y1 + t.f)) - top;
   if (width <= 0 || height <= 0) return;
-  const c = width * height <= MAX_REGION_PX ? atlasContext(ctx, width, height) : null;
-  const alone = atlas.scene !== ctx;
-  if (c && alone) beginMemoryPass(ctx);
-  if (!c || !reserve(width, height)) {
-    // What waits in memory goes first (reserve() has sent it when it found no room).
+  const fits = width * height <= MAX_REGION_PX && width <= MAX_SIDE && height <= MAX_SIDE;
+  if (!fits || !atlasContext(ctx)) {
+    // What waits in memory goes first.
     if (atlas.scene === ctx) flushMemoryPictures();
-    if (c && alone) endMemoryPass();
     paint(ctx);
     return;
   }
-  const x = atlas.x;
-  const y = atlas.y;
-  atlas.x += align(width);
-  c.setTransform(1, 0, 0, 1, 0, 0);
-  c.globalAlpha = 1;
-  c.clearRect(x, y, width, height);
-  c.save();
-  c.beginPath();
-  c.rect(x, y, width, height);
-  c.clip();
-  c.setTransform(t.a, 0, 0, t.d, t.e - left + x, t.f - top + y);
-  c.globalAlpha = ctx.globalAlpha;
-  paint(c);
-  c.restore();
-  atlas.pending.push(x, y, width, height, left, top);
+  const alone = atlas.scene !== ctx;
+  if (alone) beginMemoryPass(ctx);
+  atlas.pending.push({
+    left, top, width, height, a: t.a, d: t.d, e: t.e - left, f: t.f - top, alpha: ctx.globalAlpha, paint, x: 0, y: 0,
+  });
   if (alone) endMemoryPass();
 }
 
