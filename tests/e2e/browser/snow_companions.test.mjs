@@ -309,3 +309,48 @@ test('a layer painted in one memory pass is the picture of its parts painted one
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('a standing companion painted through memory in its own small box loses nothing to the box', async () => {
+  const { page, errors } = await openSnow();
+  await page.evaluate(() => window.__pawvellaSnow.dispose());
+  const worst = await page.evaluate(async (species) => {
+    const d = await import('/src/engine/snowCompanions/drawing.js?v=1');
+    const canvas = document.createElement('canvas');
+    canvas.width = 400;
+    canvas.height = 400;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    const poses = [
+      { state: 'idle' }, { state: 'idle', blink: 1, mood: 'happy', carriedGiftStyle: 2 },
+      { state: 'walk', animPhase: 2.1, hopY: -9, walkTilt: 0.6, squashX: 1.3, squashY: 0.8 },
+      { state: 'walk', animPhase: 4, walkTilt: -0.6, swingAngle: -0.5, popScale: 1.5, squashY: 1.4 },
+      { state: 'snowball_fight', pawAngle: 1.8, mood: 'surprised' }, { state: 'build_snowman', pawAngle: -1.8, facing: -1 },
+      { state: 'greet_snowman', squashX: 1.65, squashY: 1.65, facing: -1 },
+    ];
+    const paint = (c, direct) => {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, 400, 400);
+      // A skew too small to see sends the drawing straight to the canvas.
+      ctx.setTransform(1, direct ? 1e-9 : 0, 0, 1, 0, 0);
+      d.drawSingleSnowCompanion(ctx, c, c.time);
+      return ctx.getImageData(0, 0, 400, 400).data;
+    };
+    let worst = { lost: 0 };
+    for (const s of species) {
+      for (const [i, pose] of poses.entries()) {
+        for (const [time, scale] of [[0.4, 2], [1.3, 0.6], [2.9, 1]]) {
+          const c = { id: i, species: s, x: 200.3, y: 300, facing: 1, scale, mood: 'normal', blink: 0, popScale: 1, alpha: 1, squashX: 1,
+            squashY: 1, swingAngle: 0, hopY: 0, walkTilt: 0, grounded: true, quirkKind: null, time, ...pose };
+          const direct = paint(c, true);
+          const boxed = paint(c, false);
+          let lost = 0;
+          for (let p = 3; p < direct.length; p += 4) if (direct[p] > 16 && boxed[p] === 0) lost++;
+          if (lost > worst.lost) worst = { lost, species: s, pose, time, scale };
+        }
+      }
+    }
+    return worst;
+  }, SPECIES);
+  assert.deepEqual(worst, { lost: 0 });
+  assert.deepEqual(errors, []);
+  await page.close();
+});

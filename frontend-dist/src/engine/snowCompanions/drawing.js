@@ -68,16 +68,54 @@ function wallAngleOf(c) {
   return c.wallSide === 'screen_left' || c.wallSide === 'right' ? Math.PI / 2 : -Math.PI / 2;
 }
 
+// How far a companion standing in an everyday state reaches, in body radii from its feet before it is turned
+// and squashed: the widest of the eight stays within 1.7 R to a side, 2.9 R up and 0.6 R down.
+const STANDING_REACH = { side: 2.1, up: 3.3, down: 0.8 };
+const STANDING_STATES = new Set(['idle', 'walk', 'snowball_fight', 'build_snowman', 'greet_snowman']);
+
+// The scene box of a standing companion and its shadow, or null when it is in any other pose.
+function standingBox(c, a) {
+  const grounded = typeof c.grounded === 'boolean' ? c.grounded : !a.isAirborne;
+  if (!STANDING_STATES.has(a.state) || !grounded || a.isAirborne || a.flipAngle || WALL_SIDES.has(c.wallSide)
+    || Number.isFinite(c.silkAnchorY) || numOr(c.parachuteOpen, 0) > 0.01) return null;
+  const R = clamp(a.R, 7.5, 70);
+  const squashX = clamp(numOr(c.squashX, 1), 0.55, 1.65);
+  const sx = squashX * a.popScale;
+  const sy = clamp(numOr(c.squashY, 1), 0.55, 1.65) * a.popScale;
+  const turn = a.swingAngle + a.walkTilt;
+  const cos = Math.cos(turn);
+  const sin = Math.sin(turn);
+  const shadowX = Math.max(2, R * 0.94 * squashX) + 2;
+  const shadowY = Math.max(2.2, 0.21 * R * a.popScale) + 2;
+  const box = [c.x - shadowX, c.y - 0.5 - shadowY, c.x + shadowX, c.y - 0.5 + shadowY];
+  for (const px of [-STANDING_REACH.side * R * sx, STANDING_REACH.side * R * sx]) {
+    for (const py of [-STANDING_REACH.up * R * sy, STANDING_REACH.down * R * sy]) {
+      const x = c.x + px * cos - py * sin;
+      const y = c.y + a.hopY + px * sin + py * cos;
+      box[0] = Math.min(box[0], x - 2);
+      box[1] = Math.min(box[1], y - 2);
+      box[2] = Math.max(box[2], x + 2);
+      box[3] = Math.max(box[3], y + 2);
+    }
+  }
+  return box;
+}
+
 function drawSingleSnowCompanion(ctx, c, time, anim = null) {
   if (!c || !Number.isFinite(c.x) || !Number.isFinite(c.y)) return;
   const alpha = clamp(numOr(c.alpha ?? c.opacity, 1), 0, 1);
   const pop = numOr(c.popScale, 1);
   if (alpha <= 0.005 || pop <= 0.01) return;
   const a = resolveAnim(c, time, anim);
+  const paint = (target) => paintCompanion(target, c, time, a, alpha);
+  const standing = standingBox(c, a);
+  if (standing) {
+    paintThroughMemory(ctx, ...standing, paint);
+    return;
+  }
   const k = a.R * Math.max(1, a.popScale) * 1.25;
   const top = Number.isFinite(c.silkAnchorY) ? Math.min(c.silkAnchorY - 8, c.y - 4.2 * k) : c.y - 4.2 * k;
-  paintThroughMemory(ctx, c.x - 2.6 * k, top + Math.min(0, a.hopY), c.x + 2.6 * k, c.y + 1.6 * k + Math.max(0, a.hopY),
-    (target) => paintCompanion(target, c, time, a, alpha));
+  paintThroughMemory(ctx, c.x - 2.6 * k, top + Math.min(0, a.hopY), c.x + 2.6 * k, c.y + 1.6 * k + Math.max(0, a.hopY), paint);
 }
 
 function paintCompanion(ctx, c, time, a, alpha) {
