@@ -196,6 +196,7 @@ function drawSleigh(ctx, sleigh, time) {
   let x1 = -Infinity;
   let y1 = -Infinity;
   for (const p of trail) {
+    if (!p || !Number.isFinite(p.x) || !Number.isFinite(p.y)) continue;
     const r = 2.6 * Math.max(numOr(p.size, 3), 1) + 2;
     x0 = Math.min(x0, p.x - r);
     y0 = Math.min(y0, p.y - r);
