@@ -245,3 +245,112 @@ test('a click is judged by when it was made: a release handled late on a busy pa
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('a layer painted in one memory pass is the picture of its parts painted one pass each; the canvas edge cuts none', async () => {
+  const { page, errors } = await openSnow();
+  await page.evaluate(() => window.__pawvellaSnow.dispose());
+  const result = await page.evaluate(async () => {
+    const d = await import('/src/engine/snowCompanions/drawing.js?v=1');
+    const species = ['cat', 'spider', 'frog', 'capybara', 'corgi', 'hamster', 'chinchilla', 'sheep'];
+    const companion = (i, x, y, extra = {}) => ({
+      id: i, species: species[i % 8], x, y, facing: i % 2 ? -1 : 1, scale: 1, state: 'idle', grounded: true, mood: 'normal', blink: 0,
+      popScale: 1, alpha: 1, squashX: 1, squashY: 1, swingAngle: 0, hopY: 0, walkTilt: 0, quirkKind: null, ...extra,
+    });
+    // Overlapping neighbours, one big enough to outgrow the memory canvas, one half off the left edge, one off the screen.
+    const companions = [...Array(16).keys()].map((i) => companion(i, 60 + i * 75, 300 + (i % 3) * 40));
+    companions.push(companion(16, 640, 700, { scale: 2.8 }), companion(17, 12.4, 500), companion(18, -300, 500));
+    const state = {
+      companions, trees: [{ id: 't', x: 900, y: 620, scale: 1.4, tilt: 0, swayPhase: 0.3, shakeTimer: 0, giftsHung: [] }],
+      sleigh: { x: 500, y: 110, dir: 1, scale: 1, phase: 1, alpha: 1, sparkleTrail: [{ x: 470, y: 112, size: 3, alpha: 0.8, color: '#ffd666' }] },
+      cannons: [], gifts: [{ id: 'g', x: 200, y: 640, style: 1, rot: 0.1, scale: 1, resting: true, alpha: 1 }], sweepers: [],
+      floatingParachutes: [], miniSnowballs: [], prizes: [], particles: [], draggedId: null, draggedTreeId: null,
+    };
+    const scene = () => {
+      const c = document.createElement('canvas');
+      c.width = 1280;
+      c.height = 760;
+      return c.getContext('2d', { willReadFrequently: true });
+    };
+    const pixels = (ctx) => ctx.getImageData(0, 0, 1280, 760).data;
+    const whole = scene();
+    d.drawSnowCompanionsLayer(whole, state, 1.3);
+    const again = scene();
+    d.drawSnowCompanionsLayer(again, state, 1.3);
+    const parts = scene();
+    const none = { ...state, companions: [], trees: [], sleigh: null, gifts: [] };
+    d.drawSnowCompanionsLayer(parts, { ...none, sleigh: state.sleigh }, 1.3);
+    d.drawSnowCompanionsLayer(parts, { ...none, trees: state.trees }, 1.3);
+    d.drawSnowCompanionsLayer(parts, { ...none, gifts: state.gifts }, 1.3);
+    for (const c of [...companions].sort((p, q) => p.y - q.y)) d.drawSnowCompanionsLayer(parts, { ...none, companions: [c] }, 1.3);
+    // Pixels painted, and pixels off by more than a faint edge's worth (the rasteriser's rounding varies a little
+    // with where a shape lies).
+    const compare = (a, b) => {
+      let painted = 0;
+      let off = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        if (a[i + 3] > 0 || b[i + 3] > 0) painted++;
+        if (Math.max(...[0, 1, 2, 3].map((k) => Math.abs(a[i + k] - b[i + k]))) > 16) off++;
+      }
+      return { painted, off };
+    };
+    // The half-hidden companion against the same one 300 px to the right, whole.
+    const cut = scene();
+    d.drawSingleSnowCompanion(cut, companion(17, 12.4, 500), 1.3);
+    const moved = scene();
+    d.drawSingleSnowCompanion(moved, companion(17, 312.4, 500), 1.3);
+    return {
+      again: compare(pixels(whole), pixels(again)), parts: compare(pixels(whole), pixels(parts)),
+      edge: compare(cut.getImageData(0, 380, 90, 140).data, moved.getImageData(300, 380, 90, 140).data),
+    };
+  });
+  for (const [name, { painted, off }] of Object.entries(result)) {
+    assert.ok(painted > (name === 'edge' ? 1000 : 50000) && off <= Math.max(4, painted / 1000), `${name}: ${off} of ${painted} painted pixels differ`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a standing companion painted through memory in its own small box loses nothing to the box', async () => {
+  const { page, errors } = await openSnow();
+  await page.evaluate(() => window.__pawvellaSnow.dispose());
+  const worst = await page.evaluate(async (species) => {
+    const d = await import('/src/engine/snowCompanions/drawing.js?v=1');
+    const canvas = document.createElement('canvas');
+    canvas.width = 400;
+    canvas.height = 400;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    const poses = [
+      { state: 'idle' }, { state: 'idle', blink: 1, mood: 'happy', carriedGiftStyle: 2 },
+      { state: 'walk', animPhase: 2.1, hopY: -9, walkTilt: 0.6, squashX: 1.3, squashY: 0.8 },
+      { state: 'walk', animPhase: 4, walkTilt: -0.6, swingAngle: -0.5, popScale: 1.5, squashY: 1.4 },
+      { state: 'snowball_fight', pawAngle: 1.8, mood: 'surprised' }, { state: 'build_snowman', pawAngle: -1.8, facing: -1 },
+      { state: 'greet_snowman', squashX: 1.65, squashY: 1.65, facing: -1 },
+    ];
+    const paint = (c, direct) => {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, 400, 400);
+      // A skew too small to see sends the drawing straight to the canvas.
+      ctx.setTransform(1, direct ? 1e-9 : 0, 0, 1, 0, 0);
+      d.drawSingleSnowCompanion(ctx, c, c.time);
+      return ctx.getImageData(0, 0, 400, 400).data;
+    };
+    let worst = { lost: 0 };
+    for (const s of species) {
+      for (const [i, pose] of poses.entries()) {
+        for (const [time, scale] of [[0.4, 2], [1.3, 0.6], [2.9, 1]]) {
+          const c = { id: i, species: s, x: 200.3, y: 300, facing: 1, scale, mood: 'normal', blink: 0, popScale: 1, alpha: 1, squashX: 1,
+            squashY: 1, swingAngle: 0, hopY: 0, walkTilt: 0, grounded: true, quirkKind: null, time, ...pose };
+          const direct = paint(c, true);
+          const boxed = paint(c, false);
+          let lost = 0;
+          for (let p = 3; p < direct.length; p += 4) if (direct[p] > 16 && boxed[p] === 0) lost++;
+          if (lost > worst.lost) worst = { lost, species: s, pose, time, scale };
+        }
+      }
+    }
+    return worst;
+  }, SPECIES);
+  assert.deepEqual(worst, { lost: 0 });
+  assert.deepEqual(errors, []);
+  await page.close();
+});

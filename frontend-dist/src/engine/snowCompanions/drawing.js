@@ -1,6 +1,7 @@
 // The companion layer on the snow page's canvas: its order, how one companion is placed, turned, squashed
 // and shadowed, and the animation context its species drawer reads.
 import { drawCarriedMiniGift } from './drawShared.js?v=1';
+import { beginMemoryPass, endMemoryPass, flushMemoryPictures, paintThroughMemory } from './memoryAtlas.js?v=1';
 import { drawSpecies } from './speciesDrawing.js?v=1';
 import {
   drawChristmasParachute, drawChristmasTree, drawDroppedGift, drawFloatingParachute, drawGroundShadow, drawMiniPrize,
@@ -67,55 +68,37 @@ function wallAngleOf(c) {
   return c.wallSide === 'screen_left' || c.wallSide === 'right' ? Math.PI / 2 : -Math.PI / 2;
 }
 
-// Companions and props are many small gradient paths, costly where the scene's canvas is drawn by a
-// (software) GPU: each is painted into a small canvas kept in main memory and copied onto the scene as one
-// image. Without a plain scaling transform (or a document to make canvases in) it is painted directly.
-const _memory = { canvas: null, ctx: null };
+// How far a companion standing in an everyday state reaches, in body radii from its feet before it is turned
+// and squashed: the widest of the eight stays within 1.7 R to a side, 2.9 R up and 0.6 R down.
+const STANDING_REACH = { side: 2.1, up: 3.3, down: 0.8 };
+const STANDING_STATES = new Set(['idle', 'walk', 'snowball_fight', 'build_snowman', 'greet_snowman']);
 
-function memoryCanvas(ctx, width, height) {
-  if (!_memory.canvas) {
-    const doc = ctx.canvas && ctx.canvas.ownerDocument;
-    const canvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(width, height) : doc ? doc.createElement('canvas') : null;
-    const c = canvas && canvas.getContext('2d', { willReadFrequently: true });
-    if (!c) return null;
-    _memory.canvas = canvas;
-    _memory.ctx = c;
+// The scene box of a standing companion and its shadow, or null when it is in any other pose.
+function standingBox(c, a) {
+  const grounded = typeof c.grounded === 'boolean' ? c.grounded : !a.isAirborne;
+  if (!STANDING_STATES.has(a.state) || !grounded || a.isAirborne || a.flipAngle || WALL_SIDES.has(c.wallSide)
+    || Number.isFinite(c.silkAnchorY) || numOr(c.parachuteOpen, 0) > 0.01) return null;
+  const R = clamp(a.R, 7.5, 70);
+  const squashX = clamp(numOr(c.squashX, 1), 0.55, 1.65);
+  const sx = squashX * a.popScale;
+  const sy = clamp(numOr(c.squashY, 1), 0.55, 1.65) * a.popScale;
+  const turn = a.swingAngle + a.walkTilt;
+  const cos = Math.cos(turn);
+  const sin = Math.sin(turn);
+  const shadowX = Math.max(2, R * 0.94 * squashX) + 2;
+  const shadowY = Math.max(2.2, 0.21 * R * a.popScale) + 2;
+  const box = [c.x - shadowX, c.y - 0.5 - shadowY, c.x + shadowX, c.y - 0.5 + shadowY];
+  for (const px of [-STANDING_REACH.side * R * sx, STANDING_REACH.side * R * sx]) {
+    for (const py of [-STANDING_REACH.up * R * sy, STANDING_REACH.down * R * sy]) {
+      const x = c.x + px * cos - py * sin;
+      const y = c.y + a.hopY + px * sin + py * cos;
+      box[0] = Math.min(box[0], x - 2);
+      box[1] = Math.min(box[1], y - 2);
+      box[2] = Math.max(box[2], x + 2);
+      box[3] = Math.max(box[3], y + 2);
+    }
   }
-  const canvas = _memory.canvas;
-  if (canvas.width < width || canvas.height < height) {
-    canvas.width = Math.max(canvas.width, width);
-    canvas.height = Math.max(canvas.height, height);
-  }
-  return _memory.ctx;
-}
-
-// Paints `paint(ctx)` for what lies within x0..x1, y0..y1 (scene px).
-function paintThroughMemory(ctx, x0, y0, x1, y1, paint) {
-  const t = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
-  if (!t || t.b !== 0 || t.c !== 0 || !(t.a > 0) || !(t.d > 0) || ![x0, y0, x1, y1].every(Number.isFinite)) {
-    paint(ctx);
-    return;
-  }
-  const left = Math.floor(t.a * x0 + t.e);
-  const top = Math.floor(t.d * y0 + t.f);
-  const width = Math.ceil(t.a * x1 + t.e) - left;
-  const height = Math.ceil(t.d * y1 + t.f) - top;
-  const c = width > 0 && height > 0 && width * height <= 4e6 ? memoryCanvas(ctx, width, height) : null;
-  if (!c) {
-    paint(ctx);
-    return;
-  }
-  c.setTransform(1, 0, 0, 1, 0, 0);
-  c.globalAlpha = 1;
-  c.clearRect(0, 0, width, height);
-  c.setTransform(t.a, 0, 0, t.d, t.e - left, t.f - top);
-  c.globalAlpha = ctx.globalAlpha;
-  paint(c);
-  ctx.save();
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.globalAlpha = 1;
-  ctx.drawImage(_memory.canvas, 0, 0, width, height, left, top, width, height);
-  ctx.restore();
+  return box;
 }
 
 function drawSingleSnowCompanion(ctx, c, time, anim = null) {
@@ -124,10 +107,15 @@ function drawSingleSnowCompanion(ctx, c, time, anim = null) {
   const pop = numOr(c.popScale, 1);
   if (alpha <= 0.005 || pop <= 0.01) return;
   const a = resolveAnim(c, time, anim);
+  const paint = (target) => paintCompanion(target, c, time, a, alpha);
+  const standing = standingBox(c, a);
+  if (standing) {
+    paintThroughMemory(ctx, ...standing, paint);
+    return;
+  }
   const k = a.R * Math.max(1, a.popScale) * 1.25;
   const top = Number.isFinite(c.silkAnchorY) ? Math.min(c.silkAnchorY - 8, c.y - 4.2 * k) : c.y - 4.2 * k;
-  paintThroughMemory(ctx, c.x - 2.6 * k, top + Math.min(0, a.hopY), c.x + 2.6 * k, c.y + 1.6 * k + Math.max(0, a.hopY),
-    (target) => paintCompanion(target, c, time, a, alpha));
+  paintThroughMemory(ctx, c.x - 2.6 * k, top + Math.min(0, a.hopY), c.x + 2.6 * k, c.y + 1.6 * k + Math.max(0, a.hopY), paint);
 }
 
 function paintCompanion(ctx, c, time, a, alpha) {
@@ -198,11 +186,24 @@ function drawTree(ctx, t, time) {
     (target) => drawChristmasTree(target, t, time));
 }
 
-// The sleigh's trail is a few dots behind it, drawn directly; the sleigh and its reindeer go through memory.
+// The sleigh's trail (a few dots behind it) and the sleigh with its reindeer go through memory apart.
 function drawSleigh(ctx, sleigh, time) {
   const s = clamp(numOr(sleigh.scale, 1), 0.3, 3);
   const ahead = sleigh.dir === -1 ? -1 : 1;
-  drawSantaSleigh(ctx, { ...sleigh, body: false }, time);
+  const trail = Array.isArray(sleigh.sparkleTrail) ? sleigh.sparkleTrail : [];
+  let x0 = Infinity;
+  let y0 = Infinity;
+  let x1 = -Infinity;
+  let y1 = -Infinity;
+  for (const p of trail) {
+    if (!p || !Number.isFinite(p.x) || !Number.isFinite(p.y)) continue;
+    const r = 2.6 * Math.max(numOr(p.size, 3), 1) + 2;
+    x0 = Math.min(x0, p.x - r);
+    y0 = Math.min(y0, p.y - r);
+    x1 = Math.max(x1, p.x + r);
+    y1 = Math.max(y1, p.y + r);
+  }
+  if (x0 < x1) paintThroughMemory(ctx, x0, y0, x1, y1, (target) => drawSantaSleigh(target, { ...sleigh, body: false }, time));
   const xa = sleigh.x - ahead * 75 * s;
   const xb = sleigh.x + ahead * 155 * s;
   paintThroughMemory(ctx, Math.min(xa, xb), sleigh.y - 125 * s, Math.max(xa, xb), sleigh.y + 100 * s,
@@ -226,6 +227,16 @@ function drawSnowCompanionsLayer(ctx, state, time, { onlyDragged = false, exclud
   if (!ctx || !state) return;
   ctx.save();
   ctx.globalAlpha = 1;
+  beginMemoryPass(ctx);
+  try {
+    drawLayerParts(ctx, state, time, onlyDragged, excludeDragged);
+  } finally {
+    endMemoryPass();
+    ctx.restore();
+  }
+}
+
+function drawLayerParts(ctx, state, time, onlyDragged, excludeDragged) {
   const companions = Array.isArray(state.companions) ? state.companions : [];
   const trees = Array.isArray(state.trees) ? state.trees : [];
   const heldCompanion = state.draggedId !== null && state.draggedId !== undefined
@@ -235,7 +246,6 @@ function drawSnowCompanionsLayer(ctx, state, time, { onlyDragged = false, exclud
   if (onlyDragged) {
     if (heldTree) drawTree(ctx, heldTree, time);
     if (heldCompanion) drawSingleSnowCompanion(ctx, heldCompanion, time);
-    ctx.restore();
     return;
   }
   if (state.sleigh) drawSleigh(ctx, state.sleigh, time);
@@ -250,10 +260,13 @@ function drawSnowCompanionsLayer(ctx, state, time, { onlyDragged = false, exclud
     const r = 2.2 * numOr(p.radius, 22) * clamp(numOr(p.scale, 1), 0.1, 3);
     paintThroughMemory(ctx, p.x - r, p.y - r, p.x + r, p.y + r, (t) => drawFloatingParachute(t, p, time));
   }
-  for (const b of state.miniSnowballs ?? []) drawMiniSnowball(ctx, b);
+  // Small snowballs and particles are stamped from sprites straight onto the scene, after what waits in memory.
+  const miniSnowballs = state.miniSnowballs ?? [];
+  if (miniSnowballs.length > 0) flushMemoryPictures();
+  for (const b of miniSnowballs) drawMiniSnowball(ctx, b);
   for (const p of state.prizes ?? []) boxed(ctx, p, 24, 24, 24, 24, (t) => drawMiniPrize(t, p, time));
+  flushMemoryPictures();
   for (const p of state.particles ?? []) drawParticleSprite(ctx, p, time);
-  ctx.restore();
 }
 
 export { drawSnowCompanionsLayer, drawSnowLadders, drawSingleSnowCompanion, extractAnimContext, resolveAnim, seedOf };

@@ -4,6 +4,7 @@
 import {
   FESTIVE_PALETTE as P, drawHolly, drawJingleBell, drawTinyGiftBox, ellipse, fillEllipse, giftStyle, linearGradient,
 } from './drawShared.js?v=1';
+import { makeCanvas } from './memoryAtlas.js?v=1';
 
 const TAU = Math.PI * 2;
 const clamp = (v, lo, hi) => (Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : lo);
@@ -359,22 +360,12 @@ const SPRITE_HALF = 28;
 const MAX_SPRITES = 64;
 const sprites = new Map();
 
-function spriteCanvas(ctx, side) {
-  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(side, side);
-  const doc = ctx.canvas && ctx.canvas.ownerDocument;
-  if (!doc) return null;
-  const canvas = doc.createElement('canvas');
-  canvas.width = side;
-  canvas.height = side;
-  return canvas;
-}
-
 function sprite(ctx, key, paint) {
   let canvas = sprites.get(key);
   if (canvas !== undefined) return canvas;
   if (!ctx.canvas && typeof OffscreenCanvas !== 'function') return null;
   const side = 2 * SPRITE_HALF * SPRITE_RES;
-  canvas = spriteCanvas(ctx, side);
+  canvas = makeCanvas(ctx, side, side);
   const c = canvas && canvas.getContext('2d');
   if (!c) return null;
   c.setTransform(SPRITE_RES, 0, 0, SPRITE_RES, SPRITE_HALF * SPRITE_RES, SPRITE_HALF * SPRITE_RES);
