@@ -105,6 +105,14 @@ function createLazyScruffTable(table) {
     filled[i] = stamp;
   };
   return {
+    rows,
+    // The row index under height y, its two rows filled.
+    at(y) {
+      const i = Math.min(SCRUFF_STEPS - 1, Math.floor(clamp((y - SCRUFF_LOW) / (SCRUFF_HIGH - SCRUFF_LOW), 0, 1) * SCRUFF_STEPS));
+      row(i);
+      row(i + 1);
+      return i;
+    },
     reset(nextSag, nextSway) {
       if (nextSag === sag && nextSway === sway) return;
       sag = nextSag;
@@ -135,6 +143,8 @@ function chestDepthOf(sat, box) {
   }
   return minZ;
 }
+
+const isAffine = (e) => e[3] === 0 && e[7] === 0 && e[11] === 0 && e[15] === 1;
 
 function isProtected(set, geo) {
   return !!set && typeof set.has === 'function' && set.has(geo);
@@ -265,24 +275,68 @@ function bindNeckSurfaceFit(species, item, neckGroup, animators, protectedGeomet
       const n = mInv.elements;
       const a = s.attr.array;
       s.source.set(a);
-      // The transforms written out (as Vector3.applyMatrix4 does them): this runs for every vertex.
+      // Written out (the transforms as Vector3.applyMatrix4 does them, the sections as readTable and the
+      // scruff table read them, fitPoint with no pad): this runs for every vertex.
+      const forced = state.forced;
+      const S = state.S;
+      const rows = state.sag > 0 ? scruff.rows : null;
+      // An affine matrix divides by exactly 1: skip the division.
+      const rAffine = isAffine(r);
+      const cAffine = isAffine(c);
+      const nAffine = isAffine(n);
       for (let i = 0; i < a.length; i += 3) {
         const x = a[i];
         const y = a[i + 1];
         const z = a[i + 2];
-        let d = 1 / (r[3] * x + r[7] * y + r[11] * z + r[15]);
+        let d = rAffine ? 1 : 1 / (r[3] * x + r[7] * y + r[11] * z + r[15]);
         const ry = (r[1] * x + r[5] * y + r[9] * z + r[13]) * d;
-        readTable(table, ry, secRest);
-        const restRatio = ratioOf((r[0] * x + r[4] * y + r[8] * z + r[12]) * d, (r[2] * x + r[6] * y + r[10] * z + r[14]) * d, secRest);
-        d = 1 / (c[3] * x + c[7] * y + c[11] * z + c[15]);
-        w.x = (c[0] * x + c[4] * y + c[8] * z + c[12]) * d;
-        w.y = (c[1] * x + c[5] * y + c[9] * z + c[13]) * d;
-        w.z = (c[2] * x + c[6] * y + c[10] * z + c[14]) * d;
-        fitPoint(w, restRatio, 0);
-        const px = w.x;
-        const py = w.y;
-        const pz = w.z;
-        d = 1 / (n[3] * px + n[7] * py + n[11] * pz + n[15]);
+        let f = clamp(ry / TABLE_TOP, 0, 1) * TABLE_STEPS;
+        let j = Math.min(TABLE_STEPS - 1, Math.floor(f));
+        let u = f - j;
+        let o = j * 3;
+        let sx = table[o] + (table[o + 3] - table[o]) * u;
+        let sz = table[o + 1] + (table[o + 4] - table[o + 1]) * u;
+        let sm = table[o + 2] + (table[o + 5] - table[o + 2]) * u;
+        let ex = ((r[0] * x + r[4] * y + r[8] * z + r[12]) * d - 0) / sx;
+        let ez = ((r[2] * x + r[6] * y + r[10] * z + r[14]) * d - sm) / sz;
+        const restRatio = Math.sqrt(ex * ex + ez * ez);
+        d = cAffine ? 1 : 1 / (c[3] * x + c[7] * y + c[11] * z + c[15]);
+        let px = (c[0] * x + c[4] * y + c[8] * z + c[12]) * d;
+        const py = (c[1] * x + c[5] * y + c[9] * z + c[13]) * d;
+        let pz = (c[2] * x + c[6] * y + c[10] * z + c[14]) * d;
+        let cx = 0;
+        if (rows) {
+          j = scruff.at(py);
+          f = clamp((py - SCRUFF_LOW) / (SCRUFF_HIGH - SCRUFF_LOW), 0, 1) * SCRUFF_STEPS;
+          u = f - j;
+          o = j * 4;
+          sx = rows[o] + (rows[o + 4] - rows[o]) * u;
+          sz = rows[o + 1] + (rows[o + 5] - rows[o + 1]) * u;
+          sm = rows[o + 2] + (rows[o + 6] - rows[o + 2]) * u;
+          cx = rows[o + 3] + (rows[o + 7] - rows[o + 3]) * u;
+        } else {
+          f = clamp(py / TABLE_TOP, 0, 1) * TABLE_STEPS;
+          j = Math.min(TABLE_STEPS - 1, Math.floor(f));
+          u = f - j;
+          o = j * 3;
+          sx = table[o] + (table[o + 3] - table[o]) * u;
+          sz = table[o + 1] + (table[o + 4] - table[o + 1]) * u;
+          sm = table[o + 2] + (table[o + 5] - table[o + 2]) * u;
+        }
+        const min = forced ? 1.002 : 1.002 - (1 - S) * Math.max(0, 1.002 - restRatio);
+        ex = (px - cx) / sx;
+        ez = (pz - sm) / sz;
+        const cur = Math.sqrt(ex * ex + ez * ez);
+        const next = Math.max(min, cur + S * (restRatio - cur));
+        if (cur < 1e-6) {
+          px = cx;
+          pz = sm + sz * next;
+        } else {
+          const k = next / cur;
+          px = cx + (px - cx) * k;
+          pz = sm + (pz - sm) * k;
+        }
+        d = nAffine ? 1 : 1 / (n[3] * px + n[7] * py + n[11] * pz + n[15]);
         a[i] = (n[0] * px + n[4] * py + n[8] * pz + n[12]) * d;
         a[i + 1] = (n[1] * px + n[5] * py + n[9] * pz + n[13]) * d;
         a[i + 2] = (n[2] * px + n[6] * py + n[10] * pz + n[14]) * d;
