@@ -96,50 +96,81 @@ function stepScarfMotion(m, c, dt, sleep) {
   m.wind += (windT - m.wind) * (1 - Math.exp(-7 * dt));
 }
 
-// The point of a tail at (u across, v down) for this frame, in torso space, into out[].
-function tailPoint(out, species, tail, S, u, v, anchor, off, st) {
+// A tail point's rest on the torso surface at (u across, v down) for half-width halfW: x, y, z and its
+// elliptical ratio into rest[k..k+3]. It changes only with the scale.
+function tailRest(rest, k, species, tail, S, u, v, halfW, anchor, off, st) {
   const yEnd = anchor - (anchor - tail.yEnd) * st.scale;
   const y0 = anchor + (yEnd - anchor) * v;
   const centre = S.knot.angle + tail.da + tail.drift * v;
-  const a = centre + (2 * u - 1) * tail.halfW;
-  evalSpeciesTorsoSurface(species, clamp(y0, 0.06, clothTopFor(species)), a, off, out);
-  let x = out[0];
-  let y = out[1];
-  let z = out[2];
+  const a = centre + (2 * u - 1) * halfW;
+  evalSpeciesTorsoSurface(species, clamp(y0, 0.06, clothTopFor(species)), a, off, _v);
+  const x = _v[0];
+  const y = _v[1];
+  const z = _v[2];
   const sec0 = sectionOf(species, y);
-  const rest = Math.hypot(x / sec0.rx, (z - sec0.midZ) / sec0.rz);
-  const restX = x;
-  const restZ = z;
+  rest[k] = x;
+  rest[k + 1] = y;
+  rest[k + 2] = z;
+  rest[k + 3] = Math.hypot(x / sec0.rx, (z - sec0.midZ) / sec0.rz);
+}
+
+// This frame's motion of the tail row at v whose rest height is y (the same for every point of a row): the
+// offsets the points take in turn, the moved height and the section they are tethered to.
+function tailRowMotion(R, species, tail, S, v, y, anchor, off, st) {
   const w = shoulderRelease(v);
   const hang = anchor - y;
-  x += st.shearX * hang * w;
-  z += st.shearZ * hang * w;
+  R.dx1 = st.shearX * hang * w;
+  R.dz1 = st.shearZ * hang * w;
+  R.dx2 = 0; R.dz2 = 0; R.dx3 = 0; R.dz3 = 0;
   const wind = st.wind * tail.windK;
   if (S.aviatorWind && wind > 0) {
     const aw = S.aviatorWind;
     const k = v ** 1.28 * w;
     const flutter = 0.018 * Math.sin(st.t * 9 + 4.1 * v + tail.ph) * wind;
-    x += ((aw.restSweepX ?? 0) + (aw.sideSign ?? -1) * (aw.maxSweepX ?? 0.44) * wind) * k + flutter;
+    R.dx2 = ((aw.restSweepX ?? 0) + (aw.sideSign ?? -1) * (aw.maxSweepX ?? 0.44) * wind) * k + flutter;
     y += (aw.maxLiftY ?? 0.28) * wind * k;
-    z += (aw.maxSweepZ ?? -0.24) * wind * k;
+    R.dz2 = (aw.maxSweepZ ?? -0.24) * wind * k;
   }
   if (!st.still) {
-    x += Math.sin(6 * st.t + tail.ph - 1.6 * v) * (0.024 + 0.15 * st.activity) * v ** 1.3 + st.swing * tail.swingK * v ** 1.25;
+    R.dx3 = Math.sin(6 * st.t + tail.ph - 1.6 * v) * (0.024 + 0.15 * st.activity) * v ** 1.3 + st.swing * tail.swingK * v ** 1.25;
   }
   if (st.bow > 0.001 && species === 'cat') {
     const b = st.bow * v ** 1.15;
-    z += 0.32 * b;
+    R.dz3 = 0.32 * b;
     y += 0.1 * b;
   }
   const sec = sectionOf(species, y);
-  _pt.x = x;
-  _pt.z = z;
-  applyRadialTether(_pt, sec.rx, sec.rz, sec.midZ, 1 + (0.8 * off) / ((sec.rx + sec.rz) / 2), restX, restZ, rest, scarfRootAllowance(v, st.bow));
+  R.y = y;
+  R.rx = sec.rx;
+  R.rz = sec.rz;
+  R.midZ = sec.midZ;
+  R.minRatio = 1 + (0.8 * off) / ((sec.rx + sec.rz) / 2);
+  R.slack = scarfRootAllowance(v, st.bow);
+  return R;
+}
+
+// A point of a row moved from its rest (rest[k..k+3]) into out[], kept outside the body.
+function tailMovedPoint(out, R, rest, k, st) {
+  const restX = rest[k];
+  const restZ = rest[k + 2];
+  _pt.x = restX + R.dx1 + R.dx2 + R.dx3;
+  _pt.z = restZ + R.dz1 + R.dz2 + R.dz3;
+  applyRadialTether(_pt, R.rx, R.rz, R.midZ, R.minRatio, restX, restZ, rest[k + 3], R.slack);
   out[0] = _pt.x;
-  out[1] = y;
+  out[1] = R.y;
   out[2] = _pt.z;
   if (st.profile && !st.profile.isIdentity) projectCatNeckPoint(out[0], out[1], out[2], st.profile, out);
   return out;
+}
+
+const _rest = new Float64Array(4);
+const _row = { dx1: 0, dz1: 0, dx2: 0, dz2: 0, dx3: 0, dz3: 0, y: 0, rx: 1, rz: 1, midZ: 0, minRatio: 1, slack: 0 };
+
+// The point of a tail at (u across, v down) for this frame, in torso space, into out[].
+function tailPoint(out, species, tail, S, u, v, anchor, off, st) {
+  tailRest(_rest, 0, species, tail, S, u, v, tail.halfW, anchor, off, st);
+  tailRowMotion(_row, species, tail, S, v, _rest[1], anchor, off, st);
+  return tailMovedPoint(out, _row, _rest, 0, st);
 }
 
 function buildKnitRibbonScarf(species, h, specification = {}, animators = null) {
@@ -246,7 +277,7 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
         fringes.push(fr);
       }
     }
-    return { ...tail, index, core, rim, fringes, halfW: tail.w, swingK: index === 0 ? 1 : 0.78, windK: index === 0 ? 1 : 0.86 };
+    return { ...tail, index, core, rim, fringes, rest: null, halfW: tail.w, swingK: index === 0 ? 1 : 0.78, windK: index === 0 ? 1 : 0.86 };
   });
   const m = createScarfMotion();
   const tip = new T.Vector3();
@@ -255,47 +286,86 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
   const p = [0, 0, 0];
   const telemetry = { x: 0, y: 0, z: 0, rollZ: 0, bowShiftZ: 0, windLift: 0 };
   const rearTelemetry = { x: 0, y: 0, z: 0, rollZ: 0, bowShiftZ: 0, windLift: 0 };
-  const writeTail = (tail) => {
+  // The rest points of a tail's grids, fringe roots and tip, built again when the scale changes.
+  const fringeU = (k, n) => 0.08 + (0.84 * k) / Math.max(1, n - 1);
+  const restOf = (tail) => {
     const nu = G.nu;
     const nv = G.nv;
-    tail.halfW = tail.w * (0.82 + 0.18 * st.scale);
-    const core = tail.core.geometry.attributes.position.array;
-    const rim = tail.rim.geometry.attributes.position.array;
-    let i = 0;
+    const row = nu + 1;
+    let r = tail.rest;
+    if (!r) {
+      const n = tail.fringes.length;
+      r = tail.rest = {
+        scale: NaN, core: new Float64Array((nv + 1) * row * 4), rim: new Float64Array((nv + 1) * row * 4), rimV: new Float64Array(nv + 1),
+        fringe: new Float64Array(n * 4), fringePrev: new Float64Array(n * 4), tip: new Float64Array(4),
+      };
+    }
+    if (r.scale === st.scale) return r;
+    r.scale = st.scale;
+    const A = S.yAnchor;
+    const hw = tail.halfW;
     for (let iv = 0; iv <= nv; iv += 1) {
       const v = iv / nv;
+      const widen = 1 + (G.rimWidthScale - 1) * Math.min(1, v / 0.18);
+      const rv = v * (1 + G.rimLenExtra / Math.max(0.05, A - tail.yEnd));
+      r.rimV[iv] = rv;
       for (let iu = 0; iu <= nu; iu += 1) {
         const u = iu / nu;
-        tailPoint(p, species, tail, S, u, v, S.yAnchor, G.coreOff, st);
-        core[i] = p[0]; core[i + 1] = p[1]; core[i + 2] = p[2];
-        const widen = 1 + (G.rimWidthScale - 1) * Math.min(1, v / 0.18);
-        const hw = tail.halfW;
-        tail.halfW = hw * widen;
-        const rv = v * (1 + G.rimLenExtra / Math.max(0.05, S.yAnchor - tail.yEnd));
-        tailPoint(p, species, tail, S, u, rv, S.yAnchor, G.rimOff, st);
-        tail.halfW = hw;
-        rim[i] = p[0]; rim[i + 1] = p[1]; rim[i + 2] = p[2];
+        const k = (iv * row + iu) * 4;
+        tailRest(r.core, k, species, tail, S, u, v, hw, A, G.coreOff, st);
+        tailRest(r.rim, k, species, tail, S, u, rv, hw * widen, A, G.rimOff, st);
+      }
+    }
+    const n = tail.fringes.length;
+    for (let k = 0; k < n; k += 1) {
+      tailRest(r.fringe, k * 4, species, tail, S, fringeU(k, n), 1, hw, A, G.coreOff, st);
+      tailRest(r.fringePrev, k * 4, species, tail, S, fringeU(k, n), 0.94, hw, A, G.coreOff, st);
+    }
+    tailRest(r.tip, 0, species, tail, S, 0.5, 1, hw, A, G.coreOff, st);
+    return r;
+  };
+  const R = { dx1: 0, dz1: 0, dx2: 0, dz2: 0, dx3: 0, dz3: 0, y: 0, rx: 1, rz: 1, midZ: 0, minRatio: 1, slack: 0 };
+  const Rprev = { ...R };
+  // Every point of a grid row moves by the row's offsets: the motion is found once a row.
+  const drapeGrid = (dst, rest, tail, vOf, off) => {
+    const nu = G.nu;
+    const row = nu + 1;
+    let i = 0;
+    for (let iv = 0; iv <= G.nv; iv += 1) {
+      tailRowMotion(R, species, tail, S, vOf(iv), rest[iv * row * 4 + 1], S.yAnchor, off, st);
+      for (let iu = 0; iu <= nu; iu += 1) {
+        tailMovedPoint(p, R, rest, (iv * row + iu) * 4, st);
+        dst[i] = p[0]; dst[i + 1] = p[1]; dst[i + 2] = p[2];
         i += 3;
       }
     }
-    for (const mesh of [tail.core, tail.rim]) {
-      const g = mesh.geometry;
-      g.attributes.position.needsUpdate = true;
-    }
-    if (tail.fringes.length) {
-      const n = tail.fringes.length;
+  };
+  const coreV = (iv) => iv / G.nv;
+  let rimVs = null;
+  const rimV = (iv) => rimVs[iv];
+  const writeTail = (tail) => {
+    tail.halfW = tail.w * (0.82 + 0.18 * st.scale);
+    const rest = restOf(tail);
+    rimVs = rest.rimV;
+    drapeGrid(tail.core.geometry.attributes.position.array, rest.core, tail, coreV, G.coreOff);
+    drapeGrid(tail.rim.geometry.attributes.position.array, rest.rim, tail, rimV, G.rimOff);
+    tail.core.geometry.attributes.position.needsUpdate = true;
+    tail.rim.geometry.attributes.position.needsUpdate = true;
+    tailRowMotion(R, species, tail, S, 1, rest.tip[1], S.yAnchor, G.coreOff, st);
+    const n = tail.fringes.length;
+    if (n) {
+      tailRowMotion(Rprev, species, tail, S, 0.94, rest.fringePrev[1], S.yAnchor, G.coreOff, st);
       const len = 0.85 + 0.15 * st.scale;
       for (let k = 0; k < n; k += 1) {
-        const u = 0.08 + (0.84 * k) / Math.max(1, n - 1);
-        tailPoint(p, species, tail, S, u, 1, S.yAnchor, G.coreOff, st);
-        tailPoint(prev, species, tail, S, u, 0.94, S.yAnchor, G.coreOff, st);
+        tailMovedPoint(p, R, rest.fringe, k * 4, st);
+        tailMovedPoint(prev, Rprev, rest.fringePrev, k * 4, st);
         const fr = tail.fringes[k];
         fr.position.set(p[0], p[1], p[2]);
         fr.rotation.set(clamp(Math.atan2(p[2] - prev[2], prev[1] - p[1]) * 0.8, -0.9, 0.9), 0, clamp(-Math.atan2(p[0] - prev[0], prev[1] - p[1]) * 0.8, -0.9, 0.9));
         fr.scale.set(1, 1.02 * len, 1);
       }
     }
-    tailPoint(p, species, tail, S, 0.5, 1, S.yAnchor, G.coreOff, st);
+    tailMovedPoint(p, R, rest.tip, 0, st);
     tip.set(p[0], p[1], p[2]);
     const sec = sectionOf(species, p[1]);
     outDir.set(p[0], 0, p[2] - sec.midZ).normalize();

@@ -72,20 +72,62 @@ const SCRUFF_LOW = -0.25;
 const SCRUFF_HIGH = TABLE_TOP + 0.25;
 const SCRUFF_STEPS = 512;
 
+function scruffRowInto(table, i, sag, sway, s, out) {
+  sectionAt(table, SCRUFF_LOW + (i / SCRUFF_STEPS) * (SCRUFF_HIGH - SCRUFF_LOW), sag, sway, s);
+  out[i * 4] = s.rx;
+  out[i * 4 + 1] = s.rz;
+  out[i * 4 + 2] = s.midZ;
+  out[i * 4 + 3] = s.cx;
+}
+
 function fillScruffTable(table, sag, sway, out) {
   const s = { rx: 1, rz: 1, midZ: 0, cx: 0 };
-  for (let i = 0; i <= SCRUFF_STEPS; i += 1) {
-    sectionAt(table, SCRUFF_LOW + (i / SCRUFF_STEPS) * (SCRUFF_HIGH - SCRUFF_LOW), sag, sway, s);
-    out[i * 4] = s.rx;
-    out[i * 4 + 1] = s.rz;
-    out[i * 4 + 2] = s.midZ;
-    out[i * 4 + 3] = s.cx;
-  }
+  for (let i = 0; i <= SCRUFF_STEPS; i += 1) scruffRowInto(table, i, sag, sway, s, out);
   return out;
 }
 
 function readScruffTable(t, y, out) {
   return lerpRow(t, clamp((y - SCRUFF_LOW) / (SCRUFF_HIGH - SCRUFF_LOW), 0, 1) * SCRUFF_STEPS, SCRUFF_STEPS, 4, out);
+}
+
+// The scruff table filled row by row as it is read (a neck item spans a fifth of its heights); `reset`
+// starts a new scruff, the rows of the last one kept while sag and sway stay the same.
+function createLazyScruffTable(table) {
+  const rows = new Float64Array((SCRUFF_STEPS + 1) * 4);
+  const filled = new Uint32Array(SCRUFF_STEPS + 1);
+  const s = { rx: 1, rz: 1, midZ: 0, cx: 0 };
+  let stamp = 0;
+  let sag = NaN;
+  let sway = NaN;
+  const row = (i) => {
+    if (filled[i] === stamp) return;
+    scruffRowInto(table, i, sag, sway, s, rows);
+    filled[i] = stamp;
+  };
+  return {
+    rows,
+    // The row index under height y, its two rows filled.
+    at(y) {
+      const i = Math.min(SCRUFF_STEPS - 1, Math.floor(clamp((y - SCRUFF_LOW) / (SCRUFF_HIGH - SCRUFF_LOW), 0, 1) * SCRUFF_STEPS));
+      row(i);
+      row(i + 1);
+      return i;
+    },
+    reset(nextSag, nextSway) {
+      if (nextSag === sag && nextSway === sway) return;
+      sag = nextSag;
+      sway = nextSway;
+      stamp += 1;
+      if (stamp > 0xfffffff0) { filled.fill(0); stamp = 1; }
+    },
+    read(y, out) {
+      const f = clamp((y - SCRUFF_LOW) / (SCRUFF_HIGH - SCRUFF_LOW), 0, 1) * SCRUFF_STEPS;
+      const i = Math.min(SCRUFF_STEPS - 1, Math.floor(f));
+      row(i);
+      row(i + 1);
+      return lerpRow(rows, f, SCRUFF_STEPS, 4, out);
+    },
+  };
 }
 
 // The lowest depth of a satellite's chest-clearance meshes in its own space.
@@ -101,6 +143,8 @@ function chestDepthOf(sat, box) {
   }
   return minZ;
 }
+
+const isAffine = (e) => e[3] === 0 && e[7] === 0 && e[11] === 0 && e[15] === 1;
 
 function isProtected(set, geo) {
   return !!set && typeof set.has === 'function' && set.has(geo);
@@ -150,12 +194,17 @@ function bindNeckSurfaceFit(species, item, neckGroup, animators, protectedGeomet
   const secCur = { rx: 1, rz: 1, midZ: 0, cx: 0 };
   const secRest = { rx: 1, rz: 1, midZ: 0, cx: 0 };
   const state = { S: 0, forced: false, sag: 0, sway: 0 };
-  const scruff = cat ? new Float64Array((SCRUFF_STEPS + 1) * 4) : null;
+  const scruff = cat ? createLazyScruffTable(table) : null;
   // The current section at a torso-space height: the scruff's table while the scruff sags.
-  const current = (y) => (state.sag > 0 ? readScruffTable(scruff, y, secCur) : readTable(table, y, secCur));
+  const current = (y) => (state.sag > 0 ? scruff.read(y, secCur) : readTable(table, y, secCur));
   const syncs = item.userData.postNeckFitSyncs || (item.userData.postNeckFitSyncs = []);
 
-  const ratioOf = (x, z, s) => Math.hypot((x - s.cx) / s.rx, (z - s.midZ) / s.rz);
+  // sqrt of the squares, not Math.hypot (several times slower; the ratios stay far from overflow).
+  const ratioOf = (x, z, s) => {
+    const ex = (x - s.cx) / s.rx;
+    const ez = (z - s.midZ) / s.rz;
+    return Math.sqrt(ex * ex + ez * ez);
+  };
   // Rescales a torso-space point's elliptical radius to at least `minRatio`, blending toward its rest ratio.
   const fitPoint = (p, restRatio, pad) => {
     current(p.y);
@@ -209,27 +258,88 @@ function bindNeckSurfaceFit(species, item, neckGroup, animators, protectedGeomet
     state.S = smooth(0, 0.012, Math.max(Math.abs(roll), 0.1 * Math.abs(fin(c.upperShearX))) + sag) * smooth(0.96, 1, neckGroup.scale.y);
     state.forced = cat && (sag > 0 || neckGroup.rotation.x !== 0 || fin(c.dragBlend) > 0);
     if (state.S <= 0 && !state.forced) return;
-    if (sag > 0) fillScruffTable(table, sag, state.sway, scruff);
+    if (sag > 0) scruff.reset(sag, state.sway);
     if (neckGroup.matrixAutoUpdate) neckGroup.updateMatrix();
     item.updateMatrix();
     const seat = neckGroup.userData.neckSeatMatrix || neckGroup.matrix;
     if (Math.abs(neckGroup.matrix.determinant()) < 1e-8) return;
-    for (const s of sets) {
+    for (let si = 0; si < sets.length; si += 1) {
+      const s = sets[si];
       const mesh = s.mesh;
       mesh.updateMatrix();
       mCur.multiplyMatrices(neckGroup.matrix, item.matrix).multiply(mesh.matrix);
       mRest.multiplyMatrices(seat, item.matrix).multiply(mesh.matrix);
       mInv.copy(mCur).invert();
+      const r = mRest.elements;
+      const c = mCur.elements;
+      const n = mInv.elements;
       const a = s.attr.array;
       s.source.set(a);
+      // Written out (the transforms as Vector3.applyMatrix4 does them, the sections as readTable and the
+      // scruff table read them, fitPoint with no pad): this runs for every vertex.
+      const forced = state.forced;
+      const S = state.S;
+      const rows = state.sag > 0 ? scruff.rows : null;
+      // An affine matrix divides by exactly 1: skip the division.
+      const rAffine = isAffine(r);
+      const cAffine = isAffine(c);
+      const nAffine = isAffine(n);
       for (let i = 0; i < a.length; i += 3) {
-        v.set(a[i], a[i + 1], a[i + 2]).applyMatrix4(mRest);
-        sectionAt(table, v.y, 0, 0, secRest);
-        const restRatio = ratioOf(v.x, v.z, secRest);
-        w.set(a[i], a[i + 1], a[i + 2]).applyMatrix4(mCur);
-        fitPoint(w, restRatio, 0);
-        w.applyMatrix4(mInv);
-        a[i] = w.x; a[i + 1] = w.y; a[i + 2] = w.z;
+        const x = a[i];
+        const y = a[i + 1];
+        const z = a[i + 2];
+        let d = rAffine ? 1 : 1 / (r[3] * x + r[7] * y + r[11] * z + r[15]);
+        const ry = (r[1] * x + r[5] * y + r[9] * z + r[13]) * d;
+        let f = clamp(ry / TABLE_TOP, 0, 1) * TABLE_STEPS;
+        let j = Math.min(TABLE_STEPS - 1, Math.floor(f));
+        let u = f - j;
+        let o = j * 3;
+        let sx = table[o] + (table[o + 3] - table[o]) * u;
+        let sz = table[o + 1] + (table[o + 4] - table[o + 1]) * u;
+        let sm = table[o + 2] + (table[o + 5] - table[o + 2]) * u;
+        let ex = ((r[0] * x + r[4] * y + r[8] * z + r[12]) * d - 0) / sx;
+        let ez = ((r[2] * x + r[6] * y + r[10] * z + r[14]) * d - sm) / sz;
+        const restRatio = Math.sqrt(ex * ex + ez * ez);
+        d = cAffine ? 1 : 1 / (c[3] * x + c[7] * y + c[11] * z + c[15]);
+        let px = (c[0] * x + c[4] * y + c[8] * z + c[12]) * d;
+        const py = (c[1] * x + c[5] * y + c[9] * z + c[13]) * d;
+        let pz = (c[2] * x + c[6] * y + c[10] * z + c[14]) * d;
+        let cx = 0;
+        if (rows) {
+          j = scruff.at(py);
+          f = clamp((py - SCRUFF_LOW) / (SCRUFF_HIGH - SCRUFF_LOW), 0, 1) * SCRUFF_STEPS;
+          u = f - j;
+          o = j * 4;
+          sx = rows[o] + (rows[o + 4] - rows[o]) * u;
+          sz = rows[o + 1] + (rows[o + 5] - rows[o + 1]) * u;
+          sm = rows[o + 2] + (rows[o + 6] - rows[o + 2]) * u;
+          cx = rows[o + 3] + (rows[o + 7] - rows[o + 3]) * u;
+        } else {
+          f = clamp(py / TABLE_TOP, 0, 1) * TABLE_STEPS;
+          j = Math.min(TABLE_STEPS - 1, Math.floor(f));
+          u = f - j;
+          o = j * 3;
+          sx = table[o] + (table[o + 3] - table[o]) * u;
+          sz = table[o + 1] + (table[o + 4] - table[o + 1]) * u;
+          sm = table[o + 2] + (table[o + 5] - table[o + 2]) * u;
+        }
+        const min = forced ? 1.002 : 1.002 - (1 - S) * Math.max(0, 1.002 - restRatio);
+        ex = (px - cx) / sx;
+        ez = (pz - sm) / sz;
+        const cur = Math.sqrt(ex * ex + ez * ez);
+        const next = Math.max(min, cur + S * (restRatio - cur));
+        if (cur < 1e-6) {
+          px = cx;
+          pz = sm + sz * next;
+        } else {
+          const k = next / cur;
+          px = cx + (px - cx) * k;
+          pz = sm + (pz - sm) * k;
+        }
+        d = nAffine ? 1 : 1 / (n[3] * px + n[7] * py + n[11] * pz + n[15]);
+        a[i] = (n[0] * px + n[4] * py + n[8] * pz + n[12]) * d;
+        a[i + 1] = (n[1] * px + n[5] * py + n[9] * pz + n[13]) * d;
+        a[i + 2] = (n[2] * px + n[6] * py + n[10] * pz + n[14]) * d;
       }
       s.attr.needsUpdate = true;
       s.version = s.attr.version;
@@ -268,4 +378,4 @@ function bindNeckSurfaceFit(species, item, neckGroup, animators, protectedGeomet
   return { restore, step, sets, satellites };
 }
 
-export { bindNeckSurfaceFit, contourTable, readTable, sectionAt, fillScruffTable, readScruffTable };
+export { bindNeckSurfaceFit, contourTable, readTable, sectionAt, fillScruffTable, readScruffTable, createLazyScruffTable };

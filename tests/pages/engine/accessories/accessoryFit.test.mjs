@@ -172,14 +172,23 @@ test('the soft cloth chain never swings inward and rests under reduced motion', 
   assert.deepEqual([s.z1, s.z2, s.x1, s.x2], [0, 0, 0, 0]);
 });
 
-test('the scruff\'s per-frame section table reads as the fixed-point sections do', async () => {
-  const { contourTable, sectionAt, fillScruffTable, readScruffTable } = await import(`${ENGINE}/accessories/neckSurfaceFit.js`);
+test('the scruff\'s per-frame section table reads as the fixed-point sections do, filled whole or as read', async () => {
+  const { contourTable, sectionAt, fillScruffTable, readScruffTable, createLazyScruffTable } = await import(`${ENGINE}/accessories/neckSurfaceFit.js`);
   const table = contourTable('cat');
   const scruff = new Float64Array(513 * 4);
+  const lazy = createLazyScruffTable(table);
   const want = {};
   const got = {};
-  for (const [sag, sway] of [[0.35, 0], [1.2, -1], [0.8, 0.6]]) {
+  const lazyGot = {};
+  // Back to an earlier scruff last: no row may stay from the one before.
+  for (const [sag, sway] of [[0.35, 0], [1.2, -1], [1.2, 0.6], [0.8, 0.6], [0.35, 0]]) {
     fillScruffTable(table, sag, sway, scruff);
+    lazy.reset(sag, sway);
+    for (let y = 0.9; y <= 1.95; y += 0.0071) {
+      readScruffTable(scruff, y, got);
+      lazy.read(y, lazyGot);
+      assert.deepEqual(lazyGot, got, `sag ${sag}, sway ${sway}, y ${y}`);
+    }
     // Within half a thousandth where neck items sit; the steep rounding at the floor within 0.02.
     for (const [from, to, eps] of [[0.8, 2.45, 5e-4], [-0.25, 2.75, 2e-2]]) {
       let worst = 0;

@@ -29,6 +29,48 @@ test('a knit scarf at 1.3 reaches 30 % further below its anchor, its fringes 4.5
   assert.deepEqual([...after].filter((x) => !geos.has(x)), [], 'scaling rewrites in place');
 });
 
+test('a knit scarf\'s drawn tails lie on its tail surface through motion, wind, a bow, a new scale and a neck profile', async () => {
+  const { buildKnitRibbonScarf } = await import(`${ENGINE}/accessories/knitScarf.js?v=1`);
+  const { buildCatNeckFitProfile } = await import(`${ENGINE}/accessories/catNeckFit.js?v=1`);
+  const anims = [];
+  const scarf = buildKnitRibbonScarf('cat', Common.makeHelpers(), {
+    tails: [{ name: 'main', da: -0.08, yEnd: 1.02, w: 0.17, drift: -0.1 }, { name: 'rear', da: 0.16, yEnd: 1.16, w: 0.15, drift: 0.12, ph: 1.4 }],
+    aviatorWind: { sideSign: -1, restSweepX: 0.04, maxSweepX: 0.44, maxLiftY: 0.28, maxSweepZ: -0.24 },
+  }, anims);
+  const profile = buildCatNeckFitProfile({ headScaleX: 0.9, headScaleY: 0.95, headScaleZ: 0.92, bodyScaleX: 0.92, bodyScaleY: 1.02, bodyScaleZ: 1.04 });
+  assert.equal(profile.isIdentity, false);
+  const { nu, nv } = scarf.spec.grid;
+  const tails = [];
+  scarf.group.traverse((o) => { const m = /Tail_(\w+)$/.exec(o.name); if (m) tails.push(o); });
+  assert.equal(tails.length, 2);
+  const p = [0, 0, 0];
+  const cases = [
+    { frame: 10, ctx: { thump: 1, thumpSide: 1, bodyRoll: 0.3, upperShearX: 0.12, dragBlend: 1, dragVx: 3, windPower: 0.8 } },
+    { frame: 40, ctx: { bowPose: 0.6, bodyPitch: 0.3 } },
+    { frame: 70, scale: 1.3, ctx: { headTurn: 0.5, musicGroove: 1 } },
+    { frame: 90, scale: 0.8, profile, ctx: { upperShearZ: 0.2, bodyRoll: -0.4 } },
+  ];
+  let before = null;
+  for (const { frame, scale, profile: given, ctx } of cases) {
+    if (given) scarf.group.userData.setNeckAnchorY(1.8, given);
+    if (scale) scarf.setScale(scale);
+    for (const a of anims) a(frame * 16, { dt: 0.016, ...ctx });
+    const now = Float32Array.from(tails[0].geometry.attributes.position.array);
+    if (before) assert.ok(now.some((x, i) => x !== before[i]), `frame ${frame}: the tail moved`);
+    before = now;
+    tails.forEach((mesh, index) => {
+      const a = mesh.geometry.attributes.position.array;
+      for (let iv = 0; iv <= nv; iv += 1) {
+        for (let iu = 0; iu <= nu; iu += 1) {
+          scarf.evalTailPoint(index, iu / nu, iv / nv, p);
+          const k = (iv * (nu + 1) + iu) * 3;
+          for (let c = 0; c < 3; c += 1) assert.equal(a[k + c], Math.fround(p[c]), `frame ${frame}, tail ${index}, (${iu}, ${iv})[${c}]`);
+        }
+      }
+    });
+  }
+});
+
 test('the desk mouse: slots choose a shop mouse or the species\' own, with colour and clamped scale', () => {
   const mouseGroup = new THREE.Group();
   const classicRoot = new THREE.Group();
