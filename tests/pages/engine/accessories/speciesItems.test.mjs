@@ -116,6 +116,39 @@ test('the chef coat hides the covered meshes while shown and restores exactly th
   assert.equal(alreadyHidden.visible, false, 'and nothing that was hidden before');
 });
 
+test('the chef coat dresses both arms from one sleeve and one shoulder material, tinted and disposed together', () => {
+  const head = new THREE.Group();
+  const neck = new THREE.Group();
+  const body = new THREE.Mesh(new THREE.SphereGeometry(0.9, 12, 8), new THREE.MeshBasicMaterial());
+  const limb = () => new THREE.Mesh(new THREE.CylinderGeometry(0.1, 0.1, 0.4, 8), new THREE.MeshBasicMaterial());
+  const arms = [limb(), limb()];
+  const roots = [limb(), limb()];
+  new THREE.Group().add(head, neck, body, ...arms, ...roots);
+  const hd = A.mountShopAccessories('cat', {
+    headGroup: head, neckGroup: neck, bodyMesh: body, getArmMeshes: () => arms, getArmRootMeshes: () => roots, headphoneModels: {}, lazy: true,
+    enableDesktopSnow: false,
+  });
+  const coat = hd.ensure('chef_apron_coat');
+  coat.visible = true;
+  hd.update(0, false, upright);
+  const overlayOf = (m, name) => m.children.find((c) => c.name === name);
+  const sleeves = arms.map((m) => overlayOf(m, 'chef_apron_coat_sleeve_overlay'));
+  const shoulders = roots.map((m) => overlayOf(m, 'chef_apron_coat_shoulder_overlay'));
+  for (const o of [...sleeves, ...shoulders]) assert.ok(o && o.visible, 'an overlay on every arm mesh, shown');
+  assert.equal(sleeves[0].material, sleeves[1].material);
+  assert.equal(shoulders[0].material, shoulders[1].material);
+  assert.notEqual(sleeves[0].material, shoulders[0].material);
+  assert.equal(sleeves[0].material.uniforms.uShoulder.value, 0);
+  assert.equal(shoulders[0].material.uniforms.uShoulder.value, 1);
+  coat.userData.onApplyCustomTint('#3366cc');
+  for (const o of [...sleeves, ...shoulders]) assert.equal(o.material.uniforms.uCoat.value.getHexString(), '3366cc');
+  const disposed = new Map();
+  for (const m of [sleeves[0].material, shoulders[0].material]) m.addEventListener('dispose', () => disposed.set(m, (disposed.get(m) || 0) + 1));
+  hd.pruneUnused([]);
+  assert.deepEqual([...disposed.values()], [1, 1], 'each shared material disposed once');
+  for (const m of [...arms, ...roots]) assert.equal(m.children.length, 0, 'overlays taken off the arms');
+});
+
 test('the spider\'s chef coat is sleeves on its legs, with no body overlay', () => {
   const rig = wear('spider', 'chef_apron_coat');
   assert.equal(rig.g.parent, rig.legs);

@@ -289,11 +289,17 @@ function buildUniversalChefApronCoat(h, profile, animators, {
     if (sleeves.length || species === 'spider') return;
     const arms = typeof getArmMeshes === 'function' ? getArmMeshes() || [] : [];
     const roots = typeof getArmRootMeshes === 'function' ? getArmRootMeshes() || [] : [];
+    // One material for both sleeves and one for both shoulders: their uniforms are the same, and each
+    // material switch refreshes all of them when drawn.
+    let sleeveMat = null;
+    let shoulderMat = null;
     for (const arm of arms) {
       if (!arm || !arm.geometry) continue;
-      const mat = createSleeveMaterial(T, row.sleeveEnd, false);
-      coatMats.push(mat);
-      const s = new T.Mesh(arm.geometry, mat);
+      if (!sleeveMat) {
+        sleeveMat = createSleeveMaterial(T, row.sleeveEnd, false);
+        coatMats.push(sleeveMat);
+      }
+      const s = new T.Mesh(arm.geometry, sleeveMat);
       s.name = 'chef_apron_coat_sleeve_overlay';
       s.renderOrder = (arm.renderOrder || 0) + 0.5;
       arm.add(s);
@@ -301,9 +307,11 @@ function buildUniversalChefApronCoat(h, profile, animators, {
     }
     for (const root of roots) {
       if (!root || !root.geometry) continue;
-      const mat = createSleeveMaterial(T, 1, true);
-      coatMats.push(mat);
-      const s = new T.Mesh(root.geometry, mat);
+      if (!shoulderMat) {
+        shoulderMat = createSleeveMaterial(T, 1, true);
+        coatMats.push(shoulderMat);
+      }
+      const s = new T.Mesh(root.geometry, shoulderMat);
       s.name = 'chef_apron_coat_shoulder_overlay';
       s.renderOrder = (root.renderOrder || 0) + 0.5;
       s.scale.setScalar(1.02);
