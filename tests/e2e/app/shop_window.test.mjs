@@ -22,7 +22,10 @@ const shots = join(ARTIFACT_ROOT, 'shop-app');
 mkdirSync(shots, { recursive: true });
 
 // Lines the web engine printed for a page's console, less the shell's own notice.
-const consoleLines = (app) => app.stderrLines.filter((l) => l.startsWith('js:') && !l.includes("'frame-ancestors' is ignored") && !l.includes('crbug/1173575'));
+// The web engine's own notices are not the pages' errors: a meta CSP's ignored directive, a known engine
+// warning, and the size observer's report that it kept notifications for the next frame.
+const ENGINE_NOTICES = ["'frame-ancestors' is ignored", 'crbug/1173575', 'ResizeObserver loop limit exceeded'];
+const consoleLines = (app) => app.stderrLines.filter((l) => l.startsWith('js:') && !ENGINE_NOTICES.some((n) => l.includes(n)));
 
 async function pageBy(port, file, app) {
   return waitUntil(async () => {
@@ -83,15 +86,28 @@ async function openShop(t, device) {
   return shop;
 }
 
-// A click where the user would click: the element's middle, through the page's input.
+// A click where the user would click: the element's middle, through the page's input, once it is drawn and
+// has stopped moving (shelves below the first screen are filled after the first frame, and a scroll fills
+// the rest, which moves what lies below).
 async function click(session, selector) {
-  const at = await session.evaluate((sel) => {
+  const spot = () => session.evaluate((sel) => new Promise((resolve) => {
     const el = document.querySelector(sel);
-    if (!el) return null;
+    if (!el) { resolve(null); return; }
     el.scrollIntoView({ block: 'center' });
-    const r = el.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  }, selector);
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const r = el.getBoundingClientRect();
+      resolve({ x: r.left + r.width / 2, y: r.top + r.height / 2 });
+    }));
+  }), selector);
+  let at = null;
+  let last = null;
+  const until = Date.now() + 10000;
+  while (Date.now() < until) {
+    at = await spot();
+    if (at && last && at.x === last.x && at.y === last.y) break;
+    last = at;
+    await new Promise((r) => setTimeout(r, 100));
+  }
   assert.ok(at, `nothing to click at ${selector}`);
   await session.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: at.x, y: at.y });
   await session.send('Input.dispatchMouseEvent', { type: 'mousePressed', x: at.x, y: at.y, button: 'left', clickCount: 1 });

@@ -41,7 +41,8 @@ const SLOT_FIELDS = Object.freeze([
 // Shows the active model of each slot that may show (show.head/face/body/wings), hides every other model the
 // renderer holds, and shows the neck and wings groups while something of theirs shows (the spider's leg group
 // holds its legs and is left alone: leg items show and hide by themselves). A fur hood covers the
-// body: its body and wings items stay hidden (show.body and show.wings are cleared).
+// body: its body and wings items stay hidden (show.body and show.wings are cleared). Ids in
+// r._accessoriesMakingWay stay hidden.
 function showActiveAccessories(r, show) {
   const models = r.headphoneModels;
   if (!models) return;
@@ -52,6 +53,8 @@ function showActiveAccessories(r, show) {
     }
   }
   const groups = r._accessoryGroups || {};
+  // What the species' pose moved out of the way this frame (a crown under a prop on the head).
+  const way = r._accessoriesMakingWay;
   let neckShown = false;
   let wingsShown = false;
   const shop = r.shopAccessories;
@@ -69,6 +72,7 @@ function showActiveAccessories(r, show) {
     for (let s = 0; s < SLOT_FIELDS.length; s += 1) {
       if (r[SLOT_FIELDS[s][1]] === id && show[SLOT_FIELDS[s][0]]) { on = true; break; }
     }
+    if (on && way && way.has(id)) on = false;
     if (model.visible !== on) model.visible = on;
     if (!on) continue;
     const parent = model.parent;

@@ -417,11 +417,16 @@ function poseAccessories(r, F) {
   const awake = !f.asleep && A.sleepBlend < 0.5;
   const duckUp = A.duckPose.visible || f.isBreak;
   r.headAccessoryGroup.visible = mode !== 'off' && awake;
+  const way = r._accessoriesMakingWay || (r._accessoriesMakingWay = new Set());
+  way.clear();
   for (let i = 0; i < BUILTIN_ITEMS.length; i += 1) {
     const id = BUILTIN_ITEMS[i];
     const active = id === headId || id === faceId;
-    models[id].visible = active && !(CROWN_ITEMS.has(id) && duckUp);
+    const makesWay = CROWN_ITEMS.has(id) && duckUp;
+    if (makesWay) way.add(id);
+    models[id].visible = active && !makesWay;
   }
+  if (duckUp && headId && r.shopAccessories?.isCrownAccessory?.(headId)) way.add(headId);
   const hood = isPlushHoodAccessory(headId);
   computeCapybaraHoodCoopTargets(hood, isEarOutHoodAccessory(headId), _hoodTarget);
   const k = r.reduceMotion ? 1 : easeK(12, F.dt);

@@ -539,11 +539,16 @@ function poseAccessories(r, F) {
   const shown = r.config.headphoneMode !== 'off' && !f.asleep;
   r.headAccessoryGroup.visible = shown;
   const underUmbrella = f.isBreak || r._rainShown;
+  const way = r._accessoriesMakingWay || (r._accessoriesMakingWay = new Set());
+  way.clear();
   for (let i = 0; i < BUILTIN_ITEMS.length; i += 1) {
     const id = BUILTIN_ITEMS[i];
     const active = id === headId || id === faceId;
-    models[id].visible = active && !(underUmbrella && CROWN_BUILTINS.has(id));
+    const makesWay = underUmbrella && CROWN_BUILTINS.has(id);
+    if (makesWay) way.add(id);
+    models[id].visible = active && !makesWay;
   }
+  if (underUmbrella && headId && r.shopAccessories?.isCrownAccessory?.(headId)) way.add(headId);
   computeChinchillaHoodCoopTargets(isPlushHoodAccessory(headId), isEarOutHoodAccessory(headId), _hoodTarget);
   const k = r.reduceMotion ? 1 : easeK(12, F.dt);
   blendHood(A.hood, _hoodTarget, k);
