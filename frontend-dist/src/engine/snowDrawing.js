@@ -618,4 +618,4 @@ function drawSnowman(ctx, stack) {
   ctx.restore();
 }
 
-export { createSnowSprites, drawClump, drawFlake, drawPile, drawSnowball, drawSnowman, splitMoundRuns };
+export { createSnowSprites, drawClump, drawFlake, drawPile, drawSnowball, drawSnowman, makeArtCanvas, splitMoundRuns };

@@ -3,6 +3,8 @@
 // painted in a pass are copied onto the scene together, as parts of one image. The scene then takes one
 // image a pass rather than one a picture, which is what costs there. Without a plain scaling transform
 // (or a document to make canvases in) a picture is painted directly.
+import { makeArtCanvas as makeCanvas } from '../snowDrawing.js?v=1';
+
 const MAX_REGION_PX = 4e6;
 const ROW_WIDTH = 1024;
 const MAX_SIDE = 4096;
@@ -12,17 +14,6 @@ const onCanvas = (start) => (start < 0 ? start + Math.floor(-start / 8) * 8 : st
 
 // `pending` holds the pass's pictures in drawing order: where they go on the scene and how they are painted.
 const atlas = { canvas: null, ctx: null, scene: null, pending: [] };
-
-// A canvas in the document of the scene's canvas (or off-screen).
-function makeCanvas(scene, width, height) {
-  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(width, height);
-  const doc = scene.canvas && scene.canvas.ownerDocument;
-  if (!doc) return null;
-  const canvas = doc.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  return canvas;
-}
 
 function atlasContext(scene) {
   if (!atlas.canvas) {
