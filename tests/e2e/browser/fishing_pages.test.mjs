@@ -78,10 +78,10 @@ test('a quick space tap with the line out recalls it', { timeout: 30000 }, async
   await page.waitForTimeout(400);
   await page.keyboard.up('Space');
   await page.waitForFunction(async () => (await import('/src/fishing.js?v=1')).session.phase === 'waiting');
+  // A tap well under the page's 180 ms; the pill shows the message from the next frame on.
   await page.keyboard.down('Space');
-  await page.waitForTimeout(40);
   await page.keyboard.up('Space');
-  assert.equal(await page.locator('#hint-pill').textContent(), '提早收竿了，按住重新抛竿');
+  await page.waitForFunction(() => document.querySelector('#hint-pill').textContent === '提早收竿了，按住重新抛竿', null, { timeout: 1200 });
   assert.equal(await phaseOf(page), 'idle');
   assert.deepEqual(errors, []);
   await page.close();
