@@ -142,7 +142,12 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
   });
 
   await t.test('garbage in the stored record gives the default record', async () => {
-    await fishing.evaluate(() => { localStorage.setItem('pawvella_fishing_v1', '{"speciesRecords": [1, 2], "version": "lots"'); return true; });
+    // The running card is stopped first: a line still out from the cast above would write its escape over the garbage.
+    await fishing.evaluate(async () => {
+      (await import('/src/fishing.js?v=1')).fishingPage.dispose();
+      localStorage.setItem('pawvella_fishing_v1', '{"speciesRecords": [1, 2], "version": "lots"');
+      return true;
+    });
     const problems = await reloadWatching(fishing, () => import('/src/fishing.js?v=1').then((m) => m.ready).then(() => true));
     const same = await fishing.evaluate(async () => {
       const { fishingPage } = await import('/src/fishing.js?v=1');
