@@ -6,7 +6,7 @@ import { setEquippedRodPreference } from '../engine/fishingOps.js?v=1';
 import { drawArtFishingRodPreview } from '../engine/fishingArt/rodPreview.js?v=5';
 import { isFishingRodOwned, getOwnedFishingRodIds, redeemFishingRod } from '../engine/shopEconomy.js?v=1';
 import { rodCardFacts, effectiveRodId } from './shelfModel.js?v=1';
-import { h } from './shelfView.js?v=1';
+import { h, setBadge } from './shelfView.js?v=1';
 import { afterNextFrame } from './afterFrame.js?v=1';
 import { formatCompactPercent } from '../fishing/texts.js?v=1';
 
@@ -117,9 +117,7 @@ function createRodSpotlightController(ctx) {
     const rod = getFishingRodById(card.dataset.rodId);
     const f = rodCardFacts(rod, ctx.state.shop, ctx.state.fishing);
     card.classList.toggle('is-equipped', f.equipped);
-    const b = card.querySelector('.shelf-badge');
-    b.textContent = f.badgeText;
-    b.className = `shelf-badge ${f.badgeClass}`;
+    setBadge(card.querySelector('.shelf-badge'), f.badgeText, f.badgeClass);
   }
 
   function drawSpot(time) {

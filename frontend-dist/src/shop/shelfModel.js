@@ -156,12 +156,23 @@ function milestoneLabels(item, discovered = 0) {
   };
 }
 
+// The slots worn in the view's scene, worked out once per view object (a render's cards share one).
+const wornByView = new WeakMap();
+function wornSlots(view) {
+  let worn = wornByView.get(view);
+  if (!worn) {
+    worn = getEquippedSlotsForScene(view.shop, view.species, view.scene);
+    wornByView.set(view, worn);
+  }
+  return worn;
+}
+
 const draftEntry = (view, slot) => (view.tryOnActive && view.draft && view.draft.slots && view.draft.slots[slot]) || null;
 
 // Worn in the scene: owned, equipped in the slot, and shown (mice always; another species' outfit always).
 function isWornIn(view, id, slot, { anySlot = false } = {}) {
   if (!id || !isAccessoryOwned(view.shop, id, view.species)) return false;
-  const worn = getEquippedSlotsForScene(view.shop, view.species, view.scene);
+  const worn = wornSlots(view);
   const wears = anySlot ? TRYON_SLOTS.some((s) => worn[s] === id) : worn[slot] === id;
   const shown = slot === 'mouse' || view.species !== view.desktopSpecies || view.headphoneMode !== 'off';
   return wears && shown;
@@ -231,7 +242,7 @@ function collectionCardFacts(meta, members, view) {
   const owned = members.filter((m) => isAccessoryOwned(view.shop, m.id, view.species));
   const entry = draftEntry(view, slot);
   const trying = entry ? members.find((m) => m.id === entry.accessoryId) || null : null;
-  const worn = getEquippedSlotsForScene(view.shop, view.species, view.scene)[slot];
+  const worn = wornSlots(view)[slot];
   const shown = view.species !== view.desktopSpecies || view.headphoneMode !== 'off';
   const equipped = shown ? owned.find((m) => m.id === worn) || null : null;
   const rep = trying || equipped || owned[0] || members.find((m) => m.id === meta.defaultMemberId) || members[0];

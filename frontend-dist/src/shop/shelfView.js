@@ -16,6 +16,17 @@ const SPY_BOTTOM_PX = 18;
 const SPY_LINE_PX = 64;
 const JUMP_OFFSET_PX = 8;
 
+// Writes a text or a class only when it changed: a patch leaves untouched cards as they are.
+function setText(el, text) {
+  if (el.textContent !== text) el.textContent = text;
+}
+
+function setBadge(badge, text, cls) {
+  setText(badge, text);
+  const className = `shelf-badge ${cls}`;
+  if (badge.className !== className) badge.className = className;
+}
+
 function h(doc, tag, attrs = {}, ...children) {
   const el = doc.createElement(tag);
   for (const [k, v] of Object.entries(attrs)) {
@@ -97,12 +108,10 @@ function createShelfView(ctx) {
     card.classList.toggle('is-trying-on', f.tryingOn);
     card.classList.toggle('is-limited-card', !!f.limitedActive);
     const quick = card.querySelector('.shelf-quick-btn');
-    quick.textContent = f.quickText;
-    quick.title = f.quickTitle;
+    setText(quick, f.quickText);
+    if (quick.title !== f.quickTitle) quick.title = f.quickTitle;
     quick.classList.toggle('is-active', ctx.tryOn.mode);
-    const badge = card.querySelector('.shelf-badge');
-    badge.textContent = f.badgeText;
-    badge.className = `shelf-badge ${f.badgeClass}`;
+    setBadge(card.querySelector('.shelf-badge'), f.badgeText, f.badgeClass);
   }
 
   function syncPip(card, color) {
@@ -301,14 +310,17 @@ function createShelfView(ctx) {
     const cards = root.querySelectorAll('.shelf-card');
     if (cards.length === 0) return false;
     const view = ctx.cardView();
+    // Each collection's entry, from the first section that holds it.
+    const collections = new Map();
+    for (const section of sections) {
+      if (!section.items.some((i) => i.collectionGroup)) continue;
+      for (const e of shelfEntries(section)) if (e.type === 'collection' && !collections.has(e.meta.id)) collections.set(e.meta.id, e);
+    }
     for (const card of cards) {
       if (card.dataset.collectionGroup) {
-        const group = card.dataset.collectionGroup;
-        const section = sections.find((s) => s.items.some((i) => i.collectionGroup === group));
-        const members = section ? section.items.filter((i) => i.collectionGroup === group) : [];
-        if (members.length === 0) continue;
-        const meta = shelfEntries(section).find((e) => e.type === 'collection' && e.meta.id === group)?.meta;
-        if (!meta) continue;
+        const entry = collections.get(card.dataset.collectionGroup);
+        if (!entry) continue;
+        const { meta, members } = entry;
         const f = collectionCardFacts(meta, members, view);
         applyCardFacts(card, f);
         const d = card.dataset;
@@ -410,4 +422,4 @@ function createShelfView(ctx) {
   };
 }
 
-export { createShelfView, h };
+export { createShelfView, h, setBadge };

@@ -22,10 +22,15 @@ function createSpeciesPicker(ctx, { series = () => ANIMAL_SERIES } = {}) {
   const speciesOf = (id) => list().find((s) => s.id === id) || list()[0];
   const searchable = () => list().length > SEARCH_FROM;
 
+  // The trigger's icon is drawn again only for another species.
+  let triggerShows;
   function render() {
     const shown = speciesOf(ctx.view.species);
-    $('shop-species-trigger-icon').replaceChildren(speciesIcon(doc, shown));
-    $('shop-species-trigger-name').textContent = shown ? shown.name : '';
+    if (triggerShows !== shown) {
+      triggerShows = shown;
+      $('shop-species-trigger-icon').replaceChildren(speciesIcon(doc, shown));
+      $('shop-species-trigger-name').textContent = shown ? shown.name : '';
+    }
     $('shop-species-trigger-dot').classList.toggle('is-hidden', ctx.view.species !== ctx.desktopSpecies());
     if (open) renderPills();
   }

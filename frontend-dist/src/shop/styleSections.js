@@ -15,7 +15,7 @@ import { isLightColor } from '../engine/colorUtils.js?v=5';
 import { renderKeyboardThumbnail, clearKeyboardThumbnailCache } from './shopThumbnails.js?v=1';
 import { createStyleSpotPreviewController } from './styleSpotPreview.js?v=1';
 import { effectiveKeyboardId, effectiveBubbleId, shinyCount } from './shelfModel.js?v=1';
-import { h } from './shelfView.js?v=1';
+import { h, setBadge } from './shelfView.js?v=1';
 import { listen } from '../ui/shellBridge.js?v=16';
 
 const MAX_KEYBOARD_FILE_BYTES = 2097152;
@@ -239,12 +239,12 @@ function createStyleSections(ctx) {
     card.classList.toggle('is-equipped', owned && effectiveId(kind) === theme.id);
     let [text, cls] = badge(kind, theme);
     if (kind === 'keyboard' && text === '使用中') [text, cls] = [theme.isFree ? '默认' : '已拥有', 'is-owned'];
-    const b = card.querySelector('.shelf-badge');
-    b.textContent = text;
-    b.className = `shelf-badge ${cls}`;
+    setBadge(card.querySelector('.shelf-badge'), text, cls);
     const old = card.querySelector('.style-card-equip-btn');
-    if (old) old.replaceWith(equipButton(kind, theme));
-    else if (owned && kind === 'keyboard') card.querySelector('.style-card-foot')?.append(equipButton(kind, theme));
+    // The equip button is made again only when it turns on or off.
+    if (old) {
+      if (old.classList.contains('is-equipped') !== (effectiveId(kind) === theme.id)) old.replaceWith(equipButton(kind, theme));
+    } else if (owned && kind === 'keyboard') card.querySelector('.style-card-foot')?.append(equipButton(kind, theme));
     if (kind === 'bubble') card.querySelector('.bubble-mini-stage')?.style.setProperty('--bubble-preview-scale', bubblePreviewScale(getKeyBubbleScale(shop(), theme.id)));
   }
 
