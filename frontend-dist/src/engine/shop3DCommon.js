@@ -179,6 +179,80 @@ function makeHelpers(sharedGeoOrOptions = null) {
   return { THREE: T, shared, getSphere, V, add, ball, outlinedBall, tube, makeStarGeo };
 }
 
+// Merges a group's childless meshes that share a material into one mesh each, their placements baked into
+// the vertices: one draw call per material. Only for parts that never move apart; meshes of one material
+// whose attributes differ are left as they are. The merged mesh keeps the lowest render order among them.
+function mergeMeshesByMaterial(group) {
+  const T = getThree();
+  const buckets = new Map();
+  for (const c of group.children) {
+    if (!c.isMesh || c.isInstancedMesh || c.isSkinnedMesh || c.children.length || Array.isArray(c.material) || !c.geometry.index) continue;
+    if (Object.values(c.geometry.attributes).some((a) => a.isInterleavedBufferAttribute)) continue;
+    const names = Object.keys(c.geometry.attributes).sort().join(',');
+    const key = buckets.get(c.material) || new Map();
+    buckets.set(c.material, key);
+    if (!key.has(names)) key.set(names, []);
+    key.get(names).push(c);
+  }
+  const m = new T.Matrix4();
+  const n = new T.Matrix3();
+  const v = new T.Vector3();
+  for (const [material, byNames] of buckets) {
+    for (const meshes of byNames.values()) {
+      if (meshes.length < 2) continue;
+      const geo = new T.BufferGeometry();
+      const first = meshes[0].geometry;
+      let vertices = 0;
+      let indices = 0;
+      for (const mesh of meshes) {
+        vertices += mesh.geometry.attributes.position.count;
+        indices += mesh.geometry.index.count;
+      }
+      for (const name of Object.keys(first.attributes)) {
+        const a = first.attributes[name];
+        geo.setAttribute(name, new T.BufferAttribute(new Float32Array(vertices * a.itemSize), a.itemSize, a.normalized));
+      }
+      const index = vertices > 65535 ? new Uint32Array(indices) : new Uint16Array(indices);
+      let vOff = 0;
+      let iOff = 0;
+      let order = Infinity;
+      for (const mesh of meshes) {
+        const g = mesh.geometry;
+        mesh.updateMatrix();
+        m.copy(mesh.matrix);
+        n.getNormalMatrix(m);
+        for (const name of Object.keys(g.attributes)) {
+          const src = g.attributes[name];
+          const dst = geo.attributes[name];
+          for (let i = 0; i < src.count; i += 1) {
+            if (name === 'position') v.fromBufferAttribute(src, i).applyMatrix4(m);
+            else if (name === 'normal') v.fromBufferAttribute(src, i).applyMatrix3(n).normalize();
+            else {
+              for (let k = 0; k < src.itemSize; k += 1) dst.array[(vOff + i) * dst.itemSize + k] = src.array[i * src.itemSize + k];
+              continue;
+            }
+            dst.setXYZ(vOff + i, v.x, v.y, v.z);
+          }
+        }
+        const gi = g.index;
+        for (let i = 0; i < gi.count; i += 1) index[iOff + i] = gi.getX(i) + vOff;
+        vOff += g.attributes.position.count;
+        iOff += gi.count;
+        if (mesh.renderOrder < order) order = mesh.renderOrder;
+        group.remove(mesh);
+      }
+      geo.setIndex(new T.BufferAttribute(index, 1));
+      geo.computeBoundingBox();
+      geo.computeBoundingSphere();
+      const merged = new T.Mesh(geo, material);
+      merged.renderOrder = order;
+      merged.name = meshes[0].name;
+      group.add(merged);
+    }
+  }
+  return group;
+}
+
 // A lathe through [[r, y], ...] added to the parent, with an optional slightly larger outline copy.
 function addLatheMesh(parent, points, material, { segments = 48, start = 0, arc = Math.PI * 2, outline = null, outlineScale = 1.035, outlineOffsetY = -0.008 } = {}) {
   const T = getThree();
@@ -237,7 +311,7 @@ function attachPreviewHooks(wrapper) {
 
 export {
   attachPreviewHooks, TINT_ROLES, HEX_COLOR_RE, PENDANT_PRESETS, getThree, finNum, tintForRole, applyAccessoryTint, flatMat, rimMat, makeHelpers,
-  addLatheMesh, centerGroupOnBounds, deriveScarfRimHex, createProceduralClothMaterial, createKnitScarfMaterial,
+  addLatheMesh, mergeMeshesByMaterial, centerGroupOnBounds, deriveScarfRimHex, createProceduralClothMaterial, createKnitScarfMaterial,
   updateKnitScarfMaterial, makeChinchillaKnitTexture, createNeckPendantState, stepNeckPendantPhysics, createBellPendulumState,
   stepBellPendulumPhysics, createWingFlapState, stepWingFlapPhysics, applyRigidOrthonormalCompensation,
   extractParentOrthonormalFrame, createHeadDangleState, stepHeadDanglePhysics, createSoftClothChainState,

@@ -99,21 +99,82 @@ test('the chef coat hides the covered meshes while shown and restores exactly th
   const neck = new THREE.Group();
   const body = new THREE.Mesh(new THREE.SphereGeometry(0.9, 12, 8), new THREE.MeshBasicMaterial());
   new THREE.Group().add(head, neck, body);
+  // A sphere root lies inside its grown shoulder and is not drawn while worn (its mask kept); a cylinder
+  // root is not inside its shoulder everywhere and stays drawn.
+  const sphereRoot = new THREE.Mesh(new THREE.SphereGeometry(0.2, 12, 8), new THREE.MeshBasicMaterial());
+  sphereRoot.layers.mask = 5;
+  const cylinderRoot = new THREE.Mesh(new THREE.CylinderGeometry(0.1, 0.1, 0.4, 8), new THREE.MeshBasicMaterial());
+  new THREE.Group().add(head, neck, body, sphereRoot, cylinderRoot);
   const hd = A.mountShopAccessories('cat', {
-    headGroup: head, neckGroup: neck, bodyMesh: body, bodyCoverHideMeshes: [shown, alreadyHidden], headphoneModels: {}, lazy: true, enableDesktopSnow: false,
+    headGroup: head, neckGroup: neck, bodyMesh: body, bodyCoverHideMeshes: [shown, alreadyHidden], getArmRootMeshes: () => [sphereRoot, cylinderRoot],
+    headphoneModels: {}, lazy: true, enableDesktopSnow: false,
   });
   const coat = hd.ensure('chef_apron_coat');
   coat.visible = true;
   hd.update(0, false, upright);
   assert.equal(shown.visible, false, 'covered while worn');
+  assert.equal(sphereRoot.layers.mask, 0, 'the enclosed root is not drawn');
+  assert.equal(sphereRoot.children[0].layers.mask, 1, 'its shoulder is');
+  assert.equal(cylinderRoot.layers.mask, 1, 'a root that is not enclosed is drawn');
   coat.visible = false;
   hd.update(16, false, upright);
   assert.equal(shown.visible, true, 'shown again when the coat hides');
+  assert.equal(sphereRoot.layers.mask, 5, 'the root drawn again with its own layers');
   coat.visible = true;
   hd.update(32, false, upright);
+  assert.equal(sphereRoot.layers.mask, 0);
   hd.pruneUnused([]);
   assert.equal(shown.visible, true, 'taking it off restores it');
   assert.equal(alreadyHidden.visible, false, 'and nothing that was hidden before');
+  assert.equal(sphereRoot.layers.mask, 5, 'and the root\'s layers');
+});
+
+test('merging by material bakes each placement into the vertices and leaves what cannot merge', () => {
+  const red = new THREE.MeshBasicMaterial();
+  const blue = new THREE.MeshBasicMaterial();
+  const g = new THREE.Group();
+  const place = (mesh, [x, y, z], [sx, sy, sz], order) => {
+    mesh.position.set(x, y, z);
+    mesh.scale.set(sx, sy, sz);
+    mesh.renderOrder = order;
+    g.add(mesh);
+    return mesh;
+  };
+  const sphere = new THREE.SphereGeometry(1, 6, 4);
+  const box = new THREE.BoxGeometry(0.3, 0.2, 0.1);
+  const reds = [
+    place(new THREE.Mesh(sphere, red), [0.1, 0.2, 0.3], [0.05, 0.04, 0.03], 8),
+    place(new THREE.Mesh(box, red), [-0.2, 0, 0.1], [1, 2, 1], 6),
+    place(new THREE.Mesh(sphere, red), [0, -0.1, 0], [0.5, 0.5, 0.5], 7),
+  ];
+  const lone = place(new THREE.Mesh(sphere, blue), [0, 0, 0], [1, 1, 1], 3);
+  const holder = place(new THREE.Mesh(sphere, red), [1, 0, 0], [1, 1, 1], 2);
+  holder.add(new THREE.Group());
+  g.updateMatrixWorld(true);
+  // Each source triangle's world corners and uvs, in order.
+  const corners = (meshes) => meshes.flatMap((m) => {
+    const pos = m.geometry.attributes.position;
+    const uv = m.geometry.attributes.uv;
+    const idx = m.geometry.index;
+    const out = [];
+    for (let i = 0; i < idx.count; i += 1) {
+      const k = idx.getX(i);
+      const p = new THREE.Vector3().fromBufferAttribute(pos, k).applyMatrix4(m.matrixWorld);
+      out.push([p.x, p.y, p.z, uv.getX(k), uv.getY(k)]);
+    }
+    return out;
+  });
+  const want = corners(reds);
+  Common.mergeMeshesByMaterial(g);
+  g.updateMatrixWorld(true);
+  const merged = g.children.filter((c) => c.material === red && c !== holder);
+  assert.equal(merged.length, 1, 'one mesh for the three red ones');
+  assert.equal(merged[0].renderOrder, 6, 'the lowest render order');
+  assert.ok(g.children.includes(lone) && g.children.includes(holder), 'a lone mesh and one with children stay');
+  assert.ok(reds.every((m) => !m.parent), 'the sources are taken out');
+  const got = corners(merged);
+  assert.equal(got.length, want.length);
+  got.forEach((c, i) => c.forEach((v, k) => near(v, want[i][k], 1e-6, `corner ${i}.${k}`)));
 });
 
 test('the chef coat dresses both arms from one sleeve and one shoulder material, tinted and disposed together', () => {

@@ -1,7 +1,7 @@
 // The chef apron coat: a jacket and half apron painted by a shader onto a copy of the pet's own body mesh
 // (so it follows every squash and pose), sleeve and shoulder overlays on the arms, and the real neckerchief
 // knot and back sash with ribbon ends.
-import { flatMat, rimMat, createProceduralClothMaterial, addLatheMesh, createSoftClothChainState, stepSoftClothChainPhysics } from '../../shop3DCommon.js?v=1';
+import { flatMat, rimMat, createProceduralClothMaterial, addLatheMesh, mergeMeshesByMaterial, createSoftClothChainState, stepSoftClothChainPhysics } from '../../shop3DCommon.js?v=1';
 import { sampleSpeciesTorsoContour, getBodyProfile, clamp, fin } from '../torsoContour.js?v=1';
 import { extractParentOrthonormalFrame, applyRigidOrthonormalCompensation, createParentFrame, stepDt } from '../rigidFrame.js?v=1';
 import { createCatBowCollarUpdater } from '../clothDrape.js?v=1';
@@ -285,6 +285,7 @@ function buildUniversalChefApronCoat(h, profile, animators, {
     group.userData.bodyOverlayInverted = inward;
   }
   const sleeves = [];
+  const coveredRoots = [];
   const makeSleeves = () => {
     if (sleeves.length || species === 'spider') return;
     const arms = typeof getArmMeshes === 'function' ? getArmMeshes() || [] : [];
@@ -317,6 +318,8 @@ function buildUniversalChefApronCoat(h, profile, animators, {
       s.scale.setScalar(1.02);
       root.add(s);
       sleeves.push(s);
+      // A sphere grown about its centre encloses it: the root under its shoulder is not drawn.
+      if (root.geometry.type === 'SphereGeometry') coveredRoots.push(root);
     }
     overlays.push(...sleeves);
   };
@@ -346,6 +349,9 @@ function buildUniversalChefApronCoat(h, profile, animators, {
   sash.scale.setScalar(torso ? 0.92 : cs);
   for (const side of [-1, 1]) h.outlinedBall(sash, sashMat, rim, 0.08, 0.05, 0.03, side * 0.075, 0, 0, 0.012, 7);
   h.outlinedBall(sash, sashMat, rim, 0.035, 0.04, 0.03, 0, 0, -0.01, 0.01, 8);
+  // The balls of the knot and of the sash never move apart: one mesh per material each.
+  mergeMeshesByMaterial(knot);
+  mergeMeshesByMaterial(sash);
   group.add(knot, sash);
   group.userData.rigidPendantNodes = [knot, sash];
   const ends = [];
@@ -393,6 +399,8 @@ function buildUniversalChefApronCoat(h, profile, animators, {
   if (Array.isArray(animators)) animators.push(step);
 
   const hidden = [];
+  // Roots left out of drawing by their layers (children are drawn all the same), with their masks.
+  const undrawn = [];
   let shown = false;
   const hideCovered = () => {
     hidden.length = 0;
@@ -402,10 +410,17 @@ function buildUniversalChefApronCoat(h, profile, animators, {
         hidden.push(m);
       }
     }
+    undrawn.length = 0;
+    for (const m of coveredRoots) {
+      undrawn.push([m, m.layers.mask]);
+      m.layers.mask = 0;
+    }
   };
   const restoreCovered = () => {
     for (const m of hidden) m.visible = true;
     hidden.length = 0;
+    for (const [m, mask] of undrawn) m.layers.mask = mask;
+    undrawn.length = 0;
   };
   group.userData.syncExternalVisibility = (visible) => {
     const on = !!visible;
