@@ -14,29 +14,47 @@ import { waitUntil } from '../lib/wait.mjs';
 
 const OUT = fileURLToPath(new URL('../../../test-output/leaderboard-accounts/', import.meta.url));
 const AQUARIUM_URL = 'pawvella://localhost/aquarium.html';
+const PET_URL = 'pawvella://localhost/desktop.html';
+const FISHING_URL = 'pawvella://localhost/fishing.html';
+const SPECIES = ['crucian_carp', 'zebra_danio', 'clownfish', 'chubby_goldfish', 'sakura_shrimp'];
 
-// A fishing record with `n` species caught by hand.
-function record(n) {
-  const speciesRecords = {};
-  for (const id of ['carp', 'pike', 'koi', 'eel', 'perch', 'trout'].slice(0, n)) speciesRecords[id] = { speciesId: id, catchCount: 1 };
-  return { speciesRecords, totalCatches: n, stats: { manualCatches: n } };
+// A page of the device whose address starts with `url`, once `probe` holds in it.
+function pageOf(device, url, probe, what) {
+  return waitUntil(async () => {
+    const target = (await listPages(device.port)).find((p) => p.url.startsWith(url));
+    if (!target) return null;
+    const session = await PageSession.open(target);
+    if (await session.evaluate(probe).catch(() => false)) return session;
+    session.close();
+    return null;
+  }, { timeoutMs: 30000, intervalMs: 250, what, describe: () => device.app.stderrTail() });
 }
 
-// Signs the device in under `name`, stores its fishing record and opens its aquarium window.
+// Signs the device in under `name`, lands `fish` species by hand in its fishing window (the catches go to the
+// pet window as the game sends them) and opens its aquarium window once the aquarium holds them.
 async function aquariumOf(t, device, email, name, fish) {
   await signIn(device, email);
   assert.ok((await device.invoke('account_update_profile', { displayName: name })).ok);
-  await device.page.evaluate((r) => { localStorage.setItem('pawvella_fishing_v1', JSON.stringify(r)); return true; }, record(fish));
+  (await pageOf(device, PET_URL, () => Boolean(window.__zorvDesktop?.minigameHubReady), `the minigame hub of ${name}`)).close();
+  assert.equal((await device.invoke('open_fishing_overlay', {})).error, undefined);
+  const fishing = await pageOf(device, FISHING_URL, () => Boolean(window.__PAWVELLA_SHELL__), `the fishing window of ${name}`);
+  t.after(() => fishing.close());
+  // Each at its species' lightest weight: no giants, so a species scores 10 on the collection board.
+  await fishing.evaluate(async (ids) => {
+    const { FISH_SPECIES } = await import('/src/engine/fishingSpecies.js?v=1');
+    for (const speciesId of ids) {
+      const weightKg = FISH_SPECIES.find((f) => f.id === speciesId).minWeightKg;
+      await window.__PAWVELLA_SHELL__.emit('fishing-catch-commit', { speciesId, weightKg, mode: 'manual', now: Date.now() });
+    }
+    await window.__PAWVELLA_SHELL__.getCurrentWindow().hide();
+    return true;
+  }, SPECIES.slice(0, fish));
   assert.equal((await device.invoke('open_aquarium_window', {})).error, undefined);
-  const page = await waitUntil(async () => {
-    const target = (await listPages(device.port)).find((p) => p.url.startsWith(AQUARIUM_URL));
-    if (!target) return null;
-    const session = await PageSession.open(target);
-    if (await session.evaluate(() => Boolean(document.getElementById('btn-aqua-leaderboard'))).catch(() => false)) return session;
-    session.close();
-    return null;
-  }, { timeoutMs: 30000, intervalMs: 250, what: `the aquarium of ${name}`, describe: () => device.app.stderrTail() });
+  const page = await pageOf(device, AQUARIUM_URL, () => Boolean(document.getElementById('btn-aqua-leaderboard')), `the aquarium of ${name}`);
   t.after(() => page.close());
+  const held = () => page.evaluate(async () => Object.keys((await import('/src/aquarium.js?v=1')).aquariumPage.record.speciesRecords || {}));
+  await waitUntil(async () => (await held()).length === fish,
+    { timeoutMs: 20000, intervalMs: 250, what: `${fish} species in the aquarium of ${name}`, describe: async () => `it holds ${await held()}` });
   return page;
 }
 
