@@ -86,7 +86,7 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
   await t.test('the author pins the work from the plaza\'s cloud tab and wears it', async () => {
     await openShop(t, a);
     await shopClick(a, '[data-open-kb-plaza]');
-    await waitUntil(async () => (await plaza(a)).ctas['kb-amber'] === '装到桌面', { timeoutMs: 20000, intervalMs: 200, what: 'the work in A\'s feed', describe: () => a.app.stderrTail() });
+    await waitUntil(async () => (await plaza(a)).ctas['kb-amber'] === '装到桌面', { timeoutMs: 20000, intervalMs: 200, what: 'the work in A\'s feed', describe: async () => `${JSON.stringify(await plaza(a))}; ${a.app.stderrTail()}` });
     await shopClick(a, '#kb-plaza-tab-cloud');
     await waitUntil(async () => /琥珀v1 · 仅存云端装到桌面/.test((await plaza(a)).rows[0] ?? ''), { timeoutMs: 20000, intervalMs: 200, what: 'A\'s cloud tab' });
     assert.equal(await a.shop.evaluate(() => document.getElementById('kb-plaza-slot-badge').textContent), '0/5');
@@ -108,7 +108,7 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
     await syncNow(b);
     await openShop(t, b);
     await shopClick(b, '[data-open-kb-plaza]');
-    await waitUntil(async () => (await plaza(b)).ctas['kb-amber'] === '✦ 20 兑换', { timeoutMs: 20000, intervalMs: 200, what: 'the work in B\'s feed', describe: () => b.app.stderrTail() });
+    await waitUntil(async () => (await plaza(b)).ctas['kb-amber'] === '✦ 20 兑换', { timeoutMs: 20000, intervalMs: 200, what: 'the work in B\'s feed', describe: async () => `${JSON.stringify(await plaza(b))}; ${b.app.stderrTail()}` });
     // The cover is an API-base path on loopback, outside the pages' image hosts: the keyboard icon stands in.
     await waitUntil(() => b.shop.evaluate(() => Boolean(document.querySelector('.kb-plaza-item[data-kb-id="kb-amber"] .kb-plaza-cover-fallback'))
       && !document.querySelector('.kb-plaza-item[data-kb-id="kb-amber"] img')), { timeoutMs: 10000, intervalMs: 200, what: 'the cover replaced by the icon' });

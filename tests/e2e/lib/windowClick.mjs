@@ -1,6 +1,7 @@
 // A real click (xdotool) on an element of a page, in the app window with that title and process: the
 // window is shown and raised first, the element waited for as a user waits for it to be drawn (parts of a
-// page may be filled after its first frame), and its page position mapped onto the screen.
+// page may be filled after its first frame), and its page position mapped onto the screen once the element and
+// the window hold still.
 import assert from 'node:assert/strict';
 import { clickAt, xdotool } from './pet-app.mjs';
 import { geometry, waitForWindow } from './x11.mjs';
@@ -11,22 +12,41 @@ async function clickInWindow(page, { title, pid }, selector) {
   await page.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
   const win = await waitForWindow({ title, pid, timeoutMs: 10000 });
   await xdotool('windowactivate', '--sync', win).catch(() => xdotool('windowraise', win));
-  const findSpot = () => page.evaluate((s) => {
+  // The element is scrolled into view once (again only if it leaves the view) and must be the one under its
+  // centre, in the same place in a shown window twice in a row: sections coming into view take their real
+  // height and move what is below them, and a window manager may still be placing the window.
+  const findSpot = (scroll) => page.evaluate(([s, again]) => {
     const el = document.querySelector(s);
     if (!el) return null;
-    el.scrollIntoView({ block: 'center' });
-    const r = el.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: innerWidth, h: innerHeight };
-  }, selector);
+    let r = el.getBoundingClientRect();
+    const outside = r.bottom < 0 || r.top > innerHeight || r.right < 0 || r.left > innerWidth;
+    if (again || outside) {
+      el.scrollIntoView({ block: 'center' });
+      r = el.getBoundingClientRect();
+    }
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    const top = document.elementFromPoint(x, y);
+    return { x, y, w: innerWidth, h: innerHeight, hit: Boolean(top && (top === el || el.contains(top))) };
+  }, [selector, scroll]);
+  const where = async (scroll) => {
+    const spot = await findSpot(scroll);
+    if (!spot || !spot.hit) return null;
+    const g = await geometry(win);
+    if (g.mapState !== 'IsViewable') return null;
+    return { x: Math.round(g.x + (spot.x / spot.w) * g.width), y: Math.round(g.y + (spot.y / spot.h) * g.height) };
+  };
   const until = Date.now() + APPEAR_MS;
-  let spot = await findSpot();
-  while (!spot && Date.now() < until) {
-    await new Promise((r) => setTimeout(r, 100));
-    spot = await findSpot();
+  let last = await where(true);
+  for (;;) {
+    await new Promise((r) => setTimeout(r, 150));
+    const now = await where(false);
+    if (now && last && now.x === last.x && now.y === last.y) break;
+    last = now;
+    if (Date.now() >= until) break;
   }
-  assert.ok(spot, `${selector} is on the page`);
-  const g = await geometry(win);
-  await clickAt(Math.round(g.x + (spot.x / spot.w) * g.width), Math.round(g.y + (spot.y / spot.h) * g.height));
+  assert.ok(last, `${selector} is on the page in a shown window`);
+  await clickAt(last.x, last.y);
 }
 
 export { clickInWindow };
