@@ -8,7 +8,7 @@ import { geometry, waitForWindow } from './x11.mjs';
 
 const APPEAR_MS = 10000;
 
-async function clickInWindow(page, { title, pid }, selector) {
+async function aimAt(page, { title, pid }, selector) {
   await page.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
   const win = await waitForWindow({ title, pid, timeoutMs: 10000 });
   await xdotool('windowactivate', '--sync', win).catch(() => xdotool('windowraise', win));
@@ -46,7 +46,32 @@ async function clickInWindow(page, { title, pid }, selector) {
     if (Date.now() >= until) break;
   }
   assert.ok(last, `${selector} is on the page in a shown window`);
-  await clickAt(last.x, last.y);
+  return last;
+}
+
+// Whether the next press on the page lands on the element (null while none came).
+const armProbe = (page, selector) => page.evaluate((s) => {
+  window.__clickProbe = null;
+  addEventListener('pointerdown', (e) => {
+    const el = document.querySelector(s);
+    window.__clickProbe = Boolean(el && (e.target === el || el.contains(e.target)));
+  }, { capture: true, once: true });
+  return true;
+}, selector);
+
+async function clickInWindow(page, { title, pid }, selector) {
+  // A press that a late layout shift carried onto something else is aimed again, at most twice more.
+  for (let attempt = 0; ; attempt += 1) {
+    const spot = await aimAt(page, { title, pid }, selector);
+    await armProbe(page, selector);
+    await clickAt(spot.x, spot.y);
+    let landed = null;
+    for (let i = 0; i < 20 && landed === null; i += 1) {
+      await new Promise((r) => setTimeout(r, 50));
+      landed = await page.evaluate(() => window.__clickProbe);
+    }
+    if (landed || attempt >= 2) return;
+  }
 }
 
 export { clickInWindow };
