@@ -60,8 +60,9 @@ const armProbe = (page, selector) => page.evaluate((s) => {
 }, selector);
 
 async function clickInWindow(page, { title, pid }, selector) {
-  // A press that a late layout shift carried onto something else is aimed again, at most twice more.
-  for (let attempt = 0; ; attempt += 1) {
+  // A press that a late layout shift carried onto another element is aimed again, at most twice more; one
+  // the page has not seen yet is not repeated (a second press could undo the first).
+  for (let attempt = 0; attempt < 3; attempt += 1) {
     const spot = await aimAt(page, { title, pid }, selector);
     await armProbe(page, selector);
     await clickAt(spot.x, spot.y);
@@ -70,8 +71,9 @@ async function clickInWindow(page, { title, pid }, selector) {
       await new Promise((r) => setTimeout(r, 50));
       landed = await page.evaluate(() => window.__clickProbe);
     }
-    if (landed || attempt >= 2) return;
+    if (landed !== false) return;
   }
+  assert.fail(`three presses aimed at ${selector} landed on other elements`);
 }
 
 export { clickInWindow };
