@@ -2,19 +2,20 @@
 // Accessory frame benchmark in Chromium: for the heaviest outfits, the time a drawn frame of the pet adds
 // over the bare pet, against what static unlit meshes of the same triangles and draw calls add in the same
 // run (goal: at most 2.5 x). Bare, outfit and static frames alternate frame by frame, each with the GPU's
-// queue drained first, over many rounds; the goal is judged on the median.
+// queue drained first, over many rounds; what each adds is the median over all frames of its time minus the
+// bare frame's next to it, and the goal is judged on those.
 // With ACCESSORY_BENCH_ALLOC=1 it also reports the bytes the accessory modules allocate per frame in steady
 // motion (sampled heap profiles; for finding sites, no goal).
 // Species whose renderer the build lacks are skipped (and said so).
 // Run: [ACCESSORY_BENCH_ONLY=chef] [ACCESSORY_BENCH_ALLOC=1] [ACCESSORY_BENCH_STACK=3]
-//   node bench/pages/accessoryFrame.bench.mjs [rounds, default 12] [frames per round, default 12]
+//   node bench/pages/accessoryFrame.bench.mjs [rounds, default 24] [frames per round, default 24]
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../../tests/e2e/lib/static-server.mjs';
 import { launchChromium, CHROMIUM_ARGS } from '../../tests/e2e/lib/chromium.mjs';
-import { openIsolatedPage, installBenchKit, measureRatios, sampleAllocations, fmtUs } from './lib/frameBench.mjs';
+import { openIsolatedPage, installBenchKit, measureAdded, sampleAllocations, fmtUs } from './lib/frameBench.mjs';
 
-const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 12;
-const framesPerRound = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 12;
+const rounds = Number(process.argv[2]) > 0 ? Number(process.argv[2]) : 24;
+const framesPerRound = Number(process.argv[3]) > 0 ? Number(process.argv[3]) : 24;
 const fromRepo = (p) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
 const ACCESSORY_MODULES = /\/src\/engine\/(shopAccessories3D|shopBodyAccessories3D|shop3DCommon|shopMouse3D|accessories\/|species\/accessoryMount|species\/cat\/catAccessories)[^?]*\.js/;
 const GOAL = 2.5;
@@ -111,13 +112,14 @@ for (const outfit of OUTFITS.filter((o) => o.name.includes(only))) {
     continue;
   }
   await page.evaluate(() => { for (const k of ['bare', 'outfit', 'static']) window.benchKit.warm(k, 40); });
-  const m = await measureRatios(page, ['bare', 'outfit', 'static'], { rounds, framesPerRound });
-  const added = m.outfit.ms - m.bare.ms;
-  const reference = Math.max(1e-6, m.static.ms - m.bare.ms);
+  const m = await measureAdded(page, ['bare', 'outfit', 'static'], { rounds, framesPerRound });
+  const added = m.outfit.added;
+  const reference = Math.max(1e-6, m.static.added);
   const ratio = added / reference;
   console.log(`${outfit.name} (${built.worn.filter(Boolean).join(' + ')}; +${built.calls} draw calls, +${built.triangles} triangles):`);
   console.log(`  bare ${fmtUs(m.bare.ms)}, outfit ${fmtUs(m.outfit.ms)}, static meshes ${fmtUs(m.static.ms)}`);
-  console.log(`  added ${fmtUs(added)} vs static ${fmtUs(reference)}: ${ratio.toFixed(2)} x (goal <= ${GOAL} x)`);
+  console.log(`  added ${fmtUs(added)} (p10-p90 ${fmtUs(m.outfit.p10)}-${fmtUs(m.outfit.p90)}) vs static ${fmtUs(reference)}`
+    + ` (${fmtUs(m.static.p10)}-${fmtUs(m.static.p90)}): ${ratio.toFixed(2)} x (goal <= ${GOAL} x)`);
   verdicts.push(ratio <= GOAL);
   if (process.env.ACCESSORY_BENCH_ALLOC === '1') {
     const allocation = await sampleAllocations(page, {

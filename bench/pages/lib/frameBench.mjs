@@ -31,7 +31,7 @@ async function installBenchKit(page) {
       steps: {},
       drain: () => {},
       counter: 0,
-      round(names, n) {
+      round(names, n, raw = false) {
         const times = names.map(() => new Float64Array(n));
         for (let i = 0; i < n; i += 1) {
           const frame = this.counter;
@@ -46,7 +46,7 @@ async function installBenchKit(page) {
           }
         }
         this.drain();
-        return times.map(median);
+        return raw ? times.map((t) => Array.from(t)) : times.map(median);
       },
       // The reference: as many unlit boxes of one material, all in view.
       bareScene(count) {
@@ -90,6 +90,31 @@ async function measureRatios(page, names, { rounds, framesPerRound }) {
     const ms = perRound.map((m) => m[k]).sort((a, b) => a - b);
     const ratios = perRound.map((m) => m[k] / m[0]).sort((a, b) => a - b);
     out[name] = { ms: quantile(ms, 0.5), ratio: quantile(ratios, 0.5), p10: quantile(ratios, 0.1), p90: quantile(ratios, 0.9) };
+  });
+  return out;
+}
+
+// Rounds of `names` (the first is the base), every frame kept: per step, the median over all frames of
+// its time minus the base's in the same frame (the steps of one frame run back to back, so a slow stretch
+// of the machine hits both), with the differences' 10th and 90th percentiles. For small additions to a
+// large frame this is steadier than a difference of medians.
+async function measureAdded(page, names, { rounds, framesPerRound }) {
+  const diffs = names.map(() => []);
+  const ms = names.map(() => []);
+  for (let r = 0; r < rounds; r += 1) {
+    const times = await page.evaluate(({ names, n }) => window.benchKit.round(names, n, true), { names, n: framesPerRound });
+    for (let i = 0; i < framesPerRound; i += 1) {
+      names.forEach((_, k) => {
+        diffs[k].push(times[k][i] - times[0][i]);
+        ms[k].push(times[k][i]);
+      });
+    }
+  }
+  const out = {};
+  names.forEach((name, k) => {
+    const d = diffs[k].sort((a, b) => a - b);
+    const t = ms[k].sort((a, b) => a - b);
+    out[name] = { ms: quantile(t, 0.5), added: quantile(d, 0.5), p10: quantile(d, 0.1), p90: quantile(d, 0.9) };
   });
   return out;
 }
@@ -139,4 +164,4 @@ async function sampleAllocations(page, { modules, warm, run, count, interval = 6
 const fmtUs = (ms) => `${(ms * 1000).toFixed(1)} µs`;
 const fmtRatio = (r) => `${r.ratio.toFixed(3)} x (p10-p90 ${r.p10.toFixed(3)}-${r.p90.toFixed(3)})`;
 
-export { openIsolatedPage, installBenchKit, measureRatios, sampleAllocations, fmtUs, fmtRatio };
+export { openIsolatedPage, installBenchKit, measureRatios, measureAdded, sampleAllocations, fmtUs, fmtRatio };
