@@ -69,8 +69,9 @@ function petState(shop, { desktopSpecies = 'cat', config = {}, fishing = null, a
   };
 }
 
-async function openShop({ shell = true, clock = DEC_28, query = '', viewport = { width: 1000, height: 620 }, storage = null, reducedMotion = false, before = null } = {}) {
+async function openShop({ shell = true, clock = DEC_28, query = '', viewport = { width: 1000, height: 620 }, storage = null, reducedMotion = false, before = null, route = null, waitUntil = 'load' } = {}) {
   const context = await env.browser.newContext({ viewport, reducedMotion: reducedMotion ? 'reduce' : 'no-preference' });
+  if (route) await route(context);
   const page = await context.newPage();
   const errors = [];
   const builderLanded = existsSync(BUILDER);
@@ -85,7 +86,7 @@ async function openShop({ shell = true, clock = DEC_28, query = '', viewport = {
   if (shell) await page.addInitScript(installFakeShell);
   if (storage) await page.addInitScript((s) => { for (const [k, v] of Object.entries(s)) localStorage.setItem(k, JSON.stringify(v)); }, storage);
   if (before) await page.addInitScript(before);
-  await page.goto(`${env.server.url}/shop.html${query}`);
+  await page.goto(`${env.server.url}/shop.html${query}`, { waitUntil });
   await page.waitForFunction(() => window.pawvellaShop && window.pawvellaShop.ctx.renders.full > 0);
   await page.evaluate(() => window.pawvellaShop.ready);
   const close = () => context.close();
@@ -681,9 +682,42 @@ test('thumbnails: at most three renders a frame, cached by species, item, colour
   }
 });
 
+test('three.js: loaded after the first frame; a spotlight opened before it arrives turns its item once it is in, the star is drawn', async () => {
+  // three.js is held back until the spotlight is open.
+  let release;
+  const held = new Promise((r) => { release = r; });
+  const { page, errors, close } = await openShop({
+    before: () => {
+      const look = () => {
+        if (window.pawvellaShop && window.pawvellaShop.ctx.renders.full > 0) window.__threeAtFirstRender = !!window.THREE;
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    },
+    route: async (context) => context.route('**/vendor/three.min.js', async (route) => { await held; await route.continue(); }),
+    // The load event waits for the held script.
+    waitUntil: 'domcontentloaded',
+  });
+  try {
+    assert.equal(await page.evaluate(() => window.__threeAtFirstRender), false);
+    assert.equal(await page.evaluate(() => !!window.THREE), false);
+    await page.click('.slot-section[data-slot-section="head"] [data-accessory-id="star_clip"]');
+    await page.waitForSelector('#shop-spotlight:not(.is-hidden)');
+    assert.equal(await page.evaluate(() => window.pawvellaShop.ctx.spotlight.turntable), undefined, 'no turntable without three.js');
+    release();
+    await page.waitForFunction(() => window.pawvellaShop.ctx.spotlight.turntable?.item?.id === 'star_clip', null, { timeout: 30000 });
+    await page.waitForSelector('.star-vessel-canvas.is-drawn', { timeout: 30000 });
+    assert.equal(await page.$$eval('script[src$="three.min.js"]', (e) => e.length), 1);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
 test('models: the spotlight turns the accessory builder\'s previews; the headphones are the cat\'s own', async () => {
   const { page, errors, close } = await openShop({ reducedMotion: true });
   try {
+    await page.waitForFunction(() => window.THREE);
     const kinds = await page.evaluate(async () => {
       const seam = await import('/src/shop/accessoryModels.js?v=1');
       const out = {};
