@@ -18,6 +18,7 @@ import {
 } from '../ui/colorPickerPopover.js?v=15';
 import { createRecentColorStore, RECENT_SHOP_COLORS_KEY } from '../ui/recentCustomColors.js?v=6';
 import { SpotlightTurntable } from './spotlightTurntable.js?v=1';
+import { threeOrNull } from './threeLoader.js?v=1';
 import { slotLabel, sceneLabel, scenePrefix, itemSlot, milestoneLabels, effectiveStyle, isWornIn } from './shelfModel.js?v=1';
 import { SLOT_CONFIG_KEYS } from './tryOnController.js?v=1';
 import { h } from './shelfView.js?v=1';
@@ -42,12 +43,18 @@ function createAccessorySpotlight(ctx) {
   const rgb = ['r', 'g', 'b'].map((c) => $(`spot-rgb-${c}`));
   const scaleRange = $('spot-scale-range');
   const customBtn = h(doc, 'button', { class: 'swatch-custom-wrap', id: 'spot-custom-color', type: 'button', title: '自定义任意颜色', text: '+' });
-  let turntable = null;
-  try {
-    turntable = new SpotlightTurntable($('spotlight-canvas'), { reducedMotion: ctx.reducedMotion });
-  } catch {
-    turntable = null;
-  }
+  // Made once three.js is in (it loads after the first frame); null where it cannot be made.
+  let turntable;
+  const table = () => {
+    if (turntable !== undefined) return turntable;
+    if (!globalThis.THREE) return null;
+    try {
+      turntable = new SpotlightTurntable($('spotlight-canvas'), { reducedMotion: ctx.reducedMotion });
+    } catch {
+      turntable = null;
+    }
+    return turntable;
+  };
 
   const st = {
     item: null, color: 'default', scale: DEFAULT_ACCESSORY_SCALE, material: DEFAULT_PLUSH_HOOD_MATERIAL, previewSent: false,
@@ -113,9 +120,19 @@ function createAccessorySpotlight(ctx) {
     st.redeemInFlight = false;
     message('');
     backdrop.classList.remove('is-hidden');
-    if (turntable) turntable.show(species(), id, st.color, st.scale, hasPlushHoodMaterials(id) ? st.material : null);
+    showOnTable();
     sendSpotlightPreview({ reaction: true });
     render();
+  }
+
+  // The open item on the turntable; opened before three.js is in, it is put there once it is.
+  function showOnTable() {
+    const t = table();
+    if (t) t.show(species(), st.item, st.color, st.scale, hasPlushHoodMaterials(st.item) ? st.material : null);
+    else if (turntable === undefined) {
+      const session = st.session;
+      threeOrNull().then((T) => { if (T && st.session === session && isOpen() && ctx.view.pageActive) showOnTable(); });
+    }
   }
 
   function close({ restoreSpecies = false } = {}) {
@@ -146,7 +163,7 @@ function createAccessorySpotlight(ctx) {
   // Shown again after the window came back: on the turntable, and on the pet without a reaction.
   function resume() {
     if (!isOpen()) return;
-    if (turntable) turntable.show(species(), st.item, st.color, st.scale, hasPlushHoodMaterials(st.item) ? st.material : null);
+    showOnTable();
     sendSpotlightPreview({ reaction: false });
   }
 

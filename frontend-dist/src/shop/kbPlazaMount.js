@@ -1,11 +1,10 @@
 // Joins the keyboard plaza panel to the shop page inside the shell: the page's keyboards, equipping,
-// renders and toasts, and the star syncs a paid buy waits for. The panel is built on first use, or once the
-// page is idle after its first frame.
+// renders and toasts, and the star syncs a paid buy waits for. The panel's module is loaded and the panel
+// built on first use, or once the page is idle after its first frame.
 import { listen } from '../ui/shellBridge.js?v=16';
-import { createKbPlazaPanel } from './kbPlazaPanel.js?v=1';
 import { registerKeyboardPlaza } from './plazaSlot.js?v=1';
 import { productSiteBase } from './styleSections.js?v=1';
-import { idleAfterFrame } from './afterFrame.js?v=1';
+import { lazyController } from './afterFrame.js?v=1';
 
 const STAR_SYNC_BOUND_MS = 10000;
 // The pet page answers a manual sync started within 1.5 s of the last one as throttled, without syncing.
@@ -44,8 +43,8 @@ function mountKbPlaza(ctx) {
     return syncOnce(source, until);
   }
 
-  let made = null;
-  const panel = () => made || (made = createKbPlazaPanel({
+  // Closed until it is in: a close or a rerender then does nothing, unless an open waits for it.
+  const controller = lazyController(() => import('./kbPlazaPanel.js?v=1').then((m) => m.createKbPlazaPanel({
     modal: ctx.$('kb-plaza-modal'),
     invoke: ctx.invoke,
     toast: (text) => ctx.toast.show(text),
@@ -60,15 +59,7 @@ function mountKbPlaza(ctx) {
     starSync,
     holdSpending: ctx.holdSpending,
     timers: ctx.win,
-  }));
-  idleAfterFrame(panel);
-  const controller = {
-    open: (tab) => panel().open(tab),
-    close: () => { if (made) made.close(); },
-    isOpen: () => !!made && made.isOpen(),
-    rerender: () => { if (made) made.rerender(); },
-    syncCloudKeyboards: (button) => panel().syncCloudKeyboards(button),
-  };
+  })), { answers: { isOpen: () => false }, idle: ['close', 'rerender'] });
   registerKeyboardPlaza(controller);
   return controller;
 }

@@ -1,21 +1,17 @@
-// Fishing rods in the shop: the rod cards, the rod spotlight with its animated rod and stats, and buying or
-// equipping a rod (equipping is a fishing preference, not shop state).
+// The rod spotlight of the shop, with its animated rod and stats, and buying or equipping a rod (equipping is
+// a fishing preference, not shop state). The rod cards are rodShelf.js's.
 import { FISHING_RODS, getFishingRodById, getRarityMeta } from '../engine/fishingCatalog.js?v=1';
 import { computeEffectiveFishingModifiers, MAX_ROD_UPGRADE_LEVEL, ROD_UPGRADE_IDS } from '../engine/fishingWorkshop.js?v=1';
 import { setEquippedRodPreference } from '../engine/fishingOps.js?v=1';
 import { drawArtFishingRodPreview } from '../engine/fishingArt/rodPreview.js?v=5';
 import { isFishingRodOwned, getOwnedFishingRodIds, redeemFishingRod } from '../engine/shopEconomy.js?v=1';
-import { rodCardFacts, effectiveRodId } from './shelfModel.js?v=1';
-import { h, setBadge } from './shelfView.js?v=1';
-import { afterNextFrame } from './afterFrame.js?v=1';
+import { effectiveRodId } from './shelfModel.js?v=1';
+import { h } from './shelfView.js?v=1';
 import { formatCompactPercent } from '../fishing/texts.js?v=1';
 
-const CARD_W = 264;
-const CARD_H = 168;
 const SPOT_W = 392;
 const SPOT_H = 280;
 const MAX_WORKSHOP = MAX_ROD_UPGRADE_LEVEL * ROD_UPGRADE_IDS.length;
-const PREVIEW_BUDGET_MS = 8;
 
 const pct = (x) => Math.round(x * 1000) / 10;
 const clamp = (x, lo, hi) => Math.min(hi, Math.max(lo, x));
@@ -59,66 +55,6 @@ function createRodSpotlightController(ctx) {
 
   const workshop = () => (ctx.state.fishing && ctx.state.fishing.workshop) || null;
   const stars = () => Math.max(0, Math.floor(Number(ctx.state.shop.stars) || 0));
-
-  function buildBody(body, section) {
-    body.append(h(doc, 'div', { class: 'rod-grid' }, ...section.items.map((rod) => rodCard(rod))));
-  }
-
-  // The cards' rod pictures are drawn after each frame is shown, a few milliseconds a frame, so that the
-  // shelves show first; a card replaced meanwhile is skipped.
-  const pendingPreviews = [];
-  let previewDue = false;
-
-  function drawPendingPreviews() {
-    previewDue = false;
-    const start = performance.now();
-    while (pendingPreviews.length > 0 && performance.now() - start < PREVIEW_BUDGET_MS) {
-      const [cv, rodId] = pendingPreviews.shift();
-      if (!cv.isConnected) continue;
-      try {
-        drawArtFishingRodPreview(cv.getContext('2d'), { width: CARD_W, height: CARD_H, rodId, workshop: workshop(), activeBaitId: null, time: 0.8 });
-      } catch {
-        // the canvas stays blank
-      }
-    }
-    if (pendingPreviews.length > 0) {
-      previewDue = true;
-      afterNextFrame(drawPendingPreviews);
-    }
-  }
-
-  function queuePreview(cv, rodId) {
-    pendingPreviews.push([cv, rodId]);
-    if (!previewDue) {
-      previewDue = true;
-      afterNextFrame(drawPendingPreviews);
-    }
-  }
-
-  function rodCard(rod) {
-    const f = rodCardFacts(rod, ctx.state.shop, ctx.state.fishing);
-    const card = h(doc, 'button', { class: `shelf-card rod-shelf-card tier-${rod.rarity}${f.equipped ? ' is-equipped' : ''}`, type: 'button', dataset: { rodId: rod.id } });
-    const cv = h(doc, 'canvas', { class: 'rod-preview-canvas', width: String(CARD_W), height: String(CARD_H) });
-    queuePreview(cv, rod.id);
-    const dot = h(doc, 'span', { class: 'rod-tier-dot' });
-    dot.style.background = getRarityMeta(rod.rarity).color;
-    const w = rod.rarityWeights;
-    card.append(
-      h(doc, 'span', { class: `shelf-badge ${f.badgeClass}`, text: f.badgeText }), cv,
-      h(doc, 'div', { class: 'style-card-title' }, dot, h(doc, 'span', { class: 'style-card-name', text: rod.name })),
-      h(doc, 'div', { class: 'rod-shelf-metrics' }, h(doc, 'span', { text: `传说 ${w.deep[3]}%·${w.deep_golden[3]}%` }),
-        h(doc, 'span', { text: `异色 ${formatCompactPercent(rod.shinyRate)}·${formatCompactPercent(rod.goldenShinyRate)}` })),
-    );
-    card.addEventListener('click', () => open(rod.id));
-    return card;
-  }
-
-  function patchCard(card) {
-    const rod = getFishingRodById(card.dataset.rodId);
-    const f = rodCardFacts(rod, ctx.state.shop, ctx.state.fishing);
-    card.classList.toggle('is-equipped', f.equipped);
-    setBadge(card.querySelector('.shelf-badge'), f.badgeText, f.badgeClass);
-  }
 
   function drawSpot(time) {
     if (!selected) return;
@@ -261,7 +197,7 @@ function createRodSpotlightController(ctx) {
   $('rod-spot-cta').addEventListener('click', action);
 
   return {
-    buildBody, patchCard, open, close, render, onRedeemResult, startLoop, stopLoop, isOpen: () => selected !== null, selected: () => selected,
+    open, close, render, onRedeemResult, startLoop, stopLoop, isOpen: () => selected !== null, selected: () => selected,
   };
 }
 

@@ -10,6 +10,7 @@ import { renderShelfThumbnail } from './shopThumbnails.js?v=1';
 import { loadModelSources } from './accessoryModels.js?v=1';
 import { navIcon } from './shopIcons.js?v=1';
 import { afterNextFrame } from './afterFrame.js?v=1';
+import { threeOrNull } from './threeLoader.js?v=1';
 
 const SPY_SUPPRESS_MS = 450;
 const SPY_BOTTOM_PX = 18;
@@ -72,9 +73,9 @@ function createShelfView(ctx) {
   let spySuppressedUntil = 0;
   let spyFrame = null;
   const queue = createThumbnailQueue({ render: renderShelfThumbnail });
-  // The model sources start loading after the first frame (images are drawn only after it anyway); images
-  // asked for before they load wait for them, then join the queue.
-  const sourcesReady = new Promise((resolve) => { afterNextFrame(() => resolve(loadModelSources())); });
+  // three.js and the model sources start loading after the first frame (images are drawn only after it
+  // anyway); images asked for before they load wait for them, then join the queue.
+  const sourcesReady = new Promise((resolve) => { afterNextFrame(() => resolve(threeOrNull().then(() => loadModelSources()))); });
   let sourcesLoaded = false;
   sourcesReady.then(() => { sourcesLoaded = true; });
 

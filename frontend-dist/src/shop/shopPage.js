@@ -4,7 +4,7 @@
 // standalone the page applies the shop model to its own copy and keeps it in local storage.
 import { shell, invoke, listen, emit, loadInitialConfig } from '../ui/shellBridge.js?v=16';
 import '../ui/desktopHardening.js?v=1';
-import { loadLocalShop, loadLocalFishing } from '../ui/desktopStoreSync.js?v=1';
+import { loadLocalShop, loadLocalFishing } from '../ui/localStates.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
 import { DEFAULT_CONFIG } from '../engine/defaultPetConfig.js?v=1';
 import { ANIMAL_SERIES } from '../engine/petSkins.js?v=1';
@@ -12,21 +12,19 @@ import { getSeriesForSkin } from '../engine/skinRegistry.js?v=1';
 import { ACTIONS_PER_STAR } from '../engine/shopCatalog.js?v=1';
 import { sanitizeShopState, SHOP_STORAGE_KEY } from '../engine/shopEconomy.js?v=1';
 import { createEmptyTryOnDraft, hasTryOnDraft } from '../engine/shopTryOn.js?v=1';
-import { sanitizeFishingState, FISHING_STORAGE_KEY } from '../engine/fishingStore.js?v=1';
+import { sanitizeFishingState, FISHING_STORAGE_KEY } from '../engine/fishingRecord.js?v=1';
 import { getCustomKeyboards } from '../engine/customKeyboardRegistry.js?v=1';
 import { structureSignature, stateSignature } from './shelfModel.js?v=1';
 import { createShelfView } from './shelfView.js?v=1';
 import { createSpeciesPicker } from './speciesPicker.js?v=1';
 import { createSceneBar } from './sceneBar.js?v=1';
 import { createStarDock } from './starDock.js?v=1';
-import { createAccessorySpotlight } from './accessorySpotlight.js?v=1';
 import { createTryOnController } from './tryOnController.js?v=1';
-import { createCheckoutModalController } from './checkoutModalController.js?v=1';
 import { createStyleSections } from './styleSections.js?v=1';
-import { createRodSpotlightController } from './rodSpotlightController.js?v=1';
+import { createRodShelf } from './rodShelf.js?v=1';
 import { plazaSlot } from './plazaSlot.js?v=1';
 import { mountKbPlaza } from './kbPlazaMount.js?v=1';
-import { lazyController } from './afterFrame.js?v=1';
+import { lazyController, whenLoaded } from './afterFrame.js?v=1';
 
 const REFRESH_MS = 60000;
 const SPEND_EVENTS = new Set(['shop-redeem', 'shop-redeem-keyboard', 'shop-redeem-bubble', 'shop-redeem-rod', 'shop-apply-tryon']);
@@ -157,11 +155,16 @@ function createShopPage({ doc = document, win = window } = {}) {
   ctx.dock = createStarDock(ctx);
   ctx.tryon = createTryOnController(ctx);
   const no = () => false;
-  ctx.spotlight = lazyController(() => createAccessorySpotlight(ctx), {
-    isOpen: no, selectedItem: () => null, selectedOwned: no, fitsSpecies: no, colorEditInProgress: no, eyedropperPicking: no,
-    previewSent: no, render: () => {}, resume: () => {}, pauseTurntable: () => {}, close: () => {}, flushColorCommit: () => {}, cancelColorCommit: () => {},
+  // The accessory spotlight and the checkout load after the first frame (or on first use); until then they
+  // answer as closed, and what reaches them (an open, a redeem's result) waits for them.
+  ctx.spotlight = lazyController(() => import('./accessorySpotlight.js?v=1').then((m) => m.createAccessorySpotlight(ctx)), {
+    answers: {
+      isOpen: no, selectedItem: () => null, selectedOwned: no, fitsSpecies: no, colorEditInProgress: no, eyedropperPicking: no,
+      previewSent: no, colorPickerOpen: no, colorPickerClosedRecently: no,
+    },
+    idle: ['render', 'resume', 'pauseTurntable', 'close', 'flushColorCommit', 'cancelColorCommit', 'clearPreviewSent'],
   });
-  ctx.checkout = lazyController(() => createCheckoutModalController({
+  ctx.checkout = lazyController(() => import('./checkoutModalController.js?v=1').then((m) => m.createCheckoutModalController({
     shellApi: shell, invoke, emit: (event, payload) => ctx.afterSpends(() => emit(event, payload)),
     checkoutBackdropEl: $('shop-tryon-checkout'), checkoutBodyEl: $('checkout-body'), checkoutTotalsEl: $('checkout-totals'),
     checkoutSubEl: $('checkout-sub'), checkoutConfirmBtn: $('checkout-confirm'), checkoutCloseBtn: $('checkout-close'), checkoutCancelBtn: $('checkout-cancel'),
@@ -172,10 +175,22 @@ function createShopPage({ doc = document, win = window } = {}) {
     getSlotLabel: ctx.tryon.slotLabel, getSceneLabel: ctx.tryon.sceneLabel, resolveColorLabel: ctx.tryon.colorLabel,
     hideToast: () => ctx.toast.hide(), showToast: (t) => ctx.toast.show(t), saveStandaloneShop: ctx.saveStandaloneShop,
     renderTryOnToggle: () => ctx.tryon.renderToggle(), renderTryOnBar: () => ctx.tryon.renderDock(), renderAll: () => render(true),
-  }), { isOpen: no, closeCheckoutModal: () => {} });
+  })), { answers: { isOpen: no }, idle: ['closeCheckoutModal'] });
   ctx.styles = createStyleSections(ctx);
-  ctx.rods = createRodSpotlightController(ctx);
-  if (inShell) mountKbPlaza(ctx);
+  // The rod cards are built with the shelves; the rod spotlight loads as the accessory one does.
+  const rodShelf = createRodShelf(ctx);
+  const rodSpot = lazyController(() => import('./rodSpotlightController.js?v=1').then((m) => m.createRodSpotlightController(ctx)), {
+    answers: { isOpen: no, selected: () => null }, idle: ['close', 'render', 'startLoop', 'stopLoop'],
+  });
+  ctx.rods = {
+    buildBody: rodShelf.buildBody, patchCard: rodShelf.patchCard,
+    open: (id) => rodSpot.open(id), close: () => rodSpot.close(), render: () => rodSpot.render(), isOpen: () => rodSpot.isOpen(),
+    selected: () => rodSpot.selected(), startLoop: () => rodSpot.startLoop(), stopLoop: () => rodSpot.stopLoop(),
+    onRedeemResult: (p) => rodSpot.onRedeemResult(p),
+  };
+  const plazaPanel = inShell ? mountKbPlaza(ctx) : null;
+  // Settles once every controller loaded after the first frame is in.
+  ctx.controllersLoaded = () => Promise.all([ctx.spotlight, ctx.checkout, rodSpot, plazaPanel, ctx.styles.preview].map((c) => c && whenLoaded(c))).then(() => {});
 
   // --- Render ---
 

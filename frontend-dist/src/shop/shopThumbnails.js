@@ -4,6 +4,7 @@ import { buildAccessoryModelNow, disposeModel, framedGroup } from './accessoryMo
 import { resolveDeskTheme } from '../engine/petPresets.js?v=1';
 import { getCustomKeyboardById } from '../engine/customKeyboardRegistry.js?v=1';
 import { afterNextFrame } from './afterFrame.js?v=1';
+import { threeOrNull } from './threeLoader.js?v=1';
 
 // The desk keyboard's builders, loaded on first need (the shop's first render draws no keyboard).
 let kit = null;
@@ -154,6 +155,7 @@ function scheduleKeyboard() {
 }
 
 async function drawQueuedKeyboard() {
+  await threeOrNull();
   kbScheduled = false;
   const job = kbQueue.shift();
   if (!job) return;

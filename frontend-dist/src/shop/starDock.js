@@ -1,7 +1,7 @@
 // The sidebar's star dock: the glass star filling with star progress, the balance, the tip, and star syncs
 // with the cloud (automatic on opening and focus, manual from the dock).
 import { ACTIONS_PER_STAR } from '../engine/shopCatalog.js?v=1';
-import { StarVessel3D } from './starVessel3D.js?v=1';
+import { afterNextFrame } from './afterFrame.js?v=1';
 import { groupedNumber } from './shelfModel.js?v=1';
 
 const SYNC_MARK_MS = 10000;
@@ -18,12 +18,19 @@ function createStarDock(ctx) {
   const { $ } = ctx;
   const dock = $('star-bottle-dock');
   const vesselBtn = $('star-vessel-trigger');
+  // The glass star's module loads after the first frame (it is drawn only once three.js is in); what the
+  // dock asked of it before is kept and handed to it then.
   let vessel = null;
-  try {
+  const wanted = { progress: null, hovered: false, paused: false };
+  afterNextFrame(() => import('./starVessel3D.js?v=1').then(({ StarVessel3D }) => {
     vessel = new StarVessel3D($('star-vessel-canvas'), { maxFps: 30, size: 62, reducedMotion: ctx.reducedMotion });
-  } catch {
+    if (wanted.progress !== null) vessel.setProgress(wanted.progress);
+    if (wanted.hovered) vessel.setHovered(true);
+    if (wanted.paused) vessel.setPaused(true);
+  }).catch((err) => {
     vessel = null;
-  }
+    console.error('star vessel failed to start', err);
+  }));
   let markTimer = null;
 
   function render() {
@@ -32,7 +39,8 @@ function createStarDock(ctx) {
     $('star-dock-count').textContent = groupedNumber(stars);
     $('star-tip-prog').textContent = `${progress}/${perStar}`;
     vesselBtn.setAttribute('aria-label', `星星 ${stars}，积攒进度 ${progress}/${perStar}`);
-    if (vessel) vessel.setProgress(progress / perStar);
+    wanted.progress = progress / perStar;
+    if (vessel) vessel.setProgress(wanted.progress);
   }
 
   function mark(on) {
@@ -75,7 +83,10 @@ function createStarDock(ctx) {
     e.preventDefault();
     manualSync();
   });
-  const hover = (on) => { if (vessel) vessel.setHovered(on); };
+  const hover = (on) => {
+    wanted.hovered = on;
+    if (vessel) vessel.setHovered(on);
+  };
   dock.addEventListener('mouseenter', () => hover(true));
   dock.addEventListener('mouseleave', () => hover(false));
   vesselBtn.addEventListener('focus', () => hover(true));
@@ -83,7 +94,10 @@ function createStarDock(ctx) {
 
   return {
     render, sync, onSyncResult,
-    pause: (on) => { if (vessel) vessel.setPaused(on); },
+    pause: (on) => {
+      wanted.paused = on;
+      if (vessel) vessel.setPaused(on);
+    },
     get vessel() { return vessel; },
   };
 }

@@ -1,9 +1,10 @@
 // The star dock's glass star: a turning star whose golden liquid rises with the star progress. Drawn at
 // most `maxFps` frames a second, faster turning while hovered, nothing while paused.
 import { afterNextFrame } from './afterFrame.js?v=1';
+import { threeOrNull } from './threeLoader.js?v=1';
 
 class StarVessel3D {
-  constructor(canvas, { maxFps = 30, size = 62, reducedMotion = false, THREE = globalThis.THREE } = {}) {
+  constructor(canvas, { maxFps = 30, size = 62, reducedMotion = false, THREE = null } = {}) {
     this.canvas = canvas;
     this.THREE = THREE;
     this.minFrameMs = 1000 / Math.max(1, maxFps);
@@ -17,11 +18,15 @@ class StarVessel3D {
     this.angle = 0;
     this.frames = 0;
     this.size = size;
-    this.renderer = undefined; // made once the page's first frame is shown; a flat star stands in till drawn
+    this.renderer = undefined; // made once the page's first frame is shown and three.js is in; a flat star stands in till drawn
     this.starting = true;
     afterNextFrame(() => {
-      this.starting = false;
-      this.wake();
+      const three = this.THREE ? Promise.resolve(this.THREE) : threeOrNull();
+      three.then((T) => {
+        this.THREE = T;
+        this.starting = false;
+        this.wake();
+      });
     });
   }
 
@@ -29,6 +34,7 @@ class StarVessel3D {
     if (this.renderer !== undefined) return this.renderer;
     const THREE = this.THREE;
     try {
+      if (!THREE) throw new Error('no three.js');
       this.renderer = new THREE.WebGLRenderer({ canvas: this.canvas, alpha: true, antialias: true });
     } catch {
       this.renderer = null;

@@ -13,7 +13,7 @@ import { KEYBOARD_KEY_SHAPES, KEYBOARD_CHASSIS_STYLES } from '../engine/customKe
 import { FISH_SPECIES } from '../engine/fishingCatalog.js?v=1';
 import { isLightColor } from '../engine/colorUtils.js?v=5';
 import { renderKeyboardThumbnail, clearKeyboardThumbnailCache } from './shopThumbnails.js?v=1';
-import { createStyleSpotPreviewController } from './styleSpotPreview.js?v=1';
+import { lazyController } from './afterFrame.js?v=1';
 import { effectiveKeyboardId, effectiveBubbleId, shinyCount } from './shelfModel.js?v=1';
 import { h, setBadge } from './shelfView.js?v=1';
 import { listen } from '../ui/shellBridge.js?v=16';
@@ -75,11 +75,12 @@ function createStyleSections(ctx) {
   const stars = () => Math.max(0, Math.floor(Number(shop().stars) || 0));
   const shiny = () => ({ count: shinyCount(ctx.state.fishing), total: FISH_SPECIES.length });
 
-  const preview = createStyleSpotPreviewController({
+  // The spotlight's live preview loads after the first frame, or when a style spotlight first opens.
+  const preview = lazyController(() => import('./styleSpotPreview.js?v=1').then((m) => m.createStyleSpotPreviewController({
     reducedMotion: ctx.reducedMotion, spotlight: spot, kbCanvas: $('style-spot-kb-canvas'), bubbleLayer: $('style-spot-bubble-layer'),
     getSelection: () => (selected ? { ...selected, custom: selected.kind === 'keyboard' ? getCustomKeyboardById(selected.id) : null } : null),
     getBubbleScale: () => workingBubble,
-  });
+  })), { idle: ['stop', 'rescaleChips'] });
 
   // --- Cards ---
 

@@ -2,6 +2,7 @@
 // rising over a small stage.
 import { mixColorInto } from '../engine/deskMath.js?v=1';
 import { resolveKeyboardThemeDesk, loadKeyboardKit } from './shopThumbnails.js?v=1';
+import { threeOrNull } from './threeLoader.js?v=1';
 import { DEFAULT_BUBBLE_SCALE } from '../engine/shopEconomy.js?v=1';
 
 const VIEW_W = 252;
@@ -24,7 +25,7 @@ const HIT_DEFAULT = '#f39c2b';
 
 // `getSelection()` gives {kind, id, custom}; `getBubbleScale()` the current bubble size (null for automatic).
 function createStyleSpotPreviewController({ reducedMotion = false, spotlight, kbCanvas, bubbleLayer, getSelection, getBubbleScale, doc = document }) {
-  const THREE = globalThis.THREE;
+  let THREE = globalThis.THREE || null; // loaded after the page's first frame: asked for on the first start
   let gl = null; // {renderer, scene, camera, pivot, rig} once built, false when WebGL is missing
   let frame = null;
   let stillTimer = null;
@@ -33,7 +34,7 @@ function createStyleSpotPreviewController({ reducedMotion = false, spotlight, kb
   let lastKeyAt = 0;
   let keyIndex = 0;
   let themeId = null;
-  const hit = new (THREE ? THREE.Color : Object)();
+  let hit = null; // the key-hit colour, made with the view
   const stats = { frames: 0 };
   let k = null; // the keyboard builders, once loaded
   let startSeq = 0;
@@ -54,6 +55,7 @@ function createStyleSpotPreviewController({ reducedMotion = false, spotlight, kb
       const pivot = new THREE.Group();
       const rig = buildDeskKeyboard3D({ THREE, board: pivot, kb: { unit: 0.18, z0: -2.5 * 0.18, x0: 0 }, deskDx: 0, deskTheme: BASE_THEME });
       scene.add(pivot);
+      hit = new THREE.Color();
       gl = { renderer, scene, camera, pivot, rig };
     } catch {
       gl = false;
@@ -160,6 +162,7 @@ function createStyleSpotPreviewController({ reducedMotion = false, spotlight, kb
       startBubbles(sel);
       return;
     }
+    THREE = THREE || await threeOrNull();
     k = k || await loadKeyboardKit();
     const now = getSelection();
     if (mine !== startSeq || !now || now.kind !== 'keyboard') return;

@@ -2,10 +2,9 @@
 // settings normaliser.
 import { HEX_COLOR_RE } from '../engine/colorUtils.js?v=1';
 import { markGestureHoldReady } from '../engine/gestureLogic.js?v=1';
-
-const STORAGE_KEY = 'pawvella_config_v1';
-const LEGACY_CFG_STORAGE_KEY = 'pawvella_cfg_v1';
-const LEGACY_STORAGE_KEY = 'tovalynx_black_cat_v4';
+import {
+  STORAGE_KEY, LEGACY_CFG_STORAGE_KEY, LEGACY_STORAGE_KEY, isNum, clamp, quantizeScale5Pct,
+} from './petConfigKeys.js?v=1';
 
 const PET_SCALE_MIN = 0.3;
 const PET_SCALE_MAX = 2;
@@ -13,14 +12,6 @@ const KEY_BUBBLE_SCALE_MIN = 0.5;
 const KEY_BUBBLE_SCALE_MAX = 1.5;
 const KEY_BUBBLE_SCALE_DEFAULT = 1;
 
-const isNum = (v) => typeof v === 'number' && Number.isFinite(v);
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-
-// A finite number rounded to the nearest 0.05 and clamped to min..max; anything else is the fallback.
-function quantizeScale5Pct(value, { min = 0.5, max = 2, fallback = 1 } = {}) {
-  if (!isNum(value)) return fallback;
-  return clamp(Math.round(value * 20) / 20, min, max);
-}
 
 // The same to the nearest 0.01.
 function quantizeScale1Pct(value, { min = PET_SCALE_MIN, max = PET_SCALE_MAX, fallback = 1 } = {}) {

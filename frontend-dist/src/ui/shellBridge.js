@@ -1,6 +1,6 @@
 // The pages' one way to the window shell: commands, events and the current window, with harmless
 // defaults when a page runs in a plain browser.
-import { LEGACY_CFG_STORAGE_KEY, LEGACY_STORAGE_KEY, STORAGE_KEY, quantizeScale5Pct } from './petRuntimeShared.js?v=12';
+import { LEGACY_CFG_STORAGE_KEY, LEGACY_STORAGE_KEY, STORAGE_KEY, quantizeScale5Pct } from './petConfigKeys.js?v=1';
 
 const SHELL_GLOBAL = '__PAWVELLA_SHELL__';
 const CONFIG_KEYS = [STORAGE_KEY, LEGACY_CFG_STORAGE_KEY, LEGACY_STORAGE_KEY];

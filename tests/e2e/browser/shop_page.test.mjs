@@ -69,8 +69,9 @@ function petState(shop, { desktopSpecies = 'cat', config = {}, fishing = null, a
   };
 }
 
-async function openShop({ shell = true, clock = DEC_28, query = '', viewport = { width: 1000, height: 620 }, storage = null, reducedMotion = false, before = null } = {}) {
+async function openShop({ shell = true, clock = DEC_28, query = '', viewport = { width: 1000, height: 620 }, storage = null, reducedMotion = false, before = null, route = null, waitUntil = 'load', controllers = true } = {}) {
   const context = await env.browser.newContext({ viewport, reducedMotion: reducedMotion ? 'reduce' : 'no-preference' });
+  if (route) await route(context);
   const page = await context.newPage();
   const errors = [];
   const builderLanded = existsSync(BUILDER);
@@ -85,9 +86,11 @@ async function openShop({ shell = true, clock = DEC_28, query = '', viewport = {
   if (shell) await page.addInitScript(installFakeShell);
   if (storage) await page.addInitScript((s) => { for (const [k, v] of Object.entries(s)) localStorage.setItem(k, JSON.stringify(v)); }, storage);
   if (before) await page.addInitScript(before);
-  await page.goto(`${env.server.url}/shop.html${query}`);
+  await page.goto(`${env.server.url}/shop.html${query}`, { waitUntil });
   await page.waitForFunction(() => window.pawvellaShop && window.pawvellaShop.ctx.renders.full > 0);
   await page.evaluate(() => window.pawvellaShop.ready);
+  // The spotlights, the checkout and the plaza panel load after the first frame.
+  if (controllers) await page.evaluate(() => window.pawvellaShop.ctx.controllersLoaded());
   const close = () => context.close();
   return { page, errors, close };
 }
@@ -489,6 +492,9 @@ test('keyboards and bubbles: a deep link opens the style spotlight, previews, eq
     await page.waitForSelector('#style-spotlight:not(.is-hidden)');
     assert.equal(await text(page, '#style-spot-title'), '圣诞暖铃气泡');
     assert.equal(await text(page, '#style-spot-kicker'), '2026 圣诞限定 · 已兑换永久保留');
+    // Marked once its smooth scroll is over (the spy may pass the sections above on a slow machine).
+    await page.waitForFunction(() => document.querySelector('.slot-nav-btn.active')?.dataset.navSlot === 'bubble', null, { timeout: 5000 })
+      .catch(() => {});
     assert.equal(await page.getAttribute('.slot-nav-btn.active', 'data-nav-slot'), 'bubble', 'the section is marked');
     assert.deepEqual((await emits(page, 'shop-preview-bubble')).at(-1), { bubbleId: 'bubble_xmas_holiday', scale: null });
     assert.equal(await text(page, '#style-spot-bubble-scale-val'), '跟随宠物');
@@ -681,9 +687,80 @@ test('thumbnails: at most three renders a frame, cached by species, item, colour
   }
 });
 
+test('three.js: loaded after the first frame; a spotlight opened before it arrives turns its item once it is in, the star is drawn', async () => {
+  // three.js is held back until the spotlight is open.
+  let release;
+  const held = new Promise((r) => { release = r; });
+  const { page, errors, close } = await openShop({
+    before: () => {
+      const look = () => {
+        if (window.pawvellaShop && window.pawvellaShop.ctx.renders.full > 0) window.__threeAtFirstRender = !!window.THREE;
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    },
+    route: async (context) => context.route('**/vendor/three.min.js', async (route) => { await held; await route.continue(); }),
+    // The load event waits for the held script.
+    waitUntil: 'domcontentloaded',
+  });
+  try {
+    assert.equal(await page.evaluate(() => window.__threeAtFirstRender), false);
+    assert.equal(await page.evaluate(() => !!window.THREE), false);
+    await page.click('.slot-section[data-slot-section="head"] [data-accessory-id="star_clip"]');
+    await page.waitForSelector('#shop-spotlight:not(.is-hidden)');
+    assert.equal(await page.evaluate(() => window.pawvellaShop.ctx.spotlight.turntable), undefined, 'no turntable without three.js');
+    release();
+    await page.waitForFunction(() => window.pawvellaShop.ctx.spotlight.turntable?.item?.id === 'star_clip', null, { timeout: 30000 });
+    await page.waitForSelector('.star-vessel-canvas.is-drawn', { timeout: 30000 });
+    assert.equal(await page.$$eval('script[src$="three.min.js"]', (e) => e.length), 1);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('controllers loaded after the first frame: an open and a result that reach one still loading are handled in order once it is in', async () => {
+  const cases = [
+    {
+      module: 'accessorySpotlight.js', card: '.slot-section[data-slot-section="head"] [data-accessory-id="star_clip"]', spot: '#shop-spotlight',
+      event: 'shop-redeem-result', payload: { ok: false, equipped: false, reason: 'save_failed', accessoryId: 'star_clip', stars: 30 },
+      shown: ['#spot-msg', '兑换未能保存，星星已退回，请稍后重试'],
+    },
+    {
+      module: 'rodSpotlightController.js', card: '.rod-shelf-card[data-rod-id="rod_golden"]', spot: '#rod-spotlight',
+      event: 'shop-redeem-rod-result', payload: { ok: false, reason: 'already_owned', rodId: 'rod_golden' },
+      shown: ['#shop-toast', '你已拥有这支鱼竿'],
+    },
+  ];
+  for (const c of cases) {
+    let release;
+    const held = new Promise((r) => { release = r; });
+    const { page, errors, close } = await openShop({
+      controllers: false,
+      route: async (context) => context.route(`**/shop/${c.module}*`, async (route) => { await held; await route.continue(); }),
+    });
+    try {
+      await page.evaluate(() => window.pawvellaShop.ctx.shelf.fillAll());
+      await page.click(c.card);
+      await fire(page, c.event, c.payload);
+      await settle(page);
+      assert.equal(await page.isVisible(c.spot), false, `${c.module}: nothing shown while it loads`);
+      release();
+      await page.evaluate(() => window.pawvellaShop.ctx.controllersLoaded());
+      await settle(page);
+      assert.equal(await page.isVisible(c.spot), true, `${c.module}: the click opened it once in`);
+      assert.equal(await text(page, c.shown[0]), c.shown[1], `${c.module}: the result was handled after the open`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  }
+});
+
 test('models: the spotlight turns the accessory builder\'s previews; the headphones are the cat\'s own', async () => {
   const { page, errors, close } = await openShop({ reducedMotion: true });
   try {
+    await page.waitForFunction(() => window.THREE);
     const kinds = await page.evaluate(async () => {
       const seam = await import('/src/shop/accessoryModels.js?v=1');
       const out = {};
