@@ -120,6 +120,8 @@ for (const outfit of OUTFITS.filter((o) => o.name.includes(only))) {
   console.log(`  bare ${fmtUs(m.bare.ms)}, outfit ${fmtUs(m.outfit.ms)}, static meshes ${fmtUs(m.static.ms)}`);
   console.log(`  added ${fmtUs(added)} (p10-p90 ${fmtUs(m.outfit.p10)}-${fmtUs(m.outfit.p90)}) vs static ${fmtUs(reference)}`
     + ` (${fmtUs(m.static.p10)}-${fmtUs(m.static.p90)}): ${ratio.toFixed(2)} x (goal <= ${GOAL} x)`);
+  const ofMedians = (m.outfit.ms - m.bare.ms) / Math.max(1e-6, m.static.ms - m.bare.ms);
+  console.log(`  (as a difference of the frames' medians: ${ofMedians.toFixed(2)} x)`);
   verdicts.push(ratio <= GOAL);
   if (process.env.ACCESSORY_BENCH_ALLOC === '1') {
     const allocation = await sampleAllocations(page, {

@@ -3,9 +3,10 @@
 // - cold open to the end of the first frame that shows its first full render (that frame's own animation-frame
 //   callbacks, style, layout and paint included), as the app serves it (its first-render modules
 //   in the chunks of tools/page_bundle), next to a page holding only three.js r128 and the shop's style sheet,
-//   in interleaved rounds (one warm-up round dropped); the ratio is taken per round. A page that loads the
-//   same plus the shop's chunks and renders nothing is the floor under which the shop's own pipeline cannot
-//   open. The page served module by module (and its floor) runs in the same rounds, for comparison;
+//   in interleaved rounds (one warm-up round dropped); the ratio is taken per round. A page with the style
+//   sheet and the shop's chunks (the shop loads three.js after its first frame), rendering nothing, is the
+//   floor under which the shop's own pipeline cannot open. The page served module by module (and its floor)
+//   runs in the same rounds, for comparison;
 // - the main-thread time of a "pet-state-update" that changes one colour (the cards are patched) next to a
 //   rebuild of the shelves, interleaved in one page.
 // Goals: cold open <= 2 x the reference page; a colour-only update <= 0.5 x a shelf rebuild.
@@ -31,15 +32,17 @@ await bundlePages(root, bundled, ['shop.html']);
 // The reference: the shop's own style sheet lines and three.js, nothing else.
 const links = readFileSync(join(root, 'shop.html'), 'utf8').match(/<link rel="stylesheet"[^>]*>/g).join('\n');
 const extra = mkdtempSync(join(tmpdir(), 'pawvella-shop-bench-'));
-const benchPage = (head, script = '') => `<!DOCTYPE html><html lang="zh-CN"><head><meta charset="utf-8">${links}${head}</head><body>`
-  + `<div class="shop-root">装扮商店</div><script src="./vendor/three.min.js"></script>${script}</body></html>`;
+const benchPage = (head, script = '', { three = true } = {}) => `<!DOCTYPE html><html lang="zh-CN"><head><meta charset="utf-8">${links}${head}</head><body>`
+  + `<div class="shop-root">装扮商店</div>${three ? '<script src="./vendor/three.min.js"></script>' : ''}${script}</body></html>`;
 writeFileSync(join(extra, 'bench-shop-reference.html'), benchPage(''));
 const preloadsOf = (html) => html.match(/<link rel="modulepreload"[^>]*>/g).join('\n');
 const floorScript = (imports) => `<script type="module">${imports.map((u) => `import '${u}';`).join('')} window.__modulesIn = true;</script>`;
+// The floors: what the shop loads before its first frame (three.js comes after it), nothing rendered.
 writeFileSync(join(extra, 'bench-shop-modules.html'),
-  benchPage(preloadsOf(readFileSync(join(root, 'shop.html'), 'utf8')), floorScript(['./src/shop/shopPage.js?v=1'])));
+  benchPage(preloadsOf(readFileSync(join(root, 'shop.html'), 'utf8')), floorScript(['./src/shop/shopPage.js?v=1']), { three: false }));
 const chunks = readdirSync(join(bundled, 'src')).filter((f) => f.startsWith('bundle-first')).map((f) => `./src/${f}`);
-writeFileSync(join(extra, 'bench-shop-chunks.html'), benchPage(preloadsOf(readFileSync(join(bundled, 'shop.html'), 'utf8')), floorScript(chunks)));
+writeFileSync(join(extra, 'bench-shop-chunks.html'),
+  benchPage(preloadsOf(readFileSync(join(bundled, 'shop.html'), 'utf8')), floorScript(chunks), { three: false }));
 const server = await startStaticServer([bundled, root, extra]);
 const plainServer = await startStaticServer([root, extra]);
 const browser = await launchChromium();
@@ -138,7 +141,7 @@ const line = (label, k) => console.log(`  ${label.padEnd(40)}${median(pick(k)).t
 console.log(`shop.html, ${cold.length} interleaved cold opens (median ms, interquartile range):`);
 line('as served: first full render drawn', 'shop');
 line('three.js + shop.css, no page', 'reference');
-line('+ the shop\'s chunks, no render (floor)', 'modules');
+line('shop.css + its chunks, no render (floor)', 'modules');
 line('module by module: first full render', 'plainShop');
 line('module by module: modules, no render', 'plainModules');
 line('as served: that frame\'s start', 'shopStart');
