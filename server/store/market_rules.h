@@ -41,6 +41,10 @@ Work read_work(const Row& s) {
   return w;
 }
 
+// Only a completed purchase answers a resent request again: a refusal (too few stars, an unknown work)
+// is decided afresh, so a retry after the stars arrived or the work was published goes through.
+inline bool keeps_outcome(const AcquireOutcome& o) { return o.status == AcquireOutcome::kAcquired; }
+
 // "status price balance auto_pinned", the kept form of an acquisition.
 inline std::string keep_outcome(const AcquireOutcome& o) {
   return std::to_string(static_cast<int>(o.status)) + " " + std::to_string(o.price) + " " +

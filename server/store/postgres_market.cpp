@@ -171,7 +171,7 @@ AcquireOutcome PostgresStore::acquire(const std::string& account_id, const std::
       // With the account's lock a push of the same account waits for the charge and then decides on it.
       if (!lock_account(link, account_id)) return false;
       if (auto kept = resent_answer(link, account_id, request_key, now)) {
-        if (auto replay = read_outcome(*kept)) return out = *replay, true;
+        if (auto replay = read_outcome(*kept); replay && keeps_outcome(*replay)) return out = *replay, true;
       }
       Query w(link, "SELECT kind, price_stars, author_id FROM works WHERE id = $1 AND published = 1");
       if (!w.text(work_id).row()) {
@@ -222,7 +222,7 @@ AcquireOutcome PostgresStore::acquire(const std::string& account_id, const std::
         out.status = AcquireOutcome::kAcquired;
         out.auto_pinned = pin;
       }
-      return keep_answer(link, account_id, request_key, keep_outcome(out), now);
+      return !keeps_outcome(out) || keep_answer(link, account_id, request_key, keep_outcome(out), now);
     });
     if (!done) out.status = AcquireOutcome::kFailed;
     return out;

@@ -153,7 +153,7 @@ AcquireOutcome SqliteStore::acquire(const std::string& account_id, const std::st
   AcquireOutcome out;
   const bool done = in_transaction(db_, [&] {
     if (auto kept = resent_answer(account_id, request_key, now)) {
-      if (auto replay = read_outcome(*kept)) return out = *replay, true;
+      if (auto replay = read_outcome(*kept); replay && keeps_outcome(*replay)) return out = *replay, true;
     }
     Statement w(db_, "SELECT kind, price_stars, author_id FROM works WHERE id = ? AND published = 1");
     if (!w.text(1, work_id).row()) {
@@ -204,7 +204,7 @@ AcquireOutcome SqliteStore::acquire(const std::string& account_id, const std::st
       out.status = AcquireOutcome::kAcquired;
       out.auto_pinned = pin;
     }
-    return keep_answer(account_id, request_key, keep_outcome(out), now);
+    return !keeps_outcome(out) || keep_answer(account_id, request_key, keep_outcome(out), now);
   });
   if (!done) out.status = AcquireOutcome::kFailed;
   return out;

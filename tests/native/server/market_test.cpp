@@ -101,6 +101,24 @@ TEST_F(Market, AMarketChargeIsPartOfTheSpentTotalThePushesCarry) {
   EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, buyer_).body["cloud_summary"]["stars"], 60);
 }
 
+// Only a purchase is replayed to a resent request: a refusal for stars is decided again, so the buy
+// retried right after the stars arrived goes through.
+TEST_F(Market, ARefusedBuyRetriedAfterTheStarsArrivedSucceedsAtOnce) {
+  publish_ok("keyboard", "kb-retry", 1, 100);
+  const HttpReply refused = acquire("kb-retry", poor_);
+  ASSERT_EQ(refused.status, 409) << refused.raw;
+  EXPECT_EQ(refused.body["message"], "星星不足，还差 100 ✦");
+  ASSERT_EQ(push(poor_, push_body(3, "retry-earn", shop_of(150, 150, 1500), 150, 0, 1500)).status, 200);
+  const HttpReply bought = acquire("kb-retry", poor_);
+  ASSERT_EQ(bought.status, 200) << bought.raw;
+  EXPECT_EQ(bought.body["balance_stars"], 50);
+  EXPECT_EQ(bought.body["already_owned"], false);
+  // An unknown work is decided again too: published meanwhile, it can be taken at once.
+  EXPECT_EQ(acquire("kb-later", poor_).status, 404);
+  publish_ok("keyboard", "kb-later", 1, 0);
+  EXPECT_EQ(acquire("kb-later", poor_).status, 200);
+}
+
 TEST_F(Market, ABuyerWithExactlyThePriceGetsTheWork) {
   publish_ok("skin", "sk-exact", 1, 20);
   ASSERT_EQ(push(poor_, push_body(3, "x-earn", shop_of(20, 20, 200), 20, 0, 200)).status, 200);
