@@ -151,6 +151,10 @@ const std::vector<Option>& options() {
      limit_of(&ServerConfig::weather_per_ip, false)},
     {"weather_per_ip_window", Kind::kNumber, "window in seconds (default 600)",
      limit_of(&ServerConfig::weather_per_ip, true)},
+    {"submits_per_account", Kind::kNumber, "leaderboard submits per account per window (default 60)",
+     limit_of(&ServerConfig::submits_per_account, false)},
+    {"submits_per_account_window", Kind::kNumber, "window in seconds (default 60)",
+     limit_of(&ServerConfig::submits_per_account, true)},
     {"skin_public_key", Kind::kText, "Ed25519 key (hex) that signs official skins (default: the app's key)",
      member(&ServerConfig::skin_public_key)},
   };
@@ -327,7 +331,7 @@ std::string check_config(const ServerConfig& c) {
   }
   for (const RateLimit* limit :
        {&c.codes_per_email, &c.codes_per_ip, &c.logins_per_email, &c.logins_per_ip, &c.verifies_per_ip,
-        &c.weather_per_ip}) {
+        &c.weather_per_ip, &c.submits_per_account}) {
     if (limit->window == 0) return "rate-limit windows must be at least 1 second";
   }
   return {};

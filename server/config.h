@@ -86,6 +86,8 @@ struct ServerConfig {
   std::string weather_places;       // JSON file: client address -> place
   std::string weather_default_city = "北京";
   RateLimit weather_per_ip{60, 600};
+  // Leaderboard submits of one account: the game windows send one per catch, run or clear.
+  RateLimit submits_per_account{60, 60};
 };
 
 struct ParsedArgs {

@@ -22,7 +22,7 @@ constexpr uint64_t kMaxFeedLimit = 50;
 
 Json author_json(const Work& w) {
   if (!w.author_id) return nullptr;
-  return Json{{"shortUid", w.author_short_uid}, {"displayName", w.author_name}};
+  return Json{{"shortUid", w.author_short_uid}, {"displayName", public_name(w.author_name, w.author_short_uid, false)}};
 }
 
 Json library_item(const LibraryEntry& e) {

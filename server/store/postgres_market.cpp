@@ -279,10 +279,11 @@ std::optional<BoardView> PostgresStore::board(const std::string& board_key, cons
       "FROM lb_entries e JOIN accounts a ON a.id = e.account_id LEFT JOIN lb_privacy p ON p.account_id = e.account_id "
       "WHERE e.board_key = $1 AND e.period_key = $2 AND COALESCE(p.opt_out, 0) = 0 ";
   constexpr const char* kRow =
-      "SELECT e.account_id, a.display_name, a.avatar_color, e.pet_species, e.title_label, e.meta, e.score ";
+      "SELECT e.account_id, a.display_name, a.short_uid, a.avatar_color, e.pet_species, e.title_label, e.meta, "
+      "e.score ";
   const auto read_row = [](const Query& s, size_t r) {
-    return BoardRow{s.column_text(r, 0), s.column_text(r, 1), s.column_text(r, 2),  s.column_text(r, 3),
-                    s.column_text(r, 4), s.column_text(r, 5), s.column_number(r, 6)};
+    return BoardRow{s.column_text(r, 0), s.column_text(r, 1), s.column_text(r, 2), s.column_text(r, 3),
+                    s.column_text(r, 4), s.column_text(r, 5), s.column_text(r, 6), s.column_number(r, 7)};
   };
   return with_link([&](Link& link) -> std::optional<BoardView> {
     BoardView view;
@@ -308,8 +309,8 @@ std::optional<BoardView> PostgresStore::board(const std::string& board_key, cons
     Query ahead(link, std::string("SELECT COUNT(*) ") + kVisible +
                           "AND (e.score > $3 OR (e.score = $3 AND (e.tiebreak > $4 OR (e.tiebreak = $4 AND "
                           "(e.achieved_at < $5 OR (e.achieved_at = $5 AND e.account_id < $6))))))");
-    ahead.text(board_key).text(period_key).number(view.me->score).number(mine.column_number(7));
-    if (!ahead.number(mine.column_number(8)).text(viewer_id).row()) return std::nullopt;
+    ahead.text(board_key).text(period_key).number(view.me->score).number(mine.column_number(8));
+    if (!ahead.number(mine.column_number(9)).text(viewer_id).row()) return std::nullopt;
     view.me_rank = ahead.column_number(0) + 1;
     return view;
   });

@@ -654,6 +654,28 @@ std::optional<PruneCounts> PostgresStore::prune(const PruneRules& rules) {
       if (*removed < batch) break;
     }
   }
+  // Board rows: past weeks, then boards that do not exist (named in a comma-separated list).
+  std::string boards;
+  for (const std::string& key : rules.boards) boards += (boards.empty() ? "" : ",") + key;
+  const std::pair<const char*, std::string> board_steps[] = {
+      {"period_key <> 'all' AND period_key < $1", rules.weeks_before},
+      {"NOT (board_key = ANY(string_to_array($1, ',')))", boards},
+  };
+  for (const auto& [where, value] : board_steps) {
+    if (value.empty()) continue;
+    const std::string sql = std::string("DELETE FROM lb_entries WHERE ctid = ANY(ARRAY(SELECT ctid FROM lb_entries WHERE ") +
+                            where + " LIMIT $2))";
+    for (;;) {
+      const auto removed = with_link([&](Link& link) -> std::optional<uint64_t> {
+        Query s(link, sql);
+        if (!s.text(value).number(batch).run()) return std::nullopt;
+        return s.changes();
+      });
+      if (!removed) return std::nullopt;
+      counts.board_rows += *removed;
+      if (*removed < batch) break;
+    }
+  }
   return counts;
 }
 

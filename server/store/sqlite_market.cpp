@@ -262,10 +262,11 @@ std::optional<BoardView> SqliteStore::board(const std::string& board_key, const 
     view.total = count.column_number(0);
   }
   constexpr const char* kRow =
-      "SELECT e.account_id, a.display_name, a.avatar_color, e.pet_species, e.title_label, e.meta, e.score ";
+      "SELECT e.account_id, a.display_name, a.short_uid, a.avatar_color, e.pet_species, e.title_label, e.meta, "
+      "e.score ";
   const auto read_row = [](const Statement& s) {
     return BoardRow{s.column_text(0), s.column_text(1), s.column_text(2), s.column_text(3),
-                    s.column_text(4), s.column_text(5), s.column_number(6)};
+                    s.column_text(4), s.column_text(5), s.column_text(6), s.column_number(7)};
   };
   Statement top(db_, (std::string(kRow) + kVisible +
                       "ORDER BY e.score DESC, e.tiebreak DESC, e.achieved_at ASC, e.account_id LIMIT ?3")
@@ -287,8 +288,8 @@ std::optional<BoardView> SqliteStore::board(const std::string& board_key, const 
                         "AND (e.score > ?3 OR (e.score = ?3 AND (e.tiebreak > ?4 OR (e.tiebreak = ?4 AND "
                         "(e.achieved_at < ?5 OR (e.achieved_at = ?5 AND e.account_id < ?6))))))")
                            .c_str());
-  ahead.text(1, board_key).text(2, period_key).number(3, view.me->score).number(4, mine.column_number(7));
-  if (!ahead.number(5, mine.column_number(8)).text(6, viewer_id).row()) return std::nullopt;
+  ahead.text(1, board_key).text(2, period_key).number(3, view.me->score).number(4, mine.column_number(8));
+  if (!ahead.number(5, mine.column_number(9)).text(6, viewer_id).row()) return std::nullopt;
   view.me_rank = ahead.column_number(0) + 1;
   return view;
 }

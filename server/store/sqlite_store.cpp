@@ -648,6 +648,27 @@ std::optional<PruneCounts> SqliteStore::prune(const PruneRules& rules) {
       if (removed < batch) break;
     }
   }
+  // Board rows: past weeks, then boards that do not exist (named in a JSON array).
+  std::string boards = "[";
+  for (const std::string& key : rules.boards) boards += (boards.size() > 1 ? ",\"" : "\"") + key + "\"";
+  boards += "]";
+  const std::pair<const char*, std::string> board_steps[] = {
+      {"period_key <> 'all' AND period_key < ?", rules.weeks_before},
+      {"board_key NOT IN (SELECT value FROM json_each(?))", rules.boards.empty() ? std::string() : boards},
+  };
+  for (const auto& [where, value] : board_steps) {
+    if (value.empty()) continue;
+    const std::string sql =
+        std::string("DELETE FROM lb_entries WHERE rowid IN (SELECT rowid FROM lb_entries WHERE ") + where + " LIMIT ?)";
+    for (;;) {
+      std::lock_guard lock(mutex_);
+      Statement s(db_, sql.c_str());
+      if (!s.text(1, value).number(2, batch).run()) return std::nullopt;
+      const auto removed = static_cast<uint64_t>(sqlite3_changes(db_));
+      counts.board_rows += removed;
+      if (removed < batch) break;
+    }
+  }
   return counts;
 }
 

@@ -161,6 +161,8 @@ struct PruneRules {
   uint64_t tombstones_before = 0;  // skin deletions
   uint64_t sessions_before = 0;   // sessions last seen before this; 0 keeps every session
   uint64_t requests_before = 0;   // kept market and leaderboard answers
+  std::string weeks_before{};     // weekly board rows of an earlier week key; empty keeps every week
+  std::vector<std::string> boards{};  // rows of any other board go; empty keeps every board
   uint64_t batch = 1000;          // rows deleted per statement, so no pass holds the store for long
 };
 struct PruneCounts {
@@ -170,6 +172,7 @@ struct PruneCounts {
   uint64_t tombstones = 0;
   uint64_t sessions = 0;
   uint64_t requests = 0;
+  uint64_t board_rows = 0;
 };
 
 // A market work: a skin or a keyboard published by the operator.
@@ -243,7 +246,8 @@ struct ScoreWrite {
 
 struct BoardRow {
   std::string account_id;
-  std::string display_name;
+  std::string display_name;  // empty when the player never chose one
+  std::string short_uid;
   std::string avatar_color;
   std::string pet_species;
   std::string title_label;
@@ -343,8 +347,8 @@ class Store {
   // Deletes a backup and records its deletion; an id without a backup leaves nothing behind.
   [[nodiscard]] virtual bool delete_skin(const std::string& account_id, const std::string& skin_id, uint64_t now) = 0;
 
-  // Removes expired codes, ended rate-limit windows, old kept replies, old skin deletions, idle sessions
-  // and old kept market and leaderboard answers, in batches.
+  // Removes expired codes, ended rate-limit windows, old kept replies, old skin deletions, idle sessions,
+  // old kept market and leaderboard answers, and the rows of past weeks' and of unknown boards, in batches.
   [[nodiscard]] virtual std::optional<PruneCounts> prune(const PruneRules& rules) = 0;
 
   // Market works. publish_work stores a new version (above the stored one) and shows the work; the

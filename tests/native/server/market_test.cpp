@@ -119,6 +119,47 @@ TEST_F(Market, ARefusedBuyRetriedAfterTheStarsArrivedSucceedsAtOnce) {
   EXPECT_EQ(acquire("kb-later", poor_).status, 200);
 }
 
+// Others see a name the account chose, else the neutral name (with the short id on a board, where many
+// rows stand together); never a part of the e-mail. The owner's own view still falls back to it.
+TEST_F(Market, AnAccountThatNeverNamedItselfShowsNoPartOfItsEmail) {
+  const std::string alice = sign_in(server_, "priv.alice.1987@example.com", 4);
+  ASSERT_FALSE(alice.empty());
+  const Json me = server_.send("GET", "/v1/auth/me", {}, alice).body;
+  EXPECT_EQ(pick(me, "/user/display_name"), "priv.alice.1987");
+  const std::string short_uid = pick(me, "/user/short_uid");
+  publish_ok("keyboard", "kb-a1", 1, 0, {"--author", "priv.alice.1987@example.com"});
+  ASSERT_EQ(acquire("kb-a1", buyer_).status, 200);
+  const auto shows_no_email = [](const HttpReply& r, const std::string& where) {
+    EXPECT_EQ(r.status, 200) << where << " " << r.raw;
+    for (const char* part : {"priv", "alice", "example.com"}) {
+      EXPECT_EQ(r.raw.find(part), std::string::npos) << where << " shows " << part << ": " << r.raw;
+    }
+  };
+  const HttpReply feed = server_.send("GET", "/v1/market/skins?sort=latest", {}, {});
+  shows_no_email(feed, "feed");
+  EXPECT_EQ(pick(feed.body, "/items/0/author"), (Json{{"shortUid", short_uid}, {"displayName", "帕维铲屎官"}}));
+  shows_no_email(server_.send("GET", "/v1/market/library", {}, buyer_), "library");
+
+  const Json score = Json{{"pet_species", "cat"},
+                          {"entries", {{{"game", "fishing"}, {"board", "collection"}, {"score", 30}, {"meta", Json::object()}}}}};
+  ASSERT_EQ(server_.send_json("POST", "/v1/leaderboard/submit", score, alice).status, 200);
+  ASSERT_EQ(server_.send_json("POST", "/v1/leaderboard/submit", score, poor_).status, 200);
+  const HttpReply board = server_.send("GET", "/v1/leaderboard/top?game=fishing&board=collection", {}, alice);
+  shows_no_email(board, "board");
+  const Json rows = pick(board.body, "/entries");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["display_name"], "帕维铲屎官#" + short_uid);
+  EXPECT_NE(rows[1]["display_name"], rows[0]["display_name"]) << "two unnamed players are told apart";
+  EXPECT_EQ(pick(board.body, "/me/display_name"), "帕维铲屎官#" + short_uid);
+
+  // A chosen name is shown as chosen.
+  ASSERT_EQ(server_.send_json("PATCH", "/v1/auth/profile", {{"display_name", "爱丽丝"}}, alice).status, 200);
+  EXPECT_EQ(pick(server_.send("GET", "/v1/market/skins?sort=latest", {}, {}).body, "/items/0/author/displayName"), "爱丽丝");
+  EXPECT_EQ(pick(server_.send("GET", "/v1/leaderboard/top?game=fishing&board=collection", {}, {}).body,
+                 "/entries/0/display_name"),
+            "爱丽丝");
+}
+
 TEST_F(Market, ABuyerWithExactlyThePriceGetsTheWork) {
   publish_ok("skin", "sk-exact", 1, 20);
   ASSERT_EQ(push(poor_, push_body(3, "x-earn", shop_of(20, 20, 200), 20, 0, 200)).status, 200);

@@ -510,6 +510,40 @@ TEST_P(StoreSuite, BoardsRankBestAndAddedScoresAndHideOptedOut) {
   EXPECT_EQ(store_->board("fishing_collection", "all", 10, "")->total, 3u);
 }
 
+// Past weeks' rows and rows of boards that do not exist go; this week's and the all-time rows of real boards
+// stay, in batches smaller than what is due.
+TEST_P(StoreSuite, PruneRemovesPastWeeksAndUnknownBoards) {
+  add_account("a");
+  const auto score = [](const std::string& board, const std::string& week) {
+    ScoreWrite w;
+    w.board_key = board;
+    w.score = 5;
+    w.weekly = true;
+    w.week_key = week;
+    w.weekly_value = 5;
+    w.meta = "{}";
+    w.pet_species = "cat";
+    return w;
+  };
+  ASSERT_EQ(store_->submit_scores("a", "r1", 100,
+                                  {score("fishing:collection", "2026-W01"), score("fishing:collection", "2026-W09"),
+                                   score("fishing:collection", "2026-W10"), score("rhythm:chart:x:y", "2026-W10"),
+                                   score("rhythm:chart:z:y", "2026-W10")}),
+            5u);
+  PruneRules rules;
+  rules.weeks_before = "2026-W10";
+  rules.boards = {"fishing:collection", "rhythm:overall"};
+  rules.batch = 1;
+  const auto counts = store_->prune(rules);
+  ASSERT_TRUE(counts);
+  // W01, W09, and the two unknown boards' all-time and W10 rows.
+  EXPECT_EQ(counts->board_rows, 6u);
+  const auto rows = db_rows(setting_, "SELECT board_key, period_key FROM lb_entries ORDER BY period_key");
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"fishing:collection", "2026-W10"}, {"fishing:collection", "all"}}));
+  // Empty rules keep every board row.
+  EXPECT_EQ(store_->prune(PruneRules{})->board_rows, 0u);
+}
+
 // Pushes and charges of one account at once: every push and every charge is in the record at the end, and
 // one work bought by many accounts at once counts each sale.
 TEST_P(StoreSuite, PushesAndAcquiresRacingOnOneAccountAddUp) {
