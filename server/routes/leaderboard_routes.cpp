@@ -111,7 +111,7 @@ Reply privacy_route(Call& call) {
 std::vector<Route> leaderboard_routes() {
   // clang-format off
   return {
-    {"GET", "/v1/leaderboard/top", false, BodyKind::kNone, top_route, Lane::kGeneral, true},
+    {"GET", "/v1/leaderboard/top", false, BodyKind::kNone, top_route, Lane::kMarket, true},
     {"POST", "/v1/leaderboard/submit", true, BodyKind::kScores, submit_route},
     {"PATCH", "/v1/leaderboard/privacy", true, BodyKind::kSmall, privacy_route},
   };

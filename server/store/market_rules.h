@@ -16,6 +16,18 @@ inline constexpr const char* kWorkColumns =
     "COALESCE(a.short_uid, ''), COALESCE(a.display_name, '') ";
 inline constexpr const char* kWorkFrom = "FROM works w LEFT JOIN accounts a ON a.id = w.author_id ";
 
+// The listed texts of a work are cut to their publish limits in characters, and a cover address longer
+// than kMaxListedCoverBytes is listed as none: a work stored before the limits costs a feed no more than
+// any other. `cover_bytes` is the store's expression for the cover address's length in bytes.
+inline constexpr size_t kMaxListedCoverBytes = 512;
+inline std::string listed_work_columns(const char* cover_bytes) {
+  return std::string("SELECT w.id, substr(w.slug, 1, 64), w.kind, substr(w.name, 1, 32), substr(w.description, 1, 200), "
+                     "w.species, w.author_id, w.price_stars, w.allow_remix, w.skin_version, CASE WHEN ") +
+         cover_bytes + " > " + std::to_string(kMaxListedCoverBytes) +
+         " THEN '' ELSE w.cover_url END, w.is_featured, w.likes_count, w.sales_count, w.created_at, w.published, "
+         "COALESCE(a.short_uid, ''), COALESCE(substr(a.display_name, 1, 24), '') ";
+}
+
 // A work from a row of kWorkColumns; `Row` reads columns by index.
 template <typename Row>
 Work read_work(const Row& s) {
@@ -65,13 +77,23 @@ inline std::optional<AcquireOutcome> read_outcome(const std::string& text) {
   return AcquireOutcome{static_cast<AcquireOutcome::Status>(parts[0]), parts[1], parts[2], parts[3] != 0};
 }
 
-// The ORDER BY of a feed sort over works aliased "w".
-inline const char* feed_order(const std::string& sort) {
+// A feed sort's keys over works aliased "w", each ordered from high to low, as its index has them.
+inline const char* feed_keys(const std::string& sort) {
+  if (sort == "featured") return "w.is_featured, (w.sales_count * 2 + w.likes_count), w.created_at, w.id";
+  if (sort == "latest" || sort == "free") return "w.created_at, w.id";
+  return "(w.sales_count * 2 + w.likes_count), w.created_at, w.id";
+}
+inline std::string feed_order(const std::string& sort) {
   if (sort == "featured") {
-    return "ORDER BY w.is_featured DESC, w.sales_count * 2 + w.likes_count DESC, w.created_at DESC, w.id ";
+    return "ORDER BY w.is_featured DESC, (w.sales_count * 2 + w.likes_count) DESC, w.created_at DESC, w.id DESC ";
   }
-  if (sort == "latest" || sort == "free") return "ORDER BY w.created_at DESC, w.id ";
-  return "ORDER BY w.sales_count * 2 + w.likes_count DESC, w.created_at DESC, w.id ";
+  if (sort == "latest" || sort == "free") return "ORDER BY w.created_at DESC, w.id DESC ";
+  return "ORDER BY (w.sales_count * 2 + w.likes_count) DESC, w.created_at DESC, w.id DESC ";
+}
+// How many of a cursor's values a sort compares: featured, hot, created_at, id from the end.
+inline size_t feed_key_count(const std::string& sort) {
+  if (sort == "featured") return 4;
+  return sort == "latest" || sort == "free" ? 2 : 3;
 }
 
 // A kept count of taken scores.

@@ -94,6 +94,33 @@ UPDATE pref_backup SET backup_bytes = COALESCE(octet_length(cosmetics_json), 0) 
 CREATE TABLE code_misses(code_id BIGINT NOT NULL REFERENCES email_codes(id) ON DELETE CASCADE,
   address TEXT NOT NULL, misses BIGINT NOT NULL, PRIMARY KEY(code_id, address));
 )sql",
+    // Feed pages, board rows, counts and ranks, and library pages read from indexes in their own orders:
+    // each feed sort has one, ties broken by the id from high to low; board rows carry their player's choice
+    // to hide; each library has a revision that moves with every change.
+    R"sql(
+DROP INDEX works_by_kind;
+CREATE INDEX works_latest ON works(kind, published, created_at DESC, id DESC);
+CREATE INDEX works_free ON works(kind, published, price_stars, created_at DESC, id DESC);
+CREATE INDEX works_hot ON works(kind, published, (sales_count * 2 + likes_count) DESC, created_at DESC, id DESC);
+CREATE INDEX works_featured ON works(kind, published, is_featured DESC, (sales_count * 2 + likes_count) DESC,
+  created_at DESC, id DESC);
+ALTER TABLE lb_entries ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0;
+UPDATE lb_entries SET hidden = 1 WHERE account_id IN (SELECT account_id FROM lb_privacy WHERE opt_out = 1);
+DROP INDEX lb_entries_by_rank;
+CREATE INDEX lb_entries_ranked ON lb_entries(board_key, period_key, hidden, score DESC, tiebreak DESC, achieved_at,
+  account_id);
+CREATE INDEX lb_entries_by_account ON lb_entries(account_id);
+CREATE INDEX library_ordered ON library(account_id, pinned DESC, acquired_at DESC, work_id DESC);
+CREATE TABLE library_revisions(account_id TEXT PRIMARY KEY, revision BIGINT NOT NULL);
+)sql",
+    // Names the server gave at sign-up (the e-mail's local part, or the default name) were never chosen:
+    // they go, so others see the neutral name, while the owner's own view still shows the local part. A
+    // user who chose exactly that text looks the same to the owner and is listed by the neutral name.
+    R"sql(
+UPDATE accounts SET display_name = '' WHERE display_name = '帕维铲屎官'
+  OR display_name = substr(split_part(email, '@', 1), 1, 24)
+  OR display_name = substr(btrim(split_part(email, '@', 1)), 1, 24);
+)sql",
 };
 
 // Any number: it only keeps two servers from migrating the same database at once.

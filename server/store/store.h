@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -206,16 +207,49 @@ struct LibraryEntry {
   uint64_t acquired_at = 0;
 };
 
+// A work's place in the "hot" order.
+[[nodiscard]] inline uint64_t hot_score(const Work& w) { return w.sales_count * 2 + w.likes_count; }
+
+// Where a feed page starts: after this work in the sort's order (every sort orders by some of these keys,
+// all from high to low, the id last).
+struct FeedCursor {
+  bool featured = false;
+  uint64_t hot = 0;
+  uint64_t created_at = 0;
+  std::string id;
+};
 struct FeedQuery {
   std::string kind = "keyboard";
   std::string sort = "hot";  // hot, featured, latest or free
   std::string q;             // searched literally in name, description and author name
-  uint64_t page = 1;
+  uint64_t page = 1;         // counted from 1; unused when `after` is given
   uint64_t limit = 24;
+  std::optional<FeedCursor> after{};
 };
 struct FeedPage {
-  std::vector<Work> works;  // without their envelopes
+  std::vector<Work> works;  // without their envelopes; listed texts cut to their publish limits
   uint64_t total = 0;
+  bool has_more = false;  // a next page holds works
+};
+
+// Where a library page starts: after this entry (pinned first, then the newest acquisition, then the id
+// from high to low).
+struct LibraryCursor {
+  bool pinned = false;
+  uint64_t acquired_at = 0;
+  std::string work_id;
+};
+struct LibraryQuery {
+  uint64_t limit = 0;  // 0: the whole library
+  std::optional<LibraryCursor> after{};
+};
+struct LibraryPage {
+  std::vector<LibraryEntry> entries;
+  uint64_t total = 0;  // entries of the whole library
+  uint64_t skins_pinned = 0;
+  uint64_t keyboards_pinned = 0;
+  uint64_t revision = 0;  // changes with every change of the library; read with the entries
+  bool has_more = false;
 };
 
 enum class PublishResult { kStored, kNotRising, kKindChanged, kFailed };
@@ -358,8 +392,13 @@ class Store {
   [[nodiscard]] virtual bool set_work_published(const std::string& id, bool published) = 0;
   [[nodiscard]] virtual std::optional<Work> work(const std::string& id) = 0;
   [[nodiscard]] virtual bool owns_work(const std::string& account_id, const std::string& work_id) = 0;
-  // Pinned first, then the newest acquisition.
-  [[nodiscard]] virtual std::vector<LibraryEntry> library(const std::string& account_id) = 0;
+  // A page of the account's library (LibraryCursor gives the order), with its counts and revision read at
+  // the same moment; none on a storage failure.
+  [[nodiscard]] virtual std::optional<LibraryPage> library_page(const std::string& account_id,
+                                                                const LibraryQuery& query) = 0;
+  // Of these works, those the account holds, each with its pin; none on a storage failure.
+  [[nodiscard]] virtual std::optional<std::map<std::string, bool>> held_works(const std::string& account_id,
+                                                                              const std::vector<std::string>& work_ids) = 0;
   // Changes a pin of an owned work; pinning past the limit of its kind is refused.
   [[nodiscard]] virtual PinResult set_pin(const std::string& account_id, const std::string& work_id, bool pinned,
                                           uint64_t skin_limit, uint64_t keyboard_limit) = 0;

@@ -45,6 +45,12 @@ class StoreSuite : public ::testing::TestWithParam<std::string> {
     }
     for (auto& t : callers) t.join();
   }
+  // The whole library of an account.
+  std::vector<LibraryEntry> library_of(const std::string& account_id) {
+    auto page = store_->library_page(account_id, {});
+    EXPECT_TRUE(page);
+    return page ? std::move(page->entries) : std::vector<LibraryEntry>{};
+  }
   void add_account(const std::string& id) {
     ASSERT_TRUE(store_->create_account(Account{id, "u-" + id, id + "@example.com", "Name " + id, "#112233", {}, 1}));
   }
@@ -362,8 +368,8 @@ TEST_P(StoreSuite, PublishingNeedsARisingVersionOfTheSameKind) {
   EXPECT_EQ(store_->work("w1")->name, "Renamed");
   EXPECT_EQ(store_->work("w1")->created_at, 10u) << "first publication";
   EXPECT_TRUE(store_->owns_work("author", "w1"));
-  ASSERT_EQ(store_->library("author").size(), 1u);
-  EXPECT_EQ(store_->library("author")[0].source, "authored");
+  ASSERT_EQ(library_of("author").size(), 1u);
+  EXPECT_EQ(library_of("author")[0].source, "authored");
   EXPECT_TRUE(store_->set_work_published("w1", false));
   EXPECT_FALSE(store_->work("w1")->published);
   EXPECT_FALSE(store_->set_work_published("none", false));
@@ -393,7 +399,7 @@ TEST_P(StoreSuite, AcquisitionsChargeOnceAndPinKeyboards) {
   EXPECT_EQ(record->version, 2u) << "the charge moved the version";
   EXPECT_EQ(store_->work("kb")->sales_count, 1u);
   EXPECT_EQ(store_->work("free")->sales_count, 0u) << "only priced works count sales";
-  const auto library = store_->library("buyer");
+  const auto library = library_of("buyer");
   ASSERT_EQ(library.size(), 2u);
   EXPECT_EQ(library[0].work.id, "kb") << "pinned first";
   EXPECT_TRUE(library[0].pinned);
@@ -415,6 +421,43 @@ TEST_P(StoreSuite, PinsStayWithinTheLimitOfTheirKind) {
   EXPECT_EQ(store_->set_pin("a", "s1", false, 1, 1), PinResult::kDone);
   EXPECT_TRUE(store_->owns_work("a", "s1")) << "unpinning keeps the work";
   EXPECT_EQ(store_->set_pin("a", "s2", true, 1, 1), PinResult::kDone);
+}
+
+// The library's revision moves with every change of it and with nothing else; pages follow the order.
+TEST_P(StoreSuite, LibraryRevisionMovesWithEveryChange) {
+  add_account("author");
+  ASSERT_TRUE(push("buyer", "earn", 50));
+  const auto revision = [&](const std::string& account) { return store_->library_page(account, {})->revision; };
+  const uint64_t start = revision("buyer");
+  publish("kb1", "keyboard", 0);
+  publish("kb2", "keyboard", 0);
+  EXPECT_EQ(revision("buyer"), start) << "another account's change";
+  ASSERT_EQ(store_->acquire("buyer", "kb1", "r1", 100, 5).status, AcquireOutcome::kAcquired);
+  const uint64_t bought = revision("buyer");
+  EXPECT_GT(bought, start);
+  ASSERT_EQ(store_->acquire("buyer", "kb1", "r2", 200, 5).status, AcquireOutcome::kAlreadyOwned);
+  ASSERT_EQ(store_->set_pin("buyer", "kb1", true, 5, 5), PinResult::kDone);
+  EXPECT_EQ(revision("buyer"), bought) << "owned again and pinned again change nothing";
+  ASSERT_EQ(store_->set_pin("buyer", "kb1", false, 5, 5), PinResult::kDone);
+  EXPECT_GT(revision("buyer"), bought);
+  const uint64_t before_authoring = revision("author");
+  publish("kb3", "keyboard", 0, 1, "author");
+  EXPECT_GT(revision("author"), before_authoring);
+
+  ASSERT_EQ(store_->acquire("buyer", "kb2", "r3", 300, 5).status, AcquireOutcome::kAcquired);
+  const auto first = store_->library_page("buyer", LibraryQuery{1, {}});
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->entries.size(), 1u);
+  EXPECT_EQ(first->entries[0].work.id, "kb2") << "pinned first";
+  EXPECT_TRUE(first->has_more);
+  EXPECT_EQ(first->total, 2u);
+  EXPECT_EQ(first->keyboards_pinned, 1u);
+  const LibraryEntry& last = first->entries.back();
+  const auto second =
+      store_->library_page("buyer", LibraryQuery{1, LibraryCursor{last.pinned, last.acquired_at, last.work.id}});
+  ASSERT_EQ(second->entries.size(), 1u);
+  EXPECT_EQ(second->entries[0].work.id, "kb1");
+  EXPECT_FALSE(second->has_more);
 }
 
 TEST_P(StoreSuite, FeedSortsPagesAndSearchesLiterally) {
@@ -603,7 +646,7 @@ TEST_P(StoreSuite, SimultaneousPinsNeverPassTheLimit) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(done.load(), 5);
   int pinned = 0;
-  for (const auto& entry : store_->library("acct")) pinned += entry.pinned;
+  for (const auto& entry : library_of("acct")) pinned += entry.pinned;
   EXPECT_EQ(pinned, 5);
 }
 
@@ -618,6 +661,36 @@ TEST_P(StoreSuite, ReopenedStoreKeepsEverything) {
   EXPECT_EQ(store_->sync_record("a1")->progress.lifetime_stars, 9u);
   EXPECT_TRUE(push("a1", "n1", 9)->replayed);
   EXPECT_TRUE(store_->work("w"));
+}
+
+// A database from before names were only stored when chosen: the names given at sign-up (the e-mail's
+// local part, or the default name) go, chosen ones stay. The schema is set back one step, so the newest
+// migration, which does this, runs again on reopening.
+TEST_P(StoreSuite, NamesNeverChosenAreClearedFromAnOlderDatabase) {
+  struct Row {
+    const char* id;
+    const char* email;
+    const char* name;
+    const char* after;
+  };
+  const Row rows[] = {
+      {"a", "priv.alice.1987@example.com", "priv.alice.1987", ""},
+      {"b", "bob@example.com", "Bob the Builder", "Bob the Builder"},
+      {"c", "x@example.com", "帕维铲屎官", ""},
+      {"d", "carol.w@example.com", "carol", "carol"},
+      {"e", "a-very-long-local-part-of-an-address@example.com", "a-very-long-local-part-o", ""},
+  };
+  for (const Row& r : rows) ASSERT_TRUE(store_->create_account(Account{r.id, r.id, r.email, r.name, "#112233", {}, 1}));
+  store_.reset();
+  bool ok = false;
+  db_rows(setting_,
+          postgres() ? "UPDATE pawvella_schema SET version = version - 1" : "PRAGMA user_version=" +
+                           std::to_string(db_number(setting_, "PRAGMA user_version") - 1),
+          &ok);
+  ASSERT_TRUE(ok);
+  store_ = open();
+  ASSERT_TRUE(store_);
+  for (const Row& r : rows) EXPECT_EQ(store_->account_by_id(r.id)->display_name, r.after) << r.email;
 }
 
 TEST_P(StoreSuite, DatabaseOfANewerServerIsRefusedUntouched) {
