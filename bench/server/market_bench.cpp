@@ -1,10 +1,12 @@
 // pawvella-server on loopback, on SQLite and on a private PostgreSQL cluster, with a market of 100,000
 // keyboards, a board of 200,000 players and one account whose library holds all 100,000 works. Measures a
 // signed-in /me (kept-alive, one request every 2 ms) with 16 anonymous feed readers and with 16 anonymous
-// board readers, baseline and loaded interleaved in rounds of the same run (the readers pause for the
-// baseline), and reports the 99th percentiles against the goal: loaded at most 2 x unloaded. Then single
-// figures: a feed page, a deep feed page, a signed-in board read, the library unpaged and paged.
-// An argument runs only the store whose name contains it ("SQLite", "PostgreSQL").
+// board readers, baseline and loaded interleaved in 60 short rounds of the same run (the readers pause for
+// the baseline), and reports the 99th percentiles against the goal: loaded at most 2 x unloaded. Beside them
+// the machine's own floor: /me beside four busy threads that are not the server's, interleaved the same way.
+// Then single figures: a feed page, a deep feed page, signed-in board reads, the library unpaged and paged.
+// An argument runs only the store whose name contains it ("SQLite", "PostgreSQL"); options after it go to
+// the server.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,8 +36,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWorks = 100'000;
 constexpr int kPlayers = 200'000;
 constexpr int kReaders = 16;
-constexpr int kRounds = 5;
-constexpr int kSamplesPerRound = 200;
+// Baseline and loaded alternate often, so both see the same background on a shared machine.
+constexpr int kRounds = 60;
+constexpr int kSamplesPerRound = 50;
 constexpr auto kPace = 2ms;
 constexpr auto kRoundTime = 20s;  // a round of samples ends early past this
 
@@ -63,6 +66,7 @@ std::string series(int n) {
 
 bool seed(const ServerProcess& server, const std::string& me_id, const std::string& week) {
   const std::string& db = server.database();
+  const bool postgres = db.starts_with("postgres:");
   bool ok = true;
   const auto run = [&](const std::string& sql) {
     bool fine = false;
@@ -70,6 +74,11 @@ bool seed(const ServerProcess& server, const std::string& me_id, const std::stri
     if (!fine) std::fprintf(stderr, "seeding failed: %s\n", sql.substr(0, 120).c_str());
     ok = ok && fine;
   };
+  // PostgreSQL's row triggers would count 400,000 rows one by one in one transaction: they are off while
+  // the rows go in, and the counts are made once at the end.
+  if (postgres) {
+    for (const char* table : {"works", "lb_entries", "library"}) run(std::string("ALTER TABLE ") + table + " DISABLE TRIGGER USER");
+  }
   run("INSERT INTO works(id, slug, kind, name, description, species, author_id, price_stars, allow_remix, "
       "skin_version, cover_url, is_featured, likes_count, sales_count, created_at, published, envelope) "
       "SELECT 'w' || i, 'w' || i, 'keyboard', 'Keyboard ' || i, 'A keyboard for the bench', '', NULL, "
@@ -85,7 +94,18 @@ bool seed(const ServerProcess& server, const std::string& me_id, const std::stri
   }
   run("INSERT INTO library(account_id, work_id, kind, source, price_paid, pinned, acquired_at) SELECT '" + me_id +
       "', 'w' || i, 'keyboard', 'acquired', 0, CASE WHEN i < 5 THEN 1 ELSE 0 END, 1700000000 + i FROM " + series(kWorks));
-  if (db.starts_with("postgres:")) run("ANALYZE");
+  if (postgres) {
+    run("DELETE FROM feed_counts");
+    run("INSERT INTO feed_counts SELECT kind, (price_stars = 0)::int, COUNT(*) FROM works WHERE published = 1 "
+        "GROUP BY kind, (price_stars = 0)::int");
+    run("DELETE FROM board_counts");
+    run("INSERT INTO board_counts SELECT board_key, period_key, COUNT(*) FROM lb_entries WHERE hidden = 0 "
+        "GROUP BY board_key, period_key");
+    run("INSERT INTO library_state SELECT account_id, 1, COUNT(*) FROM library GROUP BY account_id "
+        "ON CONFLICT(account_id) DO UPDATE SET revision = excluded.revision, entries = excluded.entries");
+    for (const char* table : {"works", "lb_entries", "library"}) run(std::string("ALTER TABLE ") + table + " ENABLE TRIGGER USER");
+    run("ANALYZE");
+  }
   return ok;
 }
 
@@ -157,10 +177,10 @@ void interleaved(const char* name, const ServerProcess& server, const std::strin
   double loaded_ms = 0;
   for (int round = 0; round < kRounds && !failed; ++round) {
     readers.set_active(false);
-    std::this_thread::sleep_for(200ms);  // the readers' requests in flight end
+    std::this_thread::sleep_for(50ms);  // the readers' requests in flight end
     auto b = me_round(*http, token);
     readers.set_active(true);
-    std::this_thread::sleep_for(300ms);  // the load builds up
+    std::this_thread::sleep_for(100ms);  // the load builds up
     const long before = readers.done();
     const auto started = Clock::now();
     auto l = me_round(*http, token);
@@ -242,26 +262,47 @@ void library_walk(const ServerProcess& server, const std::string& token) {
               pages, entries, ms_since(started) / 1000, percentile(page_ms, 0.5), percentile(page_ms, 0.99));
 }
 
-bool run_store(const char* name, const std::string& database) {
-  TempDir dir;
-  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--threads", "64", "--database-pool", "16"}, database);
-  const std::string token = sign_in(server, "me@example.com", 1);
-  const std::string middle_token = sign_in(server, "middle@example.com", 2);
-  if (token.empty() || middle_token.empty()) return false;
-  const std::string me_id = pick(server.send("GET", "/v1/auth/me", {}, token).body, "/user/id");
-  const std::string week = pick(server.send("GET", "/v1/leaderboard/top?game=fishing&board=collection&period=weekly",
-                                            {}, {}).body, "/period_key");
-  std::printf("%s: seeding %d works, %d players, a library of %d...\n", name, kWorks, kPlayers, kWorks);
-  std::fflush(stdout);
-  const auto seeding = Clock::now();
-  if (!seed(server, me_id, week)) return false;
-  // A signed-in player in the middle of both boards.
-  const Json middle = {{"pet_species", "cat"},
-                       {"include_weekly", false},
-                       {"entries", {{{"game", "fishing"}, {"board", "collection"}, {"score", 3750}, {"meta", Json::object()}}}}};
-  if (server.send_json("POST", "/v1/leaderboard/submit", middle, middle_token).status != 200) return false;
-  std::printf("%s: seeded in %.1f s\n", name, ms_since(seeding) / 1000);
+// The floor of this machine: /me beside work that is not the server's (as many busy threads as the market
+// lane has, at its priority), interleaved the same way.
+void floor_case(const ServerProcess& server, const std::string& token, int threads) {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> busy{false};
+  std::vector<std::thread> burners;
+  for (int n = 0; n < threads; ++n) {
+    burners.emplace_back([&] {
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+      volatile uint64_t x = 0;
+      while (!stop) {
+        if (!busy) {
+          std::this_thread::sleep_for(1ms);
+          continue;
+        }
+        for (int i = 0; i < 100000; ++i) x = x * 6364136223846793005ull + 1;
+      }
+    });
+  }
+  auto http = client_of(server, "127.0.1.2");
+  std::vector<double> base;
+  std::vector<double> loaded;
+  for (int round = 0; round < kRounds; ++round) {
+    busy = false;
+    std::this_thread::sleep_for(50ms);
+    auto b = me_round(*http, token);
+    busy = true;
+    std::this_thread::sleep_for(100ms);
+    auto l = me_round(*http, token);
+    base.insert(base.end(), b.begin(), b.end());
+    loaded.insert(loaded.end(), l.begin(), l.end());
+  }
+  stop = true;
+  for (auto& t : burners) t.join();
+  std::printf("  %-44s unloaded p50 %6.2f p99 %6.2f ms | loaded p50 %6.2f p99 %7.2f ms | ratio %5.2fx\n",
+              ("/me, " + std::to_string(threads) + " busy threads outside the server").c_str(), percentile(base, 0.5),
+              percentile(base, 0.99), percentile(loaded, 0.5), percentile(loaded, 0.99),
+              percentile(loaded, 0.99) / percentile(base, 0.99));
+}
 
+void reader_cases(const ServerProcess& server, const std::string& token) {
   static const char* const kSorts[] = {"hot", "featured", "latest", "free"};
   interleaved("/me, 16 anonymous feed readers", server, token, [](int n, int i) {
     return "/v1/market/skins?kind=keyboard&sort=" + std::string(kSorts[(n + i) % 4]) +
@@ -271,14 +312,45 @@ bool run_store(const char* name, const std::string& database) {
     return std::string("/v1/leaderboard/top?game=fishing&board=collection&limit=50&period=") +
            ((n + i) % 2 ? "all" : "weekly");
   });
+}
+
+// Options given after the store's name go to the server (--market-threads 2, ...).
+std::vector<std::string> g_extra;
+
+std::vector<std::string> with_extra(std::vector<std::string> args) {
+  args.insert(args.end(), g_extra.begin(), g_extra.end());
+  return args;
+}
+
+bool run_store(const char* name, const std::string& database) {
+  TempDir dir;
+  ServerProcess server(dir.path(), with_extra({"--code-cooldown", "0", "--threads", "64", "--database-pool", "16"}),
+                       database);
+  const std::string token = sign_in(server, "me@example.com", 1);
+  const std::string middle_token = sign_in(server, "middle@example.com", 2);
+  if (token.empty() || middle_token.empty()) return false;
+  const std::string me_id = pick(server.send("GET", "/v1/auth/me", {}, token).body, "/user/id");
+  const std::string week = pick(server.send("GET", "/v1/leaderboard/top?game=fishing&board=collection&period=weekly",
+                                            {}, {}).body, "/period_key");
+  std::printf("%s: seeding %d works, %d players, a library of %d...\n", name, kWorks, kPlayers, kWorks);
+  const auto seeding = Clock::now();
+  if (!seed(server, me_id, week)) return false;
+  // A signed-in player in the middle of both boards.
+  const Json middle = {{"pet_species", "cat"},
+                       {"include_weekly", false},
+                       {"entries", {{{"game", "fishing"}, {"board", "collection"}, {"score", 3750}, {"meta", Json::object()}}}}};
+  if (server.send_json("POST", "/v1/leaderboard/submit", middle, middle_token).status != 200) return false;
+  std::printf("%s: seeded in %.1f s\n", name, ms_since(seeding) / 1000);
+  reader_cases(server, token);
+  floor_case(server, token, 4);
   size_t bytes = 0;
-  auto t = timings(server, "/v1/market/skins?kind=keyboard&sort=hot&page=1&limit=24", {}, 50, &bytes);
+  auto t = timings(server, "/v1/market/skins?kind=keyboard&sort=hot&page=1&limit=24", {}, 20, &bytes);
   single("feed page 1 (hot), anonymous", t, bytes);
   t = timings(server, "/v1/market/skins?kind=keyboard&sort=latest&page=4000&limit=24", {}, 20, &bytes);
   single("feed page 4000 (latest), anonymous", t, bytes);
-  t = timings(server, "/v1/leaderboard/top?game=fishing&board=collection&period=all&limit=50", middle_token, 50, &bytes);
+  t = timings(server, "/v1/leaderboard/top?game=fishing&board=collection&period=all&limit=50", middle_token, 20, &bytes);
   single("board, signed in, rank in the middle", t, bytes);
-  t = timings(server, "/v1/leaderboard/top?game=fishing&board=collection&period=weekly&limit=50", middle_token, 50, &bytes);
+  t = timings(server, "/v1/leaderboard/top?game=fishing&board=collection&period=weekly&limit=50", middle_token, 20, &bytes);
   single("weekly board, signed in, not on it", t, bytes);
   t = timings(server, "/v1/market/library", token, 3, &bytes);
   single("library of 100,000 unpaged", t, bytes);
@@ -291,6 +363,7 @@ bool run_store(const char* name, const std::string& database) {
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string only = argc > 1 ? argv[1] : "";
+  for (int i = 2; i < argc; ++i) g_extra.emplace_back(argv[i]);
   setenv("PAWVELLA_SOURCE_DIR", PAWVELLA_SOURCE_DIR_DEFAULT, 0);
   setenv("PAWVELLA_BINARY_DIR", PAWVELLA_BINARY_DIR_DEFAULT, 0);
   bool ok = true;

@@ -33,8 +33,10 @@ constexpr size_t kSkinBodyValues = 8;
 // Weather lookups wait for the upstream: a few threads, and a short queue past which askers are turned away.
 constexpr size_t kWeatherThreads = 4;
 constexpr size_t kWeatherQueue = 64;
-// Feed and board reads past the market lane's threads wait in a queue this long, then are turned away.
+// Feed and board reads past the market lane's threads wait in a queue this long, then are turned away; their
+// threads yield the processor to every other request's.
 constexpr size_t kMarketQueue = 64;
+constexpr int kMarketNice = 10;
 // After a request whose body or reply was at least this large, free memory goes back to the system.
 constexpr size_t kReleaseAfterBytes = 256 * 1024;
 
@@ -225,7 +227,7 @@ std::string ApiServer::bind() {
   passwords_ = std::make_unique<WorkLane>("api-password", kConcurrentHashes, c.login_queue);
   records_ = std::make_unique<WorkLane>("api-sync", c.sync_threads, 0);
   weather_ = std::make_unique<WorkLane>("api-weather", kWeatherThreads, kWeatherQueue);
-  market_ = std::make_unique<WorkLane>("api-market", c.market_threads, kMarketQueue);
+  market_ = std::make_unique<WorkLane>("api-market", c.market_threads, kMarketQueue, kMarketNice);
   // In the order of the Lane values.
   events_ = std::make_unique<EventServer>(
       serve_limits(c), [this](const RequestHead& head) { return admit(head); },

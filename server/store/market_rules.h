@@ -2,9 +2,11 @@
 // feed's orders.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "store/store.h"
 
@@ -90,10 +92,49 @@ inline std::string feed_order(const std::string& sort) {
   if (sort == "latest" || sort == "free") return "ORDER BY w.created_at DESC, w.id DESC ";
   return "ORDER BY (w.sales_count * 2 + w.likes_count) DESC, w.created_at DESC, w.id DESC ";
 }
-// How many of a cursor's values a sort compares: featured, hot, created_at, id from the end.
-inline size_t feed_key_count(const std::string& sort) {
-  if (sort == "featured") return 4;
-  return sort == "latest" || sort == "free" ? 2 : 3;
+// One part of the works after a feed cursor: a condition with "@" where each value goes, in order.
+struct FeedPart {
+  std::string condition;
+  std::vector<uint64_t> numbers;  // the values before the id
+  bool with_id = false;           // the cursor's id is the last value
+};
+
+// The works after a cursor in the sort's order, as parts read one after another: each part is one range
+// of the sort's index (an index cannot range over a row of keys that starts with a computed one).
+inline std::vector<FeedPart> feed_parts(const std::string& sort, const FeedCursor& c) {
+  constexpr const char* kHot = "(w.sales_count * 2 + w.likes_count)";
+  constexpr const char* kRest = "(w.created_at, w.id) < (@, @)";
+  const uint64_t featured = c.featured ? 1 : 0;
+  if (sort == "latest" || sort == "free") return {{kRest, {c.created_at}, true}};
+  if (sort == "featured") {
+    return {{std::string("w.is_featured = @ AND ") + kHot + " = @ AND " + kRest, {featured, c.hot, c.created_at}, true},
+            {std::string("w.is_featured = @ AND ") + kHot + " < @", {featured, c.hot}, false},
+            {"w.is_featured < @", {featured}, false}};
+  }
+  return {{std::string(kHot) + " = @ AND " + kRest, {c.hot, c.created_at}, true},
+          {std::string(kHot) + " < @", {c.hot}, false}};
+}
+
+// The text with each "@" turned into the store's numbered parameter, counting on from `next`.
+template <typename Param>
+std::string numbered(const std::string& text, int& next, Param param) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '@') {
+      out += param(next++);
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// The writes of a submit in the order of their boards, so two submits at once change the boards' rows (and
+// the counts beside them) in one order and never wait for each other in a circle.
+inline std::vector<ScoreWrite> in_board_order(std::vector<ScoreWrite> writes) {
+  std::stable_sort(writes.begin(), writes.end(),
+                   [](const ScoreWrite& a, const ScoreWrite& b) { return a.board_key < b.board_key; });
+  return writes;
 }
 
 // A kept count of taken scores.

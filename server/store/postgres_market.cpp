@@ -21,14 +21,6 @@ std::optional<std::string> resent_answer(Link& link, const std::string& account_
 
 constexpr const char* kCoverBytes = "octet_length(w.cover_url)";
 
-// Moves the account's library revision on, inside the caller's transaction.
-bool library_changed(Link& link, const std::string& account_id) {
-  Query s(link,
-          "INSERT INTO library_revisions(account_id, revision) VALUES($1, 1) "
-          "ON CONFLICT(account_id) DO UPDATE SET revision = library_revisions.revision + 1");
-  return s.text(account_id).run();
-}
-
 // Runs a body in one read-only snapshot, so every statement of it sees the same moment.
 template <typename Body>
 bool in_snapshot(Link& link, Body&& body) {
@@ -79,7 +71,6 @@ PublishResult PostgresStore::publish_work(const Work& w, uint64_t now) {
                   "INSERT INTO library(account_id, work_id, kind, source, price_paid, pinned, acquired_at) "
                   "VALUES($1, $2, $3, 'authored', 0, 0, $4) ON CONFLICT(account_id, work_id) DO NOTHING");
         if (!own.text(*w.author_id).text(w.id).text(w.kind).number(now).run()) return false;
-        if (own.changes() > 0 && !library_changed(link, *w.author_id)) return false;
       }
       return true;
     });
@@ -115,16 +106,20 @@ std::optional<LibraryPage> PostgresStore::library_page(const std::string& accoun
   return with_link([&](Link& link) -> std::optional<LibraryPage> {
     LibraryPage page;
     const bool done = in_snapshot(link, [&] {
-      Query revision(link, "SELECT revision FROM library_revisions WHERE account_id = $1");
-      if (revision.text(account_id).row()) page.revision = revision.column_number(0);
-      if (revision.failed()) return false;
-      Query counts(link,
-                   "SELECT COUNT(*), COUNT(*) FILTER (WHERE pinned = 1 AND kind <> 'keyboard'), "
-                   "COUNT(*) FILTER (WHERE pinned = 1 AND kind = 'keyboard') FROM library WHERE account_id = $1");
-      if (!counts.text(account_id).row()) return false;
-      page.total = counts.column_number(0);
-      page.skins_pinned = counts.column_number(1);
-      page.keyboards_pinned = counts.column_number(2);
+      // The size and revision are kept beside the library; its pins are few.
+      Query state(link, "SELECT revision, entries FROM library_state WHERE account_id = $1");
+      if (state.text(account_id).row()) {
+        page.revision = state.column_number(0);
+        page.total = state.column_number(1);
+      }
+      if (state.failed()) return false;
+      Query pins(link,
+                 "SELECT (kind = 'keyboard')::int, COUNT(*) FROM library WHERE account_id = $1 AND pinned = 1 "
+                 "GROUP BY (kind = 'keyboard')::int");
+      if (!pins.text(account_id).run()) return false;
+      for (size_t r = 0; r < pins.rows(); ++r) {
+        (pins.column_number(r, 0) != 0 ? page.keyboards_pinned : page.skins_pinned) = pins.column_number(r, 1);
+      }
       std::string sql = listed_work_columns(kCoverBytes) + ", l.pinned, l.source, l.acquired_at FROM library l "
                         "JOIN works w ON w.id = l.work_id LEFT JOIN accounts a ON a.id = w.author_id "
                         "WHERE l.account_id = $1 ";
@@ -188,7 +183,6 @@ PinResult PostgresStore::set_pin(const std::string& account_id, const std::strin
       }
       Query set(link, "UPDATE library SET pinned = $1 WHERE account_id = $2 AND work_id = $3 AND pinned <> $1");
       if (!set.number(pinned ? 1 : 0).text(account_id).text(work_id).run()) return false;
-      if (set.changes() > 0 && !library_changed(link, account_id)) return false;
       result = PinResult::kDone;
       return true;
     });
@@ -198,46 +192,54 @@ PinResult PostgresStore::set_pin(const std::string& account_id, const std::strin
 
 std::optional<FeedPage> PostgresStore::feed(const FeedQuery& q) {
   // Parameters are numbered in the order they are given: the pattern only when there is a search.
+  const bool search = !q.q.empty();
   std::string where = "WHERE w.kind = $1 AND w.published = 1 ";
   if (q.sort == "free") where += "AND w.price_stars = 0 ";
-  const bool search = !q.q.empty();
   if (search) {
     // ILIKE, as SQLite's LIKE, ignores the case of ASCII letters.
     where += "AND (w.name ILIKE $2 ESCAPE '\\' OR w.description ILIKE $2 ESCAPE '\\' OR "
              "COALESCE(a.display_name, '') ILIKE $2 ESCAPE '\\') ";
   }
+  // The author's name is needed to pick works only when the search may match it.
+  const std::string from = search ? kWorkFrom : "FROM works w ";
   const std::string pattern = like_contains(q.q);
-  int next = search ? 3 : 2;
-  const auto param = [&next] { return "$" + std::to_string(next++); };
-  // After a cursor: the sort's keys below the cursor's, compared as one row from the index's order.
-  const size_t keys = feed_key_count(q.sort);
-  std::string after;
-  if (q.after) {
-    after = std::string("AND (") + feed_keys(q.sort) + ") < (";
-    for (size_t k = 0; k < keys; ++k) after += (k ? ", " : "") + param();
-    after += ") ";
-  }
-  const std::string limit = param();
-  const std::string page_at = "LIMIT " + limit + " OFFSET " + param();
   return with_link([&](Link& link) -> std::optional<FeedPage> {
     FeedPage page;
+    // One slice: the ids of a range of the sort's index, then their works with their authors.
+    const auto slice = [&](const FeedPart* part, uint64_t limit, uint64_t offset) {
+      int next = search ? 3 : 2;
+      const auto dollar = [](int n) { return "$" + std::to_string(n); };
+      const std::string extra = part ? "AND " + numbered(part->condition, next, dollar) + " " : "";
+      const std::string limits = "LIMIT " + dollar(next) + " OFFSET " + dollar(next + 1);
+      Query s(link, listed_work_columns(kCoverBytes) + "FROM (SELECT w.id " + from + where + extra + feed_order(q.sort) +
+                        limits + ") p JOIN works w ON w.id = p.id LEFT JOIN accounts a ON a.id = w.author_id " +
+                        feed_order(q.sort));
+      s.text(q.kind);
+      if (search) s.text(pattern);
+      if (part) {
+        for (uint64_t n : part->numbers) s.number(n);
+        if (part->with_id) s.text(q.after->id);
+      }
+      if (!s.number(limit).number(offset).run()) return false;
+      for (size_t r = 0; r < s.rows(); ++r) page.works.push_back(read_work(Row(s, r)));
+      return true;
+    };
     const bool done = in_snapshot(link, [&] {
-      Query count(link, std::string("SELECT COUNT(*) ") + kWorkFrom + where);
+      // Without a search the size is kept beside the works.
+      Query count(link, search ? std::string("SELECT COUNT(*) ") + from + where
+                        : q.sort == "free" ? "SELECT COALESCE(SUM(works), 0) FROM feed_counts WHERE kind = $1 AND free = 1"
+                                           : "SELECT COALESCE(SUM(works), 0) FROM feed_counts WHERE kind = $1");
       count.text(q.kind);
       if (search) count.text(pattern);
       if (!count.row()) return false;
       page.total = count.column_number(0);
-      Query s(link, listed_work_columns(kCoverBytes) + kWorkFrom + where + after + feed_order(q.sort) + page_at);
-      s.text(q.kind);
-      if (search) s.text(pattern);
-      if (q.after) {
-        const FeedCursor& c = *q.after;
-        if (keys == 4) s.number(c.featured ? 1 : 0);
-        if (keys >= 3) s.number(c.hot);
-        s.number(c.created_at).text(c.id);
+      // One more than asked, to know whether a next page holds works.
+      const uint64_t wanted = q.limit + 1;
+      if (!q.after) return slice(nullptr, wanted, (q.page - 1) * q.limit);
+      for (const FeedPart& part : feed_parts(q.sort, *q.after)) {
+        if (page.works.size() >= wanted) break;
+        if (!slice(&part, wanted - page.works.size(), 0)) return false;
       }
-      if (!s.number(q.limit + 1).number(q.after ? 0 : (q.page - 1) * q.limit).run()) return false;
-      for (size_t r = 0; r < s.rows(); ++r) page.works.push_back(read_work(Row(s, r)));
       return true;
     });
     if (!done) return std::nullopt;
@@ -300,7 +302,7 @@ AcquireOutcome PostgresStore::acquire(const std::string& account_id, const std::
                   "INSERT INTO library(account_id, work_id, kind, source, price_paid, pinned, acquired_at) "
                   "VALUES($1, $2, $3, 'acquired', $4, $5, $6)");
         add.text(account_id).text(work_id).text(kind).number(out.price).number(pin ? 1 : 0).number(now);
-        if (!add.run() || !library_changed(link, account_id)) return false;
+        if (!add.run()) return false;
         if (out.price > 0) {
           Query sale(link, "UPDATE works SET sales_count = sales_count + 1 WHERE id = $1");
           if (!sale.text(work_id).run()) return false;
@@ -347,7 +349,7 @@ std::optional<uint64_t> PostgresStore::submit_scores(const std::string& account_
         s.text(w.board_key).text(period).text(account_id).number(value).number(tiebreak);
         return s.text(w.meta).text(w.pet_species).text(w.title_label).number(now).run();
       };
-      for (const ScoreWrite& w : writes) {
+      for (const ScoreWrite& w : in_board_order(writes)) {
         if (!write(kBest, w, "all", w.score, w.tiebreak)) return false;
         if (!w.weekly) continue;
         const bool add = w.weekly_rule == ScoreWrite::kAdd;
@@ -376,9 +378,10 @@ std::optional<BoardView> PostgresStore::board(const std::string& board_key, cons
   return with_link([&](Link& link) -> std::optional<BoardView> {
     BoardView view;
     const bool done = in_snapshot(link, [&] {
-      Query count(link, std::string("SELECT COUNT(*) ") + kShown);
-      if (!count.text(board_key).text(period_key).row()) return false;
-      view.total = count.column_number(0);
+      // The size of a board is kept beside its rows.
+      Query count(link, "SELECT players FROM board_counts WHERE board_key = $1 AND period_key = $2");
+      if (count.text(board_key).text(period_key).row()) view.total = count.column_number(0);
+      if (count.failed()) return false;
       Query top(link, std::string(kRow) +
                           "FROM (SELECT * FROM lb_entries WHERE board_key = $1 AND period_key = $2 AND hidden = 0 "
                           "ORDER BY score DESC, tiebreak DESC, achieved_at, account_id LIMIT $3) e "
@@ -418,9 +421,19 @@ bool PostgresStore::set_board_opt_out(const std::string& account_id, bool opt_ou
               "INSERT INTO lb_privacy(account_id, opt_out) VALUES($1, $2) "
               "ON CONFLICT(account_id) DO UPDATE SET opt_out = excluded.opt_out");
       if (!s.text(account_id).number(opt_out ? 1 : 0).run()) return false;
-      // The rows carry the choice, so the boards' index leaves hidden players out.
-      Query rows(link, "UPDATE lb_entries SET hidden = $1 WHERE account_id = $2 AND hidden <> $1");
-      return rows.number(opt_out ? 1 : 0).text(account_id).run();
+      // The rows carry the choice, so the boards' index leaves hidden players out. One row at a time in the
+      // boards' order, as submits change them, so neither waits for the other in a circle.
+      Query rows(link,
+                 "SELECT board_key, period_key FROM lb_entries WHERE account_id = $1 AND hidden <> $2 "
+                 "ORDER BY board_key, period_key");
+      if (!rows.text(account_id).number(opt_out ? 1 : 0).run()) return false;
+      for (size_t r = 0; r < rows.rows(); ++r) {
+        Query set(link, "UPDATE lb_entries SET hidden = $1 WHERE board_key = $2 AND period_key = $3 AND account_id = $4");
+        if (!set.number(opt_out ? 1 : 0).text(rows.column_text(r, 0)).text(rows.column_text(r, 1)).text(account_id).run()) {
+          return false;
+        }
+      }
+      return true;
     });
   });
 }

@@ -94,9 +94,10 @@ UPDATE pref_backup SET backup_bytes = COALESCE(octet_length(cosmetics_json), 0) 
 CREATE TABLE code_misses(code_id BIGINT NOT NULL REFERENCES email_codes(id) ON DELETE CASCADE,
   address TEXT NOT NULL, misses BIGINT NOT NULL, PRIMARY KEY(code_id, address));
 )sql",
-    // Feed pages, board rows, counts and ranks, and library pages read from indexes in their own orders:
-    // each feed sort has one, ties broken by the id from high to low; board rows carry their player's choice
-    // to hide; each library has a revision that moves with every change.
+    // Feed pages, board rows and ranks, and library pages read from indexes in their own orders: each feed
+    // sort has one, ties broken by the id from high to low; board rows carry their player's choice to hide;
+    // each library has a revision that moves with every change. The libraries', feeds' and boards' sizes
+    // and the libraries' revisions are kept by triggers beside the rows they follow.
     R"sql(
 DROP INDEX works_by_kind;
 CREATE INDEX works_latest ON works(kind, published, created_at DESC, id DESC);
@@ -111,7 +112,58 @@ CREATE INDEX lb_entries_ranked ON lb_entries(board_key, period_key, hidden, scor
   account_id);
 CREATE INDEX lb_entries_by_account ON lb_entries(account_id);
 CREATE INDEX library_ordered ON library(account_id, pinned DESC, acquired_at DESC, work_id DESC);
-CREATE TABLE library_revisions(account_id TEXT PRIMARY KEY, revision BIGINT NOT NULL);
+CREATE TABLE library_state(account_id TEXT PRIMARY KEY, revision BIGINT NOT NULL, entries BIGINT NOT NULL);
+INSERT INTO library_state SELECT account_id, 0, COUNT(*) FROM library GROUP BY account_id;
+CREATE FUNCTION library_state_follow() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    INSERT INTO library_state VALUES(NEW.account_id, 1, 1) ON CONFLICT(account_id)
+      DO UPDATE SET revision = library_state.revision + 1, entries = library_state.entries + 1;
+  ELSIF TG_OP = 'DELETE' THEN
+    UPDATE library_state SET revision = revision + 1, entries = entries - 1 WHERE account_id = OLD.account_id;
+  ELSIF OLD.pinned <> NEW.pinned THEN
+    UPDATE library_state SET revision = revision + 1 WHERE account_id = NEW.account_id;
+  END IF;
+  RETURN NULL;
+END $body$;
+CREATE TRIGGER library_state_follow AFTER INSERT OR DELETE OR UPDATE OF pinned ON library
+  FOR EACH ROW EXECUTE FUNCTION library_state_follow();
+CREATE TABLE feed_counts(kind TEXT NOT NULL, free INTEGER NOT NULL, works BIGINT NOT NULL, PRIMARY KEY(kind, free));
+INSERT INTO feed_counts SELECT kind, (price_stars = 0)::int, COUNT(*) FROM works WHERE published = 1
+  GROUP BY kind, (price_stars = 0)::int;
+CREATE FUNCTION feed_counts_follow() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+  IF TG_OP IN ('DELETE', 'UPDATE') AND OLD.published = 1 THEN
+    UPDATE feed_counts SET works = works - 1 WHERE kind = OLD.kind AND free = (OLD.price_stars = 0)::int;
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') AND NEW.published = 1 THEN
+    INSERT INTO feed_counts VALUES(NEW.kind, (NEW.price_stars = 0)::int, 1)
+      ON CONFLICT(kind, free) DO UPDATE SET works = feed_counts.works + 1;
+  END IF;
+  RETURN NULL;
+END $body$;
+CREATE TRIGGER feed_counts_follow AFTER INSERT OR DELETE OR UPDATE OF kind, published, price_stars ON works
+  FOR EACH ROW EXECUTE FUNCTION feed_counts_follow();
+CREATE TABLE board_counts(board_key TEXT NOT NULL, period_key TEXT NOT NULL, players BIGINT NOT NULL,
+  PRIMARY KEY(board_key, period_key));
+INSERT INTO board_counts SELECT board_key, period_key, COUNT(*) FROM lb_entries WHERE hidden = 0
+  GROUP BY board_key, period_key;
+CREATE FUNCTION board_counts_follow() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+  IF TG_OP IN ('DELETE', 'UPDATE') AND OLD.hidden = 0 THEN
+    UPDATE board_counts SET players = players - 1 WHERE board_key = OLD.board_key AND period_key = OLD.period_key;
+    IF TG_OP = 'DELETE' THEN
+      DELETE FROM board_counts WHERE board_key = OLD.board_key AND period_key = OLD.period_key AND players <= 0;
+    END IF;
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') AND NEW.hidden = 0 THEN
+    INSERT INTO board_counts VALUES(NEW.board_key, NEW.period_key, 1)
+      ON CONFLICT(board_key, period_key) DO UPDATE SET players = board_counts.players + 1;
+  END IF;
+  RETURN NULL;
+END $body$;
+CREATE TRIGGER board_counts_follow AFTER INSERT OR DELETE OR UPDATE OF board_key, period_key, hidden ON lb_entries
+  FOR EACH ROW EXECUTE FUNCTION board_counts_follow();
 )sql",
     // Names the server gave at sign-up (the e-mail's local part, or the default name) were never chosen:
     // they go, so others see the neutral name, while the owner's own view still shows the local part. A

@@ -50,13 +50,6 @@ bool SqliteStore::keep_answer(const std::string& account_id, const std::string& 
   return s.text(1, account_id).text(2, key).text(3, kept).number(4, now).run();
 }
 
-bool SqliteStore::library_changed(const std::string& account_id) {
-  Statement s(db_,
-              "INSERT INTO library_revisions(account_id, revision) VALUES(?, 1) "
-              "ON CONFLICT(account_id) DO UPDATE SET revision = revision + 1");
-  return s.text(1, account_id).run();
-}
-
 PublishResult SqliteStore::publish_work(const Work& w, uint64_t now) {
   std::lock_guard lock(mutex_);
   PublishResult result = PublishResult::kFailed;
@@ -89,7 +82,6 @@ PublishResult SqliteStore::publish_work(const Work& w, uint64_t now) {
                     "INSERT INTO library(account_id, work_id, kind, source, price_paid, pinned, acquired_at) "
                     "VALUES(?, ?, ?, 'authored', 0, 0, ?) ON CONFLICT(account_id, work_id) DO NOTHING");
       if (!own.text(1, *w.author_id).text(2, w.id).text(3, w.kind).number(4, now).run()) return false;
-      if (sqlite3_changes(db_) > 0 && !library_changed(*w.author_id)) return false;
     }
     result = PublishResult::kStored;
     return true;
@@ -126,16 +118,19 @@ std::optional<LibraryPage> SqliteStore::library_page(const std::string& account_
   const ReadTransaction moment(db);
   if (!moment.ok()) return std::nullopt;
   LibraryPage page;
-  Statement revision(db, "SELECT revision FROM library_revisions WHERE account_id = ?");
-  if (revision.text(1, account_id).row()) page.revision = revision.column_number(0);
-  if (revision.failed()) return std::nullopt;
-  Statement counts(db,
-                   "SELECT COUNT(*), COALESCE(SUM(pinned = 1 AND kind <> 'keyboard'), 0), "
-                   "COALESCE(SUM(pinned = 1 AND kind = 'keyboard'), 0) FROM library WHERE account_id = ?");
-  if (!counts.text(1, account_id).row()) return std::nullopt;
-  page.total = counts.column_number(0);
-  page.skins_pinned = counts.column_number(1);
-  page.keyboards_pinned = counts.column_number(2);
+  // The size and revision are kept beside the library; its pins are few.
+  Statement state(db, "SELECT revision, entries FROM library_state WHERE account_id = ?");
+  if (state.text(1, account_id).row()) {
+    page.revision = state.column_number(0);
+    page.total = state.column_number(1);
+  }
+  if (state.failed()) return std::nullopt;
+  Statement pins(db,
+                 "SELECT kind = 'keyboard', COUNT(*) FROM library WHERE account_id = ? AND pinned = 1 "
+                 "GROUP BY kind = 'keyboard'");
+  pins.text(1, account_id);
+  while (pins.row()) (pins.column_number(0) != 0 ? page.keyboards_pinned : page.skins_pinned) = pins.column_number(1);
+  if (pins.failed()) return std::nullopt;
   std::string sql = listed_work_columns(kCoverBytes) + ", l.pinned, l.source, l.acquired_at FROM library l "
                     "JOIN works w ON w.id = l.work_id LEFT JOIN accounts a ON a.id = w.author_id WHERE l.account_id = ?1 ";
   if (q.after) sql += "AND (l.pinned, l.acquired_at, l.work_id) < (?2, ?3, ?4) ";
@@ -187,7 +182,6 @@ PinResult SqliteStore::set_pin(const std::string& account_id, const std::string&
     }
     Statement set(db_, "UPDATE library SET pinned = ? WHERE account_id = ? AND work_id = ? AND pinned <> ?");
     if (!set.number(1, pinned ? 1 : 0).text(2, account_id).text(3, work_id).number(4, pinned ? 1 : 0).run()) return false;
-    if (sqlite3_changes(db_) > 0 && !library_changed(account_id)) return false;
     result = PinResult::kDone;
     return true;
   });
@@ -198,45 +192,59 @@ PinResult SqliteStore::set_pin(const std::string& account_id, const std::string&
 std::optional<FeedPage> SqliteStore::feed(const FeedQuery& q) {
   const SqliteReaders::Lease reader(readers_);
   sqlite3* const db = reader.db();
+  const bool search = !q.q.empty();
   std::string where = "WHERE w.kind = ?1 AND w.published = 1 ";
   if (q.sort == "free") where += "AND w.price_stars = 0 ";
-  if (!q.q.empty()) {
+  if (search) {
     where += "AND (w.name LIKE ?2 ESCAPE '\\' OR w.description LIKE ?2 ESCAPE '\\' OR "
              "COALESCE(a.display_name, '') LIKE ?2 ESCAPE '\\') ";
   }
+  // The author's name is needed to pick works only when the search may match it.
+  const std::string from = search ? kWorkFrom : "FROM works w ";
   const std::string pattern = like_contains(q.q);
   const ReadTransaction moment(db);
   if (!moment.ok()) return std::nullopt;
   FeedPage page;
   {
-    Statement count(db, (std::string("SELECT COUNT(*) ") + kWorkFrom + where).c_str());
+    // Without a search the size is kept beside the works.
+    Statement count(db, search ? (std::string("SELECT COUNT(*) ") + from + where).c_str()
+                               : q.sort == "free" ? "SELECT COALESCE(SUM(works), 0) FROM feed_counts WHERE kind = ?1 AND free = 1"
+                                                  : "SELECT COALESCE(SUM(works), 0) FROM feed_counts WHERE kind = ?1");
     count.text(1, q.kind);
-    if (!q.q.empty()) count.text(2, pattern);
+    if (search) count.text(2, pattern);
     if (!count.row()) return std::nullopt;
     page.total = count.column_number(0);
   }
-  // After a cursor: the sort's keys below the cursor's, compared as one row from the index's order.
-  const size_t keys = feed_key_count(q.sort);
-  std::string after;
-  if (q.after) {
-    static constexpr const char* kValues[] = {"?5", "?6", "?7", "?8"};
-    after = std::string("AND (") + feed_keys(q.sort) + ") < (";
-    for (size_t k = 4 - keys; k < 4; ++k) after += std::string(k > 4 - keys ? ", " : "") + kValues[k];
-    after += ") ";
+  // One slice: the ids of a range of the sort's index, then their works with their authors.
+  const auto slice = [&](const FeedPart* part, uint64_t limit, uint64_t offset) {
+    int next = 5;
+    const std::string extra =
+        part ? "AND " + numbered(part->condition, next, [](int n) { return "?" + std::to_string(n); }) + " " : "";
+    Statement s(db, (listed_work_columns(kCoverBytes) + "FROM (SELECT w.id " + from + where + extra +
+                     feed_order(q.sort) + "LIMIT ?3 OFFSET ?4) p JOIN works w ON w.id = p.id " +
+                     "LEFT JOIN accounts a ON a.id = w.author_id " + feed_order(q.sort))
+                        .c_str());
+    s.text(1, q.kind);
+    if (search) s.text(2, pattern);
+    s.number(3, limit).number(4, offset);
+    if (part) {
+      int at = 5;
+      for (uint64_t n : part->numbers) s.number(at++, n);
+      if (part->with_id) s.text(at, q.after->id);
+    }
+    while (s.row()) page.works.push_back(read_work(s));
+    return !s.failed();
+  };
+  // One more than asked, to know whether a next page holds works.
+  const uint64_t wanted = q.limit + 1;
+  if (!q.after) {
+    if (!slice(nullptr, wanted, (q.page - 1) * q.limit)) return std::nullopt;
+  } else {
+    for (const FeedPart& part : feed_parts(q.sort, *q.after)) {
+      if (page.works.size() >= wanted) break;
+      if (!slice(&part, wanted - page.works.size(), 0)) return std::nullopt;
+    }
   }
-  Statement s(db, (listed_work_columns(kCoverBytes) + kWorkFrom + where + after + feed_order(q.sort) +
-                   "LIMIT ?3 OFFSET ?4").c_str());
-  s.text(1, q.kind);
-  if (!q.q.empty()) s.text(2, pattern);
-  s.number(3, q.limit + 1).number(4, q.after ? 0 : (q.page - 1) * q.limit);
-  if (q.after) {
-    const FeedCursor& c = *q.after;
-    if (keys == 4) s.number(5, c.featured ? 1 : 0);
-    if (keys >= 3) s.number(6, c.hot);
-    s.number(7, c.created_at).text(8, c.id);
-  }
-  while (s.row()) page.works.push_back(read_work(s));
-  if (s.failed()) return std::nullopt;
   if (page.works.size() > q.limit) {
     page.works.pop_back();
     page.has_more = true;
@@ -295,7 +303,7 @@ AcquireOutcome SqliteStore::acquire(const std::string& account_id, const std::st
                     "INSERT INTO library(account_id, work_id, kind, source, price_paid, pinned, acquired_at) "
                     "VALUES(?, ?, ?, 'acquired', ?, ?, ?)");
       add.text(1, account_id).text(2, work_id).text(3, kind).number(4, out.price).number(5, pin ? 1 : 0);
-      if (!add.number(6, now).run() || !library_changed(account_id)) return false;
+      if (!add.number(6, now).run()) return false;
       Statement sale(db_, "UPDATE works SET sales_count = sales_count + 1 WHERE id = ?");
       if (out.price > 0 && !sale.text(1, work_id).run()) return false;
       out.status = AcquireOutcome::kAcquired;
@@ -338,7 +346,7 @@ std::optional<uint64_t> SqliteStore::submit_scores(const std::string& account_id
       s.text(1, w.board_key).text(2, period).text(3, account_id).number(4, value).number(5, tiebreak);
       return s.text(6, w.meta).text(7, w.pet_species).text(8, w.title_label).number(9, now).run();
     };
-    for (const ScoreWrite& w : writes) {
+    for (const ScoreWrite& w : in_board_order(writes)) {
       if (!write(kBest, w, "all", w.score, w.tiebreak)) return false;
       if (!w.weekly) continue;
       const bool add = w.weekly_rule == ScoreWrite::kAdd;
@@ -362,9 +370,10 @@ std::optional<BoardView> SqliteStore::board(const std::string& board_key, const 
   constexpr const char* kShown = "FROM lb_entries e WHERE e.board_key = ?1 AND e.period_key = ?2 AND e.hidden = 0 ";
   BoardView view;
   {
-    Statement count(db, (std::string("SELECT COUNT(*) ") + kShown).c_str());
-    if (!count.text(1, board_key).text(2, period_key).row()) return std::nullopt;
-    view.total = count.column_number(0);
+    // The size of a board is kept beside its rows.
+    Statement count(db, "SELECT players FROM board_counts WHERE board_key = ? AND period_key = ?");
+    if (count.text(1, board_key).text(2, period_key).row()) view.total = count.column_number(0);
+    if (count.failed()) return std::nullopt;
   }
   constexpr const char* kRow =
       "SELECT e.account_id, a.display_name, a.short_uid, a.avatar_color, e.pet_species, substr(e.title_label, 1, 256), "

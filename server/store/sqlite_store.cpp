@@ -106,9 +106,10 @@ UPDATE pref_backup SET backup_bytes = COALESCE(LENGTH(CAST(cosmetics_json AS BLO
 CREATE TABLE code_misses(code_id INTEGER NOT NULL REFERENCES email_codes(id) ON DELETE CASCADE,
   address TEXT NOT NULL, misses INTEGER NOT NULL, PRIMARY KEY(code_id, address));
 )sql",
-    // Feed pages, board rows, counts and ranks, and library pages read from indexes in their own orders:
-    // each feed sort has one, ties broken by the id from high to low; board rows carry their player's choice
-    // to hide; each library has a revision that moves with every change.
+    // Feed pages, board rows and ranks, and library pages read from indexes in their own orders: each feed
+    // sort has one, ties broken by the id from high to low; board rows carry their player's choice to hide;
+    // each library has a revision that moves with every change. The libraries', feeds' and boards' sizes
+    // and the libraries' revisions are kept by triggers beside the rows they follow.
     R"sql(
 DROP INDEX works_by_kind;
 CREATE INDEX works_latest ON works(kind, published, created_at DESC, id DESC);
@@ -123,7 +124,50 @@ CREATE INDEX lb_entries_ranked ON lb_entries(board_key, period_key, hidden, scor
   account_id);
 CREATE INDEX lb_entries_by_account ON lb_entries(account_id);
 CREATE INDEX library_ordered ON library(account_id, pinned DESC, acquired_at DESC, work_id DESC);
-CREATE TABLE library_revisions(account_id TEXT PRIMARY KEY, revision INTEGER NOT NULL);
+CREATE TABLE library_state(account_id TEXT PRIMARY KEY, revision INTEGER NOT NULL, entries INTEGER NOT NULL);
+INSERT INTO library_state SELECT account_id, 0, COUNT(*) FROM library GROUP BY account_id;
+CREATE TRIGGER library_state_insert AFTER INSERT ON library BEGIN
+  INSERT INTO library_state(account_id, revision, entries) VALUES(NEW.account_id, 1, 1)
+    ON CONFLICT(account_id) DO UPDATE SET revision = revision + 1, entries = entries + 1;
+END;
+CREATE TRIGGER library_state_delete AFTER DELETE ON library BEGIN
+  UPDATE library_state SET revision = revision + 1, entries = entries - 1 WHERE account_id = OLD.account_id;
+END;
+CREATE TRIGGER library_state_pin AFTER UPDATE OF pinned ON library WHEN OLD.pinned <> NEW.pinned BEGIN
+  UPDATE library_state SET revision = revision + 1 WHERE account_id = NEW.account_id;
+END;
+CREATE TABLE feed_counts(kind TEXT NOT NULL, free INTEGER NOT NULL, works INTEGER NOT NULL, PRIMARY KEY(kind, free));
+INSERT INTO feed_counts SELECT kind, price_stars = 0, COUNT(*) FROM works WHERE published = 1 GROUP BY kind, price_stars = 0;
+CREATE TRIGGER feed_counts_insert AFTER INSERT ON works WHEN NEW.published = 1 BEGIN
+  INSERT INTO feed_counts(kind, free, works) VALUES(NEW.kind, NEW.price_stars = 0, 1)
+    ON CONFLICT(kind, free) DO UPDATE SET works = works + 1;
+END;
+CREATE TRIGGER feed_counts_delete AFTER DELETE ON works WHEN OLD.published = 1 BEGIN
+  UPDATE feed_counts SET works = works - 1 WHERE kind = OLD.kind AND free = (OLD.price_stars = 0);
+END;
+CREATE TRIGGER feed_counts_update AFTER UPDATE OF kind, published, price_stars ON works BEGIN
+  UPDATE feed_counts SET works = works - 1 WHERE OLD.published = 1 AND kind = OLD.kind AND free = (OLD.price_stars = 0);
+  INSERT INTO feed_counts(kind, free, works) SELECT NEW.kind, NEW.price_stars = 0, 1 WHERE NEW.published = 1
+    ON CONFLICT(kind, free) DO UPDATE SET works = works + 1;
+END;
+CREATE TABLE board_counts(board_key TEXT NOT NULL, period_key TEXT NOT NULL, players INTEGER NOT NULL,
+  PRIMARY KEY(board_key, period_key));
+INSERT INTO board_counts SELECT board_key, period_key, COUNT(*) FROM lb_entries WHERE hidden = 0
+  GROUP BY board_key, period_key;
+CREATE TRIGGER board_counts_insert AFTER INSERT ON lb_entries WHEN NEW.hidden = 0 BEGIN
+  INSERT INTO board_counts(board_key, period_key, players) VALUES(NEW.board_key, NEW.period_key, 1)
+    ON CONFLICT(board_key, period_key) DO UPDATE SET players = players + 1;
+END;
+CREATE TRIGGER board_counts_delete AFTER DELETE ON lb_entries WHEN OLD.hidden = 0 BEGIN
+  UPDATE board_counts SET players = players - 1 WHERE board_key = OLD.board_key AND period_key = OLD.period_key;
+  DELETE FROM board_counts WHERE board_key = OLD.board_key AND period_key = OLD.period_key AND players <= 0;
+END;
+CREATE TRIGGER board_counts_update AFTER UPDATE OF board_key, period_key, hidden ON lb_entries BEGIN
+  UPDATE board_counts SET players = players - 1
+    WHERE OLD.hidden = 0 AND board_key = OLD.board_key AND period_key = OLD.period_key;
+  INSERT INTO board_counts(board_key, period_key, players) SELECT NEW.board_key, NEW.period_key, 1
+    WHERE NEW.hidden = 0 ON CONFLICT(board_key, period_key) DO UPDATE SET players = players + 1;
+END;
 )sql",
     // Names the server gave at sign-up (the e-mail's local part, or the default name) were never chosen:
     // they go, so others see the neutral name, while the owner's own view still shows the local part. A

@@ -96,8 +96,6 @@ class SqliteStore final : public Store {
   // The kept answer of a request sent again within kResentSeconds; none when it is new.
   std::optional<std::string> resent_answer(const std::string& account_id, const std::string& key, uint64_t now);
   bool keep_answer(const std::string& account_id, const std::string& key, const std::string& kept, uint64_t now);
-  // Moves the account's library revision on, inside the writer's transaction.
-  bool library_changed(const std::string& account_id);
 
   std::mutex mutex_;  // of the writing connection
   sqlite3* db_;

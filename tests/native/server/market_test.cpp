@@ -513,7 +513,9 @@ TEST_F(Market, LibraryPagesReachEveryEntryOnceAndRefuseAChangedLibrary) {
 
   // A pin changed between two pages: the next page is refused, and a new walk sees the new pin.
   const auto [changed, partial] = walk(500, [&](int page) {
-    if (page == 0) ASSERT_EQ(pin("w10024", false, buyer_).status, 200);
+    if (page == 0) {
+      ASSERT_EQ(pin("w10024", false, buyer_).status, 200);
+    }
   });
   EXPECT_EQ(changed, 409);
   pinned_now = 45;

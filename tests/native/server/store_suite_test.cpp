@@ -583,6 +583,11 @@ TEST_P(StoreSuite, PruneRemovesPastWeeksAndUnknownBoards) {
   EXPECT_EQ(counts->board_rows, 6u);
   const auto rows = db_rows(setting_, "SELECT board_key, period_key FROM lb_entries ORDER BY period_key");
   EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"fishing:collection", "2026-W10"}, {"fishing:collection", "all"}}));
+  // The boards' sizes follow their rows.
+  EXPECT_EQ(store_->board("fishing:collection", "2026-W10", 10, "")->total, 1u);
+  EXPECT_EQ(store_->board("fishing:collection", "2026-W01", 10, "")->total, 0u);
+  EXPECT_EQ(store_->board("rhythm:chart:x:y", "all", 10, "")->total, 0u);
+  EXPECT_EQ(db_number(setting_, "SELECT COUNT(*) FROM board_counts"), 2);
   // Empty rules keep every board row.
   EXPECT_EQ(store_->prune(PruneRules{})->board_rows, 0u);
 }
