@@ -485,10 +485,11 @@ function createPetPage({
     next.showcaseMode = patch.showcaseMode === true ? true : (patch.showcaseMode === false ? false : !!before.showcaseMode);
     next.updatedAt = before.updatedAt;
     page.config = next;
-    // A skin is applied when it is new, when its package was replaced, or while the shop shows another
-    // species: every shop preview ends and the species' own outfit goes on with it.
-    const skinApplied = typeof patch.skin === 'string' && next.skin === patch.skin
-      && (next.skin !== before.skin || skinRevision !== undefined || !!shopOutfit.preview.species);
+    // A skin is applied when it changed (an unknown one falls back to the default), when its package was
+    // replaced, or while the shop shows another species: every shop preview ends and the species' own
+    // outfit goes on with it.
+    const skinApplied = next.skin !== before.skin
+      || (patch.skin === next.skin && (skinRevision !== undefined || !!shopOutfit.preview.species));
     let showedOther = false;
     let outfit = null;
     if (skinApplied) {
@@ -509,7 +510,7 @@ function createPetPage({
     if (outfit) Object.assign(rendererPatch, outfit);
     // Back from another species' preview: straight to the pet's own skin.
     if (showedOther && !changed.includes('skin')) Object.assign(rendererPatch, { skin: next.skin, _skipSwitchAnim: true });
-    if (changed.length || skinApplied) page.renderer.applyConfig(rendererPatch);
+    if (changed.length || skinApplied || skinRevision !== undefined) page.renderer.applyConfig(rendererPatch);
     const { _skipSwitchAnim, ...smPatch } = rendererPatch;
     if (typeof page.sm.applyConfig === 'function' && changed.length) page.sm.applyConfig(smPatch);
     else if (changed.length) Object.assign(page.sm.config, smPatch);

@@ -119,6 +119,18 @@ test('the same skin applied while the shop shows another species brings the pet 
   assert.equal(rig.sm.machineKind || 'pet', 'pet');
 });
 
+test('an unknown skin falls back to the default and its machine; a package revision alone reaches the renderer', async () => {
+  const rig = await bootPetPage({ files: { shop: FROG_SHOP } });
+  rig.pp.applyConfigPatch({ skin: 'moss_mochi' });
+  assert.equal(rig.sm.machineKind, 'frog');
+  rig.pp.applyConfigPatch({ skin: 'no_such_skin' });
+  assert.deepEqual([rig.page.config.skin, rig.sm.machineKind || 'pet', rig.page.config.headAccessory], ['liquid_black', 'pet', 'wizard_hat']);
+  const applied = rig.renderer.applied().length;
+  rig.pp.applyConfigPatch({ _skinRevision: 77 });
+  const patches = rig.renderer.applied().slice(applied);
+  assert.deepEqual(patches.map((p) => p._skinRevision), [77], JSON.stringify(patches));
+});
+
 test('gamepad, tablet and eye presets set their colours like the desk preset; auto and custom keep them', async () => {
   const rig = await bootPetPage();
   const rows = [
