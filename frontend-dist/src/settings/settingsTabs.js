@@ -97,7 +97,7 @@ const SECTIONS = Object.freeze([
     { kind: 'slider', key: 'rhythmScale', label: '音游窗口缩放', min: 50, max: 200, step: 5, scaleTicks: 'mini', fallbackScale: 1.35 },
   ] },
   // audio
-  { tab: 'audio', id: 'keys', title: '键盘敲击音效', tip: '键鼠音效在本机合成播放，不记录任何按键内容；音量拖到 0 即静音。', controls: [
+  { tab: 'audio', id: 'keys', title: '键盘敲击音效', tip: '键鼠音效由本机实时合成，无需联网；音量拖到 0 即静音。', controls: [
     { kind: 'soundToggle', sound: 'key', label: '键盘音效' },
     { kind: 'soundVolume', sound: 'key', label: '键盘音量' },
     { kind: 'keyProfiles', label: '键盘音色', groups: [['switch', '机械轴体'], ['fun', '趣味音效']], profiles: KEY_SOUND_PROFILES },
