@@ -279,7 +279,11 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
         }
         const at = computeReminderTimestampFromSelection(sel, now());
         if (at > 0) setReminder(at);
-        else toast('所选提醒时间已过，请重新调整提醒时间');
+        else toast('所选日期时间已过，请调整后再确定', 1500);
+      },
+      onRefuse: (reason) => {
+        if (reason === 'invalid') toast('请输入有效时间（00:00–23:59）', 1300);
+        else toast('所选日期时间已过，请调整后再确定', 1500);
       },
     });
   }
