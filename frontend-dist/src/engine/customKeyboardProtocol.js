@@ -1,5 +1,5 @@
 // The pages' rules for custom keyboard appearances: the colour of each key and the change signatures.
-import { pickHex, hexToRgb, rgbToHex, mixHexColors } from './colorUtils.js?v=1';
+import { pickHex, hexToRgb, rgbToHex, mixHexColors } from './colorUtils.js?v=5';
 import { clamp01 } from './deskMath.js?v=1';
 
 const CUSTOM_KEYBOARD_PREFIX = 'custom_kb:';

@@ -1,6 +1,6 @@
 // The notes board page: the page's copy of the notes, one commit path to the pet page, and the board's
 // rows, composer, popovers and window controls.
-import * as Bridge from '../ui/shellBridge.js?v=1';
+import * as Bridge from '../ui/shellBridge.js?v=16';
 import {
   NOTES_STORAGE_KEY, executeNotesStateMutation, parseNoteLines, getNoteChecklistStats,
   formatNoteDateLabel, formatNoteDateFullTitle, formatReminderClock, clampNotesWindowSize, exportNotesToMarkdown,

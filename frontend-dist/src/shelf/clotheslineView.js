@@ -1,7 +1,7 @@
 // The clothesline: the rope, loose cards and animal pockets on a scrolling track, the sway loop over
 // the pendulum physics, the dock under the cursor, peeling cards off into a system drag, the drop
 // ghost, and the hit rectangles that keep the rest of the strip click-through.
-import { h } from '../ui/domBuild.js';
+import { h } from '../ui/domBuild.js?v=1';
 import {
   computeCatenarySlot, computeClotheslineDockLayout, computeClotheslineEntries, computeClotheslineInsertIndex, isShelfSnippet,
   MAX_SHELF_GROUPS, normalizeShelfPathKey, setShelfClotheslinePinned,

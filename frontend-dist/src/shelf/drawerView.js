@@ -1,7 +1,7 @@
 // The drawer: search and view tools, the group strip with its form, the rows (list or grid) with
 // multi-select, reordering and drag-out, folder browsing with breadcrumbs, the preview pane and the
 // footer of bulk actions.
-import { h } from '../ui/domBuild.js';
+import { h } from '../ui/domBuild.js?v=1';
 import {
   formatShelfBatchCopyText, isShelfSnippet, MAX_GROUP_NAME_CHARS, MAX_SHELF_GROUPS, normalizeShelfPathKey, setShelfPreviewOpen,
   setShelfViewMode, shelfPathBaseName,
