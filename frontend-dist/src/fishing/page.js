@@ -1,6 +1,6 @@
 // The fishing card: the engine session driven by the frame loop and input, catch and escape commits on
 // the page's copy of the record, and the events that tell the pet window what happened.
-import * as Bridge from '../ui/shellBridge.js?v=1';
+import * as Bridge from '../ui/shellBridge.js?v=16';
 import { FISHING_STORAGE_KEY, sanitizeFishingState, recordCatch, recordEscape, setEquippedBait, setEquippedRodPreference, setFishingTimeMode,
   setIdleModePreference, getDailyStarProgress, getDiscoveredSpeciesCount } from '../engine/fishingStore.js?v=1';
 import { getFishById, getFishingRodById, getRarityMeta, isValidFishId } from '../engine/fishingCatalog.js?v=1';
