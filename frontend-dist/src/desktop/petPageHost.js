@@ -686,12 +686,9 @@ function createPetPage({
       ...moreActions,
       request_state: () => broadcastState({ force: true }),
       sync_stars: (p) => cloud.syncStars({ manual: !!p.manual, source: p.source || 'external', minIntervalMs: p.manual ? 1500 : 3000 }),
-      // A docked pet cannot celebrate: it comes out first, with the dock state the back end answers.
-      preview_off_work: async () => {
-        if (page.dock.docked) {
-          const answer = await swallow(invoke('undock_pet'));
-          if (isObj(answer)) applyDock(answer);
-        }
+      // A docked pet cannot celebrate: it comes out first.
+      preview_off_work: () => {
+        dockActions.undockFirst();
         page.sm.triggerOffWorkCelebration(t(), { preview: true });
       },
       ...Object.fromEntries(['refresh_weather', 'toggle_snow', 'clear_snow'].map((action) => [action, () => {
