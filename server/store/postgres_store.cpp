@@ -2,10 +2,12 @@
 // value a bound parameter.
 #include "store/postgres_store.h"
 
+#include "store/shared_migrations.h"
 #include "store/summary_rows.h"
 
 #include <algorithm>
 #include <tuple>
+#include <type_traits>
 
 namespace pawvella::server {
 
@@ -94,24 +96,10 @@ UPDATE pref_backup SET backup_bytes = COALESCE(octet_length(cosmetics_json), 0) 
 CREATE TABLE code_misses(code_id BIGINT NOT NULL REFERENCES email_codes(id) ON DELETE CASCADE,
   address TEXT NOT NULL, misses BIGINT NOT NULL, PRIMARY KEY(code_id, address));
 )sql",
-    // Feed pages, board rows and ranks, and library pages read from indexes in their own orders: each feed
-    // sort has one, ties broken by the id from high to low; board rows carry their player's choice to hide;
-    // each library has a revision that moves with every change. The libraries', feeds' and boards' sizes
-    // and the libraries' revisions are kept by triggers beside the rows they follow.
+    kOrderedReadsMigration,
+    // The libraries', feeds' and boards' sizes and the libraries' revisions, which move with every change of
+    // a library, kept by triggers beside the rows they follow.
     R"sql(
-DROP INDEX works_by_kind;
-CREATE INDEX works_latest ON works(kind, published, created_at DESC, id DESC);
-CREATE INDEX works_free ON works(kind, published, price_stars, created_at DESC, id DESC);
-CREATE INDEX works_hot ON works(kind, published, (sales_count * 2 + likes_count) DESC, created_at DESC, id DESC);
-CREATE INDEX works_featured ON works(kind, published, is_featured DESC, (sales_count * 2 + likes_count) DESC,
-  created_at DESC, id DESC);
-ALTER TABLE lb_entries ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0;
-UPDATE lb_entries SET hidden = 1 WHERE account_id IN (SELECT account_id FROM lb_privacy WHERE opt_out = 1);
-DROP INDEX lb_entries_by_rank;
-CREATE INDEX lb_entries_ranked ON lb_entries(board_key, period_key, hidden, score DESC, tiebreak DESC, achieved_at,
-  account_id);
-CREATE INDEX lb_entries_by_account ON lb_entries(account_id);
-CREATE INDEX library_ordered ON library(account_id, pinned DESC, acquired_at DESC, work_id DESC);
 CREATE TABLE library_state(account_id TEXT PRIMARY KEY, revision BIGINT NOT NULL, entries BIGINT NOT NULL);
 INSERT INTO library_state SELECT account_id, 0, COUNT(*) FROM library GROUP BY account_id;
 CREATE FUNCTION library_state_follow() RETURNS trigger LANGUAGE plpgsql AS $body$
@@ -719,19 +707,28 @@ std::optional<PruneCounts> PostgresStore::prune(const PruneRules& rules) {
       {"request_replies", "created_at < $1", rules.requests_before, &counts.requests},
   };
   const uint64_t batch = std::max<uint64_t>(1, rules.batch);
-  for (const auto& [table, where, before, count] : steps) {
-    const std::string sql = std::string("DELETE FROM ") + table + " WHERE ctid = ANY(ARRAY(SELECT ctid FROM " +
-                            table + " WHERE " + where + " LIMIT $2))";
+  // Deletes the rows of `table` matching `where` (its value bound as $1) a batch at a time.
+  const auto drain = [&](const std::string& table, const char* where, const auto& value, uint64_t* count) {
+    const std::string sql = "DELETE FROM " + table + " WHERE ctid = ANY(ARRAY(SELECT ctid FROM " + table + " WHERE " +
+                            where + " LIMIT $2))";
     for (;;) {
       const auto removed = with_link([&](Link& link) -> std::optional<uint64_t> {
         Query s(link, sql);
-        if (!s.number(before).number(batch).run()) return std::nullopt;
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
+          s.text(value);
+        } else {
+          s.number(value);
+        }
+        if (!s.number(batch).run()) return std::nullopt;
         return s.changes();
       });
-      if (!removed) return std::nullopt;
+      if (!removed) return false;
       *count += *removed;
-      if (*removed < batch) break;
+      if (*removed < batch) return true;
     }
+  };
+  for (const auto& [table, where, before, count] : steps) {
+    if (!drain(table, where, before, count)) return std::nullopt;
   }
   // Board rows: past weeks, then boards that do not exist (named in a comma-separated list).
   std::string boards;
@@ -741,19 +738,7 @@ std::optional<PruneCounts> PostgresStore::prune(const PruneRules& rules) {
       {"NOT (board_key = ANY(string_to_array($1, ',')))", boards},
   };
   for (const auto& [where, value] : board_steps) {
-    if (value.empty()) continue;
-    const std::string sql = std::string("DELETE FROM lb_entries WHERE ctid = ANY(ARRAY(SELECT ctid FROM lb_entries WHERE ") +
-                            where + " LIMIT $2))";
-    for (;;) {
-      const auto removed = with_link([&](Link& link) -> std::optional<uint64_t> {
-        Query s(link, sql);
-        if (!s.text(value).number(batch).run()) return std::nullopt;
-        return s.changes();
-      });
-      if (!removed) return std::nullopt;
-      counts.board_rows += *removed;
-      if (*removed < batch) break;
-    }
+    if (!value.empty() && !drain("lb_entries", where, value, &counts.board_rows)) return std::nullopt;
   }
   return counts;
 }

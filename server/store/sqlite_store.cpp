@@ -2,10 +2,14 @@
 #include "store/sqlite_store.h"
 
 #include "store/sqlite_statement.h"
+#include "store/shared_migrations.h"
 #include "store/summary_rows.h"
 
 #include <algorithm>
 #include <tuple>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
 
 namespace pawvella::server {
 
@@ -106,24 +110,10 @@ UPDATE pref_backup SET backup_bytes = COALESCE(LENGTH(CAST(cosmetics_json AS BLO
 CREATE TABLE code_misses(code_id INTEGER NOT NULL REFERENCES email_codes(id) ON DELETE CASCADE,
   address TEXT NOT NULL, misses INTEGER NOT NULL, PRIMARY KEY(code_id, address));
 )sql",
-    // Feed pages, board rows and ranks, and library pages read from indexes in their own orders: each feed
-    // sort has one, ties broken by the id from high to low; board rows carry their player's choice to hide;
-    // each library has a revision that moves with every change. The libraries', feeds' and boards' sizes
-    // and the libraries' revisions are kept by triggers beside the rows they follow.
+    kOrderedReadsMigration,
+    // The libraries', feeds' and boards' sizes and the libraries' revisions, which move with every change of
+    // a library, kept by triggers beside the rows they follow.
     R"sql(
-DROP INDEX works_by_kind;
-CREATE INDEX works_latest ON works(kind, published, created_at DESC, id DESC);
-CREATE INDEX works_free ON works(kind, published, price_stars, created_at DESC, id DESC);
-CREATE INDEX works_hot ON works(kind, published, (sales_count * 2 + likes_count) DESC, created_at DESC, id DESC);
-CREATE INDEX works_featured ON works(kind, published, is_featured DESC, (sales_count * 2 + likes_count) DESC,
-  created_at DESC, id DESC);
-ALTER TABLE lb_entries ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0;
-UPDATE lb_entries SET hidden = 1 WHERE account_id IN (SELECT account_id FROM lb_privacy WHERE opt_out = 1);
-DROP INDEX lb_entries_by_rank;
-CREATE INDEX lb_entries_ranked ON lb_entries(board_key, period_key, hidden, score DESC, tiebreak DESC, achieved_at,
-  account_id);
-CREATE INDEX lb_entries_by_account ON lb_entries(account_id);
-CREATE INDEX library_ordered ON library(account_id, pinned DESC, acquired_at DESC, work_id DESC);
 CREATE TABLE library_state(account_id TEXT PRIMARY KEY, revision INTEGER NOT NULL, entries INTEGER NOT NULL);
 INSERT INTO library_state SELECT account_id, 0, COUNT(*) FROM library GROUP BY account_id;
 CREATE TRIGGER library_state_insert AFTER INSERT ON library BEGIN
@@ -722,38 +712,35 @@ std::optional<PruneCounts> SqliteStore::prune(const PruneRules& rules) {
       {"request_replies", "created_at < ?", rules.requests_before, &counts.requests},
   };
   const uint64_t batch = std::max<uint64_t>(1, rules.batch);
-  for (const auto& [table, where, before, count] : steps) {
-    const std::string sql = std::string("DELETE FROM ") + table + " WHERE rowid IN (SELECT rowid FROM " + table +
-                            " WHERE " + where + " LIMIT ?)";
+  // Deletes the rows of `table` matching `where` (its value bound first) a batch at a time.
+  const auto drain = [&](const std::string& table, const char* where, const auto& value, uint64_t* count) {
+    const std::string sql =
+        "DELETE FROM " + table + " WHERE rowid IN (SELECT rowid FROM " + table + " WHERE " + where + " LIMIT ?)";
     for (;;) {
       std::lock_guard lock(mutex_);
       Statement s(db_, sql.c_str());
-      if (!s.number(1, before).number(2, batch).run()) return std::nullopt;
+      if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
+        s.text(1, value);
+      } else {
+        s.number(1, value);
+      }
+      if (!s.number(2, batch).run()) return false;
       const auto removed = static_cast<uint64_t>(sqlite3_changes(db_));
       *count += removed;
-      if (removed < batch) break;
+      if (removed < batch) return true;
     }
+  };
+  for (const auto& [table, where, before, count] : steps) {
+    if (!drain(table, where, before, count)) return std::nullopt;
   }
   // Board rows: past weeks, then boards that do not exist (named in a JSON array).
-  std::string boards = "[";
-  for (const std::string& key : rules.boards) boards += (boards.size() > 1 ? ",\"" : "\"") + key + "\"";
-  boards += "]";
   const std::pair<const char*, std::string> board_steps[] = {
       {"period_key <> 'all' AND period_key < ?", rules.weeks_before},
-      {"board_key NOT IN (SELECT value FROM json_each(?))", rules.boards.empty() ? std::string() : boards},
+      {"board_key NOT IN (SELECT value FROM json_each(?))",
+       rules.boards.empty() ? std::string() : nlohmann::json(rules.boards).dump()},
   };
   for (const auto& [where, value] : board_steps) {
-    if (value.empty()) continue;
-    const std::string sql =
-        std::string("DELETE FROM lb_entries WHERE rowid IN (SELECT rowid FROM lb_entries WHERE ") + where + " LIMIT ?)";
-    for (;;) {
-      std::lock_guard lock(mutex_);
-      Statement s(db_, sql.c_str());
-      if (!s.text(1, value).number(2, batch).run()) return std::nullopt;
-      const auto removed = static_cast<uint64_t>(sqlite3_changes(db_));
-      counts.board_rows += removed;
-      if (removed < batch) break;
-    }
+    if (!value.empty() && !drain("lb_entries", where, value, &counts.board_rows)) return std::nullopt;
   }
   return counts;
 }
