@@ -69,7 +69,7 @@ const std::vector<Option>& options() {
     {"threads", Kind::kNumber, "worker threads (default 64)", member(&ServerConfig::threads)},
     {"sync_threads", Kind::kNumber, "worker threads for sync pushes and pulls (default 16)",
      member(&ServerConfig::sync_threads)},
-    {"market_threads", Kind::kNumber, "worker threads for market feed and board reads (default 4)",
+    {"market_threads", Kind::kNumber, "worker threads for market feed and board reads (default 2)",
      member(&ServerConfig::market_threads)},
     {"io_threads", Kind::kNumber, "threads that run connections and TLS (default 4)",
      member(&ServerConfig::io_threads)},

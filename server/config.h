@@ -47,7 +47,7 @@ struct ServerConfig {
   uint64_t record_limit = 4 * 1024 * 1024;  // of one stored progress or preference record
   uint64_t threads = 64;
   uint64_t sync_threads = 16;  // for pushes and pulls, which may wait for work memory
-  uint64_t market_threads = 4;  // for feed and board reads, which anyone may send
+  uint64_t market_threads = 2;  // for feed and board reads, which anyone may send
   uint64_t io_threads = 4;  // event loops that run the connections and their TLS
   uint64_t login_queue = 16;  // password sign-ins waiting for a hashing thread before 429
   uint64_t max_connections = 512;

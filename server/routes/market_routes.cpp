@@ -22,6 +22,11 @@ constexpr const char* kLibraryChanged = "云端作品库刚刚有变化，请重
 constexpr uint64_t kMaxFeedPage = UINT32_MAX;
 constexpr uint64_t kMaxFeedLimit = 50;
 constexpr uint64_t kMaxLibraryLimit = 500;
+// The whole library is read this many entries at a time, and tried again this often when it keeps changing;
+// each entry takes about this much work memory while its reply is made.
+constexpr uint64_t kWholeLibraryPage = 1000;
+constexpr int kWholeLibraryAttempts = 3;
+constexpr uint64_t kLibraryEntryBytes = 512;
 // A feed reply never grows past this, whatever its works hold.
 constexpr size_t kFeedReplyBytes = 256 * 1024;
 
@@ -57,21 +62,72 @@ std::optional<uint64_t> clamped_param(const std::string& query, const char* name
   return std::clamp<uint64_t>(n, 1, max);
 }
 
+Json library_counts(const ServerConfig& c, const LibraryPage& page) {
+  return Json{{"pinned_count", page.skins_pinned},
+              {"pin_limit", c.pin_limit},
+              {"keyboard_pinned_count", page.keyboards_pinned},
+              {"keyboard_pin_limit", c.keyboard_pin_limit},
+              {"total", page.total},
+              {"revision", std::to_string(page.revision)}};
+}
+
+std::optional<LibraryCursor> cursor_after(const LibraryPage& page) {
+  if (!page.has_more) return std::nullopt;
+  const LibraryEntry& last = page.entries.back();
+  return LibraryCursor{last.pinned, last.acquired_at, last.work.id};
+}
+
+// The whole library in one reply, as clients that do not page ask for it: read in pages of one moment of
+// the library (read again when it changes meanwhile) and written as text page by page, within work memory.
+Reply whole_library_route(Call& call) {
+  Store& store = *call.ctx.store;
+  const std::string& me = call.session->account_id;
+  const auto first = store.library_page(me, LibraryQuery{1, {}});
+  if (!first) return refuse(500, kServerFault);
+  auto memory = take_work_memory(call, first->total * kLibraryEntryBytes, 1);
+  if (auto* busy = std::get_if<Reply>(&memory)) return std::move(*busy);
+  for (int attempt = 0; attempt < kWholeLibraryAttempts; ++attempt) {
+    std::string items;
+    std::string keyboards;
+    std::optional<LibraryPage> page;
+    std::optional<LibraryCursor> after;
+    uint64_t revision = 0;
+    bool moved = false;
+    do {
+      page = store.library_page(me, LibraryQuery{kWholeLibraryPage, after});
+      if (!page) return refuse(500, kServerFault);
+      if (!after) revision = page->revision;
+      moved = page->revision != revision;
+      for (const LibraryEntry& e : page->entries) {
+        std::string& list = e.work.kind == "keyboard" ? keyboards : items;
+        list += list.empty() ? "" : ",";
+        list += library_item(e).dump(-1, ' ', false, Json::error_handler_t::replace);
+      }
+      after = cursor_after(*page);
+    } while (after && !moved);
+    if (moved) continue;
+    Json tail = library_counts(call.ctx.config, *page);
+    tail["has_more"] = false;
+    tail["next_after"] = nullptr;
+    std::string text = tail.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text.insert(1, "\"ok\":true,\"items\":[" + items + "],\"keyboards\":[" + keyboards + "],");
+    return text_reply(200, std::move(text), std::get<WorkTicket>(memory));
+  }
+  return refuse(503, kServerFault);
+}
+
 // The whole library when the query names no page; else one page of it after the cursor given. A cursor
 // made before the library last changed is refused, so a client never joins pages of two moments.
 Reply library_route(Call& call) {
   const auto limit_text = query_param(call.query, "limit");
   const auto after_text = query_param(call.query, "after");
-  const bool paged = limit_text || after_text;
-  LibraryQuery q;
+  if (!limit_text && !after_text) return whole_library_route(call);
   std::optional<LibraryAfter> after;
-  if (paged) {
-    const auto limit = clamped_param(call.query, "limit", 200, kMaxLibraryLimit);
-    if (after_text) after = read_library_cursor(*after_text);
-    if (!limit || (after_text && !after)) return refuse(422, kBadRequest);
-    q.limit = *limit;
-    if (after) q.after = after->cursor;
-  }
+  const auto limit = clamped_param(call.query, "limit", 200, kMaxLibraryLimit);
+  if (after_text) after = read_library_cursor(*after_text);
+  if (!limit || (after_text && !after)) return refuse(422, kBadRequest);
+  LibraryQuery q{*limit, {}};
+  if (after) q.after = after->cursor;
   const auto page = call.ctx.store->library_page(call.session->account_id, q);
   if (!page) return refuse(500, kServerFault);
   if (after && after->revision != page->revision) {
@@ -83,22 +139,14 @@ Reply library_route(Call& call) {
   Json keyboards = Json::array();
   for (const LibraryEntry& e : page->entries) (e.work.kind == "keyboard" ? keyboards : items).push_back(library_item(e));
   Json next = nullptr;
-  if (page->has_more) {
-    const LibraryEntry& last = page->entries.back();
-    next = library_cursor_text(LibraryAfter{{last.pinned, last.acquired_at, last.work.id}, page->revision});
-  }
-  const ServerConfig& c = call.ctx.config;
-  return Reply{200, Json{{"ok", true},
-                         {"items", std::move(items)},
-                         {"pinned_count", page->skins_pinned},
-                         {"pin_limit", c.pin_limit},
-                         {"keyboards", std::move(keyboards)},
-                         {"keyboard_pinned_count", page->keyboards_pinned},
-                         {"keyboard_pin_limit", c.keyboard_pin_limit},
-                         {"total", page->total},
-                         {"has_more", page->has_more},
-                         {"next_after", std::move(next)},
-                         {"revision", std::to_string(page->revision)}}};
+  if (const auto cursor = cursor_after(*page)) next = library_cursor_text(LibraryAfter{*cursor, page->revision});
+  Json body = library_counts(call.ctx.config, *page);
+  body.update({{"ok", true},
+               {"items", std::move(items)},
+               {"keyboards", std::move(keyboards)},
+               {"has_more", page->has_more},
+               {"next_after", std::move(next)}});
+  return Reply{200, std::move(body)};
 }
 
 Reply package_route(Call& call) {
@@ -245,7 +293,7 @@ Reply acquire_route(Call& call) {
 std::vector<Route> market_routes() {
   // clang-format off
   return {
-    {"GET", "/v1/market/library", true, BodyKind::kNone, library_route},
+    {"GET", "/v1/market/library", true, BodyKind::kNone, library_route, Lane::kRecords},
     {"GET", "/v1/market/skins/{id}/package", true, BodyKind::kNone, package_route},
     {"PATCH", "/v1/market/library/{id}", true, BodyKind::kSmall, pin_route},
     {"GET", "/v1/market/skins", false, BodyKind::kNone, feed_route, Lane::kMarket, true},
