@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "skins/package_codec.h"
 #include "util/json_strict.h"
 
 namespace pawvella {
@@ -14,14 +15,7 @@ void MarketContext::write_error_line(std::string_view line) const {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-bool is_library_id(std::string_view id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (const char c : id) {
-    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-    if (!letter && !(c >= '0' && c <= '9') && c != '-' && c != '_') return false;
-  }
-  return true;
-}
+bool is_library_id(std::string_view id) { return packages::is_market_work_id(id); }
 
 namespace market {
 namespace {
