@@ -148,6 +148,8 @@ std::optional<CloudMarketLibraryApiResp> read_cloud_market_library_resp(const js
   reader.count(resp.keyboard_pinned_count, "keyboard_pinned_count");
   reader.count(resp.keyboard_pin_limit, "keyboard_pin_limit");
   nullable(reader, resp.message, "message", &json::is_string);
+  // An accepted library without its lists is no empty library: the sync would remove every copy on its word.
+  if (resp.ok && (!reader.find("items") || !reader.find("keyboards"))) reader.fail();
   if (!reader.ok()) return std::nullopt;
   return resp;
 }

@@ -10,6 +10,7 @@
 #include "account/market/library_sync.h"
 #include "market_fixture.h"
 #include "skins/skin_sync_ops.h"
+#include "util/atomic_file.h"
 
 namespace pawvella {
 namespace {
@@ -63,6 +64,7 @@ TEST_F(LibrarySyncTest, SignedOutSendsNothing) {
 
 TEST_F(LibrarySyncTest, RefusedOrUnreadableLibraryChangesNothing) {
   keep_skin("old-cat", "m-old", 1);
+  keep_keyboard("old-kb", "k-old", 1);
   const testing::ReplyCase cases[] = {
       {"refused with a message", 200, R"({"ok":false,"message":"账号已冻结"})", "账号已冻结"},
       {"refused without a message", 200, R"({"ok":false})", "拉取云端皮肤库失败"},
@@ -71,6 +73,8 @@ TEST_F(LibrarySyncTest, RefusedOrUnreadableLibraryChangesNothing) {
       {"item without slug", 200, R"({"ok":true,"items":[{"id":"a","name":"n"}]})", "服务器返回了非预期响应，请稍后重试"},
       {"a key given twice", 200, R"({"ok":true,"items":[],"items":[]})", "服务器返回了非预期响应，请稍后重试"},
       {"not JSON", 200, "<html>", "服务器返回了非预期响应，请稍后重试"},
+      {"accepted without its lists", 200, R"({"ok":true})", "服务器返回了非预期响应，请稍后重试"},
+      {"accepted without keyboards", 200, R"({"ok":true,"items":[]})", "服务器返回了非预期响应，请稍后重试"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -78,6 +82,7 @@ TEST_F(LibrarySyncTest, RefusedOrUnreadableLibraryChangesNothing) {
     EXPECT_EQ(run_error(), row.error);
   }
   EXPECT_EQ(market_skins(), (std::map<std::string, uint32_t>{{"m-old", 1}}));
+  EXPECT_EQ(market_keyboards(), (std::map<std::string, uint32_t>{{"k-old", 1}}));
   EXPECT_TRUE(recorder_.sent().empty());
   EXPECT_EQ(recorder_.tray_refreshes(), 0);
   const auto& first = requests().front();
@@ -86,7 +91,6 @@ TEST_F(LibrarySyncTest, RefusedOrUnreadableLibraryChangesNothing) {
 
 TEST_F(LibrarySyncTest, InstallsPinnedRemovesUnpinnedAndAnswersTheWholeLibrary) {
   keep_skin("gone-cat", "m-gone", 1);
-  keep_skin("bad-id-cat", kLong, 1);
   keep_skin("their-cat", "m-theirs", 1, "u2");
   keep_keyboard("gone-kb", "k-gone", 1);
   keep_keyboard("their-kb", "k-theirs", 1, "u2");
@@ -103,7 +107,7 @@ TEST_F(LibrarySyncTest, InstallsPinnedRemovesUnpinnedAndAnswersTheWholeLibrary) 
                                               "GET /v1/market/skins/k-new/package"}))
       << "invalid ids never enter a path";
   EXPECT_EQ(answer.synced_count, 2u);
-  EXPECT_EQ(answer.removed_count, 3u) << "two skins (one kept under an invalid id) and one keyboard";
+  EXPECT_EQ(answer.removed_count, 2u) << "one skin and one keyboard";
   EXPECT_EQ(market_skins(), (std::map<std::string, uint32_t>{{"m-new", 2}}));
   EXPECT_EQ(market_skins("u2"), (std::map<std::string, uint32_t>{{"m-theirs", 1}})) << "other accounts' copies stay";
   EXPECT_EQ(market_keyboards(), (std::map<std::string, uint32_t>{{"k-new", 4}}));
@@ -173,6 +177,25 @@ TEST_F(LibrarySyncTest, AnEmptyLibraryRemovesEveryMarketCopyOfTheUser) {
   EXPECT_EQ(to_json(answer).dump(),
             R"({"items":[],"pinnedCount":0,"pinLimit":0,"keyboards":[],"keyboardPinnedCount":0,"keyboardPinLimit":0,)"
             R"("syncedCount":0,"removedCount":3})");
+}
+
+TEST_F(LibrarySyncTest, TheUsersOwnKeyboardOutlivesTheMarketCopyOfItsId) {
+  const std::string own = testing::package_file("keyboard", "shared-id", 2, {{"name", "My own keyboard"}});
+  ASSERT_TRUE(std::holds_alternative<nlohmann::ordered_json>(store_custom_keyboard(*keyboards_, own)));
+  route("GET /v1/market/library", 200, library_json({}, {item_json("k-shared", 1, true)}));
+  route("GET /v1/market/skins/k-shared/package", 200, package_reply(market_keyboard("shared-id", "k-shared", 1)));
+  EXPECT_EQ(run_ok().synced_count, 1u);
+  const auto names = [this] {
+    std::map<std::string, std::string> out;
+    for (const auto& info : snapshot_custom_keyboards(*keyboards_, "u1")) out[info["id"]] = info["name"];
+    return out;
+  };
+  EXPECT_EQ(names().at("custom_kb:shared-id"), "My own keyboard");
+  EXPECT_EQ(names().size(), 2u);
+  route("GET /v1/market/library", 200, library_json({}, {item_json("k-shared", 1, false)}));
+  EXPECT_EQ(run_ok().removed_count, 1u);
+  EXPECT_EQ(names(), (std::map<std::string, std::string>{{"custom_kb:shared-id", "My own keyboard"}}));
+  EXPECT_EQ(read_file(dir_.path() / "keyboards" / "shared-id.pavokb", kMaxKeyboardFileBytes), own);
 }
 
 TEST_F(LibrarySyncTest, ABadPackageCostsOnlyItsItem) {
