@@ -69,7 +69,7 @@ std::string build_keyboard_feed_path(const std::optional<std::string>& sort, con
                                      std::optional<uint32_t> page) {
   const uint32_t number = std::clamp<uint32_t>(page.value_or(1), 1, kFeedMaxPage);
   std::string path = "/v1/market/skins?kind=keyboard&sort=" + canonical_sort(sort) + "&page=" + std::to_string(number) +
-                     "&limit=24";
+                     "&limit=" + std::to_string(market::kFeedPageSize);
   if (q) {
     const std::string_view search = trim_unicode(*q);
     if (!search.empty()) path += "&q=" + percent_encoded(take_scalars(search, kFeedSearchChars));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -143,7 +144,9 @@ std::optional<CloudMarketLibraryApiResp> read_cloud_market_library_resp(const nl
 std::optional<CloudMarketPackageApiResp> read_cloud_market_package_resp(const nlohmann::json& value,
                                                                         const nlohmann::ordered_json* ordered = nullptr);
 std::optional<SimpleMarketOkResp> read_simple_market_ok_resp(const nlohmann::json& value);
-std::optional<MarketKeyboardFeedApiResp> read_market_keyboard_feed_resp(const nlohmann::json& value);
+// Reads the first `max_items` items only: a page holds what was asked for, however many the server sent.
+std::optional<MarketKeyboardFeedApiResp> read_market_keyboard_feed_resp(
+    const nlohmann::json& value, size_t max_items = std::numeric_limits<size_t>::max());
 std::optional<MarketAcquireApiResp> read_market_acquire_resp(const nlohmann::json& value);
 
 nlohmann::ordered_json to_json(const CloudMarketSkinItem& item);

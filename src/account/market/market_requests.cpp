@@ -74,7 +74,7 @@ Sent<SimpleMarketOkResp> patch_pin(const MarketContext& context, const std::stri
 Sent<MarketKeyboardFeedApiResp> get_feed(const MarketContext& context, const std::optional<std::string>& token,
                                          const std::string& path) {
   return send<MarketKeyboardFeedApiResp>(context, HttpMethod::kGet, path, token, std::nullopt, 7s,
-                                         read_market_keyboard_feed_resp);
+                                         [](const json& value) { return read_market_keyboard_feed_resp(value, kFeedPageSize); });
 }
 
 Sent<MarketAcquireApiResp> post_acquire(const MarketContext& context, const std::string& token, const std::string& id) {

@@ -31,6 +31,8 @@ Sent<CloudMarketPackageApiResp> get_package(const MarketContext& context, const 
                                             const std::string& id, std::chrono::milliseconds timeout);
 Sent<SimpleMarketOkResp> patch_pin(const MarketContext& context, const std::string& token, const std::string& id,
                                    bool pinned);
+// One feed page holds this many keyboards ("&limit=24"); more in a reply are dropped.
+inline constexpr size_t kFeedPageSize = 24;
 Sent<MarketKeyboardFeedApiResp> get_feed(const MarketContext& context, const std::optional<std::string>& token,
                                          const std::string& path);
 Sent<MarketAcquireApiResp> post_acquire(const MarketContext& context, const std::string& token, const std::string& id);
