@@ -152,6 +152,17 @@ std::optional<CloudMarketLibraryApiResp> read_cloud_market_library_resp(const js
   reader.count(resp.keyboard_pinned_count, "keyboard_pinned_count");
   reader.count(resp.keyboard_pin_limit, "keyboard_pin_limit");
   nullable(reader, resp.message, "message", &json::is_string);
+  nullable(reader, resp.code, "code", &json::is_string);
+  if (const json* total = reader.find("total")) {
+    if (!total->is_number_unsigned()) reader.fail();
+    else resp.total = total->get<uint64_t>();
+  }
+  reader.flag(resp.has_more, "has_more");
+  nullable(reader, resp.next_after, "next_after", &json::is_string);
+  if (const json* revision = reader.find("revision")) {
+    if (!revision->is_string()) reader.fail();
+    else resp.revision = revision->get<std::string>();
+  }
   // An accepted library without its lists is no empty library: the sync would remove every copy on its word.
   if (resp.ok && (!reader.find("items") || !reader.find("keyboards"))) reader.fail();
   if (!reader.ok()) return std::nullopt;

@@ -70,10 +70,16 @@ struct LibraryLists {
   uint64_t keyboard_pin_limit = 0;
 };
 
-// GET "/v1/market/library".
+// GET "/v1/market/library", one page of it or the whole. A paging server also says how many entries the
+// whole library holds, whether a later page follows (and its cursor) and the revision the page belongs to.
 struct CloudMarketLibraryApiResp : LibraryLists {
   bool ok = false;
   std::optional<std::string> message;
+  std::optional<std::string> code;  // "library_changed": a cursor of an older revision, walk again
+  std::optional<uint64_t> total;
+  bool has_more = false;
+  std::optional<std::string> next_after;
+  std::optional<std::string> revision;
 };
 
 // GET "/v1/market/skins/{id}/package"; the envelope is kept as the tree the server sent.

@@ -42,8 +42,21 @@ Sent<Record> send(const MarketContext& context, HttpMethod method, std::string p
 
 }  // namespace
 
-Sent<CloudMarketLibraryApiResp> get_library(const MarketContext& context, const std::string& token) {
-  return send<CloudMarketLibraryApiResp>(context, HttpMethod::kGet, "/v1/market/library", token, std::nullopt, 7s,
+bool is_library_cursor(std::string_view cursor) {
+  if (cursor.empty() || cursor.size() > 512) return false;
+  for (const char c : cursor) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+Sent<CloudMarketLibraryApiResp> get_library_page(const MarketContext& context, const std::string& token,
+                                                 const std::optional<std::string>& after) {
+  std::string path = "/v1/market/library?limit=" + std::to_string(kLibraryPageSize);
+  if (after) path += "&after=" + *after;
+  return send<CloudMarketLibraryApiResp>(context, HttpMethod::kGet, std::move(path), token, std::nullopt, 7s,
                                          read_cloud_market_library_resp);
 }
 

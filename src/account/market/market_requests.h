@@ -26,7 +26,12 @@ struct Answer {
 template <class Record>
 using Sent = std::variant<Answer<Record>, std::string>;
 
-Sent<CloudMarketLibraryApiResp> get_library(const MarketContext& context, const std::string& token);
+// One page of the library: the first one, or the one after `after` (a cursor of the previous page).
+inline constexpr size_t kLibraryPageSize = 200;
+Sent<CloudMarketLibraryApiResp> get_library_page(const MarketContext& context, const std::string& token,
+                                                 const std::optional<std::string>& after);
+// A cursor as it may enter a path: 1 to 512 of the URL-safe A-Z, a-z, 0-9, "-", ".", "_" and "~".
+bool is_library_cursor(std::string_view cursor);
 Sent<CloudMarketPackageApiResp> get_package(const MarketContext& context, const std::string& token,
                                             const std::string& id, std::chrono::milliseconds timeout);
 Sent<SimpleMarketOkResp> patch_pin(const MarketContext& context, const std::string& token, const std::string& id,
