@@ -94,7 +94,8 @@ std::variant<MarketKeyboardPage, std::string> list_market_keyboards(const Market
   for (auto& item : out.items) item.cover_url = resolve_market_asset_url(item.cover_url, context.client.primary_base());
   out.total = answer.record.total;
   out.page = std::max<uint32_t>(answer.record.page, 1);
-  out.has_more = answer.record.has_more;
+  // No page follows the last one this command can ask for.
+  out.has_more = answer.record.has_more && std::clamp<uint32_t>(page.value_or(1), 1, kFeedMaxPage) < kFeedMaxPage;
   out.authenticated = authenticated;
   return out;
 }

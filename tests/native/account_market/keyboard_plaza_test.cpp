@@ -105,6 +105,14 @@ TEST_F(KeyboardPlazaTest, FeedPageHoldsAtMostWhatWasAskedFor) {
   EXPECT_EQ(page.items.front().id, "k-0");
   EXPECT_EQ(page.items.back().id, "k-23");
   EXPECT_EQ(page.total, 20001u);
+  // Page 50 is the last this command asks for: "more" after it would ask page 50 again.
+  for (const uint32_t asked : {49u, 50u, 51u}) {
+    route("GET " + kFeed + "hot&page=" + std::to_string(std::min(asked, 50u)) + "&limit=24", 200,
+          R"({"ok":true,"page":50,"has_more":true,"items":[{"id":"k","name":"n"}]})");
+    auto last = list_market_keyboards(context(), std::nullopt, std::nullopt, asked);
+    ASSERT_TRUE(std::holds_alternative<MarketKeyboardPage>(last)) << std::get<std::string>(last);
+    EXPECT_EQ(std::get<MarketKeyboardPage>(last).has_more, asked < 50) << "page " << asked;
+  }
 }
 
 TEST_F(KeyboardPlazaTest, FeedRefusals) {
