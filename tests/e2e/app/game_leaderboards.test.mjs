@@ -68,18 +68,24 @@ const settled = (page, what, probe) => waitUntil(async () => {
   return p.open && !p.loading && probe(p) ? p : null;
 }, { timeoutMs: 20000, intervalMs: 150, what });
 
-test('fishing boards against the real server: signed out, a hand catch ranked, hidden and back', { timeout: 300000 }, async (t) => {
-  mkdirSync(OUT, { recursive: true });
-  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode'] });
-  t.after(() => server.stop());
+// The app with its fishing window shown, its API bases from `env`.
+async function openFishing(t, env) {
   const box = new AppSandbox();
   t.after(() => box.dispose());
   const port = await freePort();
-  Object.assign(box.env, server.appEnv(), { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'fishing' });
+  Object.assign(box.env, env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'fishing' });
   const app = box.launch();
   const page = await openPageOf(port, 'fishing.html', app, { entry: '/src/fishing.js?v=1' });
   t.after(() => page.close());
   await page.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+  return { app, page };
+}
+
+test('fishing boards against the real server: signed out, a hand catch ranked, hidden and back', { timeout: 300000 }, async (t) => {
+  mkdirSync(OUT, { recursive: true });
+  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode'] });
+  t.after(() => server.stop());
+  const { app, page } = await openFishing(t, server.appEnv());
 
   await click(page, '#btn-fishing-leaderboard');
   const guest = await settled(page, 'the signed-out board', (p) => p.pill !== null);
@@ -127,14 +133,7 @@ test('a board reply of 200,000 rows for the 50 asked: the fishing window keeps a
   t.after(() => server.stop());
   const relay = await startApiRelay(server);
   t.after(() => relay.stop());
-  const box = new AppSandbox();
-  t.after(() => box.dispose());
-  const port = await freePort();
-  Object.assign(box.env, relay.appEnv(), { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'fishing' });
-  const app = box.launch();
-  const page = await openPageOf(port, 'fishing.html', app, { entry: '/src/fishing.js?v=1' });
-  t.after(() => page.close());
-  await page.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+  const { page } = await openFishing(t, relay.appEnv());
 
   // The panel is opened once on the board the server answered itself, so that what is watched below is the
   // answer's handling, not the panel's first build.

@@ -74,10 +74,16 @@ const cloudBlock = (device) => device.page.evaluate(() => ({
   line: document.getElementById('s-skins-modal-msg')?.textContent ?? '',
 }));
 
-test('a keyboard of the market, from publishing to two desktops', { timeout: 420000 }, async (t) => {
-  mkdirSync(OUT, { recursive: true });
+// The real server in dev mode with the test package key, stopped after the test.
+async function marketServer(t) {
   const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode', '--skin-public-key', KEYS.testPublicKeyHex] });
   t.after(() => server.stop());
+  return server;
+}
+
+test('a keyboard of the market, from publishing to two desktops', { timeout: 420000 }, async (t) => {
+  mkdirSync(OUT, { recursive: true });
+  const server = await marketServer(t);
   const a = await startDevice(t, 'a', server.appEnv());
   const b = await startDevice(t, 'b', server.appEnv());
   await signIn(a, 'market-a@example.com');
@@ -171,8 +177,7 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
 });
 
 test('a local spend pushed right after a market buy stays owed', { timeout: 300000 }, async (t) => {
-  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode', '--skin-public-key', KEYS.testPublicKeyHex] });
-  t.after(() => server.stop());
+  const server = await marketServer(t);
   const c = await startDevice(t, 'c', server.appEnv());
   await signIn(c, 'market-c@example.com');
   publish(server, 'kb-thirty', '三十', { price: 30 });
@@ -206,8 +211,7 @@ async function openPlaza(device, id, cta) {
 const keyboardNames = async (device) => Object.fromEntries((await device.invoke('list_custom_keyboards')).ok.map((k) => [k.id, k.name]));
 
 test('the user\'s own keyboard and the market one of the same package id, behind a relay that drops the library\'s lists', { timeout: 300000 }, async (t) => {
-  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode', '--skin-public-key', KEYS.testPublicKeyHex] });
-  t.after(() => server.stop());
+  const server = await marketServer(t);
   const relay = await startApiRelay(server);
   t.after(() => relay.stop());
   const d = await startDevice(t, 'd', relay.appEnv());
@@ -252,8 +256,7 @@ test('the user\'s own keyboard and the market one of the same package id, behind
 });
 
 test('a buy refused for want of stars goes through at once once the stars have arrived', { timeout: 240000 }, async (t) => {
-  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode', '--skin-public-key', KEYS.testPublicKeyHex] });
-  t.after(() => server.stop());
+  const server = await marketServer(t);
   const e = await startDevice(t, 'e', server.appEnv());
   await signIn(e, 'market-e@example.com');
   publish(server, 'kb-hundred', '一百', { price: 100 });
@@ -275,8 +278,7 @@ test('a buy refused for want of stars goes through at once once the stars have a
 
 test('a feed reply of 100,000 keyboards for the 24 asked: the shop keeps answering and draws the 24', { timeout: 240000 }, async (t) => {
   mkdirSync(OUT, { recursive: true });
-  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode', '--skin-public-key', KEYS.testPublicKeyHex] });
-  t.after(() => server.stop());
+  const server = await marketServer(t);
   const relay = await startApiRelay(server);
   t.after(() => relay.stop());
   relay.when('GET', '/v1/market/skins', ({ query }) => (query.get('kind') !== 'keyboard' ? null : {
