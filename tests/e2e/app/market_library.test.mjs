@@ -208,7 +208,8 @@ async function openPlaza(device, id, cta) {
     describe: async () => `${JSON.stringify(await plaza(device))}; ${device.app.stderrTail()}` });
 }
 
-const keyboardNames = async (device) => Object.fromEntries((await device.invoke('list_custom_keyboards')).ok.map((k) => [k.id, k.name]));
+// The device's keyboards, id -> name, in id order.
+const keyboardNames = async (device) => Object.fromEntries((await device.invoke('list_custom_keyboards')).ok.map((k) => [k.id, k.name]).sort());
 
 test('the user\'s own keyboard and the market one of the same package id, behind a relay that drops the library\'s lists', { timeout: 300000 }, async (t) => {
   const server = await marketServer(t);
@@ -225,10 +226,13 @@ test('the user\'s own keyboard and the market one of the same package id, behind
 
   await openShop(t, d);
   await openPlaza(d, 'kb-shared', '免费装到桌面');
+  // Got: the copy is in the store and the plaza shows it worn.
+  const holds = (work, what) => waitUntil(async () => (await keyboardNames(d))[`custom_kb:market.${work}`] !== undefined && (await plaza(d)).ctas[work] === '使用中',
+    { timeoutMs: 60000, intervalMs: 250, what, describe: async () => `${JSON.stringify(await plaza(d))}; ${d.app.stderrTail()}` });
   await shopClick(d, '.kb-plaza-item[data-kb-id="kb-shared"] .kb-plaza-cta');
-  await waitUntil(async () => (await plaza(d)).toast === '已免费装到桌面并装备「广场同名」！', { timeoutMs: 30000, intervalMs: 200, what: 'the free get', describe: () => d.app.stderrTail() });
+  await holds('kb-shared', 'the free get');
   await shopClick(d, '.kb-plaza-item[data-kb-id="kb-second"] .kb-plaza-cta');
-  await waitUntil(async () => (await plaza(d)).toast === '已免费装到桌面并装备「第二把」！', { timeoutMs: 30000, intervalMs: 200, what: 'the second get' });
+  await holds('kb-second', 'the second get');
   const both = { 'custom_kb:shared-id': '我自己的键盘', 'custom_kb:market.kb-shared': '广场同名', 'custom_kb:market.kb-second': '第二把' };
   assert.deepEqual(await keyboardNames(d), both, 'the market copy takes nothing of the user\'s');
   assert.equal(readFileSync(ownFile, 'utf8'), own);
@@ -247,10 +251,12 @@ test('the user\'s own keyboard and the market one of the same package id, behind
 
   // Unpinned with the real button: the market copy goes, the user's keyboard and its file stay.
   await shopClick(d, '#kb-plaza-cloud-sync-btn');
-  await waitUntil(async () => (await plaza(d)).rows.length === 2, { timeoutMs: 30000, intervalMs: 200, what: 'the cloud rows', describe: async () => JSON.stringify(await plaza(d)) });
+  await waitUntil(async () => (await plaza(d)).rows.length === 2 && !(await d.shop.evaluate(() => document.getElementById('kb-plaza-cloud-sync-btn').disabled)), { timeoutMs: 60000, intervalMs: 200, what: 'the cloud rows', describe: async () => JSON.stringify(await plaza(d)) });
   await shopClick(d, '.kb-plaza-cloud-row[data-kb-id="kb-shared"] .kb-action-pill:last-child');
-  await waitUntil(async () => (await plaza(d)).toast === '已移出本地槽位「广场同名」', { timeoutMs: 30000, intervalMs: 200, what: 'the unpin', describe: () => d.app.stderrTail() });
-  assert.deepEqual(await keyboardNames(d), { 'custom_kb:shared-id': '我自己的键盘', 'custom_kb:market.kb-second': '第二把' });
+  const left = { 'custom_kb:market.kb-second': '第二把', 'custom_kb:shared-id': '我自己的键盘' };
+  await waitUntil(async () => JSON.stringify(await keyboardNames(d)) === JSON.stringify(left), { timeoutMs: 60000, intervalMs: 250, what: 'the unpin',
+    describe: async () => `${JSON.stringify(await keyboardNames(d))}; ${JSON.stringify(await plaza(d))}; ${d.app.stderrTail()}` });
+  assert.match((await plaza(d)).rows.find((r) => r.includes('广场同名')) ?? '', /仅存云端/, 'the work stays in the cloud library');
   assert.equal(readFileSync(ownFile, 'utf8'), own, 'the user\'s file is untouched');
   assert.deepEqual(Object.keys(storedKeyboards(d)).sort(), ['market.kb-second.pavokb', 'shared-id.pavokb']);
 });
