@@ -252,7 +252,14 @@ test('the user\'s own keyboard and the market one of the same package id, behind
   // Unpinned with the real button: the market copy goes, the user's keyboard and its file stay.
   await shopClick(d, '#kb-plaza-cloud-sync-btn');
   await waitUntil(async () => (await plaza(d)).rows.length === 2 && !(await d.shop.evaluate(() => document.getElementById('kb-plaza-cloud-sync-btn').disabled)), { timeoutMs: 60000, intervalMs: 200, what: 'the cloud rows', describe: async () => JSON.stringify(await plaza(d)) });
-  await shopClick(d, '.kb-plaza-cloud-row[data-kb-id="kb-shared"] .kb-action-pill:last-child');
+  // A press whose release lands after the list was drawn anew (the pet window's own sync redraws the shop)
+  // clicks nothing; it is pressed again until the relay sees the pin change go out.
+  const unpins = () => relay.seen.filter((r) => r === 'PATCH /v1/market/library/kb-shared').length;
+  for (let press = 0; press < 3 && unpins() === 0; press += 1) {
+    await shopClick(d, '.kb-plaza-cloud-row[data-kb-id="kb-shared"] .kb-action-pill:last-child');
+    await waitUntil(() => unpins() > 0, { timeoutMs: 5000, intervalMs: 100, what: 'the pin change sent' }).catch(() => null);
+  }
+  assert.equal(unpins(), 1);
   const left = { 'custom_kb:market.kb-second': '第二把', 'custom_kb:shared-id': '我自己的键盘' };
   await waitUntil(async () => JSON.stringify(await keyboardNames(d)) === JSON.stringify(left), { timeoutMs: 60000, intervalMs: 250, what: 'the unpin',
     describe: async () => `${JSON.stringify(await keyboardNames(d))}; ${JSON.stringify(await plaza(d))}; ${d.app.stderrTail()}` });
