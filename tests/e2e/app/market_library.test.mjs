@@ -201,9 +201,22 @@ test('a local spend pushed right after a market buy stays owed', { timeout: 3000
   assert.equal(c.file('shop_state.json').stars, 20);
 });
 
+// The plaza's button in the shop. The shop fills parts of itself after its first frame, which can move the
+// button for longer than a click waits for it on a loaded machine: a click that found no still button
+// (and so pressed nothing) aims again.
+async function pressPlazaButton(device) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await shopClick(device, '[data-open-kb-plaza]');
+    } catch (error) {
+      if (attempt === 3 || !/is on the page in a shown window/.test(error.message)) throw error;
+    }
+  }
+}
+
 // Opens the plaza in the device's shop and waits until the feed shows the work with that button text.
 async function openPlaza(device, id, cta) {
-  await shopClick(device, '[data-open-kb-plaza]');
+  await pressPlazaButton(device);
   await waitUntil(async () => (await plaza(device)).ctas[id] === cta, { timeoutMs: 20000, intervalMs: 200, what: `${id} in the feed`,
     describe: async () => `${JSON.stringify(await plaza(device))}; ${device.app.stderrTail()}` });
 }
@@ -304,7 +317,7 @@ test('a feed reply of 100,000 keyboards for the 24 asked: the shop keeps answeri
   await openShop(t, f);
   const cards = () => f.shop.evaluate(() => document.querySelectorAll('.kb-plaza-item').length);
   const watched = await watchResponsiveness(f.shop, {
-    action: () => shopClick(f, '[data-open-kb-plaza]'),
+    action: () => pressPlazaButton(f),
     done: async () => (await cards()) > 0,
     drawn: '.kb-plaza-item',
     what: 'the plaza\'s cards',
