@@ -93,7 +93,7 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
 
   await t.test('the author pins the work from the plaza\'s cloud tab and wears it', async () => {
     await openShop(t, a);
-    await shopClick(a, '[data-open-kb-plaza]');
+    await pressPlazaButton(a);
     await waitUntil(async () => (await plaza(a)).ctas['kb-amber'] === '装到桌面', { timeoutMs: 20000, intervalMs: 200, what: 'the work in A\'s feed', describe: async () => `${JSON.stringify(await plaza(a))}; ${a.app.stderrTail()}` });
     await shopClick(a, '#kb-plaza-tab-cloud');
     await waitUntil(async () => /琥珀v1 · 仅存云端装到桌面/.test((await plaza(a)).rows[0] ?? ''), { timeoutMs: 20000, intervalMs: 200, what: 'A\'s cloud tab' });
@@ -115,16 +115,13 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
     assert.equal((await b.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: Date.now() }) })).error, undefined);
     await syncNow(b);
     await openShop(t, b);
-    await shopClick(b, '[data-open-kb-plaza]');
+    await pressPlazaButton(b);
     await waitUntil(async () => (await plaza(b)).ctas['kb-amber'] === '✦ 20 兑换', { timeoutMs: 20000, intervalMs: 200, what: 'the work in B\'s feed', describe: async () => `${JSON.stringify(await plaza(b))}; ${b.app.stderrTail()}` });
     // The cover is an API-base path on loopback, outside the pages' image hosts: the keyboard icon stands in.
     await waitUntil(() => b.shop.evaluate(() => Boolean(document.querySelector('.kb-plaza-item[data-kb-id="kb-amber"] .kb-plaza-cover-fallback'))
       && !document.querySelector('.kb-plaza-item[data-kb-id="kb-amber"] img')), { timeoutMs: 10000, intervalMs: 200, what: 'the cover replaced by the icon' });
     writeFileSync(join(OUT, 'plaza-browse-b.png'), await b.shop.screenshot());
-    const cta = '.kb-plaza-item[data-kb-id="kb-amber"] .kb-plaza-cta';
-    await shopClick(b, cta);
-    assert.equal((await plaza(b)).ctas['kb-amber'], '确认消耗 ✦ 20');
-    await shopClick(b, cta);
+    await buyWithTwoClicks(b, 'kb-amber');
     await waitUntil(async () => (await plaza(b)).toast === '已消耗 ✦ 20 兑换并装备「琥珀」！', { timeoutMs: 30000, intervalMs: 200, what: 'the buy', describe: () => b.app.stderrTail() });
     const [stored] = Object.values(storedKeyboards(b));
     const published = JSON.parse(keyboardPackage('kb-amber', '琥珀'));
@@ -200,6 +197,20 @@ test('a local spend pushed right after a market buy stays owed', { timeout: 3000
   assert.equal((await cloudSummary(server, 'market-c@example.com')).stars, 20, '50 earned pay back the 30 owed');
   assert.equal(c.file('shop_state.json').stars, 20);
 });
+
+// A priced work bought with the plaza's two clicks. The second must come within the plaza's 5 s to confirm;
+// a click that came later only armed the confirmation again (nothing was sent), and is followed by another.
+async function buyWithTwoClicks(device, id) {
+  const cta = `.kb-plaza-item[data-kb-id="${id}"] .kb-plaza-cta`;
+  await shopClick(device, cta);
+  assert.match((await plaza(device)).ctas[id], /^确认消耗 ✦ \d+$/);
+  for (let press = 0; press < 3; press += 1) {
+    await shopClick(device, cta);
+    await new Promise((r) => setTimeout(r, 300));
+    if (!/^确认消耗/.test((await plaza(device)).ctas[id] ?? '')) return;
+  }
+  assert.fail(`no buy of ${id} started`);
+}
 
 // The plaza's button in the shop. The shop fills parts of itself after its first frame, which can move the
 // button for longer than a click waits for it on a loaded machine: a click that found no still button
@@ -288,16 +299,13 @@ test('a buy refused for want of stars goes through at once once the stars have a
   publish(server, 'kb-hundred', '一百', { price: 100 });
   await openShop(t, e);
   await openPlaza(e, 'kb-hundred', '✦ 100 兑换');
-  const cta = '.kb-plaza-item[data-kb-id="kb-hundred"] .kb-plaza-cta';
-  await shopClick(e, cta);
-  await shopClick(e, cta);
+  await buyWithTwoClicks(e, 'kb-hundred');
   await waitUntil(async () => (await plaza(e)).toast === '星星不足，还差 100 ✦', { timeoutMs: 30000, intervalMs: 200, what: 'the refusal', describe: async () => JSON.stringify(await plaza(e)) });
   const refusedAt = Date.now();
   // 150 stars earned on this device; the buy pushes them to the server first, then asks again within the
   // server's 10 s for resent requests: a refusal is no answer to replay.
   assert.equal((await e.invoke('save_shop_state', { payload: JSON.stringify({ ...e.file('shop_state.json'), stars: 150, lifetimeStars: 150, updatedAt: Date.now() }) })).error, undefined);
-  await shopClick(e, cta);
-  await shopClick(e, cta);
+  await buyWithTwoClicks(e, 'kb-hundred');
   await waitUntil(async () => (await plaza(e)).toast === '已消耗 ✦ 100 兑换并装备「一百」！', { timeoutMs: 5000, intervalMs: 100, what: 'the buy at once', describe: async () => JSON.stringify(await plaza(e)) });
   assert.equal((await cloudSummary(server, 'market-e@example.com')).stars, 50);
 });
