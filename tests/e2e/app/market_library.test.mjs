@@ -294,7 +294,9 @@ test('the user\'s own keyboard and the market one of the same package id, behind
 
 test('a buy refused for want of stars goes through at once once the stars have arrived', { timeout: 240000 }, async (t) => {
   const server = await marketServer(t);
-  const e = await startDevice(t, 'e', server.appEnv());
+  const relay = await startApiRelay(server);
+  t.after(() => relay.stop());
+  const e = await startDevice(t, 'e', relay.appEnv());
   await signIn(e, 'market-e@example.com');
   publish(server, 'kb-hundred', '一百', { price: 100 });
   await openShop(t, e);
@@ -308,6 +310,11 @@ test('a buy refused for want of stars goes through at once once the stars have a
   await buyWithTwoClicks(e, 'kb-hundred');
   await waitUntil(async () => (await plaza(e)).toast === '已消耗 ✦ 100 兑换并装备「一百」！', { timeoutMs: 5000, intervalMs: 100, what: 'the buy at once', describe: async () => JSON.stringify(await plaza(e)) });
   assert.equal((await cloudSummary(server, 'market-e@example.com')).stars, 50);
+  // The server keeps an answer for a request sent again within 10 s: only a second buy inside that window shows
+  // that a refusal is not replayed. A slower machine misses it, and the run says so.
+  const buys = relay.seen.flatMap((r, i) => (r === 'POST /v1/market/skins/kb-hundred/acquire' ? [relay.seenAt[i]] : []));
+  assert.equal(buys.length, 2);
+  t.diagnostic(`the second buy went ${buys[1] - buys[0]} ms after the first${buys[1] - buys[0] >= 10000 ? ', outside the server\'s window for resent requests' : ''}`);
 });
 
 test('a feed reply of 100,000 keyboards for the 24 asked: the shop keeps answering and draws the 24', { timeout: 240000 }, async (t) => {

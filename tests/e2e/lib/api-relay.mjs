@@ -13,7 +13,8 @@ const PREFIX = '/pv-api';
 async function startApiRelay(server) {
   const [cert, key] = await Promise.all([readFile(server.caFile), readFile(join(server.dir, 'test-key.pem'))]);
   const rules = [];
-  const seen = [];
+  const seen = [];  // "METHOD /path?query" of every request, prefix dropped
+  const seenAt = [];  // when each came, in ms
 
   const forward = (req, body) => new Promise((resolve, reject) => {
     const headers = { ...req.headers, host: `127.0.0.1:${server.port}` };
@@ -35,6 +36,7 @@ async function startApiRelay(server) {
       const url = new URL(req.url, 'https://relay');
       const path = url.pathname.startsWith(`${PREFIX}/`) ? url.pathname.slice(PREFIX.length) : url.pathname;
       seen.push(`${req.method} ${path}${url.search}`);
+      seenAt.push(Date.now());
       try {
         const reply = await forward(req, Buffer.concat(chunks));
         const rule = rules.find((r) => r.method === req.method && (typeof r.path === 'string' ? r.path === path : r.path.test(path)));
@@ -65,6 +67,7 @@ async function startApiRelay(server) {
   return {
     port,
     seen,
+    seenAt,
     appEnv() {
       return {
         PAWVELLA_API_BASE_PRIMARY: `https://127.0.0.1:${port}${PREFIX}`,
