@@ -81,6 +81,14 @@ async function marketServer(t) {
   return server;
 }
 
+// The same behind a relay that can turn its replies hostile; the app is pointed at the relay.
+async function relayedMarketServer(t) {
+  const server = await marketServer(t);
+  const relay = await startApiRelay(server);
+  t.after(() => relay.stop());
+  return { server, relay };
+}
+
 test('a keyboard of the market, from publishing to two desktops', { timeout: 420000 }, async (t) => {
   mkdirSync(OUT, { recursive: true });
   const server = await marketServer(t);
@@ -236,9 +244,7 @@ async function openPlaza(device, id, cta) {
 const keyboardNames = async (device) => Object.fromEntries((await device.invoke('list_custom_keyboards')).ok.map((k) => [k.id, k.name]).sort());
 
 test('the user\'s own keyboard and the market one of the same package id, behind a relay that drops the library\'s lists', { timeout: 300000 }, async (t) => {
-  const server = await marketServer(t);
-  const relay = await startApiRelay(server);
-  t.after(() => relay.stop());
+  const { server, relay } = await relayedMarketServer(t);
   const d = await startDevice(t, 'd', relay.appEnv());
   await signIn(d, 'market-d@example.com');
   publish(server, 'kb-shared', '广场同名', { packageId: 'shared-id' });
@@ -293,9 +299,7 @@ test('the user\'s own keyboard and the market one of the same package id, behind
 });
 
 test('a buy refused for want of stars goes through at once once the stars have arrived', { timeout: 240000 }, async (t) => {
-  const server = await marketServer(t);
-  const relay = await startApiRelay(server);
-  t.after(() => relay.stop());
+  const { server, relay } = await relayedMarketServer(t);
   const e = await startDevice(t, 'e', relay.appEnv());
   await signIn(e, 'market-e@example.com');
   publish(server, 'kb-hundred', '一百', { price: 100 });
@@ -319,9 +323,7 @@ test('a buy refused for want of stars goes through at once once the stars have a
 
 test('a feed reply of 100,000 keyboards for the 24 asked: the shop keeps answering and draws the 24', { timeout: 240000 }, async (t) => {
   mkdirSync(OUT, { recursive: true });
-  const server = await marketServer(t);
-  const relay = await startApiRelay(server);
-  t.after(() => relay.stop());
+  const { relay } = await relayedMarketServer(t);
   relay.when('GET', '/v1/market/skins', ({ query }) => (query.get('kind') !== 'keyboard' ? null : {
     status: 200,
     body: { ok: true, page: 1, total: 100000, has_more: true, items: Array.from({ length: 100000 }, (_, n) => ({
