@@ -15,6 +15,7 @@ import { PAPER_TONE_PRESETS, resolvePaperColorVars } from './notes/paperTones.js
 import { createNotesReminderPicker } from './notes/reminderPicker.js';
 import { computeReminderTimestampFromSelection, localKeyOf } from './notes/reminderTime.js';
 import { getSeriesForSkin } from './engine/petSkins.js?v=1';
+import { createToastController } from './ui/toast.js?v=1';
 
 const TAPE_NAMES = { frosted: '磨砂胶带', washi: '米白和纸', grid: '细格和纸', corners: '双角斜贴' };
 const CUSTOM_VARS = [['--card-top', 'cardBgTop'], ['--card-bot', 'cardBgBot'], ['--ink', 'cardInk'], ['--ink-soft', 'cardInkSoft']];
@@ -66,7 +67,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     species: getSeriesForSkin(typeof config.skin === 'string' ? config.skin : 'liquid_black'),
     opacity: Number.isFinite(config.notesOpacity) ? Math.min(1, Math.max(0.3, config.notesOpacity)) : 1,
     reduceMotion: Boolean(config.reduceMotion) || Boolean(win.matchMedia?.('(prefers-reduced-motion: reduce)').matches),
-    timers: { remind: 0, toast: 0, drag: 0, ping: 0 },
+    timers: { remind: 0, drag: 0, ping: 0 },
   };
 
   const commit = (op, fields = {}) => {
@@ -75,12 +76,12 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
   };
   const call = (cmd, args) => Promise.resolve(Bridge.invoke(cmd, args)).catch(noop);
 
-  function toast(text, ms = 1300) {
-    el.toast.textContent = text;
-    el.toast.hidden = false;
-    win.clearTimeout(page.timers.toast);
-    page.timers.toast = win.setTimeout(() => { el.toast.hidden = true; }, ms);
-  }
+  const toaster = createToastController({
+    el: el.toast,
+    onShow: (node, text) => { node.textContent = text; node.hidden = false; },
+    onHide: (node) => { node.hidden = true; },
+  });
+  const toast = (text, ms) => toaster.show(text, ms);
 
   function setDragLook(on) {
     el.stage.classList.toggle('is-tearoff-dragging', on);
@@ -253,12 +254,12 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     armRemindTimer();
     Bridge.triggerHaptic('selection');
     commit('set_reminder', { remindAt: at });
-    toast(at ? `已设提醒 ${formatReminderClock(at, now())}` : '已清除提醒');
+    toast(at ? `已设提醒 ${formatReminderClock(at, now())}` : '已清除提醒', 1300);
   }
   function dismissReminder() {
     replaceNote({ remindDismissedAt: now() });
     commit('dismiss');
-    toast('已关闭提醒并停止响铃');
+    toast('已关闭提醒并停止响铃', 1300);
   }
 
   function openPopover() {

@@ -122,6 +122,21 @@ test('layer and tape buttons commit pin patches and call the layer command', asy
   await page.close();
 });
 
+test('the sticky toasts keep the durations named for them; the others last the shared 2200 ms', async () => {
+  const page = await open(3, { notes: state([pinned('a', 3)]), clock: true });
+  const up = () => page.isVisible('#sticky-toast');
+  for (const [button, text, ms] of [['#btn-tape', '米白和纸', 1100], ['#btn-layer', '已置顶显示', 2200]]) {
+    await page.hover('#sticky-paper');
+    await page.click(button);
+    assert.equal(await page.textContent('#sticky-toast'), text);
+    await page.clock.runFor(ms - 100);
+    assert.equal(await up(), true, `${text}: up before ${ms} ms`);
+    await page.clock.runFor(200);
+    assert.equal(await up(), false, `${text}: gone after ${ms} ms`);
+  }
+  await page.close();
+});
+
 test('archive commits after 540 ms, or 80 ms with reduced motion; untape commits at once', async () => {
   // Measured inside the page from the click to the commit, so a loaded machine cannot shift it.
   for (const [reduce, least, below] of [[false, 540, Infinity], [true, 80, 540]]) {
