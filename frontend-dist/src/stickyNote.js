@@ -16,6 +16,9 @@ import { createNotesReminderPicker } from './notes/reminderPicker.js';
 import { computeReminderTimestampFromSelection, localKeyOf } from './notes/reminderTime.js';
 import { getSeriesForSkin } from './engine/petSkins.js?v=1';
 import { createToastController } from './ui/toast.js?v=1';
+import { openColorPicker, closeColorPicker, isColorPickerOpen, syncColorPickerRecentColors } from './ui/colorPickerPopover.js?v=15';
+import { RECENT_NOTES_COLORS_KEY, loadRecentCustomColors } from './ui/recentCustomColors.js?v=6';
+import { openNotesColorPickerDialog } from './notes/paperTonePicker.js';
 
 const TAPE_NAMES = { frosted: '磨砂胶带', washi: '米白和纸', grid: '细格和纸', corners: '双角斜贴' };
 const CUSTOM_VARS = [['--card-top', 'cardBgTop'], ['--card-bot', 'cardBgBot'], ['--ink', 'cardInk'], ['--ink-soft', 'cardInkSoft']];
@@ -297,22 +300,49 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
       return;
     }
     el.tray.replaceChildren();
-    for (const preset of PAPER_TONE_PRESETS) {
+    const swatch = (tone, background, title, extraClass = '') => {
       const b = doc.createElement('button');
       b.type = 'button';
-      b.className = `tone-swatch${page.note.tone === preset.id ? ' is-current' : ''}`;
-      b.style.background = preset.swatch.glossy;
-      b.title = preset.label;
-      b.addEventListener('click', () => {
-        el.tray.hidden = true;
-        const tone = normalizePaperTone(preset.id);
-        replaceNote({ tone });
-        Bridge.triggerHaptic('selection');
-        commit('set_tone', { tone });
-      });
+      b.className = `tone-swatch${extraClass}${page.note.tone === tone ? ' is-current' : ''}`;
+      b.style.background = background;
+      b.title = title;
+      b.addEventListener('click', () => setTone(tone));
       el.tray.appendChild(b);
+    };
+    for (const preset of PAPER_TONE_PRESETS) swatch(preset.id, preset.swatch.glossy, preset.label);
+    // The recent custom colours are the board's own list: both pages read and write the same store.
+    for (const hex of loadRecentCustomColors(RECENT_NOTES_COLORS_KEY, storage)) {
+      swatch(hex, hex, `最近自定义 ${hex.toUpperCase()}`, ' is-recent');
     }
+    const custom = doc.createElement('button');
+    custom.type = 'button';
+    custom.className = 'tone-custom';
+    custom.textContent = '自定义';
+    custom.addEventListener('click', openCustomTone);
+    el.tray.appendChild(custom);
     el.tray.hidden = false;
+  }
+
+  function setTone(raw) {
+    el.tray.hidden = true;
+    if (!page.note) return;
+    const tone = normalizePaperTone(raw);
+    replaceNote({ tone });
+    Bridge.triggerHaptic('selection');
+    commit('set_tone', { tone });
+  }
+
+  // The shared picker at the tone button: every change previews the paper, the finished colour joins the
+  // recent list and is set as the board sets one; a close without it puts the note's paper back.
+  function openCustomTone() {
+    el.tray.hidden = true;
+    if (!page.note || page.completing) return;
+    openNotesColorPickerDialog(el.tone, page.note.tone, {
+      openPicker: openColorPicker, storage, syncRecent: syncColorPickerRecentColors,
+      onLive: (hex) => applyTone(hex),
+      onCommit: (hex) => setTone(hex),
+      onClose: () => { if (page.note) applyTone(page.note.tone); },
+    });
   }
 
   function flipLayer() {
@@ -457,6 +487,10 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     win.addEventListener('focus', () => setDragLook(false));
     win.addEventListener('beforeunload', () => closeEditor(true));
     doc.addEventListener('visibilitychange', () => { if (doc.hidden) closeEditor(true); });
+    // On the window in the capture phase: ahead of the picker's own Escape, which would keep the colour.
+    win.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape' && isColorPickerOpen()) closeColorPicker(false);
+    }, true);
     doc.addEventListener('keydown', (e) => {
       if (e.key === 'Escape') {
         el.tray.hidden = true;
