@@ -70,6 +70,8 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     species: getSeriesForSkin(typeof config.skin === 'string' ? config.skin : 'liquid_black'),
     opacity: Number.isFinite(config.notesOpacity) ? Math.min(1, Math.max(0.3, config.notesOpacity)) : 1,
     reduceMotion: Boolean(config.reduceMotion) || Boolean(win.matchMedia?.('(prefers-reduced-motion: reduce)').matches),
+    // The colour the open picker shows on the paper until it is set or dropped; renders keep it.
+    previewTone: null,
     timers: { remind: 0, drag: 0, ping: 0 },
   };
 
@@ -145,7 +147,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     el.stage.dataset.layer = layer;
     el.stage.dataset.tape = normalizeTapeStyle(pin.tapeStyle);
     el.stage.style.setProperty('--tilt', `${Number.isFinite(pin.tiltDeg) ? pin.tiltDeg : computeDefaultStickyTilt(note.id)}deg`);
-    applyTone(note.tone);
+    applyTone(page.previewTone ?? note.tone);
     el.layerLabel.textContent = layer === 'top' ? '已置顶' : '贴底层';
     el.layer.title = layer === 'top' ? '当前已置顶 · 点击沉回桌面最底层' : '当前贴在桌面最底层 · 点击切换为置顶';
     el.tapeBtn.title = `胶带：${TAPE_NAMES[el.stage.dataset.tape]} · 点击切换`;
@@ -186,6 +188,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
       closeEditor(false);
       el.tray.hidden = true;
       picker.close(false);
+      if (isColorPickerOpen()) closeColorPicker(false);
       win.clearTimeout(page.timers.remind);
       render();
       return;
@@ -339,9 +342,18 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     if (!page.note || page.completing) return;
     openNotesColorPickerDialog(el.tone, page.note.tone, {
       openPicker: openColorPicker, storage, syncRecent: syncColorPickerRecentColors,
-      onLive: (hex) => applyTone(hex),
-      onCommit: (hex) => setTone(hex),
-      onClose: () => { if (page.note) applyTone(page.note.tone); },
+      onLive: (hex) => {
+        page.previewTone = hex;
+        render();
+      },
+      onCommit: (hex) => {
+        page.previewTone = null;
+        setTone(hex);
+      },
+      onClose: () => {
+        page.previewTone = null;
+        render();
+      },
     });
   }
 

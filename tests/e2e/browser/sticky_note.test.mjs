@@ -149,6 +149,7 @@ test('the colour tray: the presets, the board\'s recent colours and "自定义" 
   assert.deepEqual((await tray()).slice(4), [
     ['tone-swatch is-recent', '最近自定义 #3366AA'], ['tone-swatch is-recent', '最近自定义 #E0C0A0'], ['tone-custom', '自定义'],
   ], 'recent colours of the notes palette, then the custom button');
+  await page.screenshot({ path: `${OUT}/sticky-tray.png` });
   await page.click('#tone-tray .is-recent >> nth=0');
   assert.equal(await page.getAttribute('#sticky-stage', 'data-tone'), 'custom');
   assert.deepEqual((await commits(page)).map((c) => [c.op, c.tone]), [['set_tone', '#3366aa']]);
@@ -168,7 +169,10 @@ test('the colour tray: the presets, the board\'s recent colours and "自定义" 
     recent: ['#3366aa', '#e0c0a0'], hex: '#3366AA', anchorOpen: true }, 'the picker, styled by its own sheet');
   const hex = page.locator('.cp-popover input[aria-label="HEX 色值"]');
   await hex.fill('#2a6f4e');
-  assert.equal(await page.evaluate(() => document.getElementById('sticky-stage').style.getPropertyValue('--card-top') !== ''), true);
+  const previewed = () => page.evaluate(() => document.getElementById('sticky-stage').style.getPropertyValue('--card-top'));
+  const preview = await previewed();
+  await page.evaluate((s) => window.__fire('notes-state-updated', s, 'pet'), state([pinned('a', 2, { tone: '#3366aa' })]));
+  assert.equal(await previewed(), preview, 'the preview outlives a broadcast from the pet page');
   assert.equal((await commits(page)).length, 1, 'typing previews without a commit');
   await hex.press('Enter');
   await page.click('.cp-popover .cp-done-btn');
