@@ -298,6 +298,8 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
   function openTray() {
     if (!page.note || page.completing) return;
     picker.close(false);
+    // A press on the picker's own anchor does not close it; the tray takes over, keeping what was picked.
+    if (isColorPickerOpen()) closeColorPicker(true);
     if (!el.tray.hidden) {
       el.tray.hidden = true;
       return;
@@ -330,6 +332,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     el.tray.hidden = true;
     if (!page.note) return;
     const tone = normalizePaperTone(raw);
+    page.previewTone = null;
     replaceNote({ tone });
     Bridge.triggerHaptic('selection');
     commit('set_tone', { tone });
@@ -346,10 +349,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
         page.previewTone = hex;
         render();
       },
-      onCommit: (hex) => {
-        page.previewTone = null;
-        setTone(hex);
-      },
+      onCommit: (hex) => setTone(hex),
       onClose: () => {
         page.previewTone = null;
         render();

@@ -194,7 +194,24 @@ test('the colour tray: the presets, the board\'s recent colours and "自定义" 
   assert.equal(await cardTop(), before, 'the note\'s paper back');
   assert.equal((await commits(page)).length, 2, 'no commit');
   assert.equal(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), RECENT))[0], '#2a6f4e');
+
   await page.close();
+
+  // In a window large enough to leave the tone button free: the button while the picker is open keeps the
+  // picked colour and opens the tray, and a preset chosen there shows at once.
+  const big = await open(2, { notes: state([pinned('a', 2)]), size: { width: 520, height: 560 } });
+  await big.hover('#sticky-paper');
+  await big.click('#btn-tone');
+  await big.click('#tone-tray .tone-custom');
+  await big.locator('.cp-popover input[aria-label="HEX 色值"]').fill('#801020');
+  await big.hover('#sticky-paper', { position: { x: 30, y: 12 } });
+  await big.click('#btn-tone');
+  assert.equal(await big.isVisible('.cp-popover'), false);
+  assert.equal(await big.isVisible('#tone-tray'), true);
+  assert.deepEqual((await commits(big)).map((c) => c.tone), ['#801020']);
+  await big.click('#tone-tray .tone-swatch >> nth=2');
+  assert.equal(await big.getAttribute('#sticky-stage', 'data-tone'), 'moss');
+  await big.close();
 });
 
 test('archive commits after 540 ms, or 80 ms with reduced motion; untape commits at once', async () => {
