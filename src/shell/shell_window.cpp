@@ -76,6 +76,11 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* 
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
             on_render_process_terminated(status == QWebEnginePage::NormalTerminationStatus);
           });
+  connect(page, &QWebEnginePage::loadStarted, this, [this] { page_loaded_ = false; });
+  connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
+    page_loaded_ = true;
+    if (freeze_wanted_) freeze_now();
+  });
   view_->setAcceptDrops(d.drag_drop_enabled);
   if (d.drag_drop_enabled) watch_drags(view_);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
@@ -121,6 +126,23 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* 
 void ShellWindow::load_page(const std::string& url) { view_->load(QUrl(QString::fromStdString(url))); }
 
 ShellWindow::~ShellWindow() = default;
+
+bool ShellWindow::set_page_frozen(bool frozen) {
+  freeze_wanted_ = frozen;
+  if (frozen) return page_loaded_ && freeze_now();
+  QWebEnginePage* page = view_->page();
+  if (page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
+    page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+  return page->lifecycleState() == QWebEnginePage::LifecycleState::Active;
+}
+
+bool ShellWindow::freeze_now() {
+  QWebEnginePage* page = view_->page();
+  // The engine freezes only a page it does not show.
+  if (page->isVisible()) return false;
+  page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+  return page->lifecycleState() == QWebEnginePage::LifecycleState::Frozen;
+}
 
 void ShellWindow::apply_x11_hints() {
   if (skip_taskbar_) x11::set_net_wm_state(native_id(), true, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});

@@ -36,6 +36,10 @@ class ShellWindow final : public QWidget {
   // Loads a page address (only our own origin is ever navigated to).
   void load_page(const std::string& url);
   QWebEngineView* view() const { return view_; }
+  // Freezes (suspends) the page while the engine does not show it, or makes it active again; answers
+  // whether it is in that state now. A page frozen before its load is done would never finish it, so
+  // a freeze asked for then waits for the load, and a resume in between drops it.
+  bool set_page_frozen(bool frozen);
 
   void show_window();
   void hide_window();
@@ -99,6 +103,7 @@ class ShellWindow final : public QWidget {
   void watch_drags(QObject* object);
   bool report_file_drag(QObject* target, QEvent* event);
   void end_file_drag();
+  bool freeze_now();
 
   WindowDefinition definition_;
   QWebEngineView* view_ = nullptr;
@@ -112,6 +117,8 @@ class ShellWindow final : public QWidget {
   bool destroying_ = false;
   bool file_drag_active_ = false;
   bool forwarding_drag_ = false;  // a file drag entered and neither dropped nor left yet
+  bool page_loaded_ = false;      // the current page's load has finished
+  bool freeze_wanted_ = false;
 };
 
 }  // namespace pawvella

@@ -172,13 +172,7 @@ class AppWindowCtlHost final : public WindowCtlHost {
   }
   bool set_webview_frozen(std::string_view label, bool frozen) override {
     ShellWindow* window = app_.window(label);
-    if (!window) return false;
-    QWebEnginePage* page = window->view()->page();
-    const auto wanted = frozen ? QWebEnginePage::LifecycleState::Frozen : QWebEnginePage::LifecycleState::Active;
-    // The engine freezes only a page it does not show.
-    if (frozen && page->isVisible()) return false;
-    page->setLifecycleState(wanted);
-    return page->lifecycleState() == wanted;
+    return window && window->set_page_frozen(frozen);
   }
   bool set_webview_zoom(std::string_view label, double zoom) override {
     return with_window(label, [zoom](ShellWindow& w) { w.view()->setZoomFactor(zoom); });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { AppSandbox, freePort } from '../lib/app.mjs';
-import { openPageMatching } from '../lib/cdp.mjs';
+import { listPages, openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, netWmState, findWindows, xdotoolSearch } from '../lib/x11.mjs';
 import { xdotool, sleep } from '../lib/pet-app.mjs';
@@ -24,8 +24,12 @@ async function geometry(win) {
   return { x: Number(x), y: Number(y), w: Number(w), h: Number(h) };
 }
 
-// Drags with the left button from (x0, y0) to (x1, y1) in steps, holding a moment at the end.
-async function drag(from, to, { steps = 12, stepMs = 30 } = {}) {
+// The card page of one sticky slot (every slot's window shows the same page).
+const cardUrl = (slot) => new RegExp(`/sticky-note\\.html\\?(?:.*&)?slot=${slot}(?:&|$)`);
+
+// Drags with the left button from (x0, y0) to (x1, y1) in steps, holding a moment at the end (and
+// until `whileHeld` settles) before the release.
+async function drag(from, to, { steps = 12, stepMs = 30, whileHeld } = {}) {
   await xdotool('mousemove', from.x, from.y);
   await sleep(80);
   await xdotool('mousedown', 1);
@@ -34,7 +38,11 @@ async function drag(from, to, { steps = 12, stepMs = 30 } = {}) {
     await sleep(stepMs);
   }
   await sleep(300);
-  await xdotool('mouseup', 1);
+  try {
+    await whileHeld?.();
+  } finally {
+    await xdotool('mouseup', 1);
+  }
 }
 
 test('a note torn off the board lands on the desktop; one dropped back is unpinned', { timeout: 240000 }, async (t) => {
@@ -57,9 +65,15 @@ test('a note torn off the board lands on the desktop; one dropped back is unpinn
   const notesWin = await waitForWindow({ title: '帕维 · 动物便签', pid: app.pid, timeoutMs: 20000, describe });
   const board = await openPageMatching(port, /\/notes\.html/, { timeoutMs: 20000, describe });
   await waitUntil(() => board.evaluate(() => document.querySelectorAll('.note-row').length === 2).catch(() => false), { timeoutMs: 15000, what: 'the board rows' });
-  // The board asks for the next free slot ahead of the drag (built hidden).
-  await waitUntil(() => pet.evaluate(() => true), { timeoutMs: 1000, what: 'the pet page' });
-  await sleep(800);
+  // The board has the next free slot built ahead of the drag, hidden, and its page loads while it
+  // waits, so that the torn-off card shows at once. Seen in the target list only: the engine does
+  // not suspend a page that a DevTools session is attached to.
+  const warmTarget = async () => (await listPages(port)).find((target) => cardUrl(1).test(target.url));
+  await waitUntil(async () => (await warmTarget())?.title === '帕维 · 桌面便利贴', {
+    timeoutMs: 10000, what: 'the prewarmed card page loaded while hidden',
+    describe: async () => JSON.stringify(await warmTarget()),
+  });
+  assert.equal((await xdotoolSearch('--onlyvisible', '--name', '^帕维 · 桌面便利贴 1$')).trim(), '', 'the prewarmed card is not shown');
 
   const rowPoint = async (id) => {
     const g = await geometry(notesWin);
@@ -72,7 +86,14 @@ test('a note torn off the board lands on the desktop; one dropped back is unpinn
 
   const a = await rowPoint('a');
   const drop = { x: a.win.x - 260, y: a.win.y + 120 };
-  await drag(a, drop);
+  await drag(a, drop, {
+    whileHeld: async () => {
+      const card = await openPageMatching(port, cardUrl(1), { timeoutMs: 5000, describe });
+      await waitUntil(() => card.evaluate(() => document.getElementById('sticky-text')?.textContent === '撕下来的便签').catch(() => false),
+        { timeoutMs: 5000, what: 'the card following the cursor shows the torn-off note' });
+      card.close();
+    },
+  });
   const placed = await waitUntil(() => {
     const pin = pinOf('a');
     return pin && pin.x !== null && pin.layer === 'bottom' ? pin : null;
@@ -87,7 +108,8 @@ test('a note torn off the board lands on the desktop; one dropped back is unpinn
   await waitUntil(() => board.evaluate(() => document.getElementById('toast').textContent === '已用胶带贴到桌面（最底层）').catch(() => false),
     { timeoutMs: 5000, what: 'the board toast' });
   mkdirSync(OUT, { recursive: true });
-  const card = await openPageMatching(port, /\/sticky-note\.html/, { timeoutMs: 10000, describe });
+  assert.equal(placed.slot, 1, 'the note goes into the prewarmed slot');
+  const card = await openPageMatching(port, cardUrl(placed.slot), { timeoutMs: 10000, describe });
   await waitUntil(() => card.evaluate(() => document.getElementById('sticky-text')?.textContent === '撕下来的便签').catch(() => false),
     { timeoutMs: 10000, what: 'the card shows the torn-off note' });
   writeFileSync(join(OUT, 'placed-card.png'), await card.screenshot());
