@@ -1,0 +1,81 @@
+// Each species keeps its own desk mouse in the real app: the eight species chosen twice round with real
+// clicks in the settings console, then the frog and the corgi, each draws its own default mouse and
+// settings.json saves it with the skin.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchPetWindow } from '../lib/petWindow.mjs';
+import { listPages, PageSession } from '../lib/cdp.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+import { waitForWindow } from '../lib/x11.mjs';
+import { startHelper } from '../lib/children.mjs';
+import { REAL_PAGES, DEFAULT_SKINS, dataDirOf, petReady, drawnState, clickWindowPoint } from '../lib/speciesApp.mjs';
+import { DEFAULT_MOUSE_BY_SPECIES } from '../../../frontend-dist/src/engine/shopCatalog.js';
+import { ANIMAL_SERIES } from '../../../frontend-dist/src/engine/petSkins.js';
+
+// The settings console opened by a second launch, with its page session.
+async function openConsole(box, app, port) {
+  const second = box.launch();
+  assert.deepEqual(await second.waitForExit(5000), { code: 0, signal: null });
+  const win = await waitForWindow({ title: '帕维 · 桌面控制台', pid: app.pid, timeoutMs: 20000, describe: () => app.stderrTail() });
+  const page = await waitUntil(async () => {
+    const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
+    if (!target) return null;
+    const session = await PageSession.open(target);
+    const ready = await session.evaluate(() => Boolean(window.pawvellaSettings && document.querySelector('.series-btn'))).catch(() => false);
+    if (ready) return session;
+    session.close();
+    return null;
+  }, { timeoutMs: 20000, intervalMs: 200, what: 'the settings page' });
+  return { win, page };
+}
+
+test('every species chosen in the console draws and saves its own desk mouse', { timeout: 420000 }, async (t) => {
+  // Without a compositor the translucent pet window presents no frames and the switch animation stalls.
+  await startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
+  const { box, app, pet, port } = await launchPetWindow({ env: REAL_PAGES, timeoutMs: 40000 });
+  t.after(() => box.dispose());
+  t.after(() => pet.close());
+  await petReady(pet);
+  const settings = await openConsole(box, app, port);
+  t.after(() => settings.page.close());
+  const saved = () => {
+    try {
+      return JSON.parse(readFileSync(join(dataDirOf(box), 'settings.json'), 'utf8'));
+    } catch {
+      return null;
+    }
+  };
+  const order = ANIMAL_SERIES.map((s) => s.id);
+  assert.equal(order[0], 'cat', 'the console lists the cat first');
+  // Twice round from the cat (which the pet starts as), then the frog and the corgi.
+  const picks = [...order.slice(1), ...order, 'frog', 'corgi'];
+  const seen = [];
+  for (const species of picks) {
+    const at = await settings.page.evaluate((id) => {
+      const btn = document.querySelector(`.series-btn[data-series="${id}"]`);
+      btn.scrollIntoView({ block: 'center' });
+      const rect = btn.getBoundingClientRect();
+      return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+    }, species);
+    await clickWindowPoint(settings.win, at.x, at.y);
+    await waitUntil(async () => (await drawnState(pet, species)).ownClass, { timeoutMs: 20000, what: `the ${species} drawn` });
+    const want = DEFAULT_MOUSE_BY_SPECIES[species];
+    const drawn = await waitUntil(async () => {
+      const id = await pet.evaluate(() => {
+        const r = window.__zorvDesktop.renderer.active;
+        return r.deskMouse ? r.deskMouse.activeId : null;
+      });
+      return id === want && id;
+    }, { timeoutMs: 4000, what: `the ${species}'s mouse ${want}`, describe: async () => JSON.stringify({ seen, now: await pet.evaluate(() => window.__zorvDesktop.renderer.active.deskMouse?.activeId) }) }).catch((e) => e);
+    // settings.json as saved with this species' skin.
+    const file = await waitUntil(() => {
+      const s = saved();
+      return s && s.skin === DEFAULT_SKINS[species] && s;
+    }, { timeoutMs: 5000, what: `settings.json with the ${species}'s skin` });
+    seen.push({ species, drawn: drawn instanceof Error ? 'wrong' : drawn, saved: file.mouseAccessory });
+    assert.equal(drawn instanceof Error ? drawn.message : drawn, want, `the ${species} draws its own mouse (${JSON.stringify(seen)})`);
+    assert.equal(file.mouseAccessory, want, `settings.json saves the ${species}'s mouse with its skin (${JSON.stringify(seen)})`);
+  }
+});
