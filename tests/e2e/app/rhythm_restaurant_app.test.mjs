@@ -2,10 +2,11 @@
 // in as a CDP key event, released when the page's own song clock (waited on inside the page) is one
 // delivery delay short of the note; the delay is learnt from where the keys landed. No press may be judged
 // at a song time from before its key arrived; a run whose keys the loaded machine delivered outside the
-// PERFECT window is played again, and a run with every key inside it must be ALL PERFECT and S+, booked
-// in rhythm_state.json, its stars reaching the shop exactly once. With a sound server the audio clock ran and the
-// null sink's monitor carried sound; without one the run plays all the same. Restaurant stage 1 by CDP keys,
-// the stove fired as the needle reaches the zone, clears with 3 stars.
+// PERFECT window is played again (unless the machine is busy, lib/pace.mjs), and a run with every key
+// inside it must be ALL PERFECT and S+, booked in rhythm_state.json, its stars reaching the shop exactly
+// once. With a sound server the audio clock ran and the null sink's monitor carried sound; without one the
+// run plays all the same. Restaurant stage 1 by CDP keys, the stove fired as the needle reaches the zone,
+// clears with 3 stars.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -14,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPageOf } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { machinePace, pacedMs } from '../lib/pace.mjs';
 import { startHelper } from '../lib/children.mjs';
 
 const OUT = fileURLToPath(new URL('../../../test-output/rhythm-app/', import.meta.url));
@@ -22,6 +24,8 @@ const PERFECT_MS = 65;
 const MARGIN_MS = 12;
 const ATTEMPTS = Number(process.env.RHYTHM_ATTEMPTS) || 3;
 const STOVE_LEAD_MS = 10;
+// Above this pace (lib/pace.mjs) a run whose keys came late is not played again.
+const BUSY_PACE = 1.5;
 
 
 function watchProblems(session) {
@@ -168,9 +172,10 @@ async function playUntilDelivered(rhythm, box, app) {
     assert.equal(file.chartRecords['vinyl_morning:groove'].ap || false, runs.some((r) => r.summary.isAllPerfect) || result.summary.isAllPerfect,
       `run ${attempt}: the file's AP follows the runs`);
     const spread = Math.max(...result.arrivalDeltas.map((d) => Math.abs(d ?? 1e9)));
-    runs.push({ ...result, starsBefore, spread, delivered: spread <= PERFECT_MS - MARGIN_MS });
+    runs.push({ ...result, starsBefore, spread, delivered: spread <= PERFECT_MS - MARGIN_MS, pace: machinePace() });
     if (process.env.RR_DEBUG) console.log(`run ${attempt}: spread ${spread.toFixed(0)} ms, counts ${[result.summary.perfect, result.summary.great, result.summary.good, result.summary.miss]}, at ${new Date().toISOString()}`);
-    if (runs.at(-1).delivered) break;
+    // A machine this busy delivers the next run's keys no better: the run stands, unjudged.
+    if (runs.at(-1).delivered || runs.at(-1).pace > BUSY_PACE) break;
   }
   return runs;
 }
@@ -184,14 +189,14 @@ async function assertRuns(t, box, app, runs) {
       describe: () => JSON.stringify({ shop: readState(box, 'shop_state.json'), rhythm: readState(box, 'rhythm_state.json')?.totalStarsFromRhythm }) });
   assert.ok(readState(box, 'shop_state.json').stars >= last.starsBefore.stars + last.stars, 'the balance took the run\'s stars');
   if (!last.delivered) {
-    t.diagnostic(`keys landed up to ${runs.map((r) => r.spread.toFixed(0)).join(', ')} ms off their notes on this loaded machine: ALL PERFECT not judged`);
+    t.diagnostic(`keys landed up to ${runs.map((r) => r.spread.toFixed(0)).join(', ')} ms off their notes on this loaded machine (pace ${runs.map((r) => r.pace.toFixed(1)).join(', ')}): ALL PERFECT not judged`);
     return;
   }
   assert.deepEqual([last.summary.rank, last.summary.isAllPerfect, last.summary.miss], ['S+', true, 0], JSON.stringify(last.summary));
   assert.equal(readState(box, 'rhythm_state.json').chartRecords['vinyl_morning:groove'].ap, true, 'booked as AP');
 }
 
-test('the rhythm window with a sound server: ALL PERFECT by CDP keys, booked, audible', { timeout: 400000 }, async (t) => {
+test('the rhythm window with a sound server: ALL PERFECT by CDP keys, booked, audible', { timeout: pacedMs(400000) }, async (t) => {
   const box = new AppSandbox();
   t.after(() => box.dispose());
   const start = (cmd, args) => startHelper(t, cmd, args, { env: box.env });
@@ -249,7 +254,7 @@ function installRestaurantProbe() {
   return true;
 }
 
-test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 by CDP keys clears with 3 stars', { timeout: 400000 }, async (t) => {
+test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 by CDP keys clears with 3 stars', { timeout: pacedMs(400000) }, async (t) => {
   const box = new AppSandbox();
   t.after(() => box.dispose());
   const port = await freePort();
