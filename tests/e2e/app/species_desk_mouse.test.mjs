@@ -6,30 +6,11 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
-import { listPages, PageSession } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { waitForWindow } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
-import { REAL_PAGES, DEFAULT_SKINS, dataDirOf, petReady, drawnState, clickWindowPoint } from '../lib/speciesApp.mjs';
+import { REAL_PAGES, DEFAULT_SKINS, dataDirOf, petReady, drawnState, clickWindowPoint, openSettingsConsole } from '../lib/speciesApp.mjs';
 import { DEFAULT_MOUSE_BY_SPECIES } from '../../../frontend-dist/src/engine/shopCatalog.js';
 import { ANIMAL_SERIES } from '../../../frontend-dist/src/engine/petSkins.js';
-
-// The settings console opened by a second launch, with its page session.
-async function openConsole(box, app, port) {
-  const second = box.launch();
-  assert.deepEqual(await second.waitForExit(5000), { code: 0, signal: null });
-  const win = await waitForWindow({ title: '帕维 · 桌面控制台', pid: app.pid, timeoutMs: 20000, describe: () => app.stderrTail() });
-  const page = await waitUntil(async () => {
-    const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
-    if (!target) return null;
-    const session = await PageSession.open(target);
-    const ready = await session.evaluate(() => Boolean(window.pawvellaSettings && document.querySelector('.series-btn'))).catch(() => false);
-    if (ready) return session;
-    session.close();
-    return null;
-  }, { timeoutMs: 20000, intervalMs: 200, what: 'the settings page' });
-  return { win, page };
-}
 
 test('every species chosen in the console draws and saves its own desk mouse', { timeout: 420000 }, async (t) => {
   // Without a compositor the translucent pet window presents no frames and the switch animation stalls.
@@ -38,7 +19,7 @@ test('every species chosen in the console draws and saves its own desk mouse', {
   t.after(() => box.dispose());
   t.after(() => pet.close());
   await petReady(pet);
-  const settings = await openConsole(box, app, port);
+  const settings = await openSettingsConsole(box, app, port);
   t.after(() => settings.page.close());
   const saved = () => {
     try {
@@ -62,20 +43,19 @@ test('every species chosen in the console draws and saves its own desk mouse', {
     await clickWindowPoint(settings.win, at.x, at.y);
     await waitUntil(async () => (await drawnState(pet, species)).ownClass, { timeoutMs: 20000, what: `the ${species} drawn` });
     const want = DEFAULT_MOUSE_BY_SPECIES[species];
-    const drawn = await waitUntil(async () => {
-      const id = await pet.evaluate(() => {
-        const r = window.__zorvDesktop.renderer.active;
-        return r.deskMouse ? r.deskMouse.activeId : null;
-      });
-      return id === want && id;
-    }, { timeoutMs: 4000, what: `the ${species}'s mouse ${want}`, describe: async () => JSON.stringify({ seen, now: await pet.evaluate(() => window.__zorvDesktop.renderer.active.deskMouse?.activeId) }) }).catch((e) => e);
+    const mouse = () => pet.evaluate(() => {
+      const r = window.__zorvDesktop.renderer.active;
+      return r.deskMouse ? r.deskMouse.activeId : null;
+    });
+    await waitUntil(async () => (await mouse()) === want, {
+      timeoutMs: 4000, what: `the ${species} drawing its own mouse ${want}`, describe: async () => JSON.stringify({ seen, drawn: await mouse() }),
+    });
     // settings.json as saved with this species' skin.
     const file = await waitUntil(() => {
       const s = saved();
       return s && s.skin === DEFAULT_SKINS[species] && s;
     }, { timeoutMs: 5000, what: `settings.json with the ${species}'s skin` });
-    seen.push({ species, drawn: drawn instanceof Error ? 'wrong' : drawn, saved: file.mouseAccessory });
-    assert.equal(drawn instanceof Error ? drawn.message : drawn, want, `the ${species} draws its own mouse (${JSON.stringify(seen)})`);
+    seen.push({ species, saved: file.mouseAccessory });
     assert.equal(file.mouseAccessory, want, `settings.json saves the ${species}'s mouse with its skin (${JSON.stringify(seen)})`);
   }
 });

@@ -87,7 +87,8 @@ test('a note torn off the board lands on the desktop; one dropped back is unpinn
   await waitUntil(() => board.evaluate(() => document.getElementById('toast').textContent === '已用胶带贴到桌面（最底层）').catch(() => false),
     { timeoutMs: 5000, what: 'the board toast' });
   mkdirSync(OUT, { recursive: true });
-  const card = await openPageMatching(port, /\/sticky-note\.html/, { timeoutMs: 10000, describe });
+  // The placed slot's own page: a spare slot's window may be prewarmed beside it.
+  const card = await openPageMatching(port, new RegExp(`/sticky-note\\.html\\?(?:.*&)?slot=${placed.slot}(?:&|$)`), { timeoutMs: 10000, describe });
   await waitUntil(() => card.evaluate(() => document.getElementById('sticky-text')?.textContent === '撕下来的便签').catch(() => false),
     { timeoutMs: 10000, what: 'the card shows the torn-off note' });
   writeFileSync(join(OUT, 'placed-card.png'), await card.screenshot());

@@ -5,6 +5,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { waitForWindow, geometry } from './x11.mjs';
 import { launchPetWindow } from './petWindow.mjs';
+import { listPages, PageSession } from './cdp.mjs';
 import { xdotool, sleep } from './pet-app.mjs';
 import { waitUntil } from './wait.mjs';
 import { decodePng, readGolden, diffImages, ARTIFACT_ROOT } from './golden.mjs';
@@ -144,7 +145,25 @@ function findPagePoint(pet, testSource) {
   }, String(testSource));
 }
 
-export { xdotool, sleep, petWindowId, clickWindowPoint, findPagePoint };
+// The settings console opened by a second launch of the running `app`, with its page session: {win, page}.
+async function openSettingsConsole(box, app, port) {
+  const second = box.launch();
+  const status = await second.waitForExit(5000);
+  if (status.code !== 0) throw new Error(`the second launch ended with ${JSON.stringify(status)}`);
+  const win = await waitForWindow({ title: '帕维 · 桌面控制台', pid: app.pid, timeoutMs: 20000, describe: () => app.stderrTail() });
+  const page = await waitUntil(async () => {
+    const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
+    if (!target) return null;
+    const session = await PageSession.open(target);
+    const ready = await session.evaluate(() => Boolean(window.pawvellaSettings && document.querySelector('.series-btn'))).catch(() => false);
+    if (ready) return session;
+    session.close();
+    return null;
+  }, { timeoutMs: 20000, intervalMs: 200, what: 'the settings page' });
+  return { win, page };
+}
+
+export { xdotool, sleep, petWindowId, clickWindowPoint, findPagePoint, openSettingsConsole };
 export {
   DEFAULT_SKINS, REAL_PAGES, dataDirOf, writeSettings, petReady, drawnState, canvasFrame, hitRectCoverage, launchSpecies, compareWithGolden,
   buildSpecies,
