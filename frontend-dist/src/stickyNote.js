@@ -1,6 +1,6 @@
 // The sticky-note page: the note pinned to this window's slot, drawn as taped paper, with its toolbar.
 // It never saves: each change goes to the pet page as a commit, and the pet page's state wins.
-import * as Bridge from './ui/shellBridge.js?v=1';
+import * as Bridge from './ui/shellBridge.js?v=16';
 import {
   VALID_TAPE_STYLES, VALID_PAPER_TONES, sanitizeNotesState, parseNoteLines, normalizeNoteTextOnSave,
   formatNoteDateLabel, formatNoteDateFullTitle, formatReminderClock, clampStickyWindowSize, computeDefaultStickyTilt,
@@ -279,7 +279,11 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
         }
         const at = computeReminderTimestampFromSelection(sel, now());
         if (at > 0) setReminder(at);
-        else toast('所选提醒时间已过，请重新调整提醒时间');
+        else toast('所选日期时间已过，请调整后再确定', 1500);
+      },
+      onRefuse: (reason) => {
+        if (reason === 'invalid') toast('请输入有效时间（00:00–23:59）', 1300);
+        else toast('所选日期时间已过，请调整后再确定', 1500);
       },
     });
   }

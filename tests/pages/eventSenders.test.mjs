@@ -11,6 +11,7 @@ const { listeners, senders } = scanEvents({ pagesRoot: fromRepo('frontend-dist/s
 // Listened for on purpose with no sender.
 const NO_SENDER = {
   'restaurant-stars-commit': 'the hub books a bare star count from it; no page sends it (the restaurant reports its stars with its rewards)',
+  'input-permission-changed': 'sent only where reading input needs a permission the user grants; here check_input_permission always answers true',
 };
 // The shop window's requests to the pet page: checked once the shop page is there.
 const SHOP_PAGE = fromRepo('frontend-dist/shop.html');

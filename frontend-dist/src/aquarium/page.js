@@ -1,6 +1,6 @@
 // The aquarium window: tabs, header, the tank, the collection views and the workshop, on the page's own
 // copy of the fishing record. Changes go to local storage and to the pet window as events.
-import * as Bridge from '../ui/shellBridge.js?v=1';
+import * as Bridge from '../ui/shellBridge.js?v=16';
 import { h, clear } from '../ui/domBuild.js?v=1';
 import { FISHING_STORAGE_KEY, sanitizeFishingState, getDailyStarProgress, getDiscoveredSpeciesCount, getDiscoveredShinyCount, getAllOwnedSpecimens,
   getAquariumSpecimens, toggleSpecimenInTank, setTankSpecimens, clearTankSpecimens, autoCurateTopSpecimens, setTankTheme, setEquippedTitle,

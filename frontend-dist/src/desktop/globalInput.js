@@ -184,12 +184,24 @@ function createGlobalInput(deps) {
     return undefined;
   }
 
+  // A pointer move over the page's own stage steers the gaze until the first global move has come: from
+  // then on the global stream reports the pointer everywhere, the stage included.
+  function onLocalPointer(x, y) {
+    const sm = deps.sm();
+    const cfg = deps.config() || {};
+    if (sawGlobalMove || !sm || cfg.showcaseMode || typeof sm.onPointerMove !== 'function') return false;
+    if (!Number.isFinite(x) || !Number.isFinite(y)) return false;
+    sm.onPointerMove(x, y, deps.now());
+    deps.wake();
+    return true;
+  }
+
   function setRecording(active) {
     if (recording && !active) recordingEndedAt = deps.now();
     recording = !!active;
   }
 
-  return { handle, setRecording, get sawGlobalMove() { return sawGlobalMove; } };
+  return { handle, setRecording, onLocalPointer, get sawGlobalMove() { return sawGlobalMove; } };
 }
 
 const num = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);

@@ -3,6 +3,7 @@
 import { reconcileRestaurantStates, RESTAURANT_STORAGE_KEY } from '../engine/restaurantStore.js?v=1';
 import { reconcileRhythmStates, RHYTHM_STORAGE_KEY } from '../engine/rhythmStore.js?v=1';
 import { loadLocalRestaurant, loadLocalRhythm } from '../ui/desktopStoreSync.js?v=1';
+import { parseJson } from './persistence.js?v=1';
 
 const SHOP_WINDOWS = ['fishing', 'restaurant', 'rhythm', 'aquarium'];
 const FISHING_WINDOWS = ['fishing', 'aquarium', 'shop', 'settings'];
@@ -14,14 +15,16 @@ function createMinigameHubContext(host) {
   const send = (labels, event, payload) => {
     for (const label of labels) Promise.resolve(emitTo(label, event, payload)).catch(() => {});
   };
-  const mirror = (load, key, merge) => (record) => {
-    const merged = merge(load({ storage: storage || null }), record);
+  const mirror = (load, key, merge) => (record, options) => {
+    const merged = merge(load({ storage: storage || null }), record, options);
     try {
       if (storage) storage.setItem(key, JSON.stringify(merged));
     } catch {
       // local storage errors are ignored
     }
   };
+  const mirrorRestaurant = mirror(loadLocalRestaurant, RESTAURANT_STORAGE_KEY, (local, record) => reconcileRestaurantStates(local, record));
+  const mirrorRhythm = mirror(loadLocalRhythm, RHYTHM_STORAGE_KEY, (local, record, options) => reconcileRhythmStates(local, record, options));
   return {
     getConfig: () => page.config,
     getShopState: () => persistence.shop,
@@ -49,8 +52,17 @@ function createMinigameHubContext(host) {
     broadcastFishingUpdate: () => send(FISHING_WINDOWS, 'fishing-state-updated', persistence.fishing),
     broadcastState: () => host.broadcastState(),
     showDesktopHotkeyToast: (text) => host.toast.show(text),
-    mirrorRestaurantStateLocal: mirror(loadLocalRestaurant, RESTAURANT_STORAGE_KEY, (local, record) => reconcileRestaurantStates(local, record)),
-    mirrorRhythmStateLocal: mirror(loadLocalRhythm, RHYTHM_STORAGE_KEY, (local, record) => reconcileRhythmStates(local, record)),
+    mirrorRestaurantStateLocal: (record) => mirrorRestaurant(record),
+    mirrorRhythmStateLocal: (record) => mirrorRhythm(record),
+    // At boot, signed in or not: the stored copies merged into the mirrors the other pages read (the quick
+    // menu's summaries among them). Rhythm keeps the audio offset of this machine when it has a mirror.
+    loadStoredMirrors: async (invoke) => {
+      const stored = async (command) => parseJson(await Promise.resolve().then(() => invoke(command)).catch(() => null));
+      const restaurant = await stored('load_restaurant_state');
+      if (restaurant) mirrorRestaurant(restaurant);
+      const rhythm = await stored('load_rhythm_state');
+      if (rhythm) mirrorRhythm(rhythm, { preserveLocalAudioOffset: !!loadLocalRhythm({ storage: storage || null }) });
+    },
   };
 }
 

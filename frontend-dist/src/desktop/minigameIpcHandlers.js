@@ -1,7 +1,7 @@
 // The pet window's minigame hub: it books what the fishing, aquarium, restaurant and rhythm windows report
 // into the live fishing record and shop state, saves and re-broadcasts them, and fishes on by itself while
 // the fishing window is closed. Each event is taken only from the window that owns it.
-import { listen as bridgeListen, emitTo as bridgeEmitTo } from '../ui/shellBridge.js?v=1';
+import { listen as bridgeListen, emitTo as bridgeEmitTo } from '../ui/shellBridge.js?v=16';
 import {
   recordCatch, recordEscape, exchangeFishBasket, upgradeRodWorkshop, buyFishingBait, setEquippedBait, setTankTheme,
   setFishingTimeMode, setIdleModePreference, setArtStylePreference, setTankSpecimens, setEquippedRodPreference, setEquippedTitle,

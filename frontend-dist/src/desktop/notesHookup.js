@@ -26,13 +26,14 @@ function onCommitted(petPage, op, result, saved) {
 
 const REACT_SOURCES = /^(?:notes|sticky-[1-6])$/;
 
-function attachNotesHub(petPage, { invoke, listen, emitTo, storage = globalThis.localStorage, now = () => Date.now() } = {}) {
+function attachNotesHub(petPage, { invoke, listen, emitTo, storage = globalThis.localStorage, now = () => Date.now(), timers } = {}) {
   const config = () => petPage.page.config || {};
   const synth = createNotesSoundSynth();
   const hub = createNotesHub({
     bridge: { invoke, listen, emitTo },
     storage,
     now,
+    ...(timers ? { timers } : {}),
     getPetState: () => ({ ...config(), species: getSeriesForSkin(config().skin) }),
     playChime: (volume) => synth.play('remind', { soundVolume: volume }),
     onPetOp: (op, commit) => {
@@ -41,6 +42,8 @@ function attachNotesHub(petPage, { invoke, listen, emitTo, storage = globalThis.
     },
     onCommitted: ({ op, result, saved }) => onCommitted(petPage, op, result, saved),
     onDue: () => petPage.refreshNotesBadge?.(),
+    // A reminder newly due wakes a sleeping pet gently.
+    onDueChanged: () => petPage.wakeGently?.(),
     onAlarmChange: () => petPage.refreshNotesBadge?.(),
   });
   const { persistence } = petPage;

@@ -35,6 +35,7 @@ function createNotesHub({
   onPetOp = noop,
   onCommitted = noop,
   onDue = noop,
+  onDueChanged = noop,
   onAlarmChange = noop,
   playChime = noop,
   log = (...args) => console.warn('notesHub:', ...args),
@@ -145,7 +146,10 @@ function createNotesHub({
     pulsed = ids;
     onDue(due);
     alarm.update(due.map((n) => n.id));
-    if (fresh.length) send('notes', 'notes-due-pulse', { dueIds: due.map((n) => n.id), count: due.length });
+    if (fresh.length) {
+      onDueChanged(due);
+      send('notes', 'notes-due-pulse', { dueIds: due.map((n) => n.id), count: due.length });
+    }
     // Re-armed from the wall clock on every check, so a sleeping machine does not stretch the delay.
     const delay = reminderCheckDelay(state, t);
     if (delay !== null) reminderTimer = timers.setTimeout(checkReminders, delay);

@@ -5,6 +5,7 @@ import { STORAGE_KEY, LEGACY_STORAGE_KEY } from '../ui/petRuntimeShared.js?v=12'
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
 import { getDefaultMouseForSpecies } from '../engine/shopCatalog.js?v=1';
 import { loadLocalShop, loadLocalFishing, loadLocalNotes } from '../ui/desktopStoreSync.js?v=1';
+import { hasFishingProgress } from '../engine/fishingStore.js?v=1';
 
 const SHOP_STORAGE_KEY = 'pawvella_shop_v1';
 const FISHING_STORAGE_KEY = 'pawvella_fishing_v1';
@@ -135,6 +136,11 @@ function createPetPersistence({ invoke, storage, now = () => Date.now(), timers 
     const storedCopy = await loadStored('load_fishing_state', fishing);
     fishing.value = pickState(stores.fishing, localCopy, storedCopy);
     local.write(FISHING_STORAGE_KEY, JSON.stringify(fishing.value));
+    // Progress the file lacks (a local copy newer than it) is stored at once, without a cloud sync.
+    const storedForm = storedCopy ? pickState(stores.fishing, null, storedCopy) : null;
+    if (!fishing.loadFailed && hasFishingProgress(fishing.value) && JSON.stringify(fishing.value) !== JSON.stringify(storedForm)) {
+      saveFishingStateNow(false, { skipCloudSync: true });
+    }
     return fishing.value;
   }
 

@@ -1,5 +1,5 @@
-// Pet actions the tray, the quick menu and the settings page send that reach the break reminder, the
-// background fishing, the sound previews, the keyboard-flip demo and the calming of the pet.
+// Pet actions the tray, the quick menu and the settings page send that reach the break reminder, the nap,
+// the background fishing, the sound previews, the keyboard-flip demo and the calming of the pet.
 import { setIdleModePreference } from '../engine/fishingStore.js?v=1';
 import { KEY_SOUND_PROFILES, POMO_SOUND_PROFILES } from '../engine/petPresets.js?v=1';
 import { playKeyThock, playPianoPreviewArpeggio, playMouseTick, playPomodoroChime } from '../engine/soundEngine.js?v=1';
@@ -39,7 +39,8 @@ function pomoSoundPreview(payload, config) {
   return { profile, volume };
 }
 
-// `deps`: sm(), config(), t() (the state machine's clock), docked(), undock(), fishing(), setFishing(s),
+// `deps`: sm(), config(), t() (the state machine's clock), docked(), undock() (the page and the window at once,
+// so that the state machine no longer refuses for a docked pet), fishing(), setFishing(s),
 // saveFishing(), reconcileIdleFishing(), broadcastFishing(), toast(text), sounds (the sound engine's players).
 function createMorePetActions(deps) {
   const sounds = deps.sounds || { playKeyThock, playPianoPreviewArpeggio, playMouseTick, playPomodoroChime };
@@ -49,6 +50,10 @@ function createMorePetActions(deps) {
       const sm = deps.sm();
       if (sm.mode === 'break_reminder') sm.acknowledgeBreak(deps.t());
       else sm.triggerBreakReminder(deps.t());
+    },
+    toggle_sleep: () => {
+      undockFirst();
+      deps.sm().toggleSleep(deps.t());
     },
     toggle_fishing_idle: () => {
       const next = !(deps.fishing() || {}).idleMode;

@@ -10,7 +10,7 @@ import {
   quantizeScale1Pct, quantizeScale5Pct, formatClock, createSmCallbacks, createPetRendererSoundCallbacks, createLocalSfxNotifier,
   loadStateMachineKinds, createStateMachineForSkin, ensureStateMachineForSkin,
 } from '../ui/petRuntimeShared.js?v=12';
-import { DEFAULT_CONFIG, DESK_THEME_PRESETS } from '../engine/liquidCatConfig.js?v=1';
+import { DEFAULT_CONFIG } from '../engine/liquidCatConfig.js?v=1';
 import { normalizePetPageConfig } from './configNormalizer.js?v=1';
 import { createPetPersistence, parseJson } from './persistence.js?v=1';
 import { createHitRectPusher, createMemoryTarget, createScalePusher } from './hitGeometry.js?v=1';
@@ -25,6 +25,9 @@ import { createCloudSync } from './cloudSync.js';
 import { createActivityHost } from './activityHost.js';
 import { createOffWorkTimer, checkOffWorkNow, firedPatch, seedScheduleChange } from './offWorkTimer.js';
 import { createMorePetActions } from './petActionsMore.js';
+import { createDockActions } from './dockActions.js';
+import { expandThemePresets } from './themePresets.js';
+import { createDebugTriggers } from './debugTriggers.js';
 import * as soundEngine from '../engine/soundEngine.js?v=1';
 import { StarBadge2D } from '../engine/starBadge2D.js?v=1';
 import { reconcileShopStates, createDefaultShopState } from '../engine/shopEconomy.js?v=1';
@@ -95,9 +98,11 @@ const WIRING_ARGS = Object.fromEntries(WIRING_CALLS);
 function createPetPage({
   doc = globalThis.document, win = globalThis.window, invoke = shellInvoke, listen = shellListen, emitTo = shellEmitTo,
   emit = shellEmit, inShell = isShellDesktop, storage = globalThis.localStorage, now = () => Date.now(), timers = globalThis,
-  log = (m) => console.warn(m), stores: storeOverrides = {}, currentWindow = getCurrentWindow,
+  log = (m) => console.warn(m), stores: storeOverrides = {}, currentWindow = getCurrentWindow, Renderer = PetRenderer,
+  perfNow = () => (globalThis.performance ? globalThis.performance.now() : now()),
 } = {}) {
   const stores = { ...DEFAULT_STORES, ...storeOverrides };
+  const performanceNow = () => perfNow();
   const el = (id) => (doc ? doc.getElementById(id) : null);
   const page = {
     sm: null, renderer: null, config: null, openWindows: Object.fromEntries(OPEN_WINDOW_KEYS.map((k) => [k, false])),
@@ -113,7 +118,7 @@ function createPetPage({
   let fileRecycle = null;
 
   const shelf = createShelfOwner({
-    invoke, listen, inShell, now, storage, config: () => page.config || {}, species: () => species(),
+    invoke, listen, emit, inShell, now, storage, config: () => page.config || {}, species: () => species(),
     shelfShowing: () => page.openWindows.fileShelf, applyConfigPatch: (p) => applyConfigPatch(p), log,
     showNotice: (n) => fileRecycle && fileRecycle.ui && fileRecycle.ui.showNotice(n),
     feedToRecycle: (paths, source) => (fileRecycle ? fileRecycle.flow.feedToRecycle(paths, source) : undefined),
@@ -349,6 +354,14 @@ function createPetPage({
     return happy;
   }
 
+  // A sleeping pet wakes gently (a reminder fell due); answers whether it woke.
+  function wakeGently() {
+    if (!page.sm || page.sm.mode !== 'sleepy') return false;
+    page.sm.wake(performanceNow(), { gentle: true });
+    wake();
+    return true;
+  }
+
   // The pet is shown plainly: no minigame, not docked, not dragged, neither in its break reminder nor asleep.
   function plainlyShown() {
     const sm = page.sm || {};
@@ -362,6 +375,12 @@ function createPetPage({
   });
 
   const wake = () => { if (page.renderer) page.renderer.wakeRenderLoop(); };
+  // What the pet covers changed: its hit rectangles go out at once, and fishing gets its new sprite.
+  const afterPetLayoutChanged = () => {
+    hitRects.resetLayoutKey();
+    pushHitRectsSoon(0);
+    if (page.openWindows.fishing) companionSprite.captureSoon(80);
+  };
   const pushHitRectsSoon = (ms) => timers.setTimeout(() => hitRects.pushNow(), ms);
   let peripherals = null;
   let weatherSnow = null;
@@ -428,6 +447,7 @@ function createPetPage({
     });
   }
 
+  const dockActions = createDockActions({ invoke, docked: () => page.dock.docked, applyDock: (answer) => applyDock(answer) });
   function applyDock(answer) {
     const docked = !!(answer && answer.docked) && ['left', 'top', 'right'].includes(answer.edge);
     page.dock = { docked, edge: docked ? answer.edge : null };
@@ -454,10 +474,7 @@ function createPetPage({
       merged.keySoundVolume = v;
       merged.mouseSoundVolume = v;
     }
-    if (typeof patch.deskThemePreset === 'string' && patch.deskThemePreset !== 'auto') {
-      const preset = DESK_THEME_PRESETS.find((p) => p.id === patch.deskThemePreset);
-      if (preset) Object.assign(merged, { deskBaseColor: preset.base, deskKeyColor: preset.keyPlain, deskAccentColor: preset.keyAccent, deskMouseColor: preset.mouseBody });
-    }
+    Object.assign(merged, expandThemePresets(patch));
     const deactivate = !!patch._deactivatePeripherals;
     delete merged._deactivatePeripherals;
     const skinRevision = merged._skinRevision;
@@ -471,22 +488,36 @@ function createPetPage({
     if (seeded) Object.assign(next, seeded);
     next.showcaseMode = patch.showcaseMode === true ? true : (patch.showcaseMode === false ? false : !!before.showcaseMode);
     next.updatedAt = before.updatedAt;
-    const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     page.config = next;
+    // A skin is applied when it changed (an unknown one falls back to the default), when its package was
+    // replaced, or while the shop shows another species: every shop preview ends and the species' own
+    // outfit goes on with it.
+    const skinApplied = next.skin !== before.skin
+      || (patch.skin === next.skin && (skinRevision !== undefined || !!shopOutfit.preview.species));
+    let showedOther = false;
+    let outfit = null;
+    if (skinApplied) {
+      page.sm = ensureStateMachineForSkin(page.sm, {
+        skin: next.skin, species: species(), config: next, callbacks: page.smCallbacks, now: performanceNow(), renderer: page.renderer,
+      });
+      showedOther = shopRequests.dropPreviews();
+      outfit = shopOutfit.syncConfigAccessoriesFromShop();
+    }
+    const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     if (changed.includes('fileShelfAutoClear')) shelf.syncAutoClearFromConfig(next.fileShelfAutoClear);
     if (changed.includes('offWorkRecapPrompt')) activity.onPromptSettingChanged(next.offWorkRecapPrompt);
     if (page.booted) cursorActions.applyConfig(changed, before, next, skinRevision !== undefined);
     if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
     const rendererPatch = Object.fromEntries(changed.map((k) => [k, next[k]]));
     if (skinRevision !== undefined) rendererPatch._skinRevision = skinRevision;
-    if (changed.includes('skin')) {
-      page.sm = ensureStateMachineForSkin(page.sm, {
-        skin: next.skin, species: species(), config: next, callbacks: page.smCallbacks, now: performanceNow(), renderer: page.renderer,
-      });
-    }
-    if (changed.length || skinRevision !== undefined) page.renderer.applyConfig(rendererPatch);
-    if (typeof page.sm.applyConfig === 'function' && changed.length) page.sm.applyConfig(rendererPatch);
-    else if (changed.length) Object.assign(page.sm.config, rendererPatch);
+    // The whole outfit, whatever a preview left on the renderer.
+    if (outfit) Object.assign(rendererPatch, outfit);
+    // Back from another species' preview: straight to the pet's own skin.
+    if (showedOther && !changed.includes('skin')) Object.assign(rendererPatch, { skin: next.skin, _skipSwitchAnim: true });
+    if (changed.length || skinApplied || skinRevision !== undefined) page.renderer.applyConfig(rendererPatch);
+    const { _skipSwitchAnim, ...smPatch } = rendererPatch;
+    if (typeof page.sm.applyConfig === 'function' && changed.length) page.sm.applyConfig(smPatch);
+    else if (changed.length) Object.assign(page.sm.config, smPatch);
     if ((changed.includes('privacyMode') && next.privacyMode) || (changed.includes('showcaseMode') && next.showcaseMode)) {
       if (typeof page.sm.clearInputs === 'function') page.sm.clearInputs(now());
     }
@@ -511,6 +542,7 @@ function createPetPage({
     renderBadge();
     weatherBadge.render();
     if (next.offWorkEnabled) checkOffWork();
+    if (skinApplied) shelf.broadcastFileShelfState();
     broadcastState();
     hitRects.resetLayoutKey();
     wake();
@@ -523,10 +555,6 @@ function createPetPage({
     toast: (t) => toast.show(t), windowSize, applyDock, onActivity: (kind, e) => peripherals && peripherals.onGlobalInput(kind, e), wake,
     onPointer: (x, y) => gestures.onGlobalPointer(x, y),
   });
-
-  function performanceNow() {
-    return globalThis.performance ? globalThis.performance.now() : now();
-  }
 
   // State machine hooks: keys, clicks, daydreams and focus runs reach the star economy and the day's activity.
   function smCallbacks() {
@@ -609,6 +637,7 @@ function createPetPage({
     for (const k of OPEN_WINDOW_KEYS) page.openWindows[k] = !!map[k];
     if (page.openWindows.fileShelf && !wasOpen.fileShelf) shelf.onShelfShown();
     if (page.openWindows.fishing && !wasOpen.fishing) companionSprite.captureSoon(0);
+    if (MINIGAMES.some((k) => page.openWindows[k] && !wasOpen[k])) hubContext.broadcastShopToFishingWindows();
     if (wasOpen.shop && !page.openWindows.shop) shopRequests.endAllPreviews();
     if (wasOpen.settings && !page.openWindows.settings && peripherals) peripherals.previewGear(null);
     setSuspendedForMinigame(minigameOpen());
@@ -637,7 +666,6 @@ function createPetPage({
       pomo_reset: () => page.sm.resetPomodoro(t()),
       sleep_pet: () => page.sm.enterSleep(t(), { manual: true }),
       wake_pet: () => page.sm.wake(t(), { gentle: true }),
-      toggle_sleep: () => page.sm.toggleSleep(t()),
       toggle_privacy: flip('privacyMode'),
       toggle_lefthand: flip('leftHandedMouse'),
       toggle_key_sound: flip('keySoundEnabled'),
@@ -653,7 +681,7 @@ function createPetPage({
         const allOff = !c.keySoundEnabled && !c.mouseSoundEnabled && !c.pomoSoundEnabled;
         applyConfigPatch({ keySoundEnabled: allOff, mouseSoundEnabled: allOff, pomoSoundEnabled: allOff });
       },
-      toggle_edge_dock: async (p) => applyDock(await swallow(invoke('toggle_edge_dock', { edge: p.edge ?? null }))),
+      toggle_edge_dock: (p) => dockActions.toggleEdgeDock(p.edge ?? null),
       flush_shop_state: () => {
         persistence.saveShopStateNow(false, { skipCloudSync: true });
         if (persistence.fishingDirty) persistence.saveFishingStateNow(false, { skipCloudSync: true });
@@ -662,8 +690,9 @@ function createPetPage({
       ...moreActions,
       request_state: () => broadcastState({ force: true }),
       sync_stars: (p) => cloud.syncStars({ manual: !!p.manual, source: p.source || 'external', minIntervalMs: p.manual ? 1500 : 3000 }),
+      // A docked pet cannot celebrate: it comes out first.
       preview_off_work: () => {
-        if (page.dock.docked) swallow(invoke('undock_pet'));
+        dockActions.undockFirst();
         page.sm.triggerOffWorkCelebration(t(), { preview: true });
       },
       ...Object.fromEntries(['refresh_weather', 'toggle_snow', 'clear_snow'].map((action) => [action, () => {
@@ -678,7 +707,7 @@ function createPetPage({
 
   const moreActions = createMorePetActions({
     sm: () => page.sm, config: () => page.config, t: () => performanceNow(), docked: () => page.dock.docked,
-    undock: () => swallow(invoke('undock_pet')), fishing: () => persistence.fishing,
+    undock: () => dockActions.undockFirst(), fishing: () => persistence.fishing,
     setFishing: (v) => { persistence.fishing = v; persistence.markFishingDirty(); }, saveFishing: () => persistence.saveFishingStateNow(),
     reconcileIdleFishing: () => page.minigameHub && page.minigameHub.reconcileBackgroundIdleFishing(),
     broadcastFishing: () => FISHING_WINDOWS.forEach((label) => swallow(emitTo(label, 'fishing-state-updated', persistence.fishing))),
@@ -957,6 +986,8 @@ function createPetPage({
     win.addEventListener('online', () => cloud.onOnline());
     win.addEventListener('wheel', (e) => e.preventDefault(), { passive: false });
     gestures.install();
+    const stage = el('desktop-stage-wrap');
+    if (stage) stage.addEventListener('pointermove', (e) => globalInput.onLocalPointer(e.clientX, e.clientY));
     if (doc) {
       doc.addEventListener('visibilitychange', () => {
         renderBadge();
@@ -986,6 +1017,7 @@ function createPetPage({
     setCustomKeyboards(Array.isArray(keyboards) ? keyboards : []);
     await persistence.loadShop();
     await persistence.loadFishing();
+    await hubContext.loadStoredMirrors(invoke);
     await persistence.loadNotes();
     await activity.load();
     await shelf.bootstrap();
@@ -1007,21 +1039,21 @@ function createPetPage({
     resumePomodoro(page.sm);
     cloud.setBaseline(persistence.shop);
     const stage = el('desktop-stage-wrap');
-    page.renderer = new PetRenderer(stage, page.sm, { ...settings }, {
+    page.renderer = new Renderer(stage, page.sm, { ...settings }, {
       ...createPetRendererSoundCallbacks({ ...soundDeps, notify: beforeKeySound }),
       ...widgetDrag.rendererHandlers,
       // The pointer gestures press desk keys themselves (taps and holds).
       externalKeyPointer: true,
       onRendererReady: (instance) => {
         widgetDrag.bindPomoClock(instance);
-        hitRects.resetLayoutKey();
-        pushHitRectsSoon(0);
-        if (page.openWindows.fishing) companionSprite.captureSoon(80);
+        afterPetLayoutChanged();
       },
-      onSwitchComplete: () => {
-        hitRects.resetLayoutKey();
-        pushHitRectsSoon(0);
-        if (page.openWindows.fishing) companionSprite.captureSoon(80);
+      onSwitchComplete: () => afterPetLayoutChanged(),
+      // A daydream bubble that shows is clickable at once, not at the next 500 ms round.
+      onDaydreamVisibilityChange: () => {
+        afterPetLayoutChanged();
+        renderBadge();
+        weatherBadge.render();
       },
       onWebGLRecoveryExhausted: (reason) => recovery.requestPetWebviewRecovery(reason || 'webgl_recovery_exhausted'),
     });
@@ -1061,6 +1093,7 @@ function createPetPage({
         previewOffWork: () => page.sm.triggerOffWorkCelebration(performanceNow(), { preview: true }),
         triggerStarCelebration: () => page.renderer.triggerShopCelebrate(),
         get shopPreview() { return { ...shopOutfit.preview }; },
+        ...createDebugTriggers({ sm: () => page.sm, now: performanceNow, timers, wake }),
       };
     }
     createPeripherals();
@@ -1089,7 +1122,7 @@ function createPetPage({
   }
 
   return {
-    boot, page, persistence, applyConfigPatch, attachNotes, renderBadge, notesHappy,
+    boot, page, persistence, applyConfigPatch, attachNotes, renderBadge, notesHappy, wakeGently,
     // The notes or their due set changed: the notes badge reads them again at once.
     refreshNotesBadge: () => (notesBadge ? notesBadge.render({ force: true }) : null), broadcastState, hitRects, onPetAction, onSecondaryWindows, globalInput, recovery, shelf,
     stars, cloud, activity, offWork, shopRequests, shopOutfit,

@@ -103,6 +103,15 @@ function createShopRequests(deps) {
     return true;
   }
 
+  // Ends every preview without drawing: the caller shows the pet anew (a skin change). Answers whether the
+  // renderer was showing another species for a preview.
+  function dropPreviews() {
+    const shownOther = skinSpecies !== null;
+    Object.assign(preview, { item: null, outfit: null, species: null, scene: null });
+    skinSpecies = null;
+    return shownOther;
+  }
+
   // After a redeem with equip, an equip, an unequip or a try-on for species S in scene C.
   function outfitRefresh(S, C, { nonMouse = false, wearing = false } = {}) {
     preview.item = null;
@@ -493,7 +502,7 @@ function createShopRequests(deps) {
   }
 
   return {
-    handle, register, endAllPreviews, syncDesktopAccessoryStyleChange, bumpKeyboardSeqs, applyHeadphoneSettings, equipStoredHeadphoneStyle, get events() { return Object.keys(handlers); },
+    handle, register, endAllPreviews, dropPreviews, syncDesktopAccessoryStyleChange, bumpKeyboardSeqs, applyHeadphoneSettings, equipStoredHeadphoneStyle, get events() { return Object.keys(handlers); },
   };
 }
 

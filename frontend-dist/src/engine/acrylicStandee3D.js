@@ -1,5 +1,5 @@
 // The acrylic standee at a custom keyboard's front corner: the user's picture on a clear plate in a small base.
-import { pickHex } from './colorUtils.js?v=1';
+import { pickHex } from './colorUtils.js?v=5';
 import { clamp } from './deskMath.js?v=1';
 import { createRoundedRectShape } from './deskKeyboard3D.js?v=1';
 

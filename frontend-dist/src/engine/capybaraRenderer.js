@@ -7,7 +7,7 @@ import { getSkinById } from './petSkins.js?v=1';
 import { CAPYBARA_SKINS, CAPYBARA_TIMING } from './capybaraConfig.js?v=1';
 import { resolveSpeciesSkin } from './species/speciesSkins.js?v=1';
 import { visibleInScene } from './petInputAndChips.js?v=1';
-import { mixHexColors, pickHex } from './colorUtils.js?v=1';
+import { mixHexColors, pickHex } from './colorUtils.js?v=5';
 import { random } from './random.js?v=1';
 import { createCapybaraMaterials, buildCapybaraModel } from './species/capybara/capybaraModel.js?v=1';
 import {

@@ -11,7 +11,7 @@ import {
 import { computeChinchillaSleepBellyBreath, computeChinchillaDreamPulse, computeChinchillaSleepTransform } from './chinchillaSleepPose.js?v=1';
 import { resolveSpeciesSkin } from './species/speciesSkins.js?v=1';
 import { visibleInScene, applyPetAccessorySlots } from './petInputAndChips.js?v=1';
-import { mixHexColors, pickHex } from './colorUtils.js?v=1';
+import { mixHexColors, pickHex } from './colorUtils.js?v=5';
 import { random } from './random.js?v=1';
 import { createChinchillaMaterials, buildChinchillaModel } from './species/chinchilla/chinchillaModel.js?v=1';
 import {

@@ -1,6 +1,6 @@
 // A custom keyboard package on the desk rig: key shapes, artisan keys, corner ornaments, front trim, particles,
 // lights and ripples; cleaning up gives the plain rig back exactly.
-import { pickHex, mixHexColors } from './colorUtils.js?v=1';
+import { pickHex, mixHexColors } from './colorUtils.js?v=5';
 import { clamp, MIX_WEIGHT, mixColorByWeight, ANGLE, setEulerAxis } from './deskMath.js?v=1';
 import { createRoundedSlabGeometry, createRoundedRectShape } from './deskKeyboard3D.js?v=1';
 import { resolveCustomKeyHex, computeCustomKeyboardSignature, computeCustomKeyboardDecorSignature } from './customKeyboardProtocol.js?v=1';

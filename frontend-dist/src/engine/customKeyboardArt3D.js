@@ -1,5 +1,5 @@
 // The small models of custom keyboards: corner ornaments, artisan key motifs, front trims and particle shapes.
-import { mixHexColors } from './colorUtils.js?v=1';
+import { mixHexColors } from './colorUtils.js?v=5';
 import { basicMat } from './keyboardDecorKit.js?v=1';
 
 function add(THREE, parent, geometry, material, x = 0, y = 0, z = 0) {

@@ -1,5 +1,5 @@
 // The pages' rules for custom keyboard appearances: the colour of each key and the change signatures.
-import { pickHex, hexToRgb, rgbToHex, mixHexColors } from './colorUtils.js?v=1';
+import { pickHex, hexToRgb, rgbToHex, mixHexColors } from './colorUtils.js?v=5';
 import { clamp01 } from './deskMath.js?v=1';
 
 const CUSTOM_KEYBOARD_PREFIX = 'custom_kb:';
@@ -68,7 +68,8 @@ const bounded = (v, absent, lo, hi, digits) => {
   const f = 10 ** digits;
   return Math.round(Math.min(hi, Math.max(lo, v)) * f) / f;
 };
-const cutText = (v, n) => String(v ?? '').trim().slice(0, n);
+// Cut by characters (code points), never through a surrogate pair.
+const cutText = (v, n) => Array.from(String(v ?? '').trim()).slice(0, n).join('');
 
 function corner(v, d) {
   const o = obj(v);
@@ -237,6 +238,65 @@ function computeCustomKeyboardDecorSignature(record) {
     `L:${picturePart(tex.leftAcrylic)}`, `R:${picturePart(tex.rightAcrylic)}`].join('|');
 }
 
+// Package files: the community envelope the pages write, and a reader that checks no signature.
+const MAX_KEYBOARD_FILE_BYTES = 2097152;
+const DEFAULT_PACKAGE_NAME = '我的自定义键盘';
+
+function packageId(id) {
+  const given = id === undefined || id === null || id === '' ? 'my_keyboard' : String(id);
+  const cut = given.toLowerCase().replace(/[^a-z0-9_-]/g, '_').replace(/^[^a-z0-9]+/, 'k_').slice(0, 40);
+  return cut || 'my_keyboard';
+}
+
+function base64UrlOfText(text) {
+  const bytes = new TextEncoder().encode(text);
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+function textOfBase64Url(b64) {
+  let standard = b64.replace(/-/g, '+').replace(/_/g, '/');
+  while (standard.length % 4) standard += '=';
+  const binary = atob(standard);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+}
+
+// The community (unsigned) package envelope; `now` is for tests. The back end checks the pictures on import.
+function serializeKeyboardPackageV2({ id, name, author, description, appearance, textures } = {}, { now = Date.now() } = {}) {
+  const assets = {};
+  const t = obj(textures);
+  const left = stripPngDataUrlPrefix(t.leftAcrylic);
+  const right = stripPngDataUrlPrefix(t.rightAcrylic);
+  if (left) assets.leftAcrylicPngB64 = left;
+  if (right) assets.rightAcrylicPngB64 = right;
+  const payload = {
+    v: 2, id: packageId(id), keyboardVersion: 1, name: cutText(name, 32) || DEFAULT_PACKAGE_NAME, author: cutText(author, 48),
+    description: cutText(description, 200), createdAt: Math.floor(now / 1000), appearance: normalizeCustomKeyboardAppearance(appearance), assets,
+  };
+  return { format: KEYBOARD_FORMAT, schemaVersion: KEYBOARD_SCHEMA_VERSION_COMMUNITY, payloadB64: base64UrlOfText(JSON.stringify(payload)), sigB64: '' };
+}
+
+// A keyboard record from package text (or its parsed object); throws a readable error on bad input.
+function parseKeyboardPackageJson(input) {
+  if (typeof input === 'string' && input.length > MAX_KEYBOARD_FILE_BYTES) throw new Error('键盘文件体积无效（最大 2 MB）');
+  const value = typeof input === 'string' ? JSON.parse(input) : input;
+  if (!value || typeof value !== 'object' || Array.isArray(value)) throw new Error('键盘文件格式无效');
+  let record = null;
+  if (value.format === KEYBOARD_FORMAT && typeof value.payloadB64 === 'string') {
+    if (value.payloadB64.length > MAX_KEYBOARD_FILE_BYTES) throw new Error('键盘文件体积无效（最大 2 MB）');
+    record = normalizeCustomKeyboardDto(JSON.parse(textOfBase64Url(value.payloadB64)));
+  } else if (value.appearance && typeof value.appearance === 'object' && !Array.isArray(value.appearance)) {
+    record = normalizeCustomKeyboardDto(value);
+  } else {
+    throw new Error('这不是有效的 .pavokb 键盘文件');
+  }
+  if (!record) throw new Error('键盘文件格式无效');
+  return record;
+}
+
 function deriveBrightenedHex(color, amount = 0.25) {
   return mixHexColors(pickHex(color, '#fffdf9'), '#ffffff', amount);
 }
@@ -249,4 +309,5 @@ export {
   KEYBOARD_TRIM_STYLES, KEYBOARD_PATTERN_TYPES, KEYBOARD_KEY_SHAPES, ARTISAN_KEY_MOTIFS, CORNER_ACCESSORY_TYPES,
   ACRYLIC_FRAME_MODES, FRONT_CHIN_TYPES, PARTICLE_TYPES, LIGHTING_HIT_MODES, LIGHTING_RIPPLE_MODES, LIGHTING_BREATHING_MODES,
   createDefaultCustomKeyboardAppearance, normalizeCustomKeyboardAppearance, normalizeCustomKeyboardDto, stripPngDataUrlPrefix,
+  serializeKeyboardPackageV2, parseKeyboardPackageJson,
 };

@@ -1,5 +1,5 @@
 // The desk gamepad: a small pad facing the pet that mirrors the user's controls, its paw poses, head lean and flip.
-import { pickHex } from './colorUtils.js?v=1';
+import { pickHex } from './colorUtils.js?v=5';
 import { clamp, clamp01, lerp, easeFactor, mixColorInto } from './deskMath.js?v=1';
 import { createMeshKit } from './meshKit.js?v=1';
 

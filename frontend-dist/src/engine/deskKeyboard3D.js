@@ -1,6 +1,6 @@
 // The desk keyboard: its rows and caps, the layout with or without keypad, paw and mouse targets.
 import { NUMPAD_KEYS_3D, NUMPAD_GAP_U, NUMPAD_WIDTH_U, NUMPAD_TOTAL_U } from './petTimingTables.js?v=1';
-import { pickHex } from './colorUtils.js?v=1';
+import { pickHex } from './colorUtils.js?v=5';
 import { clamp, MIX_WEIGHT, mixColorByWeight } from './deskMath.js?v=1';
 
 const KB_DEFAULT = Object.freeze({ unit: 0.18, z0: 0.92, x0: 0 });

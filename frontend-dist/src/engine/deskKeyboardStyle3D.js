@@ -1,5 +1,5 @@
 // Keyboard looks: three plain styles, four decorated themes with lights and ripples, or a custom keyboard.
-import { pickHex, mixHexColors } from './colorUtils.js?v=1';
+import { pickHex, mixHexColors } from './colorUtils.js?v=5';
 import { clamp01, fract, mixColorInto } from './deskMath.js?v=1';
 import {
   baseHalfSize, makeBaseShell, basicMat, cycleColorInto, createRipplePool, stopRipples, emitRipplesForKeys, ageRipples,

@@ -1,5 +1,5 @@
 // The fading ink line behind the desk mouse, drawn as ten SVG polylines (or on a canvas) under the 3D scene.
-import { pickHex, hexToRgb, rgbToHsv, hsvToRgb } from './colorUtils.js?v=1';
+import { pickHex, hexToRgb, rgbToHsv, hsvToRgb } from './colorUtils.js?v=5';
 
 const MOUSE_TRAIL_LIFE_MS = 1850;
 const MOUSE_TRAIL_MIN_STEP = 0.012;

@@ -1,5 +1,5 @@
 // The desk pen tablet: a slab with a drawing area whose canvas shows the pen's fading strokes, shortcut keys and a pen.
-import { pickHex, hexLuminance, mixHexColors } from './colorUtils.js?v=1';
+import { pickHex, hexLuminance, mixHexColors } from './colorUtils.js?v=5';
 import { clamp, clamp01, lerp, easeFactor, mixColorInto } from './deskMath.js?v=1';
 import { createRoundedSlabGeometry } from './deskKeyboard3D.js?v=1';
 import { createMeshKit } from './meshKit.js?v=1';

@@ -1,5 +1,5 @@
 // The focus clock over the pet's head: four looks drawn as SVG text, their palettes, sizes and placement.
-import { pickHex, hexToRgb, rgbToHex, hexLuminance } from './colorUtils.js?v=1';
+import { pickHex, hexToRgb, rgbToHex, hexLuminance } from './colorUtils.js?v=5';
 import { clamp } from './deskMath.js?v=1';
 
 const POMO_CLOCK_STYLES = Object.freeze([

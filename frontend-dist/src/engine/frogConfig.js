@@ -1,6 +1,6 @@
 // The frog's configuration: its skin, timing table, the keys it types with its tongue, its idle act pools and
 // act lengths, and how a skin record becomes the frog's palette.
-import { HEX6_STRICT_RE } from './colorUtils.js?v=1';
+import { HEX6_STRICT_RE } from './colorUtils.js?v=5';
 
 const deskTheme = (base, keyPlain, keyMod, keyAccent, mouseBody, mouseRim, mouseLine, mouseWheel) => Object.freeze({
   base, keyPlain, keyMod, keyAccent, mouseBody, mouseRim, mouseLine, mouseWheel,

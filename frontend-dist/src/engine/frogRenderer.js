@@ -99,7 +99,8 @@ class FrogDeskRenderer extends UprightSpeciesRenderer {
     if (id === 'glasses') {
       tintFrogBag(this.M, c);
       this.bag.pouch.scale.setScalar(scale);
-      this.bag.pouch.position.x = 1.04 + 0.07 * (scale - 1);
+      this.bag.pouchRest[0] = 1.04 + 0.07 * (scale - 1);
+      this.bag.pouch.position.x = this.bag.pouchRest[0];
     } else {
       tintFrogHeadphones(this.hpMaterials, c);
       model.scale.setScalar(scale);

@@ -1,6 +1,6 @@
 // The hamster's configuration: its three skins, the timing table, the body scale and the break scenes, and how
 // a skin record becomes the hamster's palette (laid over the built-in entry of the same id).
-import { HEX6_STRICT_RE } from './colorUtils.js?v=1';
+import { HEX6_STRICT_RE } from './colorUtils.js?v=5';
 import { random } from './random.js?v=1';
 
 const desk = (base, keyPlain, keyMod, keyAccent) => Object.freeze({

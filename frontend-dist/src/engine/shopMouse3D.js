@@ -1,6 +1,6 @@
 // The desk mouse: the classic model, the ten shop mice as part tables (each with its paw rest and keyboard
 // clearance), the controller the desk asks for the shown mouse, and free-standing previews.
-import { pickHex } from './colorUtils.js?v=1';
+import { pickHex } from './colorUtils.js?v=5';
 import { clamp } from './deskMath.js?v=1';
 import { applyAccessoryTint, attachPreviewHooks, flatMat, rimMat, makeHelpers } from './shop3DCommon.js?v=1';
 import { disposeSceneResources } from './framePacer.js?v=1';

@@ -98,6 +98,8 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     this.A.webGeo = computeSpiderWebGeometry(420, 330);
     this.A.strikeSide = createSpiderStrikeSideState();
     this.A.blinkWave = createTrieyeBlinkWaveState();
+    // The twin-tails' painted eyes join the spider's: they stay on and sleep with it.
+    this._headItemOfFace = 'spider_twintails';
     this.A.postureIn = { typing: false, looking: false, asleep: false, isBreak: false, mouseOn: false, lastStruckNx: 0.5, lastStrikeAt: -Infinity, sameSideSince: -Infinity, now: 0 };
     this._frame = { flags: null, now: 0, dt: 0.016, realDt: 0.016, w: 420, h: 330, d: 0, firstFrame: true };
     this.legs = createSpiderLegRig();

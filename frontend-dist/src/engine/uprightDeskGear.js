@@ -5,7 +5,7 @@ import { KeyboardShatterController } from './keyboardShatter3D.js?v=1';
 import { createDeskGamepad3D, resolveGamepadPawPose } from './deskGamepad3D.js?v=1';
 import { createDeskTablet3D } from './deskTablet3D.js?v=1';
 import { buildClassicDeskMouse, createDeskMouseController } from './shopMouse3D.js?v=1';
-import { pickHex } from './colorUtils.js?v=1';
+import { pickHex } from './colorUtils.js?v=5';
 import { clamp01, lerp } from './deskMath.js?v=1';
 
 function initUprightDeskGear(renderer, {

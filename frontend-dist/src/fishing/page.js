@@ -1,6 +1,6 @@
 // The fishing card: the engine session driven by the frame loop and input, catch and escape commits on
 // the page's copy of the record, and the events that tell the pet window what happened.
-import * as Bridge from '../ui/shellBridge.js?v=1';
+import * as Bridge from '../ui/shellBridge.js?v=16';
 import { FISHING_STORAGE_KEY, sanitizeFishingState, recordCatch, recordEscape, setEquippedBait, setEquippedRodPreference, setFishingTimeMode,
   setIdleModePreference, getDailyStarProgress, getDiscoveredSpeciesCount } from '../engine/fishingStore.js?v=1';
 import { getFishById, getFishingRodById, getRarityMeta, isValidFishId } from '../engine/fishingCatalog.js?v=1';
@@ -16,7 +16,7 @@ import { CARD_W, CARD_H, TIME_LABELS, QUICK_TAP_MS, TEXTS, resolvePlayerPull, bo
 import { createEffects, addRipple, addDroplets, addSparkles, stepEffects } from './effects.js?v=1';
 import { drawChargeGauge, drawReelGauge } from './gauges.js?v=1';
 import { renderHud, renderRodPopover, renderTimePopover, renderRibbon, renderModal } from './views.js?v=1';
-import { readScale, computeRenderScale, zoomKeyScale } from './scale.js?v=1';
+import { computeMinigameViewportScale, createMinigameScaleController } from '../ui/minigameScaleController.js?v=1';
 import { buildFishingLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
 import { submitLeaderboard } from '../ui/leaderboardClient.js?v=1';
 import { loadLocalShop, loadLocalFishing } from '../ui/desktopStoreSync.js?v=1';
@@ -46,7 +46,7 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
     soundOn: true, volume: 0.68,
     skin: params.get('skin') || (typeof config.skin === 'string' ? config.skin : '') || 'liquid_black',
     timeOverride: params.get('time') || null,
-    targetScale: readScale(params.get('scale') ?? config.fishingScale, 1), renderScale: 1,
+    renderScale: 1,
     pointerX: 0.62 * CARD_W, keys: { left: false, right: false }, interacted: false, latestCatch: null, leapSec: 0,
     message: null, hold: null, modalOpen: false, modalCanvas: null, lastTick: 0, disposed: false, toasted: new Map(),
     time: 0, lastFrame: 0, rafId: 0, timers: new Set(), lastHint: '',
@@ -410,12 +410,7 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
   }
 
   function onKeyDown(event) {
-    const zoom = zoomKeyScale(event, state.targetScale);
-    if (zoom !== null) {
-      event.preventDefault();
-      setScale(zoom, true);
-      return;
-    }
+    if ((event.ctrlKey || event.metaKey) && scale.handleKeydownZoom(event)) return;
     if (event.key === 'Escape') {
       if (board.isOpen()) board.close();
       else if (state.modalOpen) closeModal();
@@ -458,22 +453,24 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
     state.keys.right = false;
   }
 
-  function setScale(scale, announce) {
-    state.targetScale = readScale(scale, state.targetScale);
-    applyScale();
-    if (announce) {
-      emit('fishing-scale-update', { fishingScale: state.targetScale });
-      showMessage(`窗口缩放：${Math.round(state.targetScale * 100)}%`, 1200);
-    }
-  }
-
-  function applyScale() {
-    state.renderScale = computeRenderScale({ viewportW: win.innerWidth, viewportH: win.innerHeight, target: state.targetScale, preview });
-    dom.root.style.setProperty('--fishing-scale', state.renderScale.toFixed(4));
-    const k = Math.min(2, win.devicePixelRatio || 1) * state.renderScale;
-    dom.canvas.width = Math.round(CARD_W * k);
-    dom.canvas.height = Math.round(CARD_H * k);
-  }
+  // The window's size factor: the pet page keeps it and has the window resized. The card fills the window it got;
+  // in preview it takes the chosen scale, shrunk to what the viewport holds.
+  const scale = createMinigameScaleController({
+    baseW: CARD_W, baseH: CARD_H, defaultScale: 1, minViewportScale: 0.5,
+    initialScale: Number(params.get('scale') ?? config.fishingScale ?? 1) || 1, isPreview: preview,
+    emitEvent: 'fishing-scale-update', buildEmitPayload: (s) => ({ fishingScale: s }), win,
+    computeViewportScale: (a) => (a.isPreview
+      ? Math.max(0.5, Math.min(a.targetScale, computeMinigameViewportScale({ ...a, isPreview: false, minViewportScale: 0 })))
+      : computeMinigameViewportScale(a)),
+    onScaleApplied: ({ renderScale }) => {
+      state.renderScale = renderScale;
+      dom.root.style.setProperty('--fishing-scale', renderScale.toFixed(4));
+      const k = Math.min(2, win.devicePixelRatio || 1) * renderScale;
+      dom.canvas.width = Math.round(CARD_W * k);
+      dom.canvas.height = Math.round(CARD_H * k);
+    },
+    onScaleFeedback: (s) => showMessage(`窗口缩放：${Math.round(s * 100)}%`, 1200),
+  });
 
   function drawFrame() {
     const k = dom.canvas.width / CARD_W;
@@ -600,7 +597,7 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
       if (typeof cfg.skin === 'string' && !params.get('skin')) state.skin = cfg.skin;
       if (typeof cfg.soundEnabled === 'boolean') state.soundOn = cfg.soundEnabled;
       if (typeof cfg.soundVolume === 'number') state.volume = cfg.soundVolume;
-      if (cfg.fishingScale !== undefined) setScale(cfg.fishingScale, false);
+      if (Number.isFinite(cfg.fishingScale)) scale.syncExternalScale(cfg.fishingScale);
       if (isObject(p.shop)) state.shop = readShopRecord(p.shop);
       if (isObject(p.fishing)) {
         state.record = sanitizeFishingState(p.fishing);
@@ -647,17 +644,18 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
     win.clearTimeout(toastTimer);
     dom.toast.hidden = true;
     for (const [target, type, fn, opts] of bound) target.removeEventListener(type, fn, opts);
+    scale.dispose();
     sync.dispose();
   }
 
   function start() {
     dom.root.classList.toggle('preview', preview);
-    applyScale();
+    scale.syncUi();
     preloadFishingArtPack({ styleId: 'pixel' });
     on(win, 'keydown', onKeyDown);
     on(win, 'keyup', onKeyUp);
     on(win, 'blur', onBlur);
-    on(win, 'resize', applyScale);
+    on(win, 'resize', () => scale.syncUi());
     on(dom.card, 'pointerdown', onPointerDown);
     on(dom.card, 'pointermove', (e) => { state.pointerX = cardX(e); });
     on(dom.card, 'pointerup', (e) => { if (e.button === 0) release('pointer'); });

@@ -1,12 +1,13 @@
 // The notes board page: the page's copy of the notes, one commit path to the pet page, and the board's
 // rows, composer, popovers and window controls.
-import * as Bridge from '../ui/shellBridge.js?v=1';
+import * as Bridge from '../ui/shellBridge.js?v=16';
 import {
   NOTES_STORAGE_KEY, executeNotesStateMutation, parseNoteLines, getNoteChecklistStats,
   formatNoteDateLabel, formatNoteDateFullTitle, formatReminderClock, clampNotesWindowSize, exportNotesToMarkdown,
   normalizeNoteText, VALID_PAPER_TONES,
 } from './notesStore.js';
 import { appendRichLine } from './richText.js';
+import { exportedToast, copyNotesMarkdownToClipboard } from './markdownExport.js';
 import { createNotesReminderPicker } from './reminderPicker.js';
 import { computeReminderTimestampFromSelection, formatReminderPillState, localKeyOf } from './reminderTime.js';
 import { isApplePlatform, createRichTextSurface } from './richSurface.js';
@@ -832,15 +833,17 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
   async function exportMarkdown() {
     const markdown = exportNotesToMarkdown(page.notes, now());
     closeMenus();
-    const path = inShell ? await Bridge.invoke('export_notes_markdown', { markdown }).catch(() => null) : null;
-    if (typeof path === 'string' && path) toast(`已导出到 ${path}`);
-    else copyMarkdown();
+    if (!inShell) return copyNotesMarkdownToClipboard(page.notes, toast, { clipboard: win.navigator?.clipboard, now: now() });
+    let path;
+    try {
+      path = await Bridge.invoke('export_notes_markdown', { markdown });
+    } catch {
+      return copyNotesMarkdownToClipboard(page.notes, toast, { clipboard: win.navigator?.clipboard, now: now() });
+    }
+    toast(exportedToast(path));
   }
   function copyMarkdown() {
-    const markdown = exportNotesToMarkdown(page.notes, now());
-    Promise.resolve(win.navigator?.clipboard?.writeText(markdown))
-      .then(() => toast('已复制 Markdown 文本'))
-      .catch(() => toast('复制失败，请稍后再试'));
+    return copyNotesMarkdownToClipboard(page.notes, toast, { clipboard: win.navigator?.clipboard, now: now() });
   }
 
   function closeMenus() {

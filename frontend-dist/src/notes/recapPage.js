@@ -1,6 +1,6 @@
 // The recap page: one day's figures, the 24-hour rhythm, the history heat map and the companion receipt,
 // which it copies or saves. It never writes the activity file: its edits go to the pet page.
-import * as Bridge from '../ui/shellBridge.js?v=1';
+import * as Bridge from '../ui/shellBridge.js?v=16';
 import { h, clear } from '../ui/domBuild.js?v=1';
 import { getSeriesForSkin } from '../engine/petSkins.js?v=1';
 import {

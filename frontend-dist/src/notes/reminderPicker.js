@@ -188,14 +188,21 @@ function createNotesReminderPicker({
     bindField(hourField, 'hour', 23, minuteField);
     bindField(minuteField, 'minute', 59, null);
 
+    // A refused confirm tells the opener why ('invalid' or 'passed'), when it asked to know.
+    const refuse = (reason) => open?.external?.onRefuse?.(reason);
     function confirm() {
-      const h = hourField.value.replace(/\D/g, '');
-      const m = minuteField.value.replace(/\D/g, '');
-      if (h) work.hour = Math.min(23, Number(h));
-      if (m) work.minute = Math.min(59, Number(m));
+      const h = hourField.value.trim();
+      const m = minuteField.value.trim();
+      if (!/^\d{1,2}$/.test(h) || !/^\d{1,2}$/.test(m) || Number(h) > 23 || Number(m) > 59) {
+        refuse('invalid');
+        return;
+      }
+      work.hour = Number(h);
+      work.minute = Number(m);
       const meta = resolveDateTimeReminderMeta(work.date, work.hour, work.minute, now());
       if (meta.passed) {
         refresh();
+        refuse('passed');
         return;
       }
       lastConfirmed = { date: meta.date, hour: meta.hour, minute: meta.minute };
@@ -293,8 +300,8 @@ function createNotesReminderPicker({
   syncUi();
   return {
     open: () => triggerBtn && openWith(triggerBtn, selection),
-    openForAnchor: ({ anchorEl, selection: sel = NONE, keepOption = null, defaultCustom = null, onSelect, onClose: closeFn } = {}) =>
-      openWith(anchorEl, sel, { external: { onSelect, onClose: closeFn }, keepOption, defaultCustom }),
+    openForAnchor: ({ anchorEl, selection: sel = NONE, keepOption = null, defaultCustom = null, onSelect, onClose: closeFn, onRefuse } = {}) =>
+      openWith(anchorEl, sel, { external: { onSelect, onClose: closeFn, onRefuse }, keepOption, defaultCustom }),
     close,
     clear,
     reset: () => {

@@ -1,6 +1,6 @@
 // The notes page's listeners inside the window shell, and the revision floor that keeps a late echo
 // from undoing a newer local change.
-import * as Bridge from '../ui/shellBridge.js?v=1';
+import * as Bridge from '../ui/shellBridge.js?v=16';
 import { sanitizeNotesState, clampNotesWindowSize } from './notesStore.js';
 import { getSeriesForSkin } from '../engine/petSkins.js?v=1';
 

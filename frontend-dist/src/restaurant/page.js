@@ -1,6 +1,6 @@
 // The restaurant card: the session driven by the frame loop, keys and pointer, bookings into the page's
 // record, saves, and the stars and rewards handed to the pet window.
-import * as Bridge from '../ui/shellBridge.js?v=1';
+import * as Bridge from '../ui/shellBridge.js?v=16';
 import { createMinigameScaleController } from '../ui/minigameScaleController.js?v=1';
 import * as Engine from '../engine/restaurantEngine.js?v=1';
 import {

@@ -1,6 +1,6 @@
 // The rhythm card: runs judged on the synthesiser's song clock, lane presses from keys and pointers, the
 // vinyl wall, achievement wall and result sheet, saves, and the stars and rewards handed to the pet window.
-import * as Bridge from '../ui/shellBridge.js?v=1';
+import * as Bridge from '../ui/shellBridge.js?v=16';
 import { createMinigameScaleController } from '../ui/minigameScaleController.js?v=1';
 import * as Engine from '../engine/rhythmEngine.js?v=1';
 import {

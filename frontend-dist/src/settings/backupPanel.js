@@ -1,5 +1,6 @@
 // The local backup card: export of the user's states as one JSON document, and import of one.
 import { cleanValue, isPlainObject } from './settingsRules.js?v=1';
+import { loadLocalRestaurant, loadLocalRhythm } from '../ui/localStates.js?v=1';
 
 const BACKUP_VERSION = 3;
 const APP_VERSION = '2.0.0';
@@ -86,6 +87,9 @@ function createBackupPanel({ invoke, emit, isShell, getState, exportBtn, importB
     } catch {
       fishing = fishingFile;
     }
+    // Without a file, the pet window's own copy of these states in the shared local storage.
+    restaurant ||= loadLocalRestaurant();
+    rhythm ||= loadLocalRhythm();
     const text = buildBackupText({ config, shop: runtime.shop, fishing, restaurant, rhythm });
     if (isShell()) {
       try {

@@ -23,9 +23,9 @@ import {
 } from '../engine/shopCatalog.js?v=1';
 import { DEFAULT_SUBTABS, SECTIONS, TABS } from './settingsTabs.js?v=1';
 import { createControlSet } from './settingsControls.js?v=1';
-import { createTabFrame, createTooltips, initSubtabs } from './settingsFrame.js?v=1';
+import { createTabFrame, createTooltips, initSubtabs, tipIcon } from './settingsFrame.js?v=1';
 import {
-  comboLabel, companionSummary, gamepadBadge, isPlainObject, mergePatch, musicRhythmStatus, offUnlessTrue, pomodoroSummary,
+  cleanValue, comboLabel, companionSummary, errorText, gamepadBadge, isPlainObject, mergePatch, musicRhythmStatus, offUnlessTrue, pomodoroSummary,
   pomodoroTexts, snowStatus, tabletBadge, telemetry,
 } from './settingsRules.js?v=1';
 
@@ -35,7 +35,10 @@ const PRODUCT_SITE = 'https://pawvella.app';
 const later = {};
 const TAB_MODULES = {
   cursor: () => [import('./cursorCard.js?v=1')],
-  companion: () => [import('./offWorkEditor.js?v=1'), import('./snowCompanionsEditor.js?v=1'), import('./weatherCard.js?v=1')],
+  companion: () => [import('./offWorkEditor.js?v=1'), import('./snowCompanionsEditor.js?v=1'), import('./weatherCard.js?v=1'),
+    import('../engine/electronicClock.js?v=1')],
+  interact: () => [import('./notesDisplay.js?v=1')],
+  window: () => [import('./privilegeCards.js?v=1')],
   system: () => [import('./hotkeysController.js?v=1')],
   sync: () => [import('./backupPanel.js?v=1')],
 };
@@ -71,6 +74,7 @@ const state = {
   },
   autostart: { enabled: false, supported: false, mode: 'unsupported', detail: null },
   gamePassthrough: false,
+  recycleEnv: null,
   account: { signedIn: false },
   customSkins: [],
   customKeyboards: [],
@@ -109,11 +113,6 @@ function sendPetAction(action, extra) {
   if (!isShellDesktop() && previewSounds?.previewAction(action, extra)) return;
   safeEmit('pet-action', isPlainObject(extra) ? { ...extra, action } : { action });
 }
-
-const errorText = (err, fallback) => {
-  const text = typeof err === 'string' ? err : err && typeof err.message === 'string' ? err.message : '';
-  return text.trim() || fallback;
-};
 
 function runQuiet(cmd, args) {
   return Promise.resolve().then(() => invoke(cmd, args)).catch(() => null);
@@ -163,6 +162,7 @@ const controls = createControlSet({
   getConfig: () => state.config, applySettingsPatch, sendPetAction, pomoPresets: POMO_PRESETS, starPositions: STAR_BADGE_POSITIONS,
   toast: (text, ms) => toast.show(text, ms),
   customDot: () => colorEditors.clockCustomSwatch(),
+  tipIcon, setTip: (el, text) => tooltips.setTip(el, text),
 });
 const colorEditors = createColorEditors({
   getConfig: () => state.config, applySettingsPatch, addRenderer: (fn) => controls.addRenderer(fn), row: (...a) => controls.row(...a),
@@ -195,6 +195,7 @@ function buildPanels(ids) {
       if (section.custom && customBuilders[section.custom]) customBuilders[section.custom](card, section);
       for (const c of section.controls || []) card.append(controls.build(c));
       if (section.after && customBuilders[section.after]) customBuilders[section.after](card, section);
+      if (section.tip) card.querySelector('.set-card-title').append(tipIcon(section.tip, { id: `tip-${section.id}` }));
       (section.sub ? panes.get(section.sub) : panel).append(card);
     }
     panel.classList.toggle('active', tab.id === frame.activeTab());
@@ -365,7 +366,7 @@ customBuilders.mood = (card) => {
   const bar = h('span', { class: 'meter-fill', id: 'mood-meter-fill' });
   const meter = h('div', { class: 'mood-meter', id: 'mood-meter' }, meterText, h('span', { class: 'meter-bar' }, bar));
   const locked = h('div', { class: 'set-box', id: 'mood-locked' }, h('b', {}, '佛系淡定'), h('span', {}, '情绪绝对稳定'));
-  const tip = h('div', { class: 'set-tip', id: 'mood-tip' });
+  const tip = tipIcon('', { id: 'mood-tip' });
   const flip = actionButton('预览摔键盘', () => sendPetAction('demo_keyboard_flip'));
   const calm = actionButton('顺毛消气', () => sendPetAction('calm_cat'));
   const pills = h('div', { class: 'pill-group', id: 'temperament-pills' });
@@ -377,8 +378,8 @@ customBuilders.mood = (card) => {
       applySettingsPatch({ petTemperaments: map, catTemperament: map.cat });
     }, { class: 'pill', dataset: { value: t.id } }));
   }
-  card.querySelector('.set-card-title').append(summary);
-  card.append(locked, pills, meter, tip, h('div', { class: 'pill-group' }, flip, calm));
+  card.querySelector('.set-card-title').append(summary, tip);
+  card.append(locked, pills, meter, h('div', { class: 'pill-group' }, flip, calm));
   controls.addRenderer((c) => {
     const p = resolvePetPersonality(c.skin, c);
     pills.hidden = p.locked;
@@ -393,7 +394,7 @@ customBuilders.mood = (card) => {
     else summary.textContent = level >= 35 ? `${p.label} · 烦躁 ${level}%` : `${p.label} · 平静`;
     meterText.textContent = `${angry ? '生气中' : level >= 45 ? '有点烦' : '平静'} · ${level}%`;
     bar.style.width = `${level}%`;
-    tip.textContent = `${p.desc}${p.species === 'cat' && p.mode === 'feisty' ? '（连戳尾巴也会生气）' : ''}；点按头部可抚摸消气，长按拖拽挪位。`;
+    tooltips.setTip(tip, `${p.desc}${p.species === 'cat' && p.mode === 'feisty' ? '（连戳尾巴也会生气）' : ''}；点按头部可抚摸消气，长按拖拽挪位。`);
     flip.hidden = !p.allowKeyboardFlip;
     calm.disabled = level === 0;
   });
@@ -507,10 +508,19 @@ customBuilders.pomo = (card) => {
   const hint = h('div', { class: 'set-tip', id: 'pomo-star-hint' });
   const fold = h('span', { class: 'set-badge', id: 'pomo-fold-summary' });
   card.querySelector('.set-card-title').append(fold);
-  card.append(h('div', { class: 'pomo-head' }, clock, h('div', {}, badge, day)), h('div', { class: 'pill-group' }, main, skip, reset, water), hint);
+  // The clock as the pet draws it over its head, in the chosen look; redrawn only when that look or the time changes.
+  const preview = h('div', { class: 'pomo-clock-preview', id: 'pomo-clock-preview' });
+  let previewKey = '';
+  card.append(h('div', { class: 'pomo-head' }, clock, preview, h('div', {}, badge, day)), h('div', { class: 'pill-group' }, main, skip, reset, water), hint);
   controls.addRenderer((c) => {
     const t = pomodoroTexts(state.runtime, c);
     clock.textContent = t.clock;
+    const look = { style: c.pomoClockStyle, colorMode: c.pomoClockColorMode, customColor: c.pomoClockCustomColor, reduceMotion: c.reduceMotion === true };
+    const key = JSON.stringify([t.clock, t.look, look]);
+    if (key !== previewKey) {
+      previewKey = key;
+      preview.innerHTML = later.renderElectronicClockSVG(t.clock, t.look, true, look);
+    }
     badge.textContent = t.badge.text;
     badge.className = `pomo-badge ${t.badge.cls}`.trim();
     day.textContent = t.day;
@@ -527,18 +537,28 @@ customBuilders.pomo = (card) => {
 };
 
 let offWork = null;
-customBuilders.offwork = (card) => {
+customBuilders.offwork = (card, section) => {
   const state2 = h('span', { class: 'switch-state' });
   const sw = h('button', { type: 'button', class: 'switch-btn', dataset: { key: 'offWorkEnabled' } }, h('span', { class: 'switch-knob' }), state2);
-  const paint = (on) => {
+  const hint = h('span', { class: 'set-tip', id: 'offwork-hint' });
+  const preview = actionButton('预览庆祝', () => {
+    offWork.flush();
+    sendPetAction('preview_off_work');
+  }, { id: 'offwork-preview' });
+  const body = h('div', { class: 'offwork-body', id: 'offwork-body' }, ...section.body.map((c) => controls.build(c)), preview);
+  // Also run by hand after a quiet commit, which leaves the focused chip as it is.
+  const paint = (c) => {
+    const on = c.offWorkEnabled === true;
     sw.classList.toggle('active', on);
     sw.setAttribute('aria-pressed', String(on));
     state2.textContent = on ? '已开启' : '已关闭';
+    hint.textContent = on ? `已设 ${later.offWorkTimesOfConfig(c).length}/${later.OFF_WORK_MAX_TIMES} 个时段` : '修改或添加时间将自动开启';
+    body.hidden = !on;
   };
   offWork = later.createOffWorkEditor({
     getConfig: () => state.config, applySettingsPatch,
     broadcast: (patch) => { mergePatch(state.config, patch); safeEmit('apply-config', patch); },
-    onQuietCommit: () => paint(state.config.offWorkEnabled === true),
+    onQuietCommit: () => paint(state.config),
   });
   sw.addEventListener('mousedown', (e) => { if (offWork.editing()) e.preventDefault(); });
   sw.addEventListener('click', () => {
@@ -547,9 +567,9 @@ customBuilders.offwork = (card) => {
     if (pending) Object.assign(patch, { offWorkTimes: pending, offWorkTime: pending[0] });
     applySettingsPatch(patch);
   });
-  card.append(controls.row('下班时间提醒', sw), offWork.root);
+  card.append(controls.row('下班时间提醒', sw), offWork.root, hint, body);
   controls.addRenderer((c) => {
-    paint(c.offWorkEnabled === true);
+    paint(c);
     offWork.render(c);
   });
 };
@@ -641,35 +661,35 @@ function gearLink(gear) {
 
 customBuilders.gamepad = (card) => {
   const badge = h('span', { class: 'set-badge', id: 'gamepad-badge' });
-  const tip = h('div', { class: 'set-tip', id: 'gamepad-tip' });
-  card.querySelector('.set-card-title').append(badge, gearLink('gamepad'));
-  card.append(tip);
+  const tip = tipIcon('', { id: 'gamepad-tip' });
+  card.querySelector('.set-card-title').append(badge, tip, gearLink('gamepad'));
   controls.addRenderer((c) => {
     const pad = state.runtime.gamepad;
     badge.textContent = gamepadBadge(c, pad);
     const mode = c.gamepadMode === 'off' || c.gamepadMode === 'force' ? c.gamepadMode : 'auto';
-    if (mode === 'off') tip.textContent = '已关闭手柄后台监听；开启「自动检测」后，动一下手柄即可自动切为 3D 手柄陪伴。';
-    else if (mode === 'force') tip.textContent = '已开启常驻展示，未插手柄时也能展示你自定义的 3D 手柄配色与样式。';
+    let text = '全平台原生支持 Xbox / PlayStation / Switch Pro / 蓝牙及三方 HID 手柄后台全局检测，全屏游玩无需聚焦即可自动切换并实时联动。';
+    if (mode === 'off') text = '已关闭手柄后台监听；开启「自动检测」后，动一下手柄即可自动切为 3D 手柄陪伴。';
+    else if (mode === 'force') text = '已开启常驻展示，未插手柄时也能展示你自定义的 3D 手柄配色与样式。';
     else if (pad?.connected) {
       const layout = pad.layout === 'playstation' ? 'PlayStation' : pad.layout === 'switch' ? 'Switch' : 'Xbox';
-      tip.textContent = `已识别控制器（${layout} 布局）· 推摇杆或按键即同步 3D 动作，敲键鼠平滑切回键盘。`;
-    } else tip.textContent = '全平台原生支持 Xbox / PlayStation / Switch Pro / 蓝牙及三方 HID 手柄后台全局检测，全屏游玩无需聚焦即可自动切换并实时联动。';
+      text = `已识别控制器（${layout} 布局）· 推摇杆或按键即同步 3D 动作，敲键鼠平滑切回键盘。`;
+    }
+    tooltips.setTip(tip, text);
   });
 };
 
 customBuilders.tablet = (card) => {
   const badge = h('span', { class: 'set-badge', id: 'tablet-badge' });
-  const tip = h('div', { class: 'set-tip', id: 'tablet-tip' });
-  card.querySelector('.set-card-title').append(badge, gearLink('tablet'));
-  card.append(tip);
+  const tip = tipIcon('', { id: 'tablet-tip' });
+  card.querySelector('.set-card-title').append(badge, tip, gearLink('tablet'));
   controls.addRenderer((c) => {
     badge.textContent = tabletBadge(c, state.runtime.tablet);
     const mode = c.tabletMode === 'off' || c.tabletMode === 'force' ? c.tabletMode : 'auto';
-    tip.textContent = {
+    tooltips.setTip(tip, {
       off: '已关闭数位板模式；开启「自动检测」可自动感应数位板落笔，选「常驻开启」用普通鼠标也能陪你画画。',
       force: '独立居中大画板（无键盘）：右手握 3D 压感笔跟随光标作画（小蜘蛛用前蛛腿直绘），左手搭板边快捷键区自动响应快捷键。',
       auto: '独立居中大画板（无键盘）：自动感应 Wacom / 绘王 / XP-Pen 压感笔，按快捷键不退出绘画，停笔改用鼠标或打字后平滑切回键鼠。',
-    }[mode];
+    }[mode]);
   });
 };
 
@@ -677,21 +697,50 @@ customBuilders.fileDrop = (card) => {
   card.id = 's-file-drop-card';
   const badge = h('span', { class: 'set-badge', id: 'file-shelf-hotkey' });
   card.querySelector('.set-card-title').append(badge);
-  controls.addRenderer((c) => { badge.textContent = comboLabel(c.hotkeys?.toggleFileShelf || 'Mod+Alt+KeyG'); });
+  // Files cannot be dragged from an unelevated file manager into an elevated pet.
+  const uipi = h('div', { class: 'set-tip is-warn', id: 's-recycle-uipi-hint', hidden: true },
+    '当前以管理员权限运行：受 Windows 安全隔离（UIPI）限制，普通资源管理器无法直接拖文件进桌宠；可关闭「窗口场景 → 管理员模式」恢复拖放。');
+  card.append(uipi);
+  controls.addRenderer((c) => {
+    badge.textContent = comboLabel(c.hotkeys?.toggleFileShelf || 'Mod+Alt+KeyG');
+    uipi.hidden = state.recycleEnv?.uipiBlocked !== true;
+  });
 };
 
+// The elevation display comes with the window tab's modules; its banner sits above every tab.
+let privilegeCards = null;
+function privilege() {
+  if (privilegeCards) return privilegeCards;
+  privilegeCards = later.createPrivilegeCards({
+    getPrivilege: () => state.privilege, getConfig: () => state.config, getPassthrough: () => state.gamePassthrough,
+    invoke: (cmd, args) => Promise.resolve().then(() => invoke(cmd, args)), render: renderSettings, refreshAutostart, tipIcon,
+  });
+  controls.addRenderer(() => privilegeCards.render());
+  return privilegeCards;
+}
+customBuilders.game = (card) => privilege().fillGameCard(card);
+customBuilders.onTop = (card) => card.append(privilege().onTopHint());
+customBuilders.notesDisplay = (card) => later.buildNotesDisplay({
+  card, addRenderer: (fn) => controls.addRenderer(fn), tipIcon, setTip: (el, text) => tooltips.setTip(el, text),
+  getSeries: (c) => getSeriesForSkin(c.skin),
+});
+
 const STREAM_TAIL = '与上方「窗口置顶」相互独立，请勿最小化；玩全屏游戏若挡画面或丢鼠标，可手动关闭「窗口置顶」，';
+// The background box: the preset row and its tip, shown while stream capture is on.
 customBuilders.stream = (card) => {
-  const tip = h('div', { class: 'set-tip', id: 'stream-tip' });
-  const box = h('div', { class: 'set-box', id: 'stream-box' }, tip);
-  card.append(box);
+  const tip = tipIcon('', { id: 'stream-tip' });
+  const box = h('div', { class: 'set-box', id: 'stream-box' });
+  const row = card.querySelector('[data-key="streamBgPreset"]').closest('.set-row');
+  row.replaceWith(box);
+  row.querySelector('.set-label').append(' ', tip);
+  box.append(row);
   controls.addRenderer((c) => {
     box.hidden = !offUnlessTrue(c.streamCaptureMode);
     if (c.streamBgPreset === 'transparent') {
-      tip.textContent = `OBS / macOS 选「窗口采集 → 帕维」直接透明叠加（黑底请换绿/蓝幕）。${STREAM_TAIL}并在采集源勾选「捕获光标」。`;
+      tooltips.setTip(tip, `OBS / macOS 选「窗口采集 → 帕维」直接透明叠加（黑底请换绿/蓝幕）。${STREAM_TAIL}并在采集源勾选「捕获光标」。`);
     } else {
       const preset = STREAM_BG_PRESETS.find((p) => p.id === c.streamBgPreset && p.id !== 'transparent');
-      tip.textContent = `${preset ? preset.desc : '纯色背景抠图'} · ${STREAM_TAIL}建议游戏切无边框并在 OBS / 直播伴侣勾选「捕获光标」。`;
+      tooltips.setTip(tip, `${preset ? preset.desc : '纯色背景抠图'} · ${STREAM_TAIL}建议游戏切无边框并在 OBS / 直播伴侣勾选「捕获光标」。`);
     }
   });
 };
@@ -719,6 +768,7 @@ customBuilders.autostart = (card) => {
 };
 
 // The hotkey editor: one recordable row per action; its patches go out like every other edit.
+let hotkeys = null;
 customBuilders.hotkeys = (card) => {
   const meta = h('span', { class: 'set-badge', id: 's-hotkeys-meta' });
   const enabled = h('input', { type: 'checkbox', id: 's-hotkeys-enabled' });
@@ -727,7 +777,7 @@ customBuilders.hotkeys = (card) => {
   const hint = h('p', { class: 'set-tip is-hidden', id: 's-hotkey-hint' });
   card.querySelector('.set-card-title').append(meta);
   card.append(h('div', { class: 'set-row' }, h('label', { class: 'set-check' }, enabled, h('span', {}, '启用全局快捷键')), reset), list, hint);
-  const hotkeys = later.createHotkeysController({
+  hotkeys = later.createHotkeysController({
     isMac: /Mac/i.test(navigator.platform || ''), listEl: list, hintEl: hint, metaEl: meta, enableCheckbox: enabled, resetButton: reset,
     getConfig: () => state.config, pushConfig: applySettingsPatch, onStartRecording: (id) => hotkeys.beginRecordingForAction(id),
   });
@@ -789,9 +839,8 @@ customBuilders.backup = (card) => {
   const importBtn = actionButton('导入备份', noop, { id: 'btn-import-backup' });
   const chooser = h('input', { type: 'file', accept: '.json', id: 'backup-file-input', hidden: true });
   const msg = h('div', { class: 'set-msg', id: 'backup-msg', hidden: true });
-  card.append(
-    h('div', { class: 'set-tip' }, '设置、商店星星与三款小游戏进度已自动双写至用户目录（~/.pawvella），重启、更新或卸载重装会自动恢复。此处可手动导出/导入 JSON 以便离线换机迁移。'),
-    h('div', { class: 'pill-group' }, exportBtn, importBtn), chooser, msg);
+  card.querySelector('.set-card-title').append(tipIcon('设置、商店星星与三款小游戏进度已自动双写至用户目录（~/.pawvella），重启、更新或卸载重装会自动恢复。此处可手动导出/导入 JSON 以便离线换机迁移。', { id: 'backup-tip' }));
+  card.append(h('div', { class: 'pill-group' }, exportBtn, importBtn), chooser, msg);
   backupPanel = later.createBackupPanel({
     invoke, emit, isShell: isShellDesktop, getState: () => state, exportBtn, importBtn, chooser, line: msg,
   });
@@ -885,7 +934,8 @@ function mountSystemSheets() {
     updProgressWrap: $('s-upd-progress-wrap'), updProgressLabel: $('s-upd-progress-label'),
     updProgressPct: $('s-upd-progress-pct'), updProgressFill: $('s-upd-progress-fill'), updMsgEl: $('s-upd-msg'),
     btnInstallUpdate: $('s-btn-install-update'), btnUpdateModalClose: $('s-update-modal-close'),
-    btnManualDownload: $('s-btn-manual-download'), getAppStatus: () => appStatus, ...messageHelpers,
+    btnManualDownload: $('s-btn-manual-download'), permBanner: $('perm-banner'), permHintMsg: $('perm-hint-msg'),
+    btnOpenPerm: $('btn-open-perm'), btnRecheckPerm: $('btn-recheck-perm'), getAppStatus: () => appStatus, ...messageHelpers,
   });
   communitySheets = later.createChangelogAndCommunityController({
     seenChangelogKey: 'pawvella_seen_changelog_ver', changelogListEl: $('s-changelog-list'),
@@ -954,6 +1004,7 @@ const frame = createTabFrame({
     tooltips.hide();
     closeColorPicker(true);
     selectGroup?.closeAll();
+    if (id !== 'system' && hotkeys?.isRecording()) hotkeys.stopHotkeyRecording();
     if (!panels.has(id) && panels.size && loadedTabs.has(id)) {
       buildPanels([id]);
       renderSettings();
@@ -980,6 +1031,7 @@ Object.assign(later, ...laterModules);
 previewSounds = later.createPreviewSounds({ config: () => state.config });
 
 buildPanels(TABS.map((t) => t.id));
+$('s-panels').before(privilege().banner);
 mountCursorPanel();
 mountSystemSheets();
 mountSkinImport();
@@ -1004,31 +1056,43 @@ syncTab.setStatus(account.getState());
 controls.addRenderer(() => syncTab.render());
 renderSettings();
 
-function mergeShop(answer) {
+// The stored shop state until the pet sends its own: what the header shows and a backup holds.
+async function mergeShop(answer) {
   if (state.runtime.shop) return;
-  let shop = answer;
-  if (typeof shop === 'string') {
-    try { shop = JSON.parse(shop); } catch { shop = null; }
+  let raw = answer;
+  if (typeof raw === 'string') {
+    try { raw = JSON.parse(raw); } catch { raw = null; }
   }
-  if (!isPlainObject(shop)) return;
-  const n = (v) => (Number.isFinite(v) && v >= 0 ? Math.floor(v) : 0);
-  state.runtime.shop = {
-    stars: n(shop.stars), lifetimeStars: n(shop.lifetimeStars), actionProgress: n(shop.actionProgress),
-    unlockedIds: Array.isArray(shop.unlockedIds) ? shop.unlockedIds.filter((x) => typeof x === 'string') : [],
+  if (!isPlainObject(raw)) return;
+  const { sanitizeShopState } = await import('../engine/shopEconomy.js?v=1');
+  if (state.runtime.shop) return;
+  const shop = sanitizeShopState(cleanValue(raw));
+  state.runtime.shop = cleanValue({
+    stars: shop.stars, lifetimeStars: shop.lifetimeStars, actionProgress: shop.actionProgress, unlockedIds: shop.unlockedIds,
     actionsPerStar: ACTIONS_PER_STAR,
-  };
+    equippedBySpecies: shop.equippedBySpecies, equippedKeyboardId: shop.equippedKeyboardId, equippedBubbleId: shop.equippedBubbleId,
+    bubbleScales: shop.bubbleScales, accessoryColors: shop.accessoryColors, accessoryScales: shop.accessoryScales,
+    accessoryMaterials: shop.accessoryMaterials,
+  });
   scheduleRender();
+}
+
+// The autostart status, then the recycle environment that depends on the process it describes.
+function refreshAutostart() {
+  return runQuiet('get_autostart_status').then((s) => {
+    if (isPlainObject(s) && typeof s.supported === 'boolean') { Object.assign(state.autostart, s); scheduleRender(); }
+    return runQuiet('get_file_recycle_env');
+  }).then((env) => {
+    if (isPlainObject(env)) { state.recycleEnv = env; scheduleRender(); }
+  });
 }
 
 function refreshStatuses() {
   runQuiet('get_input_privilege_status').then((s) => {
-    if (isPlainObject(s) && typeof s.platform === 'string') Object.assign(state.privilege, s);
+    if (isPlainObject(s) && typeof s.platform === 'string') { Object.assign(state.privilege, s); scheduleRender(); }
   });
-  runQuiet('get_autostart_status').then((s) => {
-    if (isPlainObject(s) && typeof s.supported === 'boolean') { Object.assign(state.autostart, s); scheduleRender(); }
-    return runQuiet('get_file_recycle_env');
-  });
-  runQuiet('get_game_passthrough_state').then((v) => { state.gamePassthrough = v === true; });
+  refreshAutostart();
+  runQuiet('get_game_passthrough_state').then((v) => { state.gamePassthrough = v === true; scheduleRender(); });
 }
 
 function onPetState(payload) {
@@ -1048,6 +1112,7 @@ function setCustomSkins(list) {
 async function startShell() {
   if (!isShellDesktop()) return;
   runQuiet('load_shop_state').then(mergeShop);
+  updateSheets.checkPermission();
   refreshStatuses();
   runQuiet('list_custom_skins').then(setCustomSkins);
   if (sheet === 'skins') refreshCustomSkins().then(openSkinsModal);
@@ -1071,6 +1136,7 @@ async function startShell() {
     ['open-update-sheet', () => openUpdateSheet()],
     ['app-update-available', (e) => { if (isPlainObject(e?.payload)) updateSheets.applyUpdateAvailable(e.payload); }],
     ['app-update-progress', (e) => { if (isPlainObject(e?.payload)) updateSheets.applyUpdateProgress(e.payload); }],
+    ['input-permission-changed', (e) => { if (e?.payload === true) updateSheets.applyPermissionGranted(); }],
     ['import-user-backup-result', (e) => backupPanel?.onResult(e?.payload)],
   ];
   try {
@@ -1079,6 +1145,7 @@ async function startShell() {
     console.warn('[settings] listener account-updated could not be registered');
   }
   await account.refresh();
+  runQuiet('get_install_diagnostics').then(showInstallDiagnostics);
   try {
     await listen('pet-state-update', (e) => onPetState(e?.payload));
     sendPetAction('request_state');
@@ -1089,6 +1156,15 @@ async function startShell() {
     try { await listen(name, fn); } catch { console.warn(`[settings] listener ${name} could not be registered`); }
   }
 }
+
+// A second installed edition of the app: the sidebar badge leads to the system's list of apps.
+function showInstallDiagnostics(answer) {
+  const badge = $('s-dual-install-badge');
+  if (!isPlainObject(answer) || answer.dualChannelConflict !== true) return;
+  if (typeof answer.conflictMessage === 'string' && answer.conflictMessage) badge.title = answer.conflictMessage;
+  badge.classList.remove('is-hidden');
+}
+$('s-dual-install-badge').addEventListener('click', () => { runQuiet('open_windows_apps_settings'); });
 
 let fileDropTimer = null;
 function focusFileDropSection() {
@@ -1128,7 +1204,7 @@ for (const btn of document.querySelectorAll('.s-portal')) {
 window.addEventListener('focus', () => {
   if (state.stale) renderSettings();
   if (isShellDesktop()) {
-    runQuiet('check_input_permission');
+    updateSheets?.checkPermission();
     refreshStatuses();
   }
 });
@@ -1137,8 +1213,9 @@ document.addEventListener('visibilitychange', () => {
   cursorPanel?.setVisible(cursorPanelVisible());
   if (document.visibilityState === 'visible' && state.stale) renderSettings();
 });
+window.addEventListener('beforeunload', () => offWork?.flush());
 window.addEventListener('pagehide', () => {
-  offWork?.finish();
+  offWork?.flush();
   if (state.gearPreview) safeEmit('desk-gear-preview', { gear: null });
   state.gearPreview = null;
 });

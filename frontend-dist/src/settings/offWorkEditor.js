@@ -118,6 +118,16 @@ function createOffWorkEditor({ getConfig, applySettingsPatch, broadcast, onQuiet
     add.disabled = add.hidden;
   }
 
+  // A pending valid edit goes out, in editing mode, before what needs it (the preview, leaving the page).
+  function flush() {
+    clearTimeout(timer);
+    timer = null;
+    if (!edited || !edited.isConnected || !parseOffWorkTime(edited.value) || !dirty) return;
+    dirty = false;
+    const times = normalizeOffWorkTimes(validValues(), '18:00');
+    if (times.join(',') !== timesOf(getConfig()).join(',')) commit(times, { editing: true });
+  }
+
   // The edited times while an edit is pending, for the switch's patch; ends the edit.
   function takePending() {
     if (!edited) return null;
@@ -126,7 +136,7 @@ function createOffWorkEditor({ getConfig, applySettingsPatch, broadcast, onQuiet
     return wasDirty ? normalizeOffWorkTimes(validValues(), '18:00') : null;
   }
 
-  return { root, render, finish, takePending, editing: () => edited !== null };
+  return { root, render, finish, flush, takePending, editing: () => edited !== null };
 }
 
-export { createOffWorkEditor };
+export { OFF_WORK_MAX_TIMES, createOffWorkEditor, timesOf as offWorkTimesOfConfig };

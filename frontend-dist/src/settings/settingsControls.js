@@ -327,7 +327,7 @@ function createControlSet(ctx) {
     starPositions(c) {
       const group = h('div', { class: 'pill-group', dataset: { key: c.key } });
       const badge = h('span', { class: 'set-badge', id: 'star-pos-badge' });
-      const tip = h('div', { class: 'set-tip', id: 'star-pos-tip' });
+      const tip = ctx.tipIcon('', { id: 'star-pos-tip' });
       for (const [value, label] of c.options) {
         const btn = h('button', { type: 'button', class: 'pill', dataset: { value } }, label);
         btn.addEventListener('click', () => {
@@ -337,14 +337,14 @@ function createControlSet(ctx) {
         });
         group.append(btn);
       }
-      const box = h('div', { class: 'set-box', id: 'star-pos-box' }, row(c.label, group, badge), tip);
+      const box = h('div', { class: 'set-box', id: 'star-pos-box' }, row(c.label, group, h('span', { class: 'set-meta' }, badge, tip)));
       renderers.push((conf) => {
         box.hidden = !offUnlessTrue(conf.showStarBadge);
         const free = Boolean(conf.widgetPositions && conf.widgetPositions.star);
         const pos = ctx.starPositions.find((p) => p.id === conf.starBadgePosition) || ctx.starPositions[0];
         for (const btn of group.children) btn.classList.toggle('active', !free && btn.dataset.value === pos.id);
         badge.textContent = free ? '自定义位置' : pos.badge;
-        tip.textContent = free ? '当前为桌面自由拖拽摆放位置，点下方任意预设可切回快捷点位，或右键桌面星星挂件恢复自动排布。' : pos.desc;
+        ctx.setTip(tip, free ? '当前为桌面自由拖拽摆放位置，点下方任意预设可切回快捷点位，或右键桌面星星挂件恢复自动排布。' : pos.desc);
       });
       return box;
     },

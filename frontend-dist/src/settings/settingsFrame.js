@@ -245,6 +245,20 @@ function initSubtabs(panel, tab, defaultSubtab, { content, onSelect = () => {} }
   return { select, current: () => current };
 }
 
+// A "?" help icon; the shared popover shows its `data-tip`, and a click, Enter or Space toggles it.
+function tipIcon(text = '', { id = null, placement = null } = {}) {
+  const el = document.createElement('span');
+  el.className = 'tip-icon';
+  el.textContent = '?';
+  el.tabIndex = 0;
+  el.setAttribute('role', 'button');
+  el.setAttribute('aria-label', '说明');
+  if (id) el.id = id;
+  if (placement) el.dataset.tipPlacement = placement;
+  el.dataset.tip = text;
+  return el;
+}
+
 // The one tooltip popover for every [data-tip] element.
 function createTooltips(popover) {
   let anchor = null;
@@ -303,6 +317,7 @@ function createTooltips(popover) {
   window.addEventListener('blur', hide);
   // A tip text written into the showing anchor updates the popover in place.
   function setTip(el, text) {
+    if (el.dataset.tip === text) return;
     el.dataset.tip = text;
     if (anchor === el) {
       popover.textContent = text;
@@ -312,4 +327,4 @@ function createTooltips(popover) {
   return { hide, setTip, anchor: () => anchor };
 }
 
-export { SUBTAB_STORAGE_PREFIX, TAB_STORAGE_KEY, createTabFrame, createTooltips, initSubtabs };
+export { SUBTAB_STORAGE_PREFIX, TAB_STORAGE_KEY, createTabFrame, createTooltips, initSubtabs, tipIcon };

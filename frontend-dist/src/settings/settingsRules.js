@@ -170,6 +170,7 @@ function pomodoroTexts(runtime, cfg) {
     clock: formatClock(remaining),
     day: `今日 ${Math.max(0, Math.floor(Number(runtime.todayPomodoros) || 0))} 次`,
     badge,
+    look: phase === 'break' ? 'break' : paused ? 'paused' : 'focus',
     main: idle ? '开始专注' : paused ? '继续' : '暂停',
     idle,
     water: runtime.mode === 'break_reminder' ? '结束休息' : '休息一下',
@@ -279,8 +280,14 @@ function normalizeCityInput(text) {
   return Array.from(String(text ?? '').trim()).slice(0, CITY_MAX).join('');
 }
 
+// A command's error as the text a message line shows, else `fallback`.
+function errorText(err, fallback) {
+  const text = typeof err === 'string' ? err : err && typeof err.message === 'string' ? err.message : '';
+  return text.trim() || fallback;
+}
+
 export {
-  CITY_MAX, normalizeCityInput, weatherSummaryPart,
+  CITY_MAX, errorText, normalizeCityInput, weatherSummaryPart,
   FORBIDDEN_KEYS, PATCHERS, buildScaleTicks, cleanValue, clampRound, companionSummary, comboLabel, effectiveSound,
   formatClock, gamepadBadge, isPlainObject, mergePatch, musicRhythmStatus, offUnlessTrue, offWorkTimesOf,
   onUnlessFalse, percentOf, pitchLabel, pomodoroSummary, pomodoroTexts, readMode, scalePercent, snowStatus,

@@ -26,7 +26,8 @@ const opts = (pairs) => pairs.map(([v, l, t = null]) => [v, l, t]);
 
 // Control kinds: toggle (class "active"), switch (also "已开启"/"已关闭" and aria-pressed), pills,
 // slider, checkbox, select, number, text (with its apply button), action (a pet action or command).
-// `read` is "on" (on unless false), "off" (off unless true) or "exact" (only literal true).
+// `read` is "on" (on unless false), "off" (off unless true) or "exact" (only literal true). `tip` is a help
+// text behind a "?" beside the card's title.
 const SECTIONS = Object.freeze([
   // appearance
   { tab: 'appearance', id: 'quick', title: '快捷操作', custom: 'quick' },
@@ -52,9 +53,11 @@ const SECTIONS = Object.freeze([
     ],
   } },
   // cursor
-  { tab: 'cursor', id: 'cursor', title: '桌面鼠标指针皮肤', custom: 'cursor' },
+  { tab: 'cursor', id: 'cursor', title: '桌面鼠标指针皮肤', custom: 'cursor',
+    tip: '开启后桌面鼠标指针换成伙伴的动效指针；关闭或退出帕维时自动恢复系统指针。' },
   // companion / focus
-  { tab: 'companion', sub: 'focus', id: 'pomo', title: '番茄钟', custom: 'pomo', controls: [
+  { tab: 'companion', sub: 'focus', id: 'pomo', title: '番茄钟', custom: 'pomo',
+    tip: '自然完成一轮专注才发星，跳过或重置不发星；下方闹钟样式与配色也用于桌宠头顶的倒计时。', controls: [
     { kind: 'number', key: 'pomoFocusMin', before: '专注', after: '分', min: 1, max: 120 },
     { kind: 'number', key: 'pomoBreakMin', before: '休息', after: '分', min: 1, max: 60 },
     { kind: 'presets', label: '预设' },
@@ -67,7 +70,7 @@ const SECTIONS = Object.freeze([
     { kind: 'slider', key: 'pomoSoundVolume', label: '闹钟音量', min: 0, max: 100, step: 5, pomoVolume: true },
   ] },
   // companion / ambiance
-  { tab: 'companion', sub: 'ambiance', id: 'offwork', title: '下班时间提醒', custom: 'offwork', controls: [
+  { tab: 'companion', sub: 'ambiance', id: 'offwork', title: '下班时间提醒', custom: 'offwork', body: [
     { kind: 'checkbox', key: 'offWorkWeekdaysOnly', label: '仅工作日', read: 'on' },
     { kind: 'checkbox', key: 'offWorkRecapPrompt', label: '庆祝后提示小票', read: 'on' },
   ] },
@@ -94,7 +97,7 @@ const SECTIONS = Object.freeze([
     { kind: 'slider', key: 'rhythmScale', label: '音游窗口缩放', min: 50, max: 200, step: 5, scaleTicks: 'mini', fallbackScale: 1.35 },
   ] },
   // audio
-  { tab: 'audio', id: 'keys', title: '键盘敲击音效', controls: [
+  { tab: 'audio', id: 'keys', title: '键盘敲击音效', tip: '键鼠音效由本机实时合成，无需联网；音量拖到 0 即静音。', controls: [
     { kind: 'soundToggle', sound: 'key', label: '键盘音效' },
     { kind: 'soundVolume', sound: 'key', label: '键盘音量' },
     { kind: 'keyProfiles', label: '键盘音色', groups: [['switch', '机械轴体'], ['fun', '趣味音效']], profiles: KEY_SOUND_PROFILES },
@@ -118,7 +121,7 @@ const SECTIONS = Object.freeze([
     { kind: 'starPositions', key: 'starBadgePosition', label: '桌面积分位置', options: pills(STAR_BADGE_POSITIONS) },
     { kind: 'widgetReset', label: '挂件自由布局', button: '恢复默认' },
   ] },
-  { tab: 'interact', sub: 'display', id: 'notes', title: '桌宠笔记本', controls: [
+  { tab: 'interact', sub: 'display', id: 'notes', title: '桌宠笔记本', after: 'notesDisplay', controls: [
     { kind: 'toggle', key: 'notesBadgeEnabled', label: '桌宠笔记本', read: 'on' },
     { kind: 'toggle', key: 'notesReminderLoopAudio', label: '到期循环提醒音', read: 'on' },
     { kind: 'slider', key: 'notesOpacity', label: '便签与便利贴透明度', min: 30, max: 100, step: 5 },
@@ -148,7 +151,7 @@ const SECTIONS = Object.freeze([
     { kind: 'toggle', key: 'edgeDockEnabled', label: '贴边免打扰', read: 'on' },
     { kind: 'toggle', key: 'reduceMotion', label: '减弱动态效果', read: 'exact' },
   ] },
-  { tab: 'interact', sub: 'behavior', id: 'file-drop', title: '文件暂存与拖放回收', custom: 'fileDrop', controls: [
+  { tab: 'interact', sub: 'behavior', id: 'file-drop', title: '文件暂存与拖放回收', after: 'fileDrop', controls: [
     { kind: 'toggle', key: 'fileRecycleEnabled', label: '拖放回收文件', read: 'on' },
     { kind: 'toggle', key: 'fileShelfEnabled', label: '跨窗口文件暂存袋', read: 'on' },
     { kind: 'toggle', key: 'fileShelfAutoClear', label: '拖出后自动取下', read: 'on', shelfChild: true },
@@ -159,21 +162,22 @@ const SECTIONS = Object.freeze([
     { kind: 'toggle', key: 'showcaseMode', label: '展示搭配', read: 'off' },
   ] },
   // window
-  { tab: 'window', id: 'window', title: '窗口行为', controls: [
+  { tab: 'window', id: 'window', title: '窗口行为', after: 'onTop', controls: [
     { kind: 'toggle', key: 'alwaysOnTop', label: '窗口置顶', read: 'on' },
     { kind: 'toggle', key: 'lockClickThrough', label: '锁定穿透', read: 'off' },
     { kind: 'toggle', key: 'passthroughHoverDrag', label: '悬浮锁钮', read: 'on' },
   ] },
   { tab: 'window', id: 'autostart', title: '开机启动', custom: 'autostart' },
-  { tab: 'window', id: 'game', title: '游戏模式与兼容', controls: [
+  { tab: 'window', id: 'game', title: '游戏模式与兼容', after: 'game', controls: [
     { kind: 'toggle', key: 'gameSafeMode', label: '游戏穿透', read: 'on' },
   ] },
-  { tab: 'window', id: 'stream', title: '直播窗口采集', custom: 'stream', controls: [
+  { tab: 'window', id: 'stream', title: '直播窗口采集', after: 'stream', controls: [
     { kind: 'toggle', key: 'streamCaptureMode', label: '直播采集', read: 'off' },
     { kind: 'pills', key: 'streamBgPreset', label: '直播抠图背景', options: pills(STREAM_BG_PRESETS, 'id', 'name'), fallback: 'green', extra: { streamCaptureMode: true } },
   ] },
   // system
-  { tab: 'system', id: 'hotkeys', title: '全局快捷键', custom: 'hotkeys' },
+  { tab: 'system', id: 'hotkeys', title: '全局快捷键', custom: 'hotkeys',
+    tip: '全局快捷键在任何程序里都能用；录制时需包含 Ctrl/⌘ 或 Alt/⌥，按 Esc 取消。' },
   { tab: 'system', id: 'help', title: '帮助与版本', custom: 'help' },
   // sync
   { tab: 'sync', id: 'guest', title: '帕维账号云同步', custom: 'guest' },

@@ -123,6 +123,8 @@ function bindSyncTab({ controller, adapters }) {
     if (s.busy || (!scope.includeCosmetics && !scope.includeSettings)) return;
     const st = s.status;
     if (!((scope.includeCosmetics && st.cloudHasCosmetics) || (scope.includeSettings && st.cloudHasSettings))) {
+      disarm();
+      render();
       message('云端暂无所选项目的备份，请先在原设备点击「上传到云端」', 'error');
       return;
     }

@@ -218,6 +218,12 @@ function createUpdateAndPermissionController(options = {}) {
     }
   }
 
+  // The system granted the permission after all: the banner and its hint go.
+  function applyPermissionGranted() {
+    if (o.permBanner) o.permBanner.classList.remove('show');
+    setHidden(o.permHintMsg, true);
+  }
+
   const on = (el, type, handler) => {
     if (el) el.addEventListener(type, handler);
   };
@@ -242,6 +248,7 @@ function createUpdateAndPermissionController(options = {}) {
     applyUpdateProgress,
     syncCachedUpdate,
     checkPermission,
+    applyPermissionGranted,
   };
 }
 

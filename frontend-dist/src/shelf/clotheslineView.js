@@ -1,7 +1,7 @@
 // The clothesline: the rope, loose cards and animal pockets on a scrolling track, the sway loop over
 // the pendulum physics, the dock under the cursor, peeling cards off into a system drag, the drop
 // ghost, and the hit rectangles that keep the rest of the strip click-through.
-import { h } from '../ui/domBuild.js';
+import { h } from '../ui/domBuild.js?v=1';
 import {
   computeCatenarySlot, computeClotheslineDockLayout, computeClotheslineEntries, computeClotheslineInsertIndex, isShelfSnippet,
   MAX_SHELF_GROUPS, normalizeShelfPathKey, setShelfClotheslinePinned,
@@ -60,8 +60,9 @@ function createClotheslineView(root, page, options = {}) {
   rope.innerHTML = ROPE_SVG;
   const track = h('div', { class: 'cl-track', id: 'cl-track' });
   const emptyHint = h('span', { class: 'cl-empty-hint' });
+  const restartBtn = h('button', { class: 'shelf-btn', id: 'cl-empty-restart-btn', type: 'button', hidden: true, onclick: () => page.restartNormal() }, '切普通模式重启');
   const empty = h('div', { class: 'cl-empty', id: 'cl-empty', hidden: true }, emptyHint,
-    h('button', { class: 'shelf-btn', id: 'cl-empty-pick-btn', type: 'button', onclick: () => page.pickFiles() }, '选文件'));
+    h('button', { class: 'shelf-btn', id: 'cl-empty-pick-btn', type: 'button', onclick: () => page.pickFiles() }, '选文件'), restartBtn);
   const lineArea = h('div', { class: 'cl-line-area' }, tools, rope, track, empty);
   root.replaceChildren(lineArea);
 
@@ -151,6 +152,7 @@ function createClotheslineView(root, page, options = {}) {
     pinBtn.classList.toggle('is-on', !!state.clotheslinePinned);
     tools.classList.toggle('is-pinned', !!state.clotheslinePinned);
     emptyHint.textContent = page.emptyHint();
+    restartBtn.hidden = !page.canRestartNormal();
     const scroll = track.scrollLeft;
     const fresh = [];
     const nextKeys = entries.map((entry) => (entry.kind === 'pocket' ? `pocket:${entry.id}` : normalizeShelfPathKey(entry.item.path)));

@@ -1,7 +1,7 @@
 // The drawer: search and view tools, the group strip with its form, the rows (list or grid) with
 // multi-select, reordering and drag-out, folder browsing with breadcrumbs, the preview pane and the
 // footer of bulk actions.
-import { h } from '../ui/domBuild.js';
+import { h } from '../ui/domBuild.js?v=1';
 import {
   formatShelfBatchCopyText, isShelfSnippet, MAX_GROUP_NAME_CHARS, MAX_SHELF_GROUPS, normalizeShelfPathKey, setShelfPreviewOpen,
   setShelfViewMode, shelfPathBaseName,
@@ -441,6 +441,15 @@ function createDrawerView(root, page) {
       !inFolder() && !search ? h('button', { class: 'shelf-btn', id: 'shelf-empty-pick-btn', type: 'button', onclick: () => page.pickFiles() }, '+ 选择文件') : null);
   }
 
+  // While the system blocks drops into an elevated window: why, the way back, and a close button.
+  function elevationBar() {
+    if (!page.elevationBarShown()) return null;
+    return h('div', { class: 'shelf-elevation-bar', id: 'shelf-elevation-bar', role: 'status' },
+      h('span', { class: 'shelf-elevation-text' }, `管理员模式已拦截系统拖入，可按 ${page.pasteKey} 粘贴`),
+      page.canRestartNormal() ? h('button', { class: 'shelf-btn', id: 'shelf-elevation-restart-btn', type: 'button', onclick: () => page.restartNormal() }, '切普通模式重启') : null,
+      h('button', { class: 'shelf-icon-btn', id: 'shelf-elevation-close-btn', type: 'button', title: '关闭提示', onclick: () => page.dismissElevationBar() }, '×'));
+  }
+
   // ---------- preview ----------
 
   function renderPreviewPane() {
@@ -571,7 +580,7 @@ function createDrawerView(root, page) {
       h('div', { class: 'shelf-preview-name', id: 'shelf-preview-name' }),
       h('div', { class: 'shelf-preview-meta', id: 'shelf-preview-meta' }),
       h('div', { class: 'shelf-preview-actions', id: 'shelf-preview-actions' }));
-    root.replaceChildren(toolbar(), inFolder() ? crumbs() : groupStrip(), groupForm(typedGroupName) ?? '',
+    root.replaceChildren(toolbar(), elevationBar() ?? '', inFolder() ? crumbs() : groupStrip(), groupForm(typedGroupName) ?? '',
       h('div', { class: 'shelf-body' }, h('div', { class: 'shelf-list-wrap' }, listEl), pane), footer());
     listEl.scrollTop = scroll;
     // A re-render while typing (a sync, or the search itself) keeps the fields, their text and caret.

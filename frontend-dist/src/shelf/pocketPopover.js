@@ -1,7 +1,7 @@
 // The clothesline's animal pockets: their hangers, the popover under the rope (filter, search, list or
 // grid, live preview, select mode and bulk moves), the animal picker, the pocket menu, drags of items
 // between pockets, back to the rope or out of the window, and the pocket hit tests.
-import { h } from '../ui/domBuild.js';
+import { h } from '../ui/domBuild.js?v=1';
 import {
   computeCatenarySlot, formatShelfBatchCopyText, isShelfSnippet, MAX_GROUP_NAME_CHARS, MAX_SHELF_GROUPS, normalizeShelfPathKey,
 } from '../engine/fileShelfStore.js';

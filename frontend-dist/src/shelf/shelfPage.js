@@ -51,6 +51,10 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
   const thumbs = createThumbLoader(invoke);
   const previews = createPreviewCache(invoke);
 
+  // Whether the system keeps files from being dropped here (an elevated process), and whether a restart
+  // without elevation is offered; the drawer's bar can be closed for the page's life.
+  const elevation = { uipiBlocked: false, canRestartNormal: false, barDismissed: false };
+
   const page = {
     invoke,
     commit: (op) => { Promise.resolve(bridge.emit('shelf-commit', op)).catch(() => {}); },
@@ -61,8 +65,14 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     species: () => species,
     recycleEnabled: () => recycleEnabled,
     isClothesline: () => isClothesline(),
-    // X11 does not block drops into the window, so there is no elevated-mode warning here.
-    dropBlocked: () => false,
+    dropBlocked: () => elevation.uipiBlocked,
+    canRestartNormal: () => elevation.canRestartNormal,
+    elevationBarShown: () => elevation.uipiBlocked && !elevation.barDismissed,
+    dismissElevationBar: () => {
+      elevation.barDismissed = true;
+      render();
+    },
+    restartNormal: () => restartAsNormalUser(),
     requestThumbForBox: (box, path, px) => thumbs.requestThumbForBox(box, path, px),
     loadItemPreview: (item) => previews.loadItemPreview(item),
     getCachedItemPreview: (item) => previews.getCached(item),
@@ -78,7 +88,8 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     setLocalState: (next) => { state = next; },
     reportHitRects: (rects) => { Promise.resolve(bridge.invoke('set_file_shelf_hit_rects', { rects })).catch(() => {}); },
     onPeelEnded: () => { if (deferredRender && !dragOutPending) { deferredRender = false; render(); } },
-    emptyHint: () => `拖文件或 ${shortcutLabel('V')} 粘贴文件 / 截图 / 链接`,
+    emptyHint: () => (elevation.uipiBlocked ? `管理员模式暂禁系统拖入 · 可 ${shortcutLabel('V')} 粘贴`
+      : `拖文件或 ${shortcutLabel('V')} 粘贴文件 / 截图 / 链接`),
     copyText: (text, toastText) => copyTextToClipboard(text, toastText),
     quickLook: (path) => call('quick_look_shelf_item', { path }, '无法打开系统预览'),
     reveal: (path) => call('reveal_shelf_item', { path }, '无法打开文件位置'),
@@ -98,6 +109,24 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
   };
   const drawer = createDrawerView(drawerRoot, page);
   const clothesline = createClotheslineView(stage, page);
+
+  async function refreshElevationState() {
+    const [env, status] = await Promise.all(['get_file_recycle_env', 'get_input_privilege_status']
+      .map((cmd) => Promise.resolve(bridge.invoke(cmd)).catch(() => null)));
+    const uipiBlocked = env?.uipiBlocked === true;
+    const canRestartNormal = uipiBlocked && status?.canPersistAdmin === true;
+    if (uipiBlocked === elevation.uipiBlocked && canRestartNormal === elevation.canRestartNormal) return;
+    elevation.uipiBlocked = uipiBlocked;
+    elevation.canRestartNormal = canRestartNormal;
+    if (!tornDown) render();
+  }
+
+  function restartAsNormalUser() {
+    showToast('正在以普通模式重启帕维…');
+    Promise.resolve(bridge.invoke('relaunch_as_normal_user')).catch((error) => {
+      showToast(typeof error === 'string' && error ? error : '切换普通模式重启失败');
+    });
+  }
 
   function call(cmd, args, fallback) {
     return Promise.resolve(bridge.invoke(cmd, args)).catch((error) => {
@@ -504,7 +533,10 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
       clothesline.handleWindowHidden();
       clothesline.closePopover({ silent: true });
     });
-    await listenTo('file-shelf-shown', () => clothesline.handleWindowShown());
+    await listenTo('file-shelf-shown', () => {
+      clothesline.handleWindowShown();
+      refreshElevationState();
+    });
     await listenTo('file-shelf-cursor-hover', (p) => {
       if (p?.inside && Number.isFinite(p.lx) && Number.isFinite(p.ly)) clothesline.handleCursorHover(p.lx, p.ly, now());
       else clothesline.handleCursorLeave();
@@ -536,6 +568,7 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     doc.addEventListener('dragover', onDragOver);
     doc.addEventListener('drop', onDrop);
     win.addEventListener('pagehide', teardown);
+    refreshElevationState();
     Promise.resolve(bridge.emit('shelf-request-state', { source: 'mount' })).catch(() => {});
   }
 

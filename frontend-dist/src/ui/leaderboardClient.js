@@ -1,6 +1,6 @@
 // The pages' leaderboard calls: through the shell's commands in the app, straight to a loopback API
 // given as `?api=` in a browser, else answered from sample boards.
-import { invoke, isShellDesktop } from './shellBridge.js?v=1';
+import { invoke, isShellDesktop } from './shellBridge.js?v=16';
 import { LEADERBOARD_GAMES, RHYTHM_TRACKS } from '../engine/leaderboardProtocol.js?v=1';
 
 const BACKFILL_KEY = 'pawvella_lb_backfill_v2';

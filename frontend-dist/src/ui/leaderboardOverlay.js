@@ -2,7 +2,7 @@
 // standing and the switch that hides the player from the boards.
 import { clear, h } from './domBuild.js?v=1';
 import { parseAvatarToken } from './accountModel.js?v=1';
-import { invoke, isShellDesktop } from './shellBridge.js?v=1';
+import { invoke, isShellDesktop } from './shellBridge.js?v=16';
 import { backfillLeaderboardAllTimeOnce, fetchLeaderboard, setLeaderboardPrivacy } from './leaderboardClient.js?v=1';
 import {
   LEADERBOARD_GAMES, RHYTHM_DIFFICULTIES, RHYTHM_TRACKS, formatLeaderboardEntryScore, formatWeeklyResetCountdown,

@@ -1,6 +1,6 @@
 // Pet runtime helpers shared by the pages: the local settings keys, the scale quantisers and the core of the
 // settings normaliser.
-import { HEX_COLOR_RE } from '../engine/colorUtils.js?v=1';
+import { HEX_COLOR_RE } from '../engine/colorUtils.js?v=5';
 import { markGestureHoldReady } from '../engine/gestureLogic.js?v=1';
 import {
   STORAGE_KEY, LEGACY_CFG_STORAGE_KEY, LEGACY_STORAGE_KEY, isNum, clamp, quantizeScale5Pct,

@@ -6,7 +6,7 @@ import { FISHING_STORAGE_KEY } from '../engine/fishingRecord.js?v=1';
 import { RESTAURANT_STORAGE_KEY, RHYTHM_STORAGE_KEY } from '../engine/petRuntimeHelpers.js?v=1';
 import { MAX_RESTAURANT_STAGE, RESTAURANT_DISHES } from '../engine/restaurantCatalog.js?v=1';
 import { FORBIDDEN_KEYS } from '../engine/storeUtils.js?v=1';
-import { NOTES_MAX_ITEMS, NOTES_STORAGE_KEY, sanitizeNotesState } from '../notes/notesStore.js?v=1';
+import { NOTES_MAX_ITEMS, NOTES_STORAGE_KEY, sanitizeNotesState } from '../notes/notesStore.js';
 
 const RESTAURANT_STAGE_COUNT = MAX_RESTAURANT_STAGE;
 const RESTAURANT_DISH_IDS = new Set(RESTAURANT_DISHES.map((d) => d.id));

@@ -1,9 +1,9 @@
 // What the shelf's views share: file-kind badges, row sub-texts, byte sizes, key labels and the
 // pointer drag tracker. Every text reaches the page as text.
 import { isShelfSnippet } from '../engine/fileShelfStore.js';
-import { formatRecycleBytes } from '../engine/recycleSummary.js';
+import { formatRecycleBytes } from '../engine/recycleSummary.js?v=1';
 import { getPocketAnimalMeta } from '../engine/shelfPocketCatalog.js';
-import { h } from './domBuild.js';
+import { h } from './domBuild.js?v=1';
 
 const IMAGE_EXTS = new Set(['png', 'jpg', 'jpeg', 'webp', 'gif', 'heic', 'bmp', 'avif', 'svg']);
 const NATIVE_THUMB_EXTS = new Set(['png', 'jpg', 'jpeg', 'webp', 'gif', 'bmp', 'heic', 'heif', 'avif', 'svg', 'tiff',

@@ -9,30 +9,10 @@ import { tmpdir } from 'node:os';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { waitForWindow } from '../lib/x11.mjs';
+import { openConsole } from '../lib/settingsApp.mjs';
 
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-settings-app');
 mkdirSync(shots, { recursive: true });
-
-// Starts the app, opens the console with a second launch and answers the console's page session.
-async function openConsole(box, port) {
-  const app = box.launch();
-  const describe = () => `stderr:\n${app.stderrTail()}`;
-  await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 30000, describe });
-  const second = box.launch();
-  assert.deepEqual(await second.waitForExit(5000), { code: 0, signal: null });
-  await waitForWindow({ title: '帕维 · 桌面控制台', pid: app.pid, timeoutMs: 20000, describe });
-  const page = await waitUntil(async () => {
-    const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
-    if (!target) return null;
-    const session = await PageSession.open(target);
-    const ready = await session.evaluate(() => Boolean(window.pawvellaSettings && document.querySelector('.s-tab.active'))).catch(() => false);
-    if (ready) return session;
-    session.close();
-    return null;
-  }, { timeoutMs: 20000, intervalMs: 200, what: 'the settings page', describe });
-  return { app, page, describe };
-}
 
 test('the settings console in the real app', { timeout: 180000 }, async (t) => {
   const box = new AppSandbox();

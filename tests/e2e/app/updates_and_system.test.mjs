@@ -214,6 +214,7 @@ test('updates, start at login, links and elevation in the real app', { timeout: 
     assert.equal(status.canRelaunchAsAdmin, false);
     assert.deepEqual((await invoke('get_install_diagnostics')).ok,
       { channel: 'linux-zip', dualChannelConflict: false, conflictMessage: null, canOpenAppsSettings: false });
+    assert.deepEqual(await invoke('open_windows_apps_settings'), { error: '打开系统链接失败（错误码：0）' }, 'no apps page to open here');
     assert.ok(app.running);
   });
 

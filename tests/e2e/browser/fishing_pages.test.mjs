@@ -257,6 +257,42 @@ test('inside a shell: popover presses, the last bait, toast repeats and Esc twic
   await page.close();
 });
 
+test('the window scale: Ctrl + wheel and the zoom keys step it on the 0.05 grid and tell the pet window, the card fills its window', { timeout: 30000 }, async () => {
+  const { page, errors } = await open('fishing.html', { viewport: { width: 540, height: 372 }, init: fakeShell, initArg: 'fishing' });
+  await page.waitForFunction(() => window.__shellLog.listeners['pet-state-update']);
+  const scales = () => page.evaluate(() => window.__shellLog.emitted.filter(([e]) => e === 'fishing-scale-update').map(([, p]) => p.fishingScale));
+  const wheel = (deltaY, ctrlKey = true) => page.evaluate(([dy, ctrl]) => {
+    const ev = new WheelEvent('wheel', { deltaY: dy, ctrlKey: ctrl, bubbles: true, cancelable: true });
+    document.getElementById('fishing-card').dispatchEvent(ev);
+    return ev.defaultPrevented;
+  }, [deltaY, ctrlKey]);
+  assert.equal(await wheel(-100), true, 'the page itself does not zoom');
+  await wheel(-3);
+  await wheel(120);
+  assert.equal(await wheel(-100, false), false, 'a plain wheel is left alone');
+  assert.deepEqual(await scales(), [1.05, 1.1, 1.05]);
+  assert.equal(await page.evaluate(async () => (await import('/src/fishing.js?v=1')).fishingPage.state.message.text), '窗口缩放：105%');
+  assert.equal(await page.evaluate(() => document.getElementById('fishing-root').style.getPropertyValue('--fishing-scale')), '1.2000',
+    'the card fills the window it got: min(540 / 450, 372 / 310)');
+  // The pet window's value, from a state update, is where the next step starts.
+  await page.evaluate(() => window.__fire('pet-state-update', { config: { fishingScale: 1.87 } }));
+  await wheel(-100);
+  await page.keyboard.press('Control+Equal');
+  await page.keyboard.press('Control+0');
+  assert.deepEqual((await scales()).slice(3), [1.9, 2, 1]);
+  for (let i = 0; i < 25; i++) await wheel(100);
+  assert.equal((await scales()).at(-1), 0.5, 'never below 0.5');
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  // In the preview the card takes the chosen scale, shrunk to what the viewport holds.
+  for (const [query, want] of [['scale=0.8', '0.8000'], ['scale=1.6', (540 / 450).toFixed(4)]]) {
+    const preview = await open(`fishing.html?preview=1&${query}`, { viewport: { width: 540, height: 372 } });
+    assert.equal(await preview.page.evaluate(() => document.getElementById('fishing-root').style.getPropertyValue('--fishing-scale')), want, query);
+    await preview.page.close();
+  }
+});
+
 test('the aquarium: 31 tank keys swim 30, every tab draws, outside text stays text', { timeout: 60000 }, async () => {
   const seedRecord = (record) => localStorage.setItem('pawvella_fishing_v1', JSON.stringify(record));
   const { FISH_SPECIES } = await import('../../../frontend-dist/src/engine/fishingCatalog.js');

@@ -2,7 +2,10 @@
 // crossbody bag's rules, reduced motion in the break scene, and frames on a machine that is not the frog's.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { startEngineHarness } from './engine_harness.mjs';
+import { ARTIFACT_ROOT } from '../lib/golden.mjs';
 
 let harness;
 before(async () => { harness = await startEngineHarness(); });
@@ -109,6 +112,53 @@ test('frog: the crossbody bag shows only for the built-in "glasses", and hides u
   assert.deepEqual([r.strapDark, r.flap], ['#6e4e32', '#222222'], 'a dark colour: dark strap, flap at 80 %');
   assert.deepEqual([r.furHood, r.classicHood], [false, true], 'a fur hood suppresses the body item');
   assert.deepEqual([r.docked, r.undocked], [false, true]);
+  assert.deepEqual(errors, []);
+});
+
+test('frog: the crossbody bag follows the belly puff and stays outside the puffed belly', async () => {
+  const { page, errors } = await openFrog();
+  const shots = join(ARTIFACT_ROOT, 'frog-bag');
+  mkdirSync(shots, { recursive: true });
+  await page.evaluate(() => {
+    const kit = window.frogKit.make();
+    window.bagKit = kit;
+    const { r } = kit;
+    r.applyConfig({ bodyAccessory: 'glasses', bodyAccessoryColor: 'default' });
+    kit.frames(20);
+    const pos = r.bodyMesh.geometry.attributes.position;
+    // How far the belly reaches forward near the buckle (torso space, as the bag is).
+    const bellyFront = () => {
+      const b = r.bag.buckle.position;
+      let z = -Infinity;
+      for (let i = 0; i < pos.count; i += 1) if (Math.abs(pos.getY(i) - b.y) < 0.08 && Math.abs(pos.getX(i) - b.x) < 0.2) z = Math.max(z, pos.getZ(i));
+      return z;
+    };
+    kit.read = () => ({
+      front: r.A.bellyF, bellyZ: bellyFront(), buckleZ: r.bag.buckle.position.z, strapZ: r.bag.strap[0].scale.z,
+      pouch: r.bag.pouch.position.toArray(), pouchScale: r.bag.pouch.scale.toArray(),
+    });
+  });
+  const frogBox = async () => page.evaluate(() => {
+    const b = window.bagKit.host.getBoundingClientRect();
+    return { x: b.left, y: b.top, width: b.width, height: b.height };
+  });
+  const rest = await page.evaluate(() => window.bagKit.read());
+  writeFileSync(join(shots, 'frog-bag-rest.png'), await page.screenshot({ clip: await frogBox() }));
+  // Step the belly puff to its height (the puff holds from 36 % to 66 % of its 2100 ms).
+  const peak = await page.evaluate(() => {
+    const { sm, frames, read, now } = window.bagKit;
+    sm.triggerSpeciesAct('belly_puff', null, now());
+    frames(60, 16);
+    return read();
+  });
+  writeFileSync(join(shots, 'frog-bag-puffed.png'), await page.screenshot({ clip: await frogBox() }));
+  assert.ok(peak.front > 0.2, `the belly puffs (front ${peak.front})`);
+  assert.ok(rest.buckleZ > rest.bellyZ, `at rest the buckle lies on the strap outside the belly (${rest.buckleZ} > ${rest.bellyZ})`);
+  assert.ok(peak.buckleZ > peak.bellyZ, `puffed, the strap still passes outside the belly (${peak.buckleZ} > ${peak.bellyZ})`);
+  assert.ok(peak.strapZ > 1.1, `the strap ring deepens (${peak.strapZ})`);
+  assert.ok(peak.pouch[2] - rest.pouch[2] > 0.1, `the pouch rides forward (${rest.pouch[2]} → ${peak.pouch[2]})`);
+  assert.deepEqual(peak.pouchScale, rest.pouchScale, 'the pouch keeps its shape');
+  await page.evaluate(() => window.bagKit.r.dispose());
   assert.deepEqual(errors, []);
 });
 

@@ -309,3 +309,23 @@ test('the cloud tab lists the library with its pins; the shelf button syncs it',
   await settle(page, 'account_sync_cloud_skins', '请先登录帕维账号', true);
   await waitFor(page, () => window.__host.toasts.at(-1) === '请先在设置页登录帕维账号后再同步云端键盘');
 });
+
+test('while an acquire is in flight, more clicks on the same work send nothing and charge nothing', async (t) => {
+  const page = await open(t);
+  await auto(page, 'list_custom_keyboards', []);
+  await run(page, () => window.__plaza.open());
+  await settle(page, 'account_list_market_keyboards', feed([item('k-paid', { priceStars: 20, name: '琥珀' })]));
+  const cta = '.kb-plaza-item[data-kb-id="k-paid"] .kb-plaza-cta';
+  await waitFor(page, (s) => document.querySelector(s)?.textContent === '✦ 20 兑换', cta);
+  await page.click(cta);
+  await run(page, () => { window.__host.starSyncAnswer = { ok: true }; });
+  // The confirming click and two more that reached the same button before it was drawn again.
+  await run(page, (s) => { const b = document.querySelector(s); b.click(); b.click(); b.click(); }, cta);
+  await waitFor(page, () => window.__sh.pending.some((p) => p.cmd === 'account_acquire_market_keyboard'));
+  await page.dblclick(cta, { force: true });
+  assert.deepEqual(await calls(page, 'account_acquire_market_keyboard'), [{ skinId: 'k-paid' }], 'one buy');
+  assert.deepEqual((await host(page)).starSyncs, ['kb_plaza_acquire'], 'one star sync before it');
+  await settle(page, 'account_acquire_market_keyboard', { keyboard: null, alreadyOwned: false, priceStars: 20, balanceStars: 30, pinnedDesktop: false, message: '已消耗 ✦ 20' });
+  await waitFor(page, () => window.__host.toasts.length > 0);
+  assert.deepEqual(await calls(page, 'account_acquire_market_keyboard'), [{ skinId: 'k-paid' }], 'still one buy');
+});

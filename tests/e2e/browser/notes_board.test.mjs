@@ -470,3 +470,42 @@ test('the stamp naps after a minute without input, not while the composer is in 
     await page.close();
   }
 });
+
+test('Markdown export and copy: the file name of the written file, an empty answer, a refused export and clipboard', async () => {
+  const rows = [
+    // [what export_notes_markdown answers, clipboard works, the toast]
+    [{ value: '/home/u/Downloads/帕维动物便签备份_2026-12-29.md' }, true, '已导出至 帕维动物便签备份_2026-12-29.md'],
+    [{ value: 'C:\\Users\\u\\Downloads\\notes.md' }, true, '已导出至 notes.md'],
+    [{ value: '' }, true, '已导出 Markdown 备份'],
+    [{ error: '无法定位导出目录' }, true, '已复制 Markdown 备份到剪贴板'],
+    [{ error: '导出便签任务中断' }, false, '复制失败，请使用导出功能'],
+  ];
+  for (const [answer, clipboardWorks, want] of rows) {
+    const page = await open({ notes: stored([note('a', 'buy milk')]) });
+    await page.evaluate(([a, works]) => {
+      window.__copied = [];
+      const invoke = window.__PAWVELLA_SHELL__.invoke;
+      window.__PAWVELLA_SHELL__.invoke = (cmd, args) => (cmd === 'export_notes_markdown'
+        ? ('error' in a ? Promise.reject(a.error) : Promise.resolve(a.value)) : invoke(cmd, args));
+      Object.defineProperty(navigator, 'clipboard', { configurable: true, value: {
+        writeText: (t) => (works ? (window.__copied.push(t), Promise.resolve()) : Promise.reject(new Error('denied'))),
+      } });
+    }, [answer, clipboardWorks]);
+    await page.click('#btn-more');
+    await page.click('#menu-export');
+    await page.waitForFunction((w) => document.getElementById('toast').textContent === w, want);
+    assert.equal(await page.locator('#more-menu').isHidden(), true, `${want}: the menu closed`);
+    const copied = await page.evaluate(() => window.__copied);
+    const exported = 'value' in answer;
+    assert.equal(copied.length, !exported && clipboardWorks ? 1 : 0, `${want}: copied only when the export failed`);
+    if (copied.length) assert.match(copied[0], /^# 帕维动物便签备份 .*\n[\s\S]*- \[ \] buy milk\n/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+  const page = await open({ notes: stored([note('a', 'buy milk')]) });
+  await page.evaluate(() => Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: () => Promise.resolve() } }));
+  await page.click('#btn-more');
+  await page.click('#menu-copy');
+  await page.waitForFunction(() => document.getElementById('toast').textContent === '已复制 Markdown 备份到剪贴板');
+  await page.close();
+});

@@ -6,55 +6,13 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
+import { clearLog, emits, installFakeShell, lastPatch, openConsole as openShellConsole } from '../lib/settingsConsole.mjs';
 
 const env = useFixtureBrowser({ pagesFirst: true });
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-settings');
 mkdirSync(shots, { recursive: true });
 
-// Commands answer from window.__answers (a value, {reject}), else fail like a build without them.
-function installFakeShell() {
-  window.__log = [];
-  window.__answers = {};
-  window.__handlers = {};
-  window.__PAWVELLA_SHELL__ = {
-    invoke(cmd, args) {
-      window.__log.push({ cmd, args: args ?? null });
-      const answer = window.__answers[cmd];
-      if (answer === undefined) return Promise.reject(new Error(`command ${cmd} is not available in this build`));
-      if (answer && answer.reject !== undefined) return Promise.reject(answer.reject);
-      return Promise.resolve(answer);
-    },
-    listen(event, handler) {
-      window.__log.push({ listen: event });
-      (window.__handlers[event] ||= []).push(handler);
-      return Promise.resolve(() => {});
-    },
-    emit(event, payload) {
-      window.__log.push({ emit: event, payload: payload === undefined ? null : JSON.parse(JSON.stringify(payload)), at: performance.now() });
-      return Promise.resolve();
-    },
-    emitTo: () => Promise.resolve(),
-    getCurrentWindow: () => ({ label: 'settings' }),
-  };
-  window.__fire = (event, payload) => (window.__handlers[event] || []).forEach((fn) => fn({ event, payload }));
-}
-
-async function openConsole({ query = '', before = null } = {}) {
-  const page = await env.browser.newPage({ viewport: { width: 600, height: 620 } });
-  const errors = [];
-  page.on('pageerror', (err) => errors.push(err.message));
-  page.on('console', (m) => { if (m.type() === 'error' && !/favicon|404/.test(m.text())) errors.push(m.text()); });
-  await page.addInitScript(installFakeShell);
-  if (before) await page.addInitScript(before);
-  await page.goto(`${env.server.url}/settings.html${query}`);
-  await page.waitForFunction(() => window.pawvellaSettings && window.__log.some((e) => e.emit === 'pet-action'));
-  await page.evaluate(() => window.pawvellaSettings.ready);
-  return { page, errors };
-}
-
-const emits = (page, name) => page.evaluate((n) => window.__log.filter((e) => e.emit === n).map((e) => e.payload), name);
-const clearLog = (page) => page.evaluate(() => { window.__log.length = 0; });
-const lastPatch = async (page) => (await emits(page, 'apply-config')).at(-1);
+const openConsole = (options) => openShellConsole(env, options);
 
 test('start-up asks for the state only once its listener is on, and restores a known tab only', async () => {
   const { page, errors } = await openConsole({ before: () => sessionStorage.setItem('pawvella_settings_active_tab', 'no-such-tab') });
@@ -128,7 +86,7 @@ test('each kind of control sends its patch to the pet page', async () => {
       { tab: 'interact', sub: 'display', act: (p) => p.click('.toggle-btn[data-key="showKeyChips"]'), want: { showKeyChips: false } },
       { tab: 'interact', sub: 'display', act: (p) => p.click('[data-key="notesPropStyle"] .pill[data-value="spiral"]'), want: { notesPropStyle: 'spiral', notesBadgeEnabled: true } },
       { tab: 'interact', sub: 'behavior', act: (p) => p.click('.toggle-btn[data-key="reduceMotion"]'), want: { reduceMotion: true } },
-      { tab: 'window', act: (p) => p.click('[data-key="streamBgPreset"] .pill[data-value="blue"]'), want: { streamBgPreset: 'blue', streamCaptureMode: true } },
+      { tab: 'window', act: (p) => p.click('.toggle-btn[data-key="streamCaptureMode"]').then(() => p.click('[data-key="streamBgPreset"] .pill[data-value="blue"]')), want: { streamBgPreset: 'blue', streamCaptureMode: true } },
       { tab: 'cursor', act: (p) => p.click('[data-cursor-size="64"]'), want: { cursorSkinSize: 64 } },
       { tab: 'cursor', act: (p) => p.click('[data-cursor-outline="dark"]'), want: { cursorSkinOutline: 'dark' } },
     ];

@@ -573,3 +573,50 @@ test('clicks on the rope: a link opens, a text is copied, a folder opens in the 
     await page.close();
   }
 });
+
+test('elevation: a blocked drop-in shows the bar, the hints and the way back only when the native side says so', async () => {
+  const open = async (answers) => {
+    const page = await env.browser.newPage({ viewport: { width: 560, height: 420 } });
+    await page.addInitScript(installFakeShell);
+    await page.addInitScript((a) => { Object.assign(window.__answers, a); }, answers);
+    await page.goto(`${env.server.url}/shelf.html`);
+    await page.waitForFunction(() => (window.__listeners['file-shelf-sync'] ?? []).length > 0);
+    await page.waitForFunction(() => window.__calls.filter((c) => c.cmd === 'get_input_privilege_status').length > 0);
+    await sync(page, shelfState());
+    return page;
+  };
+  const asked = (page) => page.evaluate(() => window.__calls.map((c) => c.cmd).filter((c) => c === 'get_file_recycle_env' || c === 'get_input_privilege_status').sort());
+
+  // This system's answer: nothing is blocked.
+  const plain = await open({ get_file_recycle_env: { uipiBlocked: false }, get_input_privilege_status: { canPersistAdmin: false } });
+  assert.deepEqual(await asked(plain), ['get_file_recycle_env', 'get_input_privilege_status']);
+  assert.equal(await plain.locator('#shelf-elevation-bar').count(), 0);
+  assert.match(await plain.textContent('.shelf-empty-title'), /^拖入文件、/);
+  await plain.close();
+
+  const blocked = await open({ get_file_recycle_env: { uipiBlocked: true }, get_input_privilege_status: { canPersistAdmin: true } });
+  await blocked.waitForSelector('#shelf-elevation-bar');
+  assert.equal(await blocked.textContent('.shelf-empty-title'), '管理员模式已拦截系统拖入');
+  await blocked.screenshot({ path: join(shots, 'elevation-drawer.png') });
+  await blocked.click('#shelf-elevation-restart-btn');
+  await blocked.waitForFunction(() => window.__calls.some((c) => c.cmd === 'relaunch_as_normal_user'));
+  assert.equal(await blocked.textContent('#shelf-toast'), '正在以普通模式重启帕维…');
+  await blocked.click('#shelf-elevation-close-btn');
+  assert.equal(await blocked.locator('#shelf-elevation-bar').count(), 0, 'closed for the page\'s life');
+  await sync(blocked, shelfState({ revision: 2, layoutMode: 'clothesline' }));
+  await blocked.waitForSelector('#cl-empty:not([hidden])');
+  assert.match(await blocked.textContent('.cl-empty-hint'), /^管理员模式暂禁系统拖入 · 可 (Ctrl\+V|⌘V) 粘贴$/);
+  assert.equal(await blocked.isVisible('#cl-empty-restart-btn'), true);
+  // Shown again after the program dropped its elevation: the answers are asked again.
+  await blocked.evaluate(() => { window.__answers.get_file_recycle_env = { uipiBlocked: false }; });
+  await blocked.evaluate(() => window.__fire('file-shelf-shown', {}));
+  await blocked.waitForFunction(() => document.querySelector('.cl-empty-hint').textContent.startsWith('拖文件或'));
+  assert.equal(await blocked.isVisible('#cl-empty-restart-btn'), false);
+  await blocked.close();
+
+  // Blocked, but the privilege status cannot be read: no restart is offered.
+  const unknown = await open({ get_file_recycle_env: { uipiBlocked: true }, get_input_privilege_status: { reject: 'unavailable' } });
+  await unknown.waitForSelector('#shelf-elevation-bar');
+  assert.equal(await unknown.locator('#shelf-elevation-restart-btn').count(), 0);
+  await unknown.close();
+});

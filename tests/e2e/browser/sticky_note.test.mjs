@@ -227,3 +227,35 @@ test('the sticky reminder button opens the day and time picker: keep, a preset, 
   assert.equal(await page.textContent('#sticky-toast'), '已清除提醒');
   await page.close();
 });
+
+test('the sticky reminder picker refuses a past time and an invalid one with their toasts, Enter as the button', async () => {
+  const page = await open(1, { notes: state([pinned('a', 1)]), clock: true });
+  await page.evaluate((s) => window.__fire('notes-state-updated', s, 'pet'), state([pinned('a', 1)]));
+  // An hour ago today (a minute past midnight is no hour ago: then the test keeps 00:00, also past).
+  const past = await page.evaluate(() => {
+    const d = new Date(Date.now() - 3600000);
+    const today = new Date().getDate() === d.getDate();
+    return today ? [String(d.getHours()).padStart(2, '0'), String(d.getMinutes()).padStart(2, '0')] : ['00', '00'];
+  });
+  await page.hover('.sticky-paper');
+  await page.click('#btn-remind');
+  await page.click('#remind-popover .remind-days .pill:has-text("今天")');
+  await page.fill('#remind-popover .remind-hour', past[0]);
+  await page.fill('#remind-popover .remind-minute', past[1]);
+  assert.equal(await page.isDisabled('#remind-popover .remind-ok'), true, 'a past time cannot be confirmed');
+  await page.press('#remind-popover .remind-minute', 'Enter');
+  assert.equal(await page.textContent('#sticky-toast'), '所选日期时间已过，请调整后再确定');
+  await page.clock.runFor(1400);
+  assert.equal(await page.isVisible('#sticky-toast'), true, 'shown for 1500 ms');
+  await page.clock.runFor(200);
+  assert.equal(await page.isVisible('#sticky-toast'), false);
+  await page.fill('#remind-popover .remind-hour', '');
+  await page.press('#remind-popover .remind-hour', 'Enter');
+  assert.equal(await page.textContent('#sticky-toast'), '请输入有效时间（00:00–23:59）');
+  await page.clock.runFor(1200);
+  assert.equal(await page.isVisible('#sticky-toast'), true, 'shown for 1300 ms');
+  await page.clock.runFor(200);
+  assert.equal(await page.isVisible('#sticky-toast'), false);
+  assert.deepEqual((await commits(page)).filter((c) => c.op === 'set_reminder'), [], 'nothing set');
+  await page.close();
+});

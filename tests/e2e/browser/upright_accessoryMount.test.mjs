@@ -63,9 +63,17 @@ for (const s of SPECIES) {
       r.applyConfig({ headAccessory: 'classic', bodyAccessory: null, wingsAccessory: null, headphoneMode: 'always' });
       for (let i = 0; i < 2; i += 1) { t += 16; r._animate(t, true); }
       const classic = shownChain(r.headphoneModels.classic);
+      // A fur hood covers the body: the badge and the wings are hidden, not only told so.
+      const hood = {};
+      for (const material of ['classic', 'fur']) {
+        r.applyConfig({ headAccessory: 'plush_hood_bear', headAccessoryMaterial: material, bodyAccessory: 'work_badge', wingsAccessory: 'angel_wings' });
+        for (let i = 0; i < 2; i += 1) { t += 16; r._animate(t, true); }
+        const m = (id) => shownChain(r.shopAccessories.getModel(id));
+        hood[material] = { hood: m('plush_hood_bear'), badge: m('work_badge'), wings: m('angel_wings') };
+      }
       const ears = (r.shopAccessories && r._accessoryMountFields().earGroups || []).filter((e) => e && e.isObject3D).length;
       r.dispose();
-      return { atBuild, awake, hatOff, off, classic, ears };
+      return { atBuild, awake, hatOff, off, classic, ears, hood };
     }, s);
     assert.deepEqual(errors, []);
     assert.deepEqual(warnings, []);
@@ -78,6 +86,7 @@ for (const s of SPECIES) {
     assert.deepEqual(out.hatOff, { hat: false, badge: true });
     assert.deepEqual(out.off, { hat: false, badge: false, wings: false }, 'headphones mode "off" hides every slot');
     assert.equal(out.classic, true);
+    assert.deepEqual(out.hood, { classic: { hood: true, badge: true, wings: true }, fur: { hood: true, badge: false, wings: false } });
     assert.equal(out.ears, s.ears);
   });
 }

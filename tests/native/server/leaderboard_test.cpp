@@ -250,5 +250,16 @@ TEST_F(Leaderboard, RefusedSubmitsStoreNothing) {
   EXPECT_EQ(server_.send_json("POST", "/v1/leaderboard/submit", payload({entry("fishing", "collection", 1)})).status, 401);
 }
 
+TEST_F(Leaderboard, TitlesAreLimitedInCharactersNotBytes) {
+  std::string title32;
+  for (int i = 0; i < 32; ++i) title32 += "鱼";  // 96 bytes
+  const HttpReply taken = submit(0, payload({entry("fishing", "collection", 9, {{"title_label", title32}})}));
+  ASSERT_EQ(taken.status, 200) << taken.raw;
+  EXPECT_EQ(top("game=fishing&board=collection", tokens_[0])["me"]["title_label"], title32);
+  const HttpReply refused = submit(1, payload({entry("fishing", "collection", 9, {{"title_label", title32 + "鱼"}})}));
+  EXPECT_EQ(refused.status, 422) << refused.raw;
+  EXPECT_EQ(top("game=fishing&board=collection")["total_players"], 1);
+}
+
 }  // namespace
 }  // namespace pawvella::testing

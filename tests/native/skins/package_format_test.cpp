@@ -3,6 +3,9 @@
 
 #include <sodium.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "package_builder.h"
 #include "skins/keyboard_package.h"
 #include "skins/package_codec.h"
@@ -38,6 +41,33 @@ TEST(PackageFormat, EveryCaseGivesItsMessage) {
       EXPECT_EQ(message, std::nullopt);
     else
       EXPECT_EQ(message, row["expect"].get<std::string>());
+  }
+}
+
+TEST(PackageFormat, ReadsTheKeyboardPackagesThePagesWrite) {
+  const char* root = std::getenv("PAWVELLA_SOURCE_DIR");
+  std::ifstream in(std::string(root ? root : ".") + "/tests/fixtures/skins/page_keyboard_packages.json");
+  ASSERT_TRUE(in) << "page_keyboard_packages.json not found";
+  const auto fixture = ordered_json::parse(in);
+  ASSERT_FALSE(fixture["cases"].empty());
+  for (const auto& row : fixture["cases"]) {
+    SCOPED_TRACE(row["name"].get<std::string>());
+    auto result = parse_keyboard_package(row["file"].get<std::string>(), test_public_key_hex());
+    if (auto* message = std::get_if<std::string>(&result)) {
+      ADD_FAILURE() << *message;
+      continue;
+    }
+    const auto& parsed = std::get<ParsedKeyboardPackage>(result);
+    const auto& want = row["expect"];
+    EXPECT_EQ(parsed.schema_version, 2u);
+    EXPECT_EQ(parsed.payload.id, want["id"].get<std::string>());
+    EXPECT_EQ(parsed.payload.name, want["name"].get<std::string>());
+    EXPECT_EQ(parsed.payload.author, want["author"].get<std::string>());
+    EXPECT_EQ(parsed.payload.description, want["description"].get<std::string>());
+    EXPECT_EQ(parsed.payload.created_at, row["now"].get<int64_t>() / 1000);
+    EXPECT_TRUE(parsed.payload.appearance.is_object());
+    EXPECT_EQ(parsed.payload.images[0].has_value(), want["left"].get<bool>());
+    EXPECT_EQ(parsed.payload.images[1].has_value(), want["right"].get<bool>());
   }
 }
 

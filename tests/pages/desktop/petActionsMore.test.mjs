@@ -37,6 +37,7 @@ function rig({ mode = 'awake', docked = false, fishing = createDefaultFishingSta
     mode,
     acknowledgeBreak: (t) => log.push(['ack', t]), triggerBreakReminder: (t) => log.push(['break', t]),
     triggerKeyboardFlipDemo: (t) => log.push(['flip', t]), calmDown: (t) => log.push(['calm', t]),
+    toggleSleep: (t) => log.push(['sleep', t]),
   };
   const state = { fishing };
   const sounds = {
@@ -52,12 +53,14 @@ function rig({ mode = 'awake', docked = false, fishing = createDefaultFishingSta
   return { actions, log, state };
 }
 
-test('actions reach the state machine on its clock; docked, the demo undocks first', () => {
+test('actions reach the state machine on its clock; docked, the nap and the demo undock first', () => {
   const rows = [
     ['trigger_water', { mode: 'awake' }, [['break', 42]]],
     ['trigger_water', { mode: 'break_reminder' }, [['ack', 42]]],
     ['demo_keyboard_flip', { docked: true }, [['undock'], ['flip', 42]]],
     ['demo_keyboard_flip', {}, [['flip', 42]]],
+    ['toggle_sleep', { docked: true }, [['undock'], ['sleep', 42]]],
+    ['toggle_sleep', {}, [['sleep', 42]]],
     ['calm_cat', {}, [['calm', 42]]],
     ['preview_key_sound', { config: { keySoundProfile: 'piano', keySoundVolume: 0.5 } }, [['piano', true, 0.5, 1]]],
     ['preview_sound', { config: { keySoundVolume: 0.5 } }, [['thock', true, 0, 0.5, 'thock', 1]]],

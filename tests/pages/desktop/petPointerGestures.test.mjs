@@ -260,3 +260,49 @@ test('strokes over the head without a button start petting; leaving the head end
   s.stage.dispatchEvent(pointer('pointermove', { buttons: 0, clientX: 310, clientY: 80 }));
   assert.equal(s.sm.pet, false, 'off the head for 250 ms ends it');
 });
+
+test('a quick press with a few pixels of jitter is a tap; the same jitter after the hold time is a drag', () => {
+  const rows = [
+    // [jitter px, ms before the move, a drag?]
+    [5, 40, false], [7, 80, false], [9, 100, false], [9, 120, true], [10, 20, true],
+  ];
+  for (const [px, ms, drag] of rows) {
+    const s = setup({ hit: () => ({ head: 1, solid: true }) });
+    s.stage.dispatchEvent(pointer('pointerdown', { clientX: 200, clientY: 80 }));
+    s.loop.advance(ms);
+    s.stage.dispatchEvent(pointer('pointermove', { clientX: 200 + px * 0.6, clientY: 80 + px * 0.8 }));
+    s.stage.dispatchEvent(pointer('pointerup', { clientX: 200 + px * 0.6, clientY: 80 + px * 0.8 }));
+    const name = `${px} px after ${ms} ms`;
+    assert.equal(s.names('begin_pet_drag').length, drag ? 1 : 0, `${name}: drag`);
+    assert.equal(s.sm.log.filter((l) => l[0] === 'petHeadTap').length, drag ? 0 : 1, `${name}: tap`);
+  }
+});
+
+test('an end from another or an older drag session leaves the current drag going', () => {
+  const s = setup();
+  const drag = (x) => {
+    s.stage.dispatchEvent(pointer('pointerdown', { clientX: x, clientY: 100 }));
+    s.stage.dispatchEvent(pointer('pointermove', { clientX: x + 30, clientY: 100 }));
+  };
+  drag(100);
+  s.stage.dispatchEvent(pointer('pointerup', { clientX: 130, clientY: 100 }));
+  drag(150);
+  assert.deepEqual(s.names('begin_pet_drag').map((c) => c[1].sessionId), [1, 2]);
+  for (const sessionId of [1, 7]) {
+    assert.equal(s.g.onDragMotion({ dragging: false, sessionId }), 'ignore', `an end of session ${sessionId}`);
+    assert.equal(s.g.isDragging(), true, `session ${sessionId} does not stop session 2`);
+    assert.equal(s.renderer.isDragging, true, `session ${sessionId}: the pet is still held`);
+  }
+  assert.equal(s.g.onDragMotion({ dragging: true, sessionId: 2, vx: 3, vy: 0 }), 'motion', 'session 2 still moves');
+  assert.equal(s.g.onDragMotion({ dragging: false, sessionId: 2 }), 'end');
+  assert.equal(s.renderer.isDragging, false);
+});
+
+test('petting starts only after a stroke of the full start distance, not a small wiggle', () => {
+  const s = setup({ hit: () => ({ head: 1, solid: true }) });
+  // 7 px a move: 42 px after seven moves, 49 px after eight.
+  for (let i = 0; i < 7; i += 1) s.stage.dispatchEvent(pointer('pointermove', { buttons: 0, clientX: 100 + (i % 2) * 7, clientY: 80 }));
+  assert.equal(s.sm.pet, false, 'a 42 px wiggle does not pet');
+  s.stage.dispatchEvent(pointer('pointermove', { buttons: 0, clientX: 107, clientY: 80 }));
+  assert.equal(s.sm.pet, true, 'petting from 48 px of strokes');
+});

@@ -387,3 +387,18 @@ test('try-on, rod, keyboard and bubble purchases wait for their saves and are un
     assert.deepEqual(read(h.shop, h), want, `${event}: undone`);
   }
 });
+
+test('a save that rejects or throws is a failed purchase: the stars and the item put back, save_failed answered', async () => {
+  const failures = [
+    ['rejects', () => Promise.reject(new Error('disk full'))],
+    ['throws', () => { throw new Error('no store'); }],
+  ];
+  for (const [name, answer] of failures) {
+    const h = hub({ shop: { stars: 100, lifetimeStars: 100 } });
+    h.storeAnswer = answer;
+    await h.send('shop-redeem', { accessoryId: 'star_clip' });
+    assert.equal(h.sent[0], 'shop shop-redeem-result {"ok":false,"equipped":false,"reason":"save_failed","accessoryId":"star_clip","stars":100}', name);
+    assert.deepEqual([h.shop.stars, h.shop.unlockedIds], [100, []], `${name}: the price back, the id out`);
+    assert.equal(h.sounds.includes('celebrate'), false, `${name}: no celebration`);
+  }
+});

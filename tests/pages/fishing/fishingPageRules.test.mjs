@@ -1,9 +1,8 @@
-// The fishing and aquarium pages' rules that need no DOM: hints, badges, texts, pull, scale, the tank
+// The fishing and aquarium pages' rules that need no DOM: hints, badges, texts, pull, the tank
 // simulation, the collection view models and the workshop screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as T from '../../../frontend-dist/src/fishing/texts.js';
-import { computeRenderScale, zoomKeyScale } from '../../../frontend-dist/src/fishing/scale.js';
 import * as Sim from '../../../frontend-dist/src/aquarium/tankSim.js';
 import { buildDexViewModel, buildSpotlightModel, buildAchievementsViewModel, formatUnlockDate } from '../../../frontend-dist/src/aquarium/collection.js';
 import { pendingForgeSurvives, forgePreviewRecord, createWorkshopHost } from '../../../frontend-dist/src/aquarium/workshopHost.js';
@@ -59,7 +58,7 @@ test('badges, star text, toasts and percent', () => {
   assert.equal(T.timeButtonTitle('night', '夜晚'), '时光：手动锁定「夜晚」');
 });
 
-test('pull, bobber place, gauge labels and scale', () => {
+test('pull, bobber place and gauge labels', () => {
   assert.equal(T.resolvePlayerPull({ right: true }), 1);
   assert.equal(T.resolvePlayerPull({ left: true, right: true, pointerX: 225 }), 0, 'both keys: the pointer decides');
   assert.ok(Math.abs(T.resolvePlayerPull({ pointerX: 225 + 0.17 * 450 }) - 0.5) < 1e-12);
@@ -68,12 +67,6 @@ test('pull, bobber place, gauge labels and scale', () => {
   assert.deepEqual(T.bobberCardPosition(undefined), T.bobberCardPosition(0.45));
   assert.deepEqual(T.bobberCardPosition(0.01), T.bobberCardPosition(0.08));
   assert.deepEqual([0.2, 0.35, 0.72, 0.82, 0.94, 0.95].map((p) => T.chargeLabel(p).text), ['浅水区', '中水区', '深水区', '✦ 黄金深水甜区', '✦ 黄金深水甜区', '深水区']);
-  assert.equal(computeRenderScale({ viewportW: 900, viewportH: 620 }), 2);
-  assert.equal(computeRenderScale({ viewportW: 100, viewportH: 100 }), 0.5);
-  assert.equal(computeRenderScale({ viewportW: 600, viewportH: 400, target: 1.6, preview: true }), Math.min(600 / 450, 400 / 310));
-  assert.equal(computeRenderScale({ viewportW: 2000, viewportH: 2000, target: 1.2, preview: true }), 1.2, 'preview only shrinks');
-  assert.deepEqual([zoomKeyScale({ ctrlKey: true, key: '=' }, 1), zoomKeyScale({ metaKey: true, key: '-' }, 0.5), zoomKeyScale({ ctrlKey: true, key: '0' }, 1.7),
-    zoomKeyScale({ key: '=' }, 1)], [1.1, 0.5, 1, null]);
 });
 
 test('the tank: size, surface, swimmer set and steps', () => {

@@ -81,3 +81,28 @@ test('stored commits reach the pet: a completed note\'s star, a new note and the
   }
   assert.ok(seen.refreshed >= 3, 'the badge reads the notes again after each commit');
 });
+
+test('a reminder falling due wakes the pet through the page', async () => {
+  const pet = fakePetPage();
+  let wakes = 0;
+  pet.wakeGently = () => { wakes += 1; };
+  let clock = 1_000_000;
+  const pending = [];
+  const timers = { setTimeout: (fn, ms) => pending.push({ fn, at: clock + ms }), clearTimeout: (id) => { if (pending[id - 1]) pending[id - 1].fn = null; } };
+  const advance = (ms) => {
+    clock += ms;
+    for (const t of pending) if (t.fn && t.at <= clock) { const fn = t.fn; t.fn = null; fn(); }
+  };
+  const note = { id: 'a', text: '喂猫', createdAt: 1, updatedAt: 1, remindAt: clock + 3000 };
+  const hub = attachNotesHub(pet, {
+    invoke: async (cmd) => (cmd === 'load_notes_state' ? JSON.stringify({ revision: 1, notes: [note] }) : null),
+    listen: async () => () => {}, emitTo: async () => {}, storage: null, now: () => clock, timers,
+  });
+  await hub.start();
+  advance(1200);
+  assert.equal(wakes, 0, 'nothing due yet');
+  advance(2000);
+  assert.equal(wakes, 1, 'due: the pet is woken');
+  advance(15000);
+  assert.equal(wakes, 1, 'once per change of the due set');
+});

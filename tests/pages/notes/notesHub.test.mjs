@@ -37,6 +37,7 @@ function fixture({ local = null, file = null, loadFails = false, saveFails = fal
     clearTimeout: (id) => { if (pending[id - 1]) pending[id - 1].fn = null; },
   };
   const dues = [];
+  const dueChanges = [];
   const chimes = [];
   const petState = { species: 'frog', skin: 'moss_mochi', ...pet };
   const hub = createNotesHub({
@@ -46,6 +47,7 @@ function fixture({ local = null, file = null, loadFails = false, saveFails = fal
     timers,
     getPetState: () => petState,
     onDue: (d) => dues.push(d.map((n) => n.id)),
+    onDueChanged: (d) => dueChanges.push(d.map((n) => n.id)),
     playChime: (volume) => chimes.push([clock, volume]),
     log: () => {},
   });
@@ -55,7 +57,7 @@ function fixture({ local = null, file = null, loadFails = false, saveFails = fal
     for (const t of pending) if (t.fn && t.at <= clock) { const fn = t.fn; t.fn = null; fn(); }
   };
   const settle = () => new Promise((r) => setTimeout(r, 0));
-  return { hub, calls, sent, store, fire, advance, settle, dues, chimes, petState, named: (cmd) => calls.filter(([c]) => c === cmd) };
+  return { hub, calls, sent, store, fire, advance, settle, dues, dueChanges, chimes, petState, named: (cmd) => calls.filter(([c]) => c === cmd) };
 }
 
 test('a commit from the notes window saves, broadcasts, updates the quick menu and syncs pins', async () => {
@@ -175,7 +177,7 @@ test('start-up reconciles local and file copies; an unreadable file blocks unfor
   assert.equal(JSON.parse(failing.store.get('pawvella_notes_v1')).revision, 2, 'the local copy keeps the change');
 });
 
-test('reminders: first check after 1200 ms, pulses new due notes once, re-armed from the clock', async () => {
+test('reminders: first check after 1200 ms, pulses new due notes once (and reports the change), re-armed from the clock', async () => {
   assert.equal(reminderCheckDelay(sanitizeNotesState({ notes: [note('a', { remindAt: T + 1000 })] }, T), T), 1120);
   assert.equal(reminderCheckDelay(sanitizeNotesState({ notes: [note('a', { remindAt: T + 100 })] }, T), T), 250);
   assert.equal(reminderCheckDelay(sanitizeNotesState({ notes: [note('a', { remindAt: T - 1 })] }, T), T), 15000);
@@ -192,9 +194,11 @@ test('reminders: first check after 1200 ms, pulses new due notes once, re-armed 
   assert.deepEqual(f.dues.at(-1), ['a']);
   const pulses = () => f.sent.filter(([, ev]) => ev === 'notes-due-pulse');
   assert.deepEqual(pulses()[0][2], { dueIds: ['a'], count: 1 });
+  assert.deepEqual(f.dueChanges, [['a']], 'the due set changed once');
   f.advance(15000);
   await f.settle();
   assert.equal(pulses().length, 1, 'a note already due pulses once');
+  assert.equal(f.dueChanges.length, 1, 'and is no change');
 });
 
 test('sticky windows: their own state request, and the back end closes and moves pins', async () => {

@@ -64,9 +64,10 @@ test('labels read as the console shows them', () => {
 
 test('status texts follow the runtime snapshot', () => {
   assert.deepEqual(pomodoroTexts({ pomoPhase: 'idle', focusRemainingSec: 1500, todayPomodoros: 3 }, {}),
-    { clock: '25:00', day: '今日 3 次', badge: { text: '待机', cls: '' }, main: '开始专注', idle: true, water: '休息一下' });
+    { clock: '25:00', day: '今日 3 次', badge: { text: '待机', cls: '' }, look: 'focus', main: '开始专注', idle: true, water: '休息一下' });
   const paused = pomodoroTexts({ pomoPhase: 'break', pomoPaused: true, focusRemainingSec: 61.7, mode: 'break_reminder' }, {});
-  assert.deepEqual([paused.clock, paused.badge, paused.main, paused.water], ['01:01', { text: '休息已暂停', cls: 'break' }, '继续', '结束休息']);
+  assert.deepEqual([paused.clock, paused.badge, paused.main, paused.water, paused.look], ['01:01', { text: '休息已暂停', cls: 'break' }, '继续', '结束休息', 'break']);
+  assert.equal(pomodoroTexts({ pomoPhase: 'focus', pomoPaused: true }, {}).look, 'paused', 'a paused focus draws the paused clock');
   assert.equal(companionSummary({}, {}), '按需开启');
   assert.equal(companionSummary({ offWorkEnabled: true, offWorkTimes: ['18:00', '21:30'], weatherEnabled: true, snowMode: 'auto' },
     { weather: { data: { tempC: 3.6, condition: '小雪' } }, snow: { active: true } }), '18:00 等2个提醒 · 4°小雪 · 飘雪中 ❄️');

@@ -45,13 +45,14 @@ class DeskSpeciesRenderer {
     this._animate(nowMs(), true);
   }
 
-  // The shop items of the slots that may show this frame: head and face while awake, body and wings while awake
-  // and not docked; none with the items switched off. Then the neck clearance from the head's turn.
+  // The shop items of the slots that may show this frame: head and face while awake (a head item that is part
+  // of the species' face, `_headItemOfFace`, also asleep), body and wings while awake and not docked; none with
+  // the items switched off. Then the neck clearance from the head's turn.
   _showShopAccessories(F, sleepBlend, dockBlend) {
     const on = this.config.headphoneMode !== 'off';
     const awake = !F.flags.asleep && sleepBlend < 0.35;
     const show = this._showSlots;
-    show.head = on && awake;
+    show.head = on && (awake || (!!this._headItemOfFace && this._activeHeadAccessory === this._headItemOfFace));
     show.face = on && awake;
     show.body = on && awake && dockBlend < 0.25;
     show.wings = show.body;

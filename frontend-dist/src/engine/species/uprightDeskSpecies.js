@@ -36,7 +36,7 @@ import {
   updatePetChipsFrame, computeNormalizedHitRects, setPetRayFromClient, firstHit, visibleInScene, hitTestPetKey,
   hitTestPetMouse, isPetPrivate, applyPetAccessorySlots, spawnPetImpactSparkles, hitTestPetWorn, hitTestPetWornHead,
 } from '../petInputAndChips.js?v=1';
-import { pickHex } from '../colorUtils.js?v=1';
+import { pickHex } from '../colorUtils.js?v=5';
 import { collectSkinTextureUrls, decodedImageFor, decodeSkinImage } from './speciesSkins.js?v=1';
 import { clamp, clamp01, lerp, easeK } from './speciesMath.js?v=1';
 import { ensureSpeciesFloatStyles } from './speciesFloatStyles.js?v=1';

@@ -2,7 +2,7 @@
 // compensation and the small springs that make things hang.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { THREE, ENGINE } from './accessoryHarness.mjs';
+import { THREE, ENGINE, makeRig } from './accessoryHarness.mjs';
 
 const Contour = await import(`${ENGINE}/accessories/torsoContour.js?v=1`);
 const Neck = await import(`${ENGINE}/accessories/catNeckFit.js?v=1`);
@@ -200,5 +200,24 @@ test('the scruff\'s per-frame section table reads as the fixed-point sections do
       assert.ok(worst < eps, `sag ${sag}, sway ${sway}, y ${from}..${to}: off by ${worst}`);
     }
     assert.equal(Math.abs(readScruffTable(scruff, 1, got).cx) > 0.01, sway !== 0, 'the sway swings the section');
+  }
+});
+
+test('a rolled neck refits a neck item on every species but the spider, which keeps its own fit', () => {
+  const positions = (g) => {
+    const out = [];
+    g.traverse((m) => { if (m.isMesh && m.geometry.attributes.position) out.push(...m.geometry.attributes.position.array); });
+    return out;
+  };
+  for (const species of ['cat', 'corgi', 'frog', 'spider']) {
+    const rig = makeRig(species);
+    const badge = rig.handle.ensure('work_badge');
+    badge.visible = true;
+    const rest = positions(badge);
+    rig.neck.rotation.z = 0.3;
+    for (let i = 0; i < 3; i += 1) rig.handle.update(1000 + 16 * i, false, { dt: 0.016 });
+    const moved = positions(badge).some((v, i) => Math.abs(v - rest[i]) > 1e-6);
+    assert.equal(moved, species !== 'spider', `${species}: the generic neck fit ${species === 'spider' ? 'left alone' : 'applied'}`);
+    rig.handle.dispose();
   }
 });

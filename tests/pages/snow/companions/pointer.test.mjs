@@ -207,3 +207,17 @@ test('cursor and capture follow what is under the pointer', () => {
   assert.deepEqual(w.m.beginHold(900, 489, w.now()), { handled: true, sfxEvents: [{ type: 'gift', userInitiated: true }] });
   assert.equal(w.m.prizes.length, 1, 'unwrapped by the click');
 });
+
+test('a companion waves and throws at a cursor 28-135 px to its side, not at one on top of it or far off', () => {
+  const rows = [
+    [0, 0, false], [12, -20, false], [27, 0, false], [28, 0, true], [-80, -40, true], [135, 0, true], [136, 0, false], [60, -85, false],
+  ];
+  for (const [dx, dy, throws] of rows) {
+    const { w, cat } = catWorld();
+    cat.cursorThrowCooldown = 0;
+    const balls = w.sim.balls.length;
+    const waved = w.m.handleCursorHover(cat.x + dx, cat.y + dy);
+    assert.equal(waved, throws, `cursor at ${dx}, ${dy}: waves`);
+    assert.equal(w.sim.balls.length, balls + (throws ? 1 : 0), `cursor at ${dx}, ${dy}: snowballs`);
+  }
+});

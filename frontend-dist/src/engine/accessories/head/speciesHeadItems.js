@@ -7,6 +7,7 @@ import { pivotAt, leafGeo, extruded, addBow, outlinedLathe, rimBehind } from '..
 import { makeContourRingCurve, pointOnBody } from '../torsoContour.js?v=1';
 import { extractParentOrthonormalFrame, createParentFrame } from '../rigidFrame.js?v=1';
 import { heartShape } from './universalHead.js?v=1';
+import { bindCompoundEyes } from './compoundEyes.js?v=1';
 
 const PI = Math.PI;
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
@@ -435,6 +436,8 @@ function buildSpiderTwintails(h, animators) {
   eyes.name = 'twintailCompoundEyes';
   g.add(eyes);
   g.userData.compoundEyes = TWIN_EYES.map((p) => buildCompoundEye(h, eyes, p));
+  // The item's eyes are closures 0, 2 and 4 of the spider's face, its own eyes 1 and 3.
+  bindCompoundEyes(g.userData.compoundEyes, animators, [0, 2, 4]);
   return g;
 }
 

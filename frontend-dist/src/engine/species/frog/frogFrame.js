@@ -12,7 +12,7 @@ import { HEAD_SNOW_SHAKE_ANIM_MS } from '../../petSnowHead.js?v=1';
 import { stepPetRecycleMotion, updatePetRecycleProp } from '../../recycleRuntimeBridge.js?v=1';
 import { isEarHidingHeadAccessory, doesHeadAccessorySuppressBody } from '../../shopCatalog.js?v=1';
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
-import { frogPuffOffset, computeFrogHoodCoopFactors } from '../../frogBellyMath.js?v=1';
+import { frogPuffOffset, computeFrogHoodCoopFactors, computeFrogBellyAccessoryTransform } from '../../frogBellyMath.js?v=1';
 import { FROG_TIMING } from '../../frogConfig.js?v=1';
 import {
   consumeUprightLandings, stepUprightKeys, uprightDeskPresence, stepUprightGear, stepUprightDeskMouse, stepUprightKeyboardRest,
@@ -790,6 +790,21 @@ function stepBubble(r, F) {
   b.rotation.z = rm ? 0 : 0.08 * Math.sin(F.now / 650 * Math.PI * 2);
 }
 
+// The crossbody bag follows the belly puff: the strap ring widens, deepens and rises with it, the buckle
+// stays on the strap and the pouch rides out and forward, keeping its own shape.
+function fitBagToBelly(r, A) {
+  const bag = r.bag;
+  const fit = computeFrogBellyAccessoryTransform(A.bellyF, A.bellyS, r._bagFit || (r._bagFit = { scaleX: 1, scaleZ: 1, lift: 0, forward: 0 }));
+  for (const m of bag.strap) {
+    m.scale.set(fit.scaleX, 1, fit.scaleZ);
+    m.position.y = fit.lift;
+  }
+  const [bx, by, bz] = bag.buckleRest;
+  bag.buckle.position.set(bx * fit.scaleX, by + fit.lift, bz * fit.scaleZ);
+  const [px, py, pz] = bag.pouchRest;
+  bag.pouch.position.set(px * fit.scaleX, py + fit.lift, pz + fit.forward);
+}
+
 function stepAccessories(r, F) {
   const A = r.A;
   const f = F.flags;
@@ -803,6 +818,7 @@ function stepAccessories(r, F) {
   models.classic.visible = head === 'classic' && mode !== 'off' && awake;
   models.retro.visible = head === 'retro' && mode !== 'off' && awake;
   models.glasses.visible = body === 'glasses' && !suppressed && (r.dockBlend || 0) < 0.15;
+  if (models.glasses.visible) fitBagToBelly(r, A);
   r.headphonesGroup.visible = mode !== 'off';
   const ctx = stepUprightAccessories(r, F, r.reduceMotion ? 0 : Math.sin(A.breath), A.sleepBlend);
   ctx.bellyFront = A.bellyF;

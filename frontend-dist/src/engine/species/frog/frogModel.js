@@ -196,7 +196,8 @@ function buildBag(r, torso) {
   torso.add(group);
   const layout = computeFrogCrossbodyBagLayout(1);
   const curve = new T.CatmullRomCurve3(layout.strap.map(([x, y, z]) => new T.Vector3(x, y, z)), true);
-  group.add(new T.Mesh(new T.TubeGeometry(curve, 64, 0.062, 6, true), M.bagLine), new T.Mesh(new T.TubeGeometry(curve, 64, 0.048, 6, true), M.bagStrap));
+  const strap = [new T.Mesh(new T.TubeGeometry(curve, 64, 0.062, 6, true), M.bagLine), new T.Mesh(new T.TubeGeometry(curve, 64, 0.048, 6, true), M.bagStrap)];
+  group.add(...strap);
   const buckle = new T.Mesh(new T.BoxGeometry(0.13, 0.1, 0.04), M.buckle);
   buckle.position.set(...layout.buckle);
   group.add(buckle);
@@ -210,7 +211,8 @@ function buildBag(r, torso) {
   flap.position.set(0, 0.1, 0.01);
   pouch.add(boxLine, box, flap);
   group.add(pouch);
-  return { group, pouch };
+  // The rest placement, from which the frame moves the bag with the belly puff.
+  return { group, pouch, strap, buckle, buckleRest: [...layout.buckle], pouchRest: [...layout.pouch] };
 }
 
 // Builds everything under the renderer's scene; every field the frame reads is made here.

@@ -695,7 +695,7 @@ function stepSpiderEyes(r, F) {
   r.dizzyHalo.update(A.dizzyBlend, now, f.dizzyDir, r.reduceMotion);
   if (r.accessoryMotionCtx) {
     if (twin) {
-      const face = r._spiderFace || (r._spiderFace = { gazeX: 0, gazeY: 0, blinkCloses: null, happy: false, sad: false, shieldClosed: false, angryBlend: 0, dizzy: false, dizzySpin: 0, eyeStyle: 'auto', eyeScaleMul: 1 });
+      const face = r._spiderFace || (r._spiderFace = { gazeX: 0, gazeY: 0, blinkCloses: null, happy: false, sad: false, shieldClosed: false, angryBlend: 0, dizzy: false, dizzySpin: 0, eyeStyle: 'auto', eyeScaleMul: 1, asleep: false });
       face.gazeX = A.gazeX;
       face.gazeY = A.gazeY;
       face.blinkCloses = closes;
@@ -707,6 +707,7 @@ function stepSpiderEyes(r, F) {
       face.dizzySpin = A.fidget * 6;
       face.eyeStyle = style;
       face.eyeScaleMul = scaleMul * wide;
+      face.asleep = sleeping;
       r.accessoryMotionCtx.spiderFace = face;
     } else r.accessoryMotionCtx.spiderFace = null;
   }
