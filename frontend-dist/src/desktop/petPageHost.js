@@ -480,10 +480,6 @@ function createPetPage({
     const skinRevision = merged._skinRevision;
     delete merged._skinRevision;
     const next = normalizePetPageConfig({ ...merged, shelfTopEdgeRevealV2Migrated: true });
-    // Another species wears its own outfit and desk mouse, from the patch that brings its skin.
-    const nextSpecies = getSeriesForSkin(next.skin);
-    const outfit = nextSpecies !== species() ? shopOutfit.adoptSpeciesOutfit(nextSpecies) : null;
-    if (outfit) for (const [k, v] of Object.entries(outfit)) if (!Object.hasOwn(patch, k)) next[k] = v;
     const seeded = seedScheduleChange(before, next, { fromCloudOrBackup: fromCloud, patch, nowDate: new Date(now()) });
     if (seeded) Object.assign(next, seeded);
     next.showcaseMode = patch.showcaseMode === true ? true : (patch.showcaseMode === false ? false : !!before.showcaseMode);

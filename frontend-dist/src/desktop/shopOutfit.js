@@ -66,17 +66,6 @@ function createShopOutfit(deps) {
     return patch;
   }
 
-  // The outfit a switch to `species` brings, recorded as worn; the caller applies it with the new skin. Null
-  // while a preview runs (the preview's end brings the outfit).
-  function adoptSpeciesOutfit(species) {
-    if (anyPreview()) return null;
-    const scene = getRuntimeOutfitScene(species);
-    const patch = resolveSpeciesAccessoryPatch(species, scene);
-    lastScene = scene;
-    lastKey = outfitKey(patch);
-    return patch;
-  }
-
   // Brings the worn outfit up to date; nothing is shown while a preview runs. A scene change morphs.
   function syncRuntimeSceneOutfit({ force = false, broadcast = true } = {}) {
     const species = current();
@@ -111,7 +100,7 @@ function createShopOutfit(deps) {
 
   return {
     preview, anyPreview, shownSpecies, getRuntimeOutfitScene, resolveSpeciesAccessoryPatch, syncConfigAccessoriesFromShop,
-    adoptSpeciesOutfit, syncRuntimeSceneOutfit, onMusicRhythm, get activeOutfitScene() { return lastScene; }, get musicHold() { return music.held; },
+    syncRuntimeSceneOutfit, onMusicRhythm, get activeOutfitScene() { return lastScene; }, get musicHold() { return music.held; },
   };
 }
 
