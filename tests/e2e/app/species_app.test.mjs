@@ -14,7 +14,7 @@ import { startKeySink } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
 import {
   launchSpecies, drawnState, compareWithGolden, DEFAULT_SKINS, REAL_PAGES, petReady, dataDirOf, xdotool, sleep, petWindowId,
-  clickWindowPoint, findPagePoint, buildSpecies, openSettingsConsole,
+  clickWindowPoint, findPagePoint, buildSpecies, launchWithConsole,
 } from '../lib/speciesApp.mjs';
 
 const onlySpecies = (process.env.PAWVELLA_POSE_SPECIES || '').split(',').map((s) => s.trim()).filter(Boolean);
@@ -52,13 +52,7 @@ test('each species drawn by the real app from its skin in settings.json', { time
 const startCompositor = (t) => startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
 
 test('a species chosen in the settings window is drawn, and kept across a quit and a restart', { timeout: 240000 }, async (t) => {
-  await startCompositor(t);
-  const { box, app, pet, port } = await launchPetWindow({ env: REAL_PAGES, timeoutMs: 40000 });
-  t.after(() => box.dispose());
-  t.after(() => pet.close());
-  await petReady(pet);
-  const settings = await openSettingsConsole(box, app, port);
-  t.after(() => settings.page.close());
+  const { box, app, pet, port, settings } = await launchWithConsole(t);
   // The frog's button, clicked where it shows.
   const at = await settings.page.evaluate(() => {
     const btn = document.querySelector('.series-btn[data-series="frog"]');

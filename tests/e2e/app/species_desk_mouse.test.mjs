@@ -5,22 +5,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchPetWindow } from '../lib/petWindow.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { startHelper } from '../lib/children.mjs';
-import { REAL_PAGES, DEFAULT_SKINS, dataDirOf, petReady, drawnState, clickWindowPoint, openSettingsConsole } from '../lib/speciesApp.mjs';
+import { DEFAULT_SKINS, dataDirOf, drawnState, clickWindowPoint, launchWithConsole } from '../lib/speciesApp.mjs';
 import { DEFAULT_MOUSE_BY_SPECIES } from '../../../frontend-dist/src/engine/shopCatalog.js';
 import { ANIMAL_SERIES } from '../../../frontend-dist/src/engine/petSkins.js';
 
 test('every species chosen in the console draws and saves its own desk mouse', { timeout: 420000 }, async (t) => {
-  // Without a compositor the translucent pet window presents no frames and the switch animation stalls.
-  await startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
-  const { box, app, pet, port } = await launchPetWindow({ env: REAL_PAGES, timeoutMs: 40000 });
-  t.after(() => box.dispose());
-  t.after(() => pet.close());
-  await petReady(pet);
-  const settings = await openSettingsConsole(box, app, port);
-  t.after(() => settings.page.close());
+  const { box, pet, settings } = await launchWithConsole(t);
   const saved = () => {
     try {
       return JSON.parse(readFileSync(join(dataDirOf(box), 'settings.json'), 'utf8'));

@@ -5,7 +5,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { waitForWindow, geometry } from './x11.mjs';
 import { launchPetWindow } from './petWindow.mjs';
-import { listPages, PageSession } from './cdp.mjs';
+import { startHelper } from './children.mjs';
+import { openConsoleOf } from './settingsApp.mjs';
 import { xdotool, sleep } from './pet-app.mjs';
 import { waitUntil } from './wait.mjs';
 import { decodePng, readGolden, diffImages, ARTIFACT_ROOT } from './golden.mjs';
@@ -145,25 +146,21 @@ function findPagePoint(pet, testSource) {
   }, String(testSource));
 }
 
-// The settings console opened by a second launch of the running `app`, with its page session: {win, page}.
-async function openSettingsConsole(box, app, port) {
-  const second = box.launch();
-  const status = await second.waitForExit(5000);
-  if (status.code !== 0) throw new Error(`the second launch ended with ${JSON.stringify(status)}`);
-  const win = await waitForWindow({ title: '帕维 · 桌面控制台', pid: app.pid, timeoutMs: 20000, describe: () => app.stderrTail() });
-  const page = await waitUntil(async () => {
-    const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
-    if (!target) return null;
-    const session = await PageSession.open(target);
-    const ready = await session.evaluate(() => Boolean(window.pawvellaSettings && document.querySelector('.series-btn'))).catch(() => false);
-    if (ready) return session;
-    session.close();
-    return null;
-  }, { timeoutMs: 20000, intervalMs: 200, what: 'the settings page' });
-  return { win, page };
+// The real pages under a compositor (without one the translucent pet window presents no frames and the
+// switch animation stalls) with the settings console opened by a second launch: {box, app, pet, port,
+// settings: {win, page}}, each stopped when `t` ends.
+async function launchWithConsole(t) {
+  await startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
+  const launch = await launchPetWindow({ env: REAL_PAGES, timeoutMs: 40000 });
+  t.after(() => launch.box.dispose());
+  t.after(() => launch.pet.close());
+  await petReady(launch.pet);
+  const settings = await openConsoleOf(launch.box, launch.app, launch.port, { ready: '.series-btn' });
+  t.after(() => settings.page.close());
+  return { ...launch, settings };
 }
 
-export { xdotool, sleep, petWindowId, clickWindowPoint, findPagePoint, openSettingsConsole };
+export { xdotool, sleep, petWindowId, clickWindowPoint, findPagePoint, launchWithConsole };
 export {
   DEFAULT_SKINS, REAL_PAGES, dataDirOf, writeSettings, petReady, drawnState, canvasFrame, hitRectCoverage, launchSpecies, compareWithGolden,
   buildSpecies,
