@@ -45,6 +45,16 @@ const send = (session, type, k) => session.send('Input.dispatchKeyEvent', keyEve
 const stateFile = (box, name) => join(box.home, '.local', 'share', 'com.pawvella.desktop', name);
 const readState = (box, name) => { try { return JSON.parse(readFileSync(stateFile(box, name), 'utf8')); } catch { return null; } };
 
+// Runs the rest of a test on `app`; a failure says whether the app still runs and what it logged last.
+async function withAppLog(app, fn) {
+  try {
+    return await fn();
+  } catch (error) {
+    error.message += `\nthe app ${app.exitStatus ? `ended: ${JSON.stringify(app.exitStatus)}` : 'still runs'}; stderr:\n${app.stderrTail(40)}`;
+    throw error;
+  }
+}
+
 // In the page, before its own scripts: the song clock where each lane key arrives, and a wait on it.
 function rhythmArrivalProbe() {
   window.__arrivals = [];
@@ -206,23 +216,25 @@ test('the rhythm window with a sound server: ALL PERFECT by CDP keys, booked, au
   const port = await freePort();
   Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'rhythm' });
   const app = box.launch();
-  const rhythm = await openPageOf(port, 'rhythm.html', app, { entry: '/src/rhythm.js?v=1' });
-  t.after(() => rhythm.close());
-  for (const domain of ['Runtime', 'Page']) await rhythm.send(`${domain}.enable`);
-  const problems = watchProblems(rhythm);
-  await probeRhythm(rhythm);
-  await rhythm.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
-  const recording = join(box.home, 'monitor.raw');
-  const rec = await start('parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', recording]);
-  const runs = await playUntilDelivered(rhythm, box, app);
-  rec.kill('SIGTERM');
-  await screenshot(rhythm, 'groove-result');
-  assert.ok(runs.every((r) => r.clock === 'audio'), 'the audio context ran the song clock');
-  await assertRuns(t, box, app, runs);
-  const samples = new Int16Array(readFileSync(recording).buffer.slice(0));
-  const loud = samples.reduce((n, v) => n + (Math.abs(v) > 300 ? 1 : 0), 0);
-  assert.ok(loud > 8000, `the sink's monitor carried sound (${loud} loud samples of ${samples.length})`);
-  assert.deepEqual(problems, []);
+  await withAppLog(app, async () => {
+    const rhythm = await openPageOf(port, 'rhythm.html', app, { entry: '/src/rhythm.js?v=1' });
+    t.after(() => rhythm.close());
+    for (const domain of ['Runtime', 'Page']) await rhythm.send(`${domain}.enable`);
+    const problems = watchProblems(rhythm);
+    await probeRhythm(rhythm);
+    await rhythm.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+    const recording = join(box.home, 'monitor.raw');
+    const rec = await start('parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', recording]);
+    const runs = await playUntilDelivered(rhythm, box, app);
+    rec.kill('SIGTERM');
+    await screenshot(rhythm, 'groove-result');
+    assert.ok(runs.every((r) => r.clock === 'audio'), 'the audio context ran the song clock');
+    await assertRuns(t, box, app, runs);
+    const samples = new Int16Array(readFileSync(recording).buffer.slice(0));
+    const loud = samples.reduce((n, v) => n + (Math.abs(v) > 300 ? 1 : 0), 0);
+    assert.ok(loud > 8000, `the sink's monitor carried sound (${loud} loud samples of ${samples.length})`);
+    assert.deepEqual(problems, []);
+  });
 });
 
 // In the page: resolves when the stove needle is heading into the centre of its zone and will reach it
@@ -261,58 +273,60 @@ test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 b
   const port = await freePort();
   Object.assign(box.env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'rhythm,restaurant', PULSE_SERVER: 'unix:/nonexistent' });
   const app = box.launch();
-  const rhythm = await openPageOf(port, 'rhythm.html', app, { entry: '/src/rhythm.js?v=1' });
-  const restaurant = await openPageOf(port, 'restaurant.html', app, { entry: '/src/restaurant.js?v=1' });
-  t.after(() => { rhythm.close(); restaurant.close(); });
-  for (const s of [rhythm, restaurant]) for (const domain of ['Runtime', 'Page']) await s.send(`${domain}.enable`);
-  const problems = [...watchProblems(rhythm)];
-  await probeRhythm(rhythm);
-  await rhythm.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
-  const runs = await playUntilDelivered(rhythm, box, app);
-  t.diagnostic(`song clock without a sound server: ${[...new Set(runs.map((r) => r.clock))].join(', ')}`);
-  await assertRuns(t, box, app, runs);
-  await rhythm.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
+  await withAppLog(app, async () => {
+    const rhythm = await openPageOf(port, 'rhythm.html', app, { entry: '/src/rhythm.js?v=1' });
+    const restaurant = await openPageOf(port, 'restaurant.html', app, { entry: '/src/restaurant.js?v=1' });
+    t.after(() => { rhythm.close(); restaurant.close(); });
+    for (const s of [rhythm, restaurant]) for (const domain of ['Runtime', 'Page']) await s.send(`${domain}.enable`);
+    const problems = [...watchProblems(rhythm)];
+    await probeRhythm(rhythm);
+    await rhythm.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+    const runs = await playUntilDelivered(rhythm, box, app);
+    t.diagnostic(`song clock without a sound server: ${[...new Set(runs.map((r) => r.clock))].join(', ')}`);
+    await assertRuns(t, box, app, runs);
+    await rhythm.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
 
-  const restaurantProblems = watchProblems(restaurant);
-  await restaurant.evaluate(installRestaurantProbe);
-  await restaurant.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
-  const look = () => restaurant.evaluate(async () => {
-    const s = (await import('/src/restaurant.js?v=1')).restaurantPage.session;
-    return { phase: s.phase, paused: (await import('/src/restaurant.js?v=1')).restaurantPage.state.paused, next: s.currentOrder?.recipe[s.ingredientCursor], ids: s.availableIngredients.map((i) => i.id),
-      codes: s.availableIngredients.map((i) => i.binding.keyCode), stars: s.starsEarned, mistakes: s.mistakes };
-  });
-  const press = async (k, code, vk) => {
-    await send(restaurant, 'keyDown', [k, code, vk]);
-    await send(restaurant, 'keyUp', [k, code, vk]);
-  };
-  let s = await look();
-  for (let guard = 0; guard < 2000 && !['cleared', 'failed'].includes(s.phase); guard += 1) {
-    if (s.paused) await press('p', 'KeyP', 80); // the window lost focus: any key resumes
-    else if (s.phase === 'ready') await press(' ', 'Space', 32);
-    else if (s.phase === 'ingredients') {
-      const code = s.codes[s.ids.indexOf(s.next)];
-      await press(code.slice(3).toLowerCase(), code, code.charCodeAt(3));
-    } else if (s.phase === 'cooking') {
-      if (await restaurant.evaluate((ms) => window.__stoveDue(ms), STOVE_LEAD_MS)) await press(' ', 'Space', 32);
-    } else {
-      await restaurant.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(true))));
+    const restaurantProblems = watchProblems(restaurant);
+    await restaurant.evaluate(installRestaurantProbe);
+    await restaurant.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+    const look = () => restaurant.evaluate(async () => {
+      const s = (await import('/src/restaurant.js?v=1')).restaurantPage.session;
+      return { phase: s.phase, paused: (await import('/src/restaurant.js?v=1')).restaurantPage.state.paused, next: s.currentOrder?.recipe[s.ingredientCursor], ids: s.availableIngredients.map((i) => i.id),
+        codes: s.availableIngredients.map((i) => i.binding.keyCode), stars: s.starsEarned, mistakes: s.mistakes };
+    });
+    const press = async (k, code, vk) => {
+      await send(restaurant, 'keyDown', [k, code, vk]);
+      await send(restaurant, 'keyUp', [k, code, vk]);
+    };
+    let s = await look();
+    for (let guard = 0; guard < 2000 && !['cleared', 'failed'].includes(s.phase); guard += 1) {
+      if (s.paused) await press('p', 'KeyP', 80); // the window lost focus: any key resumes
+      else if (s.phase === 'ready') await press(' ', 'Space', 32);
+      else if (s.phase === 'ingredients') {
+        const code = s.codes[s.ids.indexOf(s.next)];
+        await press(code.slice(3).toLowerCase(), code, code.charCodeAt(3));
+      } else if (s.phase === 'cooking') {
+        if (await restaurant.evaluate((ms) => window.__stoveDue(ms), STOVE_LEAD_MS)) await press(' ', 'Space', 32);
+      } else {
+        await restaurant.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(true))));
+      }
+      s = await look();
     }
-    s = await look();
-  }
-  const stove = await restaurant.evaluate(() => window.__stoveArrivals);
-  const at = `mistakes ${s.mistakes}; stove presses at ${stove.map((v) => v.toFixed(2)).join(' ')} perfect halves`;
-  await screenshot(restaurant, 'stage1-result');
-  const file = readState(box, 'restaurant_state.json');
-  // As with the rhythm keys: 3 stars are judged only when every stove key landed inside the perfect zone.
-  if (stove.every((v) => v <= 1)) {
-    assert.deepEqual([s.phase, s.stars], ['cleared', 3], at);
-    assert.equal(file.stageRecords['1'].bestStars, 3);
-  } else {
-    t.diagnostic(`stove keys landed outside the perfect zone on this loaded machine (pace ${machinePace().toFixed(1)}): 3 stars not judged; ${at}`);
-    assert.ok(['cleared', 'failed'].includes(s.phase), `the stage ended: ${s.phase}`);
-    if (s.phase === 'cleared') assert.equal(file.stageRecords['1'].bestStars, s.stars, 'the record keeps the stars earned');
-  }
-  await waitUntil(() => readState(box, 'shop_state.json')?.lifetimeRestaurantStars === file.totalStarsFromRestaurant,
-    { timeoutMs: 20000, what: `restaurant stars ${file.totalStarsFromRestaurant} in the shop`, describe: () => app.stderrTail() });
-  assert.deepEqual([...problems, ...restaurantProblems], []);
+    const stove = await restaurant.evaluate(() => window.__stoveArrivals);
+    const at = `mistakes ${s.mistakes}; stove presses at ${stove.map((v) => v.toFixed(2)).join(' ')} perfect halves`;
+    await screenshot(restaurant, 'stage1-result');
+    const file = readState(box, 'restaurant_state.json');
+    // As with the rhythm keys: 3 stars are judged only when every stove key landed inside the perfect zone.
+    if (stove.every((v) => v <= 1)) {
+      assert.deepEqual([s.phase, s.stars], ['cleared', 3], at);
+      assert.equal(file.stageRecords['1'].bestStars, 3);
+    } else {
+      t.diagnostic(`stove keys landed outside the perfect zone on this loaded machine (pace ${machinePace().toFixed(1)}): 3 stars not judged; ${at}`);
+      assert.ok(['cleared', 'failed'].includes(s.phase), `the stage ended: ${s.phase}`);
+      if (s.phase === 'cleared') assert.equal(file.stageRecords['1'].bestStars, s.stars, 'the record keeps the stars earned');
+    }
+    await waitUntil(() => readState(box, 'shop_state.json')?.lifetimeRestaurantStars === file.totalStarsFromRestaurant,
+      { timeoutMs: 20000, what: `restaurant stars ${file.totalStarsFromRestaurant} in the shop`, describe: () => app.stderrTail() });
+    assert.deepEqual([...problems, ...restaurantProblems], []);
+  });
 });
