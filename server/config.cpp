@@ -44,7 +44,7 @@ const std::vector<Option>& options() {
     {"tls_key", Kind::kText, "PEM private key (required)", member(&ServerConfig::tls_key)},
     {"database", Kind::kText, "SQLite database file (default pawvella-server.db), or postgres:CONNINFO with the "
                               "password in a passfile", member(&ServerConfig::database)},
-    {"database_pool", Kind::kNumber, "PostgreSQL connections at most (default 16)",
+    {"database_pool", Kind::kNumber, "PostgreSQL connections at most, or SQLite reading connections (default 16)",
      member(&ServerConfig::database_pool)},
     {"route_prefix", Kind::kText, "second prefix every route is served under (default /api; empty for none)",
      member(&ServerConfig::route_prefix)},
@@ -69,6 +69,8 @@ const std::vector<Option>& options() {
     {"threads", Kind::kNumber, "worker threads (default 64)", member(&ServerConfig::threads)},
     {"sync_threads", Kind::kNumber, "worker threads for sync pushes and pulls (default 16)",
      member(&ServerConfig::sync_threads)},
+    {"market_threads", Kind::kNumber, "worker threads for market feed and board reads (default 2)",
+     member(&ServerConfig::market_threads)},
     {"io_threads", Kind::kNumber, "threads that run connections and TLS (default 4)",
      member(&ServerConfig::io_threads)},
     {"login_queue", Kind::kNumber, "password sign-ins that may wait for a hashing thread (default 16)",
@@ -151,6 +153,10 @@ const std::vector<Option>& options() {
      limit_of(&ServerConfig::weather_per_ip, false)},
     {"weather_per_ip_window", Kind::kNumber, "window in seconds (default 600)",
      limit_of(&ServerConfig::weather_per_ip, true)},
+    {"submits_per_account", Kind::kNumber, "leaderboard submits per account per window (default 60)",
+     limit_of(&ServerConfig::submits_per_account, false)},
+    {"submits_per_account_window", Kind::kNumber, "window in seconds (default 60)",
+     limit_of(&ServerConfig::submits_per_account, true)},
     {"skin_public_key", Kind::kText, "Ed25519 key (hex) that signs official skins (default: the app's key)",
      member(&ServerConfig::skin_public_key)},
   };
@@ -293,6 +299,7 @@ std::string check_config(const ServerConfig& c) {
   if (c.threads == 0 || c.threads > 1024) return "--threads must be between 1 and 1024";
   if (c.io_threads == 0 || c.io_threads > 64) return "--io-threads must be between 1 and 64";
   if (c.sync_threads == 0 || c.sync_threads > 1024) return "--sync-threads must be between 1 and 1024";
+  if (c.market_threads == 0 || c.market_threads > 1024) return "--market-threads must be between 1 and 1024";
   if (c.work_memory < (1u << 20)) return "--work-memory must be at least 1048576";
   if (c.sign_in_addresses == 0 || c.sign_in_addresses > 1024) {
     return "--sign-in-addresses must be between 1 and 1024";
@@ -327,7 +334,7 @@ std::string check_config(const ServerConfig& c) {
   }
   for (const RateLimit* limit :
        {&c.codes_per_email, &c.codes_per_ip, &c.logins_per_email, &c.logins_per_ip, &c.verifies_per_ip,
-        &c.weather_per_ip}) {
+        &c.weather_per_ip, &c.submits_per_account}) {
     if (limit->window == 0) return "rate-limit windows must be at least 1 second";
   }
   return {};

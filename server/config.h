@@ -29,7 +29,7 @@ struct ServerConfig {
   std::string tls_cert;
   std::string tls_key;
   std::string database = "pawvella-server.db";  // or "postgres:" and a libpq connection string
-  uint64_t database_pool = 16;                    // PostgreSQL connections at most
+  uint64_t database_pool = 16;                    // PostgreSQL connections at most; SQLite readers
   std::string route_prefix = "/api";  // the path of the app's first built-in base
   bool dev_mode = false;
   std::string port_file;
@@ -47,6 +47,7 @@ struct ServerConfig {
   uint64_t record_limit = 4 * 1024 * 1024;  // of one stored progress or preference record
   uint64_t threads = 64;
   uint64_t sync_threads = 16;  // for pushes and pulls, which may wait for work memory
+  uint64_t market_threads = 2;  // for feed and board reads, which anyone may send
   uint64_t io_threads = 4;  // event loops that run the connections and their TLS
   uint64_t login_queue = 16;  // password sign-ins waiting for a hashing thread before 429
   uint64_t max_connections = 512;
@@ -86,6 +87,8 @@ struct ServerConfig {
   std::string weather_places;       // JSON file: client address -> place
   std::string weather_default_city = "北京";
   RateLimit weather_per_ip{60, 600};
+  // Leaderboard submits of one account: the game windows send one per catch, run or clear.
+  RateLimit submits_per_account{60, 60};
 };
 
 struct ParsedArgs {

@@ -13,9 +13,15 @@ namespace pawvella::server {
 
 namespace {
 
+// The texts of a listed work, in characters, as the skin packages have them.
+constexpr size_t kMaxListedNameChars = 32;
+constexpr size_t kMaxListedDescriptionChars = 200;
+constexpr size_t kMaxCoverBytes = 512;
+
 // The cover as the app will load it: an https address, or a path under the API base.
 bool is_cover(std::string_view cover) {
   if (cover.empty()) return true;
+  if (cover.size() > kMaxCoverBytes) return false;
   if (cover.rfind("https://", 0) == 0) return cover.size() > 8;
   return cover.front() == '/' && cover.rfind("//", 0) != 0 && cover.find('\\') == std::string_view::npos;
 }
@@ -64,7 +70,7 @@ std::variant<PublishRequest, std::string> parse_publish_args(bool unpublish, con
   if (r.package_path.empty()) return "--package is required";
   if (r.slug.empty()) r.slug = r.work_id;
   if (!is_valid_utf8(r.slug) || count_chars(r.slug) > 64) return "--slug must be at most 64 characters";
-  if (!is_cover(r.cover)) return "--cover must be an https address or a path starting with /";
+  if (!is_cover(r.cover)) return "--cover must be an https address or a path starting with /, at most 512 bytes";
   return r;
 }
 
@@ -105,6 +111,13 @@ std::string publish_work(Store& store, const PublishRequest& r, uint64_t now) {
     const auto& p = std::get<ParsedKeyboardPackage>(parsed);
     if (p.schema_version != 3) return "a market keyboard must be a signed v3 package";
     if (p.payload.marketplace_id != r.work_id) return "the package's marketplaceId is not " + r.work_id;
+    // A keyboard is listed beside skins: the same limits hold for its texts.
+    if (count_chars(p.payload.name) > kMaxListedNameChars) {
+      return "a keyboard's name must be at most " + std::to_string(kMaxListedNameChars) + " characters";
+    }
+    if (count_chars(p.payload.description) > kMaxListedDescriptionChars) {
+      return "a keyboard's description must be at most " + std::to_string(kMaxListedDescriptionChars) + " characters";
+    }
     w.name = p.payload.name;
     w.description = p.payload.description;
     w.allow_remix = p.payload.allow_remix;

@@ -119,6 +119,17 @@ std::string clean_label(std::string_view text) {
   return std::string(trim_white(out));
 }
 
+std::string strip_hidden(std::string_view text) {
+  if (!is_valid_utf8(text)) return {};
+  std::string out;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t at = pos;
+    const auto cp = decode_at(text, pos);
+    if (!is_control(*cp) && !is_invisible_mark(*cp)) out.append(text.substr(at, pos - at));
+  }
+  return std::string(trim_white(out));
+}
+
 std::optional<std::string> normalize_avatar_color(std::string_view text) {
   static const std::regex pattern("^(?:(mono|cat|sleep|paw|hamster|frog|chinchilla|sheep):)?(#[0-9a-f]{6})$",
                                   std::regex::icase);

@@ -13,6 +13,9 @@ namespace pawvella::server {
 [[nodiscard]] std::optional<std::string> normalize_email(std::string_view text);
 // Trimmed, control characters removed.
 [[nodiscard]] std::string clean_label(std::string_view text);
+// Trimmed, control characters and invisible marks (below) removed: safe to show beside other text. Empty
+// for text that is not valid UTF-8.
+[[nodiscard]] std::string strip_hidden(std::string_view text);
 // True when the text holds a character that shows nothing but changes how its neighbours read: zero-width
 // characters and joiners, direction marks, embeddings, overrides and isolates, invisible operators and the
 // byte-order mark. Texts that are not valid UTF-8 count as holding one.

@@ -15,6 +15,10 @@ import { PAPER_TONE_PRESETS, resolvePaperColorVars } from './notes/paperTones.js
 import { createNotesReminderPicker } from './notes/reminderPicker.js';
 import { computeReminderTimestampFromSelection, localKeyOf } from './notes/reminderTime.js';
 import { getSeriesForSkin } from './engine/petSkins.js?v=1';
+import { createToastController } from './ui/toast.js?v=1';
+import { openColorPicker, closeColorPicker, isColorPickerOpen, syncColorPickerRecentColors } from './ui/colorPickerPopover.js?v=15';
+import { RECENT_NOTES_COLORS_KEY, loadRecentCustomColors } from './ui/recentCustomColors.js?v=6';
+import { openNotesColorPickerDialog } from './notes/paperTonePicker.js';
 
 const TAPE_NAMES = { frosted: '磨砂胶带', washi: '米白和纸', grid: '细格和纸', corners: '双角斜贴' };
 const CUSTOM_VARS = [['--card-top', 'cardBgTop'], ['--card-bot', 'cardBgBot'], ['--ink', 'cardInk'], ['--ink-soft', 'cardInkSoft']];
@@ -66,7 +70,9 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     species: getSeriesForSkin(typeof config.skin === 'string' ? config.skin : 'liquid_black'),
     opacity: Number.isFinite(config.notesOpacity) ? Math.min(1, Math.max(0.3, config.notesOpacity)) : 1,
     reduceMotion: Boolean(config.reduceMotion) || Boolean(win.matchMedia?.('(prefers-reduced-motion: reduce)').matches),
-    timers: { remind: 0, toast: 0, drag: 0, ping: 0 },
+    // The colour the open picker shows on the paper until it is set or dropped; renders keep it.
+    previewTone: null,
+    timers: { remind: 0, drag: 0, ping: 0 },
   };
 
   const commit = (op, fields = {}) => {
@@ -75,12 +81,12 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
   };
   const call = (cmd, args) => Promise.resolve(Bridge.invoke(cmd, args)).catch(noop);
 
-  function toast(text, ms = 1300) {
-    el.toast.textContent = text;
-    el.toast.hidden = false;
-    win.clearTimeout(page.timers.toast);
-    page.timers.toast = win.setTimeout(() => { el.toast.hidden = true; }, ms);
-  }
+  const toaster = createToastController({
+    el: el.toast,
+    onShow: (node, text) => { node.textContent = text; node.hidden = false; },
+    onHide: (node) => { node.hidden = true; },
+  });
+  const toast = (text, ms) => toaster.show(text, ms);
 
   function setDragLook(on) {
     el.stage.classList.toggle('is-tearoff-dragging', on);
@@ -141,7 +147,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     el.stage.dataset.layer = layer;
     el.stage.dataset.tape = normalizeTapeStyle(pin.tapeStyle);
     el.stage.style.setProperty('--tilt', `${Number.isFinite(pin.tiltDeg) ? pin.tiltDeg : computeDefaultStickyTilt(note.id)}deg`);
-    applyTone(note.tone);
+    applyTone(page.previewTone ?? note.tone);
     el.layerLabel.textContent = layer === 'top' ? '已置顶' : '贴底层';
     el.layer.title = layer === 'top' ? '当前已置顶 · 点击沉回桌面最底层' : '当前贴在桌面最底层 · 点击切换为置顶';
     el.tapeBtn.title = `胶带：${TAPE_NAMES[el.stage.dataset.tape]} · 点击切换`;
@@ -182,6 +188,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
       closeEditor(false);
       el.tray.hidden = true;
       picker.close(false);
+      if (isColorPickerOpen()) closeColorPicker(false);
       win.clearTimeout(page.timers.remind);
       render();
       return;
@@ -253,12 +260,12 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     armRemindTimer();
     Bridge.triggerHaptic('selection');
     commit('set_reminder', { remindAt: at });
-    toast(at ? `已设提醒 ${formatReminderClock(at, now())}` : '已清除提醒');
+    toast(at ? `已设提醒 ${formatReminderClock(at, now())}` : '已清除提醒', 1300);
   }
   function dismissReminder() {
     replaceNote({ remindDismissedAt: now() });
     commit('dismiss');
-    toast('已关闭提醒并停止响铃');
+    toast('已关闭提醒并停止响铃', 1300);
   }
 
   function openPopover() {
@@ -291,27 +298,63 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
   function openTray() {
     if (!page.note || page.completing) return;
     picker.close(false);
+    // A press on the picker's own anchor does not close it; the tray takes over, keeping what was picked.
+    if (isColorPickerOpen()) closeColorPicker(true);
     if (!el.tray.hidden) {
       el.tray.hidden = true;
       return;
     }
     el.tray.replaceChildren();
-    for (const preset of PAPER_TONE_PRESETS) {
+    const swatch = (tone, background, title, extraClass = '') => {
       const b = doc.createElement('button');
       b.type = 'button';
-      b.className = `tone-swatch${page.note.tone === preset.id ? ' is-current' : ''}`;
-      b.style.background = preset.swatch.glossy;
-      b.title = preset.label;
-      b.addEventListener('click', () => {
-        el.tray.hidden = true;
-        const tone = normalizePaperTone(preset.id);
-        replaceNote({ tone });
-        Bridge.triggerHaptic('selection');
-        commit('set_tone', { tone });
-      });
+      b.className = `tone-swatch${extraClass}${page.note.tone === tone ? ' is-current' : ''}`;
+      b.style.background = background;
+      b.title = title;
+      b.addEventListener('click', () => setTone(tone));
       el.tray.appendChild(b);
+    };
+    for (const preset of PAPER_TONE_PRESETS) swatch(preset.id, preset.swatch.glossy, preset.label);
+    // The recent custom colours are the board's own list: both pages read and write the same store.
+    for (const hex of loadRecentCustomColors(RECENT_NOTES_COLORS_KEY, storage)) {
+      swatch(hex, hex, `最近自定义 ${hex.toUpperCase()}`, ' is-recent');
     }
+    const custom = doc.createElement('button');
+    custom.type = 'button';
+    custom.className = 'tone-custom';
+    custom.textContent = '自定义';
+    custom.addEventListener('click', openCustomTone);
+    el.tray.appendChild(custom);
     el.tray.hidden = false;
+  }
+
+  function setTone(raw) {
+    el.tray.hidden = true;
+    if (!page.note) return;
+    const tone = normalizePaperTone(raw);
+    page.previewTone = null;
+    replaceNote({ tone });
+    Bridge.triggerHaptic('selection');
+    commit('set_tone', { tone });
+  }
+
+  // The shared picker at the tone button: every change previews the paper, the finished colour joins the
+  // recent list and is set as the board sets one; a close without it puts the note's paper back.
+  function openCustomTone() {
+    el.tray.hidden = true;
+    if (!page.note || page.completing) return;
+    openNotesColorPickerDialog(el.tone, page.note.tone, {
+      openPicker: openColorPicker, storage, syncRecent: syncColorPickerRecentColors,
+      onLive: (hex) => {
+        page.previewTone = hex;
+        render();
+      },
+      onCommit: (hex) => setTone(hex),
+      onClose: () => {
+        page.previewTone = null;
+        render();
+      },
+    });
   }
 
   function flipLayer() {
@@ -456,6 +499,10 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     win.addEventListener('focus', () => setDragLook(false));
     win.addEventListener('beforeunload', () => closeEditor(true));
     doc.addEventListener('visibilitychange', () => { if (doc.hidden) closeEditor(true); });
+    // On the window in the capture phase: ahead of the picker's own Escape, which would keep the colour.
+    win.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape' && isColorPickerOpen()) closeColorPicker(false);
+    }, true);
     doc.addEventListener('keydown', (e) => {
       if (e.key === 'Escape') {
         el.tray.hidden = true;

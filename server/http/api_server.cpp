@@ -33,6 +33,10 @@ constexpr size_t kSkinBodyValues = 8;
 // Weather lookups wait for the upstream: a few threads, and a short queue past which askers are turned away.
 constexpr size_t kWeatherThreads = 4;
 constexpr size_t kWeatherQueue = 64;
+// Feed and board reads past the market lane's threads wait in a queue this long, then are turned away; their
+// threads yield the processor to every other request's.
+constexpr size_t kMarketQueue = 64;
+constexpr int kMarketNice = 10;
 // After a request whose body or reply was at least this large, free memory goes back to the system.
 constexpr size_t kReleaseAfterBytes = 256 * 1024;
 
@@ -207,7 +211,7 @@ ApiServer::ApiServer(ServerContext& ctx) : ctx_(ctx) {}
 
 ApiServer::~ApiServer() {
   if (events_) events_->stop();
-  for (auto* lane : {&general_, &passwords_, &records_, &weather_}) {
+  for (auto* lane : {&general_, &passwords_, &records_, &weather_, &market_}) {
     if (*lane) (*lane)->stop();
   }
 }
@@ -223,10 +227,11 @@ std::string ApiServer::bind() {
   passwords_ = std::make_unique<WorkLane>("api-password", kConcurrentHashes, c.login_queue);
   records_ = std::make_unique<WorkLane>("api-sync", c.sync_threads, 0);
   weather_ = std::make_unique<WorkLane>("api-weather", kWeatherThreads, kWeatherQueue);
+  market_ = std::make_unique<WorkLane>("api-market", c.market_threads, kMarketQueue, kMarketNice);
   // In the order of the Lane values.
   events_ = std::make_unique<EventServer>(
       serve_limits(c), [this](const RequestHead& head) { return admit(head); },
-      std::vector<WorkLane*>{general_.get(), passwords_.get(), records_.get(), weather_.get()}, error_json,
+      std::vector<WorkLane*>{general_.get(), passwords_.get(), records_.get(), weather_.get(), market_.get()}, error_json,
       c.io_threads, ctx_.work_memory.get());
   auto bound = events_->listen(tls_.get(), c.listen_host, static_cast<uint16_t>(c.listen_port));
   if (auto* error = std::get_if<std::string>(&bound)) return *error;
@@ -294,7 +299,7 @@ bool ApiServer::run() {
   if (!events_) return false;
   events_->run();
   // Requests already handed to a lane finish before the lanes go.
-  for (auto* lane : {&general_, &passwords_, &records_, &weather_}) (*lane)->stop();
+  for (auto* lane : {&general_, &passwords_, &records_, &weather_, &market_}) (*lane)->stop();
   return true;
 }
 

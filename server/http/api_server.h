@@ -41,6 +41,7 @@ class ApiServer {
   std::unique_ptr<WorkLane> passwords_;
   std::unique_ptr<WorkLane> records_;
   std::unique_ptr<WorkLane> weather_;
+  std::unique_ptr<WorkLane> market_;
   std::unique_ptr<EventServer> events_;
   int port_ = 0;
 };

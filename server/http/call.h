@@ -71,8 +71,9 @@ enum class BodyKind { kNone, kSmall, kScores, kSync, kSkin };
 
 // Where a route runs: password hashing has its own few threads and a short queue, so a flood of sign-ins
 // never holds the threads that serve everything else; requests that read large records wait for work
-// memory on threads of their own; weather lookups wait for the upstream on theirs.
-enum class Lane { kGeneral = 0, kPassword = 1, kRecords = 2, kWeather = 3 };
+// memory on threads of their own; weather lookups wait for the upstream on theirs; market and board
+// reads, open to everyone, scan on a few threads of theirs and are turned away past a short queue.
+enum class Lane { kGeneral = 0, kPassword = 1, kRecords = 2, kWeather = 3, kMarket = 4 };
 
 struct Route {
   const char* method;

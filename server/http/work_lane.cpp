@@ -1,8 +1,12 @@
 #include "http/work_lane.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "util/log.h"
 #include "util/thread.h"
 
 namespace pawvella::server {
@@ -15,8 +19,8 @@ constexpr uint64_t kMaxWaitSeconds = 60;
 
 }  // namespace
 
-WorkLane::WorkLane(std::string name, size_t threads, size_t max_waiting)
-    : name_(std::move(name)), max_waiting_(max_waiting) {
+WorkLane::WorkLane(std::string name, size_t threads, size_t max_waiting, int nice)
+    : name_(std::move(name)), max_waiting_(max_waiting), nice_(nice) {
   threads_.reserve(threads);
   for (size_t i = 0; i < threads; ++i) threads_.push_back(spawn_named(name_ + "-" + std::to_string(i), [this] { work(); }));
 }
@@ -55,6 +59,10 @@ void WorkLane::stop() {
 }
 
 void WorkLane::work() {
+  // Per thread on Linux: the lane's threads only.
+  if (nice_ > 0 && setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice_) != 0) {
+    log_line("lane " + name_ + ": cannot lower its threads' priority");
+  }
   std::unique_lock lock(mutex_);
   while (true) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -15,8 +15,9 @@ namespace pawvella::server {
 
 class WorkLane {
  public:
-  // `max_waiting` 0 leaves the queue unbounded (the connection limit bounds it then).
-  WorkLane(std::string name, size_t threads, size_t max_waiting);
+  // `max_waiting` 0 leaves the queue unbounded (the connection limit bounds it then). Threads of a lane with
+  // a `nice` above 0 yield the processor to the other lanes' when they want it.
+  WorkLane(std::string name, size_t threads, size_t max_waiting, int nice = 0);
   ~WorkLane();
   WorkLane(const WorkLane&) = delete;
   WorkLane& operator=(const WorkLane&) = delete;
@@ -33,6 +34,7 @@ class WorkLane {
 
   const std::string name_;
   const size_t max_waiting_;
+  const int nice_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;

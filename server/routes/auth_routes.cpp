@@ -17,9 +17,7 @@ constexpr const char* kBadEmail = "请输入有效的邮箱地址";
 constexpr const char* kWrongCode = "验证码不正确或已过期";
 constexpr const char* kBadLogin = "邮箱或密码不正确";
 constexpr const char* kWrongPassword = "当前密码不正确";
-constexpr const char* kDefaultName = "帕维铲屎官";
 constexpr const char* kDefaultAvatar = "#c97b3e";
-constexpr size_t kNameChars = 24;
 constexpr uint64_t kRedeemAgainSeconds = 60;
 constexpr uint64_t kResetWindowSeconds = 600;
 // Counting a stored record: the record as read and each of its parts as a document.
@@ -41,8 +39,8 @@ std::optional<Account> find_or_create_account(Call& call, const std::string& ema
   if (auto found = store.account_by_email(email)) return found;
   Account a;
   a.email = email;
-  a.display_name = cut_chars(clean_label(email.substr(0, email.find('@'))), kNameChars);
-  if (a.display_name.empty()) a.display_name = kDefaultName;
+  // No name until the user gives one: the owner reads the e-mail's local part in its place (user_json),
+  // everyone else the neutral name.
   a.avatar_color = kDefaultAvatar;
   a.created_at = call.now_s();
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -194,7 +192,7 @@ Reply profile_route(Call& call) {
     if (has_invisible_marks(*text)) return refuse(422, "昵称不能包含不可见字符");
     const std::string cleaned = clean_label(*text);
     if (cleaned.empty()) return refuse(422, "昵称不能为空");
-    if (count_chars(cleaned) > kNameChars) return refuse(422, "昵称最多 24 个字");
+    if (count_chars(cleaned) > kDisplayNameChars) return refuse(422, "昵称最多 24 个字");
     account->display_name = cleaned;
   }
   if (const auto& text = std::get<0>(avatar)) {

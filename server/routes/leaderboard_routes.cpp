@@ -17,11 +17,6 @@ namespace {
 constexpr const char* kBadBoard = "排行榜参数无效";
 constexpr uint64_t kMaxTopLimit = 50;
 
-Json parsed_meta(const std::string& text) {
-  Json meta = Json::parse(text, nullptr, false);
-  return meta.is_object() ? meta : Json::object();
-}
-
 Reply top_route(Call& call) {
   const auto param = [&](const char* name) { return query_param(call.query, name).value_or(""); };
   const auto key = board_key(param("game"), param("board"), param("track"), param("difficulty"));
@@ -46,12 +41,12 @@ Reply top_route(Call& call) {
   uint64_t rank = 0;
   for (const BoardRow& row : view->top) {
     entries.push_back(Json{{"rank", ++rank},
-                           {"display_name", row.display_name},
+                           {"display_name", public_name(row.display_name, row.short_uid, true)},
                            {"avatar_color", row.avatar_color},
                            {"pet_species", row.pet_species},
-                           {"title_label", row.title_label},
+                           {"title_label", shown_title(row.title_label)},
                            {"score", row.score},
-                           {"meta", parsed_meta(row.meta)},
+                           {"meta", shown_meta(row.meta)},
                            {"is_me", !me_id.empty() && row.account_id == me_id}});
   }
   Json me{{"authenticated", call.session.has_value()},
@@ -65,17 +60,17 @@ Reply top_route(Call& call) {
           {"title_label", ""}};
   if (call.session) {
     if (const auto account = call.ctx.store->account_by_id(me_id)) {
-      me["display_name"] = account->display_name;
+      me["display_name"] = public_name(account->display_name, account->short_uid, true);
       me["avatar_color"] = account->avatar_color;
     }
   }
   if (view->me) {
     me["score"] = view->me->score;
     me["pet_species"] = view->me->pet_species;
-    me["title_label"] = view->me->title_label;
+    me["title_label"] = shown_title(view->me->title_label);
     if (view->me_rank) {
       me["rank"] = *view->me_rank;
-      me["meta"] = parsed_meta(view->me->meta);
+      me["meta"] = shown_meta(view->me->meta);
     }
   }
   return Reply{200, Json{{"ok", true},
@@ -91,6 +86,9 @@ Reply top_route(Call& call) {
 
 Reply submit_route(Call& call) {
   const uint64_t now = call.now_s();
+  if (auto refusal = throttle(call, "lb-submit:" + call.session->account_id, call.ctx.config.submits_per_account)) {
+    return *refusal;
+  }
   auto writes = read_submit(call.body, week_key(now));
   if (auto* problem = std::get_if<std::string>(&writes)) return refuse(422, *problem);
   const std::string key = packages::sha256_hex("submit\n" + call.body.dump());
@@ -101,12 +99,11 @@ Reply submit_route(Call& call) {
 }
 
 Reply privacy_route(Call& call) {
-  const auto flag = call.body.find("opt_out");
-  if (flag == call.body.end() || !flag->is_boolean()) return refuse(422, kBadRequest);
-  if (!call.ctx.store->set_board_opt_out(call.session->account_id, flag->get<bool>())) {
-    return refuse(500, kServerFault);
-  }
-  return Reply{200, Json{{"ok", true}, {"opt_out", flag->get<bool>()}}};
+  const Json flag = call.body.value("opt_out", Json());
+  if (!flag.is_boolean()) return refuse(422, kBadRequest);
+  const bool opt_out = flag.get<bool>();
+  if (!call.ctx.store->set_board_opt_out(call.session->account_id, opt_out)) return refuse(500, kServerFault);
+  return Reply{200, Json{{"ok", true}, {"opt_out", opt_out}}};
 }
 
 }  // namespace
@@ -114,7 +111,7 @@ Reply privacy_route(Call& call) {
 std::vector<Route> leaderboard_routes() {
   // clang-format off
   return {
-    {"GET", "/v1/leaderboard/top", false, BodyKind::kNone, top_route, Lane::kGeneral, true},
+    {"GET", "/v1/leaderboard/top", false, BodyKind::kNone, top_route, Lane::kMarket, true},
     {"POST", "/v1/leaderboard/submit", true, BodyKind::kScores, submit_route},
     {"PATCH", "/v1/leaderboard/privacy", true, BodyKind::kSmall, privacy_route},
   };

@@ -38,11 +38,22 @@ std::variant<bool, FieldError> flag_field(const Json& body, const char* key) {
   return it->get<bool>();
 }
 
+std::string public_name(const std::string& chosen, const std::string& short_uid, bool tell_apart) {
+  if (!chosen.empty()) return chosen;
+  return tell_apart && !short_uid.empty() ? std::string(kNeutralName) + "#" + short_uid : kNeutralName;
+}
+
+std::string own_name(const Account& a) {
+  if (!a.display_name.empty()) return a.display_name;
+  const std::string local = cut_chars(clean_label(a.email.substr(0, a.email.find('@'))), kDisplayNameChars);
+  return local.empty() ? kNeutralName : local;
+}
+
 Json user_json(const Account& a) {
   return Json{{"id", a.id},
               {"short_uid", a.short_uid},
               {"email", a.email},
-              {"display_name", a.display_name},
+              {"display_name", own_name(a)},
               {"avatar_color", a.avatar_color},
               {"has_password", a.password_hash.has_value()},
               {"created_at", a.created_at}};

@@ -10,6 +10,9 @@
 
 namespace pawvella::server {
 
+// The longest display name, in characters.
+inline constexpr size_t kDisplayNameChars = 24;
+
 // Wrong guesses after which a sign-in code is dead.
 inline constexpr uint32_t kCodeAttempts = 5;
 
@@ -19,7 +22,16 @@ struct FieldError {};
 // A member that must be a boolean when present; absent and null read as false.
 [[nodiscard]] std::variant<bool, FieldError> flag_field(const Json& body, const char* key);
 
+// The user record the account's owner reads: a display name never chosen reads as the e-mail's local part.
 [[nodiscard]] Json user_json(const Account& account);
+
+// The name every other player sees of an account that never named itself; no part of its e-mail shows.
+inline constexpr const char* kNeutralName = "帕维铲屎官";
+// The name others see: the chosen one, else the neutral name, followed by the short id where rows of many
+// players must be told apart.
+[[nodiscard]] std::string public_name(const std::string& chosen, const std::string& short_uid, bool tell_apart);
+// The name the owner sees: the chosen one, else the e-mail's local part, else the neutral name.
+[[nodiscard]] std::string own_name(const Account& account);
 
 // The signed-in device a sign-in names, checked and cleaned.
 struct DeviceClaim {

@@ -21,7 +21,7 @@ std::variant<std::unique_ptr<Store>, std::string> open_store(const std::string& 
   if (is_postgres_setting(database)) {
     return take(PostgresStore::open(database.substr(std::char_traits<char>::length(kPostgresPrefix)), pool_size));
   }
-  return take(SqliteStore::open(database));
+  return take(SqliteStore::open(database, pool_size));
 }
 
 }  // namespace pawvella::server

@@ -19,6 +19,17 @@ std::optional<std::string> resent_answer(Link& link, const std::string& account_
   return s.column_text(0);
 }
 
+constexpr const char* kCoverBytes = "octet_length(w.cover_url)";
+
+// Runs a body in one read-only snapshot, so every statement of it sees the same moment.
+template <typename Body>
+bool in_snapshot(Link& link, Body&& body) {
+  if (!link.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) return false;
+  const bool done = body();
+  link.exec(done ? "COMMIT" : "ROLLBACK");
+  return done;
+}
+
 bool keep_answer(Link& link, const std::string& account_id, const std::string& key, const std::string& kept,
                  uint64_t now) {
   Query s(link,
@@ -91,18 +102,62 @@ bool PostgresStore::owns_work(const std::string& account_id, const std::string& 
   });
 }
 
-std::vector<LibraryEntry> PostgresStore::library(const std::string& account_id) {
-  return with_link([&](Link& link) {
-    Query s(link, std::string(kWorkColumns) + ", l.pinned, l.source, l.acquired_at " + kWorkFrom +
-                      "JOIN library l ON l.work_id = w.id WHERE l.account_id = $1 "
-                      "ORDER BY l.pinned DESC, l.acquired_at DESC, w.id");
-    std::vector<LibraryEntry> out;
-    if (!s.text(account_id).run()) return out;
-    for (size_t r = 0; r < s.rows(); ++r) {
-      out.push_back(LibraryEntry{read_work(Row(s, r)), s.column_number(r, 18) != 0, s.column_text(r, 19),
-                                 s.column_number(r, 20)});
+std::optional<LibraryPage> PostgresStore::library_page(const std::string& account_id, const LibraryQuery& q) {
+  return with_link([&](Link& link) -> std::optional<LibraryPage> {
+    LibraryPage page;
+    const bool done = in_snapshot(link, [&] {
+      // The size and revision are kept beside the library; its pins are few.
+      Query state(link, "SELECT revision, entries FROM library_state WHERE account_id = $1");
+      if (state.text(account_id).row()) {
+        page.revision = state.column_number(0);
+        page.total = state.column_number(1);
+      }
+      if (state.failed()) return false;
+      Query pins(link,
+                 "SELECT (kind = 'keyboard')::int, COUNT(*) FROM library WHERE account_id = $1 AND pinned = 1 "
+                 "GROUP BY (kind = 'keyboard')::int");
+      if (!pins.text(account_id).run()) return false;
+      for (size_t r = 0; r < pins.rows(); ++r) {
+        (pins.column_number(r, 0) != 0 ? page.keyboards_pinned : page.skins_pinned) = pins.column_number(r, 1);
+      }
+      std::string sql = listed_work_columns(kCoverBytes) + ", l.pinned, l.source, l.acquired_at FROM library l "
+                        "JOIN works w ON w.id = l.work_id LEFT JOIN accounts a ON a.id = w.author_id "
+                        "WHERE l.account_id = $1 ";
+      if (q.after) sql += "AND (l.pinned, l.acquired_at, l.work_id) < ($2, $3, $4) ";
+      sql += "ORDER BY l.pinned DESC, l.acquired_at DESC, l.work_id DESC ";
+      if (q.limit > 0) sql += q.after ? "LIMIT $5" : "LIMIT $2";
+      Query s(link, sql);
+      s.text(account_id);
+      if (q.after) s.number(q.after->pinned ? 1 : 0).number(q.after->acquired_at).text(q.after->work_id);
+      if (q.limit > 0) s.number(q.limit + 1);
+      if (!s.run()) return false;
+      for (size_t r = 0; r < s.rows(); ++r) {
+        page.entries.push_back(LibraryEntry{read_work(Row(s, r)), s.column_number(r, 18) != 0, s.column_text(r, 19),
+                                            s.column_number(r, 20)});
+      }
+      return true;
+    });
+    if (!done) return std::nullopt;
+    if (q.limit > 0 && page.entries.size() > q.limit) {
+      page.entries.pop_back();
+      page.has_more = true;
     }
-    return out;
+    return page;
+  });
+}
+
+std::optional<std::map<std::string, bool>> PostgresStore::held_works(const std::string& account_id,
+                                                                     const std::vector<std::string>& work_ids) {
+  std::map<std::string, bool> held;
+  if (work_ids.empty()) return held;
+  // Work ids hold no commas.
+  std::string list;
+  for (const std::string& id : work_ids) list += (list.empty() ? "" : ",") + id;
+  return with_link([&](Link& link) -> std::optional<std::map<std::string, bool>> {
+    Query s(link, "SELECT work_id, pinned FROM library WHERE account_id = $1 AND work_id = ANY(string_to_array($2, ','))");
+    if (!s.text(account_id).text(list).run()) return std::nullopt;
+    for (size_t r = 0; r < s.rows(); ++r) held[s.column_text(r, 0)] = s.column_number(r, 1) != 0;
+    return held;
   });
 }
 
@@ -126,7 +181,7 @@ PinResult PostgresStore::set_pin(const std::string& account_id, const std::strin
           return result = PinResult::kFull, false;
         }
       }
-      Query set(link, "UPDATE library SET pinned = $1 WHERE account_id = $2 AND work_id = $3");
+      Query set(link, "UPDATE library SET pinned = $1 WHERE account_id = $2 AND work_id = $3 AND pinned <> $1");
       if (!set.number(pinned ? 1 : 0).text(account_id).text(work_id).run()) return false;
       result = PinResult::kDone;
       return true;
@@ -137,28 +192,61 @@ PinResult PostgresStore::set_pin(const std::string& account_id, const std::strin
 
 std::optional<FeedPage> PostgresStore::feed(const FeedQuery& q) {
   // Parameters are numbered in the order they are given: the pattern only when there is a search.
+  const bool search = !q.q.empty();
   std::string where = "WHERE w.kind = $1 AND w.published = 1 ";
   if (q.sort == "free") where += "AND w.price_stars = 0 ";
-  const bool search = !q.q.empty();
   if (search) {
     // ILIKE, as SQLite's LIKE, ignores the case of ASCII letters.
     where += "AND (w.name ILIKE $2 ESCAPE '\\' OR w.description ILIKE $2 ESCAPE '\\' OR "
              "COALESCE(a.display_name, '') ILIKE $2 ESCAPE '\\') ";
   }
+  // The author's name is needed to pick works only when the search may match it.
+  const std::string from = search ? kWorkFrom : "FROM works w ";
   const std::string pattern = like_contains(q.q);
-  const std::string page_at = search ? "LIMIT $3 OFFSET $4" : "LIMIT $2 OFFSET $3";
   return with_link([&](Link& link) -> std::optional<FeedPage> {
     FeedPage page;
-    Query count(link, std::string("SELECT COUNT(*) ") + kWorkFrom + where);
-    count.text(q.kind);
-    if (search) count.text(pattern);
-    if (!count.row()) return std::nullopt;
-    page.total = count.column_number(0);
-    Query s(link, std::string(kWorkColumns) + kWorkFrom + where + feed_order(q.sort) + page_at);
-    s.text(q.kind);
-    if (search) s.text(pattern);
-    if (!s.number(q.limit).number((q.page - 1) * q.limit).run()) return std::nullopt;
-    for (size_t r = 0; r < s.rows(); ++r) page.works.push_back(read_work(Row(s, r)));
+    // One slice: the ids of a range of the sort's index, then their works with their authors.
+    const auto slice = [&](const FeedPart* part, uint64_t limit, uint64_t offset) {
+      int next = search ? 3 : 2;
+      const auto dollar = [](int n) { return "$" + std::to_string(n); };
+      const std::string extra = part ? "AND " + numbered(part->condition, next, dollar) + " " : "";
+      const std::string limits = "LIMIT " + dollar(next) + " OFFSET " + dollar(next + 1);
+      Query s(link, listed_work_columns(kCoverBytes) + "FROM (SELECT w.id " + from + where + extra + feed_order(q.sort) +
+                        limits + ") p JOIN works w ON w.id = p.id LEFT JOIN accounts a ON a.id = w.author_id " +
+                        feed_order(q.sort));
+      s.text(q.kind);
+      if (search) s.text(pattern);
+      if (part) {
+        for (uint64_t n : part->numbers) s.number(n);
+        if (part->with_id) s.text(q.after->id);
+      }
+      if (!s.number(limit).number(offset).run()) return false;
+      for (size_t r = 0; r < s.rows(); ++r) page.works.push_back(read_work(Row(s, r)));
+      return true;
+    };
+    const bool done = in_snapshot(link, [&] {
+      // Without a search the size is kept beside the works.
+      Query count(link, search ? std::string("SELECT COUNT(*) ") + from + where
+                        : q.sort == "free" ? "SELECT COALESCE(SUM(works), 0) FROM feed_counts WHERE kind = $1 AND free = 1"
+                                           : "SELECT COALESCE(SUM(works), 0) FROM feed_counts WHERE kind = $1");
+      count.text(q.kind);
+      if (search) count.text(pattern);
+      if (!count.row()) return false;
+      page.total = count.column_number(0);
+      // One more than asked, to know whether a next page holds works.
+      const uint64_t wanted = q.limit + 1;
+      if (!q.after) return slice(nullptr, wanted, (q.page - 1) * q.limit);
+      for (const FeedPart& part : feed_parts(q.sort, *q.after)) {
+        if (page.works.size() >= wanted) break;
+        if (!slice(&part, wanted - page.works.size(), 0)) return false;
+      }
+      return true;
+    });
+    if (!done) return std::nullopt;
+    if (page.works.size() > q.limit) {
+      page.works.pop_back();
+      page.has_more = true;
+    }
     return page;
   });
 }
@@ -171,7 +259,7 @@ AcquireOutcome PostgresStore::acquire(const std::string& account_id, const std::
       // With the account's lock a push of the same account waits for the charge and then decides on it.
       if (!lock_account(link, account_id)) return false;
       if (auto kept = resent_answer(link, account_id, request_key, now)) {
-        if (auto replay = read_outcome(*kept)) return out = *replay, true;
+        if (auto replay = read_outcome(*kept); replay && keeps_outcome(*replay)) return out = *replay, true;
       }
       Query w(link, "SELECT kind, price_stars, author_id FROM works WHERE id = $1 AND published = 1");
       if (!w.text(work_id).row()) {
@@ -222,7 +310,7 @@ AcquireOutcome PostgresStore::acquire(const std::string& account_id, const std::
         out.status = AcquireOutcome::kAcquired;
         out.auto_pinned = pin;
       }
-      return keep_answer(link, account_id, request_key, keep_outcome(out), now);
+      return !keeps_outcome(out) || keep_answer(link, account_id, request_key, keep_outcome(out), now);
     });
     if (!done) out.status = AcquireOutcome::kFailed;
     return out;
@@ -241,7 +329,8 @@ std::optional<uint64_t> PostgresStore::submit_scores(const std::string& account_
       }
       constexpr const char* kBest =
           "INSERT INTO lb_entries(board_key, period_key, account_id, score, tiebreak, meta, pet_species, "
-          "title_label, achieved_at) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9) "
+          "title_label, achieved_at, hidden) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, "
+          "COALESCE((SELECT opt_out FROM lb_privacy WHERE account_id = $3), 0)) "
           "ON CONFLICT(board_key, period_key, account_id) DO UPDATE SET "
           "score = excluded.score, tiebreak = excluded.tiebreak, meta = excluded.meta, "
           "pet_species = excluded.pet_species, title_label = excluded.title_label, achieved_at = excluded.achieved_at "
@@ -249,7 +338,8 @@ std::optional<uint64_t> PostgresStore::submit_scores(const std::string& account_
           "(excluded.score = lb_entries.score AND excluded.tiebreak > lb_entries.tiebreak)";
       constexpr const char* kAdd =
           "INSERT INTO lb_entries(board_key, period_key, account_id, score, tiebreak, meta, pet_species, "
-          "title_label, achieved_at) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9) "
+          "title_label, achieved_at, hidden) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, "
+          "COALESCE((SELECT opt_out FROM lb_privacy WHERE account_id = $3), 0)) "
           "ON CONFLICT(board_key, period_key, account_id) DO UPDATE SET "
           "score = LEAST(lb_entries.score + excluded.score, 9007199254740991), meta = excluded.meta, "
           "pet_species = excluded.pet_species, title_label = excluded.title_label, achieved_at = excluded.achieved_at";
@@ -259,7 +349,7 @@ std::optional<uint64_t> PostgresStore::submit_scores(const std::string& account_
         s.text(w.board_key).text(period).text(account_id).number(value).number(tiebreak);
         return s.text(w.meta).text(w.pet_species).text(w.title_label).number(now).run();
       };
-      for (const ScoreWrite& w : writes) {
+      for (const ScoreWrite& w : in_board_order(writes)) {
         if (!write(kBest, w, "all", w.score, w.tiebreak)) return false;
         if (!w.weekly) continue;
         const bool add = w.weekly_rule == ScoreWrite::kAdd;
@@ -275,52 +365,76 @@ std::optional<uint64_t> PostgresStore::submit_scores(const std::string& account_
 
 std::optional<BoardView> PostgresStore::board(const std::string& board_key, const std::string& period_key,
                                               uint64_t limit, const std::string& viewer_id) {
-  constexpr const char* kVisible =
-      "FROM lb_entries e JOIN accounts a ON a.id = e.account_id LEFT JOIN lb_privacy p ON p.account_id = e.account_id "
-      "WHERE e.board_key = $1 AND e.period_key = $2 AND COALESCE(p.opt_out, 0) = 0 ";
+  // A board's shown rows, their count and a rank all come from the ranked index's range of the players
+  // not hidden.
+  constexpr const char* kShown = "FROM lb_entries e WHERE e.board_key = $1 AND e.period_key = $2 AND e.hidden = 0 ";
   constexpr const char* kRow =
-      "SELECT e.account_id, a.display_name, a.avatar_color, e.pet_species, e.title_label, e.meta, e.score ";
+      "SELECT e.account_id, a.display_name, a.short_uid, a.avatar_color, e.pet_species, substr(e.title_label, 1, 256), "
+      "e.meta, e.score ";
   const auto read_row = [](const Query& s, size_t r) {
-    return BoardRow{s.column_text(r, 0), s.column_text(r, 1), s.column_text(r, 2),  s.column_text(r, 3),
-                    s.column_text(r, 4), s.column_text(r, 5), s.column_number(r, 6)};
+    return BoardRow{s.column_text(r, 0), s.column_text(r, 1), s.column_text(r, 2), s.column_text(r, 3),
+                    s.column_text(r, 4), s.column_text(r, 5), s.column_text(r, 6), s.column_number(r, 7)};
   };
   return with_link([&](Link& link) -> std::optional<BoardView> {
     BoardView view;
-    Query count(link, std::string("SELECT COUNT(*) ") + kVisible);
-    if (!count.text(board_key).text(period_key).row()) return std::nullopt;
-    view.total = count.column_number(0);
-    Query top(link, std::string(kRow) + kVisible +
-                        "ORDER BY e.score DESC, e.tiebreak DESC, e.achieved_at ASC, e.account_id LIMIT $3");
-    if (!top.text(board_key).text(period_key).number(limit).run()) return std::nullopt;
-    for (size_t r = 0; r < top.rows(); ++r) view.top.push_back(read_row(top, r));
-    if (viewer_id.empty()) return view;
-    Query privacy(link, "SELECT opt_out FROM lb_privacy WHERE account_id = $1");
-    view.me_opt_out = privacy.text(viewer_id).row() && privacy.column_number(0) != 0;
-    if (privacy.failed()) return std::nullopt;
-    Query mine(link, std::string(kRow) +
-                         ", e.tiebreak, e.achieved_at FROM lb_entries e JOIN accounts a ON a.id = e.account_id "
-                         "WHERE e.board_key = $1 AND e.period_key = $2 AND e.account_id = $3");
-    if (!mine.text(board_key).text(period_key).text(viewer_id).row()) {
-      return mine.failed() ? std::nullopt : std::optional(view);
-    }
-    view.me = read_row(mine, 0);
-    if (view.me_opt_out) return view;
-    Query ahead(link, std::string("SELECT COUNT(*) ") + kVisible +
-                          "AND (e.score > $3 OR (e.score = $3 AND (e.tiebreak > $4 OR (e.tiebreak = $4 AND "
-                          "(e.achieved_at < $5 OR (e.achieved_at = $5 AND e.account_id < $6))))))");
-    ahead.text(board_key).text(period_key).number(view.me->score).number(mine.column_number(7));
-    if (!ahead.number(mine.column_number(8)).text(viewer_id).row()) return std::nullopt;
-    view.me_rank = ahead.column_number(0) + 1;
+    const bool done = in_snapshot(link, [&] {
+      // The size of a board is kept beside its rows.
+      Query count(link, "SELECT players FROM board_counts WHERE board_key = $1 AND period_key = $2");
+      if (count.text(board_key).text(period_key).row()) view.total = count.column_number(0);
+      if (count.failed()) return false;
+      Query top(link, std::string(kRow) +
+                          "FROM (SELECT * FROM lb_entries WHERE board_key = $1 AND period_key = $2 AND hidden = 0 "
+                          "ORDER BY score DESC, tiebreak DESC, achieved_at, account_id LIMIT $3) e "
+                          "JOIN accounts a ON a.id = e.account_id "
+                          "ORDER BY e.score DESC, e.tiebreak DESC, e.achieved_at, e.account_id");
+      if (!top.text(board_key).text(period_key).number(limit).run()) return false;
+      for (size_t r = 0; r < top.rows(); ++r) view.top.push_back(read_row(top, r));
+      if (viewer_id.empty()) return true;
+      Query privacy(link, "SELECT opt_out FROM lb_privacy WHERE account_id = $1");
+      view.me_opt_out = privacy.text(viewer_id).row() && privacy.column_number(0) != 0;
+      if (privacy.failed()) return false;
+      Query mine(link, std::string(kRow) +
+                           ", e.tiebreak, e.achieved_at, e.hidden FROM lb_entries e JOIN accounts a ON a.id = e.account_id "
+                           "WHERE e.board_key = $1 AND e.period_key = $2 AND e.account_id = $3");
+      if (!mine.text(board_key).text(period_key).text(viewer_id).row()) return !mine.failed();
+      view.me = read_row(mine, 0);
+      if (view.me_opt_out || mine.column_number(10) != 0) return true;
+      // Players ahead: higher scores, a range of the index; then the equal scores that rank first.
+      Query ahead(link, std::string("SELECT (SELECT COUNT(*) ") + kShown + "AND e.score > $3) + (SELECT COUNT(*) " +
+                            kShown +
+                            "AND e.score = $3 AND (e.tiebreak > $4 OR (e.tiebreak = $4 AND (e.achieved_at < $5 OR "
+                            "(e.achieved_at = $5 AND e.account_id < $6)))))");
+      ahead.text(board_key).text(period_key).number(view.me->score).number(mine.column_number(8));
+      if (!ahead.number(mine.column_number(9)).text(viewer_id).row()) return false;
+      view.me_rank = ahead.column_number(0) + 1;
+      return true;
+    });
+    if (!done) return std::nullopt;
     return view;
   });
 }
 
 bool PostgresStore::set_board_opt_out(const std::string& account_id, bool opt_out) {
   return with_link([&](Link& link) {
-    Query s(link,
-            "INSERT INTO lb_privacy(account_id, opt_out) VALUES($1, $2) "
-            "ON CONFLICT(account_id) DO UPDATE SET opt_out = excluded.opt_out");
-    return s.text(account_id).number(opt_out ? 1 : 0).run();
+    return link.transaction([&] {
+      Query s(link,
+              "INSERT INTO lb_privacy(account_id, opt_out) VALUES($1, $2) "
+              "ON CONFLICT(account_id) DO UPDATE SET opt_out = excluded.opt_out");
+      if (!s.text(account_id).number(opt_out ? 1 : 0).run()) return false;
+      // The rows carry the choice, so the boards' index leaves hidden players out. One row at a time in the
+      // boards' order, as submits change them, so neither waits for the other in a circle.
+      Query rows(link,
+                 "SELECT board_key, period_key FROM lb_entries WHERE account_id = $1 AND hidden <> $2 "
+                 "ORDER BY board_key, period_key");
+      if (!rows.text(account_id).number(opt_out ? 1 : 0).run()) return false;
+      for (size_t r = 0; r < rows.rows(); ++r) {
+        Query set(link, "UPDATE lb_entries SET hidden = $1 WHERE board_key = $2 AND period_key = $3 AND account_id = $4");
+        if (!set.number(opt_out ? 1 : 0).text(rows.column_text(r, 0)).text(rows.column_text(r, 1)).text(account_id).run()) {
+          return false;
+        }
+      }
+      return true;
+    });
   });
 }
 

@@ -2,10 +2,12 @@
 // value a bound parameter.
 #include "store/postgres_store.h"
 
+#include "store/shared_migrations.h"
 #include "store/summary_rows.h"
 
 #include <algorithm>
 #include <tuple>
+#include <type_traits>
 
 namespace pawvella::server {
 
@@ -93,6 +95,71 @@ UPDATE pref_backup SET backup_bytes = COALESCE(octet_length(cosmetics_json), 0) 
   COALESCE(octet_length(settings_json), 0);
 CREATE TABLE code_misses(code_id BIGINT NOT NULL REFERENCES email_codes(id) ON DELETE CASCADE,
   address TEXT NOT NULL, misses BIGINT NOT NULL, PRIMARY KEY(code_id, address));
+)sql",
+    kOrderedReadsMigration,
+    // The libraries', feeds' and boards' sizes and the libraries' revisions, which move with every change of
+    // a library, kept by triggers beside the rows they follow.
+    R"sql(
+CREATE TABLE library_state(account_id TEXT PRIMARY KEY, revision BIGINT NOT NULL, entries BIGINT NOT NULL);
+INSERT INTO library_state SELECT account_id, 0, COUNT(*) FROM library GROUP BY account_id;
+CREATE FUNCTION library_state_follow() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    INSERT INTO library_state VALUES(NEW.account_id, 1, 1) ON CONFLICT(account_id)
+      DO UPDATE SET revision = library_state.revision + 1, entries = library_state.entries + 1;
+  ELSIF TG_OP = 'DELETE' THEN
+    UPDATE library_state SET revision = revision + 1, entries = entries - 1 WHERE account_id = OLD.account_id;
+  ELSIF OLD.pinned <> NEW.pinned THEN
+    UPDATE library_state SET revision = revision + 1 WHERE account_id = NEW.account_id;
+  END IF;
+  RETURN NULL;
+END $body$;
+CREATE TRIGGER library_state_follow AFTER INSERT OR DELETE OR UPDATE OF pinned ON library
+  FOR EACH ROW EXECUTE FUNCTION library_state_follow();
+CREATE TABLE feed_counts(kind TEXT NOT NULL, free INTEGER NOT NULL, works BIGINT NOT NULL, PRIMARY KEY(kind, free));
+INSERT INTO feed_counts SELECT kind, (price_stars = 0)::int, COUNT(*) FROM works WHERE published = 1
+  GROUP BY kind, (price_stars = 0)::int;
+CREATE FUNCTION feed_counts_follow() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+  IF TG_OP IN ('DELETE', 'UPDATE') AND OLD.published = 1 THEN
+    UPDATE feed_counts SET works = works - 1 WHERE kind = OLD.kind AND free = (OLD.price_stars = 0)::int;
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') AND NEW.published = 1 THEN
+    INSERT INTO feed_counts VALUES(NEW.kind, (NEW.price_stars = 0)::int, 1)
+      ON CONFLICT(kind, free) DO UPDATE SET works = feed_counts.works + 1;
+  END IF;
+  RETURN NULL;
+END $body$;
+CREATE TRIGGER feed_counts_follow AFTER INSERT OR DELETE OR UPDATE OF kind, published, price_stars ON works
+  FOR EACH ROW EXECUTE FUNCTION feed_counts_follow();
+CREATE TABLE board_counts(board_key TEXT NOT NULL, period_key TEXT NOT NULL, players BIGINT NOT NULL,
+  PRIMARY KEY(board_key, period_key));
+INSERT INTO board_counts SELECT board_key, period_key, COUNT(*) FROM lb_entries WHERE hidden = 0
+  GROUP BY board_key, period_key;
+CREATE FUNCTION board_counts_follow() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+  IF TG_OP IN ('DELETE', 'UPDATE') AND OLD.hidden = 0 THEN
+    UPDATE board_counts SET players = players - 1 WHERE board_key = OLD.board_key AND period_key = OLD.period_key;
+    IF TG_OP = 'DELETE' THEN
+      DELETE FROM board_counts WHERE board_key = OLD.board_key AND period_key = OLD.period_key AND players <= 0;
+    END IF;
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') AND NEW.hidden = 0 THEN
+    INSERT INTO board_counts VALUES(NEW.board_key, NEW.period_key, 1)
+      ON CONFLICT(board_key, period_key) DO UPDATE SET players = board_counts.players + 1;
+  END IF;
+  RETURN NULL;
+END $body$;
+CREATE TRIGGER board_counts_follow AFTER INSERT OR DELETE OR UPDATE OF board_key, period_key, hidden ON lb_entries
+  FOR EACH ROW EXECUTE FUNCTION board_counts_follow();
+)sql",
+    // Names the server gave at sign-up (the e-mail's local part, or the default name) were never chosen:
+    // they go, so others see the neutral name, while the owner's own view still shows the local part. A
+    // user who chose exactly that text looks the same to the owner and is listed by the neutral name.
+    R"sql(
+UPDATE accounts SET display_name = '' WHERE display_name = '帕维铲屎官'
+  OR display_name = substr(split_part(email, '@', 1), 1, 24)
+  OR display_name = substr(btrim(split_part(email, '@', 1)), 1, 24);
 )sql",
 };
 
@@ -640,19 +707,38 @@ std::optional<PruneCounts> PostgresStore::prune(const PruneRules& rules) {
       {"request_replies", "created_at < $1", rules.requests_before, &counts.requests},
   };
   const uint64_t batch = std::max<uint64_t>(1, rules.batch);
-  for (const auto& [table, where, before, count] : steps) {
-    const std::string sql = std::string("DELETE FROM ") + table + " WHERE ctid = ANY(ARRAY(SELECT ctid FROM " +
-                            table + " WHERE " + where + " LIMIT $2))";
+  // Deletes the rows of `table` matching `where` (its value bound as $1) a batch at a time.
+  const auto drain = [&](const std::string& table, const char* where, const auto& value, uint64_t* count) {
+    const std::string sql = "DELETE FROM " + table + " WHERE ctid = ANY(ARRAY(SELECT ctid FROM " + table + " WHERE " +
+                            where + " LIMIT $2))";
     for (;;) {
       const auto removed = with_link([&](Link& link) -> std::optional<uint64_t> {
         Query s(link, sql);
-        if (!s.number(before).number(batch).run()) return std::nullopt;
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
+          s.text(value);
+        } else {
+          s.number(value);
+        }
+        if (!s.number(batch).run()) return std::nullopt;
         return s.changes();
       });
-      if (!removed) return std::nullopt;
+      if (!removed) return false;
       *count += *removed;
-      if (*removed < batch) break;
+      if (*removed < batch) return true;
     }
+  };
+  for (const auto& [table, where, before, count] : steps) {
+    if (!drain(table, where, before, count)) return std::nullopt;
+  }
+  // Board rows: past weeks, then boards that do not exist (named in a comma-separated list).
+  std::string boards;
+  for (const std::string& key : rules.boards) boards += (boards.empty() ? "" : ",") + key;
+  const std::pair<const char*, std::string> board_steps[] = {
+      {"period_key <> 'all' AND period_key < $1", rules.weeks_before},
+      {"NOT (board_key = ANY(string_to_array($1, ',')))", boards},
+  };
+  for (const auto& [where, value] : board_steps) {
+    if (!value.empty() && !drain("lb_entries", where, value, &counts.board_rows)) return std::nullopt;
   }
   return counts;
 }

@@ -69,7 +69,9 @@ class PostgresStore final : public Store {
   bool set_work_published(const std::string& id, bool published) override;
   std::optional<Work> work(const std::string& id) override;
   bool owns_work(const std::string& account_id, const std::string& work_id) override;
-  std::vector<LibraryEntry> library(const std::string& account_id) override;
+  std::optional<LibraryPage> library_page(const std::string& account_id, const LibraryQuery& query) override;
+  std::optional<std::map<std::string, bool>> held_works(const std::string& account_id,
+                                                        const std::vector<std::string>& work_ids) override;
   PinResult set_pin(const std::string& account_id, const std::string& work_id, bool pinned, uint64_t skin_limit,
                     uint64_t keyboard_limit) override;
   std::optional<FeedPage> feed(const FeedQuery& query) override;

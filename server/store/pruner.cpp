@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "routes/leaderboard_rules.h"
 #include "util/log.h"
 #include "util/thread.h"
 
@@ -16,6 +17,8 @@ PruneRules prune_rules(uint64_t now, uint64_t tombstone_days, uint64_t session_i
   rules.tombstones_before = before(tombstone_days * 86'400);
   rules.sessions_before = session_idle_days == 0 ? 0 : before(session_idle_days * 86'400);
   rules.requests_before = before(kResentSeconds * 6);
+  rules.weeks_before = week_key(before(kKeptBoardWeeks * 7 * 86'400));
+  rules.boards = known_board_keys();
   return rules;
 }
 

@@ -1,4 +1,5 @@
-// Removes rows that have aged out (codes, rate-limit windows, kept push replies, skin deletions) on a
+// Removes rows that have aged out (codes, rate-limit windows, kept push replies, skin deletions, past
+// weeks' board rows) and rows of boards that do not exist on a
 // schedule, on its own thread, so no request pays for it.
 #pragma once
 
@@ -14,6 +15,8 @@ namespace pawvella::server {
 
 // How long kept push replies answer a retried push.
 inline constexpr uint64_t kPushReplySeconds = 24 * 3600;
+// Weekly boards kept before the current week's (only the current one is shown).
+inline constexpr uint64_t kKeptBoardWeeks = 4;
 
 // The rows that are due for removal at `now` (seconds); a session idle limit of 0 keeps every session.
 [[nodiscard]] PruneRules prune_rules(uint64_t now, uint64_t tombstone_days, uint64_t session_idle_days);

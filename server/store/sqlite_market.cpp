@@ -7,7 +7,31 @@
 #include "store/sqlite_statement.h"
 #include "store/sqlite_store.h"
 
+#include <nlohmann/json.hpp>
+
 namespace pawvella::server {
+
+namespace {
+
+constexpr const char* kCoverBytes = "length(CAST(w.cover_url AS BLOB))";
+
+// A read transaction on a reader connection: the statements inside see one moment of the database.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(sqlite3* db) : db_(db), ok_(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+  ~ReadTransaction() {
+    if (ok_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+  [[nodiscard]] bool ok() const { return ok_; }
+
+ private:
+  sqlite3* db_;
+  bool ok_;
+};
+
+}  // namespace
 
 
 std::optional<std::string> SqliteStore::resent_answer(const std::string& account_id, const std::string& key,
@@ -72,8 +96,8 @@ bool SqliteStore::set_work_published(const std::string& id, bool published) {
 }
 
 std::optional<Work> SqliteStore::work(const std::string& id) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, (std::string(kWorkColumns) + ", w.envelope " + kWorkFrom + "WHERE w.id = ?").c_str());
+  const SqliteReaders::Lease reader(readers_);
+  Statement s(reader.db(), (std::string(kWorkColumns) + ", w.envelope " + kWorkFrom + "WHERE w.id = ?").c_str());
   s.text(1, id);
   if (!s.row()) return std::nullopt;
   Work w = read_work(s);
@@ -82,28 +106,69 @@ std::optional<Work> SqliteStore::work(const std::string& id) {
 }
 
 bool SqliteStore::owns_work(const std::string& account_id, const std::string& work_id) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, "SELECT 1 FROM library WHERE account_id = ? AND work_id = ?");
+  const SqliteReaders::Lease reader(readers_);
+  Statement s(reader.db(), "SELECT 1 FROM library WHERE account_id = ? AND work_id = ?");
   return s.text(1, account_id).text(2, work_id).row();
 }
 
-std::vector<LibraryEntry> SqliteStore::library(const std::string& account_id) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, (std::string(kWorkColumns) + ", l.pinned, l.source, l.acquired_at " + kWorkFrom +
-                    "JOIN library l ON l.work_id = w.id WHERE l.account_id = ? "
-                    "ORDER BY l.pinned DESC, l.acquired_at DESC, w.id")
-                       .c_str());
+std::optional<LibraryPage> SqliteStore::library_page(const std::string& account_id, const LibraryQuery& q) {
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  // One read transaction: the entries, the counts and the revision of one moment.
+  const ReadTransaction moment(db);
+  if (!moment.ok()) return std::nullopt;
+  LibraryPage page;
+  // The size and revision are kept beside the library; its pins are few.
+  Statement state(db, "SELECT revision, entries FROM library_state WHERE account_id = ?");
+  if (state.text(1, account_id).row()) {
+    page.revision = state.column_number(0);
+    page.total = state.column_number(1);
+  }
+  if (state.failed()) return std::nullopt;
+  Statement pins(db,
+                 "SELECT kind = 'keyboard', COUNT(*) FROM library WHERE account_id = ? AND pinned = 1 "
+                 "GROUP BY kind = 'keyboard'");
+  pins.text(1, account_id);
+  while (pins.row()) (pins.column_number(0) != 0 ? page.keyboards_pinned : page.skins_pinned) = pins.column_number(1);
+  if (pins.failed()) return std::nullopt;
+  std::string sql = listed_work_columns(kCoverBytes) + ", l.pinned, l.source, l.acquired_at FROM library l "
+                    "JOIN works w ON w.id = l.work_id LEFT JOIN accounts a ON a.id = w.author_id WHERE l.account_id = ?1 ";
+  if (q.after) sql += "AND (l.pinned, l.acquired_at, l.work_id) < (?2, ?3, ?4) ";
+  sql += "ORDER BY l.pinned DESC, l.acquired_at DESC, l.work_id DESC ";
+  if (q.limit > 0) sql += "LIMIT ?5";
+  Statement s(db, sql.c_str());
   s.text(1, account_id);
-  std::vector<LibraryEntry> out;
-  while (s.row()) out.push_back(LibraryEntry{read_work(s), s.column_number(18) != 0, s.column_text(19), s.column_number(20)});
-  return out;
+  if (q.after) s.number(2, q.after->pinned ? 1 : 0).number(3, q.after->acquired_at).text(4, q.after->work_id);
+  if (q.limit > 0) s.number(5, q.limit + 1);
+  while (s.row()) {
+    page.entries.push_back(LibraryEntry{read_work(s), s.column_number(18) != 0, s.column_text(19), s.column_number(20)});
+  }
+  if (s.failed()) return std::nullopt;
+  if (q.limit > 0 && page.entries.size() > q.limit) {
+    page.entries.pop_back();
+    page.has_more = true;
+  }
+  return page;
+}
+
+std::optional<std::map<std::string, bool>> SqliteStore::held_works(const std::string& account_id,
+                                                                   const std::vector<std::string>& work_ids) {
+  std::map<std::string, bool> held;
+  if (work_ids.empty()) return held;
+  const SqliteReaders::Lease reader(readers_);
+  Statement s(reader.db(),
+              "SELECT work_id, pinned FROM library WHERE account_id = ? AND work_id IN (SELECT value FROM json_each(?))");
+  s.text(1, account_id).text(2, nlohmann::json(work_ids).dump());
+  while (s.row()) held[s.column_text(0)] = s.column_number(1) != 0;
+  if (s.failed()) return std::nullopt;
+  return held;
 }
 
 PinResult SqliteStore::set_pin(const std::string& account_id, const std::string& work_id, bool pinned,
                                uint64_t skin_limit, uint64_t keyboard_limit) {
   std::lock_guard lock(mutex_);
   PinResult result = PinResult::kFailed;
-  in_transaction(db_, [&] {
+  const bool done = in_transaction(db_, [&] {
     Statement row(db_, "SELECT kind, pinned FROM library WHERE account_id = ? AND work_id = ?");
     if (!row.text(1, account_id).text(2, work_id).row()) {
       if (!row.failed()) result = PinResult::kNotOwned;
@@ -115,35 +180,75 @@ PinResult SqliteStore::set_pin(const std::string& account_id, const std::string&
       if (!count.text(1, account_id).text(2, kind).row()) return false;
       if (count.column_number(0) >= (kind == "keyboard" ? keyboard_limit : skin_limit)) return result = PinResult::kFull, false;
     }
-    Statement set(db_, "UPDATE library SET pinned = ? WHERE account_id = ? AND work_id = ?");
-    if (!set.number(1, pinned ? 1 : 0).text(2, account_id).text(3, work_id).run()) return false;
+    Statement set(db_, "UPDATE library SET pinned = ? WHERE account_id = ? AND work_id = ? AND pinned <> ?");
+    if (!set.number(1, pinned ? 1 : 0).text(2, account_id).text(3, work_id).number(4, pinned ? 1 : 0).run()) return false;
     result = PinResult::kDone;
     return true;
   });
+  if (!done && result == PinResult::kDone) result = PinResult::kFailed;
   return result;
 }
 
 std::optional<FeedPage> SqliteStore::feed(const FeedQuery& q) {
-  std::lock_guard lock(mutex_);
-  std::string where = "WHERE w.kind = ? AND w.published = 1 ";
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  const bool search = !q.q.empty();
+  std::string where = "WHERE w.kind = ?1 AND w.published = 1 ";
   if (q.sort == "free") where += "AND w.price_stars = 0 ";
-  if (!q.q.empty()) {
+  if (search) {
     where += "AND (w.name LIKE ?2 ESCAPE '\\' OR w.description LIKE ?2 ESCAPE '\\' OR "
              "COALESCE(a.display_name, '') LIKE ?2 ESCAPE '\\') ";
   }
+  // The author's name is needed to pick works only when the search may match it.
+  const std::string from = search ? kWorkFrom : "FROM works w ";
   const std::string pattern = like_contains(q.q);
+  const ReadTransaction moment(db);
+  if (!moment.ok()) return std::nullopt;
   FeedPage page;
   {
-    Statement count(db_, (std::string("SELECT COUNT(*) ") + kWorkFrom + where).c_str());
+    // Without a search the size is kept beside the works.
+    Statement count(db, search ? (std::string("SELECT COUNT(*) ") + from + where).c_str()
+                               : q.sort == "free" ? "SELECT COALESCE(SUM(works), 0) FROM feed_counts WHERE kind = ?1 AND free = 1"
+                                                  : "SELECT COALESCE(SUM(works), 0) FROM feed_counts WHERE kind = ?1");
     count.text(1, q.kind);
-    if (!q.q.empty()) count.text(2, pattern);
+    if (search) count.text(2, pattern);
     if (!count.row()) return std::nullopt;
     page.total = count.column_number(0);
   }
-  Statement s(db_, (std::string(kWorkColumns) + kWorkFrom + where + feed_order(q.sort) + "LIMIT ?3 OFFSET ?4").c_str());
-  s.text(1, q.kind).text(2, pattern).number(3, q.limit).number(4, (q.page - 1) * q.limit);
-  while (s.row()) page.works.push_back(read_work(s));
-  if (s.failed()) return std::nullopt;
+  // One slice: the ids of a range of the sort's index, then their works with their authors.
+  const auto slice = [&](const FeedPart* part, uint64_t limit, uint64_t offset) {
+    int next = 5;
+    const std::string extra =
+        part ? "AND " + numbered(part->condition, next, [](int n) { return "?" + std::to_string(n); }) + " " : "";
+    Statement s(db, (listed_work_columns(kCoverBytes) + "FROM (SELECT w.id " + from + where + extra +
+                     feed_order(q.sort) + "LIMIT ?3 OFFSET ?4) p JOIN works w ON w.id = p.id " +
+                     "LEFT JOIN accounts a ON a.id = w.author_id " + feed_order(q.sort))
+                        .c_str());
+    s.text(1, q.kind);
+    if (search) s.text(2, pattern);
+    s.number(3, limit).number(4, offset);
+    if (part) {
+      int at = 5;
+      for (uint64_t n : part->numbers) s.number(at++, n);
+      if (part->with_id) s.text(at, q.after->id);
+    }
+    while (s.row()) page.works.push_back(read_work(s));
+    return !s.failed();
+  };
+  // One more than asked, to know whether a next page holds works.
+  const uint64_t wanted = q.limit + 1;
+  if (!q.after) {
+    if (!slice(nullptr, wanted, (q.page - 1) * q.limit)) return std::nullopt;
+  } else {
+    for (const FeedPart& part : feed_parts(q.sort, *q.after)) {
+      if (page.works.size() >= wanted) break;
+      if (!slice(&part, wanted - page.works.size(), 0)) return std::nullopt;
+    }
+  }
+  if (page.works.size() > q.limit) {
+    page.works.pop_back();
+    page.has_more = true;
+  }
   return page;
 }
 
@@ -153,7 +258,7 @@ AcquireOutcome SqliteStore::acquire(const std::string& account_id, const std::st
   AcquireOutcome out;
   const bool done = in_transaction(db_, [&] {
     if (auto kept = resent_answer(account_id, request_key, now)) {
-      if (auto replay = read_outcome(*kept)) return out = *replay, true;
+      if (auto replay = read_outcome(*kept); replay && keeps_outcome(*replay)) return out = *replay, true;
     }
     Statement w(db_, "SELECT kind, price_stars, author_id FROM works WHERE id = ? AND published = 1");
     if (!w.text(1, work_id).row()) {
@@ -204,7 +309,7 @@ AcquireOutcome SqliteStore::acquire(const std::string& account_id, const std::st
       out.status = AcquireOutcome::kAcquired;
       out.auto_pinned = pin;
     }
-    return keep_answer(account_id, request_key, keep_outcome(out), now);
+    return !keeps_outcome(out) || keep_answer(account_id, request_key, keep_outcome(out), now);
   });
   if (!done) out.status = AcquireOutcome::kFailed;
   return out;
@@ -218,16 +323,21 @@ std::optional<uint64_t> SqliteStore::submit_scores(const std::string& account_id
     if (auto kept = resent_answer(account_id, request_key, now)) {
       if (auto n = read_count(*kept)) return accepted = *n, true;
     }
+    // A new row carries the player's choice to hide; rows already there keep theirs (a change sets them all).
     constexpr const char* kBest =
         "INSERT INTO lb_entries(board_key, period_key, account_id, score, tiebreak, meta, pet_species, title_label, "
-        "achieved_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(board_key, period_key, account_id) DO UPDATE SET "
+        "achieved_at, hidden) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+        "COALESCE((SELECT opt_out FROM lb_privacy WHERE account_id = ?3), 0)) "
+        "ON CONFLICT(board_key, period_key, account_id) DO UPDATE SET "
         "score = excluded.score, tiebreak = excluded.tiebreak, meta = excluded.meta, "
         "pet_species = excluded.pet_species, title_label = excluded.title_label, achieved_at = excluded.achieved_at "
         "WHERE excluded.score > lb_entries.score OR "
         "(excluded.score = lb_entries.score AND excluded.tiebreak > lb_entries.tiebreak)";
     constexpr const char* kAdd =
         "INSERT INTO lb_entries(board_key, period_key, account_id, score, tiebreak, meta, pet_species, title_label, "
-        "achieved_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(board_key, period_key, account_id) DO UPDATE SET "
+        "achieved_at, hidden) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+        "COALESCE((SELECT opt_out FROM lb_privacy WHERE account_id = ?3), 0)) "
+        "ON CONFLICT(board_key, period_key, account_id) DO UPDATE SET "
         "score = MIN(lb_entries.score + excluded.score, 9007199254740991), meta = excluded.meta, "
         "pet_species = excluded.pet_species, title_label = excluded.title_label, achieved_at = excluded.achieved_at";
     const auto write = [&](const char* sql, const ScoreWrite& w, const std::string& period, uint64_t value,
@@ -236,7 +346,7 @@ std::optional<uint64_t> SqliteStore::submit_scores(const std::string& account_id
       s.text(1, w.board_key).text(2, period).text(3, account_id).number(4, value).number(5, tiebreak);
       return s.text(6, w.meta).text(7, w.pet_species).text(8, w.title_label).number(9, now).run();
     };
-    for (const ScoreWrite& w : writes) {
+    for (const ScoreWrite& w : in_board_order(writes)) {
       if (!write(kBest, w, "all", w.score, w.tiebreak)) return false;
       if (!w.weekly) continue;
       const bool add = w.weekly_rule == ScoreWrite::kAdd;
@@ -251,54 +361,72 @@ std::optional<uint64_t> SqliteStore::submit_scores(const std::string& account_id
 
 std::optional<BoardView> SqliteStore::board(const std::string& board_key, const std::string& period_key,
                                             uint64_t limit, const std::string& viewer_id) {
-  std::lock_guard lock(mutex_);
-  constexpr const char* kVisible =
-      "FROM lb_entries e JOIN accounts a ON a.id = e.account_id LEFT JOIN lb_privacy p ON p.account_id = e.account_id "
-      "WHERE e.board_key = ?1 AND e.period_key = ?2 AND COALESCE(p.opt_out, 0) = 0 ";
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  const ReadTransaction moment(db);
+  if (!moment.ok()) return std::nullopt;
+  // A board's shown rows, their count and a rank all come from the ranked index's range of the players
+  // not hidden.
+  constexpr const char* kShown = "FROM lb_entries e WHERE e.board_key = ?1 AND e.period_key = ?2 AND e.hidden = 0 ";
   BoardView view;
   {
-    Statement count(db_, (std::string("SELECT COUNT(*) ") + kVisible).c_str());
-    if (!count.text(1, board_key).text(2, period_key).row()) return std::nullopt;
-    view.total = count.column_number(0);
+    // The size of a board is kept beside its rows.
+    Statement count(db, "SELECT players FROM board_counts WHERE board_key = ? AND period_key = ?");
+    if (count.text(1, board_key).text(2, period_key).row()) view.total = count.column_number(0);
+    if (count.failed()) return std::nullopt;
   }
   constexpr const char* kRow =
-      "SELECT e.account_id, a.display_name, a.avatar_color, e.pet_species, e.title_label, e.meta, e.score ";
+      "SELECT e.account_id, a.display_name, a.short_uid, a.avatar_color, e.pet_species, substr(e.title_label, 1, 256), "
+      "e.meta, e.score ";
   const auto read_row = [](const Statement& s) {
     return BoardRow{s.column_text(0), s.column_text(1), s.column_text(2), s.column_text(3),
-                    s.column_text(4), s.column_text(5), s.column_number(6)};
+                    s.column_text(4), s.column_text(5), s.column_text(6), s.column_number(7)};
   };
-  Statement top(db_, (std::string(kRow) + kVisible +
-                      "ORDER BY e.score DESC, e.tiebreak DESC, e.achieved_at ASC, e.account_id LIMIT ?3")
-                         .c_str());
+  Statement top(db, (std::string(kRow) +
+                     "FROM (SELECT * FROM lb_entries WHERE board_key = ?1 AND period_key = ?2 AND hidden = 0 "
+                     "ORDER BY score DESC, tiebreak DESC, achieved_at, account_id LIMIT ?3) e "
+                     "JOIN accounts a ON a.id = e.account_id "
+                     "ORDER BY e.score DESC, e.tiebreak DESC, e.achieved_at, e.account_id")
+                        .c_str());
   top.text(1, board_key).text(2, period_key).number(3, limit);
   while (top.row()) view.top.push_back(read_row(top));
   if (top.failed()) return std::nullopt;
   if (viewer_id.empty()) return view;
-  Statement privacy(db_, "SELECT opt_out FROM lb_privacy WHERE account_id = ?");
+  Statement mine(db, (std::string(kRow) + ", e.tiebreak, e.achieved_at, e.hidden FROM lb_entries e JOIN accounts a ON "
+                                          "a.id = e.account_id WHERE e.board_key = ? AND e.period_key = ? AND "
+                                          "e.account_id = ?")
+                         .c_str());
+  Statement privacy(db, "SELECT opt_out FROM lb_privacy WHERE account_id = ?");
   view.me_opt_out = privacy.text(1, viewer_id).row() && privacy.column_number(0) != 0;
-  Statement mine(db_, (std::string(kRow) + ", e.tiebreak, e.achieved_at FROM lb_entries e JOIN accounts a ON "
-                                           "a.id = e.account_id WHERE e.board_key = ? AND e.period_key = ? AND "
-                                           "e.account_id = ?")
-                          .c_str());
-  if (!mine.text(1, board_key).text(2, period_key).text(3, viewer_id).row()) return mine.failed() ? std::nullopt : std::optional(view);
+  if (privacy.failed()) return std::nullopt;
+  if (!mine.text(1, board_key).text(2, period_key).text(3, viewer_id).row()) {
+    return mine.failed() ? std::nullopt : std::optional(view);
+  }
   view.me = read_row(mine);
-  if (view.me_opt_out) return view;
-  Statement ahead(db_, (std::string("SELECT COUNT(*) ") + kVisible +
-                        "AND (e.score > ?3 OR (e.score = ?3 AND (e.tiebreak > ?4 OR (e.tiebreak = ?4 AND "
-                        "(e.achieved_at < ?5 OR (e.achieved_at = ?5 AND e.account_id < ?6))))))")
-                           .c_str());
-  ahead.text(1, board_key).text(2, period_key).number(3, view.me->score).number(4, mine.column_number(7));
-  if (!ahead.number(5, mine.column_number(8)).text(6, viewer_id).row()) return std::nullopt;
+  if (view.me_opt_out || mine.column_number(10) != 0) return view;
+  // Players ahead: higher scores, a range of the index; then the equal scores that rank first.
+  Statement ahead(db, (std::string("SELECT (SELECT COUNT(*) ") + kShown + "AND e.score > ?3) + (SELECT COUNT(*) " +
+                       kShown +
+                       "AND e.score = ?3 AND (e.tiebreak > ?4 OR (e.tiebreak = ?4 AND (e.achieved_at < ?5 OR "
+                       "(e.achieved_at = ?5 AND e.account_id < ?6)))))")
+                          .c_str());
+  ahead.text(1, board_key).text(2, period_key).number(3, view.me->score).number(4, mine.column_number(8));
+  if (!ahead.number(5, mine.column_number(9)).text(6, viewer_id).row()) return std::nullopt;
   view.me_rank = ahead.column_number(0) + 1;
   return view;
 }
 
 bool SqliteStore::set_board_opt_out(const std::string& account_id, bool opt_out) {
   std::lock_guard lock(mutex_);
-  Statement s(db_,
-              "INSERT INTO lb_privacy(account_id, opt_out) VALUES(?, ?) "
-              "ON CONFLICT(account_id) DO UPDATE SET opt_out = excluded.opt_out");
-  return s.text(1, account_id).number(2, opt_out ? 1 : 0).run();
+  return in_transaction(db_, [&] {
+    Statement s(db_,
+                "INSERT INTO lb_privacy(account_id, opt_out) VALUES(?, ?) "
+                "ON CONFLICT(account_id) DO UPDATE SET opt_out = excluded.opt_out");
+    if (!s.text(1, account_id).number(2, opt_out ? 1 : 0).run()) return false;
+    // The rows carry the choice, so the boards' index leaves hidden players out.
+    Statement rows(db_, "UPDATE lb_entries SET hidden = ? WHERE account_id = ? AND hidden <> ?");
+    return rows.number(1, opt_out ? 1 : 0).text(2, account_id).number(3, opt_out ? 1 : 0).run();
+  });
 }
 
 }  // namespace pawvella::server

@@ -2,10 +2,14 @@
 #include "store/sqlite_store.h"
 
 #include "store/sqlite_statement.h"
+#include "store/shared_migrations.h"
 #include "store/summary_rows.h"
 
 #include <algorithm>
 #include <tuple>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
 
 namespace pawvella::server {
 
@@ -106,6 +110,63 @@ UPDATE pref_backup SET backup_bytes = COALESCE(LENGTH(CAST(cosmetics_json AS BLO
 CREATE TABLE code_misses(code_id INTEGER NOT NULL REFERENCES email_codes(id) ON DELETE CASCADE,
   address TEXT NOT NULL, misses INTEGER NOT NULL, PRIMARY KEY(code_id, address));
 )sql",
+    kOrderedReadsMigration,
+    // The libraries', feeds' and boards' sizes and the libraries' revisions, which move with every change of
+    // a library, kept by triggers beside the rows they follow.
+    R"sql(
+CREATE TABLE library_state(account_id TEXT PRIMARY KEY, revision INTEGER NOT NULL, entries INTEGER NOT NULL);
+INSERT INTO library_state SELECT account_id, 0, COUNT(*) FROM library GROUP BY account_id;
+CREATE TRIGGER library_state_insert AFTER INSERT ON library BEGIN
+  INSERT INTO library_state(account_id, revision, entries) VALUES(NEW.account_id, 1, 1)
+    ON CONFLICT(account_id) DO UPDATE SET revision = revision + 1, entries = entries + 1;
+END;
+CREATE TRIGGER library_state_delete AFTER DELETE ON library BEGIN
+  UPDATE library_state SET revision = revision + 1, entries = entries - 1 WHERE account_id = OLD.account_id;
+END;
+CREATE TRIGGER library_state_pin AFTER UPDATE OF pinned ON library WHEN OLD.pinned <> NEW.pinned BEGIN
+  UPDATE library_state SET revision = revision + 1 WHERE account_id = NEW.account_id;
+END;
+CREATE TABLE feed_counts(kind TEXT NOT NULL, free INTEGER NOT NULL, works INTEGER NOT NULL, PRIMARY KEY(kind, free));
+INSERT INTO feed_counts SELECT kind, price_stars = 0, COUNT(*) FROM works WHERE published = 1 GROUP BY kind, price_stars = 0;
+CREATE TRIGGER feed_counts_insert AFTER INSERT ON works WHEN NEW.published = 1 BEGIN
+  INSERT INTO feed_counts(kind, free, works) VALUES(NEW.kind, NEW.price_stars = 0, 1)
+    ON CONFLICT(kind, free) DO UPDATE SET works = works + 1;
+END;
+CREATE TRIGGER feed_counts_delete AFTER DELETE ON works WHEN OLD.published = 1 BEGIN
+  UPDATE feed_counts SET works = works - 1 WHERE kind = OLD.kind AND free = (OLD.price_stars = 0);
+END;
+CREATE TRIGGER feed_counts_update AFTER UPDATE OF kind, published, price_stars ON works BEGIN
+  UPDATE feed_counts SET works = works - 1 WHERE OLD.published = 1 AND kind = OLD.kind AND free = (OLD.price_stars = 0);
+  INSERT INTO feed_counts(kind, free, works) SELECT NEW.kind, NEW.price_stars = 0, 1 WHERE NEW.published = 1
+    ON CONFLICT(kind, free) DO UPDATE SET works = works + 1;
+END;
+CREATE TABLE board_counts(board_key TEXT NOT NULL, period_key TEXT NOT NULL, players INTEGER NOT NULL,
+  PRIMARY KEY(board_key, period_key));
+INSERT INTO board_counts SELECT board_key, period_key, COUNT(*) FROM lb_entries WHERE hidden = 0
+  GROUP BY board_key, period_key;
+CREATE TRIGGER board_counts_insert AFTER INSERT ON lb_entries WHEN NEW.hidden = 0 BEGIN
+  INSERT INTO board_counts(board_key, period_key, players) VALUES(NEW.board_key, NEW.period_key, 1)
+    ON CONFLICT(board_key, period_key) DO UPDATE SET players = players + 1;
+END;
+CREATE TRIGGER board_counts_delete AFTER DELETE ON lb_entries WHEN OLD.hidden = 0 BEGIN
+  UPDATE board_counts SET players = players - 1 WHERE board_key = OLD.board_key AND period_key = OLD.period_key;
+  DELETE FROM board_counts WHERE board_key = OLD.board_key AND period_key = OLD.period_key AND players <= 0;
+END;
+CREATE TRIGGER board_counts_update AFTER UPDATE OF board_key, period_key, hidden ON lb_entries BEGIN
+  UPDATE board_counts SET players = players - 1
+    WHERE OLD.hidden = 0 AND board_key = OLD.board_key AND period_key = OLD.period_key;
+  INSERT INTO board_counts(board_key, period_key, players) SELECT NEW.board_key, NEW.period_key, 1
+    WHERE NEW.hidden = 0 ON CONFLICT(board_key, period_key) DO UPDATE SET players = players + 1;
+END;
+)sql",
+    // Names the server gave at sign-up (the e-mail's local part, or the default name) were never chosen:
+    // they go, so others see the neutral name, while the owner's own view still shows the local part. A
+    // user who chose exactly that text looks the same to the owner and is listed by the neutral name.
+    R"sql(
+UPDATE accounts SET display_name = '' WHERE display_name = '帕维铲屎官'
+  OR display_name = substr(substr(email, 1, instr(email, '@') - 1), 1, 24)
+  OR display_name = substr(trim(substr(email, 1, instr(email, '@') - 1)), 1, 24);
+)sql",
 };
 
 // A push that finds its record changed by another push decides again, this many times, and then decides
@@ -129,7 +190,8 @@ constexpr const char* kSessionColumns =
 
 }  // namespace
 
-std::variant<std::unique_ptr<SqliteStore>, std::string> SqliteStore::open(const std::filesystem::path& path) {
+std::variant<std::unique_ptr<SqliteStore>, std::string> SqliteStore::open(const std::filesystem::path& path,
+                                                                          size_t readers) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -158,6 +220,8 @@ std::variant<std::unique_ptr<SqliteStore>, std::string> SqliteStore::open(const 
         in_transaction(db, [&] { return store->exec(kMigrations[i]) && store->exec(set_version.c_str()); });
     if (!done) return "cannot migrate database " + path.string() + ": " + sqlite3_errmsg(db);
   }
+  // Opened once the schema is in place, so they never read an older one.
+  if (std::string error = store->readers_.open(path, std::max<size_t>(readers, 1)); !error.empty()) return error;
   return store;
 }
 
@@ -167,16 +231,18 @@ SqliteStore::~SqliteStore() { sqlite3_close(db_); }
 bool SqliteStore::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 std::optional<Account> SqliteStore::account_by_email(const std::string& email) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, (std::string(kAccountColumns) + "WHERE email = ?").c_str());
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  Statement s(db, (std::string(kAccountColumns) + "WHERE email = ?").c_str());
   s.text(1, email);
   if (!s.row()) return std::nullopt;
   return read_account(s);
 }
 
 std::optional<Account> SqliteStore::account_by_id(const std::string& id) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, (std::string(kAccountColumns) + "WHERE id = ?").c_str());
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  Statement s(db, (std::string(kAccountColumns) + "WHERE id = ?").c_str());
   s.text(1, id);
   if (!s.row()) return std::nullopt;
   return read_account(s);
@@ -211,8 +277,9 @@ bool SqliteStore::set_password_hash(const std::string& id, const std::string& ha
 }
 
 std::optional<EmailCode> SqliteStore::latest_code(const std::string& email) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_,
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  Statement s(db,
               "SELECT id, email, code_hash, expires_at, sent_at, attempts, used_at, used_by_device FROM email_codes "
               "WHERE email = ? ORDER BY id DESC LIMIT 1");
   s.text(1, email);
@@ -291,8 +358,9 @@ bool SqliteStore::rate_hit(const std::string& key, uint64_t now, uint64_t window
 }
 
 bool SqliteStore::is_known_device(const std::string& account_id, const std::string& device_hash) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, "SELECT 1 FROM known_devices WHERE account_id = ? AND device_hash = ?");
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  Statement s(db, "SELECT 1 FROM known_devices WHERE account_id = ? AND device_hash = ?");
   s.text(1, account_id).text(2, device_hash);
   return s.row();
 }
@@ -328,8 +396,9 @@ bool SqliteStore::insert_session(const Session& n, uint64_t client_limit) {
 }
 
 std::optional<Session> SqliteStore::session_by_token_hash(const std::string& token_hash) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, (std::string(kSessionColumns) + "WHERE token_hash = ?").c_str());
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  Statement s(db, (std::string(kSessionColumns) + "WHERE token_hash = ?").c_str());
   s.text(1, token_hash);
   if (!s.row()) return std::nullopt;
   return read_session(s);
@@ -342,8 +411,9 @@ bool SqliteStore::touch_session(const std::string& session_id, uint64_t now) {
 }
 
 std::vector<Session> SqliteStore::account_sessions(const std::string& account_id) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, (std::string(kSessionColumns) +
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  Statement s(db, (std::string(kSessionColumns) +
                     "WHERE account_id = ? ORDER BY last_seen_at DESC, created_at DESC, rowid DESC")
                        .c_str());
   s.text(1, account_id);
@@ -387,9 +457,9 @@ bool SqliteStore::delete_session(const std::string& session_id) {
   return s.text(1, session_id).run();
 }
 
-std::optional<SyncRecord> SqliteStore::read_sync_record(const std::string& account_id, const std::string& device_hash) {
+std::optional<SyncRecord> SqliteStore::read_sync_record(sqlite3* db, const std::string& account_id, const std::string& device_hash) {
   SyncRecord record;
-  Statement p(db_,
+  Statement p(db,
               "SELECT revision, lifetime_stars, spent_stars, keystrokes, shop_json, fishing_json, restaurant_json, "
               "rhythm_json, updated_at, version, counts_known, unlocked_count, fishing_discovered, "
               "fishing_workshop, restaurant_cleared, rhythm_cleared, credit_known, star_credit, key_credit, "
@@ -404,18 +474,18 @@ std::optional<SyncRecord> SqliteStore::read_sync_record(const std::string& accou
     g.credit = EarningCredit{p.column_number(16) == 1, p.column_number(17), p.column_number(18), p.column_number(19)};
   }
   if (p.failed()) return std::nullopt;
-  Statement d(db_, "SELECT abs_lifetime, abs_spent, abs_keys FROM device_totals WHERE account_id = ? AND device_hash = ?");
+  Statement d(db, "SELECT abs_lifetime, abs_spent, abs_keys FROM device_totals WHERE account_id = ? AND device_hash = ?");
   d.text(1, account_id).text(2, device_hash);
   if (d.row()) record.device = DeviceTotals{true, d.column_number(0), d.column_number(1), d.column_number(2)};
   if (d.failed()) return std::nullopt;
-  auto prefs = read_pref_backup(account_id);
+  auto prefs = read_pref_backup(db, account_id);
   if (!prefs) return std::nullopt;
   record.prefs = std::move(*prefs);
   return record;
 }
 
-std::optional<PrefBackup> SqliteStore::read_pref_backup(const std::string& account_id) {
-  Statement b(db_,
+std::optional<PrefBackup> SqliteStore::read_pref_backup(sqlite3* db, const std::string& account_id) {
+  Statement b(db,
               "SELECT cosmetics_json, cosmetics_updated_at, settings_json, settings_updated_at FROM pref_backup "
               "WHERE account_id = ?");
   PrefBackup out;
@@ -477,11 +547,11 @@ std::optional<SyncOutcome> SqliteStore::sync_transaction(const std::string& acco
     bool ok = true;
     if (auto kept = kept_reply(account_id, nonce, ok); kept || !ok) {
       if (!ok) return std::nullopt;
-      auto record = read_sync_record(account_id, device_hash);
+      auto record = read_sync_record(db_, account_id, device_hash);
       if (!record) return std::nullopt;
       return SyncOutcome{std::move(*record), std::move(*kept), true};
     }
-    auto stored = read_sync_record(account_id, device_hash);
+    auto stored = read_sync_record(db_, account_id, device_hash);
     if (!stored) return std::nullopt;
     if (!locked) lock.unlock();
     SyncWrite write = decide(*stored);
@@ -521,30 +591,34 @@ std::optional<SyncOutcome> SqliteStore::sync_transaction(const std::string& acco
 }
 
 std::optional<SyncRecord> SqliteStore::sync_record(const std::string& account_id) {
-  std::lock_guard lock(mutex_);
-  return read_sync_record(account_id, std::string());
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  return read_sync_record(db, account_id, std::string());
 }
 
 std::optional<SyncSummary> SqliteStore::sync_summary(const std::string& account_id) {
-  std::lock_guard lock(mutex_);
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
   SyncSummary out;
-  Statement p(db_, (std::string("SELECT ") + kSummaryProgressColumns + " FROM progress WHERE account_id = ?").c_str());
+  Statement p(db, (std::string("SELECT ") + kSummaryProgressColumns + " FROM progress WHERE account_id = ?").c_str());
   if (p.text(1, account_id).row()) read_progress_summary(p, out);
   if (p.failed()) return std::nullopt;
-  Statement b(db_, (std::string("SELECT ") + kSummaryBackupColumns + " FROM pref_backup WHERE account_id = ?").c_str());
+  Statement b(db, (std::string("SELECT ") + kSummaryBackupColumns + " FROM pref_backup WHERE account_id = ?").c_str());
   if (b.text(1, account_id).row()) read_backup_summary(b, out);
   if (b.failed()) return std::nullopt;
   return out;
 }
 
 std::optional<PrefBackup> SqliteStore::pref_backup(const std::string& account_id) {
-  std::lock_guard lock(mutex_);
-  return read_pref_backup(account_id);
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  return read_pref_backup(db, account_id);
 }
 
 std::vector<SkinBackup> SqliteStore::skin_manifest(const std::string& account_id) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_,
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  Statement s(db,
               "SELECT skin_id, source, package_sha256, skin_version, updated_at FROM skin_backups WHERE account_id = ? "
               "ORDER BY skin_id");
   s.text(1, account_id);
@@ -557,8 +631,9 @@ std::vector<SkinBackup> SqliteStore::skin_manifest(const std::string& account_id
 }
 
 std::vector<SkinTombstone> SqliteStore::skin_tombstones(const std::string& account_id) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, "SELECT skin_id, deleted_at FROM skin_tombstones WHERE account_id = ? ORDER BY skin_id");
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  Statement s(db, "SELECT skin_id, deleted_at FROM skin_tombstones WHERE account_id = ? ORDER BY skin_id");
   s.text(1, account_id);
   std::vector<SkinTombstone> out;
   while (s.row()) out.push_back(SkinTombstone{s.column_text(0), s.column_number(1)});
@@ -566,8 +641,9 @@ std::vector<SkinTombstone> SqliteStore::skin_tombstones(const std::string& accou
 }
 
 std::optional<SkinBackup> SqliteStore::skin(const std::string& account_id, const std::string& skin_id) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_,
+  const SqliteReaders::Lease reader(readers_);
+  sqlite3* const db = reader.db();
+  Statement s(db,
               "SELECT skin_id, source, package, package_sha256, skin_version, updated_at FROM skin_backups "
               "WHERE account_id = ? AND skin_id = ?");
   s.text(1, account_id).text(2, skin_id);
@@ -636,17 +712,35 @@ std::optional<PruneCounts> SqliteStore::prune(const PruneRules& rules) {
       {"request_replies", "created_at < ?", rules.requests_before, &counts.requests},
   };
   const uint64_t batch = std::max<uint64_t>(1, rules.batch);
-  for (const auto& [table, where, before, count] : steps) {
-    const std::string sql = std::string("DELETE FROM ") + table + " WHERE rowid IN (SELECT rowid FROM " + table +
-                            " WHERE " + where + " LIMIT ?)";
+  // Deletes the rows of `table` matching `where` (its value bound first) a batch at a time.
+  const auto drain = [&](const std::string& table, const char* where, const auto& value, uint64_t* count) {
+    const std::string sql =
+        "DELETE FROM " + table + " WHERE rowid IN (SELECT rowid FROM " + table + " WHERE " + where + " LIMIT ?)";
     for (;;) {
       std::lock_guard lock(mutex_);
       Statement s(db_, sql.c_str());
-      if (!s.number(1, before).number(2, batch).run()) return std::nullopt;
+      if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
+        s.text(1, value);
+      } else {
+        s.number(1, value);
+      }
+      if (!s.number(2, batch).run()) return false;
       const auto removed = static_cast<uint64_t>(sqlite3_changes(db_));
       *count += removed;
-      if (removed < batch) break;
+      if (removed < batch) return true;
     }
+  };
+  for (const auto& [table, where, before, count] : steps) {
+    if (!drain(table, where, before, count)) return std::nullopt;
+  }
+  // Board rows: past weeks, then boards that do not exist (named in a JSON array).
+  const std::pair<const char*, std::string> board_steps[] = {
+      {"period_key <> 'all' AND period_key < ?", rules.weeks_before},
+      {"board_key NOT IN (SELECT value FROM json_each(?))",
+       rules.boards.empty() ? std::string() : nlohmann::json(rules.boards).dump()},
+  };
+  for (const auto& [where, value] : board_steps) {
+    if (!value.empty() && !drain("lb_entries", where, value, &counts.board_rows)) return std::nullopt;
   }
   return counts;
 }

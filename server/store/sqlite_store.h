@@ -1,5 +1,5 @@
-// The SQLite store: one connection in WAL mode, serialised by a mutex, schema applied by numbered
-// migrations at open.
+// The SQLite store: one writing connection in WAL mode, serialised by a mutex, beside a few reading
+// connections that need no lock; schema applied by numbered migrations at open.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "store/sqlite_readers.h"
 #include "store/store.h"
 
 struct sqlite3;
@@ -16,8 +17,9 @@ namespace pawvella::server {
 
 class SqliteStore final : public Store {
  public:
-  // The open store, or the reason it could not be opened.
-  static std::variant<std::unique_ptr<SqliteStore>, std::string> open(const std::filesystem::path& path);
+  // The open store with `readers` reading connections (at least one), or the reason it could not be opened.
+  static std::variant<std::unique_ptr<SqliteStore>, std::string> open(const std::filesystem::path& path,
+                                                                       size_t readers);
   ~SqliteStore() override;
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
@@ -68,7 +70,9 @@ class SqliteStore final : public Store {
   bool set_work_published(const std::string& id, bool published) override;
   std::optional<Work> work(const std::string& id) override;
   bool owns_work(const std::string& account_id, const std::string& work_id) override;
-  std::vector<LibraryEntry> library(const std::string& account_id) override;
+  std::optional<LibraryPage> library_page(const std::string& account_id, const LibraryQuery& query) override;
+  std::optional<std::map<std::string, bool>> held_works(const std::string& account_id,
+                                                        const std::vector<std::string>& work_ids) override;
   PinResult set_pin(const std::string& account_id, const std::string& work_id, bool pinned, uint64_t skin_limit,
                     uint64_t keyboard_limit) override;
   std::optional<FeedPage> feed(const FeedQuery& query) override;
@@ -83,9 +87,9 @@ class SqliteStore final : public Store {
 
  private:
   explicit SqliteStore(sqlite3* db);
-  std::optional<SyncRecord> read_sync_record(const std::string& account_id, const std::string& device_hash);
+  std::optional<SyncRecord> read_sync_record(sqlite3* db, const std::string& account_id, const std::string& device_hash);
   bool write_sync_record(const std::string& account_id, const std::string& device_hash, const SyncRecord& record);
-  std::optional<PrefBackup> read_pref_backup(const std::string& account_id);
+  std::optional<PrefBackup> read_pref_backup(sqlite3* db, const std::string& account_id);
   // The kept text of a nonce already used by the account; none when new; a failure as std::nullopt in `ok`.
   std::optional<std::string> kept_reply(const std::string& account_id, const std::string& nonce, bool& ok);
   bool exec(const char* sql);
@@ -93,8 +97,9 @@ class SqliteStore final : public Store {
   std::optional<std::string> resent_answer(const std::string& account_id, const std::string& key, uint64_t now);
   bool keep_answer(const std::string& account_id, const std::string& key, const std::string& kept, uint64_t now);
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // of the writing connection
   sqlite3* db_;
+  SqliteReaders readers_;
 };
 
 }  // namespace pawvella::server

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,6 +162,8 @@ struct PruneRules {
   uint64_t tombstones_before = 0;  // skin deletions
   uint64_t sessions_before = 0;   // sessions last seen before this; 0 keeps every session
   uint64_t requests_before = 0;   // kept market and leaderboard answers
+  std::string weeks_before{};     // weekly board rows of an earlier week key; empty keeps every week
+  std::vector<std::string> boards{};  // rows of any other board go; empty keeps every board
   uint64_t batch = 1000;          // rows deleted per statement, so no pass holds the store for long
 };
 struct PruneCounts {
@@ -170,6 +173,7 @@ struct PruneCounts {
   uint64_t tombstones = 0;
   uint64_t sessions = 0;
   uint64_t requests = 0;
+  uint64_t board_rows = 0;
 };
 
 // A market work: a skin or a keyboard published by the operator.
@@ -203,16 +207,49 @@ struct LibraryEntry {
   uint64_t acquired_at = 0;
 };
 
+// A work's place in the "hot" order.
+[[nodiscard]] inline uint64_t hot_score(const Work& w) { return w.sales_count * 2 + w.likes_count; }
+
+// Where a feed page starts: after this work in the sort's order (every sort orders by some of these keys,
+// all from high to low, the id last).
+struct FeedCursor {
+  bool featured = false;
+  uint64_t hot = 0;
+  uint64_t created_at = 0;
+  std::string id;
+};
 struct FeedQuery {
   std::string kind = "keyboard";
   std::string sort = "hot";  // hot, featured, latest or free
   std::string q;             // searched literally in name, description and author name
-  uint64_t page = 1;
+  uint64_t page = 1;         // counted from 1; unused when `after` is given
   uint64_t limit = 24;
+  std::optional<FeedCursor> after{};
 };
 struct FeedPage {
-  std::vector<Work> works;  // without their envelopes
+  std::vector<Work> works;  // without their envelopes; listed texts cut to their publish limits
   uint64_t total = 0;
+  bool has_more = false;  // a next page holds works
+};
+
+// Where a library page starts: after this entry (pinned first, then the newest acquisition, then the id
+// from high to low).
+struct LibraryCursor {
+  bool pinned = false;
+  uint64_t acquired_at = 0;
+  std::string work_id;
+};
+struct LibraryQuery {
+  uint64_t limit = 0;  // 0: the whole library
+  std::optional<LibraryCursor> after{};
+};
+struct LibraryPage {
+  std::vector<LibraryEntry> entries;
+  uint64_t total = 0;  // entries of the whole library
+  uint64_t skins_pinned = 0;
+  uint64_t keyboards_pinned = 0;
+  uint64_t revision = 0;  // changes with every change of the library; read with the entries
+  bool has_more = false;
 };
 
 enum class PublishResult { kStored, kNotRising, kKindChanged, kFailed };
@@ -243,7 +280,8 @@ struct ScoreWrite {
 
 struct BoardRow {
   std::string account_id;
-  std::string display_name;
+  std::string display_name;  // empty when the player never chose one
+  std::string short_uid;
   std::string avatar_color;
   std::string pet_species;
   std::string title_label;
@@ -343,8 +381,8 @@ class Store {
   // Deletes a backup and records its deletion; an id without a backup leaves nothing behind.
   [[nodiscard]] virtual bool delete_skin(const std::string& account_id, const std::string& skin_id, uint64_t now) = 0;
 
-  // Removes expired codes, ended rate-limit windows, old kept replies, old skin deletions, idle sessions
-  // and old kept market and leaderboard answers, in batches.
+  // Removes expired codes, ended rate-limit windows, old kept replies, old skin deletions, idle sessions,
+  // old kept market and leaderboard answers, and the rows of past weeks' and of unknown boards, in batches.
   [[nodiscard]] virtual std::optional<PruneCounts> prune(const PruneRules& rules) = 0;
 
   // Market works. publish_work stores a new version (above the stored one) and shows the work; the
@@ -354,8 +392,13 @@ class Store {
   [[nodiscard]] virtual bool set_work_published(const std::string& id, bool published) = 0;
   [[nodiscard]] virtual std::optional<Work> work(const std::string& id) = 0;
   [[nodiscard]] virtual bool owns_work(const std::string& account_id, const std::string& work_id) = 0;
-  // Pinned first, then the newest acquisition.
-  [[nodiscard]] virtual std::vector<LibraryEntry> library(const std::string& account_id) = 0;
+  // A page of the account's library (LibraryCursor gives the order), with its counts and revision read at
+  // the same moment; none on a storage failure.
+  [[nodiscard]] virtual std::optional<LibraryPage> library_page(const std::string& account_id,
+                                                                const LibraryQuery& query) = 0;
+  // Of these works, those the account holds, each with its pin; none on a storage failure.
+  [[nodiscard]] virtual std::optional<std::map<std::string, bool>> held_works(const std::string& account_id,
+                                                                              const std::vector<std::string>& work_ids) = 0;
   // Changes a pin of an owned work; pinning past the limit of its kind is refused.
   [[nodiscard]] virtual PinResult set_pin(const std::string& account_id, const std::string& work_id, bool pinned,
                                           uint64_t skin_limit, uint64_t keyboard_limit) = 0;

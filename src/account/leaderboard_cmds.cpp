@@ -1,5 +1,6 @@
 #include "account/leaderboard_cmds.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <sodium.h>
@@ -61,6 +62,10 @@ nlohmann::ordered_json in_server_order(const std::string& text, const nlohmann::
 
 }  // namespace
 
+uint32_t leaderboard_limit(const LeaderboardQuery& query) {
+  return std::clamp<uint32_t>(query.limit.value_or(kDefaultLimit), 1, kDefaultLimit);
+}
+
 std::variant<std::string, LeaderboardQueryError> build_leaderboard_query(const LeaderboardQuery& query) {
   const std::string game = trimmed_lower(query.game);
   const std::string board = trimmed_lower(query.board);
@@ -68,9 +73,7 @@ std::variant<std::string, LeaderboardQueryError> build_leaderboard_query(const L
     return LeaderboardQueryError{kLeaderboardParamsText};
   }
   const std::string period = query.period && trimmed_lower(*query.period) == "weekly" ? "weekly" : "all";
-  uint32_t limit = query.limit.value_or(kDefaultLimit);
-  if (limit == 0) limit = 1;
-  if (limit > kDefaultLimit) limit = kDefaultLimit;
+  const uint32_t limit = leaderboard_limit(query);
   std::string path = "/v1/leaderboard/top?game=" + game + "&board=" + board + "&period=" + period +
                      "&limit=" + std::to_string(limit);
   struct Extra {
@@ -107,13 +110,17 @@ CommandOutcome leaderboard_fetch(const ApiClient& client, const AccountManager& 
   request.session_token = session_token_of(manager);
   request.timeout = 7s;
   const bool authenticated = request.session_token.has_value();
+  const uint32_t limit = leaderboard_limit(query);
   auto result = client.request(request);
   wipe(request.session_token);
   if (auto* error = std::get_if<std::string>(&result)) return CommandOutcome::error(std::move(*error));
   const auto& response = std::get<ApiResponse>(result);
-  auto outcome = simple_ok_reply(response.status, response.text, response.reply, kLeaderboardFetchFailedText);
-  if (!outcome.is_ok()) return outcome;
+  if (!(response.status <= 399 && ok_is_true(response.reply)))
+    return simple_ok_reply(response.status, response.text, response.reply, kLeaderboardFetchFailedText);
   auto body = in_server_order(response.text, response.reply);
+  // The page gets at most the rows it asked for, however many the server sent.
+  if (auto entries = body.find("entries"); entries != body.end() && entries->is_array() && entries->size() > limit)
+    entries->erase(entries->begin() + limit, entries->end());
   body["authenticated"] = authenticated;
   return CommandOutcome::ok_ordered(std::move(body));
 }

@@ -35,6 +35,8 @@ struct LeaderboardQueryError {
   std::string text;
 };
 
+// The number of rows asked for: 50 when not given, within 1 to 50.
+uint32_t leaderboard_limit(const LeaderboardQuery& query);
 // The path of the top-list request, or the text of the parameter that failed its check.
 std::variant<std::string, LeaderboardQueryError> build_leaderboard_query(const LeaderboardQuery& query);
 

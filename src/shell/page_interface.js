@@ -54,13 +54,23 @@
       setTimeout(connect, 5);
       return;
     }
-    new QWebChannel(transport, (webChannel) => {
+    const client = new QWebChannel(transport, (webChannel) => {
       const object = webChannel.objects.pawvella;
       object.settled.connect(settle);
       object.delivered.connect(deliver);
       channel = object;
       for (const args of queued.splice(0)) channel.call(...args);
     });
+    // The window's previous document may have called as it unloaded; those answers can come in once this
+    // channel is up. They match no call and no object of this document, and are dropped without a word.
+    const takeResponse = client.handleResponse;
+    client.handleResponse = (message) => {
+      if (message && typeof client.execCallbacks[message.id] === 'function') takeResponse(message);
+    };
+    const takeSignal = client.handleSignal;
+    client.handleSignal = (message) => {
+      if (message && client.objects[message.object]) takeSignal(message);
+    };
   }
 
   function invoke(cmd, args = {}, options) {

@@ -16,6 +16,8 @@ namespace {
 constexpr std::string_view kListPrefix = "custom_kb:";
 constexpr const char* kLockFailed = "键盘存储锁异常";
 constexpr const char* kMarketOnly = "云端同步的广场键盘必须是官方签名的广场键盘包（v3）";
+constexpr const char* kNoWorkId = "广场键盘包缺少有效的作品 ID";
+constexpr const char* kNoOwner = "广场键盘需登录帕维账号后安装";
 
 bool visible_to(const StoredKeyboard& keyboard, const std::optional<std::string>& viewer) {
   return !keyboard.owner_account_id || keyboard.owner_account_id == viewer;
@@ -40,6 +42,41 @@ void remove_files(const StoredKeyboard& keyboard, const std::filesystem::path& k
     if (stray != keep) (void)remove_file(stray);
 }
 
+std::optional<std::string> market_key(const ParsedKeyboardPackage& package) {
+  return package.schema_version == 3 ? packages::market_copy_key(package.payload.marketplace_id) : std::nullopt;
+}
+
+std::filesystem::path key_path(const CustomKeyboardStore& store, const std::string& key) {
+  return *store.directory() / (key + ".pavokb");
+}
+
+// A market copy stored under its package id by an older version moves to its own name, so that a keyboard
+// the user imports under that id later never writes over it; where that name is taken it stays.
+std::filesystem::path move_to_key_path(const CustomKeyboardStore& store, const std::filesystem::path& file,
+                                       const std::string& key) {
+  const std::filesystem::path target = key_path(store, key);
+  std::error_code error;
+  if (std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found) return file;
+  std::filesystem::rename(file, target, error);
+  if (error) {
+    log_line("cannot move market keyboard " + key + " to its own file: " + error.message());
+    return file;
+  }
+  return target;
+}
+
+// The key of another keyboard whose file is `path`, when there is one; the caller holds the lock.
+const StoredKeyboard* file_owner(const CustomKeyboardStore& store, const std::filesystem::path& path,
+                                 const std::string& key) {
+  for (const auto& [id, keyboard] : store.keyboards_) {
+    if (id == key) continue;
+    if (keyboard.path == path) return &keyboard;
+    for (const auto& stray : keyboard.stray_paths)
+      if (stray == path) return &keyboard;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 CustomKeyboardStore::CustomKeyboardStore(std::optional<std::filesystem::path> directory, std::string public_key_hex)
@@ -61,18 +98,21 @@ void load_keyboard_store(CustomKeyboardStore& store) {
   if (!store.directory()) return;
   std::error_code error;
   std::filesystem::create_directories(*store.directory(), error);
-  std::filesystem::directory_iterator it(*store.directory(), error);
-  if (error) return;
-  for (const auto& entry : it) {
-    if (entry.path().extension() != ".pavokb") continue;
-    auto bytes = read_file(entry.path(), kMaxKeyboardFileBytes);
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator it(*store.directory(), error), end; !error && it != end; it.increment(error))
+    if (it->path().extension() == ".pavokb") files.push_back(it->path());
+  for (std::filesystem::path& file : files) {
+    auto bytes = read_file(file, kMaxKeyboardFileBytes);
     if (!bytes) continue;
     auto parsed = parse_keyboard_package(*bytes, store.public_key_hex());
     auto* package = std::get_if<ParsedKeyboardPackage>(&parsed);
     if (!package) continue;
-    StoredKeyboard keyboard{package->payload.id, entry.path(), {}, std::move(package->payload),
-                            file_modified_secs(entry.path()), package->schema_version,
-                            std::move(package->owner_account_id)};
+    // A copy the sync installed carries its owner; anything else is the user's own, under its package id.
+    std::optional<std::string> key = package->owner_account_id ? market_key(*package) : std::nullopt;
+    if (!key) package->owner_account_id.reset();
+    if (key && file != key_path(store, *key)) file = move_to_key_path(store, file, *key);
+    StoredKeyboard keyboard{key.value_or(package->payload.id), file, {}, std::move(package->payload),
+                            file_modified_secs(file), package->schema_version, std::move(package->owner_account_id)};
     // A second file with the same id wins; the first is remembered so replace and delete remove it too.
     if (auto old = store.keyboards_.find(keyboard.id); old != store.keyboards_.end()) {
       keyboard.stray_paths = std::move(old->second.stray_paths);
@@ -126,30 +166,40 @@ std::variant<nlohmann::ordered_json, std::string> store_custom_keyboard(CustomKe
   auto parsed = parse_keyboard_package(bytes, store.public_key_hex());
   if (auto* problem = std::get_if<std::string>(&parsed)) return *problem;
   auto& package = std::get<ParsedKeyboardPackage>(parsed);
-  if (options.market_install && package.schema_version != 3) return std::string(kMarketOnly);
-  const std::optional<std::string> owner = options.market_install ? options.owner_account_id : std::nullopt;
+  std::string key = package.payload.id;
+  std::optional<std::string> owner;
+  if (options.market_install) {
+    if (package.schema_version != 3) return std::string(kMarketOnly);
+    auto market = market_key(package);
+    if (!market) return std::string(kNoWorkId);
+    if (!options.owner_account_id) return std::string(kNoOwner);
+    key = std::move(*market);
+    owner = options.owner_account_id;
+  }
   const std::string content =
       owner || package.owner_account_id ? with_owner(bytes, owner) : std::string(bytes);
   if (!store.directory()) return std::string("写入键盘文件失败：无法定位键盘目录");
 
   std::lock_guard writer(store.writes_);
+  const std::filesystem::path path = key_path(store, key);
   bool replaced = false;
   {
     auto held = store.lock().read();
     if (!held) return std::string(kLockFailed);
-    replaced = store.keyboards_.count(package.payload.id) > 0;
+    replaced = store.keyboards_.count(key) > 0;
     if (!replaced && store.keyboards_.size() >= kMaxCustomKeyboards) return limit_message();
+    // A file put there by hand under another keyboard's content is that keyboard's; it is never written over.
+    if (file_owner(store, path, key)) return std::string("写入键盘文件失败：文件名已被另一把键盘占用");
   }
   std::error_code ignored;
   std::filesystem::create_directories(*store.directory(), ignored);
-  const std::filesystem::path path = *store.directory() / (package.payload.id + ".pavokb");
   if (auto failure = write_file_locked(path, content)) {
     // The store's texts: a failure once the temporary file is written is one of replacing the file.
     const bool at_rename = failure->rfind("failed to commit", 0) == 0 || failure->rfind("failed to persist", 0) == 0;
     return (at_rename ? "保存键盘文件失败：" : "写入键盘文件失败：") + *failure;
   }
-  StoredKeyboard keyboard{package.payload.id, path, {}, std::move(package.payload), file_modified_secs(path),
-                          package.schema_version, owner};
+  StoredKeyboard keyboard{key, path, {}, std::move(package.payload), file_modified_secs(path), package.schema_version,
+                          owner};
   nlohmann::ordered_json info = custom_keyboard_info(keyboard);
   std::optional<StoredKeyboard> previous;
   {
@@ -157,8 +207,7 @@ std::variant<nlohmann::ordered_json, std::string> store_custom_keyboard(CustomKe
     if (!held) return std::string(kLockFailed);
     if (auto old = store.keyboards_.find(keyboard.id); old != store.keyboards_.end())
       previous = std::move(old->second);
-    std::string id = keyboard.id;
-    store.keyboards_.insert_or_assign(std::move(id), std::move(keyboard));
+    store.keyboards_.insert_or_assign(key, std::move(keyboard));
   }
   // Older files of the same id would bring the old keyboard back at the next start.
   if (previous) remove_files(*previous, path);
@@ -203,8 +252,9 @@ std::variant<std::optional<std::string>, std::string> remove_custom_keyboard(Cus
   return removed->payload.marketplace_id;
 }
 
-std::variant<nlohmann::ordered_json, std::string> install_keyboard_for_session(
-    CustomKeyboardStore& store, std::string_view bytes, const std::optional<std::string>& user_id) {
+std::variant<nlohmann::ordered_json, std::string> install_keyboard_for_session(CustomKeyboardStore& store,
+                                                                              std::string_view bytes,
+                                                                              const std::string& user_id) {
   auto result = store_custom_keyboard(store, bytes, {.market_install = true, .owner_account_id = user_id});
   if (auto* stored = std::get_if<nlohmann::ordered_json>(&result)) return std::move((*stored)["keyboard"]);
   return result;

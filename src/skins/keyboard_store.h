@@ -24,7 +24,7 @@ namespace pawvella {
 inline constexpr size_t kMaxCustomKeyboards = 128;
 
 struct StoredKeyboard {
-  std::string id;
+  std::string id;  // the package id, or for a market copy its key (packages::market_copy_key)
   std::filesystem::path path;
   std::vector<std::filesystem::path> stray_paths;  // other files found at start with the same id
   KeyboardPayload payload;
@@ -68,8 +68,8 @@ nlohmann::ordered_json snapshot_custom_keyboards(CustomKeyboardStore& store,
                                                  const std::optional<std::string>& viewer = std::nullopt);
 
 struct KeyboardStoreOptions {
-  bool market_install = false;                  // only signed market packages (v3)
-  std::optional<std::string> owner_account_id;  // recorded in the file of a market copy
+  bool market_install = false;                  // a market copy: signed (v3), stored under its work's key
+  std::optional<std::string> owner_account_id;  // recorded in the file of a market copy (required for one)
 };
 // {keyboard, replaced} or an error message.
 std::variant<nlohmann::ordered_json, std::string> store_custom_keyboard(CustomKeyboardStore& store,
@@ -84,9 +84,11 @@ std::variant<std::optional<std::string>, std::string> remove_custom_keyboard(Cus
                                                                              const StoreEvents& events,
                                                                              std::string_view keyboard_id,
                                                                              const std::optional<std::string>& viewer);
-// Market install of one downloaded package for the signed-in user; emits nothing.
-std::variant<nlohmann::ordered_json, std::string> install_keyboard_for_session(
-    CustomKeyboardStore& store, std::string_view bytes, const std::optional<std::string>& user_id);
+// Market install of one downloaded package for the signed-in user, as the copy of its work (its own id space,
+// never a keyboard the user imported); emits nothing.
+std::variant<nlohmann::ordered_json, std::string> install_keyboard_for_session(CustomKeyboardStore& store,
+                                                                              std::string_view bytes,
+                                                                              const std::string& user_id);
 // Removes the market keyboards that follow `user_id`'s sync (market_copy_follows_sync) and whose market id
 // is not in `keep`; the number removed.
 size_t reconcile_market_keyboards(CustomKeyboardStore& store, const std::string& user_id,

@@ -138,4 +138,23 @@ std::string sha256_hex(std::string_view bytes) {
   return std::string(hex, crypto_hash_sha256_BYTES * 2);
 }
 
+bool is_market_work_id(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (const char c : id) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(c >= '0' && c <= '9') && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+std::optional<std::string> market_copy_key(const std::optional<std::string>& work_id) {
+  if (!work_id || !is_market_work_id(*work_id)) return std::nullopt;
+  return std::string(kMarketCopyPrefix) + *work_id;
+}
+
+bool is_market_copy_key(std::string_view key) {
+  return key.substr(0, kMarketCopyPrefix.size()) == kMarketCopyPrefix &&
+         is_market_work_id(key.substr(std::min(key.size(), kMarketCopyPrefix.size())));
+}
+
 }  // namespace pawvella::packages

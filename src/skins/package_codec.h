@@ -57,12 +57,19 @@ struct PackageEnvelope {
 };
 inline constexpr const char* kOwnerAccountKey = "ownerAccountId";
 
-// The one rule of both stores for a market copy during an account's library sync: copies installed for
-// that account, and market packages imported from a file (no owner), follow its pinned list; copies of
-// another account are never touched.
+// The one rule of both stores for a market copy during an account's library sync: only copies the sync
+// installed for that account follow its pinned list. What the user imported from a file (no owner, even a
+// market package) and copies of another account are never touched.
 inline bool market_copy_follows_sync(const std::optional<std::string>& owner, const std::optional<std::string>& syncing) {
-  return !owner || owner == syncing;
+  return owner.has_value() && owner == syncing;
 }
+// A market work id: 1 to 64 of A-Z, a-z, 0-9, "-" and "_".
+bool is_market_work_id(std::string_view id);
+// Market copies live in their own id space: "market." and the work id, a name no package id can take (package
+// ids have no "."), so a copy never replaces or removes a package the user imported. None for a bad work id.
+inline constexpr std::string_view kMarketCopyPrefix = "market.";
+std::optional<std::string> market_copy_key(const std::optional<std::string>& work_id);
+bool is_market_copy_key(std::string_view key);
 // None when the text is not JSON by the strict rules, or a member is missing or of the wrong type.
 std::optional<PackageEnvelope> read_package_envelope(std::string_view file, size_t max_bytes);
 

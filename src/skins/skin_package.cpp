@@ -170,10 +170,11 @@ std::string serialize_skin_envelope(const SignedSkinEnvelope& envelope) {
 }
 
 nlohmann::ordered_json build_custom_skin_info(const SkinPayload& payload, bool is_official, bool is_marketplace,
-                                              uint64_t imported_at) {
+                                              uint64_t imported_at, std::string_view stored_id) {
+  const std::string id(stored_id.empty() ? std::string_view(payload.id) : stored_id);
   nlohmann::ordered_json info;
-  info["id"] = "custom:" + payload.id;
-  info["rawId"] = payload.id;
+  info["id"] = "custom:" + id;
+  info["rawId"] = id;
   info["skinVersion"] = payload.skin_version;
   info["species"] = payload.species;
   info["name"] = payload.name;

@@ -65,8 +65,9 @@ bool is_valid_skin_id(std::string_view text);
 std::optional<std::string> check_skin_texture_png(std::string_view label, std::string_view text);
 // Pretty JSON (two-space indent), keys in envelope order, no trailing newline.
 std::string serialize_skin_envelope(const SignedSkinEnvelope& envelope);
-// The page record of a stored skin (compact JSON form: dump()).
+// The page record of a stored skin (compact JSON form: dump()); `stored_id` is its key in the store when
+// that is not the package id (a market copy).
 nlohmann::ordered_json build_custom_skin_info(const SkinPayload& payload, bool is_official, bool is_marketplace,
-                                              uint64_t imported_at);
+                                              uint64_t imported_at, std::string_view stored_id = {});
 
 }  // namespace pawvella

@@ -26,12 +26,31 @@ bool has_skin_extension(const std::filesystem::path& path) {
   return extension == ".pavoskin";
 }
 
+// A copy the market sync installed (signed, with its owner) is kept under its work's key; anything else is the
+// user's own, under its package id.
+std::optional<std::string> market_key(const VerifiedSkinPackage& package) {
+  if (!package.is_marketplace || !package.envelope.owner_account_id) return std::nullopt;
+  return packages::market_copy_key(package.payload.marketplace_skin_id);
+}
+
+// A market copy stored under its package id by an older version moves to its own name in that folder, so a
+// skin the user imports under that id later never writes over it. Where that name is taken it stays.
+std::filesystem::path move_to_key_name(const std::filesystem::path& file, const std::filesystem::path& target) {
+  std::error_code error;
+  if (std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found) return file;
+  std::filesystem::rename(file, target, error);
+  if (!error) return target;
+  log_line("cannot move market skin " + target.stem().string() + " to its own file: " + error.message());
+  return file;
+}
+
 std::map<std::string, LoadedCopy> load_folder(const std::filesystem::path& folder, const std::string& key) {
   std::map<std::string, LoadedCopy> copies;
   std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) return copies;
-  for (const auto& entry : it) {
+  std::vector<std::filesystem::directory_entry> entries;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    entries.push_back(*it);
+  for (const auto& entry : entries) {
     std::error_code entry_error;
     if (!has_skin_extension(entry.path()) || !entry.is_regular_file(entry_error)) continue;
     const std::string stem = entry.path().stem().string();
@@ -40,11 +59,17 @@ std::map<std::string, LoadedCopy> load_folder(const std::filesystem::path& folde
     if (!bytes) continue;
     auto parsed = parse_skin_package(*bytes, key);
     auto* package = std::get_if<VerifiedSkinPackage>(&parsed);
-    if (!package || package->payload.id != stem) continue;
-    StoredSkin skin{std::move(package->payload), packages::sha256_hex(*bytes), file_modified_secs(entry.path()),
+    if (!package) continue;
+    const std::optional<std::string> market = market_key(*package);
+    std::filesystem::path file = entry.path();
+    if (market && stem == package->payload.id)
+      file = move_to_key_name(file, skin_file_path(folder, *market));
+    else if (stem != market.value_or(package->payload.id))
+      continue;
+    StoredSkin skin{std::move(package->payload), packages::sha256_hex(*bytes), file_modified_secs(file),
                     package->is_official, package->is_marketplace,
-                    package->is_marketplace ? package->envelope.owner_account_id : std::nullopt};
-    copies.emplace(stem, LoadedCopy{std::move(skin), std::move(*bytes)});
+                    market ? package->envelope.owner_account_id : std::nullopt};
+    copies.emplace(market.value_or(stem), LoadedCopy{std::move(skin), std::move(*bytes)});
   }
   return copies;
 }
@@ -180,7 +205,7 @@ nlohmann::ordered_json build_custom_skin_list(CustomSkinStore& store) {
   if (!held) return list;
   for (const auto* entry : skins_in_list_order(store)) {
     const StoredSkin& skin = entry->second;
-    list.push_back(build_custom_skin_info(skin.payload, skin.is_official, skin.is_marketplace, skin.imported_at));
+    list.push_back(build_custom_skin_info(skin.payload, skin.is_official, skin.is_marketplace, skin.imported_at, entry->first));
   }
   return list;
 }

@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kPagePrefix = "custom:";
 constexpr size_t kMaxFileB64Chars = 5'592'470;
 constexpr const char* kWriteLockFailed = "皮肤状态锁定失败，请重试";
+constexpr const char* kMarketOnly = "云端同步的广场皮肤必须是官方签名的小猫广场皮肤（v3）";
 
 // The message of the first replace rule that forbids `next` taking the id, else none.
 std::optional<std::string> replace_block(const StoredSkin* old, const VerifiedSkinPackage& next, size_t stored) {
@@ -92,10 +93,19 @@ std::variant<SkinStoreOutcome, std::string> store_skin_package(CustomSkinStore& 
   const bool cloud = mode == SkinStoreMode::kCloudDelivered;
   if (cloud && !(package.is_official && package.payload.v == 4))
     return std::string("云端下发皮肤必须是官方签名的账号绑定皮肤（v4）");
+  std::string id = package.payload.id;
+  std::optional<std::string> owner;
+  if (mode == SkinStoreMode::kMarketCopy) {
+    if (!package.is_marketplace) return std::string(kMarketOnly);
+    auto key = packages::market_copy_key(package.payload.marketplace_skin_id);
+    if (!key) return std::string("广场皮肤包缺少有效的作品 ID");
+    if (!owner_account_id) return std::string("广场皮肤需登录帕维账号后安装");
+    id = std::move(*key);
+    owner = owner_account_id;
+  }
 
   auto held = store.skins_lock().write();
   if (!held) return std::string(kWriteLockFailed);
-  const std::string id = package.payload.id;
   const StoredSkin* old = find_skin(store, id);
   if (auto block = replace_block(old, package, store.skins_.size())) return *block;
 
@@ -105,7 +115,7 @@ std::variant<SkinStoreOutcome, std::string> store_skin_package(CustomSkinStore& 
     content = std::string(bytes);
   } else {
     SignedSkinEnvelope envelope = package.envelope;
-    envelope.owner_account_id = package.is_marketplace ? owner_account_id : std::nullopt;
+    envelope.owner_account_id = owner;  // a file the user imports never claims one
     content = serialize_skin_envelope(envelope);
   }
   bool written = false;
@@ -128,8 +138,8 @@ std::variant<SkinStoreOutcome, std::string> store_skin_package(CustomSkinStore& 
     outcome.previous_version = old->payload.skin_version;
   }
   StoredSkin skin{std::move(package.payload), packages::sha256_hex(content), store.now_secs(), package.is_official,
-                  package.is_marketplace, package.is_marketplace ? owner_account_id : std::nullopt};
-  outcome.skin = build_custom_skin_info(skin.payload, skin.is_official, skin.is_marketplace, skin.imported_at);
+                  package.is_marketplace, owner};
+  outcome.skin = build_custom_skin_info(skin.payload, skin.is_official, skin.is_marketplace, skin.imported_at, id);
   store.skins_.insert_or_assign(id, std::move(skin));
   return outcome;
 }
@@ -149,7 +159,7 @@ std::variant<SkinStoreOutcome, std::string> import_skin_package(CustomSkinStore&
 std::variant<SkinDeleteOutcome, std::string> delete_skin_file(CustomSkinStore& store, std::string_view text,
                                                               std::optional<uint64_t> deleted_at) {
   const std::string id(strip_page_prefix(packages::trim_unicode(text)));
-  if (!is_valid_skin_id(id)) return std::string("无效的定制皮肤 ID");
+  if (!is_valid_skin_id(id) && !packages::is_market_copy_key(id)) return std::string("无效的定制皮肤 ID");
   const std::vector<std::filesystem::path> folders = store.folders();
   if (folders.empty()) return std::string("无法定位应用数据目录");
   auto held = store.skins_lock().write();

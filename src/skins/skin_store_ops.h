@@ -18,8 +18,9 @@
 namespace pawvella {
 
 enum class SkinStoreMode {
-  kLocal,           // page import and market install: the envelope is written re-serialised
+  kLocal,           // page import: the envelope is written re-serialised
   kCloudDelivered,  // cloud skin backup: the bytes are written as received
+  kMarketCopy,      // market library sync: re-serialised with its owner, under its work's key (market_copy_key)
 };
 
 struct SkinStoreOutcome {
@@ -49,7 +50,7 @@ std::variant<DecodedSkinFile, std::string> decode_skin_file_b64(std::string_view
 std::vector<std::string> skin_texture_slots(const SkinPayload& payload);
 std::variant<nlohmann::ordered_json, std::string> inspect_skin_package(CustomSkinStore& store,
                                                                        std::string_view file_b64);
-// `owner_account_id` is recorded for market copies (local mode only).
+// `owner_account_id` is the account a market copy is installed for (required in that mode, unused otherwise).
 std::variant<SkinStoreOutcome, std::string> store_skin_package(
     CustomSkinStore& store, std::string_view bytes, SkinStoreMode mode,
     const std::optional<std::string>& owner_account_id = std::nullopt);

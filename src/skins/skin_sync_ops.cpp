@@ -24,11 +24,7 @@ std::variant<bool, std::string> install_synced_skin(CustomSkinStore& store, std:
 
 std::variant<nlohmann::ordered_json, std::string> install_market_skin(
     CustomSkinStore& store, std::string_view bytes, const std::optional<std::string>& owner_account_id) {
-  auto parsed = parse_skin_package(bytes, store.public_key_hex());
-  if (auto* problem = std::get_if<std::string>(&parsed)) return *problem;
-  if (!std::get<VerifiedSkinPackage>(parsed).is_marketplace)
-    return std::string("云端同步的广场皮肤必须是官方签名的小猫广场皮肤（v3）");
-  auto outcome = store_skin_package(store, bytes, SkinStoreMode::kLocal, owner_account_id);
+  auto outcome = store_skin_package(store, bytes, SkinStoreMode::kMarketCopy, owner_account_id);
   if (auto* problem = std::get_if<std::string>(&outcome)) return *problem;
   return std::move(std::get<SkinStoreOutcome>(outcome).skin);
 }

@@ -31,7 +31,8 @@ struct MarketSkinEntry {
 
 // True when stored, false when the identical package is already stored.
 std::variant<bool, std::string> install_synced_skin(CustomSkinStore& store, std::string_view bytes);
-// The stored skin's record; the copy records `owner_account_id` as its owner.
+// Stores the copy of its work for `owner_account_id` in the market id space (never a skin the user
+// imported); the stored skin's record.
 std::variant<nlohmann::ordered_json, std::string> install_market_skin(CustomSkinStore& store, std::string_view bytes,
                                                                       const std::optional<std::string>& owner_account_id);
 bool remove_custom_skin_by_id(CustomSkinStore& store, std::string_view id, uint64_t deleted_at);

@@ -19,6 +19,7 @@ import { buildDemoFishingRecord, DEMO_SHOP } from './demoRecords.js?v=1';
 import { createSeededRandom } from '../engine/random.js?v=1';
 import { buildFishingLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
 import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
+import { createToastController } from '../ui/toast.js?v=1';
 import { loadLocalShop, loadLocalFishing } from '../ui/desktopStoreSync.js?v=1';
 
 const TABS = ['tank', 'dex', 'ach', 'workshop'];
@@ -42,20 +43,19 @@ function createAquariumPage({ doc = document, win = window, storage = win.localS
     shop: demo ? readShopRecord(DEMO_SHOP) : readShopRecord(loadLocalShop({ raw: true, storage })),
     soundOn: true, volume: 0.65, tab: TABS.includes(params.get('tab')) ? params.get('tab') : 'tank', dex: { status: 'all', zone: 'all', rarity: 'all' }, dexMenu: null,
     achFilter: 'all', titleMenu: false, manager: { open: false, filter: 'all' }, spot: null, spotCanvas: null, disposed: false, raf: 0, last: 0, t: 0,
-    artTimer: 0, toastTimer: 0, hour: Number.isFinite(Number(params.get('hour'))) && params.get('hour') !== null ? Number(params.get('hour')) : null,
+    artTimer: 0, hour: Number.isFinite(Number(params.get('hour'))) && params.get('hour') !== null ? Number(params.get('hour')) : null,
   };
   const themeQuery = params.get('theme');
   if (isValidTankThemePref(themeQuery)) st.record = { ...st.record, tankTheme: themeQuery };
   const now = () => Date.now();
   const visible = () => !doc.hidden;
 
-  const toast = (text) => {
-    if (!text) return;
-    dom.toast.textContent = text;
-    dom.toast.hidden = false;
-    win.clearTimeout(st.toastTimer);
-    st.toastTimer = win.setTimeout(() => { dom.toast.hidden = true; }, 1800);
-  };
+  const toaster = createToastController({
+    el: dom.toast, defaultDurationMs: 1800,
+    onShow: (node, text) => { node.textContent = text; node.hidden = false; },
+    onHide: (node) => { node.hidden = true; },
+  });
+  const toast = (text) => toaster.show(text);
   const skinOf = () => {
     const skin = Bridge.loadInitialConfig().skin;
     return typeof skin === 'string' && skin ? skin : 'liquid_black';

@@ -1,10 +1,11 @@
 // The pill that tells what a hotkey did: one element in the host, shown for 1350 ms, a new text replacing
 // the current one.
+import { createToastController } from '../ui/toast.js?v=1';
+
 const SHOW_MS = 1350;
 
-function createDesktopHotkeyToast({ getHostEl, timers = globalThis } = {}) {
+function createDesktopHotkeyToast({ getHostEl } = {}) {
   let el = null;
-  let timer = null;
   function ensure() {
     if (el) return el;
     const host = typeof getHostEl === 'function' ? getHostEl() : null;
@@ -20,19 +21,23 @@ function createDesktopHotkeyToast({ getHostEl, timers = globalThis } = {}) {
     host.appendChild(el);
     return el;
   }
-  return {
-    show(text, durationMs = SHOW_MS) {
-      const node = ensure();
+  const toast = createToastController({
+    getEl: ensure,
+    defaultDurationMs: SHOW_MS,
+    onShow: (node, text) => {
       if (!node) return;
-      node.textContent = String(text ?? '');
+      node.textContent = text;
       node.style.opacity = '1';
       node.style.transform = 'translate(-50%, 0)';
-      if (timer) timers.clearTimeout(timer);
-      timer = timers.setTimeout(() => {
-        node.style.opacity = '0';
-        node.style.transform = 'translate(-50%, -4px)';
-      }, durationMs);
     },
+    onHide: (node) => {
+      if (!node) return;
+      node.style.opacity = '0';
+      node.style.transform = 'translate(-50%, -4px)';
+    },
+  });
+  return {
+    show: (text, durationMs) => toast.show(text, durationMs),
     get text() { return el ? el.textContent : ''; },
   };
 }

@@ -161,8 +161,20 @@ function formatScoreNumber(value) {
   return String(whole(value)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 }
 
+// Characters that show nothing but change how the text around them reads (control characters, zero-width
+// characters and joiners, direction marks, embeddings, overrides and isolates, invisible operators, the
+// byte-order mark): other players' texts lose them, are trimmed and cut to `max` characters.
+const HIDDEN_MARKS = /[\u0000-\u001f\u007f-\u009f\u200b-\u200f\u202a-\u202e\u2060-\u2064\u2066-\u2069\ufeff]/gu;
+const BOARD_TEXT_LIMITS = Object.freeze({ displayName: 24, titleLabel: 32, note: 8 });
+
+function cleanBoardText(value, max) {
+  if (typeof value !== 'string') return '';
+  return Array.from(value.replace(HIDDEN_MARKS, '').trim()).slice(0, max).join('').trim();
+}
+
 function rhythmChartSecondary(meta) {
-  const parts = [typeof meta.rank === 'string' && meta.rank ? meta.rank : 'C'];
+  const rank = cleanBoardText(meta.rank, BOARD_TEXT_LIMITS.note);
+  const parts = [rank || 'C'];
   if (meta.accuracy !== null && meta.accuracy !== undefined && meta.accuracy !== '' && Number.isFinite(Number(meta.accuracy))) {
     parts.push(`${Number(meta.accuracy).toFixed(1)}%`);
   }
@@ -219,7 +231,7 @@ function formatWeeklyResetCountdown(resetAt, now = Math.floor(Date.now() / 1000)
 }
 
 export {
-  LEADERBOARD_GAMES, RHYTHM_DIFFICULTIES, RHYTHM_TRACKS, SPECIES_SHORT_LABELS,
+  BOARD_TEXT_LIMITS, LEADERBOARD_GAMES, RHYTHM_DIFFICULTIES, RHYTHM_TRACKS, SPECIES_SHORT_LABELS, cleanBoardText,
   buildFishingLeaderboardPayload, buildRestaurantLeaderboardPayload, buildRhythmLeaderboardPayload,
   formatLeaderboardEntryScore, formatScoreNumber, formatWeeklyResetCountdown, getSpeciesShortLabel,
   resolveSpeciesFromSkinId,

@@ -21,6 +21,7 @@ import { buildFishingLeaderboardPayload, resolveSpeciesFromSkinId } from '../eng
 import { submitLeaderboard } from '../ui/leaderboardClient.js?v=1';
 import { loadLocalShop, loadLocalFishing } from '../ui/desktopStoreSync.js?v=1';
 import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
+import { createToastController } from '../ui/toast.js?v=1';
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const DEMO_PHASES = ['charging', 'biting', 'reeling', 'caught'];
@@ -103,14 +104,11 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
   const showMessage = (text, ms) => {
     state.message = { text, until: performance.now() + ms };
   };
-  let toastTimer = 0;
-  const showToast = (text, ms = 3800) => {
-    if (!text) return;
-    dom.toast.textContent = text;
-    dom.toast.hidden = false;
-    win.clearTimeout(toastTimer);
-    toastTimer = win.setTimeout(() => { dom.toast.hidden = true; }, ms);
-  };
+  const toaster = createToastController({
+    el: dom.toast, defaultDurationMs: 3800,
+    onShow: (node, text) => { node.textContent = text; node.hidden = false; },
+    onHide: (node) => { node.hidden = true; },
+  });
   const isNight = () => timeOfDay() === 'night';
   const timeMode = () => (state.timeOverride ? state.timeOverride : state.record.fishingTimeMode || 'auto');
   const timeOfDay = () => resolveLakesideTimeOfDay(timeMode());
@@ -234,7 +232,7 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
     if (!a.length && !m.length) return;
     for (const x of a) state.toasted.set(`a:${x.id}`, t);
     for (const x of m) state.toasted.set(`m:${x.count}`, t);
-    showToast(formatUnlockToast(a, m));
+    toaster.show(formatUnlockToast(a, m));
   }
 
   function showCatch(result, { immediate = false } = {}) {
@@ -641,8 +639,7 @@ function createFishingPage({ doc = document, win = window, storage = win.localSt
     stopLoop();
     for (const id of state.timers) win.clearTimeout(id);
     state.timers.clear();
-    win.clearTimeout(toastTimer);
-    dom.toast.hidden = true;
+    toaster.hide();
     for (const [target, type, fn, opts] of bound) target.removeEventListener(type, fn, opts);
     scale.dispose();
     sync.dispose();

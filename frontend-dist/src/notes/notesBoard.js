@@ -36,6 +36,7 @@ import {
 } from './boardModel.js';
 import { getSeriesForSkin } from '../engine/petSkins.js?v=1';
 import { loadLocalNotes } from '../ui/desktopStoreSync.js?v=1';
+import { createToastController } from '../ui/toast.js?v=1';
 
 const COMPLETE_DELAY_MS = 520;
 // A render builds the texts of the first rows at once, about two window heights of them at the densest
@@ -76,6 +77,12 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     stash: $('stash-bar'), stashText: $('stash-text'), stashCopy: $('stash-copy'), stashClear: $('stash-clear'),
     list: $('note-list'), quip: $('quip'), undo: $('undo-btn'), quota: $('quota'), toast: $('toast'),
   };
+  const toaster = createToastController({
+    el: el.toast, defaultDurationMs: TOAST_MS,
+    onShow: (node, text) => { node.textContent = text; node.hidden = false; },
+    onHide: (node) => { node.hidden = true; },
+  });
+  const toast = (text) => toaster.show(text);
   const page = {
     notes: loadLocalNotes({ storage, now: now() }),
     floor: 0,
@@ -90,7 +97,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     stickerHold: 0,
     pet: initialPetState(Bridge.loadInitialConfig()),
     pendingRender: false,
-    timers: { due: 0, toast: 0, typing: 0, sleep: 0 },
+    timers: { due: 0, typing: 0, sleep: 0 },
   };
 
   const deferredTexts = createDeferredTexts({ win, root: el.list });
@@ -178,12 +185,6 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
 
   const call = (cmd, args) => Promise.resolve(Bridge.invoke(cmd, args)).catch(() => null);
 
-  function toast(text) {
-    el.toast.textContent = text;
-    el.toast.hidden = false;
-    win.clearTimeout(page.timers.toast);
-    page.timers.toast = win.setTimeout(() => { el.toast.hidden = true; }, TOAST_MS);
-  }
 
   // ---- stamp ----
   function setSticker(state, holdMs = 0) {

@@ -3,6 +3,7 @@
 import * as Bridge from '../ui/shellBridge.js?v=16';
 import { h, clear } from '../ui/domBuild.js?v=1';
 import { getSeriesForSkin } from '../engine/petSkins.js?v=1';
+import { createToastController } from '../ui/toast.js?v=1';
 import {
   ACTIVITY_STORAGE_KEY, RECEIPT_THEMES, createEmptyDayRecord, sanitizeActivityState, mergeActivityStates, getDayRecord,
   computeStreakAndSummary, buildHeatmapSeries, buildCalendarHeatmapLayout, setDayOneLineNote, setPreferredReceiptTheme,
@@ -58,16 +59,9 @@ function createRecapPage({ doc = document, win = window, bridge = Bridge, storag
     lastDraw: null,
   };
   let noteTimer = null;
-  let toastTimer = null;
   let resizeTimer = null;
 
-  const toast = (text, ms = 2400) => {
-    if (!el.toast) return;
-    el.toast.textContent = text;
-    el.toast.classList.add('is-shown');
-    if (toastTimer !== null) win.clearTimeout(toastTimer);
-    toastTimer = win.setTimeout(() => el.toast.classList.remove('is-shown'), ms);
-  };
+  const { show: toast } = createToastController({ el: el.toast, showClass: 'is-shown', defaultDurationMs: 2400 });
 
   const selectedDay = () => getDayRecord(page.activity, page.selected) ?? createEmptyDayRecord(page.selected);
   const writeLocal = () => {

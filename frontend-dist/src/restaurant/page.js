@@ -26,6 +26,7 @@ import { configureAudioIdleSuspendMs, warmupAudioGraph, resolveMinigameAudioVolu
 import { buildRestaurantLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
 import { submitLeaderboard } from '../ui/leaderboardClient.js?v=1';
 import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
+import { createToastController } from '../ui/toast.js?v=1';
 import { loadLocalShop, loadLocalRestaurant } from '../ui/desktopStoreSync.js?v=1';
 import { TOAST_MS, stageLabel, ordersText, timerText, isTimerUrgent, comboChip, stackPopup, resultView, dishPopup, unlockToast, guideKeys } from './texts.js?v=1';
 
@@ -59,6 +60,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
   const config = Bridge.loadInitialConfig();
   const $ = (id) => doc.getElementById(id);
   const canvas = $('restaurant-canvas');
+  const toaster = createToastController({ el: $('dex-toast'), showClass: 'is-show', defaultDurationMs: TOAST_MS.standard });
   const buffer = doc.createElement('canvas');
   buffer.width = 180;
   buffer.height = 124;
@@ -70,7 +72,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
     volume: resolveMinigameAudioVolume(config, 0.72), muted: false,
     session: null, layout: computeSlotLayout(4), fx: createEffects(), paused: false, resultShown: false, result: null,
     picker: false, scaleMenu: false, dex: false, dexTab: 'recipes', dexFilter: 'all', dexDetail: null, chapter: 1,
-    time: 0, lastFrame: 0, rafId: 0, toastTimer: 0, hoverSlot: -1, servedEver: false, started: false,
+    time: 0, lastFrame: 0, rafId: 0, hoverSlot: -1, servedEver: false, started: false,
   };
   const fx = () => state.fx;
   const now = () => Date.now();
@@ -137,12 +139,8 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
   }
 
   // --- toasts and popups --------------------------------------------------------------------------------
-  function toast(text, ms = TOAST_MS.standard) {
-    const el = $('dex-toast');
-    el.textContent = text;
-    el.classList.add('is-show');
-    win.clearTimeout(state.toastTimer);
-    state.toastTimer = win.setTimeout(() => el.classList.remove('is-show'), ms);
+  function toast(text, ms) {
+    toaster.show(text, ms);
   }
 
   const toastNames = {

@@ -25,6 +25,7 @@ import { SHOP_STORAGE_KEY, sanitizeShopState, recordRhythmBonus, unlockRhythmMil
 import { buildRhythmLeaderboardPayload, resolveSpeciesFromSkinId } from '../engine/leaderboardProtocol.js?v=1';
 import { submitLeaderboard } from '../ui/leaderboardClient.js?v=1';
 import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
+import { createToastController } from '../ui/toast.js?v=1';
 import { loadLocalShop, loadLocalRhythm } from '../ui/desktopStoreSync.js?v=1';
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -52,6 +53,7 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
   const config = Bridge.loadInitialConfig();
   const $ = (id) => doc.getElementById(id);
   const canvas = $('rhythm-canvas');
+  const toaster = createToastController({ el: $('rhythm-toast'), showClass: 'is-show', defaultDurationMs: 2400 });
   const scene = doc.createElement('canvas');
   scene.width = SCENE_W;
   scene.height = SCENE_H;
@@ -62,7 +64,7 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
     dancer: resolveAnimalDancerProfile(params.get('skin') || config.skin, params.get('species'), params.get('fur') || config.customSkinFur || config.furColor),
     run: null, muted: false, autoplay: false, practice: false, recordingLane: -1, calibrating: false, calTaps: [],
     pendingOffset: null, offsetTimer: 0, countdownMs: 0, sources: [new Set(), new Set(), new Set(), new Set()], pointerLane: new Map(),
-    booked: false, overlay: null, wallTab: 'tracks', lastFrame: 0, rafId: 0, time: 0, toastTimer: 0, result: null, appliedCalibration: false,
+    booked: false, overlay: null, wallTab: 'tracks', lastFrame: 0, rafId: 0, time: 0, result: null, appliedCalibration: false,
   };
   const now = () => Date.now();
 
@@ -104,12 +106,8 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
   }
 
   // --- toasts ------------------------------------------------------------------------------------------
-  function toast(text, ms = 2400) {
-    const el = $('rhythm-toast');
-    el.textContent = text;
-    el.classList.add('is-show');
-    win.clearTimeout(state.toastTimer);
-    state.toastTimer = win.setTimeout(() => el.classList.remove('is-show'), ms);
+  function toast(text, ms) {
+    toaster.show(text, ms);
   }
 
   // --- runs --------------------------------------------------------------------------------------------

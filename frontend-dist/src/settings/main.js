@@ -89,7 +89,17 @@ registerCustomKeyboardProvider(() => state.customKeyboards);
 
 const params = new URLSearchParams(location.search);
 const sheet = params.get('sheet');
-const toast = createToastController($('s-portal-toast'));
+// The portal toast fades by its opacity, for 3200 ms unless a message says otherwise.
+const toast = createToastController({
+  el: $('s-portal-toast'),
+  defaultDurationMs: 3200,
+  onShow: (node, text) => {
+    if (!node) return;
+    node.textContent = text;
+    node.style.opacity = '1';
+  },
+  onHide: (node) => { if (node) node.style.opacity = '0'; },
+});
 const tooltips = createTooltips($('s-tip-popover'));
 
 function safeEmit(event, payload) {

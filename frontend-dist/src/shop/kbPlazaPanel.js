@@ -6,6 +6,8 @@ import { renderKbPlazaBrowseGridDom, renderKbPlazaCloudListDom } from './kbPlaza
 
 const SEARCH_DEBOUNCE_MS = 240;
 const CONFIRM_MS = 5000;
+const FEED_PAGE_SIZE = 24;  // what the feed command asks for
+const FEED_LAST_PAGE = 50;  // the command's last page: no "load more" after it
 const SORTS = [['hot', '热门'], ['featured', '精选'], ['latest', '最新'], ['free', '免费']];
 const STAR_SYNC_SOURCE = 'kb_plaza_acquire';
 
@@ -144,10 +146,12 @@ function createKbPlazaPanel(deps) {
       const q = st.q.trim();
       const answer = await invoke('account_list_market_keyboards', { sort: st.sort, q: q || null, page });
       if (seq !== st.feedReqSeq) return;
-      const items = isObj(answer) && Array.isArray(answer.items) ? answer.items : [];
+      // A page holds what was asked for; a work already shown (the feed moved between pages) is not shown twice.
+      const items = isObj(answer) && Array.isArray(answer.items) ? answer.items.slice(0, FEED_PAGE_SIZE) : [];
+      const shown = new Set(append ? st.items.map((item) => item && item.id) : []);
       st.page = page;
-      st.items = append ? st.items.concat(items) : items;
-      st.hasMore = !!(isObj(answer) && answer.hasMore);
+      st.items = append ? st.items.concat(items.filter((item) => isObj(item) && !shown.has(item.id))) : items;
+      st.hasMore = !!(isObj(answer) && answer.hasMore) && page < FEED_LAST_PAGE;
       st.authenticated = !!(isObj(answer) && answer.authenticated);
       showBanner(!st.authenticated);
     } catch (error) {

@@ -3,6 +3,7 @@
 import { h, clear } from '../ui/domBuild.js?v=1';
 
 const SVG = 'http://www.w3.org/2000/svg';
+const MAX_CARDS = 50 * 24;  // every page the feed can load, 24 keyboards each
 
 // A 28 × 28 line drawing of a keyboard in the current text colour.
 function keyboardIcon() {
@@ -89,7 +90,9 @@ function renderKbPlazaBrowseGridDom({
   status.classList.add('is-hidden');
   const equippedId = getEffectiveEquippedKeyboardId(getShop());
   const card = { st, equippedId, findInstalledLocalKeyboardByMarketId, handleKbPlazaAcquireOrPin };
-  for (const item of items) grid.append(browseCard(item, card));
+  const cards = document.createDocumentFragment();
+  for (const item of items.slice(0, MAX_CARDS)) cards.append(browseCard(item, card));
+  grid.append(cards);
   if (wrap) wrap.classList.toggle('is-hidden', !st.hasMore);
   if (more) {
     more.disabled = !!st.loading;

@@ -67,7 +67,7 @@ function createShopPage({ doc = document, win = window } = {}) {
     },
     tryOn: { mode: false, drafts: new Map(), comparing: false, applying: false },
     now: () => Date.now(),
-    toast: createToastController($('shop-toast'), { defaultMs: 2200 }),
+    toast: createToastController({ el: $('shop-toast') }),
     renders: { full: 0, rebuilds: 0, patches: 0, firstFullAt: null, startedAt: performance.now() },
   };
 

@@ -9,6 +9,7 @@ import {
   statusRefreshKey,
 } from './accountModel.js?v=1';
 import { createSignInSheet } from './accountSignInSheet.js?v=1';
+import { createToastController } from './toast.js?v=1';
 
 const REFRESH_THROTTLE_MS = 10000;
 const PULL_CONFIRM_MS = 4000;
@@ -29,7 +30,7 @@ function createAccountController({
   const s = {
     status: normalizeAccountStatus(null), updatedAt: 0, open: false, editingName: false, picker: false, fold: null,
     syncBusy: false, prefBusy: false, pullArmed: false, pullTimer: null, devices: null, devicesLoading: false,
-    devicesError: '', avatarSeq: 0, avatarRollback: null, scope: loadPrefSyncScope(), toastTimer: null,
+    devicesError: '', avatarSeq: 0, avatarRollback: null, scope: loadPrefSyncScope(),
     avatarLineTimer: null, revoking: new Set(), revokingOthers: false, passwordBusy: false,
   };
   const o = {};
@@ -90,11 +91,21 @@ function createAccountController({
   });
   document.body.appendChild(o.pop);
 
+  // The toast line lives in the popover, which is rebuilt at every render: the message is kept in the
+  // state and painted into whichever line is there.
+  const toaster = createToastController({
+    getEl: () => o.toast, defaultDurationMs: TOAST_MS,
+    onShow: (_line, text, kind) => {
+      s.toast = { text, kind };
+      paintToast();
+    },
+    onHide: () => {
+      s.toast = null;
+      paintToast();
+    },
+  });
   function toast(textValue, kind = '', ms = TOAST_MS) {
-    s.toast = { text: textValue, kind };
-    clearTimeout(s.toastTimer);
-    s.toastTimer = setTimeout(() => { s.toast = null; paintToast(); }, ms);
-    paintToast();
+    toaster.show(textValue, ms, kind);
   }
   function paintToast() {
     if (!o.toast) return;
@@ -584,7 +595,7 @@ function createAccountController({
     window.removeEventListener('resize', onResize);
     window.removeEventListener(PREF_SYNC_SCOPE_EVENT, onScope);
     window.removeEventListener('storage', onStorage);
-    clearTimeout(s.toastTimer);
+    toaster.hide();
     clearTimeout(s.avatarLineTimer);
     disarmPull();
     sheet.dispose();

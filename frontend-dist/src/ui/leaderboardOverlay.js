@@ -5,8 +5,8 @@ import { parseAvatarToken } from './accountModel.js?v=1';
 import { invoke, isShellDesktop } from './shellBridge.js?v=16';
 import { backfillLeaderboardAllTimeOnce, fetchLeaderboard, setLeaderboardPrivacy } from './leaderboardClient.js?v=1';
 import {
-  LEADERBOARD_GAMES, RHYTHM_DIFFICULTIES, RHYTHM_TRACKS, formatLeaderboardEntryScore, formatWeeklyResetCountdown,
-  getSpeciesShortLabel,
+  BOARD_TEXT_LIMITS, LEADERBOARD_GAMES, RHYTHM_DIFFICULTIES, RHYTHM_TRACKS, cleanBoardText, formatLeaderboardEntryScore,
+  formatWeeklyResetCountdown, getSpeciesShortLabel,
 } from '../engine/leaderboardProtocol.js?v=1';
 
 const ICONS = {
@@ -17,6 +17,8 @@ const ICONS = {
   close: '<svg viewBox="0 0 16 16" width="12" height="12" aria-hidden="true"><path stroke="currentColor" stroke-width="1.8" d="M3.5 3.5l9 9m0-9l-9 9"/></svg>',
 };
 const PRIVACY_INITIAL_TIP = '排行隐私：当前正常上榜，点击可隐藏不上榜';
+const BOARD_ROWS = 50;  // the rows asked for; a longer answer is cut, not drawn
+const displayNameOf = (v) => cleanBoardText(v, BOARD_TEXT_LIMITS.displayName);
 const noop = () => {};
 
 function iconButton(icon, title) {
@@ -114,7 +116,7 @@ function createLeaderboardOverlayController({
     showEmpty('正在加载全服榜单…');
     const chart = gameId === 'rhythm' && view.board === 'chart';
     Promise.resolve()
-      .then(() => fetchLeaderboard({ game: gameId, board: view.board, period: view.period, limit: 50,
+      .then(() => fetchLeaderboard({ game: gameId, board: view.board, period: view.period, limit: BOARD_ROWS,
         track: chart ? view.track : null, difficulty: chart ? view.difficulty : null }))
       .then((answer) => {
         if (gen !== view.fetchGen) return;
@@ -132,10 +134,10 @@ function createLeaderboardOverlayController({
   function renderRow(entry) {
     const e = entry && typeof entry === 'object' ? entry : {};
     const rank = wholeOf(e.rank);
-    const name = typeof e.display_name === 'string' ? e.display_name.trim() : '';
+    const name = displayNameOf(e.display_name);
     const initial = (Array.from(name)[0] || '帕').toUpperCase();
     const { primary, secondary } = formatLeaderboardEntryScore(gameId, view.board, e, { period: view.period });
-    const titleLabel = typeof e.title_label === 'string' ? e.title_label : '';
+    const titleLabel = cleanBoardText(e.title_label, BOARD_TEXT_LIMITS.titleLabel);
     const avatar = h('span', { class: 'lb-avatar' }, initial);
     avatar.style.background = parseAvatarToken(e.avatar_color).color;
     return h('div', { class: `lb-row${e.is_me === true ? ' is-me' : ''}` },
@@ -170,7 +172,7 @@ function createLeaderboardOverlayController({
     let text;
     if (ranked && me.score !== null && me.score !== undefined) {
       const { primary, secondary } = formatLeaderboardEntryScore(gameId, view.board, me, { period: view.period });
-      const name = typeof me.display_name === 'string' && me.display_name.trim() ? me.display_name.trim() : '帕维玩家';
+      const name = displayNameOf(me.display_name) || '帕维玩家';
       text = `${name} · ${primary}${secondary ? ` (${secondary})` : ''}`;
     } else {
       text = view.period === 'weekly' ? '本周完成一局即可自动进入本周榜' : '完成一局即可自动记录你的最佳排名';
@@ -197,11 +199,13 @@ function createLeaderboardOverlayController({
       privacyBtn.innerHTML = hidden ? ICONS.eyeOff : ICONS.eye;
       privacyBtn.title = hidden ? '已隐藏不上榜（点击恢复参与全服排行）' : '当前已参与排行（点击隐藏不上榜）';
     }
-    const entries = Array.isArray(a.entries) ? a.entries : [];
+    const entries = Array.isArray(a.entries) ? a.entries.slice(0, BOARD_ROWS) : [];
     if (!entries.length) {
       showEmpty(view.period === 'weekly' ? '本周榜单虚位以待，快来抢占榜首！' : '榜单暂无人上榜，完成一局即可冲榜！');
     } else {
-      clear(list).append(...entries.map(renderRow));
+      const rows = document.createDocumentFragment();
+      for (const entry of entries) rows.append(renderRow(entry));
+      clear(list).append(rows);
     }
     renderFooter(me);
   }

@@ -69,7 +69,7 @@ std::string build_keyboard_feed_path(const std::optional<std::string>& sort, con
                                      std::optional<uint32_t> page) {
   const uint32_t number = std::clamp<uint32_t>(page.value_or(1), 1, kFeedMaxPage);
   std::string path = "/v1/market/skins?kind=keyboard&sort=" + canonical_sort(sort) + "&page=" + std::to_string(number) +
-                     "&limit=24";
+                     "&limit=" + std::to_string(market::kFeedPageSize);
   if (q) {
     const std::string_view search = trim_unicode(*q);
     if (!search.empty()) path += "&q=" + percent_encoded(take_scalars(search, kFeedSearchChars));
@@ -94,7 +94,8 @@ std::variant<MarketKeyboardPage, std::string> list_market_keyboards(const Market
   for (auto& item : out.items) item.cover_url = resolve_market_asset_url(item.cover_url, context.client.primary_base());
   out.total = answer.record.total;
   out.page = std::max<uint32_t>(answer.record.page, 1);
-  out.has_more = answer.record.has_more;
+  // No page follows the last one this command can ask for.
+  out.has_more = answer.record.has_more && std::clamp<uint32_t>(page.value_or(1), 1, kFeedMaxPage) < kFeedMaxPage;
   out.authenticated = authenticated;
   return out;
 }

@@ -1,6 +1,7 @@
 #include "account/market/library_sync.h"
 
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -17,6 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kPackageTimeout = 25s;
+constexpr int kLibraryWalks = 3;             // walks begun again when the library changes under one
+constexpr size_t kLibraryMaxPages = 2'000;   // 400,000 entries at 200 a page
 
 struct PhaseTexts {
   const char* download_failed;
@@ -117,6 +120,58 @@ std::optional<std::string> keyboard_phase(Run& run, CustomKeyboardStore& keyboar
   return std::nullopt;
 }
 
+// Walks the library page by page from the first. Only a walk that reached the last page without the library
+// changing on the way, whose entries add up to the total the server gave, is the whole library: anything
+// less is an error, so no copy is removed for what a page did not list.
+std::variant<CloudMarketLibraryApiResp, std::string> fetch_whole_library(const MarketContext& context,
+                                                                        const std::string& token) {
+  std::string changed_text;
+  for (int walk = 0; walk < kLibraryWalks; ++walk) {
+    CloudMarketLibraryApiResp whole;
+    std::optional<std::string> after;
+    bool restart = false;
+    for (size_t page = 0;; ++page) {
+      auto sent = market::get_library_page(context, token, after);
+      if (auto* error = std::get_if<std::string>(&sent)) return std::move(*error);
+      auto& answer = std::get<market::Answer<CloudMarketLibraryApiResp>>(sent);
+      CloudMarketLibraryApiResp& part = answer.record;
+      if (answer.status == 409 && part.code == std::optional<std::string>("library_changed")) {
+        changed_text = market::refusal_text(part.message, kLibraryFetchFailedText);
+        restart = true;
+        break;
+      }
+      if (!answer.accepted()) return market::refusal_text(part.message, kLibraryFetchFailedText);
+      if (page == 0) {
+        static_cast<LibraryLists&>(whole) = std::move(part);
+        whole.ok = true;
+        whole.total = part.total;
+        whole.revision = part.revision;
+      } else {
+        if (part.revision != whole.revision) {
+          changed_text = kLibraryFetchFailedText;
+          restart = true;
+          break;
+        }
+        const size_t before = whole.items.size() + whole.keyboards.size();
+        std::move(part.items.begin(), part.items.end(), std::back_inserter(whole.items));
+        std::move(part.keyboards.begin(), part.keyboards.end(), std::back_inserter(whole.keyboards));
+        if (whole.items.size() + whole.keyboards.size() == before) return std::string(kLibraryIncompleteText);
+      }
+      const uint64_t held = whole.items.size() + whole.keyboards.size();
+      if (whole.total && held > *whole.total) return std::string(kLibraryIncompleteText);
+      if (!part.has_more) {
+        if (whole.total && held != *whole.total) return std::string(kLibraryIncompleteText);
+        return whole;
+      }
+      if (!part.next_after || !market::is_library_cursor(*part.next_after) || page + 1 >= kLibraryMaxPages)
+        return std::string(kLibraryIncompleteText);
+      after = std::move(part.next_after);
+    }
+    if (!restart) break;
+  }
+  return changed_text;
+}
+
 void resolve_covers(std::vector<CloudMarketSkinItem>& items, const std::string& base) {
   for (auto& item : items) item.cover_url = resolve_market_asset_url(item.cover_url, base);
 }
@@ -140,13 +195,11 @@ LibraryResult sync_cloud_skins(const MarketContext& context) {
   auto& snapshot = std::get<PersistedAccountSession>(session);
   Run run{context, std::move(snapshot.session_token), snapshot.user.id};
 
-  auto sent = market::get_library(context, run.token);
-  if (auto* error = std::get_if<std::string>(&sent)) return std::move(*error);
-  auto& library = std::get<market::Answer<CloudMarketLibraryApiResp>>(sent);
-  if (!library.accepted()) return market::refusal_text(library.record.message, kLibraryFetchFailedText);
+  auto walked = fetch_whole_library(context, run.token);
+  if (auto* error = std::get_if<std::string>(&walked)) return std::move(*error);
   if (!context.manager.is_session_current(run.token)) return std::string(kLibrarySessionCancelledText);
 
-  CloudMarketLibraryApiResp& answer = library.record;
+  CloudMarketLibraryApiResp& answer = std::get<CloudMarketLibraryApiResp>(walked);
   if (context.skins) {
     if (auto aborted = skin_phase(run, *context.skins, answer.items)) return std::move(*aborted);
   }

@@ -13,6 +13,8 @@
 namespace pawvella {
 
 inline constexpr const char* kLibraryFetchFailedText = "拉取云端皮肤库失败";
+// The pages did not make up the whole library (a page short, a cursor missing, more entries than the total).
+inline constexpr const char* kLibraryIncompleteText = "云端作品库未能完整读取，本地作品未做改动，请稍后重试";
 inline constexpr const char* kLibrarySessionCancelledText = "登录会话已变更，已取消本次云端皮肤同步";
 inline constexpr const char* kLibrarySkinAbortedText = "登录会话已变更，已中止本次云端皮肤同步";
 inline constexpr const char* kLibraryWorkAbortedText = "登录会话已变更，已中止本次云端作品同步";

@@ -1,5 +1,6 @@
 #include "account/market/market_records.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "account/record_reader.h"
@@ -55,16 +56,19 @@ void nullable_record(RecordReader& reader, std::optional<T>& out, std::string_vi
   out = std::move(*record);
 }
 
+// At most `max` elements are read; those after them were not asked for and are left unread.
 template <class T, class Read>
-void array_of(RecordReader& reader, std::vector<T>& out, std::string_view name, Read read) {
+void array_of(RecordReader& reader, std::vector<T>& out, std::string_view name, Read read,
+              size_t max = std::numeric_limits<size_t>::max()) {
   const json* member = reader.find(name);
   if (!member) return;
   if (!member->is_array()) {
     reader.fail();
     return;
   }
-  out.reserve(member->size());
+  out.reserve(std::min(member->size(), max));
   for (const json& element : *member) {
+    if (out.size() == max) break;
     auto record = read(element);
     if (!record) {
       reader.fail();
@@ -148,6 +152,19 @@ std::optional<CloudMarketLibraryApiResp> read_cloud_market_library_resp(const js
   reader.count(resp.keyboard_pinned_count, "keyboard_pinned_count");
   reader.count(resp.keyboard_pin_limit, "keyboard_pin_limit");
   nullable(reader, resp.message, "message", &json::is_string);
+  nullable(reader, resp.code, "code", &json::is_string);
+  if (const json* total = reader.find("total")) {
+    if (!total->is_number_unsigned()) reader.fail();
+    else resp.total = total->get<uint64_t>();
+  }
+  reader.flag(resp.has_more, "has_more");
+  nullable(reader, resp.next_after, "next_after", &json::is_string);
+  if (const json* revision = reader.find("revision")) {
+    if (!revision->is_string()) reader.fail();
+    else resp.revision = revision->get<std::string>();
+  }
+  // An accepted library without its lists is no empty library: the sync would remove every copy on its word.
+  if (resp.ok && (!reader.find("items") || !reader.find("keyboards"))) reader.fail();
   if (!reader.ok()) return std::nullopt;
   return resp;
 }
@@ -177,11 +194,11 @@ std::optional<SimpleMarketOkResp> read_simple_market_ok_resp(const json& value) 
   return resp;
 }
 
-std::optional<MarketKeyboardFeedApiResp> read_market_keyboard_feed_resp(const json& value) {
+std::optional<MarketKeyboardFeedApiResp> read_market_keyboard_feed_resp(const json& value, size_t max_items) {
   RecordReader reader(value);
   MarketKeyboardFeedApiResp resp;
   required_ok(reader, resp.ok);
-  array_of(reader, resp.items, "items", read_market_keyboard_feed_item);
+  array_of(reader, resp.items, "items", read_market_keyboard_feed_item, max_items);
   count32(reader, resp.page, "page");
   reader.count(resp.total, "total");
   reader.flag(resp.has_more, "has_more");

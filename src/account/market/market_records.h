@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,10 +70,16 @@ struct LibraryLists {
   uint64_t keyboard_pin_limit = 0;
 };
 
-// GET "/v1/market/library".
+// GET "/v1/market/library", one page of it or the whole. A paging server also says how many entries the
+// whole library holds, whether a later page follows (and its cursor) and the revision the page belongs to.
 struct CloudMarketLibraryApiResp : LibraryLists {
   bool ok = false;
   std::optional<std::string> message;
+  std::optional<std::string> code;  // "library_changed": a cursor of an older revision, walk again
+  std::optional<uint64_t> total;
+  bool has_more = false;
+  std::optional<std::string> next_after;
+  std::optional<std::string> revision;
 };
 
 // GET "/v1/market/skins/{id}/package"; the envelope is kept as the tree the server sent.
@@ -143,7 +150,9 @@ std::optional<CloudMarketLibraryApiResp> read_cloud_market_library_resp(const nl
 std::optional<CloudMarketPackageApiResp> read_cloud_market_package_resp(const nlohmann::json& value,
                                                                         const nlohmann::ordered_json* ordered = nullptr);
 std::optional<SimpleMarketOkResp> read_simple_market_ok_resp(const nlohmann::json& value);
-std::optional<MarketKeyboardFeedApiResp> read_market_keyboard_feed_resp(const nlohmann::json& value);
+// Reads the first `max_items` items only: a page holds what was asked for, however many the server sent.
+std::optional<MarketKeyboardFeedApiResp> read_market_keyboard_feed_resp(
+    const nlohmann::json& value, size_t max_items = std::numeric_limits<size_t>::max());
 std::optional<MarketAcquireApiResp> read_market_acquire_resp(const nlohmann::json& value);
 
 nlohmann::ordered_json to_json(const CloudMarketSkinItem& item);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "skins/package_codec.h"
 #include "util/json_strict.h"
 
 namespace pawvella {
@@ -14,14 +15,7 @@ void MarketContext::write_error_line(std::string_view line) const {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-bool is_library_id(std::string_view id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (const char c : id) {
-    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-    if (!letter && !(c >= '0' && c <= '9') && c != '-' && c != '_') return false;
-  }
-  return true;
-}
+bool is_library_id(std::string_view id) { return packages::is_market_work_id(id); }
 
 namespace market {
 namespace {
@@ -48,8 +42,21 @@ Sent<Record> send(const MarketContext& context, HttpMethod method, std::string p
 
 }  // namespace
 
-Sent<CloudMarketLibraryApiResp> get_library(const MarketContext& context, const std::string& token) {
-  return send<CloudMarketLibraryApiResp>(context, HttpMethod::kGet, "/v1/market/library", token, std::nullopt, 7s,
+bool is_library_cursor(std::string_view cursor) {
+  if (cursor.empty() || cursor.size() > 512) return false;
+  for (const char c : cursor) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+Sent<CloudMarketLibraryApiResp> get_library_page(const MarketContext& context, const std::string& token,
+                                                 const std::optional<std::string>& after) {
+  std::string path = "/v1/market/library?limit=" + std::to_string(kLibraryPageSize);
+  if (after) path += "&after=" + *after;
+  return send<CloudMarketLibraryApiResp>(context, HttpMethod::kGet, std::move(path), token, std::nullopt, 7s,
                                          read_cloud_market_library_resp);
 }
 
@@ -80,7 +87,7 @@ Sent<SimpleMarketOkResp> patch_pin(const MarketContext& context, const std::stri
 Sent<MarketKeyboardFeedApiResp> get_feed(const MarketContext& context, const std::optional<std::string>& token,
                                          const std::string& path) {
   return send<MarketKeyboardFeedApiResp>(context, HttpMethod::kGet, path, token, std::nullopt, 7s,
-                                         read_market_keyboard_feed_resp);
+                                         [](const json& value) { return read_market_keyboard_feed_resp(value, kFeedPageSize); });
 }
 
 Sent<MarketAcquireApiResp> post_acquire(const MarketContext& context, const std::string& token, const std::string& id) {

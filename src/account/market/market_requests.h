@@ -26,11 +26,18 @@ struct Answer {
 template <class Record>
 using Sent = std::variant<Answer<Record>, std::string>;
 
-Sent<CloudMarketLibraryApiResp> get_library(const MarketContext& context, const std::string& token);
+// One page of the library: the first one, or the one after `after` (a cursor of the previous page).
+inline constexpr size_t kLibraryPageSize = 200;
+Sent<CloudMarketLibraryApiResp> get_library_page(const MarketContext& context, const std::string& token,
+                                                 const std::optional<std::string>& after);
+// A cursor as it may enter a path: 1 to 512 of the URL-safe A-Z, a-z, 0-9, "-", ".", "_" and "~".
+bool is_library_cursor(std::string_view cursor);
 Sent<CloudMarketPackageApiResp> get_package(const MarketContext& context, const std::string& token,
                                             const std::string& id, std::chrono::milliseconds timeout);
 Sent<SimpleMarketOkResp> patch_pin(const MarketContext& context, const std::string& token, const std::string& id,
                                    bool pinned);
+// One feed page holds this many keyboards ("&limit=24"); more in a reply are dropped.
+inline constexpr size_t kFeedPageSize = 24;
 Sent<MarketKeyboardFeedApiResp> get_feed(const MarketContext& context, const std::optional<std::string>& token,
                                          const std::string& path);
 Sent<MarketAcquireApiResp> post_acquire(const MarketContext& context, const std::string& token, const std::string& id);

@@ -91,6 +91,44 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
     await screenshot(fishing, 'fishing');
   });
 
+  await t.test('garbage in the stored record gives the default record', async () => {
+    // Before any cast: a line left out ends in an escape, which the pet window books and hands back to the
+    // reloaded page. Here the pet window still holds the default record, and nothing is on its way to it.
+    await fishing.evaluate(() => {
+      localStorage.setItem('pawvella_fishing_v1', '{"speciesRecords": [1, 2], "version": "lots"');
+      return true;
+    });
+    const problems = await reloadWatching(fishing, () => import('/src/fishing.js?v=1').then((m) => m.ready).then(() => true));
+    const isDefault = () => fishing.evaluate(async () => {
+      const { fishingPage } = await import('/src/fishing.js?v=1');
+      const { createDefaultFishingState } = await import('/src/engine/fishingStore.js?v=1');
+      return JSON.stringify(fishingPage.record) === JSON.stringify(createDefaultFishingState());
+    });
+    assert.equal(await isDefault(), true, 'as loaded');
+    // The page then takes the pet window's record: asked for it once more, the answer is the default record
+    // too (the garbage did not reach the pet window) and the page still holds it.
+    await fishing.evaluate(async () => {
+      const bridge = await import('/src/ui/shellBridge.js?v=16');
+      // The answer to the page's own request may come in while this listener is still being set up.
+      await bridge.listen('pet-state-update', (event) => {
+        const fishing = (event?.payload ?? event)?.fishing;
+        if (fishing !== undefined && !window.__petAnswer) window.__petAnswer = { fishing };
+      });
+      await bridge.emit('pet-action', { action: 'request_state' });
+      return true;
+    });
+    const answer = await waitUntil(() => fishing.evaluate(() => window.__petAnswer ?? null), { timeoutMs: 20000, intervalMs: 200,
+      what: "the pet window's state", describe: () => app.stderrTail() });
+    const answered = await fishing.evaluate(async (fishingRecord) => {
+      const { sanitizeFishingState, createDefaultFishingState } = await import('/src/engine/fishingStore.js?v=1');
+      const isRecord = fishingRecord !== null && typeof fishingRecord === 'object' && !Array.isArray(fishingRecord);
+      return isRecord && JSON.stringify(sanitizeFishingState(fishingRecord)) === JSON.stringify(createDefaultFishingState());
+    }, answer.fishing);
+    assert.equal(answered, true, `the pet window's record: ${JSON.stringify(answer.fishing)}`);
+    assert.equal(await isDefault(), true, "after the pet window's answer");
+    assert.deepEqual(problems, []);
+  });
+
   await t.test('a held space bar casts', async () => {
     const id = (await xdotoolSearch('--name', '2D 摸鱼钓鱼')).trim().split('\n').pop();
     assert.ok(id, 'the fishing window is found');
@@ -141,33 +179,24 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
     assert.equal(await fishing.evaluate(async () => (await import('/src/fishing.js?v=1')).session.phase !== undefined), true);
   });
 
-  await t.test('garbage in the stored record gives the default record', async () => {
-    // The running card is stopped first: a line still out from the cast above would write its escape over the garbage.
-    await fishing.evaluate(async () => {
-      (await import('/src/fishing.js?v=1')).fishingPage.dispose();
-      localStorage.setItem('pawvella_fishing_v1', '{"speciesRecords": [1, 2], "version": "lots"');
-      return true;
-    });
-    const problems = await reloadWatching(fishing, () => import('/src/fishing.js?v=1').then((m) => m.ready).then(() => true));
-    const same = await fishing.evaluate(async () => {
-      const { fishingPage } = await import('/src/fishing.js?v=1');
-      const { createDefaultFishingState } = await import('/src/engine/fishingStore.js?v=1');
-      return JSON.stringify(fishingPage.record) === JSON.stringify(createDefaultFishingState());
-    });
-    assert.equal(same, true);
-    assert.deepEqual(problems, []);
-  });
-
   await t.test('Esc with nothing open closes the game window', async () => {
-    // The close command hides the window; where it is refused the page closes its own window instead.
+    // The close command closes the window; where it is refused the page closes its own window instead.
     const visible = async () => (await xdotoolSearch('--onlyvisible', '--name', '2D 摸鱼钓鱼')).trim();
     assert.ok(await visible(), 'the fishing window is showing');
     // The key goes to the page itself: under load the X focus can be elsewhere for a moment.
     const key = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 };
-    await fishing.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key });
-    // The close command may end the page before the key comes up.
-    await fishing.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key }).catch(() => {});
+    // The close command ends the page, and with it this session: that can come before the answer to either
+    // key event. Whether the key closed the window is read from the window list; the app and its other
+    // pages live on.
+    const pageGone = (err) => {
+      if (err.message !== 'the page session closed') throw err;
+    };
+    await fishing.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key }).catch(pageGone);
+    await fishing.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key }).catch(pageGone);
     await waitUntil(async () => (await visible()) === '', { timeoutMs: 10000, intervalMs: 200, what: 'the fishing window gone', describe: () => app.stderrTail() });
+    const aquariumAnswers = await aquarium.evaluate(() => document.readyState === 'complete').catch((err) => err.message);
+    assert.equal(aquariumAnswers, true, `the aquarium page answers: ${app.stderrTail()}`);
+    assert.equal(app.running, true, `the app runs on: ${app.stderrTail()}`);
   });
 
 });

@@ -7,7 +7,9 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPageOf } from '../lib/app_pages.mjs';
+import { startApiRelay } from '../lib/api-relay.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
+import { watchResponsiveness } from '../lib/responsiveness.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
 const OUT = fileURLToPath(new URL('../../../test-output/game-leaderboards/', import.meta.url));
@@ -66,18 +68,24 @@ const settled = (page, what, probe) => waitUntil(async () => {
   return p.open && !p.loading && probe(p) ? p : null;
 }, { timeoutMs: 20000, intervalMs: 150, what });
 
-test('fishing boards against the real server: signed out, a hand catch ranked, hidden and back', { timeout: 300000 }, async (t) => {
-  mkdirSync(OUT, { recursive: true });
-  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode'] });
-  t.after(() => server.stop());
+// The app with its fishing window shown, its API bases from `env`.
+async function openFishing(t, env) {
   const box = new AppSandbox();
   t.after(() => box.dispose());
   const port = await freePort();
-  Object.assign(box.env, server.appEnv(), { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'fishing' });
+  Object.assign(box.env, env, { PAWVELLA_REMOTE_DEBUG_PORT: String(port), PAWVELLA_TEST_START_WINDOWS: 'fishing' });
   const app = box.launch();
   const page = await openPageOf(port, 'fishing.html', app, { entry: '/src/fishing.js?v=1' });
   t.after(() => page.close());
   await page.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+  return { app, page };
+}
+
+test('fishing boards against the real server: signed out, a hand catch ranked, hidden and back', { timeout: 300000 }, async (t) => {
+  mkdirSync(OUT, { recursive: true });
+  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode'] });
+  t.after(() => server.stop());
+  const { app, page } = await openFishing(t, server.appEnv());
 
   await click(page, '#btn-fishing-leaderboard');
   const guest = await settled(page, 'the signed-out board', (p) => p.pill !== null);
@@ -117,4 +125,47 @@ test('fishing boards against the real server: signed out, a hand catch ranked, h
   await click(page, '.lb-footer .lb-soft-btn');
   const back = await settled(page, 'the player back', (p) => p.pill === '第 1 名');
   assert.deepEqual(back.rows, [{ me: true, score: '1 条' }]);
+});
+
+test('a board reply of 200,000 rows for the 50 asked: the fishing window keeps answering and draws the 50', { timeout: 240000 }, async (t) => {
+  mkdirSync(OUT, { recursive: true });
+  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode'] });
+  t.after(() => server.stop());
+  const relay = await startApiRelay(server);
+  t.after(() => relay.stop());
+  const { page } = await openFishing(t, relay.appEnv());
+
+  // The panel is opened once on the board the server answered itself, so that what is watched below is the
+  // answer's handling, not the panel's first build.
+  await click(page, '#btn-fishing-leaderboard');
+  await settled(page, 'the usual board', (p) => p.empty === '榜单暂无人上榜，完成一局即可冲榜！');
+  await click(page, '.lb-close-btn');
+  const rows = () => page.evaluate(() => document.querySelectorAll('.lb-row').length);
+  const hostile = relay.when('GET', '/v1/leaderboard/top', ({ reply }) => ({
+    status: 200,
+    body: { ...reply.body, total_players: 200000, entries: Array.from({ length: 200000 }, (_, n) => ({
+      // Small rows: 200,000 of them stay under the app's 32 MiB reply limit.
+      rank: n + 1, display_name: `玩家${n + 1}`, avatar_color: '#55769c', pet_species: 'cat', title_label: '', score: 400000 - n,
+      meta: {}, is_me: false })) },
+  }));
+  t.after(hostile);
+  // What the page is handed for a board is cut to the rows it asked for.
+  const handed = await page.evaluate(async () => (await window.__PAWVELLA_SHELL__.invoke('leaderboard_fetch',
+    { game: 'fishing', board: 'collection', period: 'all', track: null, difficulty: null, limit: 50 })).entries.length);
+  assert.equal(handed, 50);
+  const watched = await watchResponsiveness(page, {
+    action: () => click(page, '#btn-fishing-leaderboard'),
+    done: async () => (await rows()) > 0,
+    drawn: '.lb-row',
+    what: 'the board\'s rows',
+  });
+  assert.equal(await rows(), 50);
+  assert.match(await page.evaluate(() => document.querySelector('.lb-meta-hint').textContent), /^200000人上榜 · /);
+  assert.ok(relay.seen.filter((r) => r.startsWith('GET /v1/leaderboard/top')).length >= 2, 'the boards came through the relay');
+  // The answer is taken in and drawn in one short task, and the window's main thread is never held 200 ms. (The
+  // round trip through the debugging port and the test runner is only reported: on a loaded machine that hop
+  // alone can take longer.)
+  assert.ok(watched.handling < 200 && watched.pageGap < 200, `the fishing window kept answering: ${JSON.stringify(watched)}`);
+  t.diagnostic(`responsiveness: ${JSON.stringify(watched)}`);
+  writeFileSync(`${OUT}/fishing-board-200000.png`, await page.screenshot());
 });

@@ -8,7 +8,9 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { listPages, PageSession } from '../lib/cdp.mjs';
+import { startApiRelay } from '../lib/api-relay.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
+import { watchResponsiveness } from '../lib/responsiveness.mjs';
 import { KEYS, cloudSummary, launch, signIn, startDevice, syncNow } from '../lib/sync-devices.mjs';
 import { clickInWindow } from '../lib/windowClick.mjs';
 import { waitUntil } from '../lib/wait.mjs';
@@ -18,14 +20,14 @@ const ROOT = fileURLToPath(new URL('../../../', import.meta.url));
 const OUT = join(ROOT, 'test-output/market');
 const SERVER_BIN = join(process.env.PAWVELLA_BINARY_DIR ?? join(ROOT, 'build'), 'pawvella-server');
 
-function keyboardPackage(id, name, version = 1) {
-  return buildPackage({ kind: 'keyboard', schemaVersion: 3, payload: { id: `local-${id}`, marketplaceId: id, keyboardVersion: version, name } }, KEYS);
+function keyboardPackage(id, name, version = 1, packageId = `local-${id}`) {
+  return buildPackage({ kind: 'keyboard', schemaVersion: 3, payload: { id: packageId, marketplaceId: id, keyboardVersion: version, name } }, KEYS);
 }
 
 // Runs the operator's publish-work on the server's database.
-function publish(server, id, name, { price = 0, author, cover } = {}) {
+function publish(server, id, name, { price = 0, author, cover, packageId } = {}) {
   const file = join(server.dir, `${id}.pavokb`);
-  writeFileSync(file, keyboardPackage(id, name));
+  writeFileSync(file, keyboardPackage(id, name, 1, packageId));
   const args = ['publish-work', '--database', join(server.dir, 'server.db'), '--kind', 'keyboard', '--id', id, '--package', file,
     '--price', String(price), '--skin-public-key', KEYS.testPublicKeyHex];
   if (author) args.push('--author', author);
@@ -72,10 +74,24 @@ const cloudBlock = (device) => device.page.evaluate(() => ({
   line: document.getElementById('s-skins-modal-msg')?.textContent ?? '',
 }));
 
-test('a keyboard of the market, from publishing to two desktops', { timeout: 420000 }, async (t) => {
-  mkdirSync(OUT, { recursive: true });
+// The real server in dev mode with the test package key, stopped after the test.
+async function marketServer(t) {
   const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode', '--skin-public-key', KEYS.testPublicKeyHex] });
   t.after(() => server.stop());
+  return server;
+}
+
+// The same behind a relay that can turn its replies hostile; the app is pointed at the relay.
+async function relayedMarketServer(t) {
+  const server = await marketServer(t);
+  const relay = await startApiRelay(server);
+  t.after(() => relay.stop());
+  return { server, relay };
+}
+
+test('a keyboard of the market, from publishing to two desktops', { timeout: 420000 }, async (t) => {
+  mkdirSync(OUT, { recursive: true });
+  const server = await marketServer(t);
   const a = await startDevice(t, 'a', server.appEnv());
   const b = await startDevice(t, 'b', server.appEnv());
   await signIn(a, 'market-a@example.com');
@@ -85,7 +101,7 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
 
   await t.test('the author pins the work from the plaza\'s cloud tab and wears it', async () => {
     await openShop(t, a);
-    await shopClick(a, '[data-open-kb-plaza]');
+    await pressPlazaButton(a);
     await waitUntil(async () => (await plaza(a)).ctas['kb-amber'] === '装到桌面', { timeoutMs: 20000, intervalMs: 200, what: 'the work in A\'s feed', describe: async () => `${JSON.stringify(await plaza(a))}; ${a.app.stderrTail()}` });
     await shopClick(a, '#kb-plaza-tab-cloud');
     await waitUntil(async () => /琥珀v1 · 仅存云端装到桌面/.test((await plaza(a)).rows[0] ?? ''), { timeoutMs: 20000, intervalMs: 200, what: 'A\'s cloud tab' });
@@ -96,8 +112,8 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
       return p.toast === '已装到桌面并装备「琥珀」' ? p : null;
     }, { timeoutMs: 30000, intervalMs: 200, what: 'the work pinned and worn', describe: () => a.app.stderrTail() });
     assert.match(worn.rows[0], /琥珀v1 · 已装在桌面使用中移出本地/);
-    assert.equal(worn.worn, 'custom_kb:local-kb-amber');
-    await waitUntil(() => a.file('shop_state.json').equippedKeyboardId === 'custom_kb:local-kb-amber', { timeoutMs: 30000, intervalMs: 250, what: 'the pet window keeping the keyboard on' });
+    assert.equal(worn.worn, 'custom_kb:market.kb-amber');
+    await waitUntil(() => a.file('shop_state.json').equippedKeyboardId === 'custom_kb:market.kb-amber', { timeoutMs: 30000, intervalMs: 250, what: 'the pet window keeping the keyboard on' });
     assert.deepEqual((await a.invoke('list_custom_keyboards')).ok.map((k) => [k.marketplaceId, k.name]), [['kb-amber', '琥珀']]);
     assert.ok(!a.app.stderrLines.some((l) => l.includes('cloud library step is not registered')), 'cloud sync has its library step');
     writeFileSync(join(OUT, 'plaza-cloud-a.png'), await a.shop.screenshot());
@@ -107,26 +123,23 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
     assert.equal((await b.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: Date.now() }) })).error, undefined);
     await syncNow(b);
     await openShop(t, b);
-    await shopClick(b, '[data-open-kb-plaza]');
+    await pressPlazaButton(b);
     await waitUntil(async () => (await plaza(b)).ctas['kb-amber'] === '✦ 20 兑换', { timeoutMs: 20000, intervalMs: 200, what: 'the work in B\'s feed', describe: async () => `${JSON.stringify(await plaza(b))}; ${b.app.stderrTail()}` });
     // The cover is an API-base path on loopback, outside the pages' image hosts: the keyboard icon stands in.
     await waitUntil(() => b.shop.evaluate(() => Boolean(document.querySelector('.kb-plaza-item[data-kb-id="kb-amber"] .kb-plaza-cover-fallback'))
       && !document.querySelector('.kb-plaza-item[data-kb-id="kb-amber"] img')), { timeoutMs: 10000, intervalMs: 200, what: 'the cover replaced by the icon' });
     writeFileSync(join(OUT, 'plaza-browse-b.png'), await b.shop.screenshot());
-    const cta = '.kb-plaza-item[data-kb-id="kb-amber"] .kb-plaza-cta';
-    await shopClick(b, cta);
-    assert.equal((await plaza(b)).ctas['kb-amber'], '确认消耗 ✦ 20');
-    await shopClick(b, cta);
+    await buyWithTwoClicks(b, 'kb-amber');
     await waitUntil(async () => (await plaza(b)).toast === '已消耗 ✦ 20 兑换并装备「琥珀」！', { timeoutMs: 30000, intervalMs: 200, what: 'the buy', describe: () => b.app.stderrTail() });
     const [stored] = Object.values(storedKeyboards(b));
     const published = JSON.parse(keyboardPackage('kb-amber', '琥珀'));
     assert.ok(stored, 'the keyboard is in the store');
     assert.deepEqual([stored.payloadB64, stored.sigB64], [published.payloadB64, published.sigB64], 'stored as served');
-    assert.equal((await plaza(b)).worn, 'custom_kb:local-kb-amber');
+    assert.equal((await plaza(b)).worn, 'custom_kb:market.kb-amber');
     assert.equal((await cloudSummary(server, 'market-b@example.com')).stars, 30, '/v1/auth/me');
     // The star sync after the buy brings the charge home.
     await waitUntil(() => b.file('shop_state.json').stars === 30, { timeoutMs: 30000, intervalMs: 250, what: 'B\'s shop state at 30', describe: () => JSON.stringify(b.file('shop_state.json')) });
-    await waitUntil(() => b.file('shop_state.json').equippedKeyboardId === 'custom_kb:local-kb-amber', { timeoutMs: 30000, intervalMs: 250, what: 'B wearing it' });
+    await waitUntil(() => b.file('shop_state.json').equippedKeyboardId === 'custom_kb:market.kb-amber', { timeoutMs: 30000, intervalMs: 250, what: 'B wearing it' });
     writeFileSync(join(OUT, 'plaza-bought-b.png'), await b.shop.screenshot());
     const pet = await PageSession.open((await listPages(b.port)).find((p) => p.url.startsWith('pawvella://localhost/desktop.html')));
     t.after(() => pet.close());
@@ -169,8 +182,7 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
 });
 
 test('a local spend pushed right after a market buy stays owed', { timeout: 300000 }, async (t) => {
-  const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode', '--skin-public-key', KEYS.testPublicKeyHex] });
-  t.after(() => server.stop());
+  const server = await marketServer(t);
   const c = await startDevice(t, 'c', server.appEnv());
   await signIn(c, 'market-c@example.com');
   publish(server, 'kb-thirty', '三十', { price: 30 });
@@ -192,4 +204,148 @@ test('a local spend pushed right after a market buy stays owed', { timeout: 3000
   await syncNow(c);
   assert.equal((await cloudSummary(server, 'market-c@example.com')).stars, 20, '50 earned pay back the 30 owed');
   assert.equal(c.file('shop_state.json').stars, 20);
+});
+
+// A priced work bought with the plaza's two clicks. The second must come within the plaza's 5 s to confirm;
+// a click that came later only armed the confirmation again (nothing was sent), and is followed by another.
+async function buyWithTwoClicks(device, id) {
+  const cta = `.kb-plaza-item[data-kb-id="${id}"] .kb-plaza-cta`;
+  await shopClick(device, cta);
+  assert.match((await plaza(device)).ctas[id], /^确认消耗 ✦ \d+$/);
+  for (let press = 0; press < 3; press += 1) {
+    await shopClick(device, cta);
+    await new Promise((r) => setTimeout(r, 300));
+    if (!/^确认消耗/.test((await plaza(device)).ctas[id] ?? '')) return;
+  }
+  assert.fail(`no buy of ${id} started`);
+}
+
+// The plaza's button in the shop. The shop fills parts of itself after its first frame, which can move the
+// button for longer than a click waits for it on a loaded machine: a click that found no still button
+// (and so pressed nothing) aims again.
+async function pressPlazaButton(device) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await shopClick(device, '[data-open-kb-plaza]');
+    } catch (error) {
+      if (attempt === 3 || !/is on the page in a shown window/.test(error.message)) throw error;
+    }
+  }
+}
+
+// Opens the plaza in the device's shop and waits until the feed shows the work with that button text.
+async function openPlaza(device, id, cta) {
+  await pressPlazaButton(device);
+  await waitUntil(async () => (await plaza(device)).ctas[id] === cta, { timeoutMs: 20000, intervalMs: 200, what: `${id} in the feed`,
+    describe: async () => `${JSON.stringify(await plaza(device))}; ${device.app.stderrTail()}` });
+}
+
+// The device's keyboards, id -> name, in id order.
+const keyboardNames = async (device) => Object.fromEntries((await device.invoke('list_custom_keyboards')).ok.map((k) => [k.id, k.name]).sort());
+
+test('the user\'s own keyboard and the market one of the same package id, behind a relay that drops the library\'s lists', { timeout: 300000 }, async (t) => {
+  const { server, relay } = await relayedMarketServer(t);
+  const d = await startDevice(t, 'd', relay.appEnv());
+  await signIn(d, 'market-d@example.com');
+  publish(server, 'kb-shared', '广场同名', { packageId: 'shared-id' });
+  publish(server, 'kb-second', '第二把', { packageId: 'second-id' });
+  const own = buildPackage({ kind: 'keyboard', schemaVersion: 2, payload: { id: 'shared-id', name: '我自己的键盘' } }, KEYS).toString('utf8');
+  assert.equal((await d.invoke('import_custom_keyboard', { fileB64: Buffer.from(own).toString('base64') })).error, undefined);
+  const ownFile = join(d.data, 'keyboards', 'shared-id.pavokb');
+  assert.equal(readFileSync(ownFile, 'utf8'), own);
+
+  await openShop(t, d);
+  await openPlaza(d, 'kb-shared', '免费装到桌面');
+  // Got: the copy is in the store and the plaza shows it worn.
+  const holds = (work, what) => waitUntil(async () => (await keyboardNames(d))[`custom_kb:market.${work}`] !== undefined && (await plaza(d)).ctas[work] === '使用中',
+    { timeoutMs: 60000, intervalMs: 250, what, describe: async () => `${JSON.stringify(await plaza(d))}; ${d.app.stderrTail()}` });
+  await shopClick(d, '.kb-plaza-item[data-kb-id="kb-shared"] .kb-plaza-cta');
+  await holds('kb-shared', 'the free get');
+  await shopClick(d, '.kb-plaza-item[data-kb-id="kb-second"] .kb-plaza-cta');
+  await holds('kb-second', 'the second get');
+  const both = { 'custom_kb:shared-id': '我自己的键盘', 'custom_kb:market.kb-shared': '广场同名', 'custom_kb:market.kb-second': '第二把' };
+  assert.deepEqual(await keyboardNames(d), both, 'the market copy takes nothing of the user\'s');
+  assert.equal(readFileSync(ownFile, 'utf8'), own);
+
+  // A library reply without its lists is an error, not an empty library: every keyboard stays.
+  const drop = relay.when('GET', '/v1/market/library', () => ({ status: 200, body: { ok: true } }));
+  await shopClick(d, '#kb-plaza-tab-cloud');
+  await shopClick(d, '#kb-plaza-cloud-sync-btn');
+  await waitUntil(async () => (await plaza(d)).rows.length === 0 && await d.shop.evaluate(() => document.querySelector('#kb-plaza-cloud-list .kb-plaza-status')?.textContent) === '服务器返回了非预期响应，请稍后重试',
+    { timeoutMs: 30000, intervalMs: 200, what: 'the sync refused', describe: async () => `${await d.shop.evaluate(() => document.getElementById('kb-plaza-cloud-list').textContent)}; ${d.app.stderrTail()}` });
+  await syncNow(d);
+  assert.deepEqual(await keyboardNames(d), both, 'neither the sync button nor the full sync removed anything');
+  assert.ok(relay.seen.filter((r) => r.startsWith('GET /v1/market/library')).length >= 2, 'both syncs read the library through the relay');
+  writeFileSync(join(OUT, 'plaza-library-without-lists.png'), await d.shop.screenshot());
+  drop();
+
+  // Unpinned with the real button: the market copy goes, the user's keyboard and its file stay.
+  await shopClick(d, '#kb-plaza-cloud-sync-btn');
+  await waitUntil(async () => (await plaza(d)).rows.length === 2 && !(await d.shop.evaluate(() => document.getElementById('kb-plaza-cloud-sync-btn').disabled)), { timeoutMs: 60000, intervalMs: 200, what: 'the cloud rows', describe: async () => JSON.stringify(await plaza(d)) });
+  // A press whose release lands after the list was drawn anew (the pet window's own sync redraws the shop)
+  // clicks nothing; it is pressed again until the relay sees the pin change go out.
+  const unpins = () => relay.seen.filter((r) => r === 'PATCH /v1/market/library/kb-shared').length;
+  for (let press = 0; press < 3 && unpins() === 0; press += 1) {
+    await shopClick(d, '.kb-plaza-cloud-row[data-kb-id="kb-shared"] .kb-action-pill:last-child');
+    await waitUntil(() => unpins() > 0, { timeoutMs: 5000, intervalMs: 100, what: 'the pin change sent' }).catch(() => null);
+  }
+  assert.equal(unpins(), 1);
+  const left = { 'custom_kb:market.kb-second': '第二把', 'custom_kb:shared-id': '我自己的键盘' };
+  await waitUntil(async () => JSON.stringify(await keyboardNames(d)) === JSON.stringify(left), { timeoutMs: 60000, intervalMs: 250, what: 'the unpin',
+    describe: async () => `${JSON.stringify(await keyboardNames(d))}; ${JSON.stringify(await plaza(d))}; ${d.app.stderrTail()}` });
+  assert.match((await plaza(d)).rows.find((r) => r.includes('广场同名')) ?? '', /仅存云端/, 'the work stays in the cloud library');
+  assert.equal(readFileSync(ownFile, 'utf8'), own, 'the user\'s file is untouched');
+  assert.deepEqual(Object.keys(storedKeyboards(d)).sort(), ['market.kb-second.pavokb', 'shared-id.pavokb']);
+});
+
+test('a buy refused for want of stars goes through at once once the stars have arrived', { timeout: 240000 }, async (t) => {
+  const { server, relay } = await relayedMarketServer(t);
+  const e = await startDevice(t, 'e', relay.appEnv());
+  await signIn(e, 'market-e@example.com');
+  publish(server, 'kb-hundred', '一百', { price: 100 });
+  await openShop(t, e);
+  await openPlaza(e, 'kb-hundred', '✦ 100 兑换');
+  await buyWithTwoClicks(e, 'kb-hundred');
+  await waitUntil(async () => (await plaza(e)).toast === '星星不足，还差 100 ✦', { timeoutMs: 30000, intervalMs: 200, what: 'the refusal', describe: async () => JSON.stringify(await plaza(e)) });
+  const refusedAt = Date.now();
+  // 150 stars earned on this device; the buy pushes them to the server first, then asks again within the
+  // server's 10 s for resent requests: a refusal is no answer to replay.
+  assert.equal((await e.invoke('save_shop_state', { payload: JSON.stringify({ ...e.file('shop_state.json'), stars: 150, lifetimeStars: 150, updatedAt: Date.now() }) })).error, undefined);
+  await buyWithTwoClicks(e, 'kb-hundred');
+  await waitUntil(async () => (await plaza(e)).toast === '已消耗 ✦ 100 兑换并装备「一百」！', { timeoutMs: 5000, intervalMs: 100, what: 'the buy at once', describe: async () => JSON.stringify(await plaza(e)) });
+  assert.equal((await cloudSummary(server, 'market-e@example.com')).stars, 50);
+  // The server keeps an answer for a request sent again within 10 s: only a second buy inside that window shows
+  // that a refusal is not replayed. A slower machine misses it, and the run says so.
+  const buys = relay.seen.flatMap((r, i) => (r === 'POST /v1/market/skins/kb-hundred/acquire' ? [relay.seenAt[i]] : []));
+  assert.equal(buys.length, 2);
+  t.diagnostic(`the second buy went ${buys[1] - buys[0]} ms after the first${buys[1] - buys[0] >= 10000 ? ', outside the server\'s window for resent requests' : ''}`);
+});
+
+test('a feed reply of 100,000 keyboards for the 24 asked: the shop keeps answering and draws the 24', { timeout: 240000 }, async (t) => {
+  mkdirSync(OUT, { recursive: true });
+  const { relay } = await relayedMarketServer(t);
+  relay.when('GET', '/v1/market/skins', ({ query }) => (query.get('kind') !== 'keyboard' ? null : {
+    status: 200,
+    body: { ok: true, page: 1, total: 100000, has_more: true, items: Array.from({ length: 100000 }, (_, n) => ({
+      id: `kb-huge-${n}`, slug: `kb-huge-${n}`, name: `巨量键盘 ${n}`, description: '一份回复里的第十万把', priceStars: n % 7, allowRemix: false,
+      skinVersion: 1, coverUrl: '', isFeatured: false, likesCount: n, salesCount: 0, author: { shortUid: 'PV9', displayName: '作者' }, viewer: null })) },
+  }));
+  const f = await startDevice(t, 'f', relay.appEnv());
+  await openShop(t, f);
+  const cards = () => f.shop.evaluate(() => document.querySelectorAll('.kb-plaza-item').length);
+  const watched = await watchResponsiveness(f.shop, {
+    action: () => pressPlazaButton(f),
+    done: async () => (await cards()) > 0,
+    drawn: '.kb-plaza-item',
+    what: 'the plaza\'s cards',
+  });
+  assert.equal(await cards(), 24, 'the asked page, not the reply');
+  const drawnIds = Object.keys((await plaza(f)).ctas);
+  assert.deepEqual([drawnIds[0], drawnIds.at(-1)], ['kb-huge-0', 'kb-huge-23']);
+  assert.ok(relay.seen.some((r) => r.startsWith('GET /v1/market/skins?kind=keyboard')), 'the feed came through the relay');
+  // The answer is taken in and drawn in one short task. (The shop's turning previews set its other gaps; on a
+  // loaded machine with software GL a frame of theirs alone can pass 200 ms, so those are only reported.)
+  assert.ok(watched.handling < 200, `the shop took the feed in at once: ${JSON.stringify(watched)}`);
+  t.diagnostic(`responsiveness: ${JSON.stringify(watched)}`);
+  writeFileSync(join(OUT, 'plaza-huge-feed.png'), await f.shop.screenshot());
 });

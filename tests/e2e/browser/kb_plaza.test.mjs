@@ -310,6 +310,34 @@ test('the cloud tab lists the library with its pins; the shelf button syncs it',
   await waitFor(page, () => window.__host.toasts.at(-1) === '请先在设置页登录帕维账号后再同步云端键盘');
 });
 
+test('a page draws at most the 24 keyboards asked for, shows each work once and ends at page 50', async (t) => {
+  const page = await open(t);
+  await run(page, () => window.__plaza.open());
+  await waitFor(page, () => window.__sh.pending.some((p) => p.cmd === 'account_list_market_keyboards'));
+  await run(page, () => {
+    const items = Array.from({ length: 100000 }, (_, n) => ({ id: `k-${n}`, name: `键盘 ${n}`, priceStars: 0, viewer: null, author: null }));
+    window.__sh.settle('account_list_market_keyboards', { items, total: 100000, page: 1, hasMore: true, authenticated: true });
+  });
+  await waitFor(page, () => document.querySelectorAll('.kb-plaza-item').length > 0);
+  assert.equal(await page.locator('.kb-plaza-item').count(), 24);
+  // The next page repeats two works the feed moved: they are not drawn twice.
+  await page.click('#kb-plaza-load-more');
+  await settle(page, 'account_list_market_keyboards', feed([item('k-22'), item('k-23'), item('k-24')], { page: 2, hasMore: true }));
+  await waitFor(page, () => document.querySelectorAll('.kb-plaza-item').length === 25);
+  assert.deepEqual((await run(page, () => [...document.querySelectorAll('.kb-plaza-item')].map((c) => c.dataset.kbId))).slice(-3), ['k-22', 'k-23', 'k-24']);
+  // Page 50 is the last one asked for, whatever the answer says.
+  await run(page, () => {
+    window.__sh.auto.account_list_market_keyboards = (args) => ({ items: [{ id: `p-${args.page}`, name: 'n' }], total: 99, page: args.page,
+      hasMore: true, authenticated: true });
+  });
+  for (let asked = 3; asked <= 50; asked += 1) {
+    await page.click('#kb-plaza-load-more');
+    await waitFor(page, (n) => document.querySelectorAll('.kb-plaza-item').length === 25 + n - 2, asked);
+  }
+  assert.deepEqual((await calls(page, 'account_list_market_keyboards')).at(-1).page, 50);
+  assert.equal(await page.isVisible('#kb-plaza-load-more'), false);
+});
+
 test('while an acquire is in flight, more clicks on the same work send nothing and charge nothing', async (t) => {
   const page = await open(t);
   await auto(page, 'list_custom_keyboards', []);

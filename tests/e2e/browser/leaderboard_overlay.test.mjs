@@ -117,7 +117,7 @@ test('in the shell: stale answers dropped, failures, outside text as text, and t
   await settle(page, 0, answer({ entries: [{ rank: 1, display_name: 'stale', score: 1 }] }));
   await settle(page, 1, answer({ entries: [{ rank: 1, display_name: 'stale weekly', score: 1 }] }));
   await page.waitForTimeout(100);
-  assert.deepEqual(await rowNames(page), ['<img src=x onerror="window.__pwned=1">', '帕维玩家'], 'only the last switch shows; names as text');
+  assert.deepEqual(await rowNames(page), ['<img src=x onerror="wind', '帕维玩家'], 'only the last switch shows; names as text, 24 characters');
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.deepEqual(await panelText(page, '.lb-row .lb-score-sub'), ['图鉴 61/100 · 异色 4 · 巨无霸 7', '图鉴 2/100']);
   assert.deepEqual(await panelText(page, '.lb-avatar'), ['<', '帕']);
@@ -200,5 +200,40 @@ test('in the shell: a run submits its board, the result button opens it, and the
   const [fetchCmd, fetchArgs] = (await pending(page))[2];
   assert.deepEqual([fetchCmd, fetchArgs.board], ['leaderboard_fetch', 'campaign']);
   await page.screenshot({ path: `${OUT}/restaurant-loading.png` });
+  assert.deepEqual(errors, []);
+});
+
+test('in the shell: other players\' texts are cleaned to fit their row, and a huge answer draws the 50 rows asked for', { timeout: 60000 }, async (t) => {
+  const { page, errors } = await open('rhythm.html', { shell: 'rhythm', viewport: { width: 620, height: 430 } }, t);
+  await page.click('#btn-rhythm-leaderboard');
+  await page.waitForFunction(() => window.__lb.pending.some((p) => p.cmd === 'leaderboard_fetch'));
+  const rlo = '\u202e';
+  const hostile = (rank, extra) => ({ rank, display_name: `${rlo}${'名'.repeat(60)}\u0007`, avatar_color: '#55769c', pet_species: 'cat',
+    title_label: `\u0007\u001b[2J${rlo}称号\r\n\u0000${'长'.repeat(80)}`, score: 574560,
+    meta: { rank: `${rlo}${'S'.repeat(349)}`, accuracy: 99.1, ap: true }, is_me: false, ...extra });
+  const i = await page.evaluate(() => window.__lb.pending.findIndex((p) => p.cmd === 'leaderboard_fetch'));
+  await settle(page, i, answer({ board_key: 'rhythm:chart:vinyl_morning:chill', total_players: 2,
+    entries: [hostile(1), hostile(2, { display_name: 'Mia', title_label: '\u200b\u2066', is_me: true })] }));
+  await page.waitForSelector('.lb-row');
+  assert.deepEqual(await panelText(page, '.lb-row .lb-score-sub'), ['SSSSSSSS · 99.1% · AP', 'SSSSSSSS · 99.1% · AP']);
+  assert.deepEqual(await panelText(page, '.lb-row .lb-title-tag'), [`[2J称号${'长'.repeat(27)}`], 'controls gone, 32 characters, an empty one not drawn');
+  assert.equal((await rowNames(page))[0], '名'.repeat(24));
+  const overflow = await page.evaluate(() => [...document.querySelectorAll('.lb-row')].map((r) => r.scrollWidth - r.clientWidth));
+  assert.deepEqual(overflow, [0, 0], 'every row keeps within its width');
+  assert.equal(await page.evaluate(() => /[\u0000-\u001f\u202a-\u202e]/.test(document.querySelector('.lb-list').textContent)), false);
+  await page.screenshot({ path: `${OUT}/rhythm-hostile-texts.png` });
+
+  // 200,000 rows for the 50 asked: 50 drawn over the server's count.
+  await page.click('.lb-refresh-btn');
+  await page.waitForFunction(() => window.__lb.pending.length >= 2 && window.__lb.pending.at(-1).cmd === 'leaderboard_fetch');
+  await page.evaluate((base) => {
+    const rows = Array.from({ length: 200000 }, (_, n) => ({ rank: n + 1, display_name: `玩家${n + 1}`, avatar_color: '#55769c', pet_species: 'cat',
+      title_label: '', score: 500000 - n, meta: { rank: 'S', accuracy: 97 }, is_me: false }));
+    window.__lb.settle(window.__lb.pending.length - 1, { ...base, total_players: 200000, entries: rows });
+  }, answer());
+  await page.waitForFunction(() => document.querySelectorAll('.lb-row').length > 0);
+  assert.equal(await page.locator('.lb-row').count(), 50);
+  assert.deepEqual((await rowNames(page)).slice(-1), ['玩家50']);
+  assert.match((await panelText(page, '.lb-meta-hint'))[0], /^200000人上榜 · /);
   assert.deepEqual(errors, []);
 });

@@ -122,6 +122,98 @@ test('layer and tape buttons commit pin patches and call the layer command', asy
   await page.close();
 });
 
+test('the sticky toasts keep the durations named for them; the others last the shared 2200 ms', async () => {
+  const page = await open(3, { notes: state([pinned('a', 3)]), clock: true });
+  const up = () => page.isVisible('#sticky-toast');
+  for (const [button, text, ms] of [['#btn-tape', '米白和纸', 1100], ['#btn-layer', '已置顶显示', 2200]]) {
+    await page.hover('#sticky-paper');
+    await page.click(button);
+    assert.equal(await page.textContent('#sticky-toast'), text);
+    await page.clock.runFor(ms - 100);
+    assert.equal(await up(), true, `${text}: up before ${ms} ms`);
+    await page.clock.runFor(200);
+    assert.equal(await up(), false, `${text}: gone after ${ms} ms`);
+  }
+  await page.close();
+});
+
+test('the colour tray: the presets, the board\'s recent colours and "自定义" with the shared picker', async () => {
+  const RECENT = 'pawvella_recent_notes_colors_v1';
+  const page = await open(2, { notes: state([pinned('a', 2)]) });
+  await page.evaluate((k) => localStorage.setItem(k, JSON.stringify(['#3366aa', 'nonsense', '#e0c0a0'])), RECENT);
+  const tray = async () => {
+    await page.hover('#sticky-paper');
+    await page.click('#btn-tone');
+    return page.$$eval('#tone-tray > button', (bs) => bs.map((b) => [b.className, b.title || b.textContent]));
+  };
+  assert.deepEqual((await tray()).slice(4), [
+    ['tone-swatch is-recent', '最近自定义 #3366AA'], ['tone-swatch is-recent', '最近自定义 #E0C0A0'], ['tone-custom', '自定义'],
+  ], 'recent colours of the notes palette, then the custom button');
+  await page.screenshot({ path: `${OUT}/sticky-tray.png` });
+  await page.click('#tone-tray .is-recent >> nth=0');
+  assert.equal(await page.getAttribute('#sticky-stage', 'data-tone'), 'custom');
+  assert.deepEqual((await commits(page)).map((c) => [c.op, c.tone]), [['set_tone', '#3366aa']]);
+
+  // "自定义": the picker at the tone button, previewing live, the finished colour set and remembered.
+  await tray();
+  await page.click('#tone-tray .tone-custom');
+  assert.equal(await page.isVisible('#tone-tray'), false, 'the tray closes');
+  const pop = await page.evaluate(() => {
+    const p = document.querySelector('.cp-popover');
+    const s = getComputedStyle(p);
+    return { shown: !p.hidden, title: p.querySelector('.cp-title').textContent, position: s.position, zIndex: s.zIndex, width: s.width,
+      recent: [...p.querySelectorAll('.cp-recent-row .cp-mini-swatch')].map((b) => b.dataset.hex),
+      hex: p.querySelector('input[aria-label="HEX 色值"]').value, anchorOpen: document.getElementById('btn-tone').classList.contains('is-open') };
+  });
+  assert.deepEqual(pop, { shown: true, title: '自定义便签纸色', position: 'fixed', zIndex: '9999', width: '248px',
+    recent: ['#3366aa', '#e0c0a0'], hex: '#3366AA', anchorOpen: true }, 'the picker, styled by its own sheet');
+  const hex = page.locator('.cp-popover input[aria-label="HEX 色值"]');
+  await hex.fill('#2a6f4e');
+  const previewed = () => page.evaluate(() => document.getElementById('sticky-stage').style.getPropertyValue('--card-top'));
+  const preview = await previewed();
+  await page.evaluate((s) => window.__fire('notes-state-updated', s, 'pet'), state([pinned('a', 2, { tone: '#3366aa' })]));
+  assert.equal(await previewed(), preview, 'the preview outlives a broadcast from the pet page');
+  assert.equal((await commits(page)).length, 1, 'typing previews without a commit');
+  await hex.press('Enter');
+  await page.click('.cp-popover .cp-done-btn');
+  assert.deepEqual((await commits(page)).map((c) => [c.op, c.tone]), [['set_tone', '#3366aa'], ['set_tone', '#2a6f4e']]);
+  assert.deepEqual(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), RECENT)), ['#2a6f4e', '#3366aa', '#e0c0a0'],
+    'the new colour leads the shared recent list');
+  assert.equal((await tray())[4][1], '最近自定义 #2A6F4E');
+  await page.keyboard.press('Escape');
+
+  // A preview closed by Escape commits nothing and puts the note's paper back.
+  const cardTop = () => page.evaluate(() => document.getElementById('sticky-stage').style.getPropertyValue('--card-top'));
+  const before = await cardTop();
+  await tray();
+  await page.click('#tone-tray .tone-custom');
+  await hex.fill('#801020');
+  assert.notEqual(await cardTop(), before, 'previewed');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('.cp-popover'), false);
+  assert.equal(await cardTop(), before, 'the note\'s paper back');
+  assert.equal((await commits(page)).length, 2, 'no commit');
+  assert.equal(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), RECENT))[0], '#2a6f4e');
+
+  await page.close();
+
+  // In a window large enough to leave the tone button free: the button while the picker is open keeps the
+  // picked colour and opens the tray, and a preset chosen there shows at once.
+  const big = await open(2, { notes: state([pinned('a', 2)]), size: { width: 520, height: 560 } });
+  await big.hover('#sticky-paper');
+  await big.click('#btn-tone');
+  await big.click('#tone-tray .tone-custom');
+  await big.locator('.cp-popover input[aria-label="HEX 色值"]').fill('#801020');
+  await big.hover('#sticky-paper', { position: { x: 30, y: 12 } });
+  await big.click('#btn-tone');
+  assert.equal(await big.isVisible('.cp-popover'), false);
+  assert.equal(await big.isVisible('#tone-tray'), true);
+  assert.deepEqual((await commits(big)).map((c) => c.tone), ['#801020']);
+  await big.click('#tone-tray .tone-swatch >> nth=2');
+  assert.equal(await big.getAttribute('#sticky-stage', 'data-tone'), 'moss');
+  await big.close();
+});
+
 test('archive commits after 540 ms, or 80 ms with reduced motion; untape commits at once', async () => {
   // Measured inside the page from the click to the commit, so a loaded machine cannot shift it.
   for (const [reduce, least, below] of [[false, 540, Infinity], [true, 80, 540]]) {

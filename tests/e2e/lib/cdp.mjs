@@ -64,6 +64,11 @@ class PageSession {
 
   send(method, params = {}) {
     return new Promise((resolve, reject) => {
+      // A closed socket would take the message without a word and never answer.
+      if (this._socket.readyState > WebSocket.OPEN) {
+        reject(new Error('the page session closed'));
+        return;
+      }
       const id = this._next++;
       this._pending.set(id, { resolve, reject });
       this._socket.send(JSON.stringify({ id, method, params }));

@@ -71,6 +71,26 @@ TEST_F(LeaderboardCmdsTest, FetchSendsTheTokenOnlyWhenSignedInAndSetsAuthenticat
   EXPECT_EQ(requests().size(), 2u) << "a refused query sends nothing";
 }
 
+TEST_F(LeaderboardCmdsTest, FetchHandsOnAtMostTheRowsAskedFor) {
+  std::string rows;
+  for (int rank = 1; rank <= 5000; ++rank)
+    rows += (rank > 1 ? "," : "") + std::string(R"({"rank":)") + std::to_string(rank) + R"(,"display_name":"p"})";
+  answer(200, R"({"ok":true,"total_players":5000,"entries":[)" + rows + R"(],"me":null})");
+  struct Row {
+    const char* name;
+    std::optional<uint32_t> limit;
+    size_t rows;
+  };
+  for (const Row& row : {Row{"the default", std::nullopt, 50}, Row{"seven", 7u, 7}, Row{"above the cap", 500u, 50}}) {
+    auto outcome = leaderboard_fetch(client_, manager_, q("fishing", "collection", std::nullopt, std::nullopt, std::nullopt, row.limit));
+    ASSERT_TRUE(outcome.is_ok()) << row.name << ": " << error_of(outcome);
+    const auto entries = outcome.value().at("entries");
+    ASSERT_EQ(entries.size(), row.rows) << row.name;
+    EXPECT_EQ(entries.back().at("rank"), row.rows) << row.name << ": the first rows, in order";
+    EXPECT_EQ(outcome.value().at("total_players"), 5000) << row.name;
+  }
+}
+
 TEST_F(LeaderboardCmdsTest, RefusedAnswersGiveTheServerTextElseTheFallback) {
   sign_in_as("u1");
   struct Row {

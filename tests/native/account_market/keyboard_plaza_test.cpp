@@ -92,6 +92,29 @@ TEST_F(KeyboardPlazaTest, FeedSignedOutAndSignedIn) {
   EXPECT_EQ(requests().back().headers.at("authorization"), "Bearer tok-u1");
 }
 
+TEST_F(KeyboardPlazaTest, FeedPageHoldsAtMostWhatWasAskedFor) {
+  std::string items;
+  for (int i = 0; i < 20000; ++i)
+    items += (i ? "," : "") + std::string(R"({"id":"k-)") + std::to_string(i) + R"(","name":"n"})";
+  // What follows the asked-for page is not read: an element past it cannot spoil the page.
+  route("GET " + kFeed + "hot&page=1&limit=24", 200, R"({"ok":true,"page":1,"total":20001,"has_more":true,"items":[)" + items + R"(,{"id":5}]})");
+  auto out = list_market_keyboards(context(), std::nullopt, std::nullopt, std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<MarketKeyboardPage>(out)) << std::get<std::string>(out);
+  const auto& page = std::get<MarketKeyboardPage>(out);
+  ASSERT_EQ(page.items.size(), 24u);
+  EXPECT_EQ(page.items.front().id, "k-0");
+  EXPECT_EQ(page.items.back().id, "k-23");
+  EXPECT_EQ(page.total, 20001u);
+  // Page 50 is the last this command asks for: "more" after it would ask page 50 again.
+  for (const uint32_t asked : {49u, 50u, 51u}) {
+    route("GET " + kFeed + "hot&page=" + std::to_string(std::min(asked, 50u)) + "&limit=24", 200,
+          R"({"ok":true,"page":50,"has_more":true,"items":[{"id":"k","name":"n"}]})");
+    auto last = list_market_keyboards(context(), std::nullopt, std::nullopt, asked);
+    ASSERT_TRUE(std::holds_alternative<MarketKeyboardPage>(last)) << std::get<std::string>(last);
+    EXPECT_EQ(std::get<MarketKeyboardPage>(last).has_more, asked < 50) << "page " << asked;
+  }
+}
+
 TEST_F(KeyboardPlazaTest, FeedRefusals) {
   const testing::ReplyCase cases[] = {
       {"refused with a message", 400, R"({"ok":false,"message":"搜索词过长"})", "搜索词过长"},

@@ -18,19 +18,23 @@ struct ReadCase {
 };
 
 std::string library_with_item(const std::string& members) {
-  return R"({"ok":true,"items":[{"id":"a","slug":"s","name":"n")" + members + "}]}";
+  return R"({"ok":true,"keyboards":[],"items":[{"id":"a","slug":"s","name":"n")" + members + "}]}";
 }
 
 TEST(MarketRecords, LibraryReplyFollowsTheReadingRules) {
   const std::vector<ReadCase> cases = {
-      {"minimal", R"({"ok":true})", true},
+      {"minimal", R"({"ok":true,"items":[],"keyboards":[]})", true},
+      {"accepted without its lists", R"({"ok":true})", false},
+      {"accepted without keyboards", R"({"ok":true,"items":[]})", false},
+      {"accepted without items", R"({"ok":true,"keyboards":[],"pinned_count":0})", false},
+      {"refused without lists", R"({"ok":false})", true},
       {"ok missing", R"({"items":[]})", false},
       {"ok null", R"({"ok":null})", false},
       {"ok as text", R"({"ok":"true"})", false},
       {"message null", R"({"ok":false,"message":null})", true},
       {"items null", R"({"ok":true,"items":null})", false},
-      {"item without slug", R"({"ok":true,"items":[{"id":"a","name":"n"}]})", false},
-      {"keyboard without name", R"({"ok":true,"keyboards":[{"id":"a","slug":"s"}]})", false},
+      {"item without slug", R"({"ok":true,"keyboards":[],"items":[{"id":"a","name":"n"}]})", false},
+      {"keyboard without name", R"({"ok":true,"items":[],"keyboards":[{"id":"a","slug":"s"}]})", false},
       {"cover_url null", library_with_item(R"(,"cover_url":null)"), false},
       {"author null", library_with_item(R"(,"author":null)"), true},
       {"author of the wrong kind", library_with_item(R"(,"author":"mia")"), false},
@@ -42,8 +46,8 @@ TEST(MarketRecords, LibraryReplyFollowsTheReadingRules) {
       {"price 2^64 - 1", library_with_item(R"(,"price_stars":18446744073709551615)"), true},
       {"price 2^64", library_with_item(R"(,"price_stars":18446744073709551616)"), false},
       {"camel and snake spelling in one item", library_with_item(R"(,"coverUrl":"/a","cover_url":"/b")"), false},
-      {"pinned_count -1", R"({"ok":true,"pinned_count":-1})", false},
-      {"pin_limit 3.5", R"({"ok":true,"pin_limit":3.5})", false},
+      {"pinned_count -1", R"({"ok":true,"items":[],"keyboards":[],"pinned_count":-1})", false},
+      {"pin_limit 3.5", R"({"ok":true,"items":[],"keyboards":[],"pin_limit":3.5})", false},
       {"not an object", R"([{"ok":true}])", false},
   };
   for (const auto& row : cases) {
@@ -54,7 +58,7 @@ TEST(MarketRecords, LibraryReplyFollowsTheReadingRules) {
 
 TEST(MarketRecords, ItemsTakeBothSpellingsEnvelopesOnlySnake) {
   auto library = read_cloud_market_library_resp(parse(
-      R"({"ok":true,"pinnedCount":4,"pinned_count":2,"keyboards":[{"id":"k","slug":"s","name":"n","skinVersion":3,
+      R"({"ok":true,"pinnedCount":4,"pinned_count":2,"items":[],"keyboards":[{"id":"k","slug":"s","name":"n","skinVersion":3,
           "pinnedDesktop":true,"price_stars":9,"coverUrl":"/c.png","author":{"display_name":"喵"}}]})"));
   ASSERT_TRUE(library);
   EXPECT_EQ(library->pinned_count, 2u) << "the camel spelling of an envelope key is an unknown key";

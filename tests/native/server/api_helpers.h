@@ -36,6 +36,13 @@ inline Json login_body(const std::string& email, const std::string& password, in
   return body;
 }
 
+// The member of a reply at a JSON pointer ("/user/email"); null when the reply has none, so a reply of
+// another shape fails its check instead of ending the test binary.
+inline Json pick(const Json& body, const std::string& pointer) {
+  const Json::json_pointer at(pointer);
+  return body.contains(at) ? body.at(at) : Json(nullptr);
+}
+
 // Signs in by e-mail code on the device; the session token, empty (with a test failure) when refused.
 inline std::string sign_in(const ServerProcess& server, const std::string& email, int device_n = 1) {
   const HttpReply sent = server.send_json("POST", "/v1/auth/send-code", {{"email", email}});
@@ -44,15 +51,8 @@ inline std::string sign_in(const ServerProcess& server, const std::string& email
   EXPECT_EQ(code.size(), 6u) << "no mail to " << email;
   const HttpReply verified = server.send_json("POST", "/v1/auth/verify-code", verify_body(email, code, device_n));
   EXPECT_EQ(verified.status, 200) << verified.raw;
-  if (verified.status != 200 || !verified.body.is_object()) return {};
-  return verified.body.value("session_token", "");
-}
-
-// The member of a reply at a JSON pointer ("/user/email"); null when the reply has none, so a reply of
-// another shape fails its check instead of ending the test binary.
-inline Json pick(const Json& body, const std::string& pointer) {
-  const Json::json_pointer at(pointer);
-  return body.contains(at) ? body.at(at) : Json(nullptr);
+  const Json token = pick(verified.body, "/session_token");
+  return verified.status == 200 && token.is_string() ? token.get<std::string>() : std::string();
 }
 
 // The sessions of one account's devices, each signed in on its device at first use; a push is taken

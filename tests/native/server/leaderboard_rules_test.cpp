@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "http/request_head.h"
+#include "routes/score_ceilings.h"
+#include "store/pruner.h"
 #include "store/like_pattern.h"
 
 namespace pawvella::server {
@@ -45,11 +49,11 @@ TEST(LeaderboardRules, BoardNames) {
   const Row rows[] = {
       {" Fishing ", "COLLECTION", "", "", "fishing:collection"},
       {"restaurant", "endless", "x", "chill", "restaurant:endless"},
-      {"rhythm", "chart", "Sun_Rise-2", "Groove", "rhythm:chart:sun_rise-2:groove"},
+      {"rhythm", "chart", " Disco_Paws ", "Groove", "rhythm:chart:disco_paws:groove"},
       {"rhythm", "chart", "", "groove", nullptr},
-      {"rhythm", "chart", "a.b", "groove", nullptr},
-      {"rhythm", "chart", "abc", "expert", nullptr},
-      {"fishing", "chart", "abc", "groove", nullptr},
+      {"rhythm", "chart", "sun_rise-2", "groove", nullptr},
+      {"rhythm", "chart", "disco_paws", "expert", nullptr},
+      {"fishing", "chart", "disco_paws", "groove", nullptr},
       {"", "", "", "", nullptr},
   };
   for (const Row& row : rows) {
@@ -60,6 +64,41 @@ TEST(LeaderboardRules, BoardNames) {
       EXPECT_FALSE(key) << row.game << "/" << row.board;
     }
   }
+}
+
+// The server's table holds the numbers the page tests work out of the games' own code.
+TEST(LeaderboardRules, CeilingsAreTheGamesOwn) {
+  const char* root = std::getenv("PAWVELLA_SOURCE_DIR");
+  std::ifstream file(std::string(root ? root : ".") + "/tests/fixtures/leaderboard/score_ceilings.json");
+  const auto fixture = nlohmann::json::parse(file, nullptr, false);
+  ASSERT_TRUE(fixture.is_object()) << "score_ceilings.json not found";
+  EXPECT_EQ(fixture["fishing_collection"], kFishingCollectionCeiling);
+  ASSERT_EQ(fixture["rhythm_charts"].size(), kChartCeilings.size());
+  uint64_t overall = 0;
+  for (const auto& [chart, score] : fixture["rhythm_charts"].items()) {
+    const auto colon = chart.find(':');
+    EXPECT_EQ(chart_ceiling(chart.substr(0, colon), chart.substr(colon + 1)), score.get<uint64_t>()) << chart;
+    overall += score.get<uint64_t>();
+  }
+  EXPECT_EQ(rhythm_overall_ceiling(), overall);
+  ASSERT_EQ(fixture["restaurant_stages"].size(), kStageCeilings.size());
+  uint64_t campaign = 0;
+  uint64_t best = 0;
+  for (size_t i = 0; i < kStageCeilings.size(); ++i) {
+    EXPECT_EQ(fixture["restaurant_stages"][i], kStageCeilings[i]) << "stage " << i + 1;
+    campaign += kStageCeilings[i];
+    best = std::max(best, kStageCeilings[i]);
+  }
+  EXPECT_EQ(campaign_ceiling(), campaign);
+  EXPECT_EQ(stage_run_ceiling(), best);
+  EXPECT_EQ(known_board_keys().size(), 5 + kChartCeilings.size());
+}
+
+TEST(LeaderboardRules, ThePrunerKeepsFourPastWeeksOfTheRealBoards) {
+  const PruneRules rules = prune_rules(kMonday20261228Utc8, 180, 90);
+  EXPECT_EQ(rules.weeks_before, "2026-W49");
+  EXPECT_EQ(rules.boards, known_board_keys());
+  EXPECT_NE(std::find(rules.boards.begin(), rules.boards.end(), "rhythm:chart:midnight_encore:fever"), rules.boards.end());
 }
 
 TEST(LeaderboardRules, QueryValuesDecodeAndSearchesStayLiteral) {

@@ -1,6 +1,8 @@
 // The leaderboards over HTTPS: every board type, weekly rules and reset, ties, privacy and refused entries.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "db_peek.h"
 #include "market_helpers.h"
 
@@ -53,6 +55,21 @@ void expect_board(const Json& body) {
                 "me");
 }
 
+// The boards' ceilings as the page tests work them out of the games (tests/fixtures/leaderboard).
+const Json& ceilings() {
+  static const Json fixture = [] {
+    const char* root = std::getenv("PAWVELLA_SOURCE_DIR");
+    std::ifstream file(std::string(root ? root : ".") + "/tests/fixtures/leaderboard/score_ceilings.json");
+    return Json::parse(file, nullptr, false);
+  }();
+  return fixture;
+}
+uint64_t sum_of(const Json& values) {
+  uint64_t sum = 0;
+  for (const Json& v : values) sum += v.get<uint64_t>();
+  return sum;
+}
+
 class Leaderboard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,7 +102,7 @@ TEST_F(Leaderboard, EveryBoardKeepsItsBestAndRanksIt) {
   const Json all = Json::array({entry("fishing", "collection", 55), entry("fishing", "manual_catches", 7),
                                 entry("restaurant", "endless", 12, {{"run_score", 12}, {"run_combo", 3}}),
                                 entry("restaurant", "campaign", 900), entry("rhythm", "overall", 5000),
-                                entry("rhythm", "chart", 4000, {{"track", "sunrise"}, {"difficulty", "fever"}})});
+                                entry("rhythm", "chart", 4000, {{"track", "neon_alley"}, {"difficulty", "fever"}})});
   const HttpReply first = submit(0, payload(all));
   ASSERT_EQ(first.status, 200) << first.raw;
   EXPECT_EQ(first.body, (Json{{"ok", true}, {"accepted", 6}}));
@@ -103,7 +120,7 @@ TEST_F(Leaderboard, EveryBoardKeepsItsBestAndRanksIt) {
       {"game=restaurant&board=endless", "restaurant:endless"},
       {"game=restaurant&board=campaign", "restaurant:campaign"},
       {"game=rhythm&board=overall", "rhythm:overall"},
-      {"game=rhythm&board=chart&track=sunrise&difficulty=FEVER", "rhythm:chart:sunrise:fever"},
+      {"game=rhythm&board=chart&track=Neon_Alley&difficulty=FEVER", "rhythm:chart:neon_alley:fever"},
   };
   for (const Row& row : rows) {
     const Json board = top(row.query + "&period=all&limit=50", tokens_[0]);
@@ -130,7 +147,8 @@ TEST_F(Leaderboard, EveryBoardKeepsItsBestAndRanksIt) {
     EXPECT_TRUE(out["me"]["rank"].is_null());
   }
   EXPECT_EQ(scores(top("game=fishing&board=collection&limit=0")).size(), 1u);
-  for (const char* bad : {"game=fishing&board=whales", "game=rhythm&board=chart&track=a&difficulty=hard",
+  for (const char* bad : {"game=fishing&board=whales", "game=rhythm&board=chart&track=neon_alley&difficulty=hard",
+                          "game=rhythm&board=chart&track=sunrise&difficulty=fever",
                           "game=rhythm&board=chart&difficulty=fever", "game=fish.ing&board=collection"}) {
     EXPECT_EQ(server_.send("GET", std::string("/v1/leaderboard/top?") + bad, {}, {}).status, 422) << bad;
   }
@@ -224,7 +242,7 @@ TEST_F(Leaderboard, RefusedSubmitsStoreNothing) {
       {"no entries", payload(Json::array())},
       {"31 entries", payload(many)},
       {"unknown board", payload({entry("fishing", "whales", 1)})},
-      {"collection above its cap", payload({entry("fishing", "collection", 5501)})},
+      {"collection above its cap", payload({entry("fishing", "collection", 7501)})},
       {"negative score", payload({entry("fishing", "collection", 1, {{"score", -1}})})},
       {"fractional score", payload({entry("fishing", "collection", 1, {{"score", 1.5}})})},
       {"long title", payload({entry("fishing", "collection", 1, {{"title_label", std::string(33, 'a')}})})},
@@ -244,7 +262,7 @@ TEST_F(Leaderboard, RefusedSubmitsStoreNothing) {
     EXPECT_TRUE(r.body["message"].is_string()) << row.name;
   }
   EXPECT_EQ(db_number(server_.database(), "SELECT COUNT(*) FROM lb_entries"), 0);
-  EXPECT_EQ(submit(0, payload({entry("fishing", "collection", 5500)})).status, 200);
+  EXPECT_EQ(submit(0, payload({entry("fishing", "collection", 7500)})).status, 200);
   // At the limits: 60 campaign stars are taken.
   EXPECT_EQ(submit(1, payload({entry("restaurant", "campaign", 60, {{"meta", {{"totalStars", 60}}}})})).status, 200);
   EXPECT_EQ(server_.send_json("POST", "/v1/leaderboard/submit", payload({entry("fishing", "collection", 1)})).status, 401);
@@ -259,6 +277,143 @@ TEST_F(Leaderboard, TitlesAreLimitedInCharactersNotBytes) {
   const HttpReply refused = submit(1, payload({entry("fishing", "collection", 9, {{"title_label", title32 + "鱼"}})}));
   EXPECT_EQ(refused.status, 422) << refused.raw;
   EXPECT_EQ(top("game=fishing&board=collection")["total_players"], 1);
+}
+
+// Each board takes a score up to its game's ceiling and refuses one above it, and nothing of a refused
+// submit is stored.
+TEST_F(Leaderboard, OnlyPossibleScoresReachABoard) {
+  const Json& c = ceilings();
+  ASSERT_TRUE(c.is_object()) << "score_ceilings.json not found";
+  const uint64_t chart = c["rhythm_charts"]["midnight_encore:fever"];
+  const uint64_t overall = sum_of(c["rhythm_charts"]);
+  const uint64_t campaign = sum_of(c["restaurant_stages"]);
+  uint64_t stage_run = 0;
+  for (const Json& v : c["restaurant_stages"]) stage_run = std::max(stage_run, v.get<uint64_t>());
+  const uint64_t collection = c["fishing_collection"];
+  constexpr uint64_t kHuge = 9007199254740991;  // 2^53 - 1
+  const auto chart_entry = [](uint64_t score, const char* track = "midnight_encore") {
+    return entry("rhythm", "chart", score, {{"track", track}, {"difficulty", "fever"}});
+  };
+  const auto step = [](uint64_t delta, uint64_t total = 100) {
+    return entry("restaurant", "campaign", total, {{"weekly_delta", delta}, {"weekly_run_stars", 3}});
+  };
+  const auto catch_of = [](uint64_t delta, uint64_t legendary) {
+    return entry("fishing", "manual_catches", 50, {{"weekly_delta", delta}, {"weekly_legendary_delta", legendary}});
+  };
+  struct Row {
+    const char* name;
+    Json entry;
+    bool weekly;
+    int status;
+    const char* message = "排行榜分数无效";
+  };
+  const std::vector<Row> rows = {
+      {"chart at its ceiling", chart_entry(chart), true, 200},
+      {"chart one above", chart_entry(chart + 1), true, 422},
+      {"chart at 2^53-1", chart_entry(kHuge), true, 422},
+      {"another chart's ceiling", chart_entry(chart, "vinyl_morning"), true, 422},
+      {"a track the game lacks", chart_entry(10, "sunrise"), true, 422, "排行榜参数无效"},
+      {"overall at its ceiling", entry("rhythm", "overall", overall), false, 200},
+      {"overall one above", entry("rhythm", "overall", overall + 1), false, 422},
+      {"overall with 25 cleared charts", entry("rhythm", "overall", 10, {{"meta", {{"clearedCharts", 25}}}}), false, 422},
+      {"campaign at its ceiling", entry("restaurant", "campaign", campaign), false, 200},
+      {"campaign one above", entry("restaurant", "campaign", campaign + 1), false, 422},
+      {"weekly step of the best stage", step(stage_run), true, 200},
+      {"weekly step one above", step(stage_run + 1), true, 422},
+      {"weekly step of 2^53-1", step(kHuge), true, 422},
+      {"21 cleared stages", entry("restaurant", "campaign", 10, {{"meta", {{"clearedStages", 21}}}}), false, 422},
+      {"collection at its ceiling", entry("fishing", "collection", collection), false, 200},
+      {"collection one above", entry("fishing", "collection", collection + 1), false, 422},
+      {"one catch added to the week", catch_of(1, 1), true, 200},
+      {"two catches in one submit", catch_of(2, 0), true, 422},
+      {"a legendary that was not caught", catch_of(0, 1), true, 422},
+      {"endless combo above its dishes",
+       entry("restaurant", "endless", 12, {{"run_score", 5}, {"run_combo", 6}}), true, 422},
+      {"endless best combo above the best run",
+       entry("restaurant", "endless", 12, {{"run_score", 5}, {"run_combo", 5}, {"meta", {{"maxCombo", 13}}}}), true, 422},
+  };
+  for (const Row& row : rows) {
+    const long long before = db_number(server_.database(), "SELECT COUNT(*) FROM lb_entries");
+    const HttpReply r = submit(0, payload({row.entry}, row.weekly));
+    EXPECT_EQ(r.status, row.status) << row.name << " " << r.raw;
+    if (row.status != 200) {
+      EXPECT_EQ(r.body["message"], row.message) << row.name;
+      EXPECT_EQ(db_number(server_.database(), "SELECT COUNT(*) FROM lb_entries"), before) << row.name;
+    }
+    // Every row is its own request, not a resent one.
+    db_rows(server_.database(), "DELETE FROM request_replies");
+  }
+  EXPECT_EQ(top("game=rhythm&board=chart&track=midnight_encore&difficulty=fever")["entries"][0]["score"], chart);
+  EXPECT_EQ(top("game=restaurant&board=campaign&period=weekly")["entries"][0]["score"], stage_run);
+  // Only the 29 real boards exist.
+  EXPECT_LE(db_number(server_.database(), "SELECT COUNT(DISTINCT board_key) FROM lb_entries"), 29);
+}
+
+// Titles and score notes are shown beside other players' names: control characters go, invisible marks and
+// overlong notes are refused, and rows stored before the rules are cleaned when read.
+TEST_F(Leaderboard, TitlesAndScoreNotesAreCleanedBeforeAnyoneSeesThem) {
+  const Json sent = entry("rhythm", "chart", 900,
+                          {{"track", "neon_alley"},
+                           {"difficulty", "chill"},
+                           {"title_label", std::string("\a节奏\x1b[31m\r\n大师") + std::string(1, '\0')},
+                           {"meta", {{"rank", "S+\r\n"}, {"accuracy", 97.5}}}});
+  ASSERT_EQ(submit(0, payload({sent})).status, 200);
+  const Json board = top("game=rhythm&board=chart&track=neon_alley&difficulty=chill");
+  EXPECT_EQ(board["entries"][0]["title_label"], "节奏[31m大师");
+  EXPECT_EQ(board["entries"][0]["meta"]["rank"], "S+");
+  EXPECT_EQ(board["entries"][0]["meta"]["accuracy"], 97.5);
+
+  struct Row {
+    const char* name;
+    Json meta;
+  };
+  const std::vector<Row> refused = {
+      {"350-character note", {{"rank", std::string(350, 'S')}}},
+      {"right-to-left override", {{"rank", "\u202eS+"}}},
+      {"zero-width joiner", {{"rank", "S\u200d+"}}},
+      {"nested note", {{"rank", {{"deep", "\u2066x"}}}}},
+  };
+  for (const Row& row : refused) {
+    const HttpReply r = submit(1, payload({entry("fishing", "collection", 10, {{"meta", row.meta}})}));
+    EXPECT_EQ(r.status, 422) << row.name << " " << r.raw;
+  }
+  // The title's limit counts characters: 33 letters are refused, 32 Chinese characters (96 bytes) taken.
+  EXPECT_EQ(submit(1, payload({entry("fishing", "collection", 10, {{"title_label", std::string(33, 'x')}})})).status,
+            422);
+  std::string wide;
+  for (int i = 0; i < 32; ++i) wide += "鱼";
+  ASSERT_EQ(submit(1, payload({entry("fishing", "collection", 10, {{"title_label", wide}})})).status, 200);
+
+  // Rows stored by an older server: what they hold is cleaned and cut when shown.
+  std::string long_title;
+  for (int i = 0; i < 40; ++i) long_title += "长";
+  db_rows(server_.database(), "UPDATE lb_entries SET title_label = '\u202e" + long_title + "', meta = '{\"rank\":\"" +
+                                  std::string(350, 'S') + "\"}' WHERE board_key = 'fishing:collection'");
+  const Json old = top("game=fishing&board=collection", tokens_[1]);
+  const std::string title = old["entries"][0]["title_label"];
+  EXPECT_EQ(title, long_title.substr(0, 32 * 3));
+  EXPECT_EQ(old["entries"][0]["meta"]["rank"], std::string(8, 'S'));
+  EXPECT_EQ(old["me"]["title_label"], title);
+}
+
+TEST(LeaderboardLimits, SubmitsPerAccountAreLimited) {
+  TempDir dir;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--submits-per-account", "3"});
+  const std::string busy = sign_in(server, "busy@example.com", 1);
+  const std::string calm = sign_in(server, "calm@example.com", 2);
+  for (int i = 0; i < 3; ++i) {
+    const Json body = payload({entry("fishing", "collection", 10 + i)});
+    ASSERT_EQ(server.send_json("POST", "/v1/leaderboard/submit", body, busy).status, 200) << i;
+  }
+  const HttpReply limited = server.send_json("POST", "/v1/leaderboard/submit", payload({entry("fishing", "collection", 20)}), busy);
+  EXPECT_EQ(limited.status, 429) << limited.raw;
+  EXPECT_EQ(limited.body["ok"], false);
+  EXPECT_TRUE(limited.headers.count("Retry-After") || limited.headers.count("retry-after"));
+  EXPECT_EQ(server.send_json("POST", "/v1/leaderboard/submit", payload({entry("fishing", "collection", 20)}), calm).status,
+            200);
+  EXPECT_EQ(db_number(server.database(), "SELECT MAX(score) FROM lb_entries WHERE account_id = "
+                                         "(SELECT id FROM accounts WHERE email = 'busy@example.com')"),
+            12);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // they share with sync pushes, packages, pins and the keyboard feed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "db_peek.h"
@@ -99,6 +101,67 @@ TEST_F(Market, AMarketChargeIsPartOfTheSpentTotalThePushesCarry) {
   EXPECT_EQ(after.body["snapshot"]["shop"]["stars"], 60);
   EXPECT_EQ(after.body["cursor"]["lastSpentStars"], 40);
   EXPECT_EQ(server_.send("GET", "/v1/auth/me", {}, buyer_).body["cloud_summary"]["stars"], 60);
+}
+
+// Only a purchase is replayed to a resent request: a refusal for stars is decided again, so the buy
+// retried right after the stars arrived goes through.
+TEST_F(Market, ARefusedBuyRetriedAfterTheStarsArrivedSucceedsAtOnce) {
+  publish_ok("keyboard", "kb-retry", 1, 100);
+  const HttpReply refused = acquire("kb-retry", poor_);
+  ASSERT_EQ(refused.status, 409) << refused.raw;
+  EXPECT_EQ(refused.body["message"], "星星不足，还差 100 ✦");
+  ASSERT_EQ(push(poor_, push_body(3, "retry-earn", shop_of(150, 150, 1500), 150, 0, 1500)).status, 200);
+  const HttpReply bought = acquire("kb-retry", poor_);
+  ASSERT_EQ(bought.status, 200) << bought.raw;
+  EXPECT_EQ(bought.body["balance_stars"], 50);
+  EXPECT_EQ(bought.body["already_owned"], false);
+  // An unknown work is decided again too: published meanwhile, it can be taken at once.
+  EXPECT_EQ(acquire("kb-later", poor_).status, 404);
+  publish_ok("keyboard", "kb-later", 1, 0);
+  EXPECT_EQ(acquire("kb-later", poor_).status, 200);
+}
+
+// Others see a name the account chose, else the neutral name (with the short id on a board, where many
+// rows stand together); never a part of the e-mail. The owner's own view still falls back to it.
+TEST_F(Market, AnAccountThatNeverNamedItselfShowsNoPartOfItsEmail) {
+  const std::string alice = sign_in(server_, "priv.alice.1987@example.com", 4);
+  ASSERT_FALSE(alice.empty());
+  const Json me = server_.send("GET", "/v1/auth/me", {}, alice).body;
+  EXPECT_EQ(pick(me, "/user/display_name"), "priv.alice.1987");
+  const std::string short_uid = pick(me, "/user/short_uid");
+  publish_ok("keyboard", "kb-a1", 1, 0, {"--author", "priv.alice.1987@example.com"});
+  ASSERT_EQ(acquire("kb-a1", buyer_).status, 200);
+  const auto shows_no_email = [](const HttpReply& r, const std::string& where) {
+    EXPECT_EQ(r.status, 200) << where << " " << r.raw;
+    for (const char* part : {"priv", "alice", "example.com"}) {
+      EXPECT_EQ(r.raw.find(part), std::string::npos) << where << " shows " << part << ": " << r.raw;
+    }
+  };
+  const HttpReply feed = server_.send("GET", "/v1/market/skins?sort=latest", {}, {});
+  shows_no_email(feed, "feed");
+  EXPECT_EQ(pick(feed.body, "/items/0/author"), (Json{{"shortUid", short_uid}, {"displayName", "帕维铲屎官"}}));
+  shows_no_email(server_.send("GET", "/v1/market/library", {}, buyer_), "library");
+
+  const auto score = [](uint64_t points) {
+    return Json{{"pet_species", "cat"},
+                {"entries", {{{"game", "fishing"}, {"board", "collection"}, {"score", points}, {"meta", Json::object()}}}}};
+  };
+  ASSERT_EQ(server_.send_json("POST", "/v1/leaderboard/submit", score(40), alice).status, 200);
+  ASSERT_EQ(server_.send_json("POST", "/v1/leaderboard/submit", score(30), poor_).status, 200);
+  const HttpReply board = server_.send("GET", "/v1/leaderboard/top?game=fishing&board=collection", {}, alice);
+  shows_no_email(board, "board");
+  const Json rows = pick(board.body, "/entries");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["display_name"], "帕维铲屎官#" + short_uid);
+  EXPECT_NE(rows[1]["display_name"], rows[0]["display_name"]) << "two unnamed players are told apart";
+  EXPECT_EQ(pick(board.body, "/me/display_name"), "帕维铲屎官#" + short_uid);
+
+  // A chosen name is shown as chosen.
+  ASSERT_EQ(server_.send_json("PATCH", "/v1/auth/profile", {{"display_name", "爱丽丝"}}, alice).status, 200);
+  EXPECT_EQ(pick(server_.send("GET", "/v1/market/skins?sort=latest", {}, {}).body, "/items/0/author/displayName"), "爱丽丝");
+  EXPECT_EQ(pick(server_.send("GET", "/v1/leaderboard/top?game=fishing&board=collection", {}, {}).body,
+                 "/entries/0/display_name"),
+            "爱丽丝");
 }
 
 TEST_F(Market, ABuyerWithExactlyThePriceGetsTheWork) {
@@ -275,9 +338,15 @@ TEST_F(Market, FeedSortsPagesAndSearchesLiterally) {
   EXPECT_EQ(page["items"].size(), 1u);
   EXPECT_EQ(server_.send("GET", "/v1/market/skins?kind=keyboard&sort=latest&page=1&limit=2", {}, {}).body["has_more"],
             true);
-  // Pages and limits past their range are brought into it; other words are refused.
-  EXPECT_EQ(server_.send("GET", "/v1/market/skins?sort=hot&page=99&limit=999", {}, {}).body["page"], 50);
-  for (const char* bad : {"sort=cheap", "kind=skin", "page=x", "limit=-1"}) {
+  // A page past the end is empty and says so; a limit past its range is brought into it; other words are
+  // refused.
+  const Json past = server_.send("GET", "/v1/market/skins?sort=hot&page=99&limit=999", {}, {}).body;
+  EXPECT_EQ(past["page"], 99);
+  EXPECT_EQ(past["items"], Json::array());
+  EXPECT_EQ(past["has_more"], false);
+  EXPECT_TRUE(past["next_after"].is_null());
+  for (const char* bad : {"sort=cheap", "kind=skin", "page=x", "limit=-1", "after=x", "after=2.0.0.kb-old",
+                          "after=1.2.3.no/slash"}) {
     EXPECT_EQ(server_.send("GET", std::string("/v1/market/skins?") + bad, {}, {}).status, 422) << bad;
   }
 
@@ -290,6 +359,180 @@ TEST_F(Market, FeedSortsPagesAndSearchesLiterally) {
   const HttpReply bad_token = server_.send("GET", "/v1/market/skins?sort=hot", {}, "not-a-token");
   EXPECT_EQ(bad_token.status, 200);
   EXPECT_TRUE(bad_token.body["items"][0]["viewer"].is_null());
+}
+
+// Seeds `count` published keyboards straight into the database, `w0000` up; sales and dates repeat, so
+// every sort has long runs of ties.
+void seed_keyboards(const ServerProcess& server, int count) {
+  bool ok = false;
+  db_rows(server.database(),
+          "INSERT INTO works(id, slug, kind, name, description, species, author_id, price_stars, allow_remix, "
+          "skin_version, cover_url, is_featured, likes_count, sales_count, created_at, published, envelope) "
+          "SELECT 'w' || (10000 + i), 'w' || i, 'keyboard', 'Keyboard ' || i, '', '', NULL, (i % 3) * 5, 0, 1, '', "
+          "CASE WHEN i % 10 = 0 THEN 1 ELSE 0 END, 0, i % 4, 1000 + i % 7, 1, '{}' FROM (WITH RECURSIVE n(i) AS "
+          "(SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count - 1) + ") SELECT i FROM n) AS s",
+          &ok);
+  ASSERT_TRUE(ok);
+}
+
+// Paging by page number or by the cursor of the page before reaches every work exactly once and then says
+// there is no more; a page is never answered with another page's works.
+TEST_F(Market, PagingACatalogueToTheEndShowsEveryWorkOnce) {
+  constexpr int kWorks = 1303;
+  seed_keyboards(server_, kWorks);
+  // One kept-alive connection, as the app's client holds it.
+  httplib::SSLClient http("127.0.0.1", server_.port());
+  keep_alive_to(http, server_);
+  for (const char* sort : {"hot", "featured", "latest", "free"}) {
+    const size_t expected = std::string(sort) == "free" ? 435 : kWorks;  // every third work is free
+    for (const bool by_cursor : {false, true}) {
+      SCOPED_TRACE(std::string(sort) + (by_cursor ? " by cursor" : " by page"));
+      std::map<std::string, int> seen;
+      std::string after;
+      int pages = 0;
+      for (int page = 1; page <= 100; ++page) {
+        std::string path = std::string("/v1/market/skins?kind=keyboard&limit=24&sort=") + sort;
+        path += by_cursor && page > 1 ? "&after=" + after : "&page=" + std::to_string(page);
+        const auto r = http.Get(path.c_str());
+        ASSERT_TRUE(r && r->status == 200) << path;
+        const Json body = Json::parse(r->body);
+        expect_feed(body);
+        ++pages;
+        for (const Json& item : body["items"]) ++seen[item["id"]];
+        EXPECT_EQ(body["total"], expected);
+        EXPECT_EQ(body["items"].empty(), false) << "page " << page << " empty while the one before had more";
+        if (!body["has_more"]) {
+          EXPECT_TRUE(body["next_after"].is_null());
+          break;
+        }
+        after = body["next_after"];
+      }
+      EXPECT_EQ(seen.size(), expected);
+      EXPECT_EQ(pages, static_cast<int>((expected + 23) / 24));
+      for (const auto& [id, times] : seen) EXPECT_EQ(times, 1) << id;
+      const std::string past = std::string("/v1/market/skins?kind=keyboard&limit=24&sort=") + sort + "&page=" +
+                               std::to_string(pages + 1);
+      const auto beyond_reply = http.Get(past.c_str());
+      ASSERT_TRUE(beyond_reply);
+      const Json beyond = Json::parse(beyond_reply->body);
+      EXPECT_EQ(beyond["items"], Json::array());
+      EXPECT_EQ(beyond["has_more"], false);
+    }
+  }
+}
+
+// A work stored before the publish limits (a 1,000-character name, a 1.4 MB description) costs the feed no
+// more than any other work, and publishing holds keyboards to the skins' limits.
+TEST_F(Market, FeedRepliesStaySmallWhateverAWorkHolds) {
+  seed_keyboards(server_, 50);
+  db_rows(server_.database(), "UPDATE works SET name = '" + std::string(1000, 'N') + "', description = '" +
+                                  std::string(1400000, 'D') + "', cover_url = '/" + std::string(2000, 'c') + "'");
+  const HttpReply r = server_.send("GET", "/v1/market/skins?kind=keyboard&sort=latest&limit=50", {}, {});
+  ASSERT_EQ(r.status, 200);
+  ASSERT_EQ(r.body["items"].size(), 50u);
+  EXPECT_EQ(r.body["items"][0]["name"], std::string(32, 'N'));
+  EXPECT_EQ(r.body["items"][0]["description"], std::string(200, 'D'));
+  EXPECT_EQ(r.body["items"][0]["coverUrl"], "");
+  EXPECT_LT(r.raw.size(), 256u * 1024);
+
+  const auto long_text = [](size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += "键";
+    return out;
+  };
+  struct Row {
+    const char* name;
+    nlohmann::ordered_json payload;
+    bool taken;
+  };
+  const std::vector<Row> rows = {
+      {"name of 32 characters", {{"name", long_text(32)}}, true},
+      {"name of 33 characters", {{"name", long_text(33)}}, false},
+      {"description of 200 characters", {{"description", long_text(200)}}, true},
+      {"description of 201 characters", {{"description", long_text(201)}}, false},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    const std::string id = "kb-size-" + std::to_string(n++);
+    const ExitResult published = publish(server_, "keyboard", id, market_package("keyboard", id, 1, row.payload));
+    EXPECT_EQ(published.status == 0, row.taken) << row.name << ": " << published.error_text;
+  }
+}
+
+// The library comes in pages: following the cursors from the first page reaches every entry once, pinned
+// first, with the whole library's counts on every page; a cursor made before the library changed is
+// refused, so no walk joins pages of two moments. Without a page the old whole reply still comes.
+TEST_F(Market, LibraryPagesReachEveryEntryOnceAndRefuseAChangedLibrary) {
+  constexpr int kEntries = 1303;
+  seed_keyboards(server_, kEntries);
+  const std::string me = pick(server_.send("GET", "/v1/auth/me", {}, buyer_).body, "/user/id");
+  bool ok = false;
+  db_rows(server_.database(),
+          "INSERT INTO library(account_id, work_id, kind, source, price_paid, pinned, acquired_at) SELECT '" + me +
+              "', id, kind, 'acquired', 0, CASE WHEN created_at = 1003 AND sales_count = 0 THEN 1 ELSE 0 END, "
+              "created_at FROM works",
+          &ok);
+  ASSERT_TRUE(ok);
+  httplib::SSLClient http("127.0.0.1", server_.port());
+  keep_alive_to(http, server_);
+  const httplib::Headers auth{{"Authorization", "Bearer " + buyer_}};
+  const auto get = [&](const std::string& path) {
+    const auto r = http.Get(path.c_str(), auth);
+    return r ? std::make_pair(r->status, Json::parse(r->body, nullptr, false)) : std::make_pair(0, Json());
+  };
+  // Every 28th work from the 24th is pinned: 46 of them.
+  uint64_t pinned_now = 46;
+  const auto walk = [&](int limit, const std::function<void(int)>& between = {}) {
+    std::map<std::string, int> seen;
+    std::vector<bool> pinned_order;
+    std::string after;
+    for (int page = 0; page < 100; ++page) {
+      const auto [status, body] = get("/v1/market/library?limit=" + std::to_string(limit) + (after.empty() ? "" : "&after=" + after));
+      if (status != 200) return std::make_pair(status, seen);
+      expect_library(body);
+      EXPECT_EQ(body["total"], kEntries);
+      EXPECT_EQ(body["keyboard_pinned_count"], pinned_now);
+      for (const Json& item : body["keyboards"]) {
+        ++seen[item["id"]];
+        pinned_order.push_back(item["pinnedDesktop"]);
+      }
+      if (!body["has_more"]) {
+        EXPECT_TRUE(body["next_after"].is_null());
+        break;
+      }
+      after = body["next_after"];
+      if (between) between(page);
+    }
+    EXPECT_TRUE(std::is_sorted(pinned_order.begin(), pinned_order.end(), std::greater<>())) << "pinned first";
+    return std::make_pair(200, seen);
+  };
+  const auto [status, seen] = walk(100);
+  ASSERT_EQ(status, 200);
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kEntries));
+  for (const auto& [id, times] : seen) EXPECT_EQ(times, 1) << id;
+
+  // A pin changed between two pages: the next page is refused, and a new walk sees the new pin.
+  const auto [changed, partial] = walk(500, [&](int page) {
+    if (page == 0) {
+      ASSERT_EQ(pin("w10024", false, buyer_).status, 200);
+    }
+  });
+  EXPECT_EQ(changed, 409);
+  pinned_now = 45;
+  const auto [refused_status, refused] = get("/v1/market/library?limit=500&after=0.1000.0.w10000");
+  EXPECT_EQ(refused_status, 409);
+  EXPECT_EQ(refused["code"], "library_changed");
+  EXPECT_EQ(refused["message"], "云端作品库刚刚有变化，请重新同步");
+  EXPECT_EQ(walk(500).first, 200);
+
+  const auto [whole_status, whole] = get("/v1/market/library");
+  ASSERT_EQ(whole_status, 200);
+  expect_library(whole);
+  EXPECT_EQ(whole["keyboards"].size(), static_cast<size_t>(kEntries));
+  EXPECT_EQ(whole["has_more"], false);
+  for (const char* bad : {"limit=x", "limit=10&after=1.2", "after=9.1.1.w1", "limit=10&after=0.1.1.bad/id"}) {
+    EXPECT_EQ(get(std::string("/v1/market/library?") + bad).first, 422) << bad;
+  }
 }
 
 TEST_F(Market, PublishTakesOnlySignedRisingWorksOfTheirKind) {

@@ -45,6 +45,12 @@ class StoreSuite : public ::testing::TestWithParam<std::string> {
     }
     for (auto& t : callers) t.join();
   }
+  // The whole library of an account.
+  std::vector<LibraryEntry> library_of(const std::string& account_id) {
+    auto page = store_->library_page(account_id, {});
+    EXPECT_TRUE(page);
+    return page ? std::move(page->entries) : std::vector<LibraryEntry>{};
+  }
   void add_account(const std::string& id) {
     ASSERT_TRUE(store_->create_account(Account{id, "u-" + id, id + "@example.com", "Name " + id, "#112233", {}, 1}));
   }
@@ -362,8 +368,8 @@ TEST_P(StoreSuite, PublishingNeedsARisingVersionOfTheSameKind) {
   EXPECT_EQ(store_->work("w1")->name, "Renamed");
   EXPECT_EQ(store_->work("w1")->created_at, 10u) << "first publication";
   EXPECT_TRUE(store_->owns_work("author", "w1"));
-  ASSERT_EQ(store_->library("author").size(), 1u);
-  EXPECT_EQ(store_->library("author")[0].source, "authored");
+  ASSERT_EQ(library_of("author").size(), 1u);
+  EXPECT_EQ(library_of("author")[0].source, "authored");
   EXPECT_TRUE(store_->set_work_published("w1", false));
   EXPECT_FALSE(store_->work("w1")->published);
   EXPECT_FALSE(store_->set_work_published("none", false));
@@ -393,7 +399,7 @@ TEST_P(StoreSuite, AcquisitionsChargeOnceAndPinKeyboards) {
   EXPECT_EQ(record->version, 2u) << "the charge moved the version";
   EXPECT_EQ(store_->work("kb")->sales_count, 1u);
   EXPECT_EQ(store_->work("free")->sales_count, 0u) << "only priced works count sales";
-  const auto library = store_->library("buyer");
+  const auto library = library_of("buyer");
   ASSERT_EQ(library.size(), 2u);
   EXPECT_EQ(library[0].work.id, "kb") << "pinned first";
   EXPECT_TRUE(library[0].pinned);
@@ -415,6 +421,43 @@ TEST_P(StoreSuite, PinsStayWithinTheLimitOfTheirKind) {
   EXPECT_EQ(store_->set_pin("a", "s1", false, 1, 1), PinResult::kDone);
   EXPECT_TRUE(store_->owns_work("a", "s1")) << "unpinning keeps the work";
   EXPECT_EQ(store_->set_pin("a", "s2", true, 1, 1), PinResult::kDone);
+}
+
+// The library's revision moves with every change of it and with nothing else; pages follow the order.
+TEST_P(StoreSuite, LibraryRevisionMovesWithEveryChange) {
+  add_account("author");
+  ASSERT_TRUE(push("buyer", "earn", 50));
+  const auto revision = [&](const std::string& account) { return store_->library_page(account, {})->revision; };
+  const uint64_t start = revision("buyer");
+  publish("kb1", "keyboard", 0);
+  publish("kb2", "keyboard", 0);
+  EXPECT_EQ(revision("buyer"), start) << "another account's change";
+  ASSERT_EQ(store_->acquire("buyer", "kb1", "r1", 100, 5).status, AcquireOutcome::kAcquired);
+  const uint64_t bought = revision("buyer");
+  EXPECT_GT(bought, start);
+  ASSERT_EQ(store_->acquire("buyer", "kb1", "r2", 200, 5).status, AcquireOutcome::kAlreadyOwned);
+  ASSERT_EQ(store_->set_pin("buyer", "kb1", true, 5, 5), PinResult::kDone);
+  EXPECT_EQ(revision("buyer"), bought) << "owned again and pinned again change nothing";
+  ASSERT_EQ(store_->set_pin("buyer", "kb1", false, 5, 5), PinResult::kDone);
+  EXPECT_GT(revision("buyer"), bought);
+  const uint64_t before_authoring = revision("author");
+  publish("kb3", "keyboard", 0, 1, "author");
+  EXPECT_GT(revision("author"), before_authoring);
+
+  ASSERT_EQ(store_->acquire("buyer", "kb2", "r3", 300, 5).status, AcquireOutcome::kAcquired);
+  const auto first = store_->library_page("buyer", LibraryQuery{1, {}});
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->entries.size(), 1u);
+  EXPECT_EQ(first->entries[0].work.id, "kb2") << "pinned first";
+  EXPECT_TRUE(first->has_more);
+  EXPECT_EQ(first->total, 2u);
+  EXPECT_EQ(first->keyboards_pinned, 1u);
+  const LibraryEntry& last = first->entries.back();
+  const auto second =
+      store_->library_page("buyer", LibraryQuery{1, LibraryCursor{last.pinned, last.acquired_at, last.work.id}});
+  ASSERT_EQ(second->entries.size(), 1u);
+  EXPECT_EQ(second->entries[0].work.id, "kb1");
+  EXPECT_FALSE(second->has_more);
 }
 
 TEST_P(StoreSuite, FeedSortsPagesAndSearchesLiterally) {
@@ -510,6 +553,45 @@ TEST_P(StoreSuite, BoardsRankBestAndAddedScoresAndHideOptedOut) {
   EXPECT_EQ(store_->board("fishing_collection", "all", 10, "")->total, 3u);
 }
 
+// Past weeks' rows and rows of boards that do not exist go; this week's and the all-time rows of real boards
+// stay, in batches smaller than what is due.
+TEST_P(StoreSuite, PruneRemovesPastWeeksAndUnknownBoards) {
+  add_account("a");
+  const auto score = [](const std::string& board, const std::string& week) {
+    ScoreWrite w;
+    w.board_key = board;
+    w.score = 5;
+    w.weekly = true;
+    w.week_key = week;
+    w.weekly_value = 5;
+    w.meta = "{}";
+    w.pet_species = "cat";
+    return w;
+  };
+  ASSERT_EQ(store_->submit_scores("a", "r1", 100,
+                                  {score("fishing:collection", "2026-W01"), score("fishing:collection", "2026-W09"),
+                                   score("fishing:collection", "2026-W10"), score("rhythm:chart:x:y", "2026-W10"),
+                                   score("rhythm:chart:z:y", "2026-W10")}),
+            5u);
+  PruneRules rules;
+  rules.weeks_before = "2026-W10";
+  rules.boards = {"fishing:collection", "rhythm:overall"};
+  rules.batch = 1;
+  const auto counts = store_->prune(rules);
+  ASSERT_TRUE(counts);
+  // W01, W09, and the two unknown boards' all-time and W10 rows.
+  EXPECT_EQ(counts->board_rows, 6u);
+  const auto rows = db_rows(setting_, "SELECT board_key, period_key FROM lb_entries ORDER BY period_key");
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"fishing:collection", "2026-W10"}, {"fishing:collection", "all"}}));
+  // The boards' sizes follow their rows.
+  EXPECT_EQ(store_->board("fishing:collection", "2026-W10", 10, "")->total, 1u);
+  EXPECT_EQ(store_->board("fishing:collection", "2026-W01", 10, "")->total, 0u);
+  EXPECT_EQ(store_->board("rhythm:chart:x:y", "all", 10, "")->total, 0u);
+  EXPECT_EQ(db_number(setting_, "SELECT COUNT(*) FROM board_counts"), 2);
+  // Empty rules keep every board row.
+  EXPECT_EQ(store_->prune(PruneRules{})->board_rows, 0u);
+}
+
 // Pushes and charges of one account at once: every push and every charge is in the record at the end, and
 // one work bought by many accounts at once counts each sale.
 TEST_P(StoreSuite, PushesAndAcquiresRacingOnOneAccountAddUp) {
@@ -569,7 +651,7 @@ TEST_P(StoreSuite, SimultaneousPinsNeverPassTheLimit) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(done.load(), 5);
   int pinned = 0;
-  for (const auto& entry : store_->library("acct")) pinned += entry.pinned;
+  for (const auto& entry : library_of("acct")) pinned += entry.pinned;
   EXPECT_EQ(pinned, 5);
 }
 
@@ -584,6 +666,36 @@ TEST_P(StoreSuite, ReopenedStoreKeepsEverything) {
   EXPECT_EQ(store_->sync_record("a1")->progress.lifetime_stars, 9u);
   EXPECT_TRUE(push("a1", "n1", 9)->replayed);
   EXPECT_TRUE(store_->work("w"));
+}
+
+// A database from before names were only stored when chosen: the names given at sign-up (the e-mail's
+// local part, or the default name) go, chosen ones stay. The schema is set back one step, so the newest
+// migration, which does this, runs again on reopening.
+TEST_P(StoreSuite, NamesNeverChosenAreClearedFromAnOlderDatabase) {
+  struct Row {
+    const char* id;
+    const char* email;
+    const char* name;
+    const char* after;
+  };
+  const Row rows[] = {
+      {"a", "priv.alice.1987@example.com", "priv.alice.1987", ""},
+      {"b", "bob@example.com", "Bob the Builder", "Bob the Builder"},
+      {"c", "x@example.com", "帕维铲屎官", ""},
+      {"d", "carol.w@example.com", "carol", "carol"},
+      {"e", "a-very-long-local-part-of-an-address@example.com", "a-very-long-local-part-o", ""},
+  };
+  for (const Row& r : rows) ASSERT_TRUE(store_->create_account(Account{r.id, r.id, r.email, r.name, "#112233", {}, 1}));
+  store_.reset();
+  bool ok = false;
+  db_rows(setting_,
+          postgres() ? "UPDATE pawvella_schema SET version = version - 1" : "PRAGMA user_version=" +
+                           std::to_string(db_number(setting_, "PRAGMA user_version") - 1),
+          &ok);
+  ASSERT_TRUE(ok);
+  store_ = open();
+  ASSERT_TRUE(store_);
+  for (const Row& r : rows) EXPECT_EQ(store_->account_by_id(r.id)->display_name, r.after) << r.email;
 }
 
 TEST_P(StoreSuite, DatabaseOfANewerServerIsRefusedUntouched) {

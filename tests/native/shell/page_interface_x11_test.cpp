@@ -1,6 +1,7 @@
 // The injected page interface for real: fixture pages served from an embedded store, calls over the
 // web channel to a test command handler, events between pages, and the origin check.
 #include <QApplication>
+#include <QMutex>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <chrono>
@@ -51,11 +52,20 @@ class PageInterface : public testing::Test {
         call.reply.resolve_json("{\"args\":" + call.args_json + ",\"window\":" + json(call.window_label).dump() + "}");
         return true;
       }
+      if (call.command == "test_echo") {  // the fixture page's own calls at start
+        call.reply.resolve_json("{\"echo\":" + call.args_json + "}");
+        return true;
+      }
       if (call.command == "later") {  // answered from another thread
         std::thread([reply = call.reply] { reply.resolve_json("\"from a worker\""); }).detach();
         return true;
       }
       if (call.command == "dropped") return true;  // the reply dies unanswered
+      if (call.command == "slow") {  // keeps the main thread busy, as a loaded machine does
+        std::this_thread::sleep_for(300ms);
+        call.reply.resolve_json("null");
+        return true;
+      }
       return false;
     });
     for (const char* label : {"pet", "settings"}) {
@@ -170,6 +180,41 @@ TEST_F(PageInterface, PagesOfOtherOriginsCanCallNothing) {
   EXPECT_FALSE(channel->listens_to("hello"));
   EXPECT_FALSE(shop.is_visible());
   shop.destroy_window();
+}
+
+// What the pages log through the engine: uncaught errors and warnings reach Qt's "js" category. The fixture
+// page's own inline script and handler are refused by the content policy on every load; those are left out.
+std::vector<std::string> g_page_log;
+QMutex g_page_log_mutex;
+void record_page_log(QtMsgType, const QMessageLogContext& context, const QString& text) {
+  if (!context.category || std::string(context.category) != "js") return;
+  if (text.contains(QStringLiteral("Content Security Policy"))) return;
+  QMutexLocker lock(&g_page_log_mutex);
+  g_page_log.push_back(text.toStdString());
+}
+
+// A page's calls as it unloads are answered once the window's next document has its channel up: those
+// answers belong to no call of the new document, which drops them without a word.
+TEST_F(PageInterface, AnswersToTheDocumentBeforeAReloadAreDroppedQuietly) {
+  ShellWindow& pet = *app_->window("pet");
+  ASSERT_EQ(run_in_page(pet, "addEventListener('pagehide', () => { __PAWVELLA_SHELL__.invoke('slow');"
+                             " for (let i = 0; i < 20; i += 1) __PAWVELLA_SHELL__.emit('unloading', i); }), 0"),
+            json({{"ok", 0}}));
+  {
+    QMutexLocker lock(&g_page_log_mutex);
+    g_page_log.clear();
+  }
+  const QtMessageHandler previous = qInstallMessageHandler(record_page_log);
+  pet.view()->page()->runJavaScript(QStringLiteral("window.__reloading = true; location.reload(); 0"));
+  // The new document's own call is answered after every answer of the old one (one channel, in order).
+  const bool answered = pump_until([&] {
+    return run_in_page(pet, "window.__reloading ? 'old' : __PAWVELLA_SHELL__.invoke('echo', {n: 7}).then((r) => r.args.n)") ==
+           json({{"ok", 7}});
+  }, 20000ms);
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(answered);
+  QMutexLocker lock(&g_page_log_mutex);
+  EXPECT_EQ(g_page_log, std::vector<std::string>{});
 }
 
 }  // namespace

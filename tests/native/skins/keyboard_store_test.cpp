@@ -1,7 +1,9 @@
 // The keyboard store in a temporary folder: import, replace, limit, load rules, delete, market copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "package_builder.h"
@@ -184,6 +186,9 @@ TEST_F(KeyboardStoreTest, MarketCopiesBelongToTheirAccount) {
   auto store = open();
   EXPECT_EQ(std::get<std::string>(install_keyboard_for_session(*store, keyboard("free"), "u1")),
             "云端同步的广场键盘必须是官方签名的广场键盘包（v3）");
+  for (const ordered_json& work : {ordered_json{{"marketplaceId", nullptr}}, ordered_json{{"marketplaceId", "a/b"}}})
+    EXPECT_EQ(std::get<std::string>(install_keyboard_for_session(*store, keyboard("nameless", 3, work), "u1")),
+              "广场键盘包缺少有效的作品 ID");
   ASSERT_TRUE(std::holds_alternative<ordered_json>(
       install_keyboard_for_session(*store, keyboard("mine", 3, {{"marketplaceId", "m1"}, {"keyboardVersion", 4}}), "u1")));
   ASSERT_TRUE(std::holds_alternative<ordered_json>(
@@ -194,24 +199,100 @@ TEST_F(KeyboardStoreTest, MarketCopiesBelongToTheirAccount) {
   EXPECT_TRUE(installed_keyboard_ids(*store, std::nullopt).empty());
   const auto installed = installed_keyboard_ids(*store, "u1");
   ASSERT_EQ(installed.size(), 2u);
-  EXPECT_EQ(installed.at("m1").id, "mine");
+  EXPECT_EQ(installed.at("m1").id, "market.m1");
   EXPECT_EQ(installed.at("m1").keyboard_version, 4u);
-  EXPECT_EQ(raw_ids(snapshot_custom_keyboards(*store, "u1")), (std::vector<std::string>{"gone", "local", "mine"}))
-      << "another account's copy is hidden";
-  EXPECT_EQ(std::get<std::string>(remove_custom_keyboard(*store, recorder_.events(), "theirs", "u1")),
+  auto seen = raw_ids(snapshot_custom_keyboards(*store, "u1"));
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"local", "market.m1", "market.m2"})) << "another account's copy is hidden";
+  EXPECT_EQ(std::get<std::string>(remove_custom_keyboard(*store, recorder_.events(), "market.m3", "u1")),
             "未找到要删除的自定义键盘");
-  // A market package imported from a file has no owner: the next sync reconciles it, as for skins.
+  // A market package the user imported from a file is the user's own: no sync removes it.
   ASSERT_TRUE(std::holds_alternative<ordered_json>(
       store_custom_keyboard(*store, keyboard("filed", 3, {{"marketplaceId", "m4"}}))));
-  EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {"m1"}), 2u) << "the unpinned copy and the filed one";
-  EXPECT_EQ(store->keyboards_.count("custom_kb:filed"), 0u);
+  EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {"m1"}), 1u) << "the unpinned copy only";
+  EXPECT_EQ(store->keyboards_.count("filed"), 1u);
   EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {}), 1u);
-  EXPECT_EQ(raw_ids(snapshot_custom_keyboards(*store, "u2")), (std::vector<std::string>{"local", "theirs"}));
-  EXPECT_EQ(open()->keyboards_.at("theirs").owner_account_id, "u2") << "the owner survives a restart";
-  // A file imported by hand never claims an owner.
+  auto theirs = raw_ids(snapshot_custom_keyboards(*store, "u2"));
+  std::sort(theirs.begin(), theirs.end());
+  EXPECT_EQ(theirs, (std::vector<std::string>{"filed", "local", "market.m3"}));
+  EXPECT_EQ(open()->keyboards_.at("market.m3").owner_account_id, "u2") << "the owner survives a restart";
+  // A file imported by hand never claims an owner: it is the user's, under its package id.
   ASSERT_TRUE(std::holds_alternative<ordered_json>(
-      store_custom_keyboard(*store, read_file(dir() / "theirs.pavokb", kMaxKeyboardFileBytes).value())));
-  EXPECT_FALSE(open()->keyboards_.at("theirs").owner_account_id);
+      store_custom_keyboard(*store, read_file(dir() / "market.m3.pavokb", kMaxKeyboardFileBytes).value())));
+  const auto reloaded = open();
+  EXPECT_FALSE(reloaded->keyboards_.at("theirs").owner_account_id);
+  EXPECT_EQ(reloaded->keyboards_.at("market.m3").owner_account_id, "u2") << "and leaves the copy alone";
+}
+
+// The user's keyboard and the market copy of a work whose package has the same id, got in either order.
+TEST_F(KeyboardStoreTest, AMarketCopyNeverTakesOrRemovesAnImportedKeyboard) {
+  struct Row {
+    const char* name;
+    uint32_t imported_schema;
+    bool market_first;
+  };
+  const Row rows[] = {{"community keyboard, imported first", 2, false},
+                      {"community keyboard, imported after", 2, true},
+                      {"market package from a file, imported first", 3, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(dir());
+    auto store = open();
+    const std::string own = keyboard("shared-id", row.imported_schema, {{"name", "My own keyboard"}, {"marketplaceId", "k-own"}});
+    const std::string market = keyboard("shared-id", 3, {{"name", "Market one"}, {"marketplaceId", "k-shared"}});
+    const auto get = [&] { return install_keyboard_for_session(*store, market, "u1"); };
+    const auto import = [&] { return import_keyboard_package(*store, recorder_.events(), b64(own), "u1"); };
+    if (row.market_first) ASSERT_TRUE(std::holds_alternative<ordered_json>(get()));
+    auto imported = import();
+    ASSERT_TRUE(std::holds_alternative<ordered_json>(imported));
+    EXPECT_EQ(std::get<ordered_json>(imported)["replaced"], false);
+    if (!row.market_first) ASSERT_TRUE(std::holds_alternative<ordered_json>(get()));
+
+    const auto names = [&] {
+      std::map<std::string, std::string> out;
+      for (const auto& info : snapshot_custom_keyboards(*store, "u1")) out[info["id"]] = info["name"];
+      return out;
+    };
+    const std::map<std::string, std::string> both{{"custom_kb:shared-id", "My own keyboard"},
+                                                  {"custom_kb:market.k-shared", "Market one"}};
+    EXPECT_EQ(names(), both);
+    EXPECT_EQ(read_file(dir() / "shared-id.pavokb", kMaxKeyboardFileBytes), own) << "the user's file is untouched";
+    EXPECT_EQ(installed_keyboard_ids(*store, "u1").at("k-shared").id, "market.k-shared");
+    // Unpinned: the next sync removes the copy it installed and nothing else, now and after a restart.
+    EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {}), 1u);
+    EXPECT_EQ(read_file(dir() / "shared-id.pavokb", kMaxKeyboardFileBytes), own);
+    store = open();
+    EXPECT_EQ(names(), (std::map<std::string, std::string>{{"custom_kb:shared-id", "My own keyboard"}}));
+  }
+}
+
+// Copies stored under their package id by an earlier version (with the owner record) still load, as market
+// copies, and move to their own file so an import of that id cannot write over them.
+TEST_F(KeyboardStoreTest, EarlierMarketCopiesLoadAndMoveToTheirOwnFile) {
+  std::filesystem::create_directories(dir());
+  const auto earlier = [](const std::string& bytes, const char* owner) {
+    auto envelope = ordered_json::parse(bytes);
+    envelope[packages::kOwnerAccountKey] = owner;
+    return envelope.dump(2);
+  };
+  const std::string copy = earlier(keyboard("local-kb-amber", 3, {{"marketplaceId", "kb-amber"}}), "u1");
+  ASSERT_FALSE(write_file_atomically(dir() / "local-kb-amber.pavokb", copy));
+  // A community keyboard put under a copy's file name by hand is the user's and is never written over.
+  const std::string handmade = keyboard("handmade");
+  ASSERT_FALSE(write_file_atomically(dir() / "market.kb-mint.pavokb", handmade));
+  auto store = open();
+  EXPECT_EQ(installed_keyboard_ids(*store, "u1").at("kb-amber").id, "market.kb-amber");
+  EXPECT_FALSE(std::filesystem::exists(dir() / "local-kb-amber.pavokb"));
+  EXPECT_EQ(read_file(dir() / "market.kb-amber.pavokb", kMaxKeyboardFileBytes), copy) << "moved as it was";
+  EXPECT_EQ(std::get<std::string>(install_keyboard_for_session(
+                *store, keyboard("mint", 3, {{"marketplaceId", "kb-mint"}}), "u1")),
+            "写入键盘文件失败：文件名已被另一把键盘占用");
+  EXPECT_EQ(read_file(dir() / "market.kb-mint.pavokb", kMaxKeyboardFileBytes), handmade);
+  ASSERT_TRUE(std::holds_alternative<ordered_json>(store_custom_keyboard(*store, keyboard("local-kb-amber"))));
+  EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {}), 1u);
+  auto left = raw_ids(snapshot_custom_keyboards(*open(), "u1"));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"handmade", "local-kb-amber"}));
 }
 
 TEST_F(KeyboardStoreTest, UnusableLockFailsEveryOperation) {

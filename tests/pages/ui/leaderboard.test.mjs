@@ -4,7 +4,7 @@ import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  buildFishingLeaderboardPayload, buildRestaurantLeaderboardPayload, buildRhythmLeaderboardPayload, formatLeaderboardEntryScore,
+  buildFishingLeaderboardPayload, buildRestaurantLeaderboardPayload, buildRhythmLeaderboardPayload, cleanBoardText, formatLeaderboardEntryScore,
   formatScoreNumber, formatWeeklyResetCountdown, getSpeciesShortLabel, resolveSpeciesFromSkinId, LEADERBOARD_GAMES,
 } from '../../../frontend-dist/src/engine/leaderboardProtocol.js';
 import { getFishById } from '../../../frontend-dist/src/engine/fishingCatalog.js';
@@ -127,6 +127,24 @@ test('score texts of every board and the weekly countdown', () => {
   }
   assert.deepEqual([getSpeciesShortLabel(' Corgi '), getSpeciesShortLabel('dragon')], ['柯基', '小猫']);
   assert.deepEqual(Object.keys(LEADERBOARD_GAMES), ['fishing', 'restaurant', 'rhythm']);
+});
+
+test('other players\' texts lose control, zero-width and direction characters and are cut', () => {
+  const rlo = '\u202e';
+  const rows = [
+    ['bell, escape, returns and NUL', 'a\u0007b\u001b[31mc\r\nd\u0000e', 32, 'ab[31mcde'],
+    ['C1 and DEL', 'x\u0085y\u009bz\u007f', 32, 'xyz'],
+    ['zero-width and joiners', 'm\u200bi\u200da\u2060\ufeff', 32, 'mia'],
+    ['direction overrides and isolates', `${rlo}evil\u202c\u2066ok\u2069\u200f`, 32, 'evilok'],
+    ['trimmed after the cleaning', ' \u200b 湖畔 \u0007', 32, '湖畔'],
+    ['cut by characters, not bytes', '喵'.repeat(40), 32, '喵'.repeat(32)],
+    ['a long note', `${rlo}${'S'.repeat(349)}`, 8, 'SSSSSSSS'],
+    ['not a text', 42, 8, ''],
+  ];
+  for (const [name, input, max, want] of rows) assert.equal(cleanBoardText(input, max), want, name);
+  const note = formatLeaderboardEntryScore('rhythm', 'chart', { score: 1, meta: { rank: `${rlo}${'A'.repeat(349)}`, fc: true } });
+  assert.equal(note.secondary, 'AAAAAAAA · FC', 'the score note is cleaned and cut');
+  assert.equal(formatLeaderboardEntryScore('rhythm', 'chart', { meta: { rank: '\u200b\u0007' } }).secondary, 'C', 'nothing left: the default rank');
 });
 
 function fakeStorage() {
