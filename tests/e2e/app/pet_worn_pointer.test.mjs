@@ -80,21 +80,23 @@ const wornPoint = (pet, slot, at = null) => pet.evaluate(([s, at]) => {
   return best && { x: best.x, y: best.y };
 }, [slot, at]);
 
-// The window point outside every hit rectangle nearest `near`.
-const clearPoint = (pet, near) => pet.evaluate((p) => {
+// The window point outside every hit rectangle (by a margin: the pet breathes) nearest `near`; `at` given:
+// `at` itself while it is such a point.
+const clearPoint = (pet, near, at = null) => pet.evaluate(([p, at]) => {
   const rects = window.__zorvDesktop.lastHitRects;
+  const m = 0.03;
+  const clear = (x, y) => !rects.some((q) => x / innerWidth >= q.x - m && x / innerWidth <= q.x + q.w + m && y / innerHeight >= q.y - m
+    && y / innerHeight <= q.y + q.h + m);
+  if (at) return clear(at.x, at.y) ? at : null;
   let best = null;
   for (let y = 4; y < innerHeight - 4; y += 4) {
     for (let x = 4; x < innerWidth - 4; x += 4) {
-      const nx = x / innerWidth;
-      const ny = y / innerHeight;
-      if (rects.some((q) => nx >= q.x - 0.01 && nx <= q.x + q.w + 0.01 && ny >= q.y - 0.01 && ny <= q.y + q.h + 0.01)) continue;
       const d = Math.hypot(x - p.x, y - p.y);
-      if (!best || d < best.d) best = { x, y, d };
+      if (clear(x, y) && (!best || d < best.d)) best = { x, y, d };
     }
   }
-  return best;
-}, near);
+  return best && { x: best.x, y: best.y };
+}, [near, at]);
 
 for (const [species, WORN] of Object.entries(WORN_BY_SPECIES)) {
   test(`${species}: a worn hat and shades take the pointer as the pet does`, { timeout: 180000 }, async (t) => {
@@ -179,13 +181,20 @@ for (const [species, WORN] of Object.entries(WORN_BY_SPECIES)) {
     }
 
     await t.test('a click on a transparent pixel beside the hat reaches the window below', async () => {
-      const halo = await wornPoint(pet, 'head');
-      const clear = await clearPoint(pet, halo);
-      assert.ok(clear, 'a point outside the hit rectangles');
+      // The rectangles a press on the pet holds for 1.8 s have lapsed; the pet has settled after the pats.
+      await sleep(2500);
+      const hat = await wornPoint(pet, 'head');
+      let clear = null;
+      for (let i = 0; i < 5 && !clear; i += 1) {
+        const p = await clearPoint(pet, hat);
+        assert.ok(p, 'a point outside the hit rectangles');
+        await xdotool('mousemove', ...(await onScreen(p)));
+        await sleep(400);
+        clear = await clearPoint(pet, hat, p);
+      }
+      assert.ok(clear, 'the point stays outside the hit rectangles');
       const below = beneath.presses();
       const before = await pats();
-      await xdotool('mousemove', ...(await onScreen(clear)));
-      await sleep(250);
       await xdotool('click', 1);
       await waitUntil(() => beneath.presses() === below + 1, { timeoutMs: 3000, what: 'the click below', describe });
       assert.equal(await pats(), before, 'no pat');
