@@ -14,6 +14,9 @@ import {
 const MAX_DPR = 1.5;
 const MAX_STEP = 0.06;
 const PAGE_MOVE_FRESH_MS = 120;
+// How far apart in time and place the page's and the collector's reports of one press may come.
+const PRESS_PAIR_MS = 600;
+const PRESS_PAIR_PX = 40;
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const finite = Number.isFinite;
 const positiveOr = (v, fallback) => (finite(v) && v > 0 ? v : fallback);
@@ -270,11 +273,30 @@ function createSnowOverlayPage(env = {}) {
     }
   };
 
+  // One physical press reaches the page twice, as its own pointer event and through the collector's cursor
+  // poll, in either order; a short press may fall between two polls and reach it once. A report pairs with the
+  // oldest unpaired report of the other path near it in time and place, and only the first of a pair acts.
+  const presses = { page: [], native: [] };
+  function secondReportOfPress(path, x, y) {
+    const t = now();
+    const mine = presses[path];
+    const theirs = presses[path === 'page' ? 'native' : 'page'];
+    for (const list of [mine, theirs]) while (list.length && t - list[0].at > PRESS_PAIR_MS) list.shift();
+    const i = theirs.findIndex((p) => Math.hypot(p.x - x, p.y - y) <= PRESS_PAIR_PX);
+    if (i >= 0) {
+      theirs.splice(i, 1);
+      return true;
+    }
+    mine.push({ x, y, at: t });
+    if (mine.length > 8) mine.shift();
+    return false;
+  }
+
   function onPointerDown(e) {
     if (page.disposed || page.paused || page.lockClickThrough || e.button !== 0) return;
     if (!finite(e.clientX) || !finite(e.clientY)) return;
     page.pointer = { x: e.clientX, y: e.clientY };
-    if (holding()) return;
+    if (secondReportOfPress('page', e.clientX, e.clientY) || holding()) return;
     const held = manager.beginHold(e.clientX, e.clientY, eventTime(e));
     if (held && held.handled) {
       play(held.sfxEvents);
@@ -325,7 +347,7 @@ function createSnowOverlayPage(env = {}) {
     }
     const inCharge = page.nativeDown && now() - page.lastPageMove < PAGE_MOVE_FRESH_MS;
     if (!(holding() && inCharge)) page.pointer = { x, y };
-    if (press && !page.lockClickThrough && !holding()) {
+    if (press && !page.lockClickThrough && !secondReportOfPress('native', x, y) && !holding()) {
       const held = manager.beginHold(x, y, eventTime(null));
       if (held && held.handled) play(held.sfxEvents);
       else sim.beginDragBall(x, y);

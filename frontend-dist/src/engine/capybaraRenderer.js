@@ -269,6 +269,7 @@ class CapybaraDeskRenderer extends UprightDeskSpeciesRenderer {
     if (this._docked()) return this._hit(this._dockTargets()) ? 1 : 0;
     const f = this.sm;
     if (f.mode === 'sleepy' || this._duckHit()) return 0;
+    if (this._wornHead(x, y)) return this._headSide(x);
     const head = this._hit([this.headMesh, ...this.cheeks]);
     if (!head) return 0;
     const free = f.mode !== 'break_reminder' && !this.isDragging && !f.passwordShield;
@@ -311,7 +312,7 @@ class CapybaraDeskRenderer extends UprightDeskSpeciesRenderer {
 
   hitTestSleepBody(x, y) {
     if (!this.sm || this.sm.mode !== 'sleepy' || !this._ray(x, y)) return false;
-    return !!this._hit(this._capyTargets([]));
+    return !!this._hit(this._capyTargets([])) || this._wornSleepBody(x, y);
   }
 
   _breakPropHit(x, y) { return this.hitTestRubberDuck(x, y); }

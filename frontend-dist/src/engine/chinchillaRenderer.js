@@ -249,6 +249,7 @@ class ChinchillaDeskRenderer extends UprightDeskSpeciesRenderer {
     if (this._docked()) return this._hit(this._dockTargets()) ? 1 : 0;
     const sm = this.sm;
     if (sm.mode === 'sleepy' || this._umbrellaHit()) return 0;
+    if (this._wornHead(x, y)) return this._headSide(x);
     const head = this._hit([this.headMesh]);
     if (!head) return 0;
     if (sm.mode !== 'break_reminder' && !this.isDragging && !sm.passwordShield) {
@@ -316,7 +317,7 @@ class ChinchillaDeskRenderer extends UprightDeskSpeciesRenderer {
 
   hitTestSleepBody(x, y) {
     if (!this.sm || this.sm.mode !== 'sleepy' || !this._ray(x, y)) return false;
-    return !!this._hit(this._chinTargets([]));
+    return !!this._hit(this._chinTargets([])) || this._wornSleepBody(x, y);
   }
 
   _hitRectObjects() {

@@ -281,6 +281,7 @@ class CorgiDeskRenderer extends UprightDeskSpeciesRenderer {
     const sm = this.sm;
     if (sm.mode === 'sleepy') return 0;
     if (this._rearShown() && this._hit([this.sploot.hit, ...this.sploot.lobes, this.sploot.tail, ...this.sploot.legs])) return 0;
+    if (this._wornHead(x, y)) return this._headSide(x);
     const hit = this._hit([this.headMesh, ...this.cheeks, this.snout.group]);
     if (!hit) return 0;
     if (sm.mode !== 'break_reminder' && !sm.passwordShield && this._noseTipHit(hit)) return 0;
@@ -308,7 +309,7 @@ class CorgiDeskRenderer extends UprightDeskSpeciesRenderer {
 
   hitTestSleepBody(x, y) {
     if (!this.sm || this.sm.mode !== 'sleepy' || !this._ray(x, y)) return false;
-    return !!this._hit(this._corgiTargets([]));
+    return !!this._hit(this._corgiTargets([])) || this._wornSleepBody(x, y);
   }
 
   _breakPropHit(x, y) { return this.hitTestCorgiButt(x, y); }

@@ -228,11 +228,58 @@ function hitTestPetMouse(r, x, y) {
   return !!firstHit(r, [r.mouseGroup]);
 }
 
+// What the pet wears and shows now (built-in and shop items alike), each model once with its slot.
+const WORN_FIELDS = Object.freeze([
+  ['head', '_activeHeadAccessory'], ['face', '_activeFaceAccessory'], ['body', '_activeBodyAccessory'], ['wings', '_activeWingsAccessory'],
+]);
+function shownWornModels(r) {
+  const out = r._wornHitList || (r._wornHitList = []);
+  out.length = 0;
+  const models = r.headphoneModels;
+  if (!models) return out;
+  for (const [slot, field] of WORN_FIELDS) {
+    const id = r[field];
+    const model = id && Object.prototype.hasOwnProperty.call(models, id) ? models[id] : null;
+    if (model && visibleInScene(model) && !out.some((e) => e.model === model)) out.push({ slot, model });
+  }
+  return out;
+}
+
+// The worn item a press at (x, y) lands on ({slot, point, distance}), or null: what the pet wears is part of
+// it, so a press on a hat or a wing is a press on the pet. A part of `own` (the pet's and the desk's objects)
+// drawn in front of the item takes the press instead. The ray is set here.
+function wornHitAt(r, x, y, own = null) {
+  const worn = shownWornModels(r);
+  if (!worn.length || !setPetRayFromClient(r, x, y)) return null;
+  const hit = firstHit(r, worn.map((e) => e.model));
+  if (!hit) return null;
+  const front = own ? firstHit(r, own) : null;
+  if (front && front.distance < hit.distance) return null;
+  for (let o = hit.object; o; o = o.parent) {
+    const entry = worn.find((e) => e.model === o);
+    if (entry) return { slot: entry.slot, point: hit.point, distance: hit.distance };
+  }
+  return null;
+}
+
+// The slot of the worn item hit at (x, y), or null.
+function hitTestPetWorn(r, x, y, own = null) {
+  const hit = wornHitAt(r, x, y, own);
+  return hit ? hit.slot : null;
+}
+
+// A worn head or face item hit at (x, y) counts as the head: the hit, or null.
+function hitTestPetWornHead(r, x, y, own = null) {
+  const hit = wornHitAt(r, x, y, own);
+  return hit && (hit.slot === 'head' || hit.slot === 'face') ? hit : null;
+}
+
 function hitTestPetAnySolid(r, x, y, { getDockTargets, getTargets } = {}) {
   if (!setPetRayFromClient(r, x, y)) return false;
   const docked = r.edgeDockCtrl && r.edgeDockCtrl.blend > 0.15;
   const targets = docked ? (getDockTargets ? getDockTargets() : [r.head]) : getTargets ? getTargets() : [];
-  return !!firstHit(r, targets);
+  if (firstHit(r, targets)) return true;
+  return !docked && hitTestPetWorn(r, x, y) !== null;
 }
 
 const _box = { b: null, v: null };
@@ -718,7 +765,8 @@ function applySharedPetConfig(r, patch, { skipDeskThemeOnSkin = false, onLayoutC
 export {
   DESK_THEME_PATCH_KEYS, ACCESSORY_PATCH_KEYS, MOUSE_CHIP_CODES, getPetKeyObj, isPetKeyObjHeld, isPetPrivate,
   spawnPetKeyChip, updatePetChipsFrame, clearPetChipsOnly, releasePetChips, clearPetVisualKeysAndChips, releaseAllPetSvgKeys,
-  setPetRayFromClient, hitTestPetKey, hitTestPetMouse, hitTestPetAnySolid, computeNormalizedHitRects, appendOverlayHitRects,
+  setPetRayFromClient, hitTestPetKey, hitTestPetMouse, hitTestPetAnySolid, hitTestPetWorn, hitTestPetWornHead, shownWornModels,
+  computeNormalizedHitRects, appendOverlayHitRects,
   getPetPomoClockRect, bindCanvasPointerKeys, wakePetRenderLoop, setPetDragState, updatePetDragMotion, setPetEdgeDock,
   setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat, applySwitchActorState, spawnPetImpactSparkles,
   applyPetAccessorySlots, syncAccessorySlotsFromConfig, applyHeadphoneConfig, applyDefaultHeadphoneMaterialTint,

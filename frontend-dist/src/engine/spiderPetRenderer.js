@@ -18,7 +18,8 @@ import { expandDockedHitRectForHover, spawnSparkleGlyphs } from './edgeDockMath.
 import {
   applySharedPetConfig, bindCanvasPointerKeys, applySwitchActorState, setPetDragState, setPetEdgeDock,
   clearPetChipsOnly, clearPetVisualKeysAndChips, spawnPetKeyChip, applyPetAccessorySlots,
-  setPetRayFromClient, visibleInScene, applyPetDeskTheme, updatePetChipsFrame, computeNormalizedHitRects,
+  setPetRayFromClient, visibleInScene, applyPetDeskTheme, updatePetChipsFrame, computeNormalizedHitRects, hitTestPetWorn,
+  hitTestPetWornHead,
 } from './petInputAndChips.js?v=1';
 import {
   resolveSpiderColors, createSpiderMaterials, applySpiderColors, buildSpiderModel, tintSpiderHeadphones, tintSpiderHat,
@@ -257,13 +258,13 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     if (this._awakeForParts() && this._eyeHit()) return 0;
     const targets = [this.hitSphere, this.bodyMesh, this.headItems.group];
     if (this._docked()) for (const m of this.legMeshes) targets.push(m.femur, m.tibia, m.knee, m.foot);
-    const hit = this._nearest(targets);
+    const hit = this._nearest(targets) || (!this._docked() && hitTestPetWornHead(this, x, y, this._solidParts()));
     if (!hit) return 0;
     return hit.point.x < this.body.position.x ? -1 : 1;
   }
 
   hitTestSleepBody(x, y) {
-    return this.sm.mode === 'sleepy' && this.hitTestHead(x, y) !== 0;
+    return this.sm.mode === 'sleepy' && (this.hitTestHead(x, y) !== 0 || hitTestPetWorn(this, x, y) !== null);
   }
 
   hitTestInteractivePart(x, y) {
@@ -333,13 +334,19 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     return !!this._nearest([this.hitSphere, this.bodyMesh]);
   }
 
+  // The spider, its legs and the desk gear.
+  _solidParts() {
+    const list = [this.hitSphere, this.bodyMesh];
+    for (const m of this.legMeshes) list.push(m.femur, m.tibia, m.knee, m.foot);
+    list.push(this.board, this.mini.group.visible ? this.mini.body : null, this.deskGamepad && this.deskGamepad.group, this.deskTablet && this.deskTablet.group);
+    return list;
+  }
+
   hitTestAnySolid(x, y) {
     if (this.hitTestWaterBowl(x, y)) return true;
     if (!setPetRayFromClient(this, x, y)) return false;
-    const legs = [];
-    for (const m of this.legMeshes) legs.push(m.femur, m.tibia, m.knee, m.foot);
-    return !!this._nearest([this.hitSphere, this.bodyMesh, ...legs, this.board, this.mini.group.visible ? this.mini.body : null,
-      this.deskGamepad && this.deskGamepad.group, this.deskTablet && this.deskTablet.group]);
+    if (this._nearest(this._solidParts())) return true;
+    return !this._docked() && hitTestPetWorn(this, x, y) !== null;
   }
 
   getNormalizedHitRects() {

@@ -53,7 +53,8 @@ test('a note from the board to the desktop and back after a crash', { timeout: 2
     document.querySelector('.note-row .note-tools button[title="贴到桌面"]').click();
   });
   const sticky = await waitForWindow({ title: '帕维 · 桌面便利贴 1', pid: first.app.pid, timeoutMs: 20000, describe: first.describe });
-  const card = await openPageMatching(port, /\/sticky-note\.html/, { timeoutMs: 20000 });
+  // Slot 1's own page: the board may have a spare slot's window prewarmed beside it.
+  const card = await openPageMatching(port, /\/sticky-note\.html\?(?:.*&)?slot=1(?:&|$)/, { timeoutMs: 20000 });
   await waitUntil(() => card.evaluate(() => document.getElementById('sticky-text')?.textContent === '给猫换水').catch(() => false), { timeoutMs: 15000, what: 'the sticky note text' });
   await xdotool('windowmove', sticky, 210, 160);
   const moved = await frame(sticky);

@@ -1,6 +1,7 @@
 // The snow companions in the real app under Xvfb, openbox and xcompmgr, with a private sound server:
-// where they stand, a moved window dropping its rider, a drag and throw, taps, a cannon, ploughs on a
-// clear, a grab heard on the sink's monitor, click-through locked, and the one cat kept on "follow_pet".
+// where they stand, a moved window dropping its rider, a drag and throw, taps, a cannon, one tap per click
+// however short the press, ploughs on a clear, a grab heard on the sink's monitor, click-through locked, and
+// the one cat kept on "follow_pet".
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
@@ -20,7 +21,7 @@ const PANEL = 40;
 const SNOW = { mode: 'on', intensity: 60, wind: 0, accumulate: true, soundEnabled: true, soundVolume: 1 };
 const config = (companions, extra = {}) => ({ ...SNOW, companions: { enabled: true, ...companions }, ...extra });
 
-test('snow companions in the real app', { timeout: 300000 }, async (t) => {
+test('snow companions in the real app', { timeout: 600000 }, async (t) => {
   mkdirSync(OUT, { recursive: true });
   await startHelper(t, 'xcompmgr', ['-n']);
   const pet = await launchPet(t, {
@@ -248,6 +249,40 @@ test('snow companions in the real app', { timeout: 300000 }, async (t) => {
     await snow.evaluate(() => cancelAnimationFrame(window.__watch));
     await sleep(900);
     await screenshotWindow(overlay, join(OUT, 'snow-companions-cannon.png'));
+    await xdotool('mousemove', 5, 5);
+  });
+
+  await t.test('16 clicks on one companion are 16 taps, pressed for 0, 8 or 90 ms', async () => {
+    await sleep(2500);  // no third tap carried over
+    // Each tap's "poke", as the page gets it from the manager.
+    await snow.evaluate(() => {
+      const m = window.__pawvellaSnow.manager;
+      window.__pokes = 0;
+      const end = m.endPointer.bind(m);
+      m.endPointer = (...args) => {
+        const out = end(...args);
+        window.__pokes += ((out && out.sfxEvents) || []).filter((e) => e.type === 'poke').length;
+        return out;
+      };
+    });
+    const pokes = () => snow.evaluate(() => window.__pokes);
+    let id = null;
+    for (const ms of [0, 8, 90]) {
+      const got = [];
+      // A click that lands after the companion moved on is a miss (no tap): the pointer follows it again.
+      for (let tries = 0; got.length < 16 && tries < 24; tries++) {
+        const { c } = await settleOn((o) => id === null || o.id === id);
+        id = c.id;
+        const before = await pokes();
+        await xdotool('mousedown', 1, ...(ms ? ['sleep', ms / 1000] : []), 'mouseup', 1);
+        // Both reports of the press have come well before this.
+        await sleep(700);
+        const n = (await pokes()) - before;
+        if (n > 0) got.push(n);
+      }
+      assert.equal(got.length, 16, `${ms} ms presses: 16 clicks landed`);
+      assert.deepEqual(got, Array(16).fill(1), `${ms} ms presses: one tap per click`);
+    }
     await xdotool('mousemove', 5, 5);
   });
 

@@ -8,13 +8,13 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
-import { listPages, PageSession, openPageMatching } from '../lib/cdp.mjs';
+import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { waitForWindow, startKeySink } from '../lib/x11.mjs';
+import { startKeySink } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
 import {
   launchSpecies, drawnState, compareWithGolden, DEFAULT_SKINS, REAL_PAGES, petReady, dataDirOf, xdotool, sleep, petWindowId,
-  clickWindowPoint, findPagePoint, buildSpecies,
+  clickWindowPoint, findPagePoint, buildSpecies, launchWithConsole,
 } from '../lib/speciesApp.mjs';
 
 const onlySpecies = (process.env.PAWVELLA_POSE_SPECIES || '').split(',').map((s) => s.trim()).filter(Boolean);
@@ -51,31 +51,8 @@ test('each species drawn by the real app from its skin in settings.json', { time
 // A compositor: without one the translucent pet window presents no frames and its animation loop stalls.
 const startCompositor = (t) => startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
 
-// The settings console opened by a second launch, with its page session.
-async function openConsole(box, app, port) {
-  const second = box.launch();
-  assert.deepEqual(await second.waitForExit(5000), { code: 0, signal: null });
-  const win = await waitForWindow({ title: '帕维 · 桌面控制台', pid: app.pid, timeoutMs: 20000, describe: () => app.stderrTail() });
-  const page = await waitUntil(async () => {
-    const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
-    if (!target) return null;
-    const session = await PageSession.open(target);
-    const ready = await session.evaluate(() => Boolean(window.pawvellaSettings && document.querySelector('.series-btn'))).catch(() => false);
-    if (ready) return session;
-    session.close();
-    return null;
-  }, { timeoutMs: 20000, intervalMs: 200, what: 'the settings page' });
-  return { win, page };
-}
-
 test('a species chosen in the settings window is drawn, and kept across a quit and a restart', { timeout: 240000 }, async (t) => {
-  await startCompositor(t);
-  const { box, app, pet, port } = await launchPetWindow({ env: REAL_PAGES, timeoutMs: 40000 });
-  t.after(() => box.dispose());
-  t.after(() => pet.close());
-  await petReady(pet);
-  const settings = await openConsole(box, app, port);
-  t.after(() => settings.page.close());
+  const { box, app, pet, port, settings } = await launchWithConsole(t);
   // The frog's button, clicked where it shows.
   const at = await settings.page.evaluate(() => {
     const btn = document.querySelector('.series-btn[data-series="frog"]');

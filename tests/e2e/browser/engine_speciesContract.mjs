@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startEngineHarness } from './engine_harness.mjs';
-import { fullOutfitConfig } from '../lib/accessoryOutfits.mjs';
+import { fullOutfitConfig, wornItemsConfig } from '../lib/accessoryOutfits.mjs';
 
 let harness;
 const contractFile = (species) => fileURLToPath(new URL(`./engine_speciesContract_${species}.test.mjs`, import.meta.url));
@@ -63,7 +63,7 @@ async function listSpecies(h) {
     }));
   });
   await page.close();
-  return list.map((s) => ({ ...s, ...DEFAULT_TRAITS, ...(TRAITS[s.id] || {}), outfit: fullOutfitConfig(s.id) }));
+  return list.map((s) => ({ ...s, ...DEFAULT_TRAITS, ...(TRAITS[s.id] || {}), outfit: fullOutfitConfig(s.id), worn: wornItemsConfig(s.id) }));
 }
 
 // Installs window.kit: make(config) builds a renderer of the species in a fresh 420 x 330 host with the real
@@ -177,6 +177,57 @@ async function speciesContract(id) {
       assert.deepEqual(errors, []);
     });
   }
+
+  for (const spec of SPECIES) test(`${spec.id}: a point where a worn item is drawn in front hits the pet, a head or face item its head`, async () => {
+    const { page, errors } = await openKit(spec);
+    const r = await page.evaluate((worn) => {
+      const { r } = window.kit.make(worn);
+      let t = performance.now();
+      for (let i = 0; i < 20; i += 1) { t += 16; r._animate(t, true); }
+      const slots = { head: r._activeHeadAccessory, face: r._activeFaceAccessory, body: r._activeBodyAccessory, wings: r._activeWingsAccessory };
+      const models = Object.entries(slots).filter(([, id]) => id && r.headphoneModels[id]).map(([slot, id]) => [slot, r.headphoneModels[id]]);
+      const shown = (o) => { for (let p = o; p; p = p.parent) if (!p.visible) return false; return true; };
+      const drawn = (m) => m && m.visible !== false && m.colorWrite !== false && !(m.transparent && m.opacity < 0.1);
+      const slotOf = (o) => { for (let p = o; p; p = p.parent) { const hit = models.find(([, m]) => m === p); if (hit) return hit[0]; } return null; };
+      const ray = new THREE.Raycaster();
+      const ndc = new THREE.Vector2();
+      const rect = r.renderer.domElement.getBoundingClientRect();
+      const rects = r.getNormalizedHitRects();
+      const out = { worn: Object.fromEntries(models.map(([slot]) => [slot, slots[slot]])), seen: {} };
+      for (let y = rect.top + 1; y < rect.bottom; y += 3) {
+        for (let x = rect.left + 1; x < rect.right; x += 3) {
+          ndc.set(((x - rect.left) / rect.width) * 2 - 1, -(((y - rect.top) / rect.height) * 2 - 1));
+          ray.setFromCamera(ndc, r.camera);
+          // What the user sees at the point: the nearest drawn mesh.
+          const front = ray.intersectObject(r.scene, true).find((h) => h.object.isMesh && shown(h.object) && [h.object.material].flat().some(drawn));
+          const slot = front && slotOf(front.object);
+          if (!slot) continue;
+          const s = out.seen[slot] || (out.seen[slot] = { points: 0, solid: 0, head: 0, inRect: 0, misses: [] });
+          s.points += 1;
+          const nx = (x - rect.left) / rect.width;
+          const ny = (y - rect.top) / rect.height;
+          const solid = r.hitTestAnySolid(x, y);
+          const head = r.hitTestHead(x, y) !== 0;
+          const inRect = rects.some((q) => nx >= q.x && nx <= q.x + q.w && ny >= q.y && ny <= q.y + q.h);
+          s.solid += solid ? 1 : 0;
+          s.head += head ? 1 : 0;
+          s.inRect += inRect ? 1 : 0;
+          if ((!solid || !inRect || ((slot === 'head' || slot === 'face') && !head)) && s.misses.length < 3) s.misses.push({ x, y, solid, head, inRect });
+        }
+      }
+      r.dispose();
+      return out;
+    }, spec.worn);
+    assert.ok(r.worn.head && r.worn.face, `a hat and a face item worn: ${JSON.stringify(r.worn)}`);
+    for (const slot of ['head', 'face']) assert.ok(r.seen[slot] && r.seen[slot].points > 0, `the ${slot} item ${r.worn[slot]} is in front somewhere`);
+    for (const [slot, s] of Object.entries(r.seen)) {
+      const what = `the ${slot} item ${r.worn[slot]} (${JSON.stringify(s)})`;
+      assert.equal(s.solid, s.points, `${what}: every point hits the pet`);
+      assert.equal(s.inRect, s.points, `${what}: every point takes clicks`);
+      if (slot === 'head' || slot === 'face') assert.equal(s.head, s.points, `${what}: every point hits the head`);
+    }
+    assert.deepEqual(errors, []);
+  });
 
   for (const spec of SPECIES) test(`${spec.id}: keys pressed on the canvas ${spec.canvasPressesKeys ? 'are released on up, cancel, lost capture and dispose' : 'are never pressed'}`, async () => {
     const { page } = await openKit(spec);

@@ -218,7 +218,9 @@ test('inside a shell: popover presses, the last bait, toast repeats and Esc twic
 
   await page.click('#rod-btn');
   assert.equal(await page.locator('#rod-popover').isVisible(), true);
-  await page.mouse.move(150, 240);
+  // On the lake, right of the popover.
+  const pop = await page.locator('#rod-popover').boundingBox();
+  await page.mouse.move(pop.x + pop.width + 30, 240);
   await page.mouse.down();
   await page.waitForTimeout(250);
   await page.mouse.up();

@@ -42,3 +42,15 @@ function fullOutfitConfig(species) {
 }
 
 export { fullOutfitConfig };
+
+// What a press may land on: a hat that stands off the head, a face item, a cape and wings, each where the
+// catalogue admits it, as a renderer config patch.
+function wornItemsConfig(species) {
+  const first = (ids) => ids.find((id) => fits(id, species)) || null;
+  return {
+    headAccessory: first(['angel_halo', 'painter_beret']), faceAccessory: first(['cool_shades', 'round_glasses']),
+    bodyAccessory: first(CAPES), wingsAccessory: first(WINGS), headphoneMode: 'always',
+  };
+}
+
+export { wornItemsConfig };

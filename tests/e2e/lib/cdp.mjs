@@ -2,6 +2,7 @@
 // targets only, which Playwright's browser-level connection cannot drive).
 import { get } from 'node:http';
 import { ws as WebSocket } from 'playwright-core/lib/utilsBundle';
+import { waitUntil } from './wait.mjs';
 
 function getJson(url) {
   return new Promise((resolve, reject) => {
@@ -92,13 +93,7 @@ class PageSession {
   async navigate(url, readyFn = () => document.readyState === 'complete', { timeoutMs = 20000 } = {}) {
     const answer = await this.send('Page.navigate', { url });
     if (answer.errorText) throw new Error(`navigating to ${url} failed: ${answer.errorText}`);
-    const until = Date.now() + timeoutMs;
-    for (;;) {
-      const ready = await this.evaluate(readyFn).catch(() => false);
-      if (ready === true) return;
-      if (Date.now() > until) throw new Error(`${url} did not become ready within ${timeoutMs} ms`);
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
+    await waitUntil(async () => (await this.evaluate(readyFn).catch(() => false)) === true, { timeoutMs, what: `${url} to become ready` });
   }
 
   // A PNG (Buffer) of the page's view, transparent where the page draws nothing.
@@ -121,13 +116,9 @@ class PageSession {
 
 // Waits for the page target whose URL matches `pattern` and opens a session on it.
 async function openPageMatching(port, pattern, { timeoutMs = 30000, describe = () => '' } = {}) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const target = (await listPages(port)).find((t) => pattern.test(t.url));
-    if (target) return PageSession.open(target);
-    if (Date.now() > until) throw new Error(`no page matching ${pattern} within ${timeoutMs} ms\n${describe()}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
+  const target = await waitUntil(async () => (await listPages(port)).find((t) => pattern.test(t.url)),
+    { timeoutMs, intervalMs: 200, what: `a page matching ${pattern}`, describe: async () => `\n${await describe()}` });
+  return PageSession.open(target);
 }
 
 export { listPages, PageSession, openPageMatching };

@@ -7,23 +7,30 @@ import { waitForWindow } from './x11.mjs';
 const PET_TITLE = '帕维';
 const CONSOLE_TITLE = '帕维 · 桌面控制台';
 
+// Opens the console of the running `app` with a second launch of `box`: {win, page}, once the console shows
+// `ready` (a selector).
+async function openConsoleOf(box, app, port, { describe = () => `stderr:\n${app.stderrTail()}`, ready = '.s-tab.active' } = {}) {
+  const second = box.launch();
+  assert.deepEqual(await second.waitForExit(5000), { code: 0, signal: null });
+  const win = await waitForWindow({ title: CONSOLE_TITLE, pid: app.pid, timeoutMs: 20000, describe });
+  const page = await waitUntil(async () => {
+    const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
+    if (!target) return null;
+    const session = await PageSession.open(target);
+    const shown = await session.evaluate((sel) => Boolean(window.pawvellaSettings && document.querySelector(sel)), ready).catch(() => false);
+    if (shown) return session;
+    session.close();
+    return null;
+  }, { timeoutMs: 20000, intervalMs: 200, what: 'the settings page', describe });
+  return { win, page };
+}
+
 // Starts the app of `box`, opens the console with a second launch and answers the console's page session.
 async function openConsole(box, port) {
   const app = box.launch();
   const describe = () => `stderr:\n${app.stderrTail()}`;
   await waitForWindow({ title: PET_TITLE, pid: app.pid, timeoutMs: 30000, describe });
-  const second = box.launch();
-  assert.deepEqual(await second.waitForExit(5000), { code: 0, signal: null });
-  await waitForWindow({ title: CONSOLE_TITLE, pid: app.pid, timeoutMs: 20000, describe });
-  const page = await waitUntil(async () => {
-    const target = (await listPages(port)).find((p) => /\/settings\.html/.test(p.url));
-    if (!target) return null;
-    const session = await PageSession.open(target);
-    const ready = await session.evaluate(() => Boolean(window.pawvellaSettings && document.querySelector('.s-tab.active'))).catch(() => false);
-    if (ready) return session;
-    session.close();
-    return null;
-  }, { timeoutMs: 20000, intervalMs: 200, what: 'the settings page', describe });
+  const { page } = await openConsoleOf(box, app, port, { describe });
   return { app, page, describe };
 }
 
@@ -40,4 +47,4 @@ async function openPetPage(port, describe) {
   }, { timeoutMs: 30000, intervalMs: 200, what: 'the pet page', describe });
 }
 
-export { CONSOLE_TITLE, openConsole, openPetPage };
+export { CONSOLE_TITLE, openConsole, openConsoleOf, openPetPage };

@@ -5,6 +5,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { waitForWindow, geometry } from './x11.mjs';
 import { launchPetWindow } from './petWindow.mjs';
+import { startHelper } from './children.mjs';
+import { openConsoleOf } from './settingsApp.mjs';
 import { xdotool, sleep } from './pet-app.mjs';
 import { waitUntil } from './wait.mjs';
 import { decodePng, readGolden, diffImages, ARTIFACT_ROOT } from './golden.mjs';
@@ -144,7 +146,21 @@ function findPagePoint(pet, testSource) {
   }, String(testSource));
 }
 
-export { xdotool, sleep, petWindowId, clickWindowPoint, findPagePoint };
+// The real pages under a compositor (without one the translucent pet window presents no frames and the
+// switch animation stalls) with the settings console opened by a second launch: {box, app, pet, port,
+// settings: {win, page}}, each stopped when `t` ends.
+async function launchWithConsole(t) {
+  await startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
+  const launch = await launchPetWindow({ env: REAL_PAGES, timeoutMs: 40000 });
+  t.after(() => launch.box.dispose());
+  t.after(() => launch.pet.close());
+  await petReady(launch.pet);
+  const settings = await openConsoleOf(launch.box, launch.app, launch.port, { ready: '.series-btn' });
+  t.after(() => settings.page.close());
+  return { ...launch, settings };
+}
+
+export { xdotool, sleep, petWindowId, clickWindowPoint, findPagePoint, launchWithConsole };
 export {
   DEFAULT_SKINS, REAL_PAGES, dataDirOf, writeSettings, petReady, drawnState, canvasFrame, hitRectCoverage, launchSpecies, compareWithGolden,
   buildSpecies,

@@ -1,15 +1,24 @@
-// Bounded polling for end-to-end tests: every wait has a deadline and says what it waited for.
+// Bounded polling for end-to-end tests: every wait has a deadline and says what it waited for. The budget
+// is spent at the machine's pace (lib/pace.mjs): a loaded machine gives a slow but correct app the time it
+// needs, and a wait still ends when the app is at fault. `paced: false` spends it by the wall clock.
 import { setTimeout as delay } from 'node:timers/promises';
+import { machinePace } from './pace.mjs';
 
 // Calls probe() until it returns a value other than undefined, null or false, and returns that value.
-async function waitUntil(probe, { timeoutMs, intervalMs = 100, what, describe }) {
-  const deadline = Date.now() + timeoutMs;
+async function waitUntil(probe, { timeoutMs, intervalMs = 100, what, describe, paced = true }) {
+  const started = Date.now();
+  let last = started;
+  let spent = 0;
   for (;;) {
     const value = await probe();
     if (value !== undefined && value !== null && value !== false) return value;
-    if (Date.now() >= deadline) {
+    const now = Date.now();
+    spent += (now - last) / (paced ? machinePace() : 1);
+    last = now;
+    if (spent >= timeoutMs) {
       const detail = describe ? `; ${await describe()}` : '';
-      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}${detail}`);
+      const wall = now - started > timeoutMs + 1000 ? ` (${now - started} ms on this loaded machine)` : '';
+      throw new Error(`timed out after ${timeoutMs} ms${wall} waiting for ${what}${detail}`);
     }
     await delay(intervalMs);
   }

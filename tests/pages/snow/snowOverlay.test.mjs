@@ -234,3 +234,41 @@ test('a bursting clear sends ploughs and keeps the snow while companions and pro
   assert.equal(pile.total, 0);
   assert.equal(snow.manager.sweepers.length, 0, 'a silent clear removes the dynamic props');
 });
+
+// A press as the page's own pointer events and the collector's cursor reports both tell it, in the orders
+// they can arrive in, and with the collector missing a short press.
+test('one press on a companion is one tap, whichever path reports it first', async () => {
+  const orders = [
+    ['page first', ['down', 'up', 'native down', 'native up']],
+    ['collector first', ['native down', 'native up', 'down', 'up']],
+    ['interleaved', ['down', 'native down', 'native up', 'up']],
+    ['collector inside the page', ['native down', 'down', 'up', 'native up']],
+    ['page only (between two polls)', ['down', 'up']],
+    ['collector only (not catching yet)', ['native down', 'native up']],
+  ];
+  for (const [name, steps] of orders) {
+    const f = fakeEnv();
+    const taps = [];
+    f.env.playSfx = (event) => { if (event.type === 'poke') taps.push(event); };
+    const snow = createSnowOverlayPage(f.env);
+    await snow.start();
+    f.emit('snow-surfaces', frame({ surfaces: [{ id: 'bar', x: 0, y: 690, width: 1280, kind: 'taskbar' }] }));
+    f.emit('snow-config-update', { companions: { preset: 'all_eight' } });
+    f.runFrames(30);
+    const clickAt = (p) => {
+      for (const step of steps) {
+        f.advance(8);
+        if (step === 'down') f.handlers.get('pointerdown')({ button: 0, clientX: p.x, clientY: p.y, pointerId: 1 });
+        else if (step === 'up') f.handlers.get('pointerup')({ clientX: p.x, clientY: p.y, pointerId: 1 });
+        else f.emit('snow-cursor', { x: p.x / snow.page.scaleX, y: p.y / snow.page.scaleY, down: step === 'native down' });
+      }
+    };
+    const cat = snow.manager.companions[0];
+    clickAt(snow.manager.companionCenter(cat));
+    assert.equal(taps.length, 1, `${name}: one tap`);
+    // The next press, 0.7 s on, is a press of its own.
+    f.runFrames(42);
+    clickAt(snow.manager.companionCenter(cat));
+    assert.equal(taps.length, 2, `${name}: the next press taps again`);
+  }
+});

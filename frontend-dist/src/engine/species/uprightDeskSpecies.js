@@ -34,7 +34,7 @@ import {
   clearPetChipsOnly, clearPetVisualKeysAndChips, releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig,
   applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme, releasePetChips,
   updatePetChipsFrame, computeNormalizedHitRects, setPetRayFromClient, firstHit, visibleInScene, hitTestPetKey,
-  hitTestPetMouse, isPetPrivate, applyPetAccessorySlots, spawnPetImpactSparkles,
+  hitTestPetMouse, isPetPrivate, applyPetAccessorySlots, spawnPetImpactSparkles, hitTestPetWorn, hitTestPetWornHead,
 } from '../petInputAndChips.js?v=1';
 import { pickHex } from '../colorUtils.js?v=5';
 import { collectSkinTextureUrls, decodedImageFor, decodeSkinImage } from './speciesSkins.js?v=1';
@@ -424,6 +424,11 @@ class UprightDeskSpeciesRenderer {
   hitTestAnySolid(x, y) {
     return hitTestPetAnySolid(this, x, y, { getDockTargets: () => this._dockTargets(), getTargets: () => this._solidTargets() });
   }
+
+  // A press on a worn head or face item that nothing of the pet or the desk covers counts as the head; any
+  // worn item counts as the sleeping body.
+  _wornHead(x, y) { return hitTestPetWornHead(this, x, y, this._solidTargets()); }
+  _wornSleepBody(x, y) { return hitTestPetWorn(this, x, y) !== null; }
 
   // The desk gear that counts as solid: keyboard (base and keys) while shown, mouse, gamepad, tablet.
   _deskSolids(list) {

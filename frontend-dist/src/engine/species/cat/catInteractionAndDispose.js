@@ -2,7 +2,8 @@
 // key target, viewport sizing and disposal.
 import {
   setPetRayFromClient, firstHit, hitTestPetKey, hitTestPetMouse, computeNormalizedHitRects, spawnPetImpactSparkles,
-  applyPetAccessorySlots, applyDefaultHeadphoneMaterialTint, wakePetRenderLoop, visibleInScene,
+  applyPetAccessorySlots, applyDefaultHeadphoneMaterialTint, wakePetRenderLoop, visibleInScene, hitTestPetWorn, hitTestPetWornHead,
+  shownWornModels,
 } from '../../petInputAndChips.js?v=1';
 import { hexLuminance, mixHexColors, normalizeHexColor } from '../../colorUtils.js?v=5';
 import { pokeYarnState } from './catYarnPlay.js?v=1';
@@ -48,7 +49,7 @@ function hitTestHead(r, x, y) {
     return firstHit(r, dockParts) ? 1 : 0;
   }
   if (blocked(r)) return 0;
-  const hit = firstHit(r, [r.headMesh]);
+  const hit = firstHit(r, [r.headMesh]) || hitTestPetWornHead(r, x, y, solidTargets(r));
   if (!hit) return 0;
   return x > headScreenX(r) ? -1 : 1;
 }
@@ -80,7 +81,7 @@ function hitTestTail(r, x, y) {
 
 function hitTestSleepBody(r, x, y) {
   if (!r.sm || r.sm.mode !== 'sleepy' || !setPetRayFromClient(r, x, y)) return false;
-  return !!firstHit(r, catTargets(r));
+  return !!firstHit(r, catTargets(r)) || hitTestPetWorn(r, x, y) !== null;
 }
 
 function hitTestCatBody(r, x, y) {
@@ -146,6 +147,7 @@ function getCatHitRects(r, { tight = false } = {}) {
           if (o && visibleInScene(o)) list.push(o);
         }
         if (r._recycleProp3D && typeof r._recycleProp3D.buryHitObjects === 'function') list.push(...r._recycleProp3D.buryHitObjects());
+        for (const e of shownWornModels(r)) list.push(e.model);
       }
       return list;
     },

@@ -2,6 +2,7 @@
 // any solid, the hover cursor and the hit rectangles.
 import {
   setPetRayFromClient, firstHit, hitTestPetKey, hitTestPetMouse, hitTestPetAnySolid, computeNormalizedHitRects, visibleInScene,
+  hitTestPetWorn, hitTestPetWornHead,
 } from '../../petInputAndChips.js?v=1';
 import { uprightDocked, uprightGripTargets, startUprightRectObjects } from '../uprightTouch.js?v=1';
 import { pushShownAccessories } from '../accessoryMount.js?v=1';
@@ -50,6 +51,7 @@ function hitTestHead(r, x, y) {
   if (!setPetRayFromClient(r, x, y)) return 0;
   if (uprightDocked(r)) return firstHit(r, uprightGripTargets(r)) ? 1 : 0;
   if (isAsleep(r) || inBreak(r)) return 0;
+  if (hitTestPetWornHead(r, x, y, solidTargets(r))) return headSide(r, x);
   const hit = firstHit(r, headTargets(r));
   if (!hit || hit.object !== r.headMesh || onMouth(r, hit)) return 0;
   return headSide(r, x);
@@ -78,7 +80,7 @@ function hitTestInteractivePart(r, x, y) {
 
 function hitTestSleepBody(r, x, y) {
   if (!isAsleep(r) || !setPetRayFromClient(r, x, y)) return false;
-  return !!firstHit(r, frogTargets(r));
+  return !!firstHit(r, frogTargets(r)) || hitTestPetWorn(r, x, y) !== null;
 }
 
 function hitTestFirefly(r, x, y) {

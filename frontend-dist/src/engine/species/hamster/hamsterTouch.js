@@ -2,6 +2,7 @@
 // seed bowl, the keyboard, any solid, the hover cursor and the hit rectangles.
 import {
   setPetRayFromClient, firstHit, hitTestPetKey, hitTestPetMouse, hitTestPetAnySolid, computeNormalizedHitRects, visibleInScene,
+  hitTestPetWorn, hitTestPetWornHead,
 } from '../../petInputAndChips.js?v=1';
 import { uprightDocked, uprightGripTargets, startUprightRectObjects } from '../uprightTouch.js?v=1';
 import { pushShownAccessories } from '../accessoryMount.js?v=1';
@@ -44,6 +45,8 @@ function hitTestHead(r, x, y) {
   if (!setPetRayFromClient(r, x, y)) return 0;
   if (uprightDocked(r)) return firstHit(r, uprightGripTargets(r)) ? 1 : 0;
   if (r.sm.mode === 'sleepy') return 0;
+  const worn = hitTestPetWornHead(r, x, y, solidTargets(r));
+  if (worn) return headSideOf(r, worn.point);
   const hit = firstHit(r, headTargets(r));
   if (!hit) return 0;
   if (!inBreak(r) && !r.isDragging && !shielded(r)) {
@@ -79,7 +82,7 @@ function hitTestInteractivePart(r, x, y) {
 
 function hitTestSleepBody(r, x, y) {
   if (r.A.sleepBlend < 0.25 || !setPetRayFromClient(r, x, y)) return false;
-  return !!firstHit(r, hamsterTargets(r));
+  return !!firstHit(r, hamsterTargets(r)) || hitTestPetWorn(r, x, y) !== null;
 }
 
 function hitTestHamsterWheel(r, x, y) {

@@ -1,7 +1,7 @@
 // The sheep's hit tests, hit rectangles, hover cursor, pokes and impacts.
 import {
   setPetRayFromClient, hitTestPetKey, hitTestPetMouse, computeNormalizedHitRects, visibleInScene, spawnPetImpactSparkles,
-  wakePetRenderLoop,
+  wakePetRenderLoop, hitTestPetWorn, hitTestPetWornHead,
 } from '../../petInputAndChips.js?v=1';
 import { SHEEP_TIMING } from '../../sheepConfig.js?v=1';
 
@@ -60,6 +60,7 @@ function hitTestSheepHead(r, x, y) {
   if (docked(r)) return nearest(r, dockTargets(r)) ? 1 : 0;
   if (asleep(r)) return 0;
   if (r.dream && r.dream.group.visible && nearest(r, [r.dream.body])) return 0;
+  if (hitTestPetWornHead(r, x, y, sheepDeskSolids(r))) return headSide(r, x);
   const face = nearest(r, [r.headMesh]);
   if (!face) return 0;
   if (!inBreak(r) && !r.isDragging && !shielded(r)) {
@@ -98,9 +99,14 @@ function sheepSolids(r) {
   return [r.sheep, ...forelimbParts(r)];
 }
 
+// The sheep and the desk gear in front of it.
+function sheepDeskSolids(r) {
+  return [...sheepSolids(r), r.board, r.mouseGroup, r.deskGamepad && r.deskGamepad.group, r.deskTablet && r.deskTablet.group];
+}
+
 function hitTestSheepSleepBody(r, x, y) {
   if (!r.sheep || !asleep(r) || !setPetRayFromClient(r, x, y)) return false;
-  return !!nearest(r, sheepSolids(r));
+  return !!nearest(r, sheepSolids(r)) || hitTestPetWorn(r, x, y) !== null;
 }
 
 function hitTestSheepCloud(r, x, y) {
@@ -111,9 +117,9 @@ function hitTestSheepCloud(r, x, y) {
 function hitTestSheepAnySolid(r, x, y) {
   if (!r.sheep || !setPetRayFromClient(r, x, y)) return false;
   if (docked(r)) return !!nearest(r, dockTargets(r));
-  const list = [...sheepSolids(r), r.board, r.mouseGroup, r.deskGamepad && r.deskGamepad.group, r.deskTablet && r.deskTablet.group];
+  const list = sheepDeskSolids(r);
   if (r.dream && r.dream.group.visible) list.push(r.dream.body);
-  return !!nearest(r, list);
+  return !!nearest(r, list) || hitTestPetWorn(r, x, y) !== null;
 }
 
 function hitTestSheepKeyboard(r, x, y) {
