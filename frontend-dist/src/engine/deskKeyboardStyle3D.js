@@ -5,7 +5,6 @@ import {
   baseHalfSize, makeBaseShell, basicMat, cycleColorInto, createRipplePool, stopRipples, emitRipplesForKeys, ageRipples,
   rippleWaveAt, colorList, emitRipple,
 } from './keyboardDecorKit.js?v=1';
-import { applyCustomKeyboard3D, cleanupCustomKeyboard3D, updateCustomKeyboardFrame3D, triggerCustomKeyboardRipple3D } from './customKeyboard3D.js?v=1';
 
 const KEYBOARD_THEMES = Object.freeze(['kb_default', 'kb_xmas_holiday', 'kb_shiny_prismatic', 'kb_rhythm_vinyl', 'kb_restaurant_izakaya']);
 const KEYBOARD_STYLES = Object.freeze(['classic', 'pudding', 'jelly']);
@@ -28,6 +27,21 @@ const MOD_CODES_HOLIDAY_GREEN = new Set(['ControlLeft', 'ControlRight', 'Tab', '
 const MOD_CODES_HOLIDAY_RED = new Set(['AltLeft', 'AltRight', 'CapsLock', 'ShiftRight', 'Backspace']);
 const IZAKAYA_DARK = new Set(['Tab', 'ShiftLeft', 'ShiftRight', 'Backspace', 'MetaLeft', 'MetaRight']);
 const WASD_ARROWS = new Set(['KeyW', 'KeyA', 'KeyS', 'KeyD', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
+
+// The custom keyboard model (with the standee), loaded on first need: most desks never wear one.
+let customKit = null;
+let customKitLoad = null;
+function loadCustomKeyboard3D() {
+  customKitLoad ||= import('./customKeyboard3D.js?v=1').then((m) => {
+    customKit = m;
+    return m;
+  }, (err) => {
+    customKitLoad = null;
+    throw err;
+  });
+  return customKitLoad;
+}
+const customKeyboardModelLoaded = () => customKit !== null;
 
 function normalizeKeyboardTheme(id) {
   return KEYBOARD_THEMES.includes(id) ? id : 'kb_default';
@@ -399,21 +413,35 @@ function getFrameColors(THREE) {
   return c;
 }
 
-function applyKeyboardStyle3D({ THREE, boardBase, boardBase98 = null, uniqueKeys = [], keyCapColors = null, desk, hitColor, onAsyncReady } = {}) {
+// A custom keyboard whose model is not loaded yet is applied once it is (the latest call on the rig wins), and
+// `onAsyncReady` is called then.
+function applyKeyboardStyle3D(args = {}) {
+  const { THREE, boardBase, boardBase98 = null, uniqueKeys = [], keyCapColors = null, desk, hitColor, onAsyncReady } = args;
   if (!desk || !boardBase || !THREE) return;
   const bases = [boardBase, boardBase98].filter(Boolean);
+  const seq = (boardBase.userData.kbApplySeq || 0) + 1;
+  boardBase.userData.kbApplySeq = seq;
   if (desk.customKeyboard) {
-    markBases(bases, 'kb_custom', THREE);
     for (const b of bases) {
       const st = stateOf(b);
       for (const pool of Object.values(st.ripples)) stopRipples(pool);
       hideThemeExtras(b);
     }
     hideKeyExtras(uniqueKeys);
-    applyCustomKeyboard3D({ THREE, boardBase, boardBase98, uniqueKeys, keyCapColors, customKeyboard: desk.customKeyboard, onAsyncReady });
+    if (!customKit) {
+      markBases(bases, null, THREE);
+      loadCustomKeyboard3D().then(() => {
+        if (boardBase.userData.kbApplySeq !== seq) return;
+        applyKeyboardStyle3D(args);
+        if (typeof onAsyncReady === 'function') onAsyncReady();
+      }, (err) => console.warn(`deskKeyboardStyle3D: the custom keyboard model did not load: ${err}`));
+      return;
+    }
+    markBases(bases, 'kb_custom', THREE);
+    customKit.applyCustomKeyboard3D({ THREE, boardBase, boardBase98, uniqueKeys, keyCapColors, customKeyboard: desk.customKeyboard, onAsyncReady });
     return;
   }
-  if (bases.some((b) => b.userData.customKb?.active)) cleanupCustomKeyboard3D(boardBase, boardBase98, uniqueKeys);
+  if (customKit && bases.some((b) => b.userData.customKb?.active)) customKit.cleanupCustomKeyboard3D(boardBase, boardBase98, uniqueKeys);
   const themeId = normalizeKeyboardTheme(desk.keyboardTheme);
   const style = themeId === 'kb_default' ? normalizeKeyboardStyleId(desk.keyboardStyle) : 'classic';
   markBases(bases, themeId, THREE);
@@ -528,7 +556,7 @@ function updateKeyboardThemeFrame3D(frame) {
   if (!themeId || themeId === 'kb_default' || !THREE) return;
   // The caller's object goes on as it is (a new one per frame would allocate).
   if (themeId === 'kb_custom') {
-    updateCustomKeyboardFrame3D(frame);
+    customKit.updateCustomKeyboardFrame3D(frame);
     return;
   }
   const { boardBase98 = null, uniqueKeys = [], nowSec = 0, reduceMotion = false } = frame;
@@ -703,7 +731,7 @@ function updateKeyboardThemeFrame3D(frame) {
 function triggerKeyboardRipple3D(base, key, nowSec, keypadBase = null) {
   if (!base || !key) return false;
   const THREE = base.userData.kbThemeTHREE;
-  if (base.userData.kbThemeId === 'kb_custom') return triggerCustomKeyboardRipple3D(base, key, nowSec, keypadBase);
+  if (base.userData.kbThemeId === 'kb_custom') return customKit.triggerCustomKeyboardRipple3D(base, key, nowSec, keypadBase);
   if (base.userData.kbThemeId !== 'kb_shiny_prismatic' || !THREE) return false;
   const pool = stateOf(base).ripples.prismatic;
   if (!pool) return false;
@@ -714,5 +742,5 @@ function triggerKeyboardRipple3D(base, key, nowSec, keypadBase = null) {
 
 export {
   KEYBOARD_THEMES, KEYBOARD_STYLES, normalizeKeyboardTheme, normalizeKeyboardStyleId, resolveThemeKeyHex,
-  applyKeyboardStyle3D, updateKeyboardThemeFrame3D, triggerKeyboardRipple3D,
+  applyKeyboardStyle3D, updateKeyboardThemeFrame3D, triggerKeyboardRipple3D, loadCustomKeyboard3D, customKeyboardModelLoaded,
 };

@@ -22,6 +22,7 @@ import {
   updatePetDragMotion, setPetEdgeDock, setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat,
   clearPetChipsOnly, clearPetVisualKeysAndChips, releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig,
   applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme, updatePetChipsFrame,
+  updatePetKeyboardThemeFrame,
 } from './petInputAndChips.js?v=1';
 import { createCatMaterials, buildCatRig, disposeCatRig } from './species/cat/catAnatomyAndRig.js?v=1';
 import {
@@ -174,17 +175,6 @@ class LiquidBlackCatRenderer {
     if (this.mouseGroup) this.mouseGroup.position.set(m.mouseBaseX, 0, 1.24);
     if (this.mouseTrail && this.mouseTrail.clear) this.mouseTrail.clear();
     this.tailGroup.scale.x = this.DESK_DIR;
-  }
-
-  applyDeskGearTheme(theme) {
-    if (this.deskMouse && this.deskMouse.applyDeskTheme) this.deskMouse.applyDeskTheme(theme);
-    if (this.kbRig && this.kbRig.keyCapColors && theme) {
-      this.kbRig.keyCapColors.plain.set(hexOr(theme.keyPlain, '#fffdf9'));
-      this.kbRig.keyCapColors.mod.set(hexOr(theme.keyMod, '#f1ece0'));
-      this.kbRig.keyCapColors.accent.set(hexOr(theme.keyAccent, '#f39c2b'));
-    }
-    if (this.deskGamepad && this.deskGamepad.applyDeskTheme) this.deskGamepad.applyDeskTheme(theme);
-    if (this.deskTablet && this.deskTablet.applyDeskTheme) this.deskTablet.applyDeskTheme(theme);
   }
 
   _resolveEyes() {
@@ -754,6 +744,7 @@ class LiquidBlackCatRenderer {
     Phases.stepCatAccessoriesPhase(this, F);
     Phases.stepCatMouthTongueOrbitPhase(this, F);
     this._recycleMotion(F);
+    updatePetKeyboardThemeFrame(this, F.now);
     this._draw(F);
     this._stepParticles(F);
     updatePetStageOverlays(this, this._overlayFrame(F, f));
