@@ -38,6 +38,7 @@ import * as Touch from './species/cat/catInteractionAndDispose.js?v=1';
 import * as Studio from './species/cat/catStudioPaint.js?v=1';
 import { random } from './random.js?v=1';
 import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
+import { spawnSharedVfxParticle } from './celebrationAndMusicVfx.js?v=1';
 import { mountCatAccessories, updateCatNeckProfile, stepCatAccessoryVisibility } from './species/cat/catAccessories.js?v=1';
 
 const Q = QUILO_TIMING;
@@ -469,7 +470,7 @@ class LiquidBlackCatRenderer {
   // Particles: the shared effects first, else a page element on the chip layer.
   spawnParticle(kindOrRecord) {
     const rec = typeof kindOrRecord === 'string' ? { kind: kindOrRecord } : kindOrRecord || {};
-    if (this.spawnSharedParticle && this.spawnSharedParticle(rec)) return;
+    if (spawnSharedVfxParticle(this.chipLayer, this.particles, rec)) return;
     const kind = rec.kind;
     const life = PARTICLE_LIFE[kind];
     if (!life || !this.chipLayer) return;
