@@ -276,13 +276,20 @@ async function speciesContract(id) {
       // The settings patch the shop sends when the holiday board is worn.
       r.applyConfig({ deskKeyboardTheme: 'kb_xmas_holiday' });
       const decor = r.boardBase.getObjectByName('xmasKeyboardDecor');
-      const bulb = r.boardBase.userData.kbStyle.decor.kb_xmas_holiday.handles.bulbs[0];
+      const bulbs = decor.getObjectByName('xmasLightBulbs');
+      const bulb = () => {
+        const c = new THREE.Color();
+        const m = new THREE.Matrix4();
+        bulbs.getColorAt(0, c);
+        bulbs.getMatrixAt(0, m);
+        return [hex(c), m.elements[0]];
+      };
       frames(1);
-      const lit = [hex(bulb.mat.color), bulb.mesh.scale.x];
+      const lit = bulb();
       frames(5);
       out.xmas = {
         shown: shown(decor), tree: shown(decor.getObjectByName('xmasMiniTree')), board: hex(r.boardBase.material.color),
-        breathes: JSON.stringify(lit) !== JSON.stringify([hex(bulb.mat.color), bulb.mesh.scale.x]),
+        breathes: JSON.stringify(lit) !== JSON.stringify(bulb()),
       };
       r.applyConfig({ deskKeyboardTheme: 'kb_default', deskKeyboardStyle: 'jelly' });
       frames(1);

@@ -116,11 +116,43 @@ test('reduced motion: no ripple, the rhythm disc at 0.5 rad, snowflakes still', 
   const disc = decor(rig, 'rhythmMiniTurntable').children.find((o) => o.isGroup);
   assert.equal(disc.rotation.y, 0.5);
   apply({ keyboardTheme: 'kb_xmas_holiday' });
+  const flakes = decor(rig, 'xmasSnowflakes');
+  const flakeY = () => {
+    const m = new THREE.Matrix4();
+    flakes.getMatrixAt(3, m);
+    return new THREE.Vector3().setFromMatrixPosition(m).y;
+  };
   frame(1, true);
-  const flake = decor(rig, 'xmasKeyboardDecor').children.filter((o) => o.geometry?.type === 'ShapeGeometry')[0];
-  const y = flake.position.y;
+  const y = flakeY();
   frame(5, true);
-  assert.equal(flake.position.y, y, 'snowflakes stand still');
+  assert.equal(flakeY(), y, 'snowflakes stand still');
+  frame(5);
+  const falling = flakeY();
+  frame(5.5);
+  assert.notEqual(flakeY(), falling, 'and fall otherwise');
+});
+
+test('the holiday lights breathe as instances: colour, size and halo opacity per bulb', () => {
+  const { rig, apply, frame } = setup();
+  apply({ keyboardTheme: 'kb_xmas_holiday' });
+  const bulbs = decor(rig, 'xmasLightBulbs');
+  const halos = decor(rig, 'xmasLightHalos');
+  assert.deepEqual([bulbs.count, rig.boardBase98.getObjectByName('xmasLightBulbs').count], [7, 9], 'seven bulbs, nine on the board with keypad');
+  const seen = (t) => {
+    frame(t);
+    const c = new THREE.Color();
+    const m = new THREE.Matrix4();
+    bulbs.getColorAt(0, c);
+    bulbs.getMatrixAt(0, m);
+    return { color: hex(c), scale: new THREE.Vector3().setFromMatrixScale(m).x, halo: halos.geometry.getAttribute('instanceAlpha').getX(0) };
+  };
+  // Bulb 0 (phase 0): p = 0.5 + 0.5 sin(3.1 t); at sin = 1 the bulb is 0.66 toward white, scale 1.18, halo 0.44.
+  const bright = seen(Math.PI / 2 / 3.1);
+  assert.ok(Math.abs(bright.scale - 1.18) < 1e-6 && Math.abs(bright.halo - 0.44) < 1e-6, JSON.stringify(bright));
+  const dim = seen((3 * Math.PI) / 2 / 3.1);
+  assert.ok(Math.abs(dim.scale - 0.88) < 1e-6 && Math.abs(dim.halo - 0.14) < 1e-6, JSON.stringify(dim));
+  assert.notEqual(bright.color, dim.color);
+  assert.equal(decor(rig, 'xmasMiniTree').getObjectByName('xmasTreeStar').rotation.y, 1.1 * ((3 * Math.PI) / 2 / 3.1), 'the star turns');
 });
 
 const APPEARANCE = {
