@@ -209,7 +209,10 @@ function buildHoliday(THREE, base, hw, hd) {
     flakes.alphas.setX(i, 0.9);
   }
   const handles = { star, bulbs, halos, lights, flakes, snowflakes };
-  stepHolidayLights(THREE, handles, 0, true);
+  const t = FRAME[0];
+  FRAME[0] = 0;
+  stepHolidayLights(THREE, handles, true);
+  FRAME[0] = t;
   return { group: g, handles };
 }
 
@@ -569,11 +572,15 @@ const _wave = { total: 0, hue: 0 };
 const PRISM_WAVE = Object.freeze({ life: RIPPLE.prismatic.life, speed: RIPPLE.prismatic.speed, band: RIPPLE.prismatic.band, exponent: 1.15, hueDist: 0.32, hueAge: 0.55 });
 const IZAKAYA_WAVE = Object.freeze({ life: RIPPLE.izakaya.life, speed: RIPPLE.izakaya.speed, band: RIPPLE.izakaya.band, exponent: 1.2, hueDist: 0, hueAge: 0 });
 const keyEnergy = (k) => Math.max(k.glow || 0, k.hit || 0);
+// The frame's numbers for the theme steps: [0] the animation time t, [1] the clock in s, [2] the highest key
+// energy. Handed over in a Float64Array they stay unboxed whether or not a step is inlined.
+const FRAME = new Float64Array(3);
 
 // The holiday lights at time t: bulbs breathe in colour and size, halos with them, the star turns, the
 // snowflakes fall (still under reduced motion). Writes the instances in place.
-function stepHolidayLights(THREE, h, t, reduceMotion) {
+function stepHolidayLights(THREE, h, reduceMotion) {
   const C = getFrameColors(THREE);
+  const t = FRAME[0];
   const { bulbs, halos, lights, flakes, snowflakes } = h;
   for (let i = 0; i < lights.length; i += 1) {
     const L = lights[i];
@@ -609,11 +616,19 @@ function stepHolidayLights(THREE, h, t, reduceMotion) {
   flakes.alphas.needsUpdate = true;
 }
 
-function frameHoliday(THREE, bases, keys, t, reduceMotion) {
+// Ripples of this frame: new ones from strong presses (none under reduced motion), old ones ended; the surge.
+function stepRipplePool(THREE, pool, R, keys, shown, withHue, reduceMotion) {
+  pool.clock[0] = FRAME[1];
+  emitRipplesForKeys(THREE, pool, keys, shown, withHue, !reduceMotion);
+  ageRipples(pool, R.life, R.gain, reduceMotion);
+  return pool.clock[1];
+}
+
+function frameHoliday(THREE, bases, keys, reduceMotion) {
   const C = getFrameColors(THREE);
   for (let b = 0; b < bases.length; b += 1) {
     const d = stateOf(bases[b]).decor.kb_xmas_holiday;
-    if (d && d.group.visible) stepHolidayLights(THREE, d.handles, t, reduceMotion);
+    if (d && d.group.visible) stepHolidayLights(THREE, d.handles, reduceMotion);
   }
   for (let i = 0; i < keys.length; i += 1) {
     const k = keys[i];
@@ -621,14 +636,13 @@ function frameHoliday(THREE, bases, keys, t, reduceMotion) {
   }
 }
 
-function framePrismatic(THREE, main, bases, shown, keys, nowSec, t, reduceMotion) {
+function framePrismatic(THREE, main, bases, shown, keys, reduceMotion) {
   const C = getFrameColors(THREE);
+  const t = FRAME[0];
+  const nowSec = FRAME[1];
   const pool = main.ripples.prismatic;
   const R = RIPPLE.prismatic;
-  pool.clock[0] = nowSec;
-  emitRipplesForKeys(THREE, pool, keys, shown, true, !reduceMotion);
-  ageRipples(pool, R.life, R.gain, reduceMotion);
-  const surge = pool.clock[1];
+  const surge = stepRipplePool(THREE, pool, R, keys, shown, true, reduceMotion);
   for (let b = 0; b < bases.length; b += 1) {
     const base = bases[b];
     const d = stateOf(base).decor.kb_shiny_prismatic;
@@ -677,8 +691,10 @@ function framePrismatic(THREE, main, bases, shown, keys, nowSec, t, reduceMotion
   }
 }
 
-function frameRhythm(THREE, main, bases, keys, t, reduceMotion, maxEnergy) {
+function frameRhythm(THREE, main, bases, keys, reduceMotion) {
   const C = getFrameColors(THREE);
+  const t = FRAME[0];
+  const maxEnergy = FRAME[2];
   main.surge = reduceMotion ? 0 : Math.max(maxEnergy, 0.9 * (main.surge || 0));
   const surge = main.surge;
   for (let b = 0; b < bases.length; b += 1) {
@@ -721,14 +737,12 @@ function frameRhythm(THREE, main, bases, keys, t, reduceMotion, maxEnergy) {
   }
 }
 
-function frameIzakaya(THREE, main, bases, shown, keys, nowSec, t, reduceMotion, maxEnergy) {
+function frameIzakaya(THREE, main, bases, shown, keys, reduceMotion) {
   const C = getFrameColors(THREE);
+  const t = FRAME[0];
+  const maxEnergy = FRAME[2];
   const pool = main.ripples.izakaya;
-  const R = RIPPLE.izakaya;
-  pool.clock[0] = nowSec;
-  emitRipplesForKeys(THREE, pool, keys, shown, false, !reduceMotion);
-  ageRipples(pool, R.life, R.gain, reduceMotion);
-  const rippleSurge = pool.clock[1];
+  const rippleSurge = stepRipplePool(THREE, pool, RIPPLE.izakaya, keys, shown, false, reduceMotion);
   const breath = reduceMotion ? 0.5 : 0.5 + 0.5 * Math.sin(2.3 * t);
   for (let b = 0; b < bases.length; b += 1) {
     const st = stateOf(bases[b]);
@@ -776,22 +790,22 @@ function updateKeyboardThemeFrame3D(frame) {
   }
   const boardBase98 = frame.boardBase98 || null;
   const keys = frame.uniqueKeys || NO_KEYS;
-  const nowSec = frame.nowSec || 0;
   const reduceMotion = frame.reduceMotion === true;
-  const t = reduceMotion ? 0.45 : nowSec;
+  FRAME[1] = frame.nowSec || 0;
+  FRAME[0] = reduceMotion ? 0.45 : FRAME[1];
   const bases = _bases;
   bases.length = 0;
   bases.push(boardBase);
   if (boardBase98) bases.push(boardBase98);
   const main = stateOf(boardBase);
   const shown = shownBaseOf(boardBase, boardBase98);
-  if (themeId === 'kb_xmas_holiday') frameHoliday(THREE, bases, keys, t, reduceMotion);
-  else if (themeId === 'kb_shiny_prismatic') framePrismatic(THREE, main, bases, shown, keys, nowSec, t, reduceMotion);
+  if (themeId === 'kb_xmas_holiday') frameHoliday(THREE, bases, keys, reduceMotion);
+  else if (themeId === 'kb_shiny_prismatic') framePrismatic(THREE, main, bases, shown, keys, reduceMotion);
   else {
-    let maxEnergy = 0;
-    for (let i = 0; i < keys.length; i += 1) maxEnergy = Math.max(maxEnergy, keyEnergy(keys[i]));
-    if (themeId === 'kb_rhythm_vinyl') frameRhythm(THREE, main, bases, keys, t, reduceMotion, maxEnergy);
-    else if (themeId === 'kb_restaurant_izakaya') frameIzakaya(THREE, main, bases, shown, keys, nowSec, t, reduceMotion, maxEnergy);
+    FRAME[2] = 0;
+    for (let i = 0; i < keys.length; i += 1) FRAME[2] = Math.max(FRAME[2], keyEnergy(keys[i]));
+    if (themeId === 'kb_rhythm_vinyl') frameRhythm(THREE, main, bases, keys, reduceMotion);
+    else if (themeId === 'kb_restaurant_izakaya') frameIzakaya(THREE, main, bases, shown, keys, reduceMotion);
   }
 }
 

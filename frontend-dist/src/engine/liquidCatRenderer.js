@@ -745,7 +745,7 @@ class LiquidBlackCatRenderer {
     Phases.stepCatAccessoriesPhase(this, F);
     Phases.stepCatMouthTongueOrbitPhase(this, F);
     this._recycleMotion(F);
-    updatePetKeyboardThemeFrame(this, F.now);
+    updatePetKeyboardThemeFrame(this);
     this._draw(F);
     this._stepParticles(F);
     updatePetStageOverlays(this, this._overlayFrame(F, f));

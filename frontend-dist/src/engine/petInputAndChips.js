@@ -726,8 +726,9 @@ function applyPetDeskTheme(r, { skin = null, hitColor = null, haloColor = null }
 }
 
 // One frame of the keyboard's animated look (lights, ripples from strong presses), after the keys took this
-// frame's colours and before the draw; a plain style does nothing here.
-function updatePetKeyboardThemeFrame(r, now) {
+// frame's colours and before the draw; a plain style does nothing here. `now` defaults to the frame's time the
+// renderer noted (`_lastAnimAt`): the frame loops leave it out, as a number passed to a call not inlined is boxed.
+function updatePetKeyboardThemeFrame(r, now = r._lastAnimAt) {
   const base = r.boardBase;
   if (!base) return;
   const id = base.userData.kbThemeId;

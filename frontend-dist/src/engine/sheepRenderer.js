@@ -337,7 +337,7 @@ class SheepDeskRenderer extends DeskSpeciesRenderer {
     this._showShopAccessories(F, this.A.sleepBlend, this.A.dockBlend);
     Anim.stepSheepAccessories(this, F);
     updatePetRecycleProp(this, m, t, { headWorldY: 2.18 });
-    updatePetKeyboardThemeFrame(this, F.now);
+    updatePetKeyboardThemeFrame(this);
     this._draw(F);
     updatePetStageOverlays(this, this._overlayFrame(F, f));
     endSpeciesFrame(this, F);

@@ -456,7 +456,7 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     Anim.stepSpiderAccessories(this, F);
     updatePetRecycleProp(this, m, F.now, { headWorldY: 1.88, silkFromY: this.body.position.y });
     F.firstFrame = false;
-    updatePetKeyboardThemeFrame(this, F.now);
+    updatePetKeyboardThemeFrame(this);
     this._draw();
     updatePetStageOverlays(this, this._overlayFrame(F, f));
     endSpeciesFrame(this, F);

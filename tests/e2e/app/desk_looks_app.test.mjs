@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import { launchPetWindow } from '../lib/petWindow.mjs';
-import { listPages, PageSession } from '../lib/cdp.mjs';
+import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
@@ -29,16 +29,11 @@ const ALL_SPECIES = ['cat', 'frog', 'corgi', 'hamster', 'capybara', 'spider', 'c
 // A compositor: without one the translucent pet window presents no frames and its animation loop stalls.
 const startCompositor = (t) => startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
 
+// A page of the app once its shell bridge is in.
 async function pageBy(port, file, app) {
-  return waitUntil(async () => {
-    const target = (await listPages(port)).find((p) => p.url.startsWith(`pawvella://localhost/${file}`));
-    if (!target) return null;
-    const session = await PageSession.open(target);
-    const ok = await session.evaluate(() => Boolean(window.__PAWVELLA_SHELL__)).catch(() => false);
-    if (ok) return session;
-    session.close();
-    return null;
-  }, { timeoutMs: 40000, intervalMs: 250, what: file, describe: () => app.stderrTail() });
+  const session = await openPageMatching(port, new RegExp(`^pawvella://localhost/${file.replace('.', '\\.')}`), { timeoutMs: 40000, describe: () => app.stderrTail() });
+  await waitUntil(() => session.evaluate(() => Boolean(window.__PAWVELLA_SHELL__)).catch(() => false), { timeoutMs: 20000, what: `the shell in ${file}` });
+  return session;
 }
 
 // A picture drawn pixel by pixel: `paint(x, y)` answers [r, g, b, a].

@@ -709,7 +709,7 @@ class UprightDeskSpeciesRenderer {
     this._pose(F);
     this._stepAccessories(F);
     this._recycleProp(F);
-    updatePetKeyboardThemeFrame(this, F.now);
+    updatePetKeyboardThemeFrame(this);
     this._draw(F);
     updatePetStageOverlays(this, this._overlayFrame(F));
     this._stepFloats(F);

@@ -256,7 +256,7 @@ class UprightSpeciesRenderer {
     F.h = size.h;
     F.rect = this._stageRectReader ? this._stageRectReader.read(t) : null;
     this._runFrame(F);
-    updatePetKeyboardThemeFrame(this, F.now);
+    updatePetKeyboardThemeFrame(this);
     this._draw();
     const o = fillUprightOverlayFrame(this, F, this._overlayArgs, this.dockBlend, !!f.asleep);
     this._afterFrame(F, o);
