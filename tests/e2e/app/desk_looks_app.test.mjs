@@ -113,6 +113,7 @@ const deskState = (pet) => pet.evaluate(() => {
   return {
     species: window.__zorvDesktop.renderer.species, theme: r.boardBase.userData.kbThemeId, worn: r.config.deskKeyboardTheme,
     xmas: shown(r.boardBase.getObjectByName('xmasKeyboardDecor')), xmasTree: shown(r.boardBase.getObjectByName('xmasMiniTree')),
+    izakaya: shown(r.boardBase.getObjectByName('restaurantKeyboardDecor')),
     custom: shown(r.boardBase.getObjectByName('customKeyboardDecor')), standees, placeholder: !!r.scene.getObjectByName('acrylicStandeePlaceholder'),
     typewriter: shown(r.keyMap.get('KeyQ').mesh.getObjectByName('customKeyTop')), base: hex(r.boardBase.material.color),
     accentCap: hex(r.keyCapColors.accent), shatterAccent: r.shatterCtrl ? hex(r.shatterCtrl.accentMat.color) : null,
@@ -209,6 +210,15 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
         await sleep(800);
       }
       const dressed = ['cat', 'frog', 'corgi'].includes(species);
+      if (species === 'cat') {
+        // A board not owned yet, tried on from its spotlight: the pet wears it until the spotlight closes.
+        await clickOn(shop, shopWin, '[data-style-kind="keyboard"][data-style-id="kb_restaurant_izakaya"]');
+        await until('the izakaya board tried on', (s) => s.izakaya && s.theme === 'kb_restaurant_izakaya');
+        await sleep(600);
+        await shoot(petWin, 'cat-try-on-izakaya');
+        await clickOn(shop, shopWin, '#style-spot-close');
+        await until('the try-on over', (s) => !s.izakaya && s.theme === 'kb_default');
+      }
       if (dressed) {
         // The holiday board, equipped in the shop.
         await clickOn(shop, shopWin, '[data-style-kind="keyboard"][data-style-id="kb_xmas_holiday"]');
