@@ -182,13 +182,38 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
     return window.pawvellaShop.ctx.view.firstStateSeen;
   }).catch(() => false), { timeoutMs: 20000, what: 'the first state in the shop' });
   const shopWin = await waitForWindow({ title: SHOP_TITLE, pid: app.pid, timeoutMs: 20000, describe: () => app.stderrTail() });
+  // Side by side, as a user sets them: overlapping, the shop stayed over the console here even when the console
+  // was activated, and clicks meant for the console went to the shop. The shop at its narrowest fits beside it.
+  await xdotool('windowmove', String(consoleWin), 0, 0);
+  await xdotool('windowsize', String(shopWin), 680, 620);
+  await xdotool('windowmove', String(shopWin), 600, 0);
+  await sleep(800);
   assert.equal((await deskState(pet)).model, false, 'no custom keyboard model loaded before one is worn');
   const until = (what, test, timeoutMs = 15000) => waitUntil(async () => {
     const s = await deskState(pet);
     return test(s) ? s : null;
   }, { timeoutMs, intervalMs: 200, what, describe: () => app.stderrTail() });
 
-  // A colour typed into the console's picker for one desk field.
+  // A colour typed into the console's picker for one desk field, until the pet's desk shows `shows(state)`: on a
+  // loaded machine the console may still redraw from the last change and close the picker under the typing.
+  async function setDeskColor(field, hex, what, shows) {
+    for (let attempt = 1; ; attempt += 1) {
+      await typeDeskColor(field, hex);
+      try {
+        return await until(what, shows, 6000);
+      } catch (err) {
+        const seen = await settings.evaluate(() => ({
+          popover: document.querySelector('.cp-popover')?.className, hex: document.querySelector('.cp-hex')?.value,
+          focus: document.activeElement?.className, card: document.querySelector('[data-desk-field="deskBaseColor"] .gear-color-hex')?.textContent,
+          drawerHidden: document.querySelector('.gear-custom-drawer[data-gear="kbm"]')?.hidden, base: window.pawvellaSettings?.state?.config?.deskBaseColor,
+        }));
+        const focused = await xdotool('getwindowfocus').catch(() => null);
+        await screenshotWindow(consoleWin, join(shots, `console-${field}-${attempt}.png`)).catch(() => {});
+        if (attempt === 3) throw new Error(`${err.message}\nconsole: ${JSON.stringify(seen)}; focus ${JSON.stringify(focused)} (console ${consoleWin})`);
+      }
+    }
+  }
+
   async function typeDeskColor(field, hex) {
     await clickOn(settings, consoleWin, `.gear-custom-drawer[data-gear="kbm"] [data-desk-field="${field}"]`);
     await waitUntil(() => settings.evaluate(() => !!document.querySelector('.cp-popover.is-visible')), { timeoutMs: 5000, what: 'the colour picker' });
@@ -207,7 +232,9 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
       if (species !== 'cat') {
         await clickOn(settings, consoleWin, `.series-btn[data-series="${species}"]`);
         await until(`the ${species} drawn`, (s) => s.species === species, 30000);
-        await sleep(800);
+        await waitUntil(() => settings.evaluate((id) => document.querySelector('.series-btn.active')?.dataset.series === id, species),
+          { timeoutMs: 10000, what: `the console showing the ${species}` });
+        await sleep(1200);
       }
       const dressed = ['cat', 'frog', 'corgi'].includes(species);
       if (species === 'cat') {
@@ -265,18 +292,13 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
       }
       await waitUntil(() => settings.evaluate(() => !document.querySelector('.gear-custom-drawer[data-gear="kbm"]').hidden), { timeoutMs: 5000, what: 'the colour cards' });
       const before = await deskState(pet);
-      if (before.base === '#3366ff') {
-        await typeDeskColor('deskBaseColor', '#884422');
-        await until('a brown board', (s) => s.base === '#884422');
-      }
-      await typeDeskColor('deskBaseColor', '#3366ff');
-      const blue = await until('a blue board', (s) => s.base === '#3366ff');
+      if (before.base === '#3366ff') await setDeskColor('deskBaseColor', '#884422', 'a brown board', (s) => s.base === '#884422');
+      const blue = await setDeskColor('deskBaseColor', '#3366ff', 'a blue board', (s) => s.base === '#3366ff');
       await sleep(700);
       const bpng = await shoot(petWin, `${species}-base-blue`);
       assert.ok(pixelsNear(bpng, blue.board, '#3366ff') > 150, 'the blue board on the screen');
       if (!dressed) return;
-      await typeDeskColor('deskAccentColor', '#22cc88');
-      const accent = await until('the accent on the caps', (s) => s.accentCap === '#22cc88');
+      const accent = await setDeskColor('deskAccentColor', '#22cc88', 'the accent on the caps', (s) => s.accentCap === '#22cc88');
       if (accent.shatterAccent !== null) assert.equal(accent.shatterAccent, '#22cc88', 'and on the shatter debris');
 
       // The console shows the gamepad on the pet while its pane is open; its shell style is a pill.
