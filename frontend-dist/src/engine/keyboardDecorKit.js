@@ -59,6 +59,82 @@ function disposeDecor(group) {
   group.parent?.remove(group);
 }
 
+// Bakes static parts (meshes of plain coloured materials at any depth under `parent`) into one mesh under it
+// that keeps each part's colour per vertex: one draw for them all. The parts leave the scene; their geometries
+// (but borrowed ones) and materials are freed.
+function bakeStaticParts(THREE, parent, parts, name) {
+  let root = parent;
+  while (root.parent) root = root.parent;
+  root.updateMatrixWorld(true);
+  const toParent = new THREE.Matrix4().copy(parent.matrixWorld).invert();
+  const m = new THREE.Matrix4();
+  const v = new THREE.Vector3();
+  const positions = [];
+  const colors = [];
+  const indices = [];
+  for (const mesh of parts) {
+    const g = mesh.geometry;
+    const pos = g.attributes.position;
+    const first = positions.length / 3;
+    m.multiplyMatrices(toParent, mesh.matrixWorld);
+    const c = mesh.material.color;
+    for (let i = 0; i < pos.count; i += 1) {
+      v.fromBufferAttribute(pos, i).applyMatrix4(m);
+      positions.push(v.x, v.y, v.z);
+      colors.push(c.r, c.g, c.b);
+    }
+    if (g.index) for (let i = 0; i < g.index.count; i += 1) indices.push(first + g.index.getX(i));
+    else for (let i = 0; i < pos.count; i += 1) indices.push(first + i);
+  }
+  const geo = new THREE.BufferGeometry();
+  geo.setAttribute('position', new THREE.Float32BufferAttribute(positions, 3));
+  geo.setAttribute('color', new THREE.Float32BufferAttribute(colors, 3));
+  geo.setIndex(indices);
+  geo.computeBoundingSphere();
+  const baked = new THREE.Mesh(geo, new THREE.MeshBasicMaterial({ vertexColors: true }));
+  baked.name = name;
+  parent.add(baked);
+  const geometries = new Set();
+  const materials = new Set();
+  for (const mesh of parts) {
+    if (!mesh.userData.borrowedGeometry) geometries.add(mesh.geometry);
+    materials.add(mesh.material);
+    mesh.parent.remove(mesh);
+  }
+  for (const g of geometries) g.dispose();
+  for (const mat of materials) mat.dispose();
+  return baked;
+}
+
+// `count` copies of `geometry` in one draw, each with its own matrix and colour (`setColorAt`); with `fade`, each
+// with its own opacity too (`alphas`, a value per copy, written by the caller: set `alphas.needsUpdate`).
+function createInstancedParts(THREE, geometry, count, { fade = false, side = THREE.FrontSide } = {}) {
+  const mat = new THREE.MeshBasicMaterial({ color: '#ffffff', side, ...(fade ? { transparent: true, depthWrite: false } : {}) });
+  let alphas = null;
+  if (fade) {
+    alphas = new THREE.InstancedBufferAttribute(new Float32Array(count).fill(1), 1);
+    alphas.setUsage(THREE.DynamicDrawUsage);
+    geometry.setAttribute('instanceAlpha', alphas);
+    mat.onBeforeCompile = (shader) => {
+      shader.vertexShader = shader.vertexShader
+        .replace('#include <common>', '#include <common>\nattribute float instanceAlpha;\nvarying float vInstanceAlpha;')
+        .replace('#include <begin_vertex>', '#include <begin_vertex>\nvInstanceAlpha = instanceAlpha;');
+      shader.fragmentShader = shader.fragmentShader
+        .replace('#include <common>', '#include <common>\nvarying float vInstanceAlpha;')
+        .replace('#include <color_fragment>', '#include <color_fragment>\ndiffuseColor.a *= vInstanceAlpha;');
+    };
+    mat.customProgramCacheKey = () => 'pavoInstanceAlpha';
+  }
+  const mesh = new THREE.InstancedMesh(geometry, mat, count);
+  mesh.instanceMatrix.setUsage(THREE.DynamicDrawUsage);
+  // The copies spread around the mesh's origin, beyond the one geometry's bounds.
+  mesh.frustumCulled = false;
+  const white = new THREE.Color('#ffffff');
+  for (let i = 0; i < count; i += 1) mesh.setColorAt(i, white);
+  mesh.instanceColor.setUsage(THREE.DynamicDrawUsage);
+  return { mesh, alphas };
+}
+
 // A ring of ripple slots; keys that cross the energy threshold start ripples taken in turn. `clock[0]` is the
 // frame's time in seconds (callers write it) and `clock[1]` the surge `ageRipples` found: numbers
 // handed over in a Float64Array stay unboxed whether or not the optimiser inlines the call. Slot numbers start
@@ -190,5 +266,5 @@ function colorList(THREE, name, hexes) {
 
 export {
   RIPPLE_THRESHOLD, WEIGHT_FLOOR, baseHalfSize, makeBaseShell, basicMat, cycleColorInto, disposeDecor, createRipplePool,
-  stopRipples, emitRipple, emitRipplesForKeys, ageRipples, rippleWaveAt, colorList,
+  stopRipples, emitRipple, emitRipplesForKeys, ageRipples, rippleWaveAt, colorList, bakeStaticParts, createInstancedParts,
 };

@@ -22,6 +22,7 @@ import {
   updatePetDragMotion, setPetEdgeDock, setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat,
   clearPetChipsOnly, clearPetVisualKeysAndChips, releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig,
   applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme, updatePetChipsFrame,
+  updatePetKeyboardThemeFrame,
 } from './petInputAndChips.js?v=1';
 import { createCatMaterials, buildCatRig, disposeCatRig } from './species/cat/catAnatomyAndRig.js?v=1';
 import {
@@ -37,6 +38,7 @@ import * as Touch from './species/cat/catInteractionAndDispose.js?v=1';
 import * as Studio from './species/cat/catStudioPaint.js?v=1';
 import { random } from './random.js?v=1';
 import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
+import { spawnSharedVfxParticle } from './celebrationAndMusicVfx.js?v=1';
 import { mountCatAccessories, updateCatNeckProfile, stepCatAccessoryVisibility } from './species/cat/catAccessories.js?v=1';
 
 const Q = QUILO_TIMING;
@@ -174,17 +176,6 @@ class LiquidBlackCatRenderer {
     if (this.mouseGroup) this.mouseGroup.position.set(m.mouseBaseX, 0, 1.24);
     if (this.mouseTrail && this.mouseTrail.clear) this.mouseTrail.clear();
     this.tailGroup.scale.x = this.DESK_DIR;
-  }
-
-  applyDeskGearTheme(theme) {
-    if (this.deskMouse && this.deskMouse.applyDeskTheme) this.deskMouse.applyDeskTheme(theme);
-    if (this.kbRig && this.kbRig.keyCapColors && theme) {
-      this.kbRig.keyCapColors.plain.set(hexOr(theme.keyPlain, '#fffdf9'));
-      this.kbRig.keyCapColors.mod.set(hexOr(theme.keyMod, '#f1ece0'));
-      this.kbRig.keyCapColors.accent.set(hexOr(theme.keyAccent, '#f39c2b'));
-    }
-    if (this.deskGamepad && this.deskGamepad.applyDeskTheme) this.deskGamepad.applyDeskTheme(theme);
-    if (this.deskTablet && this.deskTablet.applyDeskTheme) this.deskTablet.applyDeskTheme(theme);
   }
 
   _resolveEyes() {
@@ -479,7 +470,7 @@ class LiquidBlackCatRenderer {
   // Particles: the shared effects first, else a page element on the chip layer.
   spawnParticle(kindOrRecord) {
     const rec = typeof kindOrRecord === 'string' ? { kind: kindOrRecord } : kindOrRecord || {};
-    if (this.spawnSharedParticle && this.spawnSharedParticle(rec)) return;
+    if (spawnSharedVfxParticle(this.chipLayer, this.particles, rec)) return;
     const kind = rec.kind;
     const life = PARTICLE_LIFE[kind];
     if (!life || !this.chipLayer) return;
@@ -754,6 +745,7 @@ class LiquidBlackCatRenderer {
     Phases.stepCatAccessoriesPhase(this, F);
     Phases.stepCatMouthTongueOrbitPhase(this, F);
     this._recycleMotion(F);
+    updatePetKeyboardThemeFrame(this);
     this._draw(F);
     this._stepParticles(F);
     updatePetStageOverlays(this, this._overlayFrame(F, f));

@@ -12,7 +12,8 @@ import {
 } from './edgeDockMath.js?v=1';
 import { notifyPetDragStateChange, getPetDragProfile } from './petDragPhysics.js?v=1';
 import { getAccessorySlot } from './shopCatalog.js?v=1';
-import { resolveDeskTheme } from './petPresets.js?v=1';
+import { resolveDeskTheme, resolveGamepadTheme, resolveTabletTheme } from './petPresets.js?v=1';
+import { applyKeyboardStyle3D, updateKeyboardThemeFrame3D } from './deskKeyboardStyle3D.js?v=1';
 import { hexLuminance, mixHexColors, normalizeHexColor } from './colorUtils.js?v=5';
 import { random } from './random.js?v=1';
 
@@ -725,16 +726,67 @@ function applyDefaultHeadphoneMaterialTint(materials, color, { fallbackColor = '
 
 // --- Desk theme and the shared settings patch ---
 
-function applyPetDeskTheme(r) {
-  const theme = resolveDeskTheme(r.activeSkin || r.config.skin, r.config);
+// One part of the desk's theme: a part that fails is reported and the others are still dressed.
+function dressDeskPart(what, fn) {
+  try {
+    fn();
+  } catch (err) {
+    console.warn(`petInputAndChips: the desk ${what} could not take its theme: ${err && err.message ? err.message : err}`);
+  }
+}
+
+const colorHexOf = (c) => (c && c.isColor ? `#${c.getHexString()}` : normalizeHexColor(c));
+
+// Dresses the whole desk from the skin's desk theme and the desk settings: the key chips' theme, the shatter's
+// accent, the keyboard's look (plain style, decorated theme or custom package, with its base colour), the mouse,
+// the gamepad and the tablet. Options: `skin` (else the renderer's), `hitColor` (else the renderer's hit colour,
+// else the skin's), `haloColor` (else the skin's). A renderer may give its desk mouse its own theme
+// (`_mouseTheme(theme)`). Answers the desk theme.
+function applyPetDeskTheme(r, { skin = null, hitColor = null, haloColor = null } = {}) {
+  const cfg = r.config || {};
+  const sk = skin || r.activeSkin || null;
+  const theme = resolveDeskTheme(sk, cfg);
   r.deskTheme = theme;
+  const hit = colorHexOf(hitColor) || colorHexOf(r._hitColor) || normalizeHexColor(sk && sk.hitColor) || '#ffd166';
+  const halo = colorHexOf(haloColor) || normalizeHexColor(sk && sk.halo);
   if (r.chipLayer) {
-    const t = r.config.keyBubbleTheme;
+    const t = cfg.keyBubbleTheme;
     r.chipLayer.dataset.chipTheme = CHIP_THEMES.includes(t) ? t : 'bubble_default';
   }
-  if (r.shatterCtrl && r.shatterCtrl.setAccentColor && theme) guard(() => r.shatterCtrl.setAccentColor(theme.keyAccent));
-  if (r.applyDeskGearTheme) guard(() => r.applyDeskGearTheme(theme));
+  if (r.shatterCtrl) dressDeskPart('shatter', () => r.shatterCtrl.updateAccentColor(theme.keyAccent));
+  if (r.boardBase && r.THREE) {
+    dressDeskPart('keyboard', () => {
+      const base = r.boardBase;
+      base.userData.kbPetFrame ||= { boardBase: base, boardBase98: null, uniqueKeys: null, nowSec: 0.5, reduceMotion: false };
+      applyKeyboardStyle3D({
+        THREE: r.THREE, boardBase: base, boardBase98: r.boardBase98 || null, uniqueKeys: r.uniqueKeys || [], keyCapColors: r.keyCapColors || null,
+        desk: theme, hitColor: hit, onAsyncReady: () => wakePetRenderLoop(r),
+      });
+    });
+  }
+  if (r.deskMouse && r.deskMouse.applyDeskTheme) {
+    dressDeskPart('mouse', () => r.deskMouse.applyDeskTheme(typeof r._mouseTheme === 'function' ? r._mouseTheme(theme) : theme));
+  }
+  if (r.deskGamepad) dressDeskPart('gamepad', () => r.deskGamepad.applyGamepadTheme(resolveGamepadTheme(sk, cfg), hit));
+  if (r.deskTablet) dressDeskPart('tablet', () => r.deskTablet.applyTabletTheme(resolveTabletTheme(sk, cfg), halo));
   return theme;
+}
+
+// One frame of the keyboard's animated look (lights, ripples from strong presses), after the keys took this
+// frame's colours and before the draw; a plain style does nothing here. `now` defaults to the frame's time the
+// renderer noted (`_lastAnimAt`): the frame loops leave it out, as a number passed to a call not inlined is boxed.
+function updatePetKeyboardThemeFrame(r, now = r._lastAnimAt) {
+  const base = r.boardBase;
+  if (!base) return;
+  const id = base.userData.kbThemeId;
+  if (!id || id === 'kb_default') return;
+  const f = base.userData.kbPetFrame;
+  if (!f) return;
+  f.boardBase98 = r.boardBase98 || null;
+  f.uniqueKeys = r.uniqueKeys;
+  f.nowSec = now / 1000;
+  f.reduceMotion = !!r.reduceMotion;
+  updateKeyboardThemeFrame3D(f);
 }
 
 function applySharedPetConfig(r, patch, { skipDeskThemeOnSkin = false, onLayoutChange } = {}) {
@@ -770,5 +822,5 @@ export {
   getPetPomoClockRect, bindCanvasPointerKeys, wakePetRenderLoop, setPetDragState, updatePetDragMotion, setPetEdgeDock,
   setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat, applySwitchActorState, spawnPetImpactSparkles,
   applyPetAccessorySlots, syncAccessorySlotsFromConfig, applyHeadphoneConfig, applyDefaultHeadphoneMaterialTint,
-  applyPetDeskTheme, applySharedPetConfig, firstHit, visibleInScene,
+  applyPetDeskTheme, updatePetKeyboardThemeFrame, applySharedPetConfig, firstHit, visibleInScene,
 };

@@ -21,7 +21,7 @@ import {
 import {
   applySharedPetConfig, bindCanvasPointerKeys, applySwitchActorState, setPetDragState, setPetEdgeDock,
   clearPetVisualKeysAndChips, spawnPetKeyChip, applyPetAccessorySlots, hitTestPetMouse,
-  getPetKeyObj, applyPetDeskTheme, updatePetChipsFrame,
+  getPetKeyObj, applyPetDeskTheme, updatePetChipsFrame, updatePetKeyboardThemeFrame,
 } from './petInputAndChips.js?v=1';
 import { SHEEP_SKINS, SHEEP_SKIN_FIELDS, SHEEP_TIMING } from './sheepConfig.js?v=1';
 import { setSheepMaterialMap } from './sheepFleece3D.js?v=1';
@@ -44,7 +44,6 @@ const Q = QUILO_TIMING;
 const KEY_LOOKUP = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
 const DRAG_MOTION_OPTS = Object.freeze({ velMax: 4, offsetMax: 1, speedDivisor: 3.6 });
 const DESK_THEME_FIELDS = Object.freeze(['base', 'keyPlain', 'keyMod', 'keyAccent', 'mouseBody', 'mouseRim', 'mouseLine', 'mouseWheel']);
-const DESK_FALLBACK = Object.freeze({ keyPlain: '#fffcf7', keyMod: '#f2e8da', keyAccent: '#8ec7f5', base: '#4a403a' });
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const nowMs = () => performance.now();
 const hex6 = (v) => {
@@ -94,7 +93,6 @@ class SheepDeskRenderer extends DeskSpeciesRenderer {
   constructor(host, sm, config = {}, handlers = {}) {
     super(host, sm, config, handlers, 'sheep');
     this.dragMotionOpts = DRAG_MOTION_OPTS;
-    this.deskFallback = DESK_FALLBACK;
     this.KB = { unit: 0.18, z0: 0.92, x0: 0 };
     this.KEY_TOP = 0.2;
     this.DESK_DX = 0.2825;
@@ -339,6 +337,7 @@ class SheepDeskRenderer extends DeskSpeciesRenderer {
     this._showShopAccessories(F, this.A.sleepBlend, this.A.dockBlend);
     Anim.stepSheepAccessories(this, F);
     updatePetRecycleProp(this, m, t, { headWorldY: 2.18 });
+    updatePetKeyboardThemeFrame(this);
     this._draw(F);
     updatePetStageOverlays(this, this._overlayFrame(F, f));
     endSpeciesFrame(this, F);

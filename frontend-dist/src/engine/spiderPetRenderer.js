@@ -19,7 +19,7 @@ import {
   applySharedPetConfig, bindCanvasPointerKeys, applySwitchActorState, setPetDragState, setPetEdgeDock,
   clearPetChipsOnly, clearPetVisualKeysAndChips, spawnPetKeyChip, applyPetAccessorySlots,
   setPetRayFromClient, visibleInScene, applyPetDeskTheme, updatePetChipsFrame, computeNormalizedHitRects, hitTestPetWorn,
-  hitTestPetWornHead,
+  hitTestPetWornHead, updatePetKeyboardThemeFrame,
 } from './petInputAndChips.js?v=1';
 import {
   resolveSpiderColors, createSpiderMaterials, applySpiderColors, buildSpiderModel, tintSpiderHeadphones, tintSpiderHat,
@@ -46,7 +46,6 @@ const PARTICLES = Object.freeze({
   heart: Object.freeze({ glyph: '♥', life: 1.05, drift: 18 }), moon: Object.freeze({ glyph: '🌙', life: 1.45, size: '17px', drift: 18 }),
   sparkle: Object.freeze({ glyph: '✦', life: 0.95, size: '18px', color: '#f59e0b', drift: 18 }), anger: Object.freeze({ glyph: '💢', life: 0.95, drift: 18 }),
 });
-const DESK_FALLBACK = Object.freeze({ keyPlain: '#fffdf9', keyMod: '#f1ece0', keyAccent: '#f39c2b', base: '#1e1d1b' });
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const nowMs = () => performance.now();
 
@@ -61,7 +60,6 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
   constructor(host, sm, config = {}, handlers = {}) {
     super(host, sm, config, handlers, 'spider');
     this.dragMotionOpts = DRAG_MOTION_OPTS;
-    this.deskFallback = DESK_FALLBACK;
     this.KB = { unit: 0.185, z0: 0.96, x0: 0 };
     this.KEY_TOP = 0.205;
     this.DESK_DX = 0.32;
@@ -466,6 +464,7 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     Anim.stepSpiderAccessories(this, F);
     updatePetRecycleProp(this, m, F.now, { headWorldY: 1.88, silkFromY: this.body.position.y });
     F.firstFrame = false;
+    updatePetKeyboardThemeFrame(this);
     this._draw();
     updatePetStageOverlays(this, this._overlayFrame(F, f));
     endSpeciesFrame(this, F);

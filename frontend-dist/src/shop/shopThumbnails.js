@@ -9,8 +9,11 @@ import { threeOrNull } from './threeLoader.js?v=1';
 // The desk keyboard's builders, loaded on first need (the shop's first render draws no keyboard).
 let kit = null;
 function loadKeyboardKit() {
+  // The custom keyboard model comes with them: the shop draws its keyboards at once.
   kit ||= Promise.all([import('../engine/deskKeyboard3D.js?v=1'), import('../engine/deskKeyboardStyle3D.js?v=1')])
-    .then(([desk, style]) => ({ buildDeskKeyboard3D: desk.buildDeskKeyboard3D, applyKeyboardStyle3D: style.applyKeyboardStyle3D, updateKeyboardThemeFrame3D: style.updateKeyboardThemeFrame3D }));
+    .then(([desk, style]) => style.loadCustomKeyboard3D().then(() => ({
+      buildDeskKeyboard3D: desk.buildDeskKeyboard3D, applyKeyboardStyle3D: style.applyKeyboardStyle3D, updateKeyboardThemeFrame3D: style.updateKeyboardThemeFrame3D,
+    })));
   return kit;
 }
 

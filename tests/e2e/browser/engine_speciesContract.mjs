@@ -301,6 +301,98 @@ async function speciesContract(id) {
     assert.deepEqual(errors, []);
   });
 
+  for (const spec of SPECIES) test(`${spec.id}: the desk wears its settings live: an animated theme, a plain style, the base colour, the accent, the gamepad and tablet looks, a custom keyboard loaded on first wear`, async () => {
+    const { page, errors } = await openKit(spec);
+    const r = await page.evaluate(async () => {
+      const style = await import('/src/engine/deskKeyboardStyle3D.js?v=1');
+      const { registerCustomKeyboardProvider } = await import('/src/engine/liquidCatConfig.js?v=1');
+      const { GALLERY_KEYBOARDS, drawStandeePictures } = await import('/src/deskGalleryKeyboards.js');
+      const { r, sm } = window.kit.make();
+      r._frameScheduler.setPaused(true);
+      let t = performance.now();
+      const frames = (n) => {
+        for (let i = 0; i < n; i += 1) {
+          t += 40;
+          r._animate(t, true);
+        }
+      };
+      const hex = (c) => `#${c.getHexString()}`;
+      const shown = (o) => {
+        if (!o) return false;
+        for (let p = o; p; p = p.parent) if (!p.visible) return false;
+        return true;
+      };
+      const out = {};
+      frames(3);
+      // The settings patch the shop sends when the holiday board is worn.
+      r.applyConfig({ deskKeyboardTheme: 'kb_xmas_holiday' });
+      const decor = r.boardBase.getObjectByName('xmasKeyboardDecor');
+      const bulbs = decor.getObjectByName('xmasLightBulbs');
+      const bulb = () => {
+        const c = new THREE.Color();
+        const m = new THREE.Matrix4();
+        bulbs.getColorAt(0, c);
+        bulbs.getMatrixAt(0, m);
+        return [hex(c), m.elements[0]];
+      };
+      frames(1);
+      const lit = bulb();
+      frames(5);
+      out.xmas = {
+        shown: shown(decor), tree: shown(decor.getObjectByName('xmasMiniTree')), board: hex(r.boardBase.material.color),
+        breathes: JSON.stringify(lit) !== JSON.stringify(bulb()),
+      };
+      r.applyConfig({ deskKeyboardTheme: 'kb_default', deskKeyboardStyle: 'jelly' });
+      frames(1);
+      out.plain = { theme: r.boardBase.userData.kbThemeId, decorShown: shown(decor), transparent: r.boardBase.material.transparent };
+      r.applyConfig({ deskKeyboardStyle: 'classic', deskThemePreset: 'custom', deskBaseColor: '#3366ff', deskAccentColor: '#22cc88' });
+      frames(2);
+      out.base = hex(r.boardBase.material.color);
+      out.accentCap = hex(r.keyCapColors.accent);
+      out.shatterAccent = r.shatterCtrl ? hex(r.shatterCtrl.accentMat.color) : null;
+      r.applyConfig({ gamepadStyle: 'jelly', tabletStyle: 'sketch' });
+      out.gamepadJelly = r.deskGamepad.jellyInternalsGroup.visible;
+      sm.setTabletActive(true, t);
+      frames(20);
+      let canvas = null;
+      r.deskTablet.group.traverse((o) => {
+        const map = o.material && o.material.map;
+        if (map && map.image && typeof map.image.getContext === 'function') canvas = map.image;
+      });
+      const px = canvas ? canvas.getContext('2d').getImageData(300, 6, 1, 1).data : null;
+      out.tabletPaper = px ? `#${[px[0], px[1], px[2]].map((v) => v.toString(16).padStart(2, '0')).join('')}` : null;
+      sm.setTabletActive(false, t);
+      frames(20);
+      out.modelBeforeWear = style.customKeyboardModelLoaded();
+      await drawStandeePictures();
+      registerCustomKeyboardProvider(() => Object.values(GALLERY_KEYBOARDS));
+      r.applyConfig({ deskKeyboardTheme: GALLERY_KEYBOARDS.g.id });
+      const until = Date.now() + 8000;
+      const pending = () => r.boardBase.userData.kbThemeId !== 'kb_custom' || r.scene.getObjectByName('acrylicStandeePlaceholder');
+      while (pending() && Date.now() < until) await new Promise((res) => setTimeout(res, 25));
+      frames(2);
+      let standees = 0;
+      r.boardBase.traverse((o) => { if (o.name === 'acrylicStandeeRig' && shown(o)) standees += 1; });
+      out.custom = {
+        loaded: style.customKeyboardModelLoaded(), theme: r.boardBase.userData.kbThemeId, decor: shown(r.boardBase.getObjectByName('customKeyboardDecor')),
+        standees, typewriter: shown(r.keyMap.get('KeyQ').mesh.getObjectByName('customKeyTop')), crown: shown(r.keyMap.get('Escape').mesh.getObjectByName('customKeyArtisan')),
+      };
+      registerCustomKeyboardProvider(null);
+      r.dispose();
+      return out;
+    });
+    assert.deepEqual(r.xmas, { shown: true, tree: true, board: '#194c34', breathes: true }, 'the holiday board is worn and its lights breathe frame by frame');
+    assert.deepEqual(r.plain, { theme: 'kb_default', decorShown: false, transparent: true }, 'a plain style puts the decoration away');
+    assert.equal(r.base, '#3366ff', 'the base colour reaches the board');
+    assert.equal(r.accentCap, '#22cc88', 'the accent reaches the caps');
+    if (r.shatterAccent !== null) assert.equal(r.shatterAccent, '#22cc88', 'and the shatter debris');
+    assert.equal(r.gamepadJelly, true, 'the gamepad wears jelly');
+    assert.equal(r.tabletPaper, '#fbf5e8', 'the tablet draws on sketch paper');
+    assert.equal(r.modelBeforeWear, false, 'the custom keyboard model is not loaded before one is worn');
+    assert.deepEqual(r.custom, { loaded: true, theme: 'kb_custom', decor: true, standees: 2, typewriter: true, crown: true }, 'the custom keyboard with its shapes and standees');
+    assert.deepEqual(errors, []);
+  });
+
   for (const spec of SPECIES) test(`${spec.id}: a lost WebGL context is answered with a rebuild by the host`, async () => {
     const { page, errors } = await openKit(spec);
     const r = await page.evaluate(async (skin) => {

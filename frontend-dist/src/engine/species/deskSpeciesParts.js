@@ -14,7 +14,6 @@ import { random } from '../random.js?v=1';
 import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate } from '../petInputAndChips.js?v=1';
 import { stepCatPeripheralsUpdate, pointerClientOf } from './cat/catAnimatePhases.js?v=1';
 import { stepEdgeDockController } from '../edgeDockMath.js?v=1';
-import { pickHex } from '../colorUtils.js?v=5';
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../petTimingTables.js?v=1';
 import { ensureSkinTexture, acceptedImageUrl, drawSkinImage } from './skinTextureImages.js?v=1';
 
@@ -193,21 +192,6 @@ function stepSpeciesDeskEvents(r, F, { stackStepPx = 26, useKeyObjCode = false, 
   return priv;
 }
 
-// The desk gear in a theme: key caps, the keyboard's base, the desk mouse, gamepad and tablet; `fallback` the
-// species' own colours of caps and base.
-function applySpeciesDeskGearTheme(r, theme, fallback) {
-  if (!theme) return;
-  if (r.deskMouse && r.deskMouse.applyDeskTheme) r.deskMouse.applyDeskTheme(theme);
-  if (r.kbRig && r.kbRig.keyCapColors) {
-    r.kbRig.keyCapColors.plain.set(pickHex(theme.keyPlain, fallback.keyPlain));
-    r.kbRig.keyCapColors.mod.set(pickHex(theme.keyMod, fallback.keyMod));
-    r.kbRig.keyCapColors.accent.set(pickHex(theme.keyAccent, fallback.keyAccent));
-  }
-  if (r.kbRig && r.kbRig.baseMat) r.kbRig.baseMat.color.set(pickHex(theme.base, fallback.base));
-  if (r.deskGamepad && r.deskGamepad.applyDeskTheme) r.deskGamepad.applyDeskTheme(theme);
-  if (r.deskTablet && r.deskTablet.applyDeskTheme) r.deskTablet.applyDeskTheme(theme);
-}
-
 // A thin tube along a circular arc of `radius` from angle `start` to `end` (radians), in the xy plane.
 function createArcTube(T, radius, start, end, tube, mat) {
   const pts = [];
@@ -285,6 +269,6 @@ function applySkinImageMaps(r, skin, slots, setMap) {
 }
 
 export {
-  gatherCodes, gatheredCodes, stepSpeciesDockController, stepSpeciesDeskEvents, applySpeciesDeskGearTheme, createArcTube, createFlatStarShape, stepSpeciesCurves, actProgress, updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle,
+  gatherCodes, gatheredCodes, stepSpeciesDockController, stepSpeciesDeskEvents, createArcTube, createFlatStarShape, stepSpeciesCurves, actProgress, updateSpeciesPointer, decideSpeciesIdle, stepBuiltInHeadItems, spawnGlyphParticle,
   drawSpeciesScene, applySkinImageMaps,
 };

@@ -1,13 +1,11 @@
 // The base of the sheep's and the spider's renderers: the fields every desk species starts with, the end of its
 // constructor, and the methods that only hand over to the shared stage, input, dock and chip helpers. A species
-// sets `dragMotionOpts` and `deskFallback` (its drag motion limits and its desk gear's fallback colours) in its
-// constructor and calls `_startSpecies(defaultSkin)` last.
+// sets `dragMotionOpts` (its drag motion limits) in its constructor and calls `_startSpecies(defaultSkin)` last.
 import {
   wakePetRenderLoop, updatePetDragMotion, setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat,
   clearPetChipsOnly, releaseAllPetSvgKeys, getPetPomoClockRect, hitTestPetKey, syncAccessorySlotsFromConfig,
 } from '../petInputAndChips.js?v=1';
 import { createSwitchParcelBox3D } from '../switchParcelBox3D.js?v=1';
-import { applySpeciesDeskGearTheme } from './deskSpeciesParts.js?v=1';
 import { createPetFrameScheduler } from '../petStageOverlay.js?v=1';
 import { getSpeciesEyeStyle } from '../petPresets.js?v=1';
 import { mountRendererAccessories, showActiveAccessories, updateNeckClearance } from './accessoryMount.js?v=1';
@@ -26,7 +24,6 @@ class DeskSpeciesRenderer {
     this.reduceMotion = !!this.config.reduceMotion;
     this.species = species;
     this.dragMotionOpts = null;
-    this.deskFallback = null;
   }
 
   // The end of a species constructor: the shop accessories mounted on `this.accessoryMount` (the options of
@@ -74,8 +71,6 @@ class DeskSpeciesRenderer {
     const rect = this.renderer.domElement.getBoundingClientRect();
     return rect.left + ((v.x + 1) / 2) * rect.width;
   }
-
-  applyDeskGearTheme(theme) { applySpeciesDeskGearTheme(this, theme, this.deskFallback); }
 
   setReduceMotion(on) {
     this.reduceMotion = !!on;

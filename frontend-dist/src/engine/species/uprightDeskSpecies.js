@@ -35,6 +35,7 @@ import {
   applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme, releasePetChips,
   updatePetChipsFrame, computeNormalizedHitRects, setPetRayFromClient, firstHit, visibleInScene, hitTestPetKey,
   hitTestPetMouse, isPetPrivate, applyPetAccessorySlots, spawnPetImpactSparkles, hitTestPetWorn, hitTestPetWornHead,
+  updatePetKeyboardThemeFrame,
 } from '../petInputAndChips.js?v=1';
 import { pickHex } from '../colorUtils.js?v=5';
 import { collectSkinTextureUrls, decodedImageFor, decodeSkinImage } from './speciesSkins.js?v=1';
@@ -209,17 +210,7 @@ class UprightDeskSpeciesRenderer {
 
   _onDeskLayout() {}
 
-  applyDeskGearTheme(theme) {
-    if (this.deskMouse && this.deskMouse.applyDeskTheme) this.deskMouse.applyDeskTheme(this._mouseTheme(theme));
-    if (this.kbRig && this.kbRig.keyCapColors && theme) {
-      this.kbRig.keyCapColors.plain.set(pickHex(theme.keyPlain, '#fffdf9'));
-      this.kbRig.keyCapColors.mod.set(pickHex(theme.keyMod, '#f1ece0'));
-      this.kbRig.keyCapColors.accent.set(pickHex(theme.keyAccent, '#f39c2b'));
-    }
-    if (this.deskGamepad && this.deskGamepad.applyDeskTheme) this.deskGamepad.applyDeskTheme(theme);
-    if (this.deskTablet && this.deskTablet.applyDeskTheme) this.deskTablet.applyDeskTheme(theme);
-  }
-
+  // The desk mouse's theme from the desk theme (the shared desk routine asks).
   _mouseTheme(theme) { return theme; }
 
   setSkin(id) {
@@ -724,6 +715,7 @@ class UprightDeskSpeciesRenderer {
     this._pose(F);
     this._stepAccessories(F);
     this._recycleProp(F);
+    updatePetKeyboardThemeFrame(this);
     this._draw(F);
     updatePetStageOverlays(this, this._overlayFrame(F));
     this._stepFloats(F);

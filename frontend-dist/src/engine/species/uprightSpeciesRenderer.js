@@ -11,14 +11,13 @@ import { markSceneTexturesNeedsUpdate } from '../framePacer.js?v=1';
 import { schedulePetRenderFrame, restoreHiddenBoxMeshes, hidePawMeshesForBox, syncPetStageViewport } from './sharedRenderHelpers.js?v=1';
 import { resolveDeskTheme, getSpeciesEyeStyle } from '../petPresets.js?v=1';
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../petTimingTables.js?v=1';
-import { normalizeHexColor } from '../colorUtils.js?v=5';
 import { resolveOutlineColorHex } from '../petOutlinePass.js?v=1';
 import { createPetDragPhysicsState } from '../petDragPhysics.js?v=1';
 import {
   applySharedPetConfig, bindCanvasPointerKeys, wakePetRenderLoop, applySwitchActorState, setPetDragState, updatePetDragMotion,
   setPetEdgeDock, setPetEdgeDockPreview, setPetEdgeDockHover, triggerPetEdgeDockPat, clearPetChipsOnly, clearPetVisualKeysAndChips,
   releaseAllPetSvgKeys, spawnPetKeyChip, syncAccessorySlotsFromConfig, applyHeadphoneConfig, getPetPomoClockRect, getPetKeyObj,
-  applyPetAccessorySlots, updatePetChipsFrame, hitTestPetKey, hitTestPetMouse,
+  applyPetAccessorySlots, updatePetChipsFrame, hitTestPetKey, hitTestPetMouse, updatePetKeyboardThemeFrame,
 } from '../petInputAndChips.js?v=1';
 import { createSwitchParcelBox3D } from '../switchParcelBox3D.js?v=1';
 import {
@@ -29,7 +28,6 @@ import { disposeSkinTextures } from './skinTextureImages.js?v=1';
 import { mountRendererAccessories } from './accessoryMount.js?v=1';
 
 const nowMs = () => performance.now();
-const hexOr = (v, f) => normalizeHexColor(v) || f;
 const KEY_FALLBACKS = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
 
 // `spec`: species, cam, look, defaultSkin, firstSkin (the skin record before setSkin), defaultMouse, mouseHome
@@ -138,19 +136,6 @@ class UprightSpeciesRenderer {
     this.MOUSE_BASE = { x: m.mouseBaseX, z: this.MOUSE_HOME.z };
     if (this.mouseGroup) this.mouseGroup.position.set(m.mouseBaseX, 0, this.MOUSE_HOME.z);
     if (this.mouseTrail && this.mouseTrail.clear) this.mouseTrail.clear();
-  }
-
-  applyDeskGearTheme(theme) {
-    const k = this.spec.keyColors;
-    if (this.deskMouse && this.deskMouse.applyDeskTheme) this.deskMouse.applyDeskTheme(theme);
-    if (this.kbRig && this.kbRig.keyCapColors && theme) {
-      this.kbRig.keyCapColors.plain.set(hexOr(theme.keyPlain, k.plain));
-      this.kbRig.keyCapColors.mod.set(hexOr(theme.keyMod, k.mod));
-      this.kbRig.keyCapColors.accent.set(hexOr(theme.keyAccent, k.accent));
-    }
-    if (this.shatterCtrl && this.shatterCtrl.setAccentColor && theme) this.shatterCtrl.setAccentColor(theme.keyAccent);
-    if (this.deskGamepad && this.deskGamepad.applyDeskTheme) this.deskGamepad.applyDeskTheme(theme);
-    if (this.deskTablet && this.deskTablet.applyDeskTheme) this.deskTablet.applyDeskTheme(theme);
   }
 
   setAccessorySlots(slots) { return applyPetAccessorySlots(this, slots); }
@@ -271,6 +256,7 @@ class UprightSpeciesRenderer {
     F.h = size.h;
     F.rect = this._stageRectReader ? this._stageRectReader.read(t) : null;
     this._runFrame(F);
+    updatePetKeyboardThemeFrame(this);
     this._draw();
     const o = fillUprightOverlayFrame(this, F, this._overlayArgs, this.dockBlend, !!f.asleep);
     this._afterFrame(F, o);

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import * as THREE from 'three';
 import { buildDeskKeyboard3D, applyDeskKeyboardLayout3D } from '../../../../frontend-dist/src/engine/deskKeyboard3D.js';
 import {
-  applyKeyboardStyle3D, updateKeyboardThemeFrame3D, resolveThemeKeyHex,
+  applyKeyboardStyle3D, updateKeyboardThemeFrame3D, resolveThemeKeyHex, loadCustomKeyboard3D, customKeyboardModelLoaded,
 } from '../../../../frontend-dist/src/engine/deskKeyboardStyle3D.js';
 import { cleanupCustomKeyboard3D } from '../../../../frontend-dist/src/engine/customKeyboard3D.js';
 import { resolveCustomKeyHex } from '../../../../frontend-dist/src/engine/customKeyboardProtocol.js';
@@ -14,8 +14,9 @@ function setup() {
   const board = new THREE.Group();
   const rig = buildDeskKeyboard3D({ THREE, board });
   applyDeskKeyboardLayout3D(rig, {});
-  const apply = (desk, hitColor = '#ffd166') => applyKeyboardStyle3D({
+  const apply = (desk, hitColor = '#ffd166', onAsyncReady = undefined) => applyKeyboardStyle3D({
     THREE, boardBase: rig.boardBase, boardBase98: rig.boardBase98, uniqueKeys: rig.uniqueKeys, keyCapColors: rig.keyCapColors, desk: { ...DESK, ...desk }, hitColor,
+    onAsyncReady,
   });
   const frame = (nowSec, reduceMotion = false) => updateKeyboardThemeFrame3D({ boardBase: rig.boardBase, boardBase98: rig.boardBase98, uniqueKeys: rig.uniqueKeys, nowSec, reduceMotion });
   return { board, rig, apply, frame, key: (c) => rig.keyMap.get(c) };
@@ -115,11 +116,43 @@ test('reduced motion: no ripple, the rhythm disc at 0.5 rad, snowflakes still', 
   const disc = decor(rig, 'rhythmMiniTurntable').children.find((o) => o.isGroup);
   assert.equal(disc.rotation.y, 0.5);
   apply({ keyboardTheme: 'kb_xmas_holiday' });
+  const flakes = decor(rig, 'xmasSnowflakes');
+  const flakeY = () => {
+    const m = new THREE.Matrix4();
+    flakes.getMatrixAt(3, m);
+    return new THREE.Vector3().setFromMatrixPosition(m).y;
+  };
   frame(1, true);
-  const flake = decor(rig, 'xmasKeyboardDecor').children.filter((o) => o.geometry?.type === 'ShapeGeometry')[0];
-  const y = flake.position.y;
+  const y = flakeY();
   frame(5, true);
-  assert.equal(flake.position.y, y, 'snowflakes stand still');
+  assert.equal(flakeY(), y, 'snowflakes stand still');
+  frame(5);
+  const falling = flakeY();
+  frame(5.5);
+  assert.notEqual(flakeY(), falling, 'and fall otherwise');
+});
+
+test('the holiday lights breathe as instances: colour, size and halo opacity per bulb', () => {
+  const { rig, apply, frame } = setup();
+  apply({ keyboardTheme: 'kb_xmas_holiday' });
+  const bulbs = decor(rig, 'xmasLightBulbs');
+  const halos = decor(rig, 'xmasLightHalos');
+  assert.deepEqual([bulbs.count, rig.boardBase98.getObjectByName('xmasLightBulbs').count], [7, 9], 'seven bulbs, nine on the board with keypad');
+  const seen = (t) => {
+    frame(t);
+    const c = new THREE.Color();
+    const m = new THREE.Matrix4();
+    bulbs.getColorAt(0, c);
+    bulbs.getMatrixAt(0, m);
+    return { color: hex(c), scale: new THREE.Vector3().setFromMatrixScale(m).x, halo: halos.geometry.getAttribute('instanceAlpha').getX(0) };
+  };
+  // Bulb 0 (phase 0): p = 0.5 + 0.5 sin(3.1 t); at sin = 1 the bulb is 0.66 toward white, scale 1.18, halo 0.44.
+  const bright = seen(Math.PI / 2 / 3.1);
+  assert.ok(Math.abs(bright.scale - 1.18) < 1e-6 && Math.abs(bright.halo - 0.44) < 1e-6, JSON.stringify(bright));
+  const dim = seen((3 * Math.PI) / 2 / 3.1);
+  assert.ok(Math.abs(dim.scale - 0.88) < 1e-6 && Math.abs(dim.halo - 0.14) < 1e-6, JSON.stringify(dim));
+  assert.notEqual(bright.color, dim.color);
+  assert.equal(decor(rig, 'xmasMiniTree').getObjectByName('xmasTreeStar').rotation.y, 1.1 * ((3 * Math.PI) / 2 / 3.1), 'the star turns');
 });
 
 const APPEARANCE = {
@@ -131,7 +164,29 @@ const APPEARANCE = {
 };
 const custom = (patch = {}) => ({ id: 'custom_kb:test', _revision: 1, appearance: { ...APPEARANCE, ...patch }, textures: {} });
 
-test('custom keyboard: shapes, artisan keys, decoration reuse and a clean-up that restores the rig', () => {
+// Runs before any other test of this file loads the custom keyboard model.
+test('a custom keyboard worn before its model is loaded shows once it is; a look chosen meanwhile wins', async () => {
+  assert.equal(customKeyboardModelLoaded(), false, 'nothing here loaded the model yet');
+  const worn = setup();
+  const overtaken = setup();
+  const ready = { worn: 0, overtaken: 0 };
+  worn.apply({ keyboardTheme: 'kb_xmas_holiday' });
+  worn.apply({ customKeyboard: custom() }, '#ffd166', () => { ready.worn += 1; });
+  assert.equal(decor(worn.rig, 'xmasKeyboardDecor').visible, false, 'the holiday look is put away at once');
+  assert.equal(worn.rig.boardBase.userData.kbThemeId, null, 'nothing animates meanwhile');
+  overtaken.apply({ customKeyboard: custom() }, '#ffd166', () => { ready.overtaken += 1; });
+  overtaken.apply({ keyboardTheme: 'kb_xmas_holiday' });
+  await loadCustomKeyboard3D();
+  assert.equal(customKeyboardModelLoaded(), true);
+  assert.ok(decor(worn.rig, 'customKeyboardDecor'), 'the custom keyboard is on once the model is in');
+  assert.equal(worn.rig.boardBase.userData.kbThemeId, 'kb_custom');
+  assert.deepEqual(ready, { worn: 1, overtaken: 0 });
+  assert.equal(decor(overtaken.rig, 'customKeyboardDecor'), undefined, 'the later holiday look stays');
+  assert.equal(decor(overtaken.rig, 'xmasKeyboardDecor').visible, true);
+});
+
+test('custom keyboard: shapes, artisan keys, decoration reuse and a clean-up that restores the rig', async () => {
+  await loadCustomKeyboard3D();
   const { rig, apply, key } = setup();
   apply({ keyboardTheme: 'kb_default' });
   const built = new Map(rig.uniqueKeys.map((k) => [k, k.mesh.geometry]));
@@ -160,7 +215,8 @@ test('custom keyboard: shapes, artisan keys, decoration reuse and a clean-up tha
   assert.notEqual(rig.boardBase.getObjectByName('customKeyboardDecor'), dec, 'a new decoration after clean-up');
 });
 
-test('custom ripples: "ring" shows rings without a key wave, "thermal" a wave without rings', () => {
+test('custom ripples: "ring" shows rings without a key wave, "thermal" a wave without rings', async () => {
+  await loadCustomKeyboard3D();
   for (const mode of ['ring', 'thermal']) {
     const { rig, apply, frame, key } = setup();
     apply({ customKeyboard: custom({ lighting: { ...APPEARANCE.lighting, ripple: mode, hitMode: 'solid' }, keys: { zones: APPEARANCE.keys.zones, shape: 'rounded' } }) });
