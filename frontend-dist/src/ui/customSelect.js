@@ -165,6 +165,8 @@ function createCustomSelectGroup({ renderBadge = null, containerSelector = null,
       document.body.append(menu);
       trigger.setAttribute('aria-expanded', 'true');
       item.active = selectEl.selectedIndex >= 0 ? selectEl.selectedIndex : 0;
+      const at = trigger.getBoundingClientRect();
+      item.anchor = { left: at.left, top: at.top };
       positionMenu();
       markActive();
       open = api;
@@ -225,8 +227,16 @@ function createCustomSelectGroup({ renderBadge = null, containerSelector = null,
       else openMenu();
     });
 
+    // A scroll event dispatched after the menu opened may be one queued before it: only a scroll that
+    // carried the trigger away closes the menu.
+    function triggerMoved() {
+      if (!item.anchor) return true;
+      const at = trigger.getBoundingClientRect();
+      return Math.abs(at.left - item.anchor.left) > 0.5 || Math.abs(at.top - item.anchor.top) > 0.5;
+    }
+
     const api = {
-      wrap, trigger, selectEl, sync, open: openMenu, close, positionMenu, getMenuEl: () => item.menu,
+      wrap, trigger, selectEl, sync, open: openMenu, close, positionMenu, triggerMoved, getMenuEl: () => item.menu,
     };
     items.push(api);
     sync();
@@ -258,7 +268,7 @@ function createCustomSelectGroup({ renderBadge = null, containerSelector = null,
       if (!open) return;
       const menu = open.getMenuEl();
       if (menu && e.target instanceof Node && menu.contains(e.target)) return;
-      open.close(false);
+      if (open.triggerMoved()) open.close(false);
     }, { capture: true, passive: true });
   }
   if (autoBindGlobalEvents) bindGlobal();

@@ -570,6 +570,7 @@ test('custom dropdowns: keys open once and choose, the same option sends nothing
   try {
     await page.click('.s-tab[data-tab="companion"]');
     await page.click('#panel-companion .panel-subtab-btn[data-subtab="focus"]');
+    await scrollQuiet(page);
     const water = await page.$eval('select[data-key="waterIntervalMin"]', (s) => s.parentElement.querySelector('.cselect-trigger').textContent);
     assert.equal(water, '45 分钟');
     await page.$eval('select[data-key="waterIntervalMin"]', (s) => s.parentElement.querySelector('.cselect-trigger').focus());
@@ -594,6 +595,12 @@ test('custom dropdowns: keys open once and choose, the same option sends nothing
     await clickUnscrolled(page, trigger('s-eye-style-sel'));
     assert.equal(await page.locator('.cselect-menu').count(), 1);
     await shootSettled(page, 'dropdown-eye-style');
+    await page.evaluate(() => document.getElementById('s-content').dispatchEvent(new Event('scroll')));
+    assert.equal(await page.locator('.cselect-menu').count(), 1, 'a scroll that leaves the trigger in place keeps the menu');
+    await page.evaluate(() => { const c = document.getElementById('s-content'); c.scrollTop += 40; c.dispatchEvent(new Event('scroll')); });
+    assert.equal(await page.locator('.cselect-menu').count(), 0, 'a scroll that carries the trigger away closes the menu');
+    await clickUnscrolled(page, trigger('s-eye-style-sel'));
+    assert.equal(await page.locator('.cselect-menu').count(), 1);
     await page.evaluate(() => window.__fire('pet-state-update', { config: { skin: 'moss_mochi' } }));
     assert.equal(await page.locator('.cselect-menu').count(), 0, 'the rebuilt list closed the menu');
     const desk = await page.$$eval(`${trigger('s-desk-preset-sel')} .cselect-palette i`, (els) => els.length);
