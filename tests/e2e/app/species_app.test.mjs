@@ -168,8 +168,14 @@ test('hamster: real taps pop a cheek, speed the wheel, switch to the bowl and fe
   await sleep(600);
   const wheel = await findPagePoint(pet, (r, x, y) => r.hitTestHamsterWheel(x, y) && !r.hitTestHead(x, y));
   const speed = await pet.evaluate(() => window.__zorvDesktop.renderer.active.wheelState.speed);
+  assert.ok(wheel, 'the wheel on the page');
   await clickWindowPoint(win, wheel.x, wheel.y);
-  const faster = await pet.evaluate(() => window.__zorvDesktop.renderer.active.wheelState.speed);
+  // The tap reaches the page through the X server and the web view's input: the speed is read once it may have.
+  let faster = speed;
+  await waitUntil(async () => {
+    faster = await pet.evaluate(() => window.__zorvDesktop.renderer.active.wheelState.speed);
+    return faster > speed + 1.5;
+  }, { timeoutMs: 3000, what: 'the wheel sped up' }).catch(() => {});
   assert.ok(faster > speed + 1.5, `the tap sped the wheel: ${speed} -> ${faster}`);
   const toggle = await pet.evaluate(() => {
     const btn = document.querySelector('.hamster-break-toggle');
