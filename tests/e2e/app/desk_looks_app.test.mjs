@@ -15,6 +15,7 @@ import { waitForWindow } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
 import { screenshotWindow } from '../lib/screenshot.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
+import { waitForShopFirstState } from '../lib/shopPage.mjs';
 import { DEFAULT_SKINS, REAL_PAGES, dataDirOf, writeSettings, petReady, sleep, petWindowId, clickWindowPoint, xdotool } from '../lib/speciesApp.mjs';
 import { buildPackage } from '../../pages/skins/packageBuilder.mjs';
 import { GALLERY_KEYBOARDS } from '../../fixtures/pages/src/deskGalleryKeyboards.js';
@@ -176,11 +177,7 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
   assert.equal(opened, 'ok');
   const shop = await pageBy(port, 'shop.html', app);
   t.after(() => shop.close());
-  await waitUntil(() => shop.evaluate(async () => {
-    if (!window.pawvellaShop) return false;
-    await window.pawvellaShop.ready;
-    return window.pawvellaShop.ctx.view.firstStateSeen;
-  }).catch(() => false), { timeoutMs: 20000, what: 'the first state in the shop' });
+  await waitForShopFirstState(shop);
   const shopWin = await waitForWindow({ title: SHOP_TITLE, pid: app.pid, timeoutMs: 20000, describe: () => app.stderrTail() });
   // Side by side, as a user sets them: overlapping, the shop stayed over the console here even when the console
   // was activated, and clicks meant for the console went to the shop. The shop at its narrowest fits beside it.

@@ -14,6 +14,7 @@ import { startPawvellaServer } from '../lib/pawvella-server.mjs';
 import { cloudSummary, signIn } from '../lib/sync-devices.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
+import { waitForShopFirstState } from '../lib/shopPage.mjs';
 
 const run = promisify(execFile);
 const DATA = ['.local', 'share', 'com.pawvella.desktop'];
@@ -78,11 +79,7 @@ async function openShop(t, device) {
   assert.equal(opened.error, undefined, JSON.stringify(opened));
   const shop = await pageBy(device.port, 'shop.html', device.app);
   t.after(() => shop.close());
-  await waitUntil(() => shop.evaluate(async () => {
-    if (!window.pawvellaShop) return false;
-    await window.pawvellaShop.ready;
-    return window.pawvellaShop.ctx.view.firstStateSeen;
-  }).catch(() => false), { timeoutMs: 20000, what: 'the first state in the shop' });
+  await waitForShopFirstState(shop);
   return shop;
 }
 

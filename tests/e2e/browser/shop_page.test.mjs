@@ -7,6 +7,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
+import { installFakeShell } from '../lib/fakeShell.mjs';
 import { ARTIFACT_ROOT, decodePng, diffImages } from '../lib/golden.mjs';
 import { sanitizeShopState } from '../../../frontend-dist/src/engine/shopEconomy.js';
 
@@ -33,34 +34,6 @@ function fixClock(parts) {
   globalThis.Date = FixedDate;
 }
 
-// Commands answer from window.__answers (a value or {reject}); events are recorded with their payloads.
-function installFakeShell() {
-  window.__log = [];
-  window.__answers = { list_custom_keyboards: [] };
-  window.__handlers = {};
-  window.__PAWVELLA_SHELL__ = {
-    invoke(cmd, args) {
-      window.__log.push({ cmd, args: args ?? null });
-      const answer = window.__answers[cmd];
-      if (answer === undefined) return Promise.reject(new Error(`command ${cmd} is not available in this build`));
-      if (answer && answer.reject !== undefined) return Promise.reject(answer.reject);
-      return Promise.resolve(typeof answer === 'function' ? answer(args) : answer);
-    },
-    listen(event, handler) {
-      window.__log.push({ listen: event });
-      (window.__handlers[event] ||= []).push(handler);
-      return Promise.resolve(() => {});
-    },
-    emit(event, payload) {
-      window.__log.push({ emit: event, payload: payload === undefined ? null : JSON.parse(JSON.stringify(payload)) });
-      return Promise.resolve();
-    },
-    emitTo: () => Promise.resolve(),
-    getCurrentWindow: () => ({ label: 'shop' }),
-  };
-  window.__fire = (event, payload) => (window.__handlers[event] || []).forEach((fn) => fn({ event, payload }));
-}
-
 // The pet window's broadcast for a shop state.
 function petState(shop, { desktopSpecies = 'cat', config = {}, fishing = null, activeOutfitScene = 'normal', edgeDocked = false } = {}) {
   return {
@@ -83,7 +56,7 @@ async function openShop({ shell = true, clock = DEC_28, query = '', viewport = {
     errors.push(`${m.text()} ${m.location().url || ''}`);
   });
   await page.addInitScript(fixClock, clock);
-  if (shell) await page.addInitScript(installFakeShell);
+  if (shell) await page.addInitScript(installFakeShell, { label: 'shop', answers: { list_custom_keyboards: [] } });
   if (storage) await page.addInitScript((s) => { for (const [k, v] of Object.entries(s)) localStorage.setItem(k, JSON.stringify(v)); }, storage);
   if (before) await page.addInitScript(before);
   await page.goto(`${env.server.url}/shop.html${query}`, { waitUntil });

@@ -1,32 +1,5 @@
 // The settings console in Chromium on a scripted shell that stands in for the back end and the pet page.
-
-// Commands answer from window.__answers (a value, {reject}), else fail like a build without them.
-function installFakeShell() {
-  window.__log = [];
-  window.__answers = {};
-  window.__handlers = {};
-  window.__PAWVELLA_SHELL__ = {
-    invoke(cmd, args) {
-      window.__log.push({ cmd, args: args ?? null });
-      const answer = window.__answers[cmd];
-      if (answer === undefined) return Promise.reject(new Error(`command ${cmd} is not available in this build`));
-      if (answer && answer.reject !== undefined) return Promise.reject(answer.reject);
-      return Promise.resolve(answer);
-    },
-    listen(event, handler) {
-      window.__log.push({ listen: event });
-      (window.__handlers[event] ||= []).push(handler);
-      return Promise.resolve(() => {});
-    },
-    emit(event, payload) {
-      window.__log.push({ emit: event, payload: payload === undefined ? null : JSON.parse(JSON.stringify(payload)), at: performance.now() });
-      return Promise.resolve();
-    },
-    emitTo: () => Promise.resolve(),
-    getCurrentWindow: () => ({ label: 'settings' }),
-  };
-  window.__fire = (event, payload) => (window.__handlers[event] || []).forEach((fn) => fn({ event, payload }));
-}
+import { installFakeShell } from './fakeShell.mjs';
 
 // Opens the console once its start-up asked the pet for its state; `before` runs before any page script.
 async function openConsole(env, { query = '', before = null, viewport = { width: 600, height: 620 } } = {}) {
