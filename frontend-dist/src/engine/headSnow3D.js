@@ -149,6 +149,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
   const v0 = new THREE.Vector3();
   const v1 = new THREE.Vector3();
   const v2 = new THREE.Vector3();
+  const v3 = new THREE.Vector3();
   const wq = new THREE.Quaternion();
   const wsc = new THREE.Vector3();
   const one = new THREE.Vector3(1, 1, 1);
@@ -192,9 +193,10 @@ function createHeadSnowCap3D(THREE, options = {}) {
   // A lump lying at world point `w` on `parent`: its place, the world's up and the scale undone, in parent space.
   function settle(l, parent, w, worldScale) {
     inv.copy(parent.matrixWorld).invert();
-    v1.copy(w).applyMatrix4(inv);
+    v3.copy(w);
+    v1.copy(v3).applyMatrix4(inv);
     l.px = v1.x; l.py = v1.y; l.pz = v1.z;
-    v2.copy(w);
+    v2.copy(v3);
     v2.y += 1;
     v2.applyMatrix4(inv).sub(v1);
     l.ux = v2.x; l.uy = v2.y; l.uz = v2.z;
@@ -346,7 +348,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
       if (f <= 0.02) continue;
       const lift = FLATTEN * f * 0.3;
       // Body.
-      v1.set(l.px + l.ux * lift * l.sy, l.py + l.uy * lift * l.sy, l.pz + l.uz * lift * l.sy);
+      v1.set(l.px + l.ux * lift * l.wr, l.py + l.uy * lift * l.wr, l.pz + l.uz * lift * l.wr);
       v2.set(l.sx * f, l.sy * f * FLATTEN, l.sz * f);
       m4.compose(v1, l.q, v2);
       body.setMatrixAt(n, m4);
@@ -355,7 +357,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
       shell.setMatrixAt(n, m4);
       // Highlight on top.
       const up = FLATTEN * f * 0.34;
-      v1.set(v1.x + l.ux * up * l.sy, v1.y + l.uy * up * l.sy, v1.z + l.uz * up * l.sy);
+      v1.set(v1.x + l.ux * up * l.wr, v1.y + l.uy * up * l.wr, v1.z + l.uz * up * l.wr);
       v2.set(l.sx * f * 0.7, l.sy * f * FLATTEN * 0.62, l.sz * f * 0.7);
       m4.compose(v1, l.q, v2);
       top.setMatrixAt(n, m4);
