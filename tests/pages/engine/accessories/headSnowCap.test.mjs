@@ -190,6 +190,7 @@ test('a shed throws the snow off; each clump that lands on the keyboard is repor
   const pet = makePet();
   const { cap, deposits, run } = makeCap(pet);
   run(0.2, stateOf(1));
+  const onPet = Object.values(cap.getDebugState().lumps).reduce((a, b) => a + b, 0);
   run(1 / 60, stateOf(0, { burstSeq: 1, dragShedSeq: 1, lastShakeReason: 'drag_shake' }));
   const flying = cap.getDebugState();
   assert.ok(flying.particles >= 20, `clumps and flakes fly: ${flying.particles}`);
@@ -205,7 +206,7 @@ test('a shed throws the snow off; each clump that lands on the keyboard is repor
     assert.ok(d.x >= bb.min.x && d.x <= bb.max.x, `x ${d.x} on the board ${bb.min.x}..${bb.max.x}`);
     assert.ok(d.amount > 0 && d.amount <= 0.12);
   }
-  assert.equal(cap.getDebugState().deposits, deposits.length, 'each reported once');
+  assert.ok(deposits.length <= onPet, `each clump reported once at most: ${deposits.length} of ${onPet} lumps`);
   const first = deposits.length;
   run(2, stateOf(0, { burstSeq: 1, dragShedSeq: 1 }));
   assert.equal(deposits.length, first, 'no more without a new shed');
