@@ -232,29 +232,35 @@ function createHeadSnowCap3D(THREE, options = {}) {
     head.updateWorldMatrix(true, true);
     headGroup.matrixWorld.decompose(v2, wq, wsc);
     const unit = crown.rx * Math.max(Math.abs(wsc.x), 1e-6);
-    // The crown.
-    attach(headPart, headGroup);
+    // The crown, in columns over the head's footprint in the world (a lying head takes the snow on what is then
+    // its top); the lumps are kept on the head itself, whose shop group may hide.
+    const crownParent = headGroup.parent || headGroup;
+    attach(headPart, crownParent);
     targets.length = 0;
     // Not the ears: they move on their own and have their own snow.
     collect(head, targets, true, ears);
+    const c = v3.set(crown.cx, crown.cy, crown.cz).applyMatrix4(headGroup.matrixWorld);
+    const cx = c.x;
+    const cy = c.y;
+    const cz = c.z;
+    const rxW = crown.rx * Math.abs(wsc.x);
+    const ryW = crown.ry * Math.abs(wsc.y);
+    const rzW = crown.rz * Math.abs(wsc.z);
     for (let i = 0; i < headPart.lumps.length; i += 1) {
       const l = headPart.lumps[i];
       l.ok = false;
-      const x = crown.cx + l.u * crown.rx * 0.82 * crown.spread;
-      const z = crown.cz + l.v * crown.rz * 0.74 * crown.spread;
-      v0.set(x, crown.cy + crown.ry * 3, z).applyMatrix4(headGroup.matrixWorld);
-      let found = castDown(v0, targets, v1);
-      if (found) {
-        // A hit low on the head's side (a cheek, a shoulder beyond it) is no crown.
-        v2.copy(v1).applyMatrix4(inv.copy(headGroup.matrixWorld).invert());
-        if (v2.y < crown.cy + crown.ry * 0.3) found = false;
-      }
+      const dx = l.u * rxW * 0.82 * crown.spread;
+      const dz = l.v * rzW * 0.74 * crown.spread;
+      v0.set(cx + dx, cy + ryW * 3, cz + dz);
+      // A hit low on the head's side (a cheek, a paw beyond it) is no crown.
+      let found = castDown(v0, targets, v1) && v1.y > cy + ryW * 0.3;
       if (!found) {
-        const e = 1 - (x - crown.cx) ** 2 / crown.rx ** 2 - (z - crown.cz) ** 2 / crown.rz ** 2;
+        const e = 1 - (dx * dx) / (rxW * rxW) - (dz * dz) / (rzW * rzW);
         if (e <= 0.05) continue;
-        v1.set(x, crown.cy + crown.ry * Math.sqrt(e), z).applyMatrix4(headGroup.matrixWorld);
+        v1.set(cx + dx, cy + ryW * Math.sqrt(e), cz + dz);
+        found = true;
       }
-      settle(l, headGroup, v1, unit * ZONE_SIZE.head * l.size);
+      settle(l, crownParent, v1, unit * ZONE_SIZE.head * l.size);
     }
     headPart.dirty = true;
     // The ears, each on the top of what it shows.
@@ -308,8 +314,8 @@ function createHeadSnowCap3D(THREE, options = {}) {
           l.ok = false;
           if (box.isEmpty()) continue;
           const side = l.zone === 'shoulderL' ? left : l.zone === 'shoulderR' ? -left : 0;
-          const x = cx + (side * 0.5 + (side || 1) * l.u) * hw;
-          const z = cz + (side ? 0.18 + l.v : l.v) * hd;
+          const x = cx + (side * 0.7 + (side || 1) * l.u) * hw;
+          const z = cz + (side ? 0.3 + l.v : l.v) * hd;
           v0.set(x, box.max.y + 1, z);
           if (castDown(v0, targets, v1)) settle(l, target, v1, unit * ZONE_SIZE[l.zone] * l.size);
         }

@@ -22,7 +22,8 @@ async function openView(view) {
 
 test('every desk gallery view matches its golden', { timeout: 600000 }, async () => {
   const first = await openView('keys-lit');
-  const views = await first.page.evaluate(() => window.galleryViews());
+  // The snow on the pet has its own gallery test (head_snow_gallery.test.mjs).
+  const views = (await first.page.evaluate(() => window.galleryViews())).filter((v) => !v.startsWith('headsnow-'));
   await first.page.close();
   assert.ok(views.length >= 40, `views listed: ${views.length}`);
   const entries = [];
