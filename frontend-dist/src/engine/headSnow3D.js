@@ -140,6 +140,9 @@ function createHeadSnowCap3D(THREE, options = {}) {
   // [last frame, last anchor search, signature change time, last signature]
   const seen = { burst: num(initialBurstSeq), shed: num(initialDragShedSeq), asleep: false, found: false, bodyTarget: null };
   const stats = { sheds: 0, deposits: 0, deposited: 0, finds: 0 };
+  // Where the last shed's clumps landed (board x), for probes.
+  const landedXs = new Float64Array(PARTICLES);
+  let landedCount = 0;
   let disposed = false;
 
   // Scratch objects (made once).
@@ -414,6 +417,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
     if (!depositsAllowed || !(amount > 0) || typeof onKeyboardDeposit !== 'function') return;
     stats.deposits += 1;
     stats.deposited += amount;
+    if (landedCount < PARTICLES) landedXs[landedCount++] = x;
     try {
       onKeyboardDeposit({ x, amount });
     } catch (err) { /* the keyboard's trouble */ }
@@ -445,6 +449,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
   // reported where it would land.
   function shed(reduceMotion, reason) {
     stats.sheds += 1;
+    landedCount = 0;
     depositsAllowed = reason !== 'clear';
     if (board) measureBoard();
     if (!flyRoot) {
@@ -627,6 +632,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
     return {
       levels: Object.fromEntries(ZONES.map((zone, i) => [zone, drawn[i] < 0 ? 0 : drawn[i]])), lumps, particles: particleCount,
       sheds: stats.sheds, deposits: stats.deposits, deposited: stats.deposited, finds: stats.finds,
+      landedXs: Array.from(landedXs.subarray(0, landedCount)),
       parts: parts.map((p) => ({ name: p.name, parent: p.parent ? p.parent.name || p.parent.type : null, shown: !!p.group.visible })),
     };
   }

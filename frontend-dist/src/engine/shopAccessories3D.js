@@ -508,7 +508,10 @@ function mountShopAccessories(species, options = {}) {
     modelIds: () => modelKeys, registeredIds: () => [...registrations.keys()], builtIds: () => [...built], protectedGeometries: protectedGeos,
     getScaleMode: (id) => registrations.get(id)?.scaleMode || null, getMount: (id) => registrations.get(id)?.mount || null,
     // The desk snow of this pet, for probes: the cap's state and the ridge's column heights (null until made).
-    getSnowDebug: () => ({ cap: headSnow ? headSnow.getDebugState() : null, ridge: keyboardSnow ? keyboardSnow.getColumnHeights() : null }),
+    getSnowDebug: () => ({
+      cap: headSnow ? headSnow.getDebugState() : null, ridge: keyboardSnow ? keyboardSnow.getColumnHeights() : null,
+      ridgeBounds: keyboardSnow ? keyboardSnow.getActiveBounds() : null,
+    }),
   };
   if (!lazy) for (const id of registrations.keys()) ensure(id);
   return handle;

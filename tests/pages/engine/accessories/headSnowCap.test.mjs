@@ -118,7 +118,7 @@ test('the accessory handle makes the snow only when snow is wanted, each reason 
   const handle = A.mountShopAccessories('cat', { headGroup: off.headGroup, headphoneModels: {}, enableDesktopSnow: false, board: off.board, kbRig: off.kbRig });
   Snow.publishActiveSnowHead(stateOf(1), null);
   handle.update(1000);
-  assert.deepEqual(handle.getSnowDebug(), { cap: null, ridge: null }, 'desktop snow off: nothing');
+  assert.deepEqual(handle.getSnowDebug(), { cap: null, ridge: null, ridgeBounds: null }, 'desktop snow off: nothing');
   const noBoard = makePet(THREE, { board: false });
   const bare = A.mountShopAccessories('cat', { headGroup: noBoard.headGroup, headphoneModels: {} });
   bare.update(1000);
