@@ -326,6 +326,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
       bodyPart.dirty = true;
     }
     targets.length = 0;
+    if (board) boardFrame(m4);
     seen.found = true;
     seen.asleep = asleep;
   }
@@ -382,28 +383,49 @@ function createHeadSnowCap3D(THREE, options = {}) {
     return n;
   }
 
+  // `obj`'s matrix in the board's frame, from the local matrices (the board itself may be scaled away).
+  function inBoard(obj, out) {
+    out.identity();
+    for (let o = obj; o && o !== board; o = o.parent) {
+      if (o.matrixAutoUpdate) o.updateMatrix();
+      out.premultiply(o.matrix);
+    }
+    return out;
+  }
+
+  // The board's frame in the world where it rests: the desk hides and shrinks it while the pet is away from
+  // it (dragged, asleep), and the snow still lands where it lies; its last frame at full size is kept.
+  const boardRest = { m: new THREE.Matrix4(), ok: false };
+  function boardFrame(out) {
+    board.updateWorldMatrix(true, false);
+    board.matrixWorld.decompose(v2, wq, wsc);
+    if (board.visible && Math.abs(wsc.x) > 0.9 && Math.abs(wsc.y) > 0.9) {
+      boardRest.m.copy(board.matrixWorld);
+      boardRest.ok = true;
+    } else if (!boardRest.ok) {
+      if (board.matrixAutoUpdate) board.updateMatrix();
+      boardRest.m.compose(board.position, board.quaternion, one);
+      if (board.parent) boardRest.m.premultiply(board.parent.matrixWorld);
+    }
+    return out.copy(boardRest.m);
+  }
+
   function measureBoard() {
     boardBox.ok = false;
     if (!board) return;
-    board.updateWorldMatrix(true, false);
-    inv.copy(board.matrixWorld).invert();
     const rig = kbRig || {};
     const base = rig.boardBase98 && rig.boardBase98.visible ? rig.boardBase98 : rig.boardBase;
     box.makeEmpty();
     if (base && base.geometry) {
-      base.updateWorldMatrix(true, false);
       if (!base.geometry.boundingBox) base.geometry.computeBoundingBox();
-      box.copy(base.geometry.boundingBox).applyMatrix4(m4.multiplyMatrices(inv, base.matrixWorld));
+      box.copy(base.geometry.boundingBox).applyMatrix4(inBoard(base, m4));
     } else {
-      targets.length = 0;
-      collect(board, targets);
-      for (let i = 0; i < targets.length; i += 1) {
-        const g = targets[i].geometry;
-        if (!g.boundingBox) g.computeBoundingBox();
-        box2.copy(g.boundingBox).applyMatrix4(m4.multiplyMatrices(inv, targets[i].matrixWorld));
+      board.traverse((o) => {
+        if (!o.isMesh || isSnow(o) || !o.geometry) return;
+        if (!o.geometry.boundingBox) o.geometry.computeBoundingBox();
+        box2.copy(o.geometry.boundingBox).applyMatrix4(inBoard(o, m4));
         box.union(box2);
-      }
-      targets.length = 0;
+      });
     }
     if (box.isEmpty()) return;
     boardBox.minX = box.min.x;
@@ -436,7 +458,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
     pPos[o + 1] = v0.y + 0.02;
     pPos[o + 2] = v0.z + (rand() - 0.5) * 0.05;
     const out = l.zone === 'earL' || l.zone === 'shoulderL' ? -1 : l.zone === 'earR' || l.zone === 'shoulderR' ? 1 : l.u >= 0 ? 1 : -1;
-    pVel[o] = out * (0.25 + 0.7 * rand()) * (clump ? 0.7 : 1);
+    pVel[o] = out * (0.08 + 0.42 * rand()) * (clump ? 0.7 : 1);
     pVel[o + 1] = 0.7 + 0.9 * rand();
     pVel[o + 2] = 0.75 + 0.75 * rand();
     pRad[i] = clump ? 0.02 + 0.5 * l.f * l.wr : 0.014 + 0.012 * rand();
@@ -468,7 +490,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
         const w = v1.set(l.px, l.py, l.pz).applyMatrix4(part.parent.matrixWorld);
         if (reduceMotion) {
           if (boardBox.ok) {
-            v0.copy(w).applyMatrix4(inv.copy(board.matrixWorld).invert());
+            v0.copy(w).applyMatrix4(boardFrame(inv).invert());
             if (v0.x >= boardBox.minX && v0.x <= boardBox.maxX) report(v0.x, amount);
           }
           continue;
@@ -489,8 +511,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
     if (!flyGroup.parent) flyRoot.add(flyGroup);
     let toBoardOk = false;
     if (board && boardBox.ok) {
-      board.updateWorldMatrix(true, false);
-      toBoard.copy(board.matrixWorld).invert().multiply(flyRoot.matrixWorld);
+      boardFrame(toBoard).invert().multiply(flyRoot.matrixWorld);
       toBoardOk = true;
     }
     let n = 0;

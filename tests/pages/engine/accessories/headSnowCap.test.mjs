@@ -221,6 +221,19 @@ test('a shed throws the snow off; each clump that lands on the keyboard is repor
   assert.equal(deposits.length, before, 'a clear deposits nothing');
 });
 
+test('shed while the desk is put away (the pet dragged or asleep), the snow still lands where the keyboard lies', () => {
+  for (const hide of [(b) => { b.visible = false; }, (b) => b.scale.setScalar(0), (b) => { b.scale.setScalar(0.3); b.visible = false; }]) {
+    const pet = makePet();
+    const { deposits, run } = makeCap(pet);
+    run(0.2, stateOf(1));
+    hide(pet.board);
+    pet.scene.updateMatrixWorld(true);
+    run(3, stateOf(0, { burstSeq: 1, dragShedSeq: 1, lastShakeReason: 'drag_shake' }));
+    assert.ok(deposits.length >= 6, `landed: ${deposits.length}`);
+    assert.ok(deposits.every((d) => Number.isFinite(d.x) && d.x > -1.5 && d.x < 2), JSON.stringify(deposits.map((d) => d.x)));
+  }
+});
+
 test('the keyboard ridge grows where the pet\'s snow fell', () => {
   const pet = makePet();
   const handle = A.mountShopAccessories('cat', {
