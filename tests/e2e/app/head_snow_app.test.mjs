@@ -4,7 +4,7 @@
 // heard on the null sink's monitor (against the same drag with no snow on the pet).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import { AppSandbox, freePort } from '../lib/app.mjs';
@@ -32,14 +32,27 @@ function snowPixels(path) {
   return n;
 }
 
-// Loud samples (|s| > 300) of a mono s16 recording between two wall times, the recording started at `t0`.
-function loudBetween(path, t0, from, to) {
+// A mono s16 recording: its loud bursts (50 ms frames peaking over 1000, runs joined) as start times in s.
+function readRecording(path) {
   const samples = new Int16Array(readFileSync(path).buffer.slice(0));
-  const a = Math.max(0, Math.floor(((from - t0) / 1000) * RATE));
-  const b = Math.min(samples.length, Math.ceil(((to - t0) / 1000) * RATE));
-  let loud = 0;
-  for (let i = a; i < b; i += 1) if (Math.abs(samples[i]) > 300) loud += 1;
-  return loud;
+  const frame = RATE / 20;
+  const bursts = [];
+  let inBurst = false;
+  for (let i = 0; i < samples.length; i += frame) {
+    let peak = 0;
+    for (let j = i; j < i + frame && j < samples.length; j += 1) peak = Math.max(peak, Math.abs(samples[j]));
+    if (peak > 1000 && !inBurst) bursts.push(i / RATE);
+    inBurst = peak > 1000;
+  }
+  // Root mean square between two times in s.
+  const rms = (from, to) => {
+    const a = Math.max(0, Math.floor(from * RATE));
+    const b = Math.min(samples.length, Math.ceil(to * RATE));
+    let e = 0;
+    for (let i = a; i < b; i += 1) e += samples[i] * samples[i];
+    return b > a ? Math.sqrt(e / (b - a)) : 0;
+  };
+  return { bursts, rms };
 }
 
 test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the shake is heard', { timeout: 480000 }, async (t) => {
@@ -147,13 +160,23 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   const quiet = await drag();
   rec.kill('SIGTERM');
   await sleep(400);
+  copyFileSync(recording, join(OUT, 'monitor.raw'));
+  writeFileSync(join(OUT, 'timeline.json'), JSON.stringify({ recordedFrom, shed, quiet, shakes }, null, 1));
   const shakesAfter = await pet.evaluate(() => window.__shakes);
   assert.equal(shakesAfter.length, shakes.length, 'no shake without snow');
-  const heard = shakes.find((s) => s.reason === 'drag_shake' || s.reason === 'drag');
-  const loudShake = loudBetween(recording, recordedFrom, heard.at - 150, heard.at + 700);
-  const quietMid = quiet.shakeFrom + (heard.at - shed.shakeFrom);
-  const loudControl = loudBetween(recording, recordedFrom, quietMid - 150, quietMid + 700);
-  t.diagnostic(`loud samples: shake ${loudShake}, the same moment of a bare drag ${loudControl}`);
-  assert.ok(loudShake > 200 && loudShake > 3 * loudControl, `the shake was heard on the monitor (${loudShake} vs ${loudControl})`);
+  // Each drag starts when the pointer first moves (the lift pops) and ends at the release (the landing plops):
+  // the two bursts of each drag, as far apart as its moves and the hold after them. The shake-off sounds just
+  // after the lift of the first drag; the bare drag is as quiet there.
+  const { bursts, rms } = readRecording(recording);
+  const span = (d) => (d.shakeTo + 1500 - d.shakeFrom) / 1000;
+  const liftOf = (d, list) => list.find((a) => bursts.some((b) => Math.abs(b - a - span(d)) < 0.3));
+  const lift1 = liftOf(shed, bursts);
+  const lift2 = liftOf(quiet, [...bursts].reverse());
+  t.diagnostic(`bursts at ${bursts.map((b) => b.toFixed(2)).join(' ')} s; lifts at ${lift1} and ${lift2}`);
+  assert.ok(lift1 !== undefined && lift2 !== undefined && lift2 > lift1, 'both drags found on the monitor');
+  const loudShake = rms(lift1 + 0.12, lift1 + 0.6);
+  const loudControl = rms(lift2 + 0.12, lift2 + 0.6);
+  t.diagnostic(`after the lift: rms ${loudShake.toFixed(1)} with the shake, ${loudControl.toFixed(1)} in the bare drag`);
+  assert.ok(loudShake > 8 && loudShake > 4 * loudControl, `the shake was heard on the monitor (${loudShake.toFixed(1)} vs ${loudControl.toFixed(1)})`);
   writeFileSync(join(OUT, 'numbers.json'), JSON.stringify({ bare, seen, grew, landed: after.cap.landedXs, loudShake, loudControl }, null, 1));
 });
