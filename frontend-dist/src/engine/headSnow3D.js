@@ -336,6 +336,9 @@ function createHeadSnowCap3D(THREE, options = {}) {
     let h = asleep ? 7 : 3;
     const kids = headGroup.children;
     for (let i = 0; i < kids.length; i += 1) if (!isSnow(kids[i])) h = (Math.imul(h, 31) + (kids[i].visible ? i + 1 : 0)) | 0;
+    // The head's own parts (built-in headphones and glasses hang there).
+    const own = headGroup.parent ? headGroup.parent.children : kids;
+    for (let i = 0; i < own.length; i += 1) if (!isSnow(own[i])) h = (Math.imul(h, 29) + (own[i].visible ? i + 3 : 0)) | 0;
     for (let i = 0; i < builtIns.length; i += 1) h = (Math.imul(h, 17) + (builtIns[i].visible ? i + 5 : 1)) | 0;
     if (neckGroup) h = (Math.imul(h, 13) + (neckGroup.visible ? 2 : 1)) | 0;
     return h;
