@@ -13,6 +13,7 @@ import { waitUntil } from '../lib/wait.mjs';
 import { geometry, waitForWindow } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
 import { screenshotWindow } from '../lib/screenshot.mjs';
+import { bodyPoint } from '../lib/petWindow.mjs';
 import { xdotool, sleep } from '../lib/pet-app.mjs';
 import { writeSettings, petReady } from '../lib/speciesApp.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
@@ -95,16 +96,7 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   assert.ok(seen > bare + 300, `the screenshot shows snow on the pet (${bare} -> ${seen} snow pixels)`);
 
   // A point on the body (no head, key or tail) to hold the pet by.
-  const body = await pet.evaluate(() => {
-    const r = window.__zorvDesktop.renderer;
-    let best = null;
-    for (let y = 20; y < innerHeight - 10; y += 6) {
-      for (let x = 20; x < innerWidth - 20; x += 6) {
-        if (!r.hitTestHead(x, y) && r.hitTestAnySolid(x, y) && !r.hitTestKey(x, y) && !r.hitTestTail(x, y) && (!best || y > best.y)) best = { x, y };
-      }
-    }
-    return best;
-  });
+  const body = await bodyPoint(pet);
   assert.ok(body, 'a point on the body');
   const recording = join(box.home, 'monitor.raw');
   const rec = await startHelper(t, 'parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', `--rate=${RATE}`, recording], { env: box.env });

@@ -4,21 +4,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 import { checkGolden, describeGoldenFailure, writeContactSheet, decodePng, alphaBox } from '../lib/golden.mjs';
+import { openDeskGalleryView } from '../lib/deskGallery.mjs';
 
 const env = useFixtureBrowser();
 
-async function openView(view) {
-  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
-  const errors = [];
-  page.on('pageerror', (err) => errors.push(err.message));
-  page.on('console', (msg) => {
-    if (msg.type() === 'error' && !/Failed to load resource/.test(msg.text())) errors.push(msg.text());
-  });
-  await page.goto(`${env.server.url}/desk-gallery.html?view=${view}`);
-  await page.waitForFunction(() => window.galleryReady === true || typeof window.galleryError === 'string', null, { timeout: 30000 });
-  const galleryError = await page.evaluate(() => window.galleryError || null);
-  return { page, errors, galleryError };
-}
+const openView = (view) => openDeskGalleryView(env, view);
 
 test('every desk gallery view matches its golden', { timeout: 600000 }, async () => {
   const first = await openView('keys-lit');

@@ -6,23 +6,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 import { checkGolden, describeGoldenFailure, writeContactSheet } from '../lib/golden.mjs';
+import { openDeskGalleryView } from '../lib/deskGallery.mjs';
 
 const env = useFixtureBrowser();
 const SPECIES = ['cat', 'corgi', 'hamster', 'capybara', 'frog', 'spider', 'chinchilla', 'sheep'];
 const EARLESS = new Set(['frog', 'spider']);
 const LOOKS = ['light', 'full', 'asleep', 'worn'];
 
-async function openView(view) {
-  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
-  const errors = [];
-  page.on('pageerror', (err) => errors.push(err.message));
-  page.on('console', (msg) => {
-    if (msg.type() === 'error' && !/Failed to load resource/.test(msg.text())) errors.push(msg.text());
-  });
-  await page.goto(`${env.server.url}/desk-gallery.html?view=${view}`);
-  await page.waitForFunction(() => window.galleryReady === true || typeof window.galleryError === 'string', null, { timeout: 60000 });
-  return { page, errors, galleryError: await page.evaluate(() => window.galleryError || null) };
-}
+const openView = (view) => openDeskGalleryView(env, view, { timeoutMs: 60000 });
 
 test('snow lies on every species\' head, ears and shoulders, and matches its golden', { timeout: 900000 }, async () => {
   const entries = [];
