@@ -67,8 +67,9 @@ function createHeadSnowCap3D(THREE, options = {}) {
   const sphere = new THREE.SphereGeometry(1, 12, 8);
   const mats = {
     shell: new THREE.MeshBasicMaterial({ color: COLORS.shell, side: THREE.BackSide }),
-    body: new THREE.MeshBasicMaterial({ color: COLORS.body }),
     top: new THREE.MeshBasicMaterial({ color: COLORS.top }),
+    // Its own material: a program drawn with instance colours is not told apart from one without.
+    lump: new THREE.MeshBasicMaterial({ color: '#ffffff' }),
   };
   const mark = (o, name) => {
     o.name = name;
@@ -85,11 +86,22 @@ function createHeadSnowCap3D(THREE, options = {}) {
     return m;
   };
 
-  // One part: the lumps of some zones drawn on one parent, as three instanced layers.
+  // One part: the lumps of some zones drawn on one parent in two draws: their outline shells, and their bodies
+  // each with its highlight on top (two instances a lump, coloured apart).
   const parts = [];
+  const bodyColor = new THREE.Color(COLORS.body);
+  const topColor = new THREE.Color(COLORS.top);
   function makePart(name, count) {
     const group = mark(new THREE.Group(), `__pavo_head_snow_${name}__`);
-    const layers = [instanced(mats.shell, count, `${name}Shell`), instanced(mats.body, count, `${name}Body`), instanced(mats.top, count, `${name}Top`)];
+    const body = instanced(mats.lump, count * 2, `${name}Body`);
+    // Made here: setColorAt sizes it by the drawn count, which starts at 0.
+    body.instanceColor = new THREE.InstancedBufferAttribute(new Float32Array(count * 2 * 3), 3);
+    for (let i = 0; i < count; i += 1) {
+      body.setColorAt(2 * i, bodyColor);
+      body.setColorAt(2 * i + 1, topColor);
+    }
+    body.userData.perLump = 2;
+    const layers = [instanced(mats.shell, count, `${name}Shell`), body];
     group.add(...layers);
     const part = { name, group, layers, parent: null, lumps: [], dirty: true };
     parts.push(part);
@@ -352,7 +364,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
 
   function drawPart(part) {
     let n = 0;
-    const [shell, body, top] = part.layers;
+    const [shell, body] = part.layers;
     for (let i = 0; i < part.lumps.length; i += 1) {
       const l = part.lumps[i];
       const level = levels[zoneIndex[l.zone]];
@@ -364,7 +376,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
       v1.set(l.px + l.ux * lift * l.wr, l.py + l.uy * lift * l.wr, l.pz + l.uz * lift * l.wr);
       v2.set(l.sx * f, l.sy * f * FLATTEN, l.sz * f);
       m4.compose(v1, l.q, v2);
-      body.setMatrixAt(n, m4);
+      body.setMatrixAt(2 * n, m4);
       v2.multiplyScalar(1.12);
       m4.compose(v1, l.q, v2);
       shell.setMatrixAt(n, m4);
@@ -373,12 +385,12 @@ function createHeadSnowCap3D(THREE, options = {}) {
       v1.set(v1.x + l.ux * up * l.wr, v1.y + l.uy * up * l.wr, v1.z + l.uz * up * l.wr);
       v2.set(l.sx * f * 0.7, l.sy * f * FLATTEN * 0.62, l.sz * f * 0.7);
       m4.compose(v1, l.q, v2);
-      top.setMatrixAt(n, m4);
+      body.setMatrixAt(2 * n + 1, m4);
       n += 1;
     }
-    for (let k = 0; k < 3; k += 1) {
+    for (let k = 0; k < 2; k += 1) {
       const m = part.layers[k];
-      m.count = n;
+      m.count = n * (k === 1 ? 2 : 1);
       m.visible = n > 0;
       if (n > 0) m.instanceMatrix.needsUpdate = true;
     }
@@ -623,7 +635,7 @@ function createHeadSnowCap3D(THREE, options = {}) {
     } else if (drawn[0] !== 0 || drawn[1] !== 0 || drawn[2] !== 0 || drawn[3] !== 0 || drawn[4] !== 0 || drawn[5] !== 0) {
       for (let p = 0; p < parts.length; p += 1) {
         const part = parts[p];
-        for (let k = 0; k < 3; k += 1) {
+        for (let k = 0; k < 2; k += 1) {
           part.layers[k].count = 0;
           part.layers[k].visible = false;
         }

@@ -74,7 +74,7 @@ function drawnLumps(root, prefix) {
   root.updateMatrixWorld(true);
   root.traverse((o) => {
     if (!o.isInstancedMesh || !o.name.startsWith(prefix) || !o.name.endsWith('Body') || !o.visible) return;
-    for (let i = 0; i < o.count; i += 1) {
+    for (let i = 0; i < o.count; i += o.userData.perLump || 1) {
       o.getMatrixAt(i, m);
       out.push(new THREE.Vector3().setFromMatrixPosition(m.premultiply(o.matrixWorld)));
     }
@@ -315,7 +315,7 @@ test('dispose frees every geometry and material the snow made, once, and the cap
   for (let i = 0; i < 30; i += 1) cap.update((now += 16), stateOf(1));
   cap.update((now += 16), stateOf(0, { burstSeq: 1 }));
   for (let i = 0; i < 30; i += 1) cap.update((now += 16), stateOf(0.5, { burstSeq: 1 }));
-  assert.ok(made.length >= 4, `made: ${made.length}`);
+  assert.ok(made.length >= 3, `made: ${made.length}`);
   cap.dispose();
   cap.dispose();
   assert.deepEqual(made.filter((o) => !disposed.has(o)).map((o) => o.type), [], 'all freed');
