@@ -157,15 +157,23 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   const shakesAfter = await pet.evaluate(() => window.__shakes);
   assert.equal(shakesAfter.length, shakes.length, 'no shake without snow');
   // Each drag starts when the pointer first moves (the lift pops) and ends at the release (the landing plops):
-  // the two bursts of each drag, as far apart as its moves and the hold after them. The shake-off sounds just
-  // after the lift of the first drag; the bare drag is as quiet there.
+  // a lift is a burst with another as far after it as the drag's moves and the hold after them. The two lifts
+  // are the pair of such bursts as far apart as the two drags' first moves (the monitor's own delay cancels).
+  // The shake-off sounds just after the lift of the first drag; the bare drag is as quiet there.
   const { bursts, rms } = readRecording(recording);
   const span = (d) => (d.shakeTo + 1500 - d.shakeFrom) / 1000;
-  const liftOf = (d, list) => list.find((a) => bursts.some((b) => Math.abs(b - a - span(d)) < 0.3));
-  const lift1 = liftOf(shed, bursts);
-  const lift2 = liftOf(quiet, [...bursts].reverse());
-  t.diagnostic(`bursts at ${bursts.map((b) => b.toFixed(2)).join(' ')} s; lifts at ${lift1} and ${lift2}`);
-  assert.ok(lift1 !== undefined && lift2 !== undefined && lift2 > lift1, 'both drags found on the monitor');
+  const lifts = (d) => bursts.filter((a) => bursts.some((b) => Math.abs(b - a - span(d)) < 0.3));
+  const gap = (quiet.shakeFrom - shed.shakeFrom) / 1000;
+  let best = null;
+  for (const a of lifts(shed)) {
+    for (const b of lifts(quiet)) {
+      const off = Math.abs(b - a - gap);
+      if (b > a && off < 0.4 && (!best || off < best.off)) best = { a, b, off };
+    }
+  }
+  t.diagnostic(`bursts at ${bursts.map((b) => b.toFixed(2)).join(' ')} s; lifts at ${best && `${best.a.toFixed(2)} and ${best.b.toFixed(2)}`}`);
+  assert.ok(best, 'both drags found on the monitor');
+  const [lift1, lift2] = [best.a, best.b];
   const loudShake = rms(lift1 + 0.12, lift1 + 0.6);
   const loudControl = rms(lift2 + 0.12, lift2 + 0.6);
   t.diagnostic(`after the lift: rms ${loudShake.toFixed(1)} with the shake, ${loudControl.toFixed(1)} in the bare drag`);
