@@ -92,8 +92,10 @@ const built = await page.evaluate(async () => {
   window.benchKit.warm('ridge', 200);
   window.benchKit.warm('full', 200);
 
-  // The long run: a third pet in the snow, sheds scripted every 8 s of its clock (a fast drag every other time,
-  // else the full head's own shake-off). Forced frames of 16 ms; its heap is read between the minutes.
+  // The long run: a fourth pet in the snow, sheds scripted every 8 s of its clock (a fast drag every other time,
+  // else the full head's own shake-off). Steps of 16 ms of its state machine and of its accessory handle (the
+  // cap, the ridge and the flying snow on the pet's own model), without drawing: the cat's whole frame slows
+  // to hundreds of ms after some 20 s of forced frames on this machine, with snow or without.
   const long = make();
   long.sm.setSnowEnvironment({ active: true, intensity: 100, wind: 20, accumulate: true });
   let frame = 0;
@@ -110,7 +112,11 @@ const built = await page.evaluate(async () => {
     }
     return long.r.shopAccessories.getSnowDebug().cap;
   };
-  window.benchKit.steps.long = frameOf(long);
+  window.benchKit.steps.long = () => {
+    long.now += 16;
+    long.sm.tick(0.016, long.now);
+    long.r.shopAccessories.update(long.now, false, null);
+  };
   const cap = full.r.shopAccessories.getSnowDebug().cap;
   let meshes = 0;
   full.r.scene.traverse((o) => { if (o.visible && o.userData.headSnow && o.isInstancedMesh) meshes += 1; });
