@@ -48,31 +48,26 @@ const built = await page.evaluate(async () => {
   const off = make();
   const ridge = make();
   const full = make();
-  ridge.sm.setSnowEnvironment({ active: true, intensity: 100, wind: 0, accumulate: true });
-  const ridgeZones = ridge.sm.snowHead.zones;
-  // The keyboard's ridge alone: the pet kept bare.
-  const holdRidge = () => {
-    ridgeZones.head = 0;
-    ridgeZones.earL = 0;
-    ridgeZones.earR = 0;
-    ridgeZones.shoulderL = 0;
-    ridgeZones.shoulderR = 0;
-    ridgeZones.upperBack = 0;
-    ridgeZones.keyboard = 0.9;
+  // Zone levels held every frame (body zones, then the keyboard's); fullSince cleared, so that a head just short
+  // of full never shakes itself off.
+  const holding = (pet, [head, ear, shoulder, back, keyboard]) => {
+    pet.sm.setSnowEnvironment({ active: true, intensity: 100, wind: 0, accumulate: true });
+    const snow = pet.sm.snowHead;
+    const z = snow.zones;
+    return () => {
+      z.head = head;
+      z.earL = ear;
+      z.earR = ear;
+      z.shoulderL = shoulder;
+      z.shoulderR = shoulder;
+      z.upperBack = back;
+      z.keyboard = keyboard;
+      snow.fullSince = null;
+    };
   };
-  full.sm.setSnowEnvironment({ active: true, intensity: 100, wind: 0, accumulate: true });
-  const zones = full.sm.snowHead.zones;
-  // The cap held full: every zone just short of a full head (whose own shake-off would empty it).
-  const holdFull = () => {
-    zones.head = 0.97;
-    zones.earL = 0.9;
-    zones.earR = 0.9;
-    zones.shoulderL = 0.85;
-    zones.shoulderR = 0.85;
-    zones.upperBack = 0.88;
-    zones.keyboard = 0.9;
-    full.sm.snowHead.fullSince = null;
-  };
+  // The keyboard's ridge alone (the pet kept bare), and the full cap over the ridge.
+  const holdRidge = holding(ridge, [0, 0, 0, 0, 0.9]);
+  const holdFull = holding(full, [0.97, 0.9, 0.85, 0.88, 0.9]);
   const codes = ['KeyA', 'KeyS', 'KeyD', 'KeyF', 'KeyJ', 'KeyK', 'KeyL', 'Space'];
   const pixel = new Uint8Array(4);
   const gls = [off.r.renderer.getContext(), ridge.r.renderer.getContext(), full.r.renderer.getContext()];
