@@ -4,7 +4,7 @@
 // One mount handle per species renderer (see species/accessoryMount.js):
 //   mountShopAccessories(species, { headGroup, neckGroup, wingsGroup, legGroup, bodyMesh, sleepBodyMesh,
 //     getSleepBodyMesh, bodyCoverHideMeshes, getArmMeshes, getArmRootMeshes, headphoneModels, lazy, earGroups,
-//     board, kbRig, enableDesktopSnow })
+//     board, kbRig, enableDesktopSnow, crownProfile })
 //   -> { has, ensure, getModel, pruneUnused, update(now, reduceMotion, context), applyColor, applyScale,
 //        applyMaterial, setSwitchBoxTuck, setNeckAccessoryActive, setNeckMotionClearance, setNeckAnchorY,
 //        setCatNeckProfile, isNeckAccessory, getSlot, isCrownAccessory, dispose }
@@ -21,6 +21,7 @@ import { isMouseAccessoryId, buildStandaloneMouse3D } from './shopMouse3D.js?v=1
 import { disposeSceneResources } from './framePacer.js?v=1';
 import { readActiveSnowHead } from './petSnowHead.js?v=1';
 import { createDeskKeyboardSnow3D } from './deskKeyboardSnow3D.js?v=1';
+import { createHeadSnowCap3D } from './headSnow3D.js?v=1';
 import { spawnStarCelebrationOnHost, spawnStarFloatOnHost } from './starFloatEffects.js?v=1';
 import { mountBodyShopAccessories, buildStandaloneBodyAccessory } from './shopBodyAccessories3D.js?v=1';
 import {
@@ -220,6 +221,7 @@ function mountShopAccessories(species, options = {}) {
   let catProfile = null;
   let neckAnchorY = null;
   let keyboardSnow = null;
+  let headSnow = null;
   let snowSeen = null;
   const clearance = { active: 0, nod: 0, yaw: 0, roll: 0 };
   const reducedCtx = { reduceMotion: true };
@@ -397,7 +399,7 @@ function mountShopAccessories(species, options = {}) {
         failItem(id, err);
       }
     }
-    if (enableDesktopSnow && board) stepSnow(t, !!reduceMotion);
+    if (enableDesktopSnow) stepSnow(t, !!reduceMotion);
   };
 
   const snowWanted = (s) => {
@@ -409,10 +411,30 @@ function mountShopAccessories(species, options = {}) {
     if (snowSeen && ((s.burstSeq || 0) > snowSeen.burst || (s.dragShedSeq || 0) > snowSeen.shed)) return true;
     return false;
   };
+  // Snow shed by the pet grows the keyboard's ridge where it landed.
+  const onKeyboardDeposit = (d) => {
+    if (keyboardSnow && d) keyboardSnow.depositAtWorldX(d.x, d.amount);
+  };
   function stepSnow(t, reduceMotion) {
     const s = readActiveSnowHead();
     if (!snowSeen) snowSeen = { burst: s ? s.burstSeq || 0 : 0, shed: s ? s.dragShedSeq || 0 : 0 };
-    if (!keyboardSnow && snowWanted(s)) keyboardSnow = createDeskKeyboardSnow3D(T, { board, kbRig });
+    if ((!headSnow || (!keyboardSnow && board && kbRig)) && snowWanted(s)) {
+      if (!keyboardSnow && board && kbRig) keyboardSnow = createDeskKeyboardSnow3D(T, { board, kbRig });
+      if (!headSnow) {
+        headSnow = createHeadSnowCap3D(T, {
+          species, crownProfile: options.crownProfile, headGroup, headphoneModels: models, earGroups: options.earGroups,
+          bodyMesh: options.bodyMesh, sleepBodyMesh: options.sleepBodyMesh, getSleepBodyMesh: options.getSleepBodyMesh, neckGroup, board,
+          kbRig, onKeyboardDeposit, initialBurstSeq: s ? s.burstSeq || 0 : 0, initialDragShedSeq: s ? s.dragShedSeq || 0 : 0,
+        });
+      }
+    }
+    if (headSnow) {
+      try {
+        headSnow.update(t, s, reduceMotion);
+      } catch (err) {
+        warnOnce(`headSnow:${species}`, 'head snow failed', err);
+      }
+    }
     if (keyboardSnow) {
       try {
         keyboardSnow.update(t, s, reduceMotion);
@@ -462,6 +484,10 @@ function mountShopAccessories(species, options = {}) {
   const dispose = () => {
     if (disposed) return;
     try {
+      if (headSnow) headSnow.dispose();
+    } catch (err) { /* ignored */ }
+    headSnow = null;
+    try {
       if (keyboardSnow) keyboardSnow.dispose();
     } catch (err) { /* ignored */ }
     keyboardSnow = null;
@@ -481,6 +507,11 @@ function mountShopAccessories(species, options = {}) {
     getSlot: (id) => getAccessorySlot(id, species), isCrownAccessory: (id) => !!registrations.get(id)?.crown, dispose,
     modelIds: () => modelKeys, registeredIds: () => [...registrations.keys()], builtIds: () => [...built], protectedGeometries: protectedGeos,
     getScaleMode: (id) => registrations.get(id)?.scaleMode || null, getMount: (id) => registrations.get(id)?.mount || null,
+    // The desk snow of this pet, for probes: the cap's state and the ridge's column heights (null until made).
+    getSnowDebug: () => ({
+      cap: headSnow ? headSnow.getDebugState() : null, ridge: keyboardSnow ? keyboardSnow.getColumnHeights() : null,
+      ridgeBounds: keyboardSnow ? keyboardSnow.getActiveBounds() : null,
+    }),
   };
   if (!lazy) for (const id of registrations.keys()) ensure(id);
   return handle;

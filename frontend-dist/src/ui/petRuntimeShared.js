@@ -178,6 +178,18 @@ function createSmCallbacks(hooks = {}, deps = {}) {
       page('onOffWorkStart', p);
       ambient((on, v) => x.playOffWorkFanfare(on, species(), v));
     },
+    // A shake-off the user caused: the page hears of it, and unless docked it sounds at its strength (the
+    // native side told first, as before a key sound).
+    onPetSnowShake: (p) => {
+      if (muted()) return;
+      page('onPetSnowShake', p);
+      const c = cfg();
+      if (!p || p.userInitiated === false || (deps.docked && deps.docked())) return;
+      const volume = computeAmbientVolume(c);
+      if (!soundOn(c) || !(volume > 0)) return;
+      if (typeof deps.beforeKeySound === 'function') deps.beforeKeySound();
+      x.playPetSnowShakeSfx(true, isNum(p.strength) ? p.strength : 0.7, volume);
+    },
     onBreakStart: () => {
       page('onBreakStart');
       if (deps.docked && deps.docked()) return;

@@ -8,7 +8,7 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchPetWindow } from '../lib/petWindow.mjs';
+import { launchPetWindow, bodyPoint } from '../lib/petWindow.mjs';
 import { listPages, openPageMatching, PageSession } from '../lib/cdp.mjs';
 import { waitForWindow, geometry } from '../lib/x11.mjs';
 import { waitUntil } from '../lib/wait.mjs';
@@ -32,18 +32,6 @@ const writeState = (box, name, value) => {
 
 const booted = (pet, describe) => waitUntil(() => pet.evaluate(() => !!(window.__zorvDesktop && window.__zorvDesktop.booted
   && window.__zorvDesktop.renderer.active && window.__zorvDesktop.lastHitRects.length)), { timeoutMs: 40000, what: 'the pet page to boot', describe });
-
-// A window point on the pet's body that is no key, no head and no tail, by the page's own hit tests.
-const bodyPoint = (pet) => pet.evaluate(() => {
-  const r = window.__zorvDesktop.renderer;
-  let best = null;
-  for (let y = 20; y < innerHeight - 10; y += 6) {
-    for (let x = 20; x < innerWidth - 20; x += 6) {
-      if (!r.hitTestHead(x, y) && r.hitTestAnySolid(x, y) && !r.hitTestKey(x, y) && !r.hitTestTail(x, y) && (!best || y > best.y)) best = { x, y };
-    }
-  }
-  return best;
-});
 
 // The quick menu opened by a real right click on the pet at window point `p`; answers its page session.
 async function openQuickMenu(app, port, pet, petWin, p) {

@@ -4,25 +4,16 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
 import { checkGolden, describeGoldenFailure, writeContactSheet, decodePng, alphaBox } from '../lib/golden.mjs';
+import { openDeskGalleryView } from '../lib/deskGallery.mjs';
 
 const env = useFixtureBrowser();
 
-async function openView(view) {
-  const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
-  const errors = [];
-  page.on('pageerror', (err) => errors.push(err.message));
-  page.on('console', (msg) => {
-    if (msg.type() === 'error' && !/Failed to load resource/.test(msg.text())) errors.push(msg.text());
-  });
-  await page.goto(`${env.server.url}/desk-gallery.html?view=${view}`);
-  await page.waitForFunction(() => window.galleryReady === true || typeof window.galleryError === 'string', null, { timeout: 30000 });
-  const galleryError = await page.evaluate(() => window.galleryError || null);
-  return { page, errors, galleryError };
-}
+const openView = (view) => openDeskGalleryView(env, view);
 
 test('every desk gallery view matches its golden', { timeout: 600000 }, async () => {
   const first = await openView('keys-lit');
-  const views = await first.page.evaluate(() => window.galleryViews());
+  // The snow on the pet has its own gallery test (head_snow_gallery.test.mjs).
+  const views = (await first.page.evaluate(() => window.galleryViews())).filter((v) => !v.startsWith('headsnow-'));
   await first.page.close();
   assert.ok(views.length >= 40, `views listed: ${views.length}`);
   const entries = [];

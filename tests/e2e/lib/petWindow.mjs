@@ -20,4 +20,17 @@ async function launchPetWindow({ env = {}, timeoutMs = 30000, prepare = null } =
   }
 }
 
-export { launchPetWindow };
+// A window point on the pet's body that is no key, no head and no tail, by the page's own hit tests (the
+// lowest such point), or null.
+const bodyPoint = (pet) => pet.evaluate(() => {
+  const r = window.__zorvDesktop.renderer;
+  let best = null;
+  for (let y = 20; y < innerHeight - 10; y += 6) {
+    for (let x = 20; x < innerWidth - 20; x += 6) {
+      if (!r.hitTestHead(x, y) && r.hitTestAnySolid(x, y) && !r.hitTestKey(x, y) && !r.hitTestTail(x, y) && (!best || y > best.y)) best = { x, y };
+    }
+  }
+  return best;
+});
+
+export { launchPetWindow, bodyPoint };

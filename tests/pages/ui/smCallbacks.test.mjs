@@ -7,12 +7,13 @@ import { createSmCallbacks, createPetRendererSoundCallbacks, createLocalSfxNotif
 const SOUNDS = ['playKeyThock', 'playGamepadTrigger', 'playGamepadClick', 'playHeavyTailSlam', 'playTailTapThock', 'playMouseTick',
   'playTailPokeBoop', 'playTailDeskThump', 'playDaydreamBubblePop', 'playKeyboardFlip', 'playKeyboardReassemble', 'playDizzyWhoosh',
   'playOffWorkFanfare', 'playDuckQuack', 'playCorgiButtBoing', 'playHamsterWheelSpin', 'playChinchillaRainDropShake', 'playSheepCloudChime',
-  'playYarnBounce'];
+  'playYarnBounce', 'playPetSnowShakeSfx'];
 
 function rig({ config = {}, muted = false, docked = false, species = 'cat', veto = null, beforeKeySound } = {}) {
   const log = [];
   const sounds = Object.fromEntries(SOUNDS.map((n) => [n, (...a) => log.push([n, ...a])]));
-  const hooks = Object.fromEntries(['onKeyActivity', 'onMouseClickActivity', 'onDaydreamPop', 'onOffWorkStart', 'onBreakStart', 'onTimerTick']
+  const hooks = Object.fromEntries(['onKeyActivity', 'onMouseClickActivity', 'onDaydreamPop', 'onOffWorkStart', 'onBreakStart', 'onTimerTick',
+    'onPetSnowShake']
     .map((n) => [n, (...a) => log.push([`page:${n}`, ...a])]));
   const cb = createSmCallbacks(hooks, {
     config: () => ({ keySoundVolume: 0.5, mouseSoundVolume: 0.3, keySoundProfile: 'blue', keySoundPitch: 1.1, ...config }),
@@ -99,6 +100,25 @@ test('the break reminder greets by species, not while docked or muted', () => {
   }
 });
 
+test('a shake-off the user caused sounds at its strength and the ambient volume, the native side told first', () => {
+  const shake = { reason: 'drag_shake', userInitiated: true, strength: 1.1 };
+  const rows = [
+    [{}, shake, [['page:onPetSnowShake', shake], ['before'], ['playPetSnowShakeSfx', true, 1.1, 0.5]]],
+    [{ config: { keySoundEnabled: false } }, shake, [['page:onPetSnowShake', shake], ['before'], ['playPetSnowShakeSfx', true, 1.1, 0.3]]],
+    [{}, { reason: 'pet', userInitiated: true }, [['page:onPetSnowShake', { reason: 'pet', userInitiated: true }], ['before'], ['playPetSnowShakeSfx', true, 0.7, 0.5]]],
+    [{ config: { keySoundEnabled: false, mouseSoundEnabled: false } }, shake, [['page:onPetSnowShake', shake]]],
+    [{ config: { keySoundVolume: 0, mouseSoundVolume: 0 } }, shake, [['page:onPetSnowShake', shake]]],
+    [{ docked: true }, shake, [['page:onPetSnowShake', shake]]],
+    [{}, { reason: 'full', userInitiated: false, strength: 1 }, [['page:onPetSnowShake', { reason: 'full', userInitiated: false, strength: 1 }]]],
+    [{ muted: true }, shake, []],
+  ];
+  for (const [setup, payload, expected] of rows) {
+    const r = rig({ ...setup, beforeKeySound: (log) => log.push(['before']) });
+    r.cb.onPetSnowShake(payload);
+    assert.deepEqual(r.log, expected, JSON.stringify([setup, payload]));
+  }
+});
+
 test('the renderer\'s sounds: the yarn ball and the switch box, quiet while muted or with all sound off', () => {
   const rows = [
     [{}, [['playYarnBounce', true, 'poke', 0.5], ['playYarnBounce', true, 'bounce', 0.5], ['playSwitchSfx', true, 'open', 0.5]]],
@@ -143,4 +163,21 @@ test('own sounds are reported only in the fallback mode with music rhythm on, at
     for (const time of times) { t = time; notify(); }
     assert.deepEqual(at, sent, JSON.stringify(status));
   }
+});
+
+test('a fast drag of a snowy pet sheds and the page\'s callbacks play the shake, through the real state machine', async () => {
+  const { PetStateMachine } = await import('../../../frontend-dist/src/engine/stateMachine.js?v=1');
+  const r = rig();
+  const m = new PetStateMachine({ skin: 'liquid_black', sleepTimeoutSec: 100000, waterIntervalMin: 0, daydreamBubbleEnabled: false }, r.cb, 0);
+  m.setSnowEnvironment({ active: true, intensity: 100, accumulate: true });
+  let t = 0;
+  for (let i = 0; i < 600; i += 1) m.tick(0.033, (t += 33));
+  assert.ok(m.snowHead.level > 0.3, `snow piled: ${m.snowHead.level}`);
+  m.setDragging(true, t);
+  m.setDragMotionSpeed(0.9);
+  m.tick(0.033, (t += 33));
+  const played = r.log.filter((e) => e[0] === 'playPetSnowShakeSfx');
+  assert.equal(played.length, 1, JSON.stringify(r.log));
+  assert.equal(played[0][3], 0.5, 'at the ambient volume');
+  assert.ok(played[0][2] >= 0.35, 'at the burst strength');
 });
