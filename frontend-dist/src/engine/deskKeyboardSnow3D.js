@@ -11,6 +11,8 @@ const KEEP_ON_BURST = Object.freeze(new Set(['full', 'pet', 'wake']));
 const BEZEL_TOP_Y = 0.102;
 const NO_KEYS = Object.freeze([]);
 const NO_STATE = Object.freeze({});
+// The ridge's layers in drawing order; frost, on the keys, is last.
+const LAYER_NAMES = Object.freeze(['shell', 'under', 'top', 'frost']);
 
 const columnVariation = (i) => 0.88 + 0.24 * (0.5 + 0.5 * Math.sin(1.15 * i + 0.4));
 
@@ -39,15 +41,18 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
     top: new THREE.MeshBasicMaterial({ color: '#ffffff' }),
     frost: new THREE.MeshBasicMaterial({ color: '#f7fbff' }),
   };
-  const columns = Array.from({ length: MAX_COLUMNS }, (_, i) => {
-    const mk = (m) => {
-      const o = new THREE.Mesh(sphere, m);
-      o.visible = false;
-      ridge.add(o);
-      return o;
-    };
-    return { shell: mk(mats.shell), under: mk(mats.under), top: mk(mats.top), frost: mk(mats.frost) };
-  });
+  // The ridge is four instanced draws (outline shells, undersides, tops, frost on the keys), one instance a
+  // column. The unit sphere's bounds say nothing of where the instances stand, so they are never culled.
+  const layers = {};
+  for (const name of LAYER_NAMES) {
+    const mesh = new THREE.InstancedMesh(sphere, mats[name], MAX_COLUMNS);
+    mesh.count = 0;
+    mesh.frustumCulled = false;
+    mesh.visible = false;
+    ridge.add(mesh);
+    layers[name] = mesh;
+  }
+  const placed = new THREE.Matrix4();
   // Column numbers live in Float64Arrays: reading and writing them never boxes, whatever the optimiser does.
   const height = new Float64Array(MAX_COLUMNS);
   const dent = new Float64Array(MAX_COLUMNS);
@@ -186,21 +191,24 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
     add(i + 1, 0.4 * a);
   }
 
-  // Vectors are written field by field: a call with numbers would box them when left out of line.
+  // Writes instance `k` of one ridge layer: a sphere scaled to (sx, sy, sz) at (x, y, z).
+  function place(mesh, k, x, y, z, sx, sy, sz) {
+    const e = placed.elements;
+    e[0] = sx; e[1] = 0; e[2] = 0; e[3] = 0;
+    e[4] = 0; e[5] = sy; e[6] = 0; e[7] = 0;
+    e[8] = 0; e[9] = 0; e[10] = sz; e[11] = 0;
+    e[12] = x; e[13] = y; e[14] = z; e[15] = 1;
+    mesh.setMatrixAt(k, placed);
+  }
+
   function drawColumns() {
     const n = meas.n;
     const s = meas.extent / (n - 1);
     const z = meas.bezelZ;
-    let any = false;
-    for (let i = 0; i < MAX_COLUMNS; i += 1) {
-      const col = columns[i];
-      const show = i < n && height[i] >= 0.03;
-      col.shell.visible = show;
-      col.under.visible = show;
-      col.top.visible = show;
-      col.frost.visible = false;
-      if (!show) continue;
-      any = true;
+    let shown = 0;
+    let frosted = 0;
+    for (let i = 0; i < n && i < MAX_COLUMNS; i += 1) {
+      if (height[i] < 0.03) continue;
       const b = height[i];
       const v = variation[i];
       const w = s * (0.68 + 0.16 * Math.sqrt(b)) * (0.96 + 0.08 * v);
@@ -208,44 +216,25 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
       const d = (0.056 + 0.082 * Math.sqrt(b)) * (0.94 + 0.1 * v);
       const x = meas.minX + (i * meas.extent) / (n - 1);
       const y = BEZEL_TOP_Y - 0.008 + 0.65 * h;
-      let o = col.under.position;
-      o.x = x;
-      o.y = y - 0.18 * h;
-      o.z = z;
-      o = col.under.scale;
-      o.x = w * 0.53;
-      o.y = h * 0.5;
-      o.z = d * 0.52;
-      o = col.shell.position;
-      o.x = x;
-      o.y = y;
-      o.z = z;
-      o = col.shell.scale;
-      o.x = w / 2 + 0.0085;
-      o.y = h / 2 + 0.0085;
-      o.z = d / 2 + 0.0085;
-      o = col.top.position;
-      o.x = x;
-      o.y = y + 0.12 * h;
-      o.z = z;
-      o = col.top.scale;
-      o.x = w * 0.47;
-      o.y = h * 0.44;
-      o.z = d * 0.47;
+      place(layers.under, shown, x, y - 0.18 * h, z, w * 0.53, h * 0.5, d * 0.52);
+      place(layers.shell, shown, x, y, z, w / 2 + 0.0085, h / 2 + 0.0085, d / 2 + 0.0085);
+      place(layers.top, shown, x, y + 0.12 * h, z, w * 0.47, h * 0.44, d * 0.47);
+      shown += 1;
       if (b > 0.08) {
         const p = (b - 0.08) / 0.92;
-        col.frost.visible = true;
-        o = col.frost.position;
-        o.x = x;
-        o.y = meas.keyTopY + 0.022 * p;
-        o.z = meas.minZ - 0.28 * meas.U;
-        o = col.frost.scale;
-        o.x = (s * 0.54 * (0.68 + 0.32 * p)) / 2;
-        o.y = (0.016 + 0.032 * p) / 2;
-        o.z = (0.048 + 0.048 * p) / 2;
+        place(layers.frost, frosted, x, meas.keyTopY + 0.022 * p, meas.minZ - 0.28 * meas.U,
+          (s * 0.54 * (0.68 + 0.32 * p)) / 2, (0.016 + 0.032 * p) / 2, (0.048 + 0.048 * p) / 2);
+        frosted += 1;
       }
     }
-    return any;
+    for (let k = 0; k < LAYER_NAMES.length; k += 1) {
+      const mesh = layers[LAYER_NAMES[k]];
+      const count = k === LAYER_NAMES.length - 1 ? frosted : shown;
+      mesh.count = count;
+      mesh.visible = count > 0;
+      if (count > 0) mesh.instanceMatrix.needsUpdate = true;
+    }
+    return shown > 0;
   }
 
   function stepCrumbs(dt, reduceMotion) {
@@ -405,6 +394,7 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
       root.parent?.remove(root);
       sphere.dispose();
       Object.values(mats).forEach((m) => m.dispose());
+      Object.values(layers).forEach((m) => m.dispose?.());
       crumbs.forEach((c) => c.mat.dispose());
     },
   };
