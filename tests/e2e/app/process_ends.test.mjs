@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { pacedMs } from '../lib/pace.mjs';
 import { launchPet } from '../lib/pet-app.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
-import { petUp, signIn, startDevice } from '../lib/sync-devices.mjs';
+import { cloudSummary, petUp, signIn, startDevice, syncNow } from '../lib/sync-devices.mjs';
 import { startTrayer, trayIcon, tree } from '../lib/tray.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
@@ -76,9 +76,24 @@ test('a quit signal quits as the menu does, signed out', { timeout: 300000 }, as
   }
 });
 
-test('signed in with the server stopped, SIGTERM ends the app within 2.7 s; a second signal ends it at once', { timeout: 300000 }, async (t) => {
+test('signed in, SIGTERM runs the final sync, within 2.7 s with the server stopped; a second signal ends it at once', { timeout: 300000 }, async (t) => {
   const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode'] });
   t.after(() => server.stop());
+
+  await t.test('the server answering: the final sync takes a change made just before to the account', async (st) => {
+    const device = await readyDevice(st, 'w', server);
+    await syncNow(device);
+    const email = 'w@example.com';
+    const before = (await cloudSummary(server, email)).stars;
+    const shop = existsSync(join(device.data, 'shop_state.json')) ? device.file('shop_state.json') : { version: 3, stars: 0, lifetimeStars: 0, updatedAt: Date.now() };
+    const saved = await device.invoke('save_shop_state', { payload: JSON.stringify({ ...shop, stars: shop.stars + 5, lifetimeStars: shop.lifetimeStars + 5, updatedAt: shop.updatedAt + 1 }) });
+    assert.equal(saved.error, undefined, JSON.stringify(saved));
+    await sleep(100);
+    process.kill(device.app.pid, 'SIGTERM');
+    const status = await device.app.waitForExit(pacedMs(10000));
+    assert.deepEqual({ code: status.code, signal: status.signal }, { code: 0, signal: null }, device.app.stderrTail());
+    assert.equal((await cloudSummary(server, email)).stars, before + 5, 'the final sync pushed the new stars');
+  });
 
   await t.test('one signal: the quit with its bounded final sync', async (st) => {
     const device = await readyDevice(st, 'x', server);
