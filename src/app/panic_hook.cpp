@@ -1,6 +1,7 @@
 #include "app/panic_hook.h"
 
 #include <execinfo.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QString>
@@ -23,6 +24,7 @@ namespace {
 std::shared_ptr<CursorSkinState> g_state;
 std::terminate_handler g_previous_terminate = nullptr;
 std::atomic<bool> g_restoring{false};
+std::atomic<bool> g_signal_logged{false};
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 struct sigaction g_previous_actions[sizeof(kFatalSignals) / sizeof(kFatalSignals[0])];
@@ -42,7 +44,7 @@ void write_all(int fd, const char* data, size_t size) noexcept {
 
 // The fatal signal's line and the frames that led to it, with nothing but write(2) and a stack buffer.
 void log_fatal_signal(int signal_number) noexcept {
-  char line[128];
+  char line[160];
   size_t used = 0;
   const auto put = [&](const char* text) {
     for (; *text && used < sizeof(line) - 1; ++text) line[used++] = *text;
@@ -56,7 +58,12 @@ void log_fatal_signal(int signal_number) noexcept {
   while (count > 0 && used < sizeof(line) - 1) line[used++] = digits[--count];
   put(" (");
   put(fatal_signal_name(signal_number));
-  put("); the process ends. Backtrace:\n");
+  put(") on the thread ");
+  char thread[16] = {};
+  if (::prctl(PR_GET_NAME, thread) != 0) thread[0] = '?';
+  thread[sizeof(thread) - 1] = '\0';
+  put(thread);
+  put("; the process ends. Backtrace:\n");
   write_all(STDERR_FILENO, line, used);
   void* frames[kBacktraceFrames];
   const int depth = ::backtrace(frames, kBacktraceFrames);
@@ -95,7 +102,7 @@ void on_terminate() {
 
 void on_fatal_signal(int signal_number) {
   // Once only: a crash in the restore below comes back here.
-  if (!g_restoring.load()) log_fatal_signal(signal_number);
+  if (!g_signal_logged.exchange(true)) log_fatal_signal(signal_number);
   restore_once();
   for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
     if (kFatalSignals[i] == signal_number) {

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "util/log.h"
 
@@ -82,11 +81,9 @@ std::vector<int> take_quit_signals() {
 void watch_quit_signals(std::function<void()> quit) {
   if (g_pipe[0] < 0) return;
   auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  auto started = std::make_shared<bool>(false);
-  const auto drain = [quit = std::move(quit), started] {
+  // Only the first signal reaches the pipe: the handler ends the process at a second one.
+  const auto drain = [quit = std::move(quit)] {
     for (int signal_number : take_quit_signals()) {
-      if (*started) continue;
-      *started = true;
       log_line(std::string(quit_signal_name(signal_number)) + " received: quitting");
       quit();
     }

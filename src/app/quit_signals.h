@@ -22,8 +22,8 @@ std::vector<int> take_quit_signals();
 // "SIGTERM", "SIGINT", "SIGHUP"; "signal" for any other.
 const char* quit_signal_name(int signal_number) noexcept;
 
-// Main thread, once the event loop's application exists: a signal in the pipe, even one that came before,
-// is logged and runs `quit` once.
+// Main thread, once the event loop's application exists: the signal in the pipe, even one that came
+// before the loop ran, is logged and runs `quit`.
 void watch_quit_signals(std::function<void()> quit);
 
 }  // namespace pawvella

@@ -131,7 +131,7 @@ test('a crash signal leaves its name and a backtrace in the log', { timeout: 120
   const status = await pet.app.waitForExit(pacedMs(10000));
   assert.equal(status.signal, 'SIGSEGV', pet.app.stderrTail());
   await waitUntil(() => pet.app.outputClosed, { timeoutMs: 10000, what: 'the app\'s output closed' });
-  const at = pet.app.stderrLines.indexOf('[Pawvella] fatal signal 11 (SIGSEGV); the process ends. Backtrace:');
+  const at = pet.app.stderrLines.findIndex((l) => /^\[Pawvella\] fatal signal 11 \(SIGSEGV\) on the thread \S+; the process ends\. Backtrace:$/.test(l));
   assert.ok(at >= 0, pet.app.stderrTail());
   assert.match(pet.app.stderrLines[at + 1] ?? '', /pawvella|libc|libQt6/, 'a frame follows the line');
 });
