@@ -7,7 +7,6 @@
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -32,16 +31,6 @@ struct sigaction g_previous_actions[sizeof(kFatalSignals) / sizeof(kFatalSignals
 QtMessageHandler g_previous_message_handler = nullptr;
 constexpr int kBacktraceFrames = 32;
 
-void write_all(int fd, const char* data, size_t size) noexcept {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 // The fatal signal's line and the frames that led to it, with nothing but write(2) and a stack buffer.
 void log_fatal_signal(int signal_number) noexcept {
   char line[160];
@@ -64,7 +53,7 @@ void log_fatal_signal(int signal_number) noexcept {
   thread[sizeof(thread) - 1] = '\0';
   put(thread);
   put("; the process ends. Backtrace:\n");
-  write_all(STDERR_FILENO, line, used);
+  write_log_bytes(line, used);
   void* frames[kBacktraceFrames];
   const int depth = ::backtrace(frames, kBacktraceFrames);
   ::backtrace_symbols_fd(frames, depth, STDERR_FILENO);

@@ -26,7 +26,7 @@ void on_quit_signal(int signal_number) {
     size_t used = 0;
     for (const char* part : {kLogPrefix.data(), "another ", quit_signal_name(signal_number), " during the quit; ending now\n"})
       for (; *part && used < sizeof(line); ++part) line[used++] = *part;
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, used);
+    write_log_bytes(line, used);
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);  // delivered as soon as this handler returns
     errno = saved_errno;
