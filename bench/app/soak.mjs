@@ -6,6 +6,7 @@
 // is gone; then it prints how it ended and the last lines of its log. At the end the app gets SIGTERM
 // and must quit with status 0, its last log line saying so.
 // Run: scripts/with-xvfb node bench/app/soak.mjs [minutes, default 60] [busy loops, default 6] [log file]
+// (SOAK_APP names another executable, e.g. a copy that a rebuild during the run leaves alone).
 import { execFile } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
