@@ -316,12 +316,13 @@ test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 b
     const at = `mistakes ${s.mistakes}; stove presses at ${stove.map((v) => v.toFixed(2)).join(' ')} perfect halves`;
     await screenshot(restaurant, 'stage1-result');
     const file = readState(box, 'restaurant_state.json');
-    // As with the rhythm keys: 3 stars are judged only when every stove key landed inside the perfect zone.
-    if (stove.every((v) => v <= 1)) {
+    // As with the rhythm keys: 3 stars are judged only when stove keys landed, every one inside the perfect
+    // zone (a loaded machine can let the cooking pass before any key reaches it).
+    if (stove.length > 0 && stove.every((v) => v <= 1)) {
       assert.deepEqual([s.phase, s.stars], ['cleared', 3], at);
       assert.equal(file.stageRecords['1'].bestStars, 3);
     } else {
-      t.diagnostic(`stove keys landed outside the perfect zone on this loaded machine (pace ${machinePace().toFixed(1)}): 3 stars not judged; ${at}`);
+      t.diagnostic(`stove keys landed ${stove.length ? 'outside the perfect zone' : 'nowhere while cooking'} on this loaded machine (pace ${machinePace().toFixed(1)}): 3 stars not judged; ${at}`);
       assert.ok(['cleared', 'failed'].includes(s.phase), `the stage ended: ${s.phase}`);
       if (s.phase === 'cleared') assert.equal(file.stageRecords['1'].bestStars, s.stars, 'the record keeps the stars earned');
     }
