@@ -8,6 +8,7 @@
 
 #include "app/exit_rule.h"
 #include "app/panic_hook.h"
+#include "app/quit_signals.h"
 #include "app/setup.h"
 #include "app/shared_states.h"
 #include "app/single_instance.h"
@@ -39,12 +40,14 @@
 #include "system/system_bindings.h"
 #include "system/system_context.h"
 #include "util/log.h"
+#include "util/paths.h"
 #include "util/thread.h"
 #include "color_sampler/app/color_sampler_app.h"
 #include "snow_overlay/app/snow_overlay_app.h"
 #include "webview_cache/cache_marker.h"
 #include "webview_cache/recovery_app.h"
 #include "tray/app/tray_bindings.h"
+#include "tray/app/tray_runtime.h"
 #include "window_ctl/window_ctl_bindings.h"
 
 namespace pawvella {
@@ -76,6 +79,14 @@ int run_app(int argc, char** argv) {
   std::unique_ptr<SingleInstanceGuard> guard =
       acquire_single_instance(has_relaunch_elevated_switch(args), *instance_platform, SystemClock::instance());
   if (!guard) return 0;
+  // From here a logout's SIGTERM waits in the pipe for the event loop instead of ending the process.
+  if (auto error = install_quit_signal_pipe()) log_line(*error + "; such a signal ends the app without saving");
+
+  // Private before anything writes into it (the web-view cache marker, the cursor folder, the web
+  // profile), and made private again when a start finds it open to others.
+  if (auto data_dir = private_app_data_dir(environment)) {
+    if (auto problem = ensure_private_dir(*data_dir)) log_line("the data folder: " + *problem);
+  }
 
   SharedStates states = build_shared_states();
   install_cursor_restore_panic_hook(states.cursor_skin);
@@ -132,8 +143,14 @@ int run_app(int argc, char** argv) {
     std::abort();
   }
 
+  watch_quit_signals([app] { handle_app_menu_action(app, "quit"); });
+
   const int code = app.run(on_run_event);
-  if (app.restart_requested()) relaunch_self(executable, argv);
+  if (app.restart_requested()) {
+    log_line("restarting");
+    relaunch_self(executable, argv);
+  }
+  log_line("quits (exit code " + std::to_string(code) + ")");
   // Worker threads may still run; end without running static destructors under them.
   std::_Exit(code);
 }

@@ -48,6 +48,10 @@ void prepare_engine_environment(const Environment& env) {
   // Chromium refuses to start its sandbox as root (CI); users are never root.
   if (env.running_as_root) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+  // Where there is no GPU, Mesa's software rasterizer (llvmpipe) with its raster threads crashes now and
+  // then in a race between the web engine's GPU thread and the main thread's window drawing; without raster
+  // threads no such crash was seen. Only llvmpipe reads the variable; one the user set is kept.
+  if (!qEnvironmentVariableIsSet("LP_NUM_THREADS")) qputenv("LP_NUM_THREADS", "0");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

@@ -9,6 +9,7 @@
 #include "util/atomic_file.h"
 #include "util/json_strict.h"
 #include "util/log.h"
+#include "util/paths.h"
 
 namespace pawvella {
 namespace {
@@ -96,8 +97,8 @@ std::shared_ptr<CustomKeyboardStore> init_custom_keyboard_store(const Environmen
 
 void load_keyboard_store(CustomKeyboardStore& store) {
   if (!store.directory()) return;
+  if (auto problem = ensure_private_dir(*store.directory())) log_line("the keyboards folder: " + *problem);
   std::error_code error;
-  std::filesystem::create_directories(*store.directory(), error);
   std::vector<std::filesystem::path> files;
   for (std::filesystem::directory_iterator it(*store.directory(), error), end; !error && it != end; it.increment(error))
     if (it->path().extension() == ".pavokb") files.push_back(it->path());
@@ -191,8 +192,7 @@ std::variant<nlohmann::ordered_json, std::string> store_custom_keyboard(CustomKe
     // A file put there by hand under another keyboard's content is that keyboard's; it is never written over.
     if (file_owner(store, path, key)) return std::string("写入键盘文件失败：文件名已被另一把键盘占用");
   }
-  std::error_code ignored;
-  std::filesystem::create_directories(*store.directory(), ignored);
+  (void)ensure_private_dir(*store.directory());  // a folder that cannot be made fails the write below
   if (auto failure = write_file_locked(path, content)) {
     // The store's texts: a failure once the temporary file is written is one of replacing the file.
     const bool at_rename = failure->rfind("failed to commit", 0) == 0 || failure->rfind("failed to persist", 0) == 0;

@@ -11,17 +11,19 @@ void log_line(std::string_view text) noexcept {
     std::string line;
     line.reserve(kLogPrefix.size() + text.size() + 1);
     line.append(kLogPrefix).append(text).push_back('\n');
-    const char* data = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-      const ssize_t n = ::write(STDERR_FILENO, data, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      data += n;
-      left -= static_cast<size_t>(n);
-    }
+    write_log_bytes(line.data(), line.size());
   } catch (...) {
     // Out of memory while logging: the line is lost, nothing else.
+  }
+}
+
+void write_log_bytes(const char* data, size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t n = ::write(STDERR_FILENO, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
   }
 }
 

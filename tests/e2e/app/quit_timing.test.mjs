@@ -3,29 +3,9 @@
 // The start-up report of unwired hooks names none in the full app.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPageMatching } from '../lib/cdp.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
-import { signIn, startDevice } from '../lib/sync-devices.mjs';
+import { petUp, signIn, startDevice } from '../lib/sync-devices.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-
-// The pet is up as a user sees it: its page booted and listening, and its first drawing done (software GL
-// compiles the pet's shaders in the first seconds, and a window closed meanwhile waits for that work).
-async function petUp(t, device) {
-  const pet = await openPageMatching(device.port, /desktop\.html/, { describe: () => device.app.stderrTail() });
-  t.after(() => pet.close());
-  await waitUntil(() => pet.evaluate(() => window.__zorvDesktop?.booted === true), { timeoutMs: 30000, what: 'the pet page booted' });
-  await pet.evaluate(() => new Promise((resolve) => {
-    let last = performance.now();
-    let steady = 0;
-    const frame = (now) => {
-      steady = now - last < 120 ? steady + 1 : 0;
-      last = now;
-      if (steady >= 10) resolve(true);
-      else requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-  }));
-}
 
 // Asks for "quit" from the settings page and answers the milliseconds until the process has ended.
 async function timeQuit(device) {

@@ -179,9 +179,11 @@ async function playUntilDelivered(rhythm, box, app) {
     // machine's load (the page's handler runs after this probe's).
     for (const d of result.judgedAt) assert.ok(d >= -3, `run ${attempt}: a press judged ${d.toFixed(1)} ms before its key arrived`);
     if (process.env.RR_DEBUG) console.log(`run ${attempt}: judged after arrival up to ${Math.max(...result.judgedAt).toFixed(1)} ms`);
-    const file = readState(box, 'rhythm_state.json');
-    assert.equal(file.chartRecords['vinyl_morning:groove'].ap || false, runs.some((r) => r.summary.isAllPerfect) || result.summary.isAllPerfect,
-      `run ${attempt}: the file's AP follows the runs`);
+    // The page books the run a moment after it ends; a loaded machine takes longer to write it.
+    const wantAp = runs.some((r) => r.summary.isAllPerfect) || result.summary.isAllPerfect;
+    const record = () => readState(box, 'rhythm_state.json')?.chartRecords?.['vinyl_morning:groove'];
+    await waitUntil(() => record() && (record().ap || false) === wantAp, { timeoutMs: 10000,
+      what: `run ${attempt}: the file's AP following the runs (${wantAp})`, describe: () => JSON.stringify(record() ?? null) });
     const spread = Math.max(...result.arrivalDeltas.map((d) => Math.abs(d ?? 1e9)));
     runs.push({ ...result, starsBefore, spread, delivered: spread <= PERFECT_MS - MARGIN_MS, pace: machinePace() });
     if (process.env.RR_DEBUG) console.log(`run ${attempt}: spread ${spread.toFixed(0)} ms, counts ${[result.summary.perfect, result.summary.great, result.summary.good, result.summary.miss]}, at ${new Date().toISOString()}`);
@@ -316,12 +318,13 @@ test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 b
     const at = `mistakes ${s.mistakes}; stove presses at ${stove.map((v) => v.toFixed(2)).join(' ')} perfect halves`;
     await screenshot(restaurant, 'stage1-result');
     const file = readState(box, 'restaurant_state.json');
-    // As with the rhythm keys: 3 stars are judged only when every stove key landed inside the perfect zone.
-    if (stove.every((v) => v <= 1)) {
+    // As with the rhythm keys: 3 stars are judged only when stove keys landed, every one inside the perfect
+    // zone (a loaded machine can let the cooking pass before any key reaches it).
+    if (stove.length > 0 && stove.every((v) => v <= 1)) {
       assert.deepEqual([s.phase, s.stars], ['cleared', 3], at);
       assert.equal(file.stageRecords['1'].bestStars, 3);
     } else {
-      t.diagnostic(`stove keys landed outside the perfect zone on this loaded machine (pace ${machinePace().toFixed(1)}): 3 stars not judged; ${at}`);
+      t.diagnostic(`stove keys landed ${stove.length ? 'outside the perfect zone' : 'nowhere while cooking'} on this loaded machine (pace ${machinePace().toFixed(1)}): 3 stars not judged; ${at}`);
       assert.ok(['cleared', 'failed'].includes(s.phase), `the stage ended: ${s.phase}`);
       if (s.phase === 'cleared') assert.equal(file.stageRecords['1'].bestStars, s.stars, 'the record keeps the stars earned');
     }

@@ -13,22 +13,9 @@ import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
 import { screenshotRoot, screenshotWindow } from '../lib/screenshot.mjs';
 import { treePids } from '../lib/proc_tree.mjs';
 import { startHelper } from '../lib/children.mjs';
+import { startTrayer, trayIcon, tree } from '../lib/tray.mjs';
 
 const run = promisify(execFile);
-const tree = async () => (await run('xwininfo', ['-root', '-tree'], { timeout: 5000 })).stdout;
-
-// The tray icon Qt embedded into trayer's panel: its absolute rectangle.
-async function trayIcon() {
-  const lines = (await tree()).split('\n');
-  const panel = lines.findIndex((l) => /"panel": \("panel" "trayer"\)/.test(l));
-  if (panel < 0) return null;
-  const depth = (l) => l.length - l.trimStart().length;
-  for (let i = panel + 1; i < lines.length && depth(lines[i]) > depth(lines[panel]); i++) {
-    const m = /\("pawvella" "Pawvella"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)/.exec(lines[i]);
-    if (m) return { w: Number(m[1]), h: Number(m[2]), x: Number(m[3]), y: Number(m[4]) };
-  }
-  return null;
-}
 
 async function pageUrls(port) {
   return (await listPages(port)).map((p) => p.url);
@@ -52,14 +39,8 @@ async function mappedPopups() {
   return mapped;
 }
 
-function startTrayer(t) {
-  return startHelper(t, 'trayer', ['--edge', 'top', '--align', 'left', '--widthtype', 'pixel', '--width', '120',
-    '--heighttype', 'pixel', '--height', '32', '--SetDockType', 'true']);
-}
-
 test('tray, quick menu and secondary windows', { timeout: 240000 }, async (t) => {
   await startTrayer(t);
-  await waitUntil(async () => /"panel": \("panel" "trayer"\)/.test(await tree()), { timeoutMs: 5000, what: 'the trayer panel' });
   // Under Xvfb only Qt Quick's software backend leaves the web views' pixels in their X windows, where
   // the screenshots read them; the GL path leaves a transparent window's pixels empty.
   const pet = await launchPet(t, { prepare: (box) => { box.env.QT_QUICK_BACKEND = 'software'; } });

@@ -6,7 +6,7 @@ import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { AppSandbox } from './app.mjs';
-import { listPages, PageSession } from './cdp.mjs';
+import { listPages, openPageMatching, PageSession } from './cdp.mjs';
 import { waitUntil } from './wait.mjs';
 
 const ROOT = fileURLToPath(new URL('../../../', import.meta.url));
@@ -91,5 +91,24 @@ async function cloudSummary(server, email = EMAIL) {
   return me.body.cloud_summary;
 }
 
+// The pet is up as a user sees it: its page booted and listening, and its first drawing done (software GL
+// compiles the pet's shaders in the first seconds, and a window closed meanwhile waits for that work).
+async function petUp(t, device) {
+  const pet = await openPageMatching(device.port, /desktop\.html/, { describe: () => device.app.stderrTail() });
+  t.after(() => pet.close());
+  await waitUntil(() => pet.evaluate(() => window.__zorvDesktop?.booted === true), { timeoutMs: 30000, what: 'the pet page booted' });
+  await pet.evaluate(() => new Promise((resolve) => {
+    let last = performance.now();
+    let steady = 0;
+    const frame = (now) => {
+      steady = now - last < 120 ? steady + 1 : 0;
+      last = now;
+      if (steady >= 10) resolve(true);
+      else requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }));
+  return pet;
+}
 
-export { KEYS, cloudSummary, launch, signIn, startDevice, syncNow };
+export { KEYS, cloudSummary, launch, petUp, signIn, startDevice, syncNow };

@@ -64,6 +64,35 @@ TEST(PanicHookDeathTest, CrashSignalRestoresCursorsFirst) {
       "cursors restored");
 }
 
+// The reason goes to the log before anything else: the signal, the thread and the frames.
+TEST(PanicHookDeathTest, EachFatalSignalLeavesItsNameThreadAndABacktrace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::pair<int, const char*> cases[] = {
+      {SIGSEGV, "fatal signal 11 \\(SIGSEGV\\)"}, {SIGBUS, "fatal signal 7 \\(SIGBUS\\)"},
+      {SIGFPE, "fatal signal 8 \\(SIGFPE\\)"},   {SIGILL, "fatal signal 4 \\(SIGILL\\)"},
+      {SIGABRT, "fatal signal 6 \\(SIGABRT\\)"},
+  };
+  for (const auto& [signal_number, line] : cases) {
+    EXPECT_EXIT(
+        {
+          install_cursor_restore_panic_hook(std::make_shared<CursorSkinState>());
+          spawn_named("crasher", [signal_number] { ::raise(signal_number); }).join();
+        },
+        ::testing::KilledBySignal(signal_number),
+        std::string("^\\[Pawvella\\] ") + line + " on the thread crasher; the process ends\\. Backtrace:\n.*app_test");
+  }
+}
+
+TEST(PanicHookDeathTest, AnUncaughtExceptionNamesItself) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        install_cursor_restore_panic_hook(std::make_shared<CursorSkinState>());
+        std::thread([] { throw std::runtime_error("the disk is on fire"); }).join();
+      },
+      "an exception nothing caught: the disk is on fire; the process ends\n(.|\n)*fatal signal 6 \\(SIGABRT\\)");
+}
+
 TEST(PanicHookDeathTest, NothingAppliedNothingRestored) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
@@ -74,7 +103,7 @@ TEST(PanicHookDeathTest, NothingAppliedNothingRestored) {
         std::fputs("no restore expected\n", stderr);
         std::abort();
       },
-      "^no restore expected\n$");
+      "^no restore expected\n\\[Pawvella\\] fatal signal 6 \\(SIGABRT\\)[^\n]*\n([^\n]*\\]\n)*$");
 }
 
 TEST(ExitFlush, MarksQuittingRestoresCursorsAndSkipsMissingWindows) {

@@ -47,5 +47,15 @@ TEST(EngineFlags, PreparedEnvironmentCarriesNoRemoteDebugging) {
   EXPECT_EQ(std::getenv("QTWEBENGINE_REMOTE_DEBUGGING"), nullptr);
 }
 
+TEST(EngineFlags, SoftwareGlRastersOnTheDrawingThreadUnlessTheUserChose) {
+  ::unsetenv("LP_NUM_THREADS");
+  prepare_engine_environment(Environment{});
+  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "0");
+  ::setenv("LP_NUM_THREADS", "4", 1);
+  prepare_engine_environment(Environment{});
+  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "4");
+  ::unsetenv("LP_NUM_THREADS");
+}
+
 }  // namespace
 }  // namespace pawvella
