@@ -3,7 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchPetWindow } from '../lib/petWindow.mjs';
-import { decodePng, diffImages, readGolden, alphaBox, alphaBoxDistance } from '../lib/golden.mjs';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { decodePng, diffImages, readGolden, alphaBox, alphaBoxDistance, ARTIFACT_ROOT } from '../lib/golden.mjs';
 
 test('every desk gallery view renders in the pet window close to its golden', { timeout: 900000 }, async (t) => {
   const { box, pet } = await launchPetWindow();
@@ -11,7 +13,8 @@ test('every desk gallery view renders in the pet window close to its golden', { 
   t.after(() => pet.close());
   const ready = () => window.galleryReady === true || typeof window.galleryError === 'string';
   await pet.navigate('pawvella://localhost/desk-gallery.html?view=keys-lit', ready, { timeoutMs: 60000 });
-  const views = await pet.evaluate(() => window.galleryViews());
+  // The snow-on-the-pet views have a gallery of their own, and the real app's snow its own test.
+  const views = (await pet.evaluate(() => window.galleryViews())).filter((v) => !v.startsWith('headsnow-'));
   const failures = [];
   for (const view of views) {
     await pet.navigate(`pawvella://localhost/desk-gallery.html?view=${view}`, ready, { timeoutMs: 60000 });
@@ -27,7 +30,11 @@ test('every desk gallery view renders in the pet window close to its golden', { 
     const image = decodePng(png);
     const { ratio } = diffImages(golden, image);
     const boxOff = alphaBoxDistance(alphaBox(golden), alphaBox(image));
-    if (ratio > 0.03 || boxOff > 4) failures.push(`${view}: ${(ratio * 100).toFixed(2)} % of pixels differ, drawn area ${boxOff} px off`);
+    if (ratio > 0.03 || boxOff > 4) {
+      mkdirSync(join(ARTIFACT_ROOT, 'desk-app'), { recursive: true });
+      writeFileSync(join(ARTIFACT_ROOT, 'desk-app', `${view}.png`), png);
+      failures.push(`${view}: ${(ratio * 100).toFixed(2)} % of pixels differ, drawn area ${boxOff} px off (see build/artifacts/desk-app/${view}.png)`);
+    }
   }
   assert.deepEqual(failures, [], failures.join('\n'));
 });
