@@ -4,7 +4,7 @@
 // heard on the null sink's monitor (against the same drag with no snow on the pet).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import { AppSandbox, freePort } from '../lib/app.mjs';
@@ -101,6 +101,8 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   const recording = join(box.home, 'monitor.raw');
   const rec = await startHelper(t, 'parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', `--rate=${RATE}`, recording], { env: box.env });
   const recordedFrom = Date.now();
+  // A busy machine starts the recorder late: the first drag waits until samples are coming in.
+  await waitUntil(() => existsSync(recording) && statSync(recording).size >= RATE, { timeoutMs: 15000, what: 'the monitor recording' });
   await sleep(800);
   // Press, hold still (the lift sounds), shake hard side to side, hold still again, let go.
   const drag = async () => {
@@ -150,6 +152,8 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
     return Object.values(s.cap.levels).every((v) => v < 0.01) ? s : null;
   }, { timeoutMs: 10000, what: 'the pet bare', describe: async () => JSON.stringify(await snow()) });
   const quiet = await drag();
+  // The monitor hands its samples over late on a busy machine: the recording runs on past the last landing.
+  await sleep(1000);
   rec.kill('SIGTERM');
   await sleep(400);
   copyFileSync(recording, join(OUT, 'monitor.raw'));
