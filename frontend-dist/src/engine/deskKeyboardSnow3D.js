@@ -394,7 +394,7 @@ function createDeskKeyboardSnow3D(THREE, { board = null, kbRig = null, rng = ran
       root.parent?.remove(root);
       sphere.dispose();
       Object.values(mats).forEach((m) => m.dispose());
-      Object.values(layers).forEach((m) => m.dispose?.());
+      Object.values(layers).forEach((m) => m.dispose());
       crumbs.forEach((c) => c.mat.dispose());
     },
   };
