@@ -79,18 +79,24 @@ test('the species props answer real clicks', { timeout: 300000 }, async (t) => {
     try {
       const winId = await petWindow(app);
       await sleep(1500);
-      const belly = await findPoint(pet, 'hitTestChinchillaBelly');
-      assert.ok(belly, 'a point on the belly');
       await listenToAudio(pet);
       await recordNotes(pet);
-      for (let i = 0; i < 3; i += 1) {
-        await clickAt(winId, belly);
-        await sleep(260);
+      // The three clicks go out in one burst while the pet stands at rest; an idle act that moved the belly
+      // away from under the pointer (the clicks then land elsewhere) is waited out, and the pokes tried again.
+      let drum = null;
+      for (let attempt = 0; attempt < 3 && !drum; attempt += 1) {
+        const belly = await waitUntil(async () => (await pet.evaluate(() => !window.__zorvDesktop.sm.act)) && findPoint(pet, 'hitTestChinchillaBelly'),
+          { timeoutMs: 15000, what: 'the chinchilla at rest with its belly in view' });
+        await pet.evaluate(() => { window.__notes.length = 0; window.__tones.length = 0; });
+        const g = await geometry(winId);
+        await xdotool('mousemove', g.x + belly.x, g.y + belly.y, 'sleep', 0.12, 'click', '--repeat', 3, '--delay', 300, 1);
+        drum = await waitUntil(() => pet.evaluate(() => {
+          const sm = window.__zorvDesktop.sm;
+          return sm.act === 'belly_drum' && { act: sm.act, notes: [...window.__notes], tones: [...window.__tones] };
+        }), { timeoutMs: 3000, what: 'the belly drum', describe: () => pet.evaluate(() => JSON.stringify([window.__zorvDesktop.sm.act, window.__tones])) })
+          .catch((err) => { if (attempt === 2) throw err; return null; });
+        if (!drum) await sleep(2000);
       }
-      const drum = await waitUntil(() => pet.evaluate(() => {
-        const sm = window.__zorvDesktop.sm;
-        return sm.act === 'belly_drum' && { act: sm.act, notes: window.__notes, tones: window.__tones };
-      }), { timeoutMs: 3000, what: 'the belly drum', describe: () => pet.evaluate(() => JSON.stringify([window.__zorvDesktop.sm.act, window.__tones])) });
       await screenshot(join(shots, 'chinchilla-belly-drum.png'));
       assert.equal(drum.act, 'belly_drum');
       assert.equal(drum.tones.filter((f) => f === 148).length, 2, `the belly's thump for each of the first two pokes: ${drum.tones.join(' ')}`);
