@@ -293,7 +293,9 @@ test('the user\'s own keyboard and the market one of the same package id, behind
   const left = { 'custom_kb:market.kb-second': '第二把', 'custom_kb:shared-id': '我自己的键盘' };
   await waitUntil(async () => JSON.stringify(await keyboardNames(d)) === JSON.stringify(left), { timeoutMs: 60000, intervalMs: 250, what: 'the unpin',
     describe: async () => `${JSON.stringify(await keyboardNames(d))}; ${JSON.stringify(await plaza(d))}; ${d.app.stderrTail()}` });
-  assert.match((await plaza(d)).rows.find((r) => r.includes('广场同名')) ?? '', /仅存云端/, 'the work stays in the cloud library');
+  // The shop redraws the cloud list once it hears of the removal, which may come after the store changed.
+  await waitUntil(async () => /仅存云端/.test((await plaza(d)).rows.find((r) => r.includes('广场同名')) ?? ''), { timeoutMs: 20000, intervalMs: 200,
+    what: 'the work shown as only in the cloud library', describe: async () => JSON.stringify((await plaza(d)).rows) });
   assert.equal(readFileSync(ownFile, 'utf8'), own, 'the user\'s file is untouched');
   assert.deepEqual(Object.keys(storedKeyboards(d)).sort(), ['market.kb-second.pavokb', 'shared-id.pavokb']);
 });

@@ -27,13 +27,18 @@ async function aimAt(page, { title, pid }, selector) {
     const x = r.left + r.width / 2;
     const y = r.top + r.height / 2;
     const top = document.elementFromPoint(x, y);
-    return { x, y, w: innerWidth, h: innerHeight, hit: Boolean(top && (top === el || el.contains(top))) };
+    const hit = Boolean(top && (top === el || el.contains(top)));
+    const over = hit || !top ? '' : `${top.tagName.toLowerCase()}${top.id ? `#${top.id}` : ''}${top.className && typeof top.className === 'string' ? `.${top.className.trim().split(/\s+/).join('.')}` : ''}`;
+    return { x, y, w: innerWidth, h: innerHeight, hit, over };
   }, [selector, scroll]);
+  let why = 'not on the page';
   const where = async (scroll) => {
     const spot = await findSpot(scroll);
-    if (!spot || !spot.hit) return null;
+    if (!spot) { why = 'not on the page'; return null; }
+    if (!spot.hit) { why = `covered by ${spot.over || 'nothing'} at ${Math.round(spot.x)},${Math.round(spot.y)} of ${spot.w}x${spot.h}`; return null; }
     const g = await geometry(win);
-    if (g.mapState !== 'IsViewable') return null;
+    if (g.mapState !== 'IsViewable') { why = `window ${g.mapState}`; return null; }
+    why = 'still moving';
     return { x: Math.round(g.x + (spot.x / spot.w) * g.width), y: Math.round(g.y + (spot.y / spot.h) * g.height) };
   };
   const until = Date.now() + APPEAR_MS;
@@ -45,7 +50,7 @@ async function aimAt(page, { title, pid }, selector) {
     last = now;
     if (Date.now() >= until) break;
   }
-  assert.ok(last, `${selector} is on the page in a shown window`);
+  assert.ok(last, `${selector} is on the page in a shown window (last seen: ${why})`);
   return last;
 }
 
