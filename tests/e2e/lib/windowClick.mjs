@@ -38,7 +38,6 @@ async function aimAt(page, { title, pid }, selector) {
     if (!spot.hit) { why = `covered by ${spot.over || 'nothing'} at ${Math.round(spot.x)},${Math.round(spot.y)} of ${spot.w}x${spot.h}`; return null; }
     const g = await geometry(win);
     if (g.mapState !== 'IsViewable') { why = `window ${g.mapState}`; return null; }
-    why = 'still moving';
     return { x: Math.round(g.x + (spot.x / spot.w) * g.width), y: Math.round(g.y + (spot.y / spot.h) * g.height) };
   };
   const until = Date.now() + APPEAR_MS;
