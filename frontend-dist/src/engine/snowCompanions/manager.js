@@ -352,7 +352,9 @@ class SnowCompanionManager {
     if (this.props && this.trees.length === 0) ensureTrees(this);
     const pending = this.pointer.pending;
     if (pending) {
-      pending.elapsedMs += dt * 1000;
+      // A frame that began before the press counts only from the press on.
+      const since = this.now() - pending.startMs;
+      pending.elapsedMs = Math.max(pending.elapsedMs, Math.min(pending.elapsedMs + dt * 1000, since));
       if (pending.elapsedMs >= 130) promotePending(this, pending.startMs + pending.elapsedMs, sfxEvents);
     }
     stepLadders(this, dt);

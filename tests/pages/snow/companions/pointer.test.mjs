@@ -32,6 +32,22 @@ test('a press held still for 130 ms becomes a drag; let go at once after 260 ms 
   assert.equal(cat.state, 'fall');
 });
 
+test('a 100 ms click over 45 ms frames stays a click: the frame begun before the press is not held time', () => {
+  const { w, cat, at } = catWorld();
+  const p = at();
+  w.advance(40);
+  w.m.beginHold(p.x, p.y, w.now());
+  for (const ms of [5, 45, 45]) {
+    w.advance(ms);
+    w.m.step(0.045);
+  }
+  assert.equal(w.m.isDragging(), false, 'held 95 ms');
+  w.advance(5);
+  const end = w.m.endPointer(p.x, p.y, w.now());
+  assert.deepEqual(end.sfxEvents.map((e) => e.type), ['poke']);
+  assert.notEqual(cat.state, 'drag');
+});
+
 test('a move beyond 5 px (8 px for a tree) starts the drag before 130 ms', () => {
   const { w, at } = catWorld();
   const p = at();
