@@ -48,11 +48,11 @@ test('the fishing toolbar fits its window at the smallest and the largest scale'
       stars: document.getElementById('star-chip').textContent, rod: document.getElementById('rod-btn').textContent,
     };
   });
+  // The shop state and the fishing record reach the window apart: the balance and the rod each in its time.
   const seen = await waitUntil(async () => {
     const v = await toolbar();
-    return /✦ \d{5}/.test(v.stars) && v;
-  }, { timeoutMs: 15000, what: 'the star balance in the toolbar', describe: async () => JSON.stringify(await toolbar()) });
-  assert.ok(seen.rod.includes(longestRod.shortName), `the rod button names ${longestRod.shortName}: ${seen.rod}`);
+    return /✦ \d{5}/.test(v.stars) && v.rod.includes(longestRod.shortName) && v;
+  }, { timeoutMs: 15000, what: `the star balance and the rod ${longestRod.shortName} in the toolbar`, describe: async () => JSON.stringify(await toolbar()) });
 
   let last = seen.scale;
   for (const [end, key] of [['smallest', 'ctrl+minus'], ['largest', 'ctrl+equal']]) {
