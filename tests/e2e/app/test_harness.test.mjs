@@ -12,11 +12,12 @@ const ROOT = fileURLToPath(new URL('../../../', import.meta.url));
 const fixture = (name) => join('tests', 'fixtures', 'e2e', name);
 
 // Runs `args` from the repository root to its end (at most `limitMs`); its output and the apps it reported.
-async function runToEnd(t, command, args, limitMs) {
+async function runToEnd(t, command, args, limitMs, extraEnv = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'pawvella-harness-'));
   t.after(() => rmSync(dir, { recursive: true, force: true }));
   const out = join(dir, 'started.jsonl');
-  const env = { ...process.env, PAWVELLA_HARNESS_OUT: out };
+  const digestFile = join(dir, 'digest.txt');
+  const env = { ...process.env, PAWVELLA_HARNESS_OUT: out, PAWVELLA_TEST_DIGEST: digestFile, ...extraEnv };
   delete env.NODE_TEST_CONTEXT;
   const child = spawnTracked(command, args, { cwd: ROOT, env, stdio: ['ignore', 'pipe', 'pipe'] });
   let text = '';
@@ -27,7 +28,7 @@ async function runToEnd(t, command, args, limitMs) {
     child.once('exit', (code, signal) => { clearTimeout(timer); resolve({ code, signal }); });
   });
   const started = existsSync(out) ? readFileSync(out, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l)) : [];
-  return { ...status, text, started };
+  return { ...status, text, started, digest: existsSync(digestFile) ? readFileSync(digestFile, 'utf8') : '' };
 }
 
 const alive = (pid) => {
@@ -69,6 +70,40 @@ test('a test file whose set-up throws ends, naming the missing program, and stop
   await assertStopped(run.started);
 });
 
+test('a failed file\'s failed tests and their errors are gathered at the end and in the digest file', { timeout: 60000 }, async (t) => {
+  const run = await runToEnd(t, join(ROOT, 'scripts', 'test-files'), ['--concurrency', '2', fixture('fails_nested.mjs'), fixture('passes.mjs')], 50000);
+  assert.equal(run.code, 1, run.text);
+  const tail = run.text.slice(run.text.lastIndexOf('files passed'));
+  for (const shown of [tail, run.digest]) {
+    assert.match(shown, /FAILED tests\/fixtures\/e2e\/fails_nested\.mjs \(exit status 1\)/);
+    assert.match(shown, /not ok - a failing case\n\s+location: '[^']*fails_nested\.mjs:7:\d+'\n\s+error: the rod button names 海蓝竿 \| \+ actual - expected/);
+    assert.doesNotMatch(shown, /a passing case|passes\.mjs/);
+  }
+});
+
+test('a file failed after the app crashed inside the graphics driver runs once more; other failures do not', { timeout: 120000 }, async (t) => {
+  const cases = [
+    ['a driver crash, then a pass', {}, 0, 'passed'],
+    ['a driver crash on both runs', { FIXTURE_CRASH_EVERY_RUN: '1' }, 1, 'failed too'],
+    ['a crash in the app\'s own code', { FIXTURE_CRASH: 'ours' }, 1, null],
+  ];
+  for (const [name, env, code, second] of cases) {
+    await t.test(name, async (st) => {
+      const run = await runToEnd(st, join(ROOT, 'scripts', 'test-files'), [fixture('driver_crash.mjs')], 50000, env);
+      assert.equal(run.code, code, run.text);
+      const again = /test-files: tests\/fixtures\/e2e\/driver_crash\.mjs failed \(exit status 1\) after pawvella crashed inside the graphics driver \(fatal signal 11 \(SIGSEGV\) on the thread pawvella, at \/usr\/lib\/x86_64-linux-gnu\/dri\/swrast_dri\.so\(\+0x6e0219\)\[0x7f2011ee0219\]\); it runs once more/;
+      if (second) {
+        assert.match(run.text, again);
+        assert.match(run.text, new RegExp(`driver_crash\\.mjs ran twice after pawvella crashed inside the graphics driver; the second run ${second}`));
+        assert.equal((run.text.match(/# Subtest: the app crashes/g) || []).length, 2, 'two runs');
+      } else {
+        assert.doesNotMatch(run.text, /runs once more|ran twice/);
+        assert.equal((run.text.match(/# Subtest: the app crashes/g) || []).length, 1, 'one run');
+      }
+    });
+  }
+});
+
 test('a test failed by an uncaught error that goes on starts no app and ends', { timeout: 120000 }, async (t) => {
   const run = await runToEnd(t, process.execPath, ['--test', fixture('fails_then_launches.mjs')], 90000);
   assert.notEqual(run.code, 0, run.text);
@@ -82,4 +117,5 @@ test('a hung test file fails by its name at its deadline and its app is stopped'
   assert.match(run.text, /test-files: FAILED tests\/fixtures\/e2e\/hangs\.mjs \(deadline of 40 s\)/);
   assert.equal(run.started.length, 1, `the app was up before the deadline:\n${run.text}`);
   await assertStopped(run.started);
+  assert.match(run.digest, /^test-files: FAILED tests\/fixtures\/e2e\/hangs\.mjs \(deadline of 40 s\)\n/, 'the digest names the hung file');
 });

@@ -1,6 +1,6 @@
 // Runs the real pawvella build in a throw-away home and watches it from outside.
 import { createServer } from 'node:net';
-import { existsSync, mkdtempSync, mkdirSync, chmodSync, rmSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdtempSync, mkdirSync, chmodSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -22,6 +22,15 @@ function requireBuilt(path) {
 }
 
 const exitText = ({ code, signal }) => (signal ? `signal ${signal}` : `code ${code}`);
+
+// The app's fatal-signal line and the first frame past the signal's own, when that frame lies in a Mesa
+// driver (`…/dri/swrast_dri.so`): the software rasteriser's known crash, not ours. Null otherwise.
+function driverCrash(lines) {
+  const at = lines.findIndex((l) => /^\[Pawvella\] fatal signal \d+ /.test(l));
+  if (at < 0) return null;
+  const frame = lines.slice(at + 1, at + 8).find((l) => !/\/pawvella(-\w+)?\(|\/libc\.so/.test(l));
+  return frame && /\/dri\/[\w-]+_dri\.so\(/.test(frame) ? { line: lines[at], frame } : null;
+}
 
 // One started process: its stderr lines as they arrive, and bounded waits on its output and its exit.
 class RunningProcess {
@@ -45,6 +54,7 @@ class RunningProcess {
       // Output ends after the exit when children of the process (web engine helpers) hold the pipes.
       child.on('close', () => {
         this.outputClosed = true;
+        this._reportDriverCrash();
         this._notify();
       });
       child.on('error', (err) => {
@@ -57,6 +67,14 @@ class RunningProcess {
 
   get running() {
     return this.exitStatus === null;
+  }
+
+  // Tells the test runner (through PAWVELLA_DRIVER_CRASHES) that this process ended in the graphics
+  // driver's crash, so that it can run the file once more.
+  _reportDriverCrash() {
+    const crash = driverCrash(this.stderrLines);
+    if (!crash || !process.env.PAWVELLA_DRIVER_CRASHES) return;
+    appendFileSync(process.env.PAWVELLA_DRIVER_CRASHES, `${JSON.stringify({ label: this.label, ...crash })}\n`);
   }
 
   stderrTail(n = 20) {
@@ -94,6 +112,16 @@ class RunningProcess {
     } finally {
       clearTimeout(timer);
     }
+  }
+
+  // Resolves once the output has ended (the process and whatever it started that held it are gone), or
+  // after timeoutMs.
+  outputGone(timeoutMs) {
+    if (this.outputClosed) return Promise.resolve(true);
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => resolve(false), timeoutMs);
+      this.child.once('close', () => { clearTimeout(timer); resolve(true); });
+    });
   }
 
   // Stops the process if it still runs: SIGTERM, then SIGKILL when it does not go.
@@ -149,8 +177,10 @@ class AppSandbox {
 
   async dispose() {
     await Promise.all(this.processes.map((p) => p.stop()));
+    // The web engine's helpers hold the output until they are gone, writing their caches on the way out.
+    await Promise.all(this.processes.map((p) => p.outputGone(5000)));
     for (const dir of [this.home, this.runtimeDir]) {
-      rmSync(dir, { recursive: true, force: true });
+      rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
       folders.delete(dir);
     }
   }
@@ -168,4 +198,4 @@ function freePort() {
   });
 }
 
-export { AppSandbox, appPath, ctlPath, freePort };
+export { AppSandbox, appPath, ctlPath, driverCrash, freePort };
