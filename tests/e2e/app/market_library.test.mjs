@@ -14,6 +14,8 @@ import { watchResponsiveness } from '../lib/responsiveness.mjs';
 import { KEYS, cloudSummary, launch, signIn, startDevice, syncNow } from '../lib/sync-devices.mjs';
 import { clickInWindow } from '../lib/windowClick.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { xdotool } from '../lib/pet-app.mjs';
+import { waitForWindow } from '../lib/x11.mjs';
 import { buildPackage } from '../../pages/skins/packageBuilder.mjs';
 
 const ROOT = fileURLToPath(new URL('../../../', import.meta.url));
@@ -228,9 +230,24 @@ async function pressPlazaButton(device) {
     try {
       return await shopClick(device, '[data-open-kb-plaza]');
     } catch (error) {
-      if (attempt === 3 || !/is on the page in a shown window/.test(error.message)) throw error;
+      if (attempt === 3 || !/is on the page in a shown window|landed on other elements/.test(error.message)) throw error;
+      await closeSpotlights(device);
     }
   }
+}
+
+// A press that a late layout shift carried onto a shelf card opened that card's spotlight over the button:
+// it is closed the way a user closes it, with Escape.
+async function closeSpotlights(device) {
+  const open = () => device.shop.evaluate(() => {
+    const { ctx } = window.pawvellaShop;
+    return ctx.spotlight.isOpen() || ctx.styles.isOpen();
+  });
+  if (!(await open())) return;
+  const win = await waitForWindow({ title: '帕维 · 装扮商店', pid: device.app.pid, timeoutMs: 10000 });
+  await xdotool('windowactivate', '--sync', win).catch(() => xdotool('windowraise', win));
+  await xdotool('key', 'Escape');
+  await waitUntil(async () => !(await open()), { timeoutMs: 5000, intervalMs: 100, what: 'the spotlight closed by Escape' });
 }
 
 // Opens the plaza in the device's shop and waits until the feed shows the work with that button text.
