@@ -198,4 +198,4 @@ function freePort() {
   });
 }
 
-export { AppSandbox, appPath, ctlPath, driverCrash, freePort };
+export { AppSandbox, appPath, ctlPath, freePort };
