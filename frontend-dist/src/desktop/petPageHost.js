@@ -1061,6 +1061,7 @@ function createPetPage({
       getPetNormBounds: () => hitRects.petBounds, isGamePassthrough: () => page.gamePassthrough,
       isEdgeDocked: () => page.dock.docked, isMinigameMuted: () => page.suspended, wake, getSpecies: species, log,
       onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); }, shelf: shelf.recycleSide,
+      recordActivity: (kind, count) => activity.runtime.recordActivityEcosystem(kind, count),
     });
     createWeatherSnow();
     weatherSnow.weather.applyStreamBackground();
