@@ -163,15 +163,18 @@ async function registerMinigameIpcHandlers(ctx) {
     return result;
   }
 
+  // Adds the stars and unlocks the reward ids of a game; answers the stars added.
   function grantMinigameShopRewards(delta, rewardIds, time, addStars, unlock) {
     const ids = Array.isArray(rewardIds) ? rewardIds : [];
-    if (delta <= 0 && ids.length === 0) return false;
+    if (delta <= 0 && ids.length === 0) return 0;
     let changed = false;
+    let added = 0;
     if (delta > 0) {
       const r = addStars(shop(), delta, time);
       if (r.starsEarned > 0) {
         ctx.setShopState(r.state);
         changed = true;
+        added = r.starsEarned;
       }
     }
     if (ids.length) {
@@ -188,7 +191,7 @@ async function registerMinigameIpcHandlers(ctx) {
       announceShop();
       call(ctx.broadcastState);
     }
-    return changed;
+    return added;
   }
 
   // --- idle fishing ------------------------------------------------------------------------------------
@@ -270,20 +273,22 @@ async function registerMinigameIpcHandlers(ctx) {
     call(ctx.broadcastState);
   }
 
-  const rewardHandler = (addStars, unlock) => (payload) => {
-    if (!isObject(payload)) return;
-    const stars = toSafeNonNegInt(payload.starsEarned, 0);
-    grantMinigameShopRewards(stars, Array.isArray(payload.rewardIds) ? payload.rewardIds : [], commitTime(payload.now), addStars, unlock);
-  };
+  const grantRewards = (payload, time, addStars, unlock) => grantMinigameShopRewards(toSafeNonNegInt(payload.starsEarned, 0),
+    Array.isArray(payload.rewardIds) ? payload.rewardIds : [], time, addStars, unlock);
 
-  function onRestaurantStars(payload) {
+  function onRhythmRewards(payload) {
+    if (isObject(payload)) grantRewards(payload, commitTime(payload.now), recordRhythmBonus, unlockRhythmMilestones);
+  }
+
+  // The restaurant's one commit per served dish and per finished run: its dishes and the stars granted
+  // count in the day's activity, each once.
+  function onRestaurantRewards(payload) {
     if (!isObject(payload)) return;
-    const stars = toSafeNonNegInt(payload.starsEarned, 0);
-    if (stars === 0) return;
     const time = commitTime(payload.now);
-    call(ctx.recordActivityEcosystem, 'dish', 1, time);
-    call(ctx.recordActivityEcosystem, 'stars', stars, time);
-    grantMinigameShopRewards(stars, [], time, recordRestaurantBonus, unlockRestaurantMilestones);
+    const dishes = toSafeNonNegInt(payload.dishesServed, 0);
+    if (dishes > 0) call(ctx.recordActivityEcosystem, 'dish', dishes, time);
+    const stars = grantRewards(payload, time, recordRestaurantBonus, unlockRestaurantMilestones);
+    if (stars > 0) call(ctx.recordActivityEcosystem, 'stars', stars, time);
   }
 
   const mirrorHandler = (mirror) => (payload) => {
@@ -377,9 +382,8 @@ async function registerMinigameIpcHandlers(ctx) {
     ['rhythm-scale-changed', null, scaleHandler('rhythmScale', 'rhythm', false)],
     ['fishing-catch-commit', FISHING_SENDERS, (p) => commitFishingCatch(p, { fromBackground: false })],
     ['fishing-escape-commit', FISHING_SENDERS, onEscape],
-    ['restaurant-stars-commit', ['restaurant'], onRestaurantStars],
-    ['restaurant-rewards-commit', ['restaurant'], rewardHandler(recordRestaurantBonus, unlockRestaurantMilestones)],
-    ['rhythm-rewards-commit', ['rhythm'], rewardHandler(recordRhythmBonus, unlockRhythmMilestones)],
+    ['restaurant-rewards-commit', ['restaurant'], onRestaurantRewards],
+    ['rhythm-rewards-commit', ['rhythm'], onRhythmRewards],
     ['restaurant-state-updated', ['restaurant'], mirrorHandler(ctx.mirrorRestaurantStateLocal)],
     ['rhythm-state-updated', ['rhythm'], mirrorHandler(ctx.mirrorRhythmStateLocal)],
     ['fishing-pref-update', [...FISHING_PAGE_SENDERS, 'shop'], onPrefUpdate],

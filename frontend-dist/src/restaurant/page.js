@@ -117,15 +117,18 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
       .catch(() => {});
   }
 
-  function commitRewards(stars, rewardIds) {
+  // The pet window books the stars, the reward ids and the dishes served into the shop state and the
+  // day's activity; a served dish is committed even when it earned nothing.
+  function commitRewards(stars, rewardIds, dishesServed = 0) {
     const n = Math.max(0, Math.floor(Number(stars) || 0));
     const ids = (Array.isArray(rewardIds) ? rewardIds : []).filter((id) => typeof id === 'string' && id.trim() !== '');
-    if (n === 0 && ids.length === 0) return;
+    const dishes = inShell ? Math.max(0, Math.floor(Number(dishesServed) || 0)) : 0;
+    if (n === 0 && ids.length === 0 && dishes === 0) return;
     const t = now();
     const apply = (shop) => unlockRestaurantMilestones(recordRestaurantBonus(shop, n, t).state, ids, t).state;
     if (inShell) {
       state.shop = apply(state.shop);
-      Promise.resolve(Bridge.emit('restaurant-rewards-commit', { starsEarned: n, rewardIds: ids, now: t })).catch(() => {});
+      Promise.resolve(Bridge.emit('restaurant-rewards-commit', { starsEarned: n, rewardIds: ids, now: t, dishesServed: dishes })).catch(() => {});
     } else {
       state.shop = apply(loadLocalShop({ storage }));
       writeJson(storage, SHOP_STORAGE_KEY, state.shop);
@@ -214,7 +217,7 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
     state.record = booking.state;
     state.servedEver = true;
     saveRecord();
-    if (booking.starsAwarded > 0 || booking.qualifiedShopRewardIds.length) commitRewards(booking.starsAwarded, booking.qualifiedShopRewardIds);
+    commitRewards(booking.starsAwarded, booking.qualifiedShopRewardIds, 1);
     if (showUnlockToast(booking)) return;
     if (booking.starsAwarded <= 0) return;
     const name = getDishById(result.dishId).name;
@@ -405,7 +408,8 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
   function closeWindow() {
     if (!inShell) return;
     Promise.resolve(Bridge.invoke('close_restaurant_overlay')).catch(() => {
-      Promise.resolve(win.__PAWVELLA_SHELL__?.getCurrentWindow?.().hide()).catch(() => {});
+      const current = Bridge.getCurrentWindow();
+      Promise.resolve().then(() => current?.hide?.()).catch(() => {});
     });
   }
 

@@ -33,12 +33,25 @@ function fakeShell() {
   };
 }
 
-async function open(path, { shell = false } = {}) {
+// A shell that refuses to close the window, with `hasWindow` telling whether there is a current window.
+function refusingShell(hasWindow) {
+  window.__hidden = 0;
+  window.__PAWVELLA_SHELL__ = {
+    invoke: async (cmd) => { if (cmd === 'close_restaurant_overlay') throw new Error('refused'); return null; },
+    listen: async () => () => {},
+    emit: async () => {},
+    emitTo: async () => {},
+    getCurrentWindow: () => (hasWindow ? { label: 'restaurant', hide: async () => { window.__hidden += 1; } } : null),
+  };
+}
+
+async function open(path, { shell = false, init = null } = {}) {
   const page = await browser.newPage({ viewport: { width: 450, height: 310 } });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error' && !m.location().url.endsWith('favicon.ico')) errors.push(`${m.text()} ${m.location().url}`); });
   if (shell) await page.addInitScript(fakeShell);
+  if (init) await page.addInitScript(...init);
   await page.goto(`${server.url}/${path}`);
   await page.evaluate(async () => (await import('/src/restaurant.js?v=1')).ready);
   return { page, errors };
@@ -95,6 +108,7 @@ test('stage 1 by keys: three stars, the record saved, the stars committed to the
   const commits = log.emitted.filter(([e]) => e === 'restaurant-rewards-commit').map(([, p]) => p);
   const committed = commits.reduce((n, p) => n + p.starsEarned, 0);
   assert.equal(committed, last.totalStarsFromRestaurant, 'the pet window is handed exactly what the page booked');
+  assert.equal(commits.reduce((n, p) => n + p.dishesServed, 0), end.served, 'every served dish is committed once');
   assert.ok(log.emitted.some(([e]) => e === 'restaurant-state-updated'));
   assert.deepEqual(errors, []);
   await page.close();
@@ -117,4 +131,15 @@ test('Escape pauses running play, a second Escape closes; the book, the picker a
     await p.page.close();
   }
   assert.deepEqual(errors, []);
+});
+
+test('a refused close hides the window where there is one, and throws nowhere where there is none', { timeout: 60000 }, async () => {
+  for (const hasWindow of [true, false]) {
+    const { page, errors } = await open('restaurant.html', { init: [refusingShell, hasWindow] });
+    await page.click('#btn-close-restaurant');
+    await page.waitForTimeout(200);
+    assert.equal(await page.evaluate(() => window.__hidden), hasWindow ? 1 : 0);
+    assert.deepEqual(errors, [], `with${hasWindow ? '' : 'out'} a current window`);
+    await page.close();
+  }
 });

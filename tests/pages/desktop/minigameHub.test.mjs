@@ -42,7 +42,7 @@ async function hub({ fishing = {}, shop = {}, windows = { fishing: false }, conf
 test('events are subscribed in order and taken only from their owner windows', async () => {
   const h = await hub();
   assert.deepEqual([...h.listeners.keys()], ['fishing-scale-update', 'restaurant-scale-update', 'rhythm-scale-changed', 'fishing-catch-commit',
-    'fishing-escape-commit', 'restaurant-stars-commit', 'restaurant-rewards-commit', 'rhythm-rewards-commit', 'restaurant-state-updated',
+    'fishing-escape-commit', 'restaurant-rewards-commit', 'rhythm-rewards-commit', 'restaurant-state-updated',
     'rhythm-state-updated', 'fishing-pref-update', 'fishing-workshop-action']);
   const warn = mock.method(console, 'warn', () => {});
   try {
@@ -78,11 +78,32 @@ test('reward commits: "3" grants 3; -2 with no ids nothing; ids unlock milestone
   assert.deepEqual(h.live.shop.unlockedIds, ['bubble_rhythm_beat', 'rhythm_neon_visor'], 'a priced item is not given away');
   h.send('rhythm-rewards-commit', { starsEarned: 0, rewardIds: ['bubble_rhythm_beat'] }, 'rhythm');
   assert.equal(h.live.shop.unlockedIds.length, 2);
-  h.send('restaurant-stars-commit', { starsEarned: 4, now: NOW }, 'restaurant');
-  assert.deepEqual(h.named('recordActivityEcosystem').slice(-2), [['recordActivityEcosystem', 'dish', 1, NOW], ['recordActivityEcosystem', 'stars', 4, NOW]]);
-  assert.equal(h.live.shop.lifetimeRestaurantStars, 7);
   const table = [['3', 3], [' 7 ', 7], [2.9, 2], [-1, 0], ['x', 0], [NaN, 0], [Infinity, 0]];
   for (const [v, want] of table) assert.equal(toSafeNonNegInt(v, 0), want, String(v));
+});
+
+test('a restaurant commit counts its dishes and the stars it was granted in the day\'s activity, once', async () => {
+  const cases = [
+    // name, payload, activity booked, stars granted, shop saves
+    ['a dish with stars', { starsEarned: 4, rewardIds: [], dishesServed: 1 }, [['dish', 1], ['stars', 4]], 4, 1],
+    ['a dish that earned nothing', { starsEarned: 0, rewardIds: [], dishesServed: 1 }, [['dish', 1]], 0, 0],
+    ['a stage clear', { starsEarned: 12, rewardIds: [], dishesServed: 0 }, [['stars', 12]], 12, 1],
+    ['a milestone alone', { starsEarned: 0, rewardIds: ['bubble_restaurant_wok'] }, [], 0, 1],
+    ['counts as text', { starsEarned: ' 2 ', dishesServed: '3' }, [['dish', 3], ['stars', 2]], 2, 1],
+    ['nothing', { starsEarned: -2, dishesServed: -1 }, [], 0, 0],
+  ];
+  for (const [name, payload, booked, stars, saves] of cases) {
+    const h = await hub();
+    h.send('restaurant-rewards-commit', { ...payload, now: NOW }, 'restaurant');
+    assert.deepEqual(h.named('recordActivityEcosystem').map(([, kind, n, at]) => [kind, n, at]), booked.map(([kind, n]) => [kind, n, NOW]), name);
+    assert.deepEqual([h.live.shop.stars, h.live.shop.lifetimeRestaurantStars], [stars, stars], `${name}: granted once`);
+    assert.equal(h.named('saveShopStateNow').length, saves, `${name}: the shop saved when it changed`);
+  }
+  const h = await hub();
+  h.send('restaurant-rewards-commit', { starsEarned: 5, dishesServed: 1, now: NOW }, 'rhythm');
+  h.send('rhythm-rewards-commit', { starsEarned: 5, dishesServed: 1, now: NOW }, 'rhythm');
+  assert.deepEqual(h.named('recordActivityEcosystem'), [], 'only the restaurant window serves dishes');
+  assert.equal(h.live.shop.lifetimeRestaurantStars, 0);
 });
 
 test('a manual catch books the record, its stars and the achievements, saves urgently and broadcasts', async () => {
