@@ -317,7 +317,11 @@ test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 b
     const stove = await restaurant.evaluate(() => window.__stoveArrivals);
     const at = `mistakes ${s.mistakes}; stove presses at ${stove.map((v) => v.toFixed(2)).join(' ')} perfect halves`;
     await screenshot(restaurant, 'stage1-result');
-    const file = readState(box, 'restaurant_state.json');
+    // The page saves the stage's record a moment after the stage ends.
+    const file = await waitUntil(() => {
+      const f = readState(box, 'restaurant_state.json');
+      return f && (s.phase !== 'cleared' || f.stageRecords?.['1']) && f;
+    }, { timeoutMs: 20000, what: 'the stage in restaurant_state.json', describe: () => app.stderrTail() });
     // As with the rhythm keys: 3 stars are judged only when stove keys landed, every one inside the perfect
     // zone (a loaded machine can let the cooking pass before any key reaches it).
     if (stove.length > 0 && stove.every((v) => v <= 1)) {
