@@ -148,10 +148,10 @@ function findPagePoint(pet, testSource) {
 
 // The real pages under a compositor (without one the translucent pet window presents no frames and the
 // switch animation stalls) with the settings console opened by a second launch: {box, app, pet, port,
-// settings: {win, page}}, each stopped when `t` ends.
-async function launchWithConsole(t) {
+// settings: {win, page}}, each stopped when `t` ends; `prepare(box)` runs before the launch.
+async function launchWithConsole(t, { prepare = null } = {}) {
   await startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
-  const launch = await launchPetWindow({ env: REAL_PAGES, timeoutMs: 40000 });
+  const launch = await launchPetWindow({ env: REAL_PAGES, timeoutMs: 40000, prepare });
   t.after(() => launch.box.dispose());
   t.after(() => launch.pet.close());
   await petReady(launch.pet);
