@@ -6,6 +6,7 @@
 #include <span>
 #include <unistd.h>
 
+#include "app/display_loss.h"
 #include "app/exit_rule.h"
 #include "app/panic_hook.h"
 #include "app/quit_signals.h"
@@ -134,6 +135,8 @@ int run_app(int argc, char** argv) {
   const CacheCheckResult cache_check =
       check_webview_cache_version(app_data_dir(environment), app_cache_dir(environment), kWebviewCacheVersion);
   app.start_gui(argc, argv);
+  // Before any window: from here a lost display ends the app by the quit path, not by Xlib's or Qt's exit().
+  install_display_loss_path(app);
   SetupEnvironment setup{std::move(guard), instance_platform.get()};
   setup.cache_check = cache_check;
   setup.relaunch_elevated_switch = has_relaunch_elevated_switch(args);
@@ -142,6 +145,7 @@ int run_app(int argc, char** argv) {
     log_line("building the application failed: " + *error);
     std::abort();
   }
+  confirm_display_loss_path();
 
   watch_quit_signals([app] { handle_app_menu_action(app, "quit"); });
 

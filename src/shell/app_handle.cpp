@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -217,6 +218,14 @@ bool AppHandle::spawn_blocking(std::function<void()> task) const { return core_-
 void AppHandle::stop_task_pools() const {
   core_->async_pool.shutdown(kPoolShutdownLimit);
   core_->blocking_pool.shutdown(kPoolShutdownLimit);
+}
+
+bool AppHandle::stop_task_pools(std::chrono::milliseconds limit) const {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  const bool async_ended = core_->async_pool.shutdown(limit);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  const bool blocking_ended = core_->blocking_pool.shutdown(std::max(left, std::chrono::milliseconds::zero()));
+  return async_ended && blocking_ended;
 }
 
 uint64_t AppHandle::run_after(std::chrono::milliseconds delay, std::function<void()> closure) const {

@@ -95,6 +95,8 @@ class AppHandle {
   [[nodiscard]] bool spawn_blocking(std::function<void()> task) const;
   // Stops both pools, waiting a little for running tasks; later spawns answer false. Run at exit.
   void stop_task_pools() const;
+  // The same within `limit` for both together; true when every queued and running task ended.
+  bool stop_task_pools(std::chrono::milliseconds limit) const;
 
   // A timer owned by the app: the closure runs on the main thread after the delay unless cancelled;
   // every timer is cancelled at exit.

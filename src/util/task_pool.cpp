@@ -9,6 +9,12 @@
 #include "util/thread.h"
 
 namespace pawvella {
+namespace {
+
+// The pool whose worker runs on this thread, if any.
+thread_local const void* t_pool_of_worker = nullptr;
+
+}  // namespace
 
 struct TaskPool::Core {
   TaskPoolSettings settings;
@@ -22,6 +28,7 @@ struct TaskPool::Core {
   bool stopping = false;
 
   static void worker_loop(const std::shared_ptr<Core>& core) {
+    t_pool_of_worker = core.get();
     std::unique_lock lock(core->mutex);
     for (;;) {
       if (core->queue.empty()) {
@@ -41,7 +48,7 @@ struct TaskPool::Core {
       lock.lock();
     }
     --core->workers;
-    if (core->workers == 0) core->all_done.notify_all();
+    if (core->workers <= 1) core->all_done.notify_all();  // 1: the last may be the one shutting down
   }
 };
 
@@ -84,7 +91,9 @@ bool TaskPool::shutdown(std::chrono::milliseconds limit) {
   std::unique_lock lock(core_->mutex);
   core_->stopping = true;
   core_->wake.notify_all();
-  return core_->all_done.wait_for(lock, limit, [&] { return core_->workers == 0; });
+  // A task of this pool that shuts it down waits for the others, never for itself.
+  const size_t own = t_pool_of_worker == core_.get() ? 1 : 0;
+  return core_->all_done.wait_for(lock, limit, [&] { return core_->workers <= own; });
 }
 
 size_t TaskPool::worker_count() const {

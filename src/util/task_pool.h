@@ -32,6 +32,7 @@ class TaskPool {
   [[nodiscard]] bool submit(std::function<void()> task);
 
   // Stops taking tasks and waits up to `limit` for the queued and running ones. True when all ended.
+  // Called from one of its own tasks, it waits for all the others.
   bool shutdown(std::chrono::milliseconds limit);
 
   size_t worker_count() const;

@@ -26,6 +26,15 @@ bool any_minigame_open() {
   return open.fishing.load() || open.restaurant.load() || open.rhythm.load();
 }
 
+// A docked pet keeps the place it stood before docking; true when it is docked (saved or not).
+bool persist_pre_dock_position(const WindowCtl& ctl, double scale) {
+  const DockRecord dock = ctl.state->dock.get();
+  if (!dock.edge || !dock.pre_dock) return false;
+  if (dock.pre_dock->x >= kParkedCoordinate && dock.pre_dock->y >= kParkedCoordinate)
+    ctl.host->save_window_pos(dock.pre_dock->x, dock.pre_dock->y, scale);
+  return true;
+}
+
 }  // namespace
 
 double clamp_pet_scale(double scale) {
@@ -178,13 +187,14 @@ void save_pet_window_pos(const WindowCtl& ctl, WindowSystem& windows, std::optio
 void persist_pet_position(const WindowCtl& ctl, WindowSystem& windows, std::optional<IntPoint> known) {
   const PetGeometry g = read_window_geometry(windows, ctl.host->native_window(kPetLabel));
   if (g.minimised) return;
-  const DockRecord dock = ctl.state->dock.get();
-  if (dock.edge && dock.pre_dock) {
-    if (dock.pre_dock->x >= kParkedCoordinate && dock.pre_dock->y >= kParkedCoordinate)
-      ctl.host->save_window_pos(dock.pre_dock->x, dock.pre_dock->y, g.scale);
-    return;
-  }
+  if (persist_pre_dock_position(ctl, g.scale)) return;
   save_pet_window_pos(ctl, windows, known);
+}
+
+void persist_last_known_pet_position(const WindowCtl& ctl) {
+  const std::optional<WindowRectRecord> rect = ctl.state->pet_window_rect.get();
+  if (persist_pre_dock_position(ctl, rect ? rect->scale : 1.0) || !rect) return;
+  ctl.host->save_window_pos(sat32(rect->x), sat32(rect->y), rect->scale);
 }
 
 void reapply_pet_scale(const WindowCtl& ctl, WindowSystem& windows) {

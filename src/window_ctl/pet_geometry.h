@@ -45,5 +45,8 @@ bool pet_window_overlaps_monitor(WindowSystem& windows, NativeWindow pet);
 // `known`: the position just set, when the window system may not report it yet.
 void save_pet_window_pos(const WindowCtl& ctl, WindowSystem& windows, std::optional<IntPoint> known = std::nullopt);
 void persist_pet_position(const WindowCtl& ctl, WindowSystem& windows, std::optional<IntPoint> known = std::nullopt);
+// The same rule over the last rectangle the control loop saw, without asking the window system: for an end
+// without a display. Nothing when no rectangle was seen.
+void persist_last_known_pet_position(const WindowCtl& ctl);
 
 }  // namespace pawvella

@@ -5,8 +5,9 @@
 // folder and its keyboards folder are private after a start, also when a start finds them open.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, chmodSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, chmodSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { changeSetting, savedSettings } from '../lib/deviceSettings.mjs';
 import { pacedMs } from '../lib/pace.mjs';
 import { launchPet } from '../lib/pet-app.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
@@ -15,12 +16,6 @@ import { startTrayer, trayIcon, tree } from '../lib/tray.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// The saved settings as the pet page writes them; null while there is no file.
-function savedSettings(device) {
-  const file = join(device.data, 'settings.json');
-  return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
-}
 
 // A device with the tray icon in trayer and the pet page up, signed in on `server` when one is given.
 async function readyDevice(t, name, server) {
@@ -32,18 +27,8 @@ async function readyDevice(t, name, server) {
   return device;
 }
 
-// Flips the settings page's key-chip switch, as a click does, and answers the value it set. The pet page
-// saves a change 300 ms later; the caller signals before that.
-async function changeSetting(device) {
-  const before = savedSettings(device)?.showKeyChips ?? true;
-  await device.page.evaluate(() => {
-    window.pawvellaSettings.switchSettingsTab('interact', { animate: false });
-    document.querySelector('.toggle-btn[data-key="showKeyChips"]').click();
-  });
-  return !before;
-}
-
-// Sends `signal` 100 ms after a settings change and answers the milliseconds until the process ended.
+// Sends `signal` 100 ms after a settings change, before the pet page saves it, and answers the milliseconds
+// until the process ended.
 async function signalAfterChange(device, signal) {
   const want = await changeSetting(device);
   await sleep(100);

@@ -54,6 +54,30 @@ TEST(TaskPool, ShutdownRefusesNewTasksAndIsBoundedByItsLimit) {
   EXPECT_TRUE(pool.shutdown(5s));
 }
 
+// A task that ends the app shuts its own pool down: the running others end first, and the wait does not
+// run to its limit for the task itself.
+TEST(TaskPool, ShutdownFromItsOwnTaskWaitsForTheOthersOnly) {
+  TaskPool pool({"test-own", 2, 2, 1s});
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  std::atomic<int> others{0};
+  ASSERT_TRUE(pool.submit([gate, &others] { gate.wait(); others.fetch_add(1); }));
+  std::promise<std::pair<bool, std::chrono::milliseconds>> answer;
+  ASSERT_TRUE(pool.submit([&] {
+    const auto started = std::chrono::steady_clock::now();
+    const bool ended = pool.shutdown(5s);
+    answer.set_value({ended, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)});
+  }));
+  std::this_thread::sleep_for(50ms);
+  release.set_value();
+  auto result = answer.get_future();
+  ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+  const auto [ended, waited] = result.get();
+  EXPECT_TRUE(ended);
+  EXPECT_LT(waited, 4s) << "the shutting task waited for itself";
+  EXPECT_EQ(others.load(), 1) << "the other task ended before the shutdown answered";
+}
+
 TEST(TaskPool, IdleWorkersAboveTheMinimumExit) {
   TaskPool pool({"test-idle", 0, 4, 50ms});
   std::promise<void> ran;

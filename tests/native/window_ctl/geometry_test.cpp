@@ -106,6 +106,41 @@ TEST(PetPosition, WhileDockedTheUndockedPlaceIsSaved) {
   EXPECT_EQ(t.host->saves.size(), 1u) << "never while minimised";
 }
 
+// Without a display the window system cannot be asked: the last rectangle seen is saved, or the place
+// before docking, by the same rule; nothing when no rectangle was ever seen.
+TEST(PetPosition, TheLastKnownPlaceIsSavedWithoutTheWindowSystem) {
+  struct Row {
+    const char* name;
+    std::optional<WindowRectRecord> seen;
+    std::optional<IntPoint> pre_dock;
+    std::optional<SavedPosition> saved;
+  };
+  const Row rows[] = {
+      {"the last rectangle", WindowRectRecord{640, 300, 630, 495, 1.5}, std::nullopt, SavedPosition{640, 300, 1.5}},
+      {"docked: the place before", WindowRectRecord{0, 300, 420, 330, 1}, IntPoint{500, 400}, SavedPosition{500, 400, 1}},
+      {"docked from a parked place", WindowRectRecord{0, 300, 420, 330, 1}, IntPoint{-32000, 400}, std::nullopt},
+      {"never seen", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PetWorld t;
+    t.state->pet_window_rect.set(row.seen);
+    if (row.pre_dock)
+      t.state->dock.with([&](DockRecord& d) {
+        d.edge = PetDockEdge::kLeft;
+        d.pre_dock = row.pre_dock;
+      });
+    // The window system would answer otherwise: it must not be asked.
+    t.world->edit(kPetWindow, [](WindowFacts& f) { f.rect = ScreenRect{10, 10, 430, 340}; });
+    persist_last_known_pet_position(t.ctl);
+    ASSERT_EQ(t.host->saves.size(), row.saved ? 1u : 0u);
+    if (!row.saved) continue;
+    EXPECT_EQ(t.host->saves[0].x, row.saved->x);
+    EXPECT_EQ(t.host->saves[0].y, row.saved->y);
+    EXPECT_DOUBLE_EQ(t.host->saves[0].dpi, row.saved->dpi);
+  }
+}
+
 PetGeometry geometry(ScreenRect rect, double scale, ScreenRect work = {0, 0, 1920, 1040}) {
   PetGeometry g;
   g.exists = true;
