@@ -6,6 +6,7 @@ import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
 import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId, getSkinById } from '../engine/skinRegistry.js?v=1';
 import { setCustomKeyboards, getCustomKeyboardById, isCustomKeyboardId } from '../engine/customKeyboardRegistry.js?v=1';
+import { computeCustomKeyboardSignature } from '../engine/customKeyboardProtocol.js?v=1';
 import {
   quantizeScale1Pct, quantizeScale5Pct, formatClock, createSmCallbacks, createPetRendererSoundCallbacks, createLocalSfxNotifier,
   loadStateMachineKinds, createStateMachineForSkin, ensureStateMachineForSkin,
@@ -710,18 +711,25 @@ function createPetPage({
     toast: (text) => toast.show(text),
   });
 
-  // Custom keyboards changed: an equipped one that vanished or is locked gives way to the default theme.
+  // Custom keyboards changed: an equipped one that vanished or is locked gives way to the default theme; the
+  // custom keyboard on the desk whose package was replaced (a new revision under its id) is drawn again.
   function onCustomKeyboards(list) {
+    const shown = page.renderer && page.renderer.config ? page.renderer.config.deskKeyboardTheme : null;
+    const look = () => (isCustomKeyboardId(shown) ? computeCustomKeyboardSignature(getCustomKeyboardById(shown)) : '');
+    const before = look();
     setCustomKeyboards(list);
     const shop = persistence.shop || {};
     const id = shop.equippedKeyboardId;
-    if (!isCustomKeyboardId(id)) return;
     const kb = getCustomKeyboardById(id);
-    if (kb && kb.locked !== true) return;
-    shopRequests.bumpKeyboardSeqs();
-    persistence.shop = { ...shop, equippedKeyboardId: 'kb_default' };
-    persistence.saveShopStateNow(false, { skipCloudSync: true });
-    applyConfigPatch({ deskKeyboardTheme: 'kb_default' });
+    if (isCustomKeyboardId(id) && (!kb || kb.locked === true)) {
+      shopRequests.bumpKeyboardSeqs();
+      persistence.shop = { ...shop, equippedKeyboardId: 'kb_default' };
+      persistence.saveShopStateNow(false, { skipCloudSync: true });
+      applyConfigPatch({ deskKeyboardTheme: 'kb_default' });
+      return;
+    }
+    const after = look();
+    if (before && after && after !== before) page.renderer.applyConfig({ deskKeyboardTheme: shown });
   }
 
   // Custom skins changed: a skin that went away falls back to the default (saved unless only hidden); an active

@@ -84,14 +84,7 @@ function clearFloatingKeyChips(chips) {
   stopChipSweep(chips);
 }
 
-// The chip scale for a stage width and the setting (5 % steps, 0.5..2), relative to the 420 px window.
-function computeEffectiveKeyBubbleScale(stageW, setting = 1) {
-  const s = Number.isFinite(setting) ? Math.min(2, Math.max(0.5, Math.round(setting * 20) / 20)) : 1;
-  const w = Number.isFinite(stageW) && stageW > 0 ? Math.min(1.5, Math.max(0.7, stageW / 420)) : 1;
-  return s * w;
-}
-
 export {
   MAX_KEY_CHIPS, CHIP_LATE_MS, spawnFloatingKeyChip, updateFloatingKeyChips, sweepExpiredKeyChips, stopChipSweep,
-  releaseFloatingKeyChips, clearFloatingKeyChips, computeEffectiveKeyBubbleScale,
+  releaseFloatingKeyChips, clearFloatingKeyChips,
 };

@@ -4,8 +4,9 @@
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from './petTimingTables.js?v=1';
 import {
   spawnFloatingKeyChip, updateFloatingKeyChips, sweepExpiredKeyChips, releaseFloatingKeyChips, clearFloatingKeyChips,
-  computeEffectiveKeyBubbleScale, MAX_KEY_CHIPS, CHIP_LATE_MS,
+  MAX_KEY_CHIPS, CHIP_LATE_MS,
 } from './keyChipLifecycle.js?v=1';
+import { computeEffectiveKeyBubbleScale } from '../ui/petRuntimeShared.js?v=12';
 import {
   createEdgeDockController, setEdgeDockTarget, setEdgeDockPreviewTarget, setEdgeDockHoverState, triggerEdgeDockPatState,
   spawnEdgeDockPatHearts, expandDockedHitRectForHover, spawnSparkleGlyphs, normalizeDockEdge,

@@ -80,6 +80,8 @@ const SPIDER_STANDALONE = Object.freeze({
   spider_boots: (h, a) => L.buildStandaloneSpiderBoots(h, a), xmas_spider_socks: (h) => L.buildStandaloneSpiderXmasSocks(h),
   spider_moon_anklets: (h, a) => L.buildStandaloneSpiderMoonAnklets(h, a),
 });
+// Items every species wears whose spider form is its own: the spider's preview shows what it wears.
+const SPIDER_OWN_FORM_STANDALONE = Object.freeze({ chef_apron_coat: (h) => L.buildStandaloneSpiderChefSleeves(h) });
 
 const own = (t, k) => (typeof k === 'string' && Object.prototype.hasOwnProperty.call(t, k) ? t[k] : undefined);
 const scaleModeOf = (mount) => (mount === 'legs' ? 'legDecor' : 'bodyWrap');
@@ -107,7 +109,7 @@ function mountBodyShopAccessories(species, {
 // The preview of a body item, or null for an id the body module does not know.
 function buildStandaloneBodyAccessory(id, { h = null, anims = null, species = 'cat' } = {}) {
   if (!globalThis.THREE || !h || typeof id !== 'string') return null;
-  const spiderPreview = own(SPIDER_STANDALONE, id);
+  const spiderPreview = own(SPIDER_STANDALONE, id) || (species === 'spider' ? own(SPIDER_OWN_FORM_STANDALONE, id) : undefined);
   if (spiderPreview) return spiderPreview(h, anims);
   const ctx = { species, profile: getBodyProfile(species), isStandalone: true };
   const find = (rows) => rows.find((r) => r[0] === id);

@@ -202,7 +202,7 @@ function buildPanels(ids) {
     }
     for (const section of SECTIONS.filter((s) => s.tab === tab.id)) {
       const card = h('div', { class: 'set-card', id: `card-${section.id}` }, h('h3', { class: 'set-card-title' }, section.title));
-      if (section.custom && customBuilders[section.custom]) customBuilders[section.custom](card, section);
+      if (section.custom && customBuilders[section.custom]) customBuilders[section.custom](card, section, subtitle);
       for (const c of section.controls || []) card.append(controls.build(c));
       if (section.after && customBuilders[section.after]) customBuilders[section.after](card, section);
       if (section.tip) card.querySelector('.set-card-title').append(tipIcon(section.tip, { id: `tip-${section.id}` }));
@@ -777,15 +777,14 @@ customBuilders.autostart = (card) => {
   });
 };
 
-// The hotkey editor: one recordable row per action; its patches go out like every other edit.
+// The hotkey editor: one recordable row per action; its patches go out like every other edit, and its summary
+// is the panel's subtitle.
 let hotkeys = null;
-customBuilders.hotkeys = (card) => {
-  const meta = h('span', { class: 'set-badge', id: 's-hotkeys-meta' });
+customBuilders.hotkeys = (card, section, meta) => {
   const enabled = h('input', { type: 'checkbox', id: 's-hotkeys-enabled' });
   const reset = h('button', { type: 'button', class: 'btn-sm', id: 's-hotkeys-reset' }, '恢复默认');
   const list = h('div', { class: 'hotkey-list', id: 's-hotkey-list' });
   const hint = h('p', { class: 'set-tip is-hidden', id: 's-hotkey-hint' });
-  card.querySelector('.set-card-title').append(meta);
   card.append(h('div', { class: 'set-row' }, h('label', { class: 'set-check' }, enabled, h('span', {}, '启用全局快捷键')), reset), list, hint);
   hotkeys = later.createHotkeysController({
     isMac: /Mac/i.test(navigator.platform || ''), listEl: list, hintEl: hint, metaEl: meta, enableCheckbox: enabled, resetButton: reset,

@@ -13,7 +13,7 @@ const TABS = Object.freeze([
   { id: 'interact', label: '交互显示', subtitle: '浮标便签 · 外设输入 · 互动隐私',
     subtabs: [['display', '显示与便签'], ['peripherals', '外设输入'], ['behavior', '互动与隐私']] },
   { id: 'window', label: '窗口场景', subtitle: '置顶、游戏穿透与直播抠图' },
-  { id: 'system', label: '快捷系统', subtitle: '' },
+  { id: 'system', label: '快捷系统', subtitle: '', subtitleId: 's-hotkeys-meta' },
   { id: 'sync', label: '同步备份', subtitle: '未登录 · 仅本地保存', subtitleId: 's-sync-panel-sub' },
 ].map((t) => Object.freeze(t)));
 

@@ -22,14 +22,15 @@ const ROOT = fileURLToPath(new URL('../../../', import.meta.url));
 const OUT = join(ROOT, 'test-output/market');
 const SERVER_BIN = join(process.env.PAWVELLA_BINARY_DIR ?? join(ROOT, 'build'), 'pawvella-server');
 
-function keyboardPackage(id, name, version = 1, packageId = `local-${id}`) {
-  return buildPackage({ kind: 'keyboard', schemaVersion: 3, payload: { id: packageId, marketplaceId: id, keyboardVersion: version, name } }, KEYS);
+function keyboardPackage(id, name, version = 1, packageId = `local-${id}`, appearance = null) {
+  const payload = { id: packageId, marketplaceId: id, keyboardVersion: version, name, ...(appearance ? { appearance } : {}) };
+  return buildPackage({ kind: 'keyboard', schemaVersion: 3, payload }, KEYS);
 }
 
 // Runs the operator's publish-work on the server's database.
-function publish(server, id, name, { price = 0, author, cover, packageId } = {}) {
+function publish(server, id, name, { price = 0, author, cover, packageId, version = 1, appearance = null } = {}) {
   const file = join(server.dir, `${id}.pavokb`);
-  writeFileSync(file, keyboardPackage(id, name, 1, packageId));
+  writeFileSync(file, keyboardPackage(id, name, version, packageId, appearance));
   const args = ['publish-work', '--database', join(server.dir, 'server.db'), '--kind', 'keyboard', '--id', id, '--package', file,
     '--price', String(price), '--skin-public-key', KEYS.testPublicKeyHex];
   if (author) args.push('--author', author);
@@ -180,6 +181,36 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
     await launch(t, b);
     const listed = (await b.invoke('list_custom_keyboards')).ok;
     assert.deepEqual(listed.map((k) => k.marketplaceId), ['kb-mint']);
+  });
+
+  await t.test('a new version of the work A wears replaces it at A\'s next sync, and the desk draws it at once', async () => {
+    const pet = await PageSession.open((await listPages(a.port)).find((p) => p.url.startsWith('pawvella://localhost/desktop.html')));
+    t.after(() => pet.close());
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop?.booted === true), { timeoutMs: 30000, what: 'A\'s pet page booted' });
+    const desk = () => pet.evaluate(() => {
+      const r = window.__zorvDesktop.renderer.active;
+      const decor = r.boardBase.getObjectByName('customKeyboardDecor');
+      return {
+        worn: r.config.deskKeyboardTheme, theme: r.boardBase.userData.kbThemeId, base: `#${r.boardBase.material.color.getHexString()}`,
+        lantern: Boolean(decor && decor.visible && decor.getObjectByName('kbCorner_lantern')),
+      };
+    });
+    const deskWhen = (what, want, timeoutMs) => waitUntil(async () => {
+      const s = await desk();
+      return want(s) ? s : null;
+    }, { timeoutMs, intervalMs: 150, what, describe: async () => `${JSON.stringify(await desk())}; ${a.app.stderrTail()}` });
+    const first = await deskWhen('version 1 on A\'s desk', (s) => s.theme === 'kb_custom', 20000);
+    assert.deepEqual([first.worn, first.lantern], ['custom_kb:market.kb-amber', false]);
+    publish(server, 'kb-amber', '琥珀', {
+      price: 20, author: 'market-a@example.com', cover: '/covers/amber.png', version: 2,
+      appearance: { chassis: { color: '#8a2f4c' }, accessories: { frontLeft: { type: 'lantern' } } },
+    });
+    await syncNow(a);
+    assert.deepEqual((await a.invoke('list_custom_keyboards')).ok.map((k) => [k.marketplaceId, k.keyboardVersion]), [['kb-amber', 2]]);
+    // Nothing else changes on the desk: the new look comes from the keyboard list the sync announced.
+    await deskWhen('version 2 on A\'s desk', (s) => s.base === '#8a2f4c' && s.lantern && s.worn === 'custom_kb:market.kb-amber', 5000);
+    await new Promise((r) => setTimeout(r, 1200));
+    writeFileSync(join(OUT, 'pet-a-version-2.png'), await pet.screenshot());
   });
 });
 

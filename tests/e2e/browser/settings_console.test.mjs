@@ -300,6 +300,7 @@ test('backup files: export in order without showcaseMode, refuse what is not a b
 test('the sheets: an update address without a cached update checks, the changelog lists, Escape closes', async () => {
   const { page, errors } = await openConsole({ query: '?sheet=update' });
   try {
+    assert.deepEqual([await page.textContent('#s-btn-check-update'), await page.getAttribute('#s-btn-check-update', 'title')], ['更新', '检查新版本']);
     await page.waitForFunction(() => window.__log.some((e) => e.cmd === 'check_app_update'));
     const cmds = await page.evaluate(() => window.__log.filter((e) => e.cmd).map((e) => e.cmd));
     assert.ok(cmds.indexOf('get_cached_update') < cmds.indexOf('check_app_update'));
@@ -739,11 +740,15 @@ test('the cursor card: status, switching off disables the native skin first, res
   }
 });
 
-test('the hotkey editor on the system tab records a combination and sends it as a patch', async () => {
+test('the hotkey editor on the system tab records a combination and sends it as a patch; the tab\'s subtitle sums it up', async () => {
   const { page, errors } = await openConsole();
   try {
     await page.click('.s-tab[data-tab="system"]');
     assert.equal(await page.locator('#s-hotkey-list .hotkey-row').count(), 13);
+    const subtitle = () => page.textContent('#panel-system > .panel-subtitle');
+    assert.equal(await subtitle(), '已开启 · 13 项');
+    await page.click('.hotkey-row:has([data-hotkey-action="toggleFishing"]) .hotkey-clear');
+    assert.equal(await subtitle(), '已开启 · 12 项', 'a cleared row is no longer counted');
     assert.equal(await page.textContent('[data-hotkey-action="toggleSettings"]'), 'Ctrl+Alt+S');
     await clearLog(page);
     await page.click('[data-hotkey-action="toggleSettings"]');
@@ -753,9 +758,10 @@ test('the hotkey editor on the system tab records a combination and sends it as 
     assert.equal(p.hotkeysEnabled, true);
     assert.equal(p.hotkeys.toggleSettings, 'Mod+Alt+KeyK');
     assert.equal(await page.textContent('[data-hotkey-action="toggleSettings"]'), 'Ctrl+Alt+K');
+    assert.equal(await subtitle(), '已开启 · 11 项', 'Ctrl+Alt+K was the key chips\' combination, now cleared');
     await page.uncheck('#s-hotkeys-enabled');
     assert.deepEqual(await lastPatch(page), { hotkeysEnabled: false });
-    assert.equal(await page.textContent('#s-hotkeys-meta'), '已关闭');
+    assert.equal(await subtitle(), '已关闭');
     await page.screenshot({ path: join(shots, 'system-hotkeys.png') });
     assert.deepEqual(errors, []);
   } finally {

@@ -72,16 +72,25 @@ TEST_F(LeaderboardCmdsTest, FetchSendsTheTokenOnlyWhenSignedInAndSetsAuthenticat
 }
 
 TEST_F(LeaderboardCmdsTest, FetchHandsOnAtMostTheRowsAskedFor) {
-  std::string rows;
-  for (int rank = 1; rank <= 5000; ++rank)
-    rows += (rank > 1 ? "," : "") + std::string(R"({"rank":)") + std::to_string(rank) + R"(,"display_name":"p"})";
-  answer(200, R"({"ok":true,"total_players":5000,"entries":[)" + rows + R"(],"me":null})");
+  const auto reply = [](int count) {
+    std::string rows;
+    for (int rank = 1; rank <= count; ++rank)
+      rows += (rank > 1 ? "," : "") + std::string(R"({"rank":)") + std::to_string(rank) + R"(,"display_name":"p"})";
+    return R"({"ok":true,"total_players":5000,"entries":[)" + rows + R"(],"me":null})";
+  };
   struct Row {
     const char* name;
+    int sent;
     std::optional<uint32_t> limit;
     size_t rows;
   };
-  for (const Row& row : {Row{"the default", std::nullopt, 50}, Row{"seven", 7u, 7}, Row{"above the cap", 500u, 50}}) {
+  const Row table[] = {
+      {"5000 for the default", 5000, std::nullopt, 50}, {"one more than the default", 51, std::nullopt, 50},
+      {"one more than seven", 8, 7u, 7},                {"seven of seven", 7, 7u, 7},
+      {"fewer than asked", 3, 7u, 3},                   {"5000 above the cap", 5000, 500u, 50},
+  };
+  for (const Row& row : table) {
+    answer(200, reply(row.sent));
     auto outcome = leaderboard_fetch(client_, manager_, q("fishing", "collection", std::nullopt, std::nullopt, std::nullopt, row.limit));
     ASSERT_TRUE(outcome.is_ok()) << row.name << ": " << error_of(outcome);
     const auto entries = outcome.value().at("entries");

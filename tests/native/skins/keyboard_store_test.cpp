@@ -142,6 +142,18 @@ TEST_F(KeyboardStoreTest, LoadRulesAndDeletedKeyboardsStayDeleted) {
   EXPECT_EQ(open()->keyboards_.at("moved").payload.name, "New");
 }
 
+TEST_F(KeyboardStoreTest, AFolderOpenToOthersIsMadePrivateAtLoad) {
+  std::filesystem::create_directories(dir());
+  ASSERT_FALSE(write_file_atomically(dir() / "k1.pavokb", keyboard("k1")));
+  std::filesystem::permissions(dir(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec);
+  auto store = open();
+  EXPECT_EQ(std::filesystem::status(dir()).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all)
+      << "0755 becomes 0700";
+  EXPECT_EQ(store->keyboards_.count("k1"), 1u) << "and its keyboards load";
+}
+
 TEST_F(KeyboardStoreTest, ListsNewestFirstThenByName) {
   std::filesystem::create_directories(dir());
   const std::pair<const char*, const char*> files[] = {{"old", "Zed"}, {"b2", "Beta"}, {"a1", "Alpha"}, {"c3", "Beta"}};

@@ -241,3 +241,24 @@ test('a reminder falling due wakes a sleeping pet gently; an awake pet is left a
   assert.notEqual(rig.sm.mode, 'sleepy', 'a manual nap ends too');
   assert.equal(rig.sm.anger, 0, 'gently: no grumpy wake');
 });
+
+test('custom keyboards changed: a new revision of the keyboard on the desk is drawn again at once, other lists leave it', async () => {
+  const mine = (revision, color) => ({ id: 'custom_kb:mine', name: 'Mine', keyboardVersion: revision, appearance: { chassis: { color } } });
+  const other = { id: 'custom_kb:other', name: 'Other', keyboardVersion: 1, appearance: {} };
+  const rig = await bootPetPage({
+    answers: { list_custom_keyboards: [mine(1, '#111111')] },
+    files: { shop: { version: 3, stars: 1, equippedKeyboardId: 'custom_kb:mine', updatedAt: 1 } },
+  });
+  assert.equal(rig.renderer.config.deskKeyboardTheme, 'custom_kb:mine', 'worn at boot');
+  const redraws = async (list) => {
+    const before = rig.renderer.applied().length;
+    await rig.fire('custom-keyboards-changed', list);
+    return rig.renderer.applied().slice(before).filter((p) => 'deskKeyboardTheme' in p).map((p) => p.deskKeyboardTheme);
+  };
+  assert.deepEqual(await redraws([mine(1, '#111111')]), [], 'the same package: nothing to draw');
+  assert.deepEqual(await redraws([mine(1, '#111111'), other]), [], 'another keyboard added');
+  assert.deepEqual(await redraws([mine(2, '#222222'), other]), ['custom_kb:mine'], 'a new revision under the same id');
+  assert.deepEqual(await redraws([mine(2, '#333333'), other]), ['custom_kb:mine'], 'a new look under the same revision');
+  assert.deepEqual(await redraws([other]), ['kb_default'], 'gone: the default board');
+  assert.equal(rig.page.config.deskKeyboardTheme, 'kb_default');
+});

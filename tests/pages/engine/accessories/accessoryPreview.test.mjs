@@ -47,6 +47,25 @@ test('hood previews: the fluffy prefix forces lambswool, others take the materia
   assert.equal(ear.children[0].userData.isEarOutHood, true);
 });
 
+test('the chef apron coat previews as each species wears it: chef sleeves on the spider, the coat on its torso elsewhere', () => {
+  const parts = (species) => {
+    const p = A.buildStandaloneAccessory3D('chef_apron_coat', species, { color: '#336699' });
+    const names = new Set();
+    p.traverse((o) => names.add(o.name));
+    const tinted = [];
+    p.traverse((o) => { if (o.material && o.material.userData.tintRole === 'primary' && o.material.color) tinted.push(o.material.color.getHexString()); });
+    p.userData.dispose();
+    return { sleeves: names.has('spiderChefSleevesPreview'), coat: names.has('chefApronCoat'), torso: names.has('chefPreviewTorso'), tinted };
+  };
+  const spider = parts('spider');
+  assert.deepEqual([spider.sleeves, spider.coat, spider.torso], [true, false, false], 'the spider: its sleeves only');
+  assert.ok(spider.tinted.length > 0 && spider.tinted.every((hx) => hx === '336699'), `the linen takes the colour: ${spider.tinted}`);
+  for (const species of ['cat', 'frog']) {
+    const other = parts(species);
+    assert.deepEqual([other.sleeves, other.coat, other.torso], [false, true, true], `${species}: the coat on the preview torso`);
+  }
+});
+
 test('the showcase of built-ins: the cat\'s signature is a crown and unknown species get round glasses', () => {
   const h = Common.makeHelpers();
   assert.match(Showcase.buildStandaloneSignature(h, 'cat').name, /crown/i);

@@ -215,6 +215,31 @@ test('custom keyboard: shapes, artisan keys, decoration reuse and a clean-up tha
   assert.notEqual(rig.boardBase.getObjectByName('customKeyboardDecor'), dec, 'a new decoration after clean-up');
 });
 
+test('another custom keyboard, or new corner pieces or lights on the worn one, rebuild the decoration at once', async () => {
+  await loadCustomKeyboard3D();
+  const corners = (dec) => dec.children.filter((o) => o.name.startsWith('kbCorner_')).map((o) => `${o.position.x < 0 ? 'L' : 'R'}:${o.name.slice(9)}`).sort();
+  const rings = (dec) => dec.children.filter((o) => o.geometry?.type === 'RingGeometry').length;
+  const rows = [
+    // [name, what is worn next, corners, rings]
+    ['a second keyboard', { ...custom({ accessories: { frontLeft: { type: 'lantern' }, frontRight: { type: 'coffee_cup' } } }), id: 'custom_kb:other' },
+      ['L:lantern', 'R:coffee_cup'], 6],
+    ['the left corner piece taken off', custom({ accessories: { ...APPEARANCE.accessories, frontLeft: { type: 'none' } } }), ['R:lantern'], 6],
+    ['a new right corner piece', custom({ accessories: { ...APPEARANCE.accessories, frontRight: { type: 'lucky_cat' } } }), ['L:mini_plant', 'R:lucky_cat'], 6],
+    ['the ripple rings switched off', custom({ lighting: { ...APPEARANCE.lighting, ripple: 'none' } }), ['L:mini_plant', 'R:lantern'], 0],
+  ];
+  for (const [name, next, wantCorners, wantRings] of rows) {
+    const { rig, apply } = setup();
+    apply({ customKeyboard: custom() });
+    const first = decor(rig, 'customKeyboardDecor');
+    assert.deepEqual([corners(first), rings(first)], [['L:mini_plant', 'R:lantern'], 6], `${name}: the first look`);
+    apply({ customKeyboard: next });
+    const now = decor(rig, 'customKeyboardDecor');
+    assert.notEqual(now, first, `${name}: a new decoration`);
+    assert.equal(first.parent, null, `${name}: the old one is off the board`);
+    assert.deepEqual([corners(now), rings(now)], [wantCorners, wantRings], name);
+  }
+});
+
 test('custom ripples: "ring" shows rings without a key wave, "thermal" a wave without rings', async () => {
   await loadCustomKeyboard3D();
   for (const mode of ['ring', 'thermal']) {
