@@ -286,6 +286,78 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     await xdotool('mousemove', 5, 5);
   });
 
+  await t.test('8 × "mousemove X Y click 1" with no pause, each onto a companion, are 8 taps', async () => {
+    await sleep(2500);  // no third tap carried over
+    // Each tap's species (one companion each), and the presses the page itself saw.
+    await snow.evaluate(() => {
+      const { manager: m } = window.__pawvellaSnow;
+      window.__tapped = [];
+      window.__pageDowns = 0;
+      document.getElementById('snow-canvas').addEventListener('pointerdown', () => { window.__pageDowns += 1; });
+      const end = m.endPointer.bind(m);
+      m.endPointer = (...args) => {
+        const out = end(...args);
+        for (const e of (out && out.sfxEvents) || []) if (e.type === 'poke') window.__tapped.push(e.species);
+        return out;
+      };
+    });
+    const p = await pet.geometry();
+    const clearOfPet = (v, c) => {
+      const [x, y] = screenOf(v, c);
+      return x < p.x - 40 || x > p.x + p.width + 40 || y < p.y - 40 || y > p.y + p.height + 40;
+    };
+    const got = [];
+    let last = null;
+    for (let k = 0; k < 8; k++) {
+      // The pointer away and the overlay click-through again, so that nothing has caught it beforehand.
+      await xdotool('mousemove', 5, 5);
+      await viewWhen((now) => !now.capture, 'the overlay letting the pointer go');
+      const free = (now) => pick(now, (o) => o.species !== last && clearOfPet(now, o));
+      const v = await viewWhen(free, 'a free, resting companion', 20000);
+      const c = free(v);
+      await snow.evaluate((cid) => Object.assign(window.__pawvellaSnow.manager.findCompanion(cid), { state: 'idle', stateTimer: 30 }), c.id);
+      const before = await snow.evaluate(() => window.__tapped.length);
+      await xdotool('mousemove', ...screenOf(v, c), 'click', 1);
+      const tapped = await waitUntil(() => snow.evaluate((n) => (window.__tapped.length > n ? window.__tapped.slice(n) : null), before),
+        { timeoutMs: 3000, what: `a tap on the ${c.species}` }).catch(() => []);
+      await sleep(300);  // a second tap from the same click would have come by now
+      got.push(tapped.length === 1 && tapped[0] === c.species ? 1 : tapped.length);
+      last = c.species;
+    }
+    const downs = await snow.evaluate(() => window.__pageDowns);
+    assert.deepEqual(got, Array(8).fill(1), `taps per click (${downs} presses reached the page)`);
+
+    // Away from the companions the overlay stays click-through: the same motion clicks the window below.
+    await xdotool('mousemove', 5, 5);
+    const beneath = await startClickRecorder(t, '640x160+280+60');
+    try {
+      await xdotool('windowraise', beneath.id).catch(() => {});
+      const g = await geometry(beneath.id);
+      await sleep(500);
+      // A point of the recorder, clear of the pet's window, 40 px or more from anything the page would catch.
+      const spot = await snow.evaluate(({ g, p, og }) => {
+        const { manager: m, sim } = window.__pawvellaSnow;
+        const rects = [...m.captureRects(), ...sim.captureRects()];
+        const near = (x, y) => rects.some(([rx, ry, w, h]) => x > rx - 40 && x < rx + w + 40 && y > ry - 40 && y < ry + h + 40);
+        for (let y = g.y + 100; y < g.y + g.height - 10; y += 10) {
+          for (let x = g.x + 20; x < g.x + g.width - 20; x += 10) {
+            const overPet = x > p.x - 20 && x < p.x + p.width + 20 && y > p.y - 20 && y < p.y + p.height + 20;
+            if (!overPet && !near(x - og.x, y - og.y)) return [x, y];
+          }
+        }
+        return null;
+      }, { g, p, og });
+      assert.ok(spot, 'a free spot over the recorder');
+      const [pressed, pageDowns] = [beneath.presses(), await snow.evaluate(() => window.__pageDowns)];
+      await xdotool('mousemove', ...spot, 'click', 1);
+      await waitUntil(() => beneath.presses() > pressed, { timeoutMs: 3000, what: 'the click reaching the window below' });
+      assert.equal(await snow.evaluate(() => window.__pageDowns), pageDowns, 'no press on the overlay');
+    } finally {
+      await xdotool('windowunmap', beneath.id);
+      await xdotool('mousemove', 5, 5);
+    }
+  });
+
   await t.test('"snow-clear" sends the ploughs', async () => {
     await snow.evaluate(() => {
       const { sim } = window.__pawvellaSnow;
