@@ -200,24 +200,35 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
 
   await t.test('three taps within 2 s give 18 firework particles', async () => {
     await sleep(1500);
-    const { v, c } = await settleOn();
-    const before = v.fireworks;
-    // A click that lands after the companion moved on is a miss: the pointer follows it and clicks again.
-    const tapped = [];
-    for (let tries = 0; tapped.length < 3 && tries < 6; tries++) {
-      const at = (await hoverOn(c.id)).companions.find((o) => o.id === c.id).tappedAt;
-      await xdotool('click', 1);
-      const landed = await viewWhen((now) => now.companions.find((o) => o.id === c.id).tappedAt !== at, 'a tap', 5000).catch(() => null);
-      if (landed) tapped.push(landed.companions.find((o) => o.id === c.id).tappedAt);
+    const { c } = await settleOn();
+    // A busy machine may spread three taps over more than 2 s of the companions' time (they count no fireworks):
+    // such a round is told and tried again once the count has run out.
+    let fired = null;
+    for (let round = 0; !fired && round < 3; round++) {
+      const before = (await view()).fireworks;
+      // A click that lands after the companion moved on is a miss: the pointer follows it and clicks again.
+      const tapped = [];
+      for (let tries = 0; tapped.length < 3 && tries < 6; tries++) {
+        const at = (await hoverOn(c.id)).companions.find((o) => o.id === c.id).tappedAt;
+        await xdotool('click', 1);
+        const landed = await viewWhen((now) => now.companions.find((o) => o.id === c.id).tappedAt !== at, 'a tap', 5000).catch(() => null);
+        if (landed) tapped.push(landed.companions.find((o) => o.id === c.id).tappedAt);
+      }
+      assert.equal(tapped.length, 3, 'three taps landed');
+      const within = tapped[2] - tapped[0];
+      if (within > 2) {
+        t.diagnostic(`round ${round}: three taps in ${within.toFixed(2)} s of the companions' time; again`);
+        await viewWhen((now) => now.time - tapped[2] > 2.2, 'the tap count running out');
+        continue;
+      }
+      const fw = await waitUntil(async () => {
+        const n = (await view()).fireworks;
+        return n > before ? n : null;
+      }, { timeoutMs: 10000, what: 'fireworks' });
+      fired = { before, fw };
     }
-    assert.equal(tapped.length, 3, 'three taps landed');
-    const fw = await waitUntil(async () => {
-      const n = (await view()).fireworks;
-      return n > before ? n : null;
-    }, { timeoutMs: 10000, what: 'fireworks' });
-    const within = tapped[2] - tapped[0];
-    assert.ok(within <= 2, `three taps in ${within.toFixed(2)} s of the companions' time`);
-    assert.equal(fw - before, 18, `fireworks ${before} → ${fw}`);
+    assert.ok(fired, 'three taps within 2 s in one of three rounds');
+    assert.equal(fired.fw - fired.before, 18, `fireworks ${fired.before} → ${fired.fw}`);
     await sleep(600);
     await screenshotWindow(overlay, join(OUT, 'snow-companions-fireworks.png'));
   });
@@ -316,6 +327,10 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       const v = await viewWhen(free, 'a free, resting companion', 20000);
       const c = free(v);
       await snow.evaluate((cid) => Object.assign(window.__pawvellaSnow.manager.findCompanion(cid), { state: 'idle', stateTimer: 30 }), c.id);
+      // The fixture stopped it where it stood: the region the page last sent holds it there (a busy page sends late).
+      await waitUntil(() => snow.evaluate(({ x, y }) => JSON.parse(window.__pawvellaSnow.page.regionSent)
+        .some(([rx, ry, w, h]) => x >= rx && x <= rx + w && y >= ry && y <= ry + h), { x: c.cx, y: c.cy }),
+      { timeoutMs: 5000, what: `the input region over the ${c.species}` });
       const before = await snow.evaluate(() => window.__tapped.length);
       await xdotool('mousemove', ...screenOf(v, c), 'click', 1);
       const tapped = await waitUntil(() => snow.evaluate((n) => (window.__tapped.length > n ? window.__tapped.slice(n) : null), before),
