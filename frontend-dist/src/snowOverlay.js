@@ -17,6 +17,11 @@ const PAGE_MOVE_FRESH_MS = 120;
 // How far apart in time and place the page's and the collector's reports of one press may come.
 const PRESS_PAIR_MS = 600;
 const PRESS_PAIR_PX = 40;
+// The window takes presses where the page would catch the pointer (companions, gifts, trees, snowballs) even
+// before it catches it, so that a press that comes with the pointer's first move there lands. The region is
+// rounded out to this grid, and a changed one is sent no more often than this, unless it empties.
+const REGION_GRID_PX = 8;
+const REGION_SEND_MS = 50;
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const finite = Number.isFinite;
 const positiveOr = (v, fallback) => (finite(v) && v > 0 ? v : fallback);
@@ -46,7 +51,7 @@ function createSnowOverlayPage(env = {}) {
     pointer: { x: NaN, y: NaN }, lastPageMove: -Infinity, lastPointerMs: -Infinity, nativeDown: false,
     frame: null, scaleX: 1, scaleY: 1,
     companions: normalizeSnowCompanionsConfig({}), activeSpecies: 'cat', soundEnabled: true, soundVolume: 0.7,
-    lockClickThrough: false, cleanups: [],
+    lockClickThrough: false, cleanups: [], regionSent: '[]', regionSentAt: -Infinity,
   };
 
   const play = (events) => {
@@ -154,6 +159,35 @@ function createSnowOverlayPage(env = {}) {
     }
   }
 
+  function inputRegion() {
+    if (page.paused || page.hidden || page.lockClickThrough) return [];
+    const g = REGION_GRID_PX;
+    const out = new Map();
+    for (const [x, y, w, h] of [...manager.captureRects(), ...sim.captureRects()]) {
+      const left = Math.max(0, Math.floor(x / g) * g);
+      const top = Math.max(0, Math.floor(y / g) * g);
+      const right = Math.min(Math.ceil(sim.width / g) * g, Math.ceil((x + w) / g) * g);
+      const bottom = Math.min(Math.ceil(sim.height / g) * g, Math.ceil((y + h) / g) * g);
+      if (right > left && bottom > top) out.set(`${left},${top},${right},${bottom}`, [left, top, right - left, bottom - top]);
+    }
+    return [...out.values()];
+  }
+
+  function requestRegion() {
+    const rects = inputRegion();
+    const key = JSON.stringify(rects);
+    if (key === page.regionSent) return;
+    const t = now();
+    if (rects.length > 0 && t - page.regionSentAt < REGION_SEND_MS) return;  // a later frame sends it
+    page.regionSent = key;
+    page.regionSentAt = t;
+    try {
+      Promise.resolve(bridge.invoke('set_snow_overlay_input_region', { rects })).catch(() => {});
+    } catch {
+      // the window keeps its last region
+    }
+  }
+
   function updateCursor(x = page.pointer.x, y = page.pointer.y) {
     const blocked = page.paused || page.lockClickThrough;
     const companion = !blocked && manager.shouldCapturePointer(x, y);
@@ -171,6 +205,7 @@ function createSnowOverlayPage(env = {}) {
     }
     if (canvas && canvas.style.cursor !== cursor) canvas.style.cursor = cursor;
     requestCapture(want);
+    requestRegion();
   }
 
   function draw() {
@@ -250,6 +285,7 @@ function createSnowOverlayPage(env = {}) {
     if (sim.dragBallId !== null) sim.endDragBall();
     if (manager.isPointerBusy()) manager.endPointer(page.pointer.x, page.pointer.y, now());
     if (page.captureRequested) requestCapture(false);
+    requestRegion();
     if (ctx) {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.clearRect(0, 0, canvas.width, canvas.height);

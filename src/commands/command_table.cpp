@@ -161,6 +161,7 @@ const Row kRows[] = {
     {"clear_snow_overlay_piles", Route::kSync, "", "", 12},
     {"get_snow_overlay_bootstrap", Route::kSync, "", "SnowOverlayState", 12},
     {"set_snow_overlay_capture", Route::kSync, "capture:bool", "SnowOverlayState", 12},
+    {"set_snow_overlay_input_region", Route::kSync, "rects:any", "SnowOverlayState", 12},
     {"pick_screen_color", Route::kAsync, "", "", 12},
     // Account and cloud API client
     {"account_get_status", Route::kSync, "", "AccountManager", 13},

@@ -64,6 +64,9 @@ struct WindowFacts {
   uint8_t opacity = 255;           // the compositor's opacity, 0..255
   uint32_t pid = 0;                // owning process, 0 when unknown
   std::optional<ScreenRect> rect;  // the outer frame
+  // Where a window whose input region is only part of it takes the pointer, in screen coordinates;
+  // empty when the region is empty (input_transparent) or the whole window.
+  std::vector<ScreenRect> input_region;
 };
 
 enum class WindowStateFlag : uint8_t { kAbove, kBelow, kSkipTaskbar };
@@ -95,6 +98,8 @@ class WindowSystem {
   // --- requests (queued to the server, never waited for; false when they cannot be sent) ---
   // An empty input region (click-through) or the whole window.
   virtual bool set_click_through(NativeWindow window, bool click_through) = 0;
+  // Only these rectangles (window-relative physical pixels) take the pointer; none: click-through.
+  virtual bool set_input_region(NativeWindow window, const std::vector<ScreenRect>& rects) = 0;
   // Moves the outer frame's top-left corner; size, stacking and focus stay.
   virtual bool move_window(NativeWindow window, ScreenPoint outer) = 0;
   virtual bool set_state(NativeWindow window, WindowStateFlag flag, bool on) = 0;

@@ -20,7 +20,48 @@ const MonitorInfo* monitor_holding(const std::vector<MonitorInfo>& monitors, con
   return nullptr;
 }
 
+// The window's input shape: the whole window while capturing, else only the page's region (none: click-through).
+void input_shape_step(WindowCtlHost& host, SnowOverlayState& state, bool capture) {
+  const NativeWindow window = host.native_window(kSnowOverlayLabel);
+  if (window == kNoWindow) return;
+  WindowSystem& windows = host.main_windows();
+  std::vector<ScreenRect> rects;
+  if (!capture && !state.paused.load()) {
+    const double s = host.scale_factor(kSnowOverlayLabel).value_or(1.0);
+    std::lock_guard lock(state.region_mutex);
+    for (const SnowPageRect& r : state.region)
+      rects.push_back({static_cast<int32_t>(std::floor(r.x * s)), static_cast<int32_t>(std::floor(r.y * s)),
+                       static_cast<int32_t>(std::ceil((r.x + r.width) * s)),
+                       static_cast<int32_t>(std::ceil((r.y + r.height) * s))});
+  }
+  if (capture || rects.empty())
+    windows.set_click_through(window, !capture);
+  else
+    windows.set_input_region(window, rects);
+  windows.flush();
+}
+
 }  // namespace
+
+std::variant<std::vector<SnowPageRect>, std::string> parse_snow_page_rects(const nlohmann::ordered_json& rects) {
+  const std::string wrong = "rects must be an array of at most " + std::to_string(kMaxSnowPageRects) +
+                            " [x, y, width, height] rectangles of finite numbers within ±" +
+                            std::to_string(static_cast<int>(kMaxSnowPageCoordinate)) + ", width and height not negative";
+  if (!rects.is_array() || rects.size() > kMaxSnowPageRects) return wrong;
+  std::vector<SnowPageRect> out;
+  for (const auto& item : rects) {
+    if (!item.is_array() || item.size() != 4) return wrong;
+    double v[4];
+    for (size_t i = 0; i < 4; ++i) {
+      if (!item[i].is_number()) return wrong;
+      v[i] = item[i].get<double>();
+      if (!std::isfinite(v[i]) || std::fabs(v[i]) > kMaxSnowPageCoordinate) return wrong;
+    }
+    if (v[2] < 0 || v[3] < 0) return wrong;
+    out.push_back({v[0], v[1], v[2], v[3]});
+  }
+  return out;
+}
 
 SnowOverlay::SnowOverlay(std::shared_ptr<WindowCtlHost> host, std::shared_ptr<WindowCtlState> ctl,
                          std::shared_ptr<SnowOverlayState> state, SnowOverlayWindows windows)
@@ -45,6 +86,11 @@ bool SnowOverlay::set_active(bool active, std::optional<nlohmann::ordered_json> 
   if (auto* error = std::get_if<std::string>(&built)) {
     log_line("Failed to open snow-overlay window: " + *error);
     return false;
+  }
+  if (std::get<bool>(built)) {
+    // A new page: nothing of the old one's region holds.
+    std::lock_guard region_lock(state_->region_mutex);
+    state_->region.clear();
   }
   if (auto windows = host_->open_window_system()) {
     if (auto info = pet_monitor_info(*windows)) place_on_monitor(*info);
@@ -95,12 +141,20 @@ nlohmann::ordered_json SnowOverlay::bootstrap() {
 void SnowOverlay::set_capture(bool capture) {
   const bool next = capture && state_->active.load();
   if (state_->capture.exchange(next) == next) return;
-  host_->run_on_main([host = host_, next] {
-    const NativeWindow window = host->native_window(kSnowOverlayLabel);
-    if (window == kNoWindow) return;
-    host->main_windows().set_click_through(window, !next);
-    host->main_windows().flush();
-  });
+  apply_input_shape();
+}
+
+void SnowOverlay::set_input_region(std::vector<SnowPageRect> region) {
+  {
+    std::lock_guard lock(state_->region_mutex);
+    if (state_->region == region) return;
+    state_->region = std::move(region);
+  }
+  if (state_->active.load() && !state_->capture.load()) apply_input_shape();
+}
+
+void SnowOverlay::apply_input_shape() {
+  host_->run_on_main([host = host_, state = state_] { input_shape_step(*host, *state, state->capture.load()); });
 }
 
 void SnowOverlay::start_collector() {
@@ -152,12 +206,13 @@ void SnowOverlay::place_on_monitor(const PetMonitorInfo& info) {
 
 void SnowOverlay::restack(bool show) {
   if (show) resume_window_webview(*host_, kSnowOverlayLabel);
-  host_->run_on_main([host = host_, show] {
+  host_->run_on_main([host = host_, state = state_, show] {
     if (!host->has_window(kSnowOverlayLabel)) return;
     (void)host->refuse_focus(kSnowOverlayLabel);
     (void)host->set_skip_taskbar(kSnowOverlayLabel, true);
     overlay_to_front_step(*host, kSnowOverlayLabel, show);
-    host->main_windows().flush();
+    // Click-through again, but for where the page takes presses.
+    input_shape_step(*host, *state, false);
   });
 }
 

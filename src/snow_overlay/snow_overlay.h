@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,11 @@ namespace pawvella {
 
 inline constexpr const char* kSnowOverlayLabel = "snow-overlay";
 inline constexpr const char* kSnowCollectorThread = "pawvella-snow-collector";
+inline constexpr size_t kMaxSnowPageRects = 64;
+inline constexpr double kMaxSnowPageCoordinate = 100000;
+
+// The page's input region as the command gives it: [[x, y, width, height], ...], or what is wrong with it.
+std::variant<std::vector<SnowPageRect>, std::string> parse_snow_page_rects(const nlohmann::ordered_json& rects);
 
 // The lazy window builder and the window's lifecycle, as the app provides them.
 struct SnowOverlayWindows {
@@ -45,6 +51,8 @@ class SnowOverlay : public std::enable_shared_from_this<SnowOverlay> {
   void clear_piles();
   nlohmann::ordered_json bootstrap();
   void set_capture(bool capture);
+  // Where the page takes presses while it does not capture the pointer (the rest stays click-through).
+  void set_input_region(std::vector<SnowPageRect> region);
 
   // --- operations the collector and the tray use ---
   void stop_collector();
@@ -63,6 +71,8 @@ class SnowOverlay : public std::enable_shared_from_this<SnowOverlay> {
 
  private:
   void start_collector();
+  // Queues the main-thread step that gives the window the input shape the state asks for.
+  void apply_input_shape();
 
   std::shared_ptr<WindowCtlHost> host_;
   std::shared_ptr<WindowCtlState> ctl_;

@@ -6,10 +6,17 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace pawvella {
+
+// A rectangle of the snow page, in its CSS pixels from the window's top-left corner.
+struct SnowPageRect {
+  double x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const SnowPageRect&) const = default;
+};
 
 struct SnowOverlayState {
   std::atomic<uint64_t> generation{0};  // a collector runs only while this equals its start value
@@ -20,6 +27,8 @@ struct SnowOverlayState {
   std::atomic<bool> active{false};
   std::atomic<bool> capture{false};  // the overlay takes the pointer
   std::atomic<bool> paused{false};   // hidden while a full-screen game is in front
+  std::mutex region_mutex;
+  std::vector<SnowPageRect> region;  // where the page takes presses while not capturing
 };
 
 }  // namespace pawvella

@@ -16,18 +16,23 @@ Verdict judge(NativeWindow id, const WindowFacts& f, NativeWindow ignore, bool s
   if (ignore != kNoWindow && id == ignore) return Verdict::kSkip;
   if (!f.viewable || f.minimised || f.other_desktop || f.input_transparent) return Verdict::kSkip;
   if (skip_tool_and_topmost && (f.tool || f.above)) return Verdict::kSkip;
-  if (!f.rect || !hits(*f.rect)) return Verdict::kSkip;
+  if (!f.rect || !hits(f)) return Verdict::kSkip;
   // A window that cannot be named counts as covering; shell windows never do.
   if (!f.named) return Verdict::kCovers;
   return f.shell ? Verdict::kSkip : Verdict::kCovers;
 }
 
+// A window whose input region is only part of it covers the point only where that region is.
 auto point_test(ScreenPoint p) {
-  return [p](const ScreenRect& r) { return !r.empty() && r.contains(p); };
+  return [p](const WindowFacts& f) {
+    const auto holds = [p](const ScreenRect& r) { return !r.empty() && r.contains(p); };
+    return holds(*f.rect) && (f.input_region.empty() || std::any_of(f.input_region.begin(), f.input_region.end(), holds));
+  };
 }
 
 auto rect_test(const ScreenRect& target) {
-  return [target](const ScreenRect& r) {
+  return [target](const WindowFacts& f) {
+    const ScreenRect& r = *f.rect;
     return r.width() >= kMinCoveringSide && r.height() >= kMinCoveringSide && !r.empty() && !target.empty() &&
            r.left < target.right && target.left < r.right && r.top < target.bottom && target.top < r.bottom;
   };

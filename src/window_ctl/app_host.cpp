@@ -34,6 +34,7 @@ class NoWindowSystem final : public WindowSystem {
   bool showing_desktop() override { return false; }
   uint32_t own_pid() const override { return 0; }
   bool set_click_through(NativeWindow, bool) override { return false; }
+  bool set_input_region(NativeWindow, const std::vector<ScreenRect>&) override { return false; }
   bool move_window(NativeWindow, ScreenPoint) override { return false; }
   bool set_state(NativeWindow, WindowStateFlag, bool) override { return false; }
   bool restack(NativeWindow, NativeWindow, bool) override { return false; }

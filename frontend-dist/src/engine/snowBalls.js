@@ -5,6 +5,8 @@ const BALL_START_R = 7;
 const BALL_MAX_R = 30;
 const MAX_BALLS = 18;
 const MAX_LINKS = 6;
+// How near a snowball the pointer is caught.
+const BALL_CAPTURE_PAD = 12;
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const finite = Number.isFinite;
@@ -271,7 +273,14 @@ const BALL_METHODS = {
 
   shouldCapturePointer(x, y) {
     if (this.dragBallId !== null) return true;
-    return Boolean(this.config.accumulate && this.ballAt(x, y, 12));
+    return Boolean(this.config.accumulate && this.ballAt(x, y, BALL_CAPTURE_PAD));
+  },
+
+  // Squares [x, y, width, height] around every snowball the pointer would be caught near.
+  captureRects() {
+    if (!this.config.accumulate) return [];
+    return this.balls.filter((b) => !b.falling && !b.markedForRemoval && finite(b.x) && finite(b.y) && finite(b.r))
+      .map((b) => [b.x - b.r - BALL_CAPTURE_PAD, b.y - b.r - BALL_CAPTURE_PAD, 2 * (b.r + BALL_CAPTURE_PAD), 2 * (b.r + BALL_CAPTURE_PAD)]);
   },
 
   beginDragBall(x, y) {

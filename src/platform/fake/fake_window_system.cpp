@@ -188,7 +188,27 @@ bool FakeWindowSystem::request(const std::string& call) {
 bool FakeWindowSystem::set_click_through(NativeWindow window, bool click_through) {
   std::lock_guard lock(world_->mutex_);
   if (!request("click_through " + std::to_string(window) + (click_through ? " on" : " off"))) return false;
-  if (FakeWindow* w = find(world_->windows_, window)) w->facts.input_transparent = click_through;
+  if (FakeWindow* w = find(world_->windows_, window)) {
+    w->facts.input_transparent = click_through;
+    w->facts.input_region.clear();
+  }
+  return true;
+}
+
+bool FakeWindowSystem::set_input_region(NativeWindow window, const std::vector<ScreenRect>& rects) {
+  std::lock_guard lock(world_->mutex_);
+  std::string call = "input_region " + std::to_string(window);
+  for (const ScreenRect& r : rects)
+    call += " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+            std::to_string(r.bottom);
+  if (!request(call)) return false;
+  if (FakeWindow* w = find(world_->windows_, window)) {
+    w->facts.input_transparent = rects.empty();
+    w->facts.input_region.clear();
+    const ScreenPoint at = w->facts.rect ? ScreenPoint{w->facts.rect->left, w->facts.rect->top} : ScreenPoint{};
+    for (const ScreenRect& r : rects)
+      w->facts.input_region.push_back({at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.bottom});
+  }
   return true;
 }
 

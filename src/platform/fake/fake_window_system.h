@@ -76,6 +76,7 @@ class FakeWindowSystem final : public WindowSystem {
   bool showing_desktop() override;
   uint32_t own_pid() const override;
   bool set_click_through(NativeWindow window, bool click_through) override;
+  bool set_input_region(NativeWindow window, const std::vector<ScreenRect>& rects) override;
   bool move_window(NativeWindow window, ScreenPoint outer) override;
   bool set_state(NativeWindow window, WindowStateFlag flag, bool on) override;
   bool restack(NativeWindow window, NativeWindow sibling, bool above) override;

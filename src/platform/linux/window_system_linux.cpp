@@ -156,10 +156,26 @@ class LinuxWindowSystem final : public WindowSystem {
 
   bool set_click_through(NativeWindow window, bool click_through) override {
     if (!has_shape_ || window == kNoWindow) return false;
-    if (click_through)
-      xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 0, nullptr);
-    else  // no input shape: the whole window again
-      xcb_shape_mask(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0, XCB_PIXMAP_NONE);
+    if (click_through) return set_input_region(window, {});
+    // no input shape: the whole window again
+    xcb_shape_mask(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0, XCB_PIXMAP_NONE);
+    return sent();
+  }
+
+  bool set_input_region(NativeWindow window, const std::vector<ScreenRect>& rects) override {
+    if (!has_shape_ || window == kNoWindow) return false;
+    std::vector<xcb_rectangle_t> shape;
+    shape.reserve(rects.size());
+    for (const ScreenRect& r : rects) {
+      const int32_t left = std::clamp<int32_t>(r.left, 0, INT16_MAX), top = std::clamp<int32_t>(r.top, 0, INT16_MAX);
+      const int32_t right = std::clamp<int32_t>(r.right, left, INT16_MAX);
+      const int32_t bottom = std::clamp<int32_t>(r.bottom, top, INT16_MAX);
+      if (right > left && bottom > top)
+        shape.push_back({static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
+                         static_cast<uint16_t>(bottom - top)});
+    }
+    xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         static_cast<uint32_t>(shape.size()), shape.data());
     return sent();
   }
 

@@ -295,6 +295,12 @@ void WindowStack::refresh_entries() {
     if ((a.bits & kShape) && has_shape_) {
       Reply<xcb_shape_get_rectangles_reply_t> shape(xcb_shape_get_rectangles_reply(c_, a.shape, nullptr));
       entry.facts.input_transparent = shape && shape->rectangles_len == 0;
+      entry.input_shape.clear();
+      if (shape) {
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(shape.get());
+        for (int i = 0, n = xcb_shape_get_rectangles_rectangles_length(shape.get()); i < n; ++i)
+          entry.input_shape.push_back({r[i].x, r[i].y, r[i].x + r[i].width, r[i].y + r[i].height});
+      }
     }
     update_derived(entry);
   }
@@ -332,6 +338,20 @@ void WindowStack::update_derived(Entry& entry) const {
                         clamp32(int64_t{entry.client.top} - entry.extents[2]),
                         clamp32(int64_t{entry.client.right} + entry.extents[1]),
                         clamp32(int64_t{entry.client.bottom} + entry.extents[3])};
+  }
+  f.input_region.clear();
+  const int64_t w = entry.client.width(), h = entry.client.height();
+  const bool whole = std::any_of(entry.input_shape.begin(), entry.input_shape.end(), [&](const ScreenRect& r) {
+    return r.left <= 0 && r.top <= 0 && r.right >= w && r.bottom >= h;
+  });
+  if (whole || !f.rect) return;
+  for (const ScreenRect& r : entry.input_shape) {
+    // Only the part over the window takes the pointer.
+    const ScreenRect on{std::max(r.left, 0), std::max(r.top, 0), static_cast<int32_t>(std::min<int64_t>(r.right, w)),
+                        static_cast<int32_t>(std::min<int64_t>(r.bottom, h))};
+    if (!on.empty())
+      f.input_region.push_back({clamp32(int64_t{entry.client.left} + on.left), clamp32(int64_t{entry.client.top} + on.top),
+                                clamp32(int64_t{entry.client.left} + on.right), clamp32(int64_t{entry.client.top} + on.bottom)});
   }
 }
 

@@ -57,6 +57,7 @@ class WindowStack {
     WindowFacts facts;
     xcb_window_t transient_for = 0;
     ScreenRect client;           // translated origin and size
+    std::vector<ScreenRect> input_shape;  // the input region, relative to the client
     uint32_t extents[4] = {};    // left, right, top, bottom
   };
 

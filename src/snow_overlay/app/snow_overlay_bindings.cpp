@@ -65,6 +65,14 @@ void bind_snow_overlay_commands(CommandRegistry& registry) {
     overlay->set_capture(in.get<bool>("capture"));
     return CommandOutcome::ok();
   });
+  registry.bind<SnowOverlayState>("set_snow_overlay_input_region", [](const CommandInput& in, SnowOverlayState&) {
+    SnowOverlay* overlay = overlay_of(in);
+    if (!overlay) return missing();
+    auto region = parse_snow_page_rects(in.get<ArgJson>("rects"));
+    if (auto* error = std::get_if<std::string>(&region)) return CommandOutcome::error(*error);
+    overlay->set_input_region(std::move(std::get<std::vector<SnowPageRect>>(region)));
+    return CommandOutcome::ok();
+  });
 }
 
 }  // namespace pawvella

@@ -200,24 +200,35 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
 
   await t.test('three taps within 2 s give 18 firework particles', async () => {
     await sleep(1500);
-    const { v, c } = await settleOn();
-    const before = v.fireworks;
-    // A click that lands after the companion moved on is a miss: the pointer follows it and clicks again.
-    const tapped = [];
-    for (let tries = 0; tapped.length < 3 && tries < 6; tries++) {
-      const at = (await hoverOn(c.id)).companions.find((o) => o.id === c.id).tappedAt;
-      await xdotool('click', 1);
-      const landed = await viewWhen((now) => now.companions.find((o) => o.id === c.id).tappedAt !== at, 'a tap', 5000).catch(() => null);
-      if (landed) tapped.push(landed.companions.find((o) => o.id === c.id).tappedAt);
+    const { c } = await settleOn();
+    // A busy machine may spread three taps over more than 2 s of the companions' time (they count no fireworks):
+    // such a round is told and tried again once the count has run out.
+    let fired = null;
+    for (let round = 0; !fired && round < 3; round++) {
+      const before = (await view()).fireworks;
+      // A click that lands after the companion moved on is a miss: the pointer follows it and clicks again.
+      const tapped = [];
+      for (let tries = 0; tapped.length < 3 && tries < 6; tries++) {
+        const at = (await hoverOn(c.id)).companions.find((o) => o.id === c.id).tappedAt;
+        await xdotool('click', 1);
+        const landed = await viewWhen((now) => now.companions.find((o) => o.id === c.id).tappedAt !== at, 'a tap', 5000).catch(() => null);
+        if (landed) tapped.push(landed.companions.find((o) => o.id === c.id).tappedAt);
+      }
+      assert.equal(tapped.length, 3, 'three taps landed');
+      const within = tapped[2] - tapped[0];
+      if (within > 2) {
+        t.diagnostic(`round ${round}: three taps in ${within.toFixed(2)} s of the companions' time; again`);
+        await viewWhen((now) => now.time - tapped[2] > 2.2, 'the tap count running out');
+        continue;
+      }
+      const fw = await waitUntil(async () => {
+        const n = (await view()).fireworks;
+        return n > before ? n : null;
+      }, { timeoutMs: 10000, what: 'fireworks' });
+      fired = { before, fw };
     }
-    assert.equal(tapped.length, 3, 'three taps landed');
-    const fw = await waitUntil(async () => {
-      const n = (await view()).fireworks;
-      return n > before ? n : null;
-    }, { timeoutMs: 10000, what: 'fireworks' });
-    const within = tapped[2] - tapped[0];
-    assert.ok(within <= 2, `three taps in ${within.toFixed(2)} s of the companions' time`);
-    assert.equal(fw - before, 18, `fireworks ${before} → ${fw}`);
+    assert.ok(fired, 'three taps within 2 s in one of three rounds');
+    assert.equal(fired.fw - fired.before, 18, `fireworks ${fired.before} → ${fired.fw}`);
     await sleep(600);
     await screenshotWindow(overlay, join(OUT, 'snow-companions-fireworks.png'));
   });
@@ -284,6 +295,82 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       assert.deepEqual(got, Array(16).fill(1), `${ms} ms presses: one tap per click`);
     }
     await xdotool('mousemove', 5, 5);
+  });
+
+  await t.test('8 × "mousemove X Y click 1" with no pause, each onto a companion, are 8 taps', async () => {
+    await sleep(2500);  // no third tap carried over
+    // Each tap's species (one companion each), and the presses the page itself saw.
+    await snow.evaluate(() => {
+      const { manager: m } = window.__pawvellaSnow;
+      window.__tapped = [];
+      window.__pageDowns = 0;
+      document.getElementById('snow-canvas').addEventListener('pointerdown', () => { window.__pageDowns += 1; });
+      const end = m.endPointer.bind(m);
+      m.endPointer = (...args) => {
+        const out = end(...args);
+        for (const e of (out && out.sfxEvents) || []) if (e.type === 'poke') window.__tapped.push(e.species);
+        return out;
+      };
+    });
+    const p = await pet.geometry();
+    const clearOfPet = (v, c) => {
+      const [x, y] = screenOf(v, c);
+      return x < p.x - 40 || x > p.x + p.width + 40 || y < p.y - 40 || y > p.y + p.height + 40;
+    };
+    const got = [];
+    let last = null;
+    for (let k = 0; k < 8; k++) {
+      // The pointer away and the overlay click-through again, so that nothing has caught it beforehand.
+      await xdotool('mousemove', 5, 5);
+      await viewWhen((now) => !now.capture, 'the overlay letting the pointer go');
+      const free = (now) => pick(now, (o) => o.species !== last && clearOfPet(now, o));
+      const v = await viewWhen(free, 'a free, resting companion', 20000);
+      const c = free(v);
+      await snow.evaluate((cid) => Object.assign(window.__pawvellaSnow.manager.findCompanion(cid), { state: 'idle', stateTimer: 30 }), c.id);
+      // The fixture stopped it where it stood: the region the page last sent holds it there (a busy page sends late).
+      await waitUntil(() => snow.evaluate(({ x, y }) => JSON.parse(window.__pawvellaSnow.page.regionSent)
+        .some(([rx, ry, w, h]) => x >= rx && x <= rx + w && y >= ry && y <= ry + h), { x: c.cx, y: c.cy }),
+      { timeoutMs: 5000, what: `the input region over the ${c.species}` });
+      const before = await snow.evaluate(() => window.__tapped.length);
+      await xdotool('mousemove', ...screenOf(v, c), 'click', 1);
+      const tapped = await waitUntil(() => snow.evaluate((n) => (window.__tapped.length > n ? window.__tapped.slice(n) : null), before),
+        { timeoutMs: 3000, what: `a tap on the ${c.species}` }).catch(() => []);
+      await sleep(300);  // a second tap from the same click would have come by now
+      got.push(tapped.length === 1 && tapped[0] === c.species ? 1 : tapped.length);
+      last = c.species;
+    }
+    const downs = await snow.evaluate(() => window.__pageDowns);
+    assert.deepEqual(got, Array(8).fill(1), `taps per click (${downs} presses reached the page)`);
+
+    // Away from the companions the overlay stays click-through: the same motion clicks the window below.
+    await xdotool('mousemove', 5, 5);
+    const beneath = await startClickRecorder(t, '640x160+280+60');
+    try {
+      await xdotool('windowraise', beneath.id).catch(() => {});
+      const g = await geometry(beneath.id);
+      await sleep(500);
+      // A point of the recorder, clear of the pet's window, 40 px or more from anything the page would catch.
+      const spot = await snow.evaluate(({ g, p, og }) => {
+        const { manager: m, sim } = window.__pawvellaSnow;
+        const rects = [...m.captureRects(), ...sim.captureRects()];
+        const near = (x, y) => rects.some(([rx, ry, w, h]) => x > rx - 40 && x < rx + w + 40 && y > ry - 40 && y < ry + h + 40);
+        for (let y = g.y + 100; y < g.y + g.height - 10; y += 10) {
+          for (let x = g.x + 20; x < g.x + g.width - 20; x += 10) {
+            const overPet = x > p.x - 20 && x < p.x + p.width + 20 && y > p.y - 20 && y < p.y + p.height + 20;
+            if (!overPet && !near(x - og.x, y - og.y)) return [x, y];
+          }
+        }
+        return null;
+      }, { g, p, og });
+      assert.ok(spot, 'a free spot over the recorder');
+      const [pressed, pageDowns] = [beneath.presses(), await snow.evaluate(() => window.__pageDowns)];
+      await xdotool('mousemove', ...spot, 'click', 1);
+      await waitUntil(() => beneath.presses() > pressed, { timeoutMs: 3000, what: 'the click reaching the window below' });
+      assert.equal(await snow.evaluate(() => window.__pageDowns), pageDowns, 'no press on the overlay');
+    } finally {
+      await xdotool('windowunmap', beneath.id);
+      await xdotool('mousemove', 5, 5);
+    }
   });
 
   await t.test('"snow-clear" sends the ploughs', async () => {

@@ -35,7 +35,8 @@ test('settled snow, balls and snowmen', async () => {
   await page.goto(`${env.server.url}/snow.html`);
   await page.waitForFunction(() => window.__pawvellaSnow?.page.started && window.__shellLog.invoked.length > 0);
   const invoked = await page.evaluate(() => window.__shellLog.invoked.map(([c]) => c));
-  assert.deepEqual(invoked, ['get_snow_overlay_bootstrap']);
+  // The bootstrap first; the companion the configuration brings then gives the window its input region.
+  assert.deepEqual(invoked.filter((c, i) => i === 0 || c !== 'set_snow_overlay_input_region'), ['get_snow_overlay_bootstrap']);
 
   await page.evaluate(() => {
     const emit = (name, payload) => window.__shellLog.listeners[name]({ payload });

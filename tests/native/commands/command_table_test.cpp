@@ -85,7 +85,7 @@ std::string listed_states(const CommandSpec& spec) {
 TEST(CommandTable, MatchesTheListingRowByRow) {
   const auto listing = listed_commands();
   const auto table = command_table();
-  ASSERT_EQ(listing.size(), 167u);
+  ASSERT_EQ(listing.size(), 168u);
   ASSERT_EQ(table.size(), listing.size());
   for (size_t index = 0; index < table.size(); ++index) {
     SCOPED_TRACE(listing[index].name);
@@ -107,7 +107,7 @@ TEST(CommandTable, NamesAvoidTheReservedLengths) {
     EXPECT_NE(spec.name.size(), 28u);
     ++routes[spec.route];
   }
-  EXPECT_EQ(routes[Route::kSync], 74);
+  EXPECT_EQ(routes[Route::kSync], 75);
   EXPECT_EQ(routes[Route::kAsync], 23);
   EXPECT_EQ(routes[Route::kBlocking], 70);
 }
@@ -116,7 +116,7 @@ TEST(CommandTable, OnlyTheDispatcherBodiesAreBoundHere) {
   CommandRegistry registry;
   bind_dispatcher_commands(registry);
   const auto unbound = registry.unbound();
-  EXPECT_EQ(unbound.size(), 165u);
+  EXPECT_EQ(unbound.size(), 166u);
   for (std::string_view name : {"set_edge_dock_enabled", "open_input_permission_settings"})
     EXPECT_EQ(std::count(unbound.begin(), unbound.end(), name), 0) << name;
 }

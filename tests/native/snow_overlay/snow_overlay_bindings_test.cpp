@@ -30,12 +30,12 @@ struct Dispatch {
   }
 };
 
-TEST(SnowOverlayCommands, TheFiveSnowCommandsAreBound) {
+TEST(SnowOverlayCommands, TheSnowCommandsAreBound) {
   CommandRegistry registry;
   bind_snow_overlay_commands(registry);
   const auto unbound = registry.unbound();
   for (const char* name : {"set_snow_overlay_active", "update_snow_overlay_config", "clear_snow_overlay_piles",
-                           "get_snow_overlay_bootstrap", "set_snow_overlay_capture"})
+                           "get_snow_overlay_bootstrap", "set_snow_overlay_capture", "set_snow_overlay_input_region"})
     EXPECT_EQ(std::count(unbound.begin(), unbound.end(), name), 0) << name;
 }
 
@@ -60,6 +60,25 @@ TEST(SnowOverlayCommands, OnlyThePetSwitchesConfiguresOrClears) {
   // The snow page reads the bootstrap and asks for capture.
   EXPECT_TRUE(d.call("get_snow_overlay_bootstrap", "{}", "snow-overlay").ok);
   EXPECT_TRUE(d.call("set_snow_overlay_capture", R"({"capture":true})", "snow-overlay").ok);
+}
+
+TEST(SnowOverlayCommands, ThePagesInputRegionReachesTheWindowAndABadOneChangesNothing) {
+  Dispatch d;
+  ASSERT_TRUE(d.call("set_snow_overlay_active", R"({"active":true})").ok);
+  d.world.host->drain_main();
+  d.world.window_calls();
+  const Reply set = d.call("set_snow_overlay_input_region", R"({"rects":[[40,50,20,10]]})", "snow-overlay");
+  ASSERT_TRUE(set.ok) << set.payload;
+  EXPECT_EQ(set.payload, "null");
+  d.world.host->drain_main();
+  EXPECT_EQ(d.world.window_calls(), std::vector<std::string>{"input_region 50 40,50,60,60"});
+  const Reply bad = d.call("set_snow_overlay_input_region", R"({"rects":[[40,50,20]]})", "snow-overlay");
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.payload.rfind("rects must be an array of at most 64", 0), 0u) << bad.payload;
+  d.world.host->drain_main();
+  EXPECT_TRUE(d.world.window_calls().empty());
+  std::lock_guard lock(d.world.snow->region_mutex);
+  EXPECT_EQ(d.world.snow->region, (std::vector<SnowPageRect>{{40, 50, 20, 10}}));
 }
 
 TEST(SnowOverlayCommands, AnOversizedConfigIsRefusedAndTheStoredOneKept) {

@@ -22,17 +22,29 @@ xcb_window_t click_at(X11Windows& x, int px, int py) {
   return x.wait_button_press();
 }
 
-TEST(WindowSystemX11, AnEmptyInputRegionPassesClicksToTheWindowBeneath) {
+// A window taking presses, and over it a kept-above one like the pet (so that the window manager's raise on a
+// click beneath does not cover it).
+struct OverAWindow {
   X11Windows x;
-  auto ws = open_linux_window_system();
-  ASSERT_TRUE(ws);
-  const xcb_window_t beneath = x.make(0, 0, 800, 600, true, true, XCB_EVENT_MASK_BUTTON_PRESS);
-  ASSERT_TRUE(managed(*ws, beneath));
-  const xcb_window_t pet = x.make(200, 150, 420, 330, true, true, XCB_EVENT_MASK_BUTTON_PRESS);
-  ASSERT_TRUE(managed(*ws, pet));
-  // Kept above like the pet, so that the window manager's raise on a click beneath does not cover it.
-  ASSERT_TRUE(ws->set_state(pet, WindowStateFlag::kAbove, true));
-  ASSERT_TRUE(wait_for([&] { return ws->facts(pet)->above; }));
+  std::unique_ptr<WindowSystem> ws = open_linux_window_system();
+  xcb_window_t beneath = 0, pet = 0;
+
+  testing::AssertionResult made() {
+    if (!ws) return testing::AssertionFailure() << "no window system";
+    beneath = x.make(0, 0, 800, 600, true, true, XCB_EVENT_MASK_BUTTON_PRESS);
+    if (!managed(*ws, beneath)) return testing::AssertionFailure() << "the window beneath is not managed";
+    pet = x.make(200, 150, 420, 330, true, true, XCB_EVENT_MASK_BUTTON_PRESS);
+    if (!managed(*ws, pet) || !ws->set_state(pet, WindowStateFlag::kAbove, true) ||
+        !wait_for([&] { return ws->facts(pet)->above; }))
+      return testing::AssertionFailure() << "the window above is not managed and kept above";
+    return testing::AssertionSuccess();
+  }
+};
+
+TEST(WindowSystemX11, AnEmptyInputRegionPassesClicksToTheWindowBeneath) {
+  OverAWindow w;
+  ASSERT_TRUE(w.made());
+  auto& [x, ws, beneath, pet] = w;
   const ScreenRect r = *ws->facts(pet)->rect;
   const int cx = static_cast<int>((r.left + r.right) / 2), cy = static_cast<int>((r.top + r.bottom) / 2);
   EXPECT_EQ(click_at(x, cx, cy), pet);
@@ -44,6 +56,39 @@ TEST(WindowSystemX11, AnEmptyInputRegionPassesClicksToTheWindowBeneath) {
   ASSERT_TRUE(ws->set_click_through(pet, false));
   ASSERT_TRUE(wait_for([&] { return !ws->facts(pet)->input_transparent; }));
   EXPECT_EQ(click_at(x, cx, cy), pet);
+}
+
+TEST(WindowSystemX11, AnInputRegionTakesClicksOnlyInsideIt) {
+  OverAWindow w;
+  ASSERT_TRUE(w.made());
+  auto& [x, ws, beneath, pet] = w;
+
+  // Two squares of the window, and a strip reaching past its right edge (in bands of their own: the server
+  // keeps a region as bands of rectangles from the top).
+  ASSERT_TRUE(ws->set_input_region(pet, {{20, 30, 120, 130}, {300, 200, 340, 240}, {400, 280, 900, 300}}));
+  ASSERT_TRUE(wait_for([&] { return ws->facts(pet)->input_region.size() == 3; }));
+  const WindowFacts f = *ws->facts(pet);
+  EXPECT_FALSE(f.input_transparent);
+  const ScreenRect a = f.input_region[0], b = f.input_region[1];
+  EXPECT_EQ(a.width(), 100);
+  EXPECT_EQ(a.height(), 100);
+  EXPECT_EQ(b.left - a.left, 280);
+  EXPECT_EQ(b.top - a.top, 170);
+  EXPECT_EQ(f.input_region[2].width(), 20) << "cut at the window's edge";
+  EXPECT_EQ(click_at(x, a.left + 50, a.top + 50), pet);
+  EXPECT_EQ(click_at(x, b.left + 5, b.top + 5), pet);
+  EXPECT_EQ(click_at(x, a.left + 150, a.top + 50), beneath) << "between the squares the click passes";
+  EXPECT_EQ(click_at(x, a.left + 50, a.top + 105), beneath) << "just below the first square";
+
+  ASSERT_TRUE(ws->set_input_region(pet, {}));
+  ASSERT_TRUE(wait_for([&] { return ws->facts(pet)->input_transparent; }));
+  EXPECT_TRUE(ws->facts(pet)->input_region.empty());
+  EXPECT_EQ(click_at(x, a.left + 50, a.top + 50), beneath);
+
+  ASSERT_TRUE(ws->set_click_through(pet, false));
+  ASSERT_TRUE(wait_for([&] { return !ws->facts(pet)->input_transparent; }));
+  EXPECT_TRUE(ws->facts(pet)->input_region.empty()) << "the whole window is no partial region";
+  EXPECT_EQ(click_at(x, a.left + 150, a.top + 50), pet);
 }
 
 TEST(WindowSystemX11, PointerPositionAndButtons) {

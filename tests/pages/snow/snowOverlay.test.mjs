@@ -235,6 +235,26 @@ test('a bursting clear sends ploughs and keeps the snow while companions and pro
   assert.equal(snow.manager.sweepers.length, 0, 'a silent clear removes the dynamic props');
 });
 
+// The page with the eight companions standing on a taskbar; `taps` collects their pokes, `report(step, p)` tells
+// the page of a press at point p by one path: 'down' and 'up' as its own events, 'native down' and 'native up'
+// as the collector's cursor reports.
+async function pageWithCompanions() {
+  const f = fakeEnv();
+  const taps = [];
+  f.env.playSfx = (event) => { if (event.type === 'poke') taps.push(event); };
+  const snow = createSnowOverlayPage(f.env);
+  await snow.start();
+  f.emit('snow-surfaces', frame({ surfaces: [{ id: 'bar', x: 0, y: 690, width: 1280, kind: 'taskbar' }] }));
+  f.emit('snow-config-update', { companions: { preset: 'all_eight' } });
+  f.runFrames(30);
+  const report = (step, p) => {
+    if (step === 'down') f.handlers.get('pointerdown')({ button: 0, clientX: p.x, clientY: p.y, pointerId: 1 });
+    else if (step === 'up') f.handlers.get('pointerup')({ clientX: p.x, clientY: p.y, pointerId: 1 });
+    else f.emit('snow-cursor', { x: p.x / snow.page.scaleX, y: p.y / snow.page.scaleY, down: step === 'native down' });
+  };
+  return { f, snow, taps, report };
+}
+
 // A press as the page's own pointer events and the collector's cursor reports both tell it, in the orders
 // they can arrive in, and with the collector missing a short press.
 test('one press on a companion is one tap, whichever path reports it first', async () => {
@@ -247,20 +267,11 @@ test('one press on a companion is one tap, whichever path reports it first', asy
     ['collector only (not catching yet)', ['native down', 'native up']],
   ];
   for (const [name, steps] of orders) {
-    const f = fakeEnv();
-    const taps = [];
-    f.env.playSfx = (event) => { if (event.type === 'poke') taps.push(event); };
-    const snow = createSnowOverlayPage(f.env);
-    await snow.start();
-    f.emit('snow-surfaces', frame({ surfaces: [{ id: 'bar', x: 0, y: 690, width: 1280, kind: 'taskbar' }] }));
-    f.emit('snow-config-update', { companions: { preset: 'all_eight' } });
-    f.runFrames(30);
+    const { f, snow, taps, report } = await pageWithCompanions();
     const clickAt = (p) => {
       for (const step of steps) {
         f.advance(8);
-        if (step === 'down') f.handlers.get('pointerdown')({ button: 0, clientX: p.x, clientY: p.y, pointerId: 1 });
-        else if (step === 'up') f.handlers.get('pointerup')({ clientX: p.x, clientY: p.y, pointerId: 1 });
-        else f.emit('snow-cursor', { x: p.x / snow.page.scaleX, y: p.y / snow.page.scaleY, down: step === 'native down' });
+        report(step, p);
       }
     };
     const cat = snow.manager.companions[0];
@@ -271,4 +282,89 @@ test('one press on a companion is one tap, whichever path reports it first', asy
     clickAt(snow.manager.companionCenter(cat));
     assert.equal(taps.length, 2, `${name}: the next press taps again`);
   }
+});
+
+// The two reports of one press come apart by the collector's poll and a busy page; a report further off in time
+// or place is a press of its own.
+test('two reports pair into one press within 600 ms and 40 px, in either order', async () => {
+  const rows = [
+    ['80 ms apart, same place', 80, 0, 1],
+    ['590 ms apart', 590, 0, 1],
+    ['610 ms apart', 610, 0, 2],
+    ['300 ms apart, 39 px away', 300, 39, 1],
+    ['300 ms apart, 41 px away', 300, 41, 2],
+  ];
+  for (const [first, second] of [[['down', 'up'], ['native down', 'native up']], [['native down', 'native up'], ['down', 'up']]]) {
+    for (const [name, delay, distance, want] of rows) {
+      const { f, snow, taps, report } = await pageWithCompanions();
+      const c = snow.manager.companionCenter(snow.manager.companions[0]);
+      // Both points on the companion (radius 22), the distance apart.
+      const a = { x: c.x - distance / 2, y: c.y };
+      const b = { x: c.x + distance / 2, y: c.y };
+      report(first[0], a);
+      f.advance(8);
+      report(first[1], a);
+      f.advance(delay - 8);
+      report(second[0], b);
+      f.advance(8);
+      report(second[1], b);
+      assert.equal(taps.length, want, `${first[0]} first, ${name}: ${want} tap(s)`);
+    }
+  }
+});
+
+// A press that comes with the pointer's first move onto a companion lands only where the window already takes
+// presses: the page keeps its input region over whatever it would catch the pointer near, and nowhere else.
+test('the input region holds every point the page would catch, follows what moves, and empties when blocked', async () => {
+  const { f, snow } = await pageWithCompanions();
+  const m = snow.manager;
+  const regions = () => f.log.filter((l) => l.startsWith('invoke set_snow_overlay_input_region'))
+    .map((l) => JSON.parse(l.slice(l.indexOf('{'))).rects);
+  const current = () => {
+    f.advance(60);  // past the pause between two sends
+    snow.updateCursor();
+    return regions().at(-1);
+  };
+  const inside = (rects, x, y) => rects.some(([rx, ry, w, h]) => x >= rx && x <= rx + w && y >= ry && y <= ry + h);
+  const caught = (x, y) => m.shouldCapturePointer(x, y) || snow.sim.shouldCapturePointer(x, y);
+  // Every point caught is in the region; the region is little more than those points.
+  const check = (what) => {
+    const rects = current();
+    let hits = 0;
+    for (let x = 0; x < 1280; x += 3) {
+      for (let y = 0; y < 720; y += 3) {
+        if (!caught(x, y)) continue;
+        hits += 1;
+        assert.ok(inside(rects, x, y), `${what}: (${x}, ${y}) caught but outside ${JSON.stringify(rects)}`);
+      }
+    }
+    const area = rects.reduce((n, [, , w, h]) => n + w * h, 0);
+    assert.ok(hits > 0 && area < 3 * hits * 9, `${what}: ${area} px² of region for ${hits * 9} px² caught`);
+    return rects;
+  };
+  check('eight companions and their trees');
+  assert.ok(m.companions.length === 8 && m.trees.length > 0);
+
+  // A companion carried elsewhere takes the region with it.
+  const cat = m.companions[0];
+  const before = m.companionCenter(cat);
+  Object.assign(cat, { x: 640, y: 400 });
+  const moved = check('a companion moved');
+  assert.ok(inside(moved, 640, 400 - 0.9 * cat.radius) && !inside(moved, 640, 250));
+  assert.ok(!m.shouldCapturePointer(before.x, before.y) || inside(moved, before.x, before.y));
+
+  // A snowball and a gift.
+  snow.sim._newBall({ x: 300, y: 290, r: 10, pileId: 1 });
+  m.gifts.push({ x: 900, y: 500, scale: 1, resting: true, arc: null });
+  const more = check('with a snowball and a gift');
+  assert.ok(inside(more, 300 + 21, 290) && inside(more, 900, 500 - 11 - 23));
+
+  // Blocked: locked click-through or a paused frame empty it at once; then it comes back.
+  const sent = regions().length;
+  f.emit('snow-config-update', { companions: { preset: 'all_eight' }, lockClickThrough: true });
+  assert.deepEqual(regions().slice(sent), [[]], 'locked: emptied at once');
+  f.emit('snow-config-update', { companions: { preset: 'all_eight' }, lockClickThrough: false });
+  assert.ok(current().length > 0, 'unlocked: back');
+  f.emit('snow-surfaces', frame({ paused: true, surfaces: [] }));
+  assert.deepEqual(regions().at(-1), [], 'paused: emptied');
 });

@@ -19,7 +19,7 @@ import {
 import { clearGiftState, detachCompanionProps, stepCompanionCommon, stepCompanionState, triggerPawWave } from './behaviour.js?v=1';
 import {
   applyDragJelly, beginHold, endPointer, freshPointerState, getActiveCursor, handleCursorHover, hitTest, isDragging,
-  isPointerBusy, promotePending, releaseHeld, shouldCapturePointer, triggerDoubleClick, triggerRightClick, updatePointer,
+  isPointerBusy, promotePending, releaseHeld, shouldCapturePointer, captureRects, triggerDoubleClick, triggerRightClick, updatePointer,
 } from './pointer.js?v=1';
 import { MAX_BALLS } from '../snowBalls.js?v=1';
 
@@ -331,6 +331,7 @@ class SnowCompanionManager {
 
   hitTest(x, y, pad = 8) { return hitTest(this, x, y, pad); }
   shouldCapturePointer(x, y) { return shouldCapturePointer(this, x, y); }
+  captureRects() { return captureRects(this); }
   isDragging() { return isDragging(this); }
   isPointerBusy() { return isPointerBusy(this); }
   getActiveCursor(x, y) { return getActiveCursor(this, x, y); }

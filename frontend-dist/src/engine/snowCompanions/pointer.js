@@ -61,9 +61,11 @@ function lastHit(list, x, y, test) {
   return null;
 }
 
+const takesPress = (g) => g.resting && !g.arc;
+
 function hitGift(m, x, y, pad) {
   const p = padOf(pad);
-  return lastHit(m.gifts, x, y, (g) => g.resting && !g.arc && Math.hypot(x - g.x, y - (g.y - 11 * g.scale)) <= 14 * g.scale + p);
+  return lastHit(m.gifts, x, y, (g) => takesPress(g) && Math.hypot(x - g.x, y - (g.y - 11 * g.scale)) <= 14 * g.scale + p);
 }
 
 function hitTree(m, x, y, pad) {
@@ -71,13 +73,34 @@ function hitTree(m, x, y, pad) {
   return lastHit(m.trees, x, y, (t) => Math.abs(x - t.x) <= 24 * t.scale + p && y >= t.y - 62 * t.scale - p && y <= t.y + 6 + p);
 }
 
+// How near a companion, a gift and a tree the pointer is caught.
+const CAPTURE_PAD = Object.freeze({ companion: 12, gift: 10, tree: 8 });
+
 const isDragging = (m) => m.pointer.draggedId !== null || m.pointer.draggedTreeId !== null;
 const isPointerBusy = (m) => isDragging(m) || m.pointer.pending !== null;
 
 function shouldCapturePointer(m, x, y) {
   if (!m.enabled || m.lockClickThrough) return false;
   if (isPointerBusy(m)) return true;
-  return Boolean(hitTest(m, x, y, 12) || hitGift(m, x, y, 10) || hitTree(m, x, y, 8));
+  return Boolean(hitTest(m, x, y, CAPTURE_PAD.companion) || hitGift(m, x, y, CAPTURE_PAD.gift) || hitTree(m, x, y, CAPTURE_PAD.tree));
+}
+
+// Rectangles [x, y, width, height] that hold every point where the pointer would be caught while nothing is held.
+function captureRects(m) {
+  if (!m.enabled || m.lockClickThrough) return [];
+  const out = [];
+  const square = (x, y, r) => out.push([x - r, y - r, 2 * r, 2 * r]);
+  for (const c of m.companions) {
+    const cen = companionCenter(m, c);
+    square(cen.x, cen.y, c.radius + CAPTURE_PAD.companion);
+  }
+  for (const g of m.gifts) if (takesPress(g)) square(g.x, g.y - 11 * g.scale, 14 * g.scale + CAPTURE_PAD.gift);
+  for (const t of m.trees) {
+    const half = 24 * t.scale + CAPTURE_PAD.tree;
+    const top = t.y - 62 * t.scale - CAPTURE_PAD.tree;
+    out.push([t.x - half, top, 2 * half, t.y + 6 + CAPTURE_PAD.tree - top]);
+  }
+  return out.filter((r) => r.every(finite));
 }
 
 function getActiveCursor(m, x, y) {
@@ -496,7 +519,7 @@ function handleCursorHover(m, x, y) {
 }
 
 export {
-  freshPointerState, hitTest, hitGift, hitTree, isDragging, isPointerBusy, shouldCapturePointer, getActiveCursor, beginHold,
+  freshPointerState, hitTest, hitGift, hitTree, isDragging, isPointerBusy, shouldCapturePointer, captureRects, getActiveCursor, beginHold,
   updatePointer, endPointer, promotePending, applyDragJelly, triggerClickReaction, triggerDoubleClick, triggerRightClick,
   handleCursorHover, releaseHeld, releaseDecay, letGo,
 };

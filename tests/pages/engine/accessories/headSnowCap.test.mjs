@@ -186,6 +186,39 @@ test('a species without ears has no ear snow; the place is found again only when
   assert.equal(cap.getDebugState().finds, 3, 'falling asleep moves the snow to the sleeping body');
 });
 
+test('the shoulder snow moves onto the body the pet sleeps in in the frame it falls asleep, and back as it wakes', () => {
+  const pet = makePet();
+  // The body it sleeps in: lower, wider and further back, shown only while asleep.
+  const sleepBody = new THREE.Mesh(new THREE.SphereGeometry(0.9, 20, 14), new THREE.MeshBasicMaterial());
+  sleepBody.name = 'sleepBody';
+  sleepBody.position.set(0.2, 0.7, -0.3);
+  sleepBody.scale.set(1.3, 0.6, 1);
+  sleepBody.visible = false;
+  pet.scene.add(sleepBody);
+  pet.scene.updateMatrixWorld(true);
+  const { cap, run } = makeCap(pet, { getSleepBodyMesh: () => sleepBody });
+  const frame = (asleep) => {
+    sleepBody.visible = asleep;
+    pet.body.visible = !asleep;
+    run(1 / 60, stateOf(1, { asleep }));
+    const part = cap.getDebugState().parts.find((p) => p.name === 'body');
+    return { on: part.parent, ys: drawnLumps(pet.scene, 'body').map((p) => p.y) };
+  };
+  run(0.5, stateOf(1));
+  // Between the middle and just over the top of each body (the awake one reaches 1.98, the sleeping one 1.24).
+  const awake = [1.1, 2.1];
+  const sleeping = [0.7, 1.35];
+  const lying = (ys, [lo, hi]) => ys.length >= 6 && ys.every((y) => y > lo && y < hi);
+  for (let round = 0; round < 2; round += 1) {
+    const slept = frame(true);
+    assert.equal(slept.on, 'sleepBody', `round ${round}: on the sleeping body at once`);
+    assert.ok(lying(slept.ys, sleeping), `round ${round}: lumps on its top: ${slept.ys.map((y) => y.toFixed(2))}`);
+    const woke = frame(false);
+    assert.equal(woke.on, 'body', `round ${round}: back on the body at once`);
+    assert.ok(lying(woke.ys, awake), `round ${round}: lumps on the shoulders: ${woke.ys.map((y) => y.toFixed(2))}`);
+  }
+});
+
 test('a shed throws the snow off; each clump that lands on the keyboard is reported once, x on the board', () => {
   const pet = makePet();
   const { cap, deposits, run } = makeCap(pet);
@@ -259,6 +292,43 @@ test('the keyboard ridge grows where the pet\'s snow fell', () => {
   const ends = grew.reduce((a, b) => a + b, 0) - middle;
   assert.ok(middle > ends, 'mostly under the pet');
   handle.dispose();
+  Snow.publishActiveSnowHead(null, null);
+});
+
+test('shed snow that misses the keyboard adds nothing to its ridge', () => {
+  const rows = [
+    ['under the pet', () => {}, false, true],
+    ['beside the pet', (desk) => { desk.position.x = 4; }, false, false],
+    ['beside the pet on the other side', (desk) => { desk.position.x = -4.5; }, false, false],
+    ['behind the pet', (desk) => { desk.position.z = -3; }, false, false],
+    ['out of reach in front', (desk) => { desk.position.z = 2.2; }, false, false],
+    ['under the pet, reduced motion', () => {}, true, true],
+    ['beside the pet, reduced motion', (desk) => { desk.position.x = 4; }, true, false],
+  ];
+  for (const [name, place, reduce, lands] of rows) {
+    const pet = makePet();
+    place(pet.board);
+    pet.scene.updateMatrixWorld(true);
+    const handle = A.mountShopAccessories('cat', {
+      headGroup: pet.headGroup, headphoneModels: {}, bodyMesh: pet.body, earGroups: pet.earGroups, board: pet.board, kbRig: pet.kbRig,
+    });
+    let now = 1000;
+    const frames = (seconds, s) => {
+      for (let t = 0; t < seconds; t += 1 / 60) {
+        Snow.publishActiveSnowHead(s, null);
+        handle.update((now += 1000 / 60), reduce);
+      }
+    };
+    const on = (level, extra) => stateOf(level, { snowActive: true, fallingActive: true, snowAccumulate: true, ...extra });
+    frames(1, on(1));
+    const before = handle.getSnowDebug().ridge;
+    frames(3, on(0, { burstSeq: 1, dragShedSeq: 1, lastShakeReason: 'drag_shake' }));
+    const grew = handle.getSnowDebug().ridge.map((h, i) => h - before[i]);
+    const most = Math.max(...grew);
+    if (lands) assert.ok(most > 0.1, `${name}: the ridge grew: ${grew.map((g) => g.toFixed(2))}`);
+    else assert.ok(most < 1e-9, `${name}: nothing added: ${grew.map((g) => g.toFixed(3))}`);
+    handle.dispose();
+  }
   Snow.publishActiveSnowHead(null, null);
 });
 
