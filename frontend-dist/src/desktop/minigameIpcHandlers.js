@@ -85,13 +85,23 @@ async function registerMinigameIpcHandlers(ctx) {
     call(ctx.syncTrayMenuStateIfNeeded);
   }
 
+  // Adds a game's stars to the shop state; the stars granted count once in the day's activity. Answers them.
+  function grantStars(addStars, stars, time) {
+    const r = addStars(shop(), stars, time);
+    if (!(r.starsEarned > 0)) return 0;
+    ctx.setShopState(r.state);
+    call(ctx.recordActivityEcosystem, 'stars', r.starsEarned, time);
+    return r.starsEarned;
+  }
+
   function applyFishingAchievementEvaluation(time = Date.now(), { silent = false } = {}) {
     const r = evaluateFishingAchievementsAndMilestones(record(), { shopState: shop(), now: time });
     if (r.changed) {
       ctx.setFishingState(r.state, true);
       call(ctx.saveFishingStateNow, false, { urgent: true });
     }
-    let shopChanged = false;
+    const bonus = r.bonusStarsEarned > 0 ? grantStars(recordFishingBonus, r.bonusStarsEarned, time) : 0;
+    let shopChanged = bonus > 0;
     if (r.unlockedAccessoryIds.length) {
       const u = unlockMilestoneAccessories(shop(), r.unlockedAccessoryIds, time);
       if (u.changed) {
@@ -99,14 +109,10 @@ async function registerMinigameIpcHandlers(ctx) {
         shopChanged = true;
       }
     }
-    if (r.bonusStarsEarned > 0) {
-      ctx.setShopState(recordFishingBonus(shop(), r.bonusStarsEarned, time).state);
-      shopChanged = true;
-    }
     if (shopChanged) {
       call(ctx.saveShopStateNow, false, { passive: true });
-      call(ctx.renderDesktopStarBadge, !silent && r.bonusStarsEarned > 0);
-      if (!silent) showStarGainFloat(r.bonusStarsEarned, { respectFishingMute: false });
+      call(ctx.renderDesktopStarBadge, !silent && bonus > 0);
+      if (!silent) showStarGainFloat(bonus, { respectFishingMute: false });
       announceShop();
     }
     if (r.changed) {
@@ -145,12 +151,11 @@ async function registerMinigameIpcHandlers(ctx) {
     const usedUpBait = result.baitConsumed && !result.state.workshop.equippedBaitId;
     const urgent = Boolean(result.isNewSpecies || result.isNewShiny || result.isNewWeightRecord || result.mode === 'manual' || usedUpBait);
     call(ctx.saveFishingStateNow, false, { urgent });
-    if (result.totalStarsEarned > 0) {
-      ctx.setShopState(recordFishingBonus(shop(), result.totalStarsEarned, time).state);
-      call(ctx.recordActivityEcosystem, 'stars', result.totalStarsEarned, time);
+    const stars = result.totalStarsEarned > 0 ? grantStars(recordFishingBonus, result.totalStarsEarned, time) : 0;
+    if (stars > 0) {
       call(ctx.renderDesktopStarBadge, true);
       call(ctx.saveShopStateNow, false, { passive: !urgent });
-      showStarGainFloat(result.totalStarsEarned, { respectFishingMute: true });
+      showStarGainFloat(stars, { respectFishingMute: true });
       announceShop();
     }
     const evaluation = applyFishingAchievementEvaluation(time, { silent: false });
@@ -163,20 +168,12 @@ async function registerMinigameIpcHandlers(ctx) {
     return result;
   }
 
-  // Adds the stars and unlocks the reward ids of a game; answers the stars added.
+  // Adds the stars (booked in the day's activity) and unlocks the reward ids of a game; answers the stars added.
   function grantMinigameShopRewards(delta, rewardIds, time, addStars, unlock) {
     const ids = Array.isArray(rewardIds) ? rewardIds : [];
     if (delta <= 0 && ids.length === 0) return 0;
-    let changed = false;
-    let added = 0;
-    if (delta > 0) {
-      const r = addStars(shop(), delta, time);
-      if (r.starsEarned > 0) {
-        ctx.setShopState(r.state);
-        changed = true;
-        added = r.starsEarned;
-      }
-    }
+    const added = delta > 0 ? grantStars(addStars, delta, time) : 0;
+    let changed = added > 0;
     if (ids.length) {
       const u = unlock(shop(), ids, time);
       if (u.changed) {
@@ -187,7 +184,7 @@ async function registerMinigameIpcHandlers(ctx) {
     if (changed) {
       call(ctx.renderDesktopStarBadge, true);
       call(ctx.saveShopStateNow, false, { passive: false });
-      showStarGainFloat(delta, { respectFishingMute: true });
+      showStarGainFloat(added, { respectFishingMute: true });
       announceShop();
       call(ctx.broadcastState);
     }
@@ -280,15 +277,14 @@ async function registerMinigameIpcHandlers(ctx) {
     if (isObject(payload)) grantRewards(payload, commitTime(payload.now), recordRhythmBonus, unlockRhythmMilestones);
   }
 
-  // The restaurant's one commit per served dish and per finished run: its dishes and the stars granted
-  // count in the day's activity, each once.
+  // The restaurant's one commit per served dish and per finished run: its dishes count in the day's
+  // activity once, as do the stars granted.
   function onRestaurantRewards(payload) {
     if (!isObject(payload)) return;
     const time = commitTime(payload.now);
     const dishes = toSafeNonNegInt(payload.dishesServed, 0);
     if (dishes > 0) call(ctx.recordActivityEcosystem, 'dish', dishes, time);
-    const stars = grantRewards(payload, time, recordRestaurantBonus, unlockRestaurantMilestones);
-    if (stars > 0) call(ctx.recordActivityEcosystem, 'stars', stars, time);
+    grantRewards(payload, time, recordRestaurantBonus, unlockRestaurantMilestones);
   }
 
   const mirrorHandler = (mirror) => (payload) => {

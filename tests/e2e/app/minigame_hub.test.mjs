@@ -1,6 +1,7 @@
 // The minigame hub in the real app under Xvfb: a catch committed by the fishing window reaches
-// fishing_state.json and the shop state through the pet window, and idle fishing catches while the fishing
-// window is hidden; a rod upgrade in the aquarium is replayed by the hub into the same file.
+// fishing_state.json, the shop state and today's stars through the pet window, with its first-catch bonus,
+// and idle fishing catches while the fishing window is hidden; a rod upgrade in the aquarium is replayed by
+// the hub into the same file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -8,11 +9,12 @@ import { join } from 'node:path';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPageOf as openPage } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { storedDay } from '../lib/activityApp.mjs';
 
 
 const stateFile = (box, name) => join(box.home, '.local', 'share', 'com.pawvella.desktop', name);
 
-test('the pet window books fishing: a committed catch reaches fishing_state.json and the shop; idle fishing catches with the window hidden', { timeout: 240000 }, async (t) => {
+test('the pet window books fishing: a committed catch and its bonus reach fishing_state.json, the shop and today\'s stars; idle fishing catches with the window hidden', { timeout: 240000 }, async (t) => {
   const box = new AppSandbox();
   t.after(() => box.dispose());
   const port = await freePort();
@@ -25,11 +27,23 @@ test('the pet window books fishing: a committed catch reaches fishing_state.json
     { timeoutMs: 60000, intervalMs: 250, what: 'the pet window\'s minigame hub', describe: () => app.stderrTail() });
   await fishing.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
   const read = (name) => { try { return JSON.parse(readFileSync(stateFile(box, name), 'utf8')); } catch { return null; } };
+  const dayStars = () => storedDay(box)?.starsEarned ?? 0;
+  const starsBefore = dayStars();
   await fishing.evaluate(() => window.__PAWVELLA_SHELL__.emit('fishing-catch-commit', { speciesId: 'crucian_carp', weightKg: 0.42, mode: 'manual', now: Date.now() }).then(() => true));
-  await waitUntil(() => (read('fishing_state.json') || {}).totalCatches === 1, { timeoutMs: 20000, what: 'the catch in fishing_state.json', describe: () => app.stderrTail() });
-  const record = read('fishing_state.json');
-  await waitUntil(() => (read('shop_state.json') || {}).lifetimeFishingStars === record.totalStarsFromFishing,
-    { timeoutMs: 20000, what: `fishing stars ${record.totalStarsFromFishing} in the shop` });
+  // The catch is saved first and its achievement evaluation after: the record is read once it holds the
+  // first-catch bonus.
+  const record = await waitUntil(() => {
+    const r = read('fishing_state.json');
+    return r && r.totalCatches === 1 && r.achievementsUnlocked?.ach_first_catch ? r : null;
+  }, { timeoutMs: 20000, what: 'the catch and its first-catch bonus in fishing_state.json', describe: () => app.stderrTail() });
+  assert.ok(record.totalStarsFromFishing > 5, `the catch's stars and the bonus: ${record.totalStarsFromFishing}`);
+  // The shop's fishing stars and today's stars grow by all of them. The catch books both at once, and
+  // today's stars are saved within 20 s: the first save that holds them holds them all.
+  await waitUntil(() => read('shop_state.json')?.lifetimeFishingStars === record.totalStarsFromFishing,
+    { timeoutMs: 20000, what: `fishing stars ${record.totalStarsFromFishing} in the shop`, describe: () => JSON.stringify(read('shop_state.json')) });
+  const today = await waitUntil(() => (dayStars() > starsBefore ? dayStars() - starsBefore : null),
+    { timeoutMs: 40000, what: 'today\'s stars saved in activity_state.json', describe: () => app.stderrTail() });
+  assert.equal(today, record.totalStarsFromFishing, 'today\'s stars hold the catch\'s and the bonus');
   await fishing.evaluate(() => window.__PAWVELLA_SHELL__.emit('fishing-pref-update', { idleMode: true }).then(() => true));
   await fishing.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
   await waitUntil(() => ((read('fishing_state.json') || {}).totalCatches || 0) > 1,

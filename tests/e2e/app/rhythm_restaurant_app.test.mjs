@@ -4,9 +4,9 @@
 // at a song time from before its key arrived; a run whose keys the loaded machine delivered outside the
 // PERFECT window is played again (unless the machine is busy, lib/pace.mjs), and a run with every key
 // inside it must be ALL PERFECT and S+, booked in rhythm_state.json, its stars reaching the shop exactly
-// once. With a sound server the audio clock ran and the null sink's monitor carried sound; without one the
-// run plays all the same. Restaurant stage 1 by CDP keys, the stove fired as the needle reaches the zone,
-// clears with 3 stars (judged when the stove keys landed inside the perfect zone).
+// once and today's stars. With a sound server the audio clock ran and the null sink's monitor carried
+// sound; without one the run plays all the same. Restaurant stage 1 by CDP keys, the stove fired as the
+// needle reaches the zone, clears with 3 stars (judged when the stove keys landed inside the perfect zone).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -17,6 +17,7 @@ import { openPageOf } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { machinePace, pacedMs } from '../lib/pace.mjs';
 import { startHelper } from '../lib/children.mjs';
+import { storedDay } from '../lib/activityApp.mjs';
 
 const OUT = fileURLToPath(new URL('../../../test-output/rhythm-app/', import.meta.url));
 const KEYS = [['d', 'KeyD', 68], ['f', 'KeyF', 70], ['j', 'KeyJ', 74], ['k', 'KeyK', 75]];
@@ -172,7 +173,7 @@ async function playUntilDelivered(rhythm, box, app) {
       return (rhythmFile?.totalStarsFromRhythm ?? 0) === (shop?.lifetimeRhythmStars ?? 0);
     }, { timeoutMs: 20000, what: 'the last run\'s stars in the shop', describe: () => app.stderrTail() });
     const shopBefore = readState(box, 'shop_state.json');
-    const starsBefore = { stars: shopBefore?.stars ?? 0, rhythm: shopBefore?.lifetimeRhythmStars ?? 0 };
+    const starsBefore = { stars: shopBefore?.stars ?? 0, rhythm: shopBefore?.lifetimeRhythmStars ?? 0, today: storedDay(box)?.starsEarned ?? 0 };
     const result = await playGroove(rhythm);
     assert.ok(result.judgedAt.length >= result.summary.perfect + result.summary.great + result.summary.good - 1, `run ${attempt}: the presses were seen`);
     // Never judged from before the key arrived (a frame's stale song time); how long after it depends on the
@@ -201,6 +202,10 @@ async function assertRuns(t, box, app, runs) {
     { timeoutMs: 20000, what: `rhythm stars up by ${last.stars} from ${last.starsBefore.rhythm}`,
       describe: () => JSON.stringify({ shop: readState(box, 'shop_state.json'), rhythm: readState(box, 'rhythm_state.json')?.totalStarsFromRhythm }) });
   assert.ok(readState(box, 'shop_state.json').stars >= last.starsBefore.stars + last.stars, 'the balance took the run\'s stars');
+  // Today's stars, saved within 20 s of a run, hold every run's.
+  const played = runs.reduce((n, r) => n + r.stars, 0);
+  await waitUntil(() => (storedDay(box)?.starsEarned ?? 0) >= runs[0].starsBefore.today + played,
+    { timeoutMs: 40000, what: `today's stars up by the runs' ${played} from ${runs[0].starsBefore.today}`, describe: () => JSON.stringify(storedDay(box)) });
   if (!last.delivered) {
     t.diagnostic(`keys landed up to ${runs.map((r) => r.spread.toFixed(0)).join(', ')} ms off their notes on this loaded machine (pace ${runs.map((r) => r.pace.toFixed(1)).join(', ')}): ALL PERFECT not judged`);
     return;

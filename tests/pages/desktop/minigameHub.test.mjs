@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { registerMinigameIpcHandlers, toSafeNonNegInt } from '../../../frontend-dist/src/desktop/minigameIpcHandlers.js';
 import { createDefaultFishingState, sanitizeFishingState } from '../../../frontend-dist/src/engine/fishingStore.js';
 import { createDefaultShopState } from '../../../frontend-dist/src/engine/shopEconomy.js';
-import { FISH_SPECIES } from '../../../frontend-dist/src/engine/fishingCatalog.js';
+import { FISH_SPECIES, DAILY_FISHING_STAR_CAP, FIRST_DISCOVERY_BONUS_STARS, getRarityMeta } from '../../../frontend-dist/src/engine/fishingCatalog.js';
+import { recordCatch } from '../../../frontend-dist/src/engine/fishingOps.js';
 
 const NOW = new Date(2025, 3, 2, 12, 0).getTime();
 
@@ -102,8 +103,61 @@ test('a restaurant commit counts its dishes and the stars it was granted in the 
   const h = await hub();
   h.send('restaurant-rewards-commit', { starsEarned: 5, dishesServed: 1, now: NOW }, 'rhythm');
   h.send('rhythm-rewards-commit', { starsEarned: 5, dishesServed: 1, now: NOW }, 'rhythm');
-  assert.deepEqual(h.named('recordActivityEcosystem'), [], 'only the restaurant window serves dishes');
+  assert.deepEqual(h.named('recordActivityEcosystem'), [['recordActivityEcosystem', 'stars', 5, NOW]], 'only the restaurant window serves dishes');
   assert.equal(h.live.shop.lifetimeRestaurantStars, 0);
+});
+
+// The stars one hub booked in the day's activity, summed.
+const starsBooked = (h) => h.named('recordActivityEcosystem').filter(([, kind]) => kind === 'stars').reduce((n, [, , k]) => n + k, 0);
+
+test('every fishing star the shop is granted counts once in the day\'s activity: catches, escapes, bonuses', async () => {
+  const common = FISH_SPECIES.find((s) => s.rarity === 'common');
+  const rarityStars = getRarityMeta(common.rarity).stars;
+  const catchOf = (extra = {}) => ({ speciesId: common.id, weightKg: 0.5, now: NOW, ...extra });
+  const caught = recordCatch(createDefaultFishingState(), { speciesId: common.id, weightKg: 0.4, now: NOW - 1000 }).state;
+  const firstBonus = { ach_first_catch: { unlockedAt: NOW - 1000 } };
+  const cases = [
+    // name, stored record, what happens, activity booked in order
+    ['a first catch: its own stars, then the first-catch bonus', {}, (h) => h.send('fishing-catch-commit', catchOf(), 'fishing'),
+      [['fish', 1], ['stars', rarityStars + FIRST_DISCOVERY_BONUS_STARS], ['stars', 5]]],
+    ['a catch over the day\'s cap earns nothing', { ...caught, achievementsUnlocked: firstBonus, dailyStarDate: caught.dailyStarDate, dailyStarsEarned: DAILY_FISHING_STAR_CAP },
+      (h) => h.send('fishing-catch-commit', catchOf(), 'fishing'), [['fish', 1]]],
+    ['an idle catch earns only the bonus it unlocks', {}, (h) => h.send('fishing-catch-commit', catchOf({ mode: 'idle' }), 'fishing'), [['fish', 1], ['stars', 5]]],
+    ['the tenth catch: its star and the ten-catch bonus', { ...caught, totalCatches: 9, achievementsUnlocked: firstBonus },
+      (h) => h.send('fishing-catch-commit', catchOf(), 'fishing'), [['fish', 1], ['stars', rarityStars], ['stars', 10]]],
+    ['a first escape', {}, (h) => h.send('fishing-escape-commit', { now: NOW }, 'fishing'), [['stars', 5]]],
+    ['stored catches evaluated at start', { ...caught, totalCatches: 10 }, (h) => h.api.applyFishingAchievementEvaluation(NOW, { silent: true }), [['stars', 15]]],
+    ['an unknown species is refused', {}, (h) => h.send('fishing-catch-commit', catchOf({ speciesId: 'moon_whale' }), 'fishing'), []],
+    ['a catch from the aquarium is refused', {}, (h) => h.send('fishing-catch-commit', catchOf(), 'aquarium'), []],
+  ];
+  const warn = mock.method(console, 'warn', () => {});
+  try {
+    for (const [name, fishing, act, booked] of cases) {
+      const h = await hub({ fishing });
+      act(h);
+      assert.deepEqual(h.named('recordActivityEcosystem').map(([, kind, n, at]) => [kind, n, at]), booked.map(([kind, n]) => [kind, n, NOW]), name);
+      assert.deepEqual([h.live.shop.lifetimeFishingStars, h.live.shop.lifetimeStars, h.live.shop.stars], Array(3).fill(starsBooked(h)), `${name}: booked as granted`);
+      const bonus = h.emitted.find(([, event]) => event === 'fishing-achievement-unlocked');
+      if (bonus) assert.equal(bonus[2].bonusStarsEarned, booked.at(-1)[1], `${name}: the bonus the windows are told of`);
+    }
+  } finally {
+    warn.mock.restore();
+  }
+});
+
+test('rhythm commits count the stars granted in the day\'s activity, once', async () => {
+  const cases = [
+    // payload, stars granted and booked
+    [{ starsEarned: 25, rewardIds: ['bubble_rhythm_beat'] }, 25], [{ starsEarned: ' 7 ' }, 7], [{ starsEarned: 2.9 }, 2],
+    [{ starsEarned: 0, rewardIds: ['bubble_rhythm_beat'] }, 0], [{ starsEarned: -1 }, 0], [{ starsEarned: 'x' }, 0], [{}, 0],
+  ];
+  for (const [payload, stars] of cases) {
+    const h = await hub();
+    h.send('rhythm-rewards-commit', { ...payload, now: NOW }, 'rhythm');
+    const name = JSON.stringify(payload);
+    assert.deepEqual(h.named('recordActivityEcosystem').map(([, kind, n, at]) => [kind, n, at]), stars ? [['stars', stars, NOW]] : [], name);
+    assert.deepEqual([h.live.shop.lifetimeRhythmStars, h.live.shop.lifetimeStars], [stars, stars], `${name}: granted once`);
+  }
 });
 
 test('a manual catch books the record, its stars and the achievements, saves urgently and broadcasts', async () => {
@@ -179,6 +233,9 @@ test('idle fishing: ticks advance the session while the window is closed; a long
   for (let i = 0; i < 120; i += 1) mock.timers.tick(1000);
   const idleCatches = h.live.fishing.totalCatches;
   assert.ok(idleCatches >= 3, `two minutes of idle fishing caught ${idleCatches}`);
+  assert.equal(h.named('recordActivityEcosystem').filter(([, kind]) => kind === 'fish').length, idleCatches);
+  assert.ok(h.live.shop.lifetimeFishingStars >= 5, 'the first catch\'s bonus');
+  assert.equal(starsBooked(h), h.live.shop.lifetimeFishingStars, 'the bonuses of background catches count in the day\'s activity');
   const background = h.named('saveFishingStateNow').length;
   assert.ok(background >= idleCatches);
   assert.ok(h.named('showDesktopHotkeyToast').some(([, text]) => /^🎣 后台/.test(text)));

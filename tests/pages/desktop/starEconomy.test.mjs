@@ -99,3 +99,24 @@ test('a finished focus run earns by its minutes and is recorded; a skipped one o
     assert.deepEqual(r.log, []);
   }
 });
+
+test('the stars of every earning count in the day\'s activity as granted, once', () => {
+  const rows = [
+    // name, shop before, earning, stars granted
+    ['the hundredth key', { actionProgress: 99 }, (eco) => eco.onKeyActivity(), 1],
+    ['a key short of a star', { actionProgress: 10 }, (eco) => eco.onKeyActivity(), 0],
+    ['a daydream that completes a star', { actionProgress: 95 }, (eco) => eco.onDaydreamPop(), 1],
+    ['a daydream short of a star', { actionProgress: 50 }, (eco) => eco.onDaydreamPop(), 0],
+    ['a 25-minute focus run', {}, (eco) => eco.onPhaseComplete('focus', 1, { completed: true, focusSec: 1500, plannedSec: 1500 }), 20],
+    ['a 9-minute focus run', {}, (eco) => eco.onPhaseComplete('focus', 1, { completed: true, focusSec: 540, plannedSec: 540 }), 0],
+    ['a completed note', {}, (eco) => eco.onNotesBonus(3), 3],
+    ['a note bonus in part', {}, (eco) => eco.onNotesBonus(2.7), 2],
+    ['a note bonus of nothing', {}, (eco) => eco.onNotesBonus(-1), 0],
+  ];
+  for (const [name, shop, earn, stars] of rows) {
+    const r = rig({ shop: { stars: 0, lifetimeStars: 0, ...shop } });
+    earn(r.eco);
+    assert.deepEqual(r.log.filter((e) => e[0] === 'activity'), stars ? [['activity', 'stars', stars]] : [], name);
+    assert.equal(r.persistence.shop.lifetimeStars, stars, `${name}: granted`);
+  }
+});
