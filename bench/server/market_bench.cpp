@@ -25,13 +25,14 @@
 
 #include "api_helpers.h"
 #include "db_peek.h"
+#include "me_timing.h"
 #include "pg_cluster.h"
 
 namespace {
 
 using namespace pawvella::testing;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 
 constexpr int kWorks = 100'000;
 constexpr int kPlayers = 200'000;
@@ -41,22 +42,6 @@ constexpr int kRounds = 60;
 constexpr int kSamplesPerRound = 50;
 constexpr auto kPace = 2ms;
 constexpr auto kRoundTime = 20s;  // a round of samples ends early past this
-
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-std::unique_ptr<httplib::SSLClient> client_of(const ServerProcess& server, const std::string& address) {
-  auto http = std::make_unique<httplib::SSLClient>("127.0.0.1", server.port());
-  keep_alive_to(*http, server);
-  http->set_interface(address);
-  http->set_read_timeout(60);
-  return http;
-}
 
 // A series 0..n-1 as a subquery both stores read.
 std::string series(int n) {
@@ -151,21 +136,6 @@ class Readers {
   std::vector<std::thread> threads_;
 };
 
-// /me latencies of one round; empty when a request failed.
-std::vector<double> me_round(httplib::SSLClient& http, const std::string& token) {
-  const httplib::Headers headers{{"Authorization", "Bearer " + token}};
-  std::vector<double> out;
-  const auto round_start = Clock::now();
-  for (int i = 0; i < kSamplesPerRound && Clock::now() - round_start < kRoundTime; ++i) {
-    const auto started = Clock::now();
-    const auto r = http.Get("/v1/auth/me", headers);
-    if (!r || r->status != 200) return {};
-    out.push_back(ms_since(started));
-    std::this_thread::sleep_for(kPace);
-  }
-  return out;
-}
-
 void interleaved(const char* name, const ServerProcess& server, const std::string& token,
                  std::function<std::string(int, int)> path) {
   Readers readers(server, std::move(path));
@@ -178,12 +148,12 @@ void interleaved(const char* name, const ServerProcess& server, const std::strin
   for (int round = 0; round < kRounds && !failed; ++round) {
     readers.set_active(false);
     std::this_thread::sleep_for(50ms);  // the readers' requests in flight end
-    auto b = me_round(*http, token);
+    auto b = me_round(*http, token, kSamplesPerRound, kPace, kRoundTime);
     readers.set_active(true);
     std::this_thread::sleep_for(100ms);  // the load builds up
     const long before = readers.done();
     const auto started = Clock::now();
-    auto l = me_round(*http, token);
+    auto l = me_round(*http, token, kSamplesPerRound, kPace, kRoundTime);
     loaded_ms += ms_since(started);
     requests += readers.done() - before;
     failed = b.empty() || l.empty();
@@ -287,10 +257,10 @@ void floor_case(const ServerProcess& server, const std::string& token, int threa
   for (int round = 0; round < kRounds; ++round) {
     busy = false;
     std::this_thread::sleep_for(50ms);
-    auto b = me_round(*http, token);
+    auto b = me_round(*http, token, kSamplesPerRound, kPace, kRoundTime);
     busy = true;
     std::this_thread::sleep_for(100ms);
-    auto l = me_round(*http, token);
+    auto l = me_round(*http, token, kSamplesPerRound, kPace, kRoundTime);
     base.insert(base.end(), b.begin(), b.end());
     loaded.insert(loaded.end(), l.begin(), l.end());
   }

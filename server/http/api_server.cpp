@@ -230,7 +230,7 @@ std::string ApiServer::bind() {
   market_ = std::make_unique<WorkLane>("api-market", c.market_threads, kMarketQueue, kMarketNice);
   // In the order of the Lane values.
   events_ = std::make_unique<EventServer>(
-      serve_limits(c), [this](const RequestHead& head) { return admit(head); },
+      serve_limits(c), [this](const RequestHead& head, const std::string& remote) { return admit(head, remote); },
       std::vector<WorkLane*>{general_.get(), passwords_.get(), records_.get(), weather_.get(), market_.get()}, error_json,
       c.io_threads, ctx_.work_memory.get());
   auto bound = events_->listen(tls_.get(), c.listen_host, static_cast<uint16_t>(c.listen_port));
@@ -239,7 +239,7 @@ std::string ApiServer::bind() {
   return {};
 }
 
-Admission ApiServer::admit(const RequestHead& head) const {
+Admission ApiServer::admit(const RequestHead& head, const std::string& remote) const {
   std::string_view path = head.path;
   const std::string& prefix = ctx_.config.route_prefix;
   if (!prefix.empty() && path.size() > prefix.size() && path.substr(0, prefix.size()) == prefix &&
@@ -249,6 +249,13 @@ Admission ApiServer::admit(const RequestHead& head) const {
   for (const Route& route : routes_) {
     std::string id;
     if (head.method != route.method || !path_matches(route.path, path, id)) continue;
+    if (route.gate) {
+      if (auto refused = route.gate(ctx_, remote)) {
+        Admission none;
+        none.refusal = HttpResponse{refused->status, refused->body.dump(), refused->retry_after};
+        return none;
+      }
+    }
     Admission a;
     const BodyRules rules = body_rules(route.body, ctx_.config);
     a.body_limit = rules.bytes;

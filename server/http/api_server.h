@@ -32,7 +32,7 @@ class ApiServer {
   void stop();
 
  private:
-  [[nodiscard]] Admission admit(const RequestHead& head) const;
+  [[nodiscard]] Admission admit(const RequestHead& head, const std::string& remote) const;
 
   ServerContext& ctx_;
   std::vector<Route> routes_;

@@ -84,6 +84,10 @@ struct Route {
   Lane lane = Lane::kGeneral;
   // A route open to everyone that still sets `session` when a valid token came; a bad one reads as none.
   bool optional_session = false;
+  // Checked with the client's address as soon as the head is in, on the thread that reads it, before the
+  // request takes a place in its lane: a refusal here holds no lane thread, no queue place and no store
+  // connection (the connection ends with it). In memory only, and quick.
+  std::function<std::optional<Reply>(ServerContext&, const std::string& remote)> gate{};
 };
 
 [[nodiscard]] std::vector<Route> auth_routes();

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pawvella::server {
@@ -13,6 +14,28 @@ std::string address_group(const std::string& address) {
   char text[INET6_ADDRSTRLEN] = {};
   inet_ntop(AF_INET6, &v6, text, sizeof text);
   return std::string(text) + "/64";
+}
+
+bool AddressWindows::hit(const std::string& address, uint64_t limit, uint64_t window, uint64_t now) {
+  window = std::max<uint64_t>(window, 1);
+  const uint64_t start = now - now % window;
+  std::string group = address_group(address);
+  std::lock_guard lock(mutex_);
+  if (start != window_start_) {
+    counts_.clear();
+    window_start_ = start;
+  }
+  auto it = counts_.find(group);
+  if (it == counts_.end()) {
+    if (counts_.size() >= max_groups_) counts_.erase(counts_.begin());
+    it = counts_.emplace(std::move(group), 0).first;
+  }
+  return ++it->second <= limit;
+}
+
+size_t AddressWindows::groups() const {
+  std::lock_guard lock(mutex_);
+  return counts_.size();
 }
 
 }  // namespace pawvella::server

@@ -697,7 +697,7 @@ void EventServer::Loop::pump_read(Connection& c) {
 
 // Decides on the request from its head alone; false when it was answered without its body.
 bool EventServer::Loop::on_head(Connection& c) {
-  c.admission = server_.admit_(c.head);
+  c.admission = server_.admit_(c.head, c.address);
   if (c.admission.refusal) {
     answer(c, std::move(*c.admission.refusal), true);
     return false;

@@ -76,7 +76,8 @@ struct Admission {
 
 class EventServer {
  public:
-  using Admit = std::function<Admission(const RequestHead&)>;
+  // Takes the head and the client's address.
+  using Admit = std::function<Admission(const RequestHead&, const std::string&)>;
   using ErrorReply = std::function<std::string(int status)>;
 
   // `loops` event loops share the connections (the TLS work); the first one also accepts. While requests

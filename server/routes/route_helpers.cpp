@@ -97,13 +97,17 @@ std::optional<std::string> open_session(Call& call, const Account& account, cons
   return token;
 }
 
-std::optional<Reply> throttle(Call& call, const std::string& key, const RateLimit& limit) {
-  const uint64_t now = call.now_s();
-  if (call.ctx.store->rate_hit(key, now, limit.window, limit.limit)) return std::nullopt;
+Reply limit_refusal(const RateLimit& limit, uint64_t now) {
   Reply r = refuse(429, "操作过于频繁，请稍后再试");
   r.body["cooldown_seconds"] = limit.window - now % limit.window;
   r.retry_after = limit.window - now % limit.window;
   return r;
+}
+
+std::optional<Reply> throttle(Call& call, const std::string& key, const RateLimit& limit) {
+  const uint64_t now = call.now_s();
+  if (call.ctx.store->rate_hit(key, now, limit.window, limit.limit)) return std::nullopt;
+  return limit_refusal(limit, now);
 }
 
 std::optional<Reply> throttle_client(Call& call, const std::string& kind, const RateLimit& limit) {

@@ -56,6 +56,8 @@ struct CodeSent {
 // the client is over its quota or the mail cannot be delivered.
 [[nodiscard]] std::variant<CodeSent, Reply> send_code(Call& call, const std::string& email);
 
+// The 429 refusal of a request past its limit at `now`, with the seconds left in the window.
+[[nodiscard]] Reply limit_refusal(const RateLimit& limit, uint64_t now);
 // Counts one hit of the key; the 429 refusal, with the seconds left in the window, when it is over the limit.
 [[nodiscard]] std::optional<Reply> throttle(Call& call, const std::string& key, const RateLimit& limit);
 // The caller's share of a limit per client address (IPv6 addresses by their /64): `kind` + ":" + group.

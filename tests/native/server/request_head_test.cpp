@@ -3,6 +3,7 @@
 #include "http/request_head.h"
 
 #include "http/body_scan.h"
+#include "http/client_address.h"
 #include "http/event_server.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,41 @@ TEST(AddressGroup, IPv6AddressesCountByTheirNetwork) {
       {"not:an:address", "not:an:address"},
   };
   for (const auto& [address, group] : rows) EXPECT_EQ(address_group(address), group) << address;
+}
+
+// Counts in memory per address group and window: a group past its limit is refused until its window ends,
+// others keep their own counts, and the groups kept stay within their bound.
+TEST(AddressWindows, CountsEachGroupWithinItsWindow) {
+  AddressWindows windows;
+  const uint64_t start = 6000;  // a window of 600 s starts here
+  struct Step {
+    const char* address;
+    uint64_t at;
+    bool within;
+  };
+  const Step steps[] = {
+      {"203.0.113.7", start + 1, true},
+      {"203.0.113.7", start + 2, true},
+      {"203.0.113.7", start + 599, false},  // the third in one window
+      {"203.0.113.8", start + 599, true},   // another address
+      {"2001:db8:1:2::1", start + 10, true},
+      {"2001:db8:1:2::2", start + 11, true},  // the same /64
+      {"2001:db8:1:2::3", start + 12, false},
+      {"203.0.113.7", start + 600, true},  // the next window
+      {"203.0.113.7", start + 601, true},
+      {"203.0.113.7", start + 602, false},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(windows.hit(step.address, 2, 600, step.at), step.within) << step.address << " at " << step.at;
+  }
+  // An ended window's addresses are forgotten.
+  EXPECT_EQ(windows.groups(), 1u);
+
+  AddressWindows small(8);
+  for (int n = 0; n < 100; ++n) {
+    EXPECT_TRUE(small.hit("198.51.100." + std::to_string(n), 1, 600, start));
+    EXPECT_LE(small.groups(), 8u);
+  }
 }
 
 }  // namespace

@@ -24,16 +24,31 @@ inline void answer_late_and_unknown(LoopbackHttpsServer& upstream, std::chrono::
   });
 }
 
-// Asker `n` from `address` asks for three unknown places of its own, one after another, giving up on
-// each after 6 s, until `stop`.
+// What the askers were answered.
+struct AskerTally {
+  std::atomic<long> not_found{0};  // 404: the upstream's answer
+  std::atomic<long> refused{0};    // 429: turned away
+  std::atomic<long> other{0};      // any other status
+  std::atomic<long> gave_up{0};    // no answer within 6 s
+};
+
+// Asker `n` from `address` asks for three unknown places of its own (named after `wave` too, so a later
+// wave finds none of them cached), one after another, giving up on each after 6 s, until `stop`.
 inline void ask_unknown_places(const ServerProcess& server, int n, const std::string& address,
-                               const std::atomic<bool>& stop) {
+                               const std::atomic<bool>& stop, AskerTally* tally = nullptr, int wave = 0) {
   httplib::SSLClient http("127.0.0.1", server.port());
   keep_alive_to(http, server);
   http.set_interface(address);
   http.set_read_timeout(6);
   for (int i = 0; i < 3 && !stop; ++i) {
-    (void)http.Get(("/v1/weather?city=nowhere-" + std::to_string(n) + "-" + std::to_string(i)).c_str());
+    const auto r = http.Get(("/v1/weather?city=nowhere-" + std::to_string(wave) + "-" + std::to_string(n) + "-" +
+                             std::to_string(i)).c_str());
+    if (!tally) continue;
+    std::atomic<long>& count = !r ? tally->gave_up
+                               : r->status == 404 ? tally->not_found
+                               : r->status == 429 ? tally->refused
+                                                  : tally->other;
+    ++count;
   }
 }
 

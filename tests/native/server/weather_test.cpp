@@ -1,10 +1,13 @@
 // Weather over HTTPS, read by the app's own reader: from a fixture and from a loopback upstream, by city
-// and by the caller's address, with the cache, refusals and the per-address limit.
+// and by the caller's address, with the cache, refusals and the per-address limit, and what lookups waiting
+// on a slow upstream leave to everyone else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <httplib.h>
@@ -184,6 +187,148 @@ TEST(Weather, ASlowUpstreamHoldsNoOtherRoute) {
   for (auto& t : askers) t.join();
   const double again = me_p99(server, token, 150);
   EXPECT_LE(loaded, 5 * std::max(unloaded, again)) << "unloaded p99 " << unloaded << " ms, then " << again << " ms";
+}
+
+// An upstream that holds every lookup of a "hang-" place until released, and answers the others (404) at
+// once.
+class HeldUpstream {
+ public:
+  explicit HeldUpstream(LoopbackHttpsServer& upstream) {
+    upstream.set_script([this](const SeenRequest& request) {
+      if (request.path.find("place=hang-") != std::string::npos) {
+        std::unique_lock lock(mutex_);
+        ++held_;
+        changed_.notify_all();
+        // Bounded, so a test that failed before releasing still ends.
+        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+      }
+      return ScriptedReply{404, "{}"};
+    });
+  }
+  ~HeldUpstream() { release(); }
+  // True once `n` lookups are held.
+  bool wait_held(size_t n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return held_ >= n; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t held_ = 0;
+  bool released_ = false;
+};
+
+// Askers each on a thread of its own, from the addresses given, each with the status it was answered (0:
+// none within 30 s).
+class Askers {
+ public:
+  void ask(const ServerProcess& server, const std::string& address, const std::string& place) {
+    std::lock_guard lock(mutex_);
+    const size_t slot = statuses_.size();
+    statuses_.push_back(-1);
+    threads_.emplace_back([this, &server, address, place, slot] {
+      httplib::SSLClient http("127.0.0.1", server.port());
+      keep_alive_to(http, server);
+      http.set_interface(address);
+      http.set_read_timeout(30);
+      const auto r = http.Get(("/v1/weather?city=" + place).c_str());
+      std::lock_guard done(mutex_);
+      statuses_[slot] = r ? r->status : 0;
+    });
+  }
+  std::vector<int> join() {
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+    return statuses_;
+  }
+  ~Askers() { (void)join(); }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int> statuses_;
+  std::vector<std::thread> threads_;
+};
+
+// Every weather thread waiting on the upstream and the weather queue full: an asker past its limit still
+// gets the limit's refusal at once, a signed-in /me is answered, and the lookups waiting get the upstream's
+// answer once it comes.
+TEST(Weather, LookupsWaitingOnTheUpstreamHoldNothingElse) {
+  TempDir dir;
+  TempDir upstream_dir;
+  const TestCertificate upstream_cert = make_test_certificate(upstream_dir.path());
+  LoopbackHttpsServer upstream(upstream_cert);
+  HeldUpstream held(upstream);
+  constexpr int kLimit = 8;
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--weather-upstream", upstream.base() + "/observe",
+                                    "--weather-upstream-ca", upstream_cert.cert_file.string(), "--weather-per-ip",
+                                    std::to_string(kLimit)});
+  const std::string token = sign_in(server, "rain@example.com");
+  // One address uses up its share with lookups answered at once.
+  for (int i = 0; i < kLimit; ++i) {
+    EXPECT_EQ(server.send_from("127.0.31.1", "GET", "/v1/weather?city=nowhere-" + std::to_string(i)).status, 404);
+  }
+
+  Askers waiting;
+  // As many lookups as the weather lane has threads, each held by the upstream.
+  for (int n = 0; n < 4; ++n) waiting.ask(server, "127.0.32." + std::to_string(n + 1), "hang-" + std::to_string(n));
+  ASSERT_TRUE(held.wait_held(4));
+  const auto past_limit = [&] {
+    httplib::SSLClient http("127.0.0.1", server.port());
+    keep_alive_to(http, server);
+    http.set_interface("127.0.31.1");
+    http.set_read_timeout(5);
+    return http.Get("/v1/weather?city=nowhere-late");
+  };
+  auto refused = past_limit();
+  ASSERT_TRUE(refused) << "the asker past its limit waited behind the lookups";
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_EQ(refused->get_header_value("Connection"), "close");
+  EXPECT_FALSE(refused->get_header_value("Retry-After").empty());
+  const Json body = Json::parse(refused->body, nullptr, false);
+  EXPECT_EQ(pick(body, "/message"), "操作过于频繁，请稍后再试") << refused->body;
+  EXPECT_TRUE(pick(body, "/cooldown_seconds").is_number_unsigned()) << refused->body;
+
+  // The queue fills behind them: askers from eight more addresses, then one more each until one is
+  // turned away because the queue is full.
+  for (int n = 0; n < 64; ++n) {
+    waiting.ask(server, "127.0.33." + std::to_string(n % 8 + 1), "hang-q" + std::to_string(n));
+  }
+  bool full = false;
+  for (int n = 0; n < 40 && !full; ++n) {
+    httplib::SSLClient http("127.0.0.1", server.port());
+    keep_alive_to(http, server);
+    http.set_interface("127.0.34." + std::to_string(n + 1));
+    http.set_read_timeout(1);
+    const auto r = http.Get(("/v1/weather?city=hang-p" + std::to_string(n)).c_str());
+    full = r && r->status == 429;
+    if (full) {
+      EXPECT_EQ(pick(Json::parse(r->body, nullptr, false), "/message"), "服务器繁忙，请稍后重试") << r->body;
+    }
+  }
+  ASSERT_TRUE(full) << "the weather queue never filled";
+  refused = past_limit();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(pick(Json::parse(refused->body, nullptr, false), "/message"), "操作过于频繁，请稍后再试")
+      << "a full queue should not hide the limit's refusal";
+
+  const HttpReply me = server.send("GET", "/v1/auth/me", {}, token);
+  EXPECT_EQ(me.status, 200) << me.raw;
+
+  held.release();
+  // Each lookup that waited is answered: with the upstream's answer, or as unavailable when the upstream
+  // held it past the lookup's own 5 s (a queue-filler that came after a probe took the last place was
+  // turned away).
+  const std::vector<int> statuses = waiting.join();
+  for (size_t i = 0; i < statuses.size(); ++i) {
+    EXPECT_TRUE(statuses[i] == 404 || statuses[i] == 503 || (i >= 4 && statuses[i] == 429))
+        << "asker " << i << ": " << statuses[i];
+  }
 }
 
 TEST(Weather, WithoutAProviderTheRouteSaysSo) {
