@@ -24,10 +24,19 @@ test('spider: the twin-tails\' eyes blink in the wave, follow the gaze and close
     host.style.cssText = 'position:absolute;left:0;top:0;width:1260px;height:990px';
     document.body.appendChild(host);
     const cfg = { skin: 'ink_spider', headAccessory: 'spider_twintails' };
-    const sm = new PetStateMachine(cfg, {}, performance.now());
+    // One clock for the page and the pet, stepped by the test's frames only: the renderer's own frames are
+    // paused, so no frame of real time (which runs far ahead on a busy machine) wakes the pet's idle acts
+    // or moves its blink.
+    let t = 100000;
+    performance.now = () => t;
+    const sm = new PetStateMachine(cfg, {}, t);
     sm.species = 'spider';
     const r = new SpiderPetRenderer(host, sm, cfg, {});
-    let t = performance.now();
+    r._frameScheduler.setPaused(true);
+    // No blink and no idle act of its own (a late-night yawn shuts the eyes): the test starts the blink it
+    // looks at.
+    sm.blinkAt = Number.MAX_SAFE_INTEGER;
+    sm.nextAct = Number.MAX_SAFE_INTEGER;
     const frames = (n) => { for (let i = 0; i < n; i += 1) { t += 16; r._animate(t, true); } };
     // The item's eyes, once it is built and shown (they sit in the model the accessory handle wears).
     const eyes = () => {
@@ -58,11 +67,9 @@ test('spider: the twin-tails\' eyes blink in the wave, follow the gaze and close
   });
   const shoot = async (name) => writeFileSync(join(SHOTS, name), await page.screenshot({ clip: await headClip() }));
 
-  // Open, looking ahead (no blink of its own: the test starts the one it looks at); then the pointer to the
-  // right moves the pupils right.
+  // Open, looking ahead; then the pointer to the right moves the pupils right.
   const open = await page.evaluate(() => {
     const { sm, frames, read } = window.twin;
-    sm.blinkAt = Number.MAX_SAFE_INTEGER;
     sm.blinkUntil = 0;
     frames(60);
     return read();
