@@ -2,6 +2,13 @@
 // fresh home: desktop snow on at full intensity piles on the pet within a minute (seen in a screenshot of its
 // window); a fast real drag sheds it, the keyboard's ridge grows under where it landed, and the shake is
 // heard on the null sink's monitor (against the same drag with no snow on the pet).
+//
+// The monitor hands its samples over late and by bursts on a busy machine, so the drags are not found by
+// the recording's own timing: in each drag's hold before the lift (and once after the last drag) the test
+// plays a short pure tone, a mark, through the page's audio graph, the stream the shake sounds in. A mark's
+// place in the recording and its time on that graph's clock tie the clock to the recording; the shake (and
+// the same moment of the bare drag) is looked for where the clock puts it. The recording ends once the last
+// mark is in it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
@@ -11,7 +18,7 @@ import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { geometry, waitForWindow } from '../lib/x11.mjs';
-import { startHelper } from '../lib/children.mjs';
+import { startHelper, stopChild } from '../lib/children.mjs';
 import { screenshotWindow } from '../lib/screenshot.mjs';
 import { bodyPoint } from '../lib/petWindow.mjs';
 import { xdotool, sleep } from '../lib/pet-app.mjs';
@@ -33,27 +40,74 @@ function snowPixels(path) {
   return n;
 }
 
-// A mono s16 recording: its loud bursts (50 ms frames peaking over 1000, runs joined) as start times in s.
-function readRecording(path) {
-  const samples = new Int16Array(readFileSync(path).buffer.slice(0));
-  const frame = RATE / 20;
-  const bursts = [];
-  let inBurst = false;
-  for (let i = 0; i < samples.length; i += frame) {
-    let peak = 0;
-    for (let j = i; j < i + frame && j < samples.length; j += 1) peak = Math.max(peak, Math.abs(samples[j]));
-    if (peak > 1000 && !inBurst) bursts.push(i / RATE);
-    inBurst = peak > 1000;
+// The marks: a pure tone at MARK_HZ (a bin of the frames below), too long and too steady for any sound of
+// the pet, and the band the shake's snaps sound in (above the pops and plops of lifting and landing).
+const MARK_HZ = 3000;
+const MARK_S = 0.2;
+const SNAP_BAND_HZ = [1200, 3400];
+const FRAME = 256;
+const HOP = FRAME / 2;
+const HANN = Float64Array.from({ length: FRAME }, (_, i) => 0.5 - 0.5 * Math.cos((2 * Math.PI * i) / FRAME));
+const HANN_POWER = HANN.reduce((e, w) => e + w * w, 0) / FRAME;
+const COS = Float64Array.from({ length: FRAME }, (_, i) => Math.cos((2 * Math.PI * i) / FRAME));
+const SIN = Float64Array.from({ length: FRAME }, (_, i) => Math.sin((2 * Math.PI * i) / FRAME));
+const binOf = (hz) => Math.round((hz * FRAME) / RATE);
+
+// The Hann-windowed frame at `start`: its mean square (as of the frame unwindowed) and the share of its
+// power in bins lo..hi.
+function frameBand(samples, start, lo, hi) {
+  const v = new Float64Array(FRAME);
+  let total = 0;
+  for (let i = 0; i < FRAME; i += 1) {
+    v[i] = samples[start + i] * HANN[i];
+    total += v[i] * v[i];
   }
-  // Root mean square between two times in s.
-  const rms = (from, to) => {
-    const a = Math.max(0, Math.floor(from * RATE));
-    const b = Math.min(samples.length, Math.ceil(to * RATE));
+  let band = 0;
+  for (let k = lo; k <= hi; k += 1) {
+    let re = 0;
+    let im = 0;
+    for (let i = 0; i < FRAME; i += 1) {
+      const j = (k * i) % FRAME;
+      re += v[i] * COS[j];
+      im -= v[i] * SIN[j];
+    }
+    band += (2 * (re * re + im * im)) / FRAME;
+  }
+  return { meanSquare: total / FRAME / HANN_POWER, share: total > 0 ? band / total : 0 };
+}
+
+// A mono s16 recording: the starts of its marks (s) and the loudness of the snaps' band between two times.
+function readRecording(path) {
+  const raw = readFileSync(path);
+  const samples = new Int16Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + (raw.length & ~1)));
+  const tone = [binOf(MARK_HZ) - 1, binOf(MARK_HZ) + 1];
+  // Runs of tonal frames (most of a loud frame's power at the mark's pitch); a run broken for less than
+  // a mark's length by another sound is one mark.
+  const runs = [];
+  for (let start = 0; start + FRAME <= samples.length; start += HOP) {
+    const f = frameBand(samples, start, tone[0], tone[1]);
+    if (f.share < 0.8 || f.meanSquare < 1000 ** 2) continue;
+    const last = runs.at(-1);
+    if (last && start - last.to <= MARK_S * RATE) {
+      last.to = start + FRAME;
+      last.frames += 1;
+    } else runs.push({ from: start, to: start + FRAME, frames: 1 });
+  }
+  // A mark starts half its length before the middle of its run.
+  const marks = runs.filter((r) => r.frames >= 4).map((r) => (r.from + r.to) / 2 / RATE - MARK_S / 2);
+  // Root mean square of the snaps' band between two times in s.
+  const band = [binOf(SNAP_BAND_HZ[0]), binOf(SNAP_BAND_HZ[1])];
+  const snapLevel = (from, to) => {
     let e = 0;
-    for (let i = a; i < b; i += 1) e += samples[i] * samples[i];
-    return b > a ? Math.sqrt(e / (b - a)) : 0;
+    let n = 0;
+    for (let start = Math.max(0, Math.round(from * RATE)); start + FRAME <= Math.min(samples.length, to * RATE); start += HOP) {
+      const f = frameBand(samples, start, band[0], band[1]);
+      e += f.meanSquare * f.share;
+      n += 1;
+    }
+    return n ? Math.sqrt(e / n) : 0;
   };
-  return { bursts, rms };
+  return { marks, snapLevel };
 }
 
 test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the shake is heard', { timeout: 480000 }, async (t) => {
@@ -75,13 +129,43 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   const started = Date.now();
   const petWin = await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 20000, describe });
   const snow = () => pet.evaluate(() => window.__zorvDesktop.renderer.active.shopAccessories.getSnowDebug());
-  // The shake-offs the page's callbacks hear, with their wall time.
-  await pet.evaluate(() => {
+  // The shake-offs the page's callbacks hear and the lifts of its drags, with their wall time and the time
+  // on the clock of the page's audio graph (the shake sounds at that time).
+  await pet.evaluate(async () => {
+    const { getAudioGraph } = await import('/src/engine/sound/audioContextCore.js?v=1');
+    const { ctx } = getAudioGraph();
+    const clock = () => getAudioGraph().ctx.currentTime;
     window.__shakes = [];
-    const cb = window.__zorvDesktop.sm.callbacks;
-    const heard = cb.onPetSnowShake;
-    cb.onPetSnowShake = (p) => { window.__shakes.push({ ...p, at: Date.now() }); heard(p); };
+    window.__lifts = [];
+    window.__rests = [];
+    ctx.addEventListener('statechange', () => { if (ctx.state !== 'running') window.__rests.push(ctx.currentTime); });
+    const { sm } = window.__zorvDesktop;
+    const heard = sm.callbacks.onPetSnowShake;
+    sm.callbacks.onPetSnowShake = (p) => { window.__shakes.push({ ...p, at: Date.now(), clock: clock() }); heard(p); };
+    const setDragging = sm.setDragging;
+    sm.setDragging = function lift(on, now) {
+      if (on && !this.dragging) window.__lifts.push({ at: Date.now(), clock: clock() });
+      return setDragging.call(this, on, now);
+    };
   });
+  // Plays a mark through the page's audio graph once it runs; answers its start on the graph's clock.
+  const playMark = () => pet.evaluate(async ([hz, len]) => {
+    const { getAudioGraph } = await import('/src/engine/sound/audioContextCore.js?v=1');
+    const { ctx } = getAudioGraph();
+    await ctx.resume();
+    const at = ctx.currentTime + 0.02;
+    const osc = ctx.createOscillator();
+    const gain = ctx.createGain();
+    osc.frequency.value = hz;
+    gain.gain.setValueAtTime(0, at);
+    gain.gain.linearRampToValueAtTime(0.25, at + 0.005);
+    gain.gain.setValueAtTime(0.25, at + len - 0.005);
+    gain.gain.linearRampToValueAtTime(0, at + len);
+    osc.connect(gain).connect(ctx.destination);
+    osc.start(at);
+    osc.stop(at + len + 0.01);
+    return at;
+  }, [MARK_HZ, MARK_S]);
   await xdotool('mousemove', 5, 5);
   const bare = snowPixels(await screenshotWindow(petWin, join(OUT, 'start.png')));
 
@@ -99,19 +183,25 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   const body = await bodyPoint(pet);
   assert.ok(body, 'a point on the body');
   const recording = join(box.home, 'monitor.raw');
-  const rec = await startHelper(t, 'parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', `--rate=${RATE}`, recording], { env: box.env });
+  const rec = await startHelper(t, 'parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', `--rate=${RATE}`,
+    '--latency-msec=50', recording], { env: box.env });
   const recordedFrom = Date.now();
-  // A busy machine starts the recorder late: the first drag waits until samples are coming in.
+  // A busy machine starts the recorder late: the first mark waits until samples are coming in.
   await waitUntil(() => existsSync(recording) && statSync(recording).size >= RATE, { timeoutMs: 15000, what: 'the monitor recording' });
-  await sleep(800);
-  // Press, hold still (the lift sounds), shake hard side to side, hold still again, let go.
+  const marks = [];
+  // Press, hold still (a mark sounds), shake hard side to side (the pet lifts at the first move), hold still
+  // again, let go. Answers the drag's moments and its lift. The mark sounds just before the lift, so the
+  // page's audio graph runs on from one to the other (it rests only after 3 s without a sound).
   const drag = async () => {
     const g = await geometry(petWin);
     const [x, y] = [g.x + body.x, g.y + body.y];
+    const lifted = await pet.evaluate(() => window.__lifts.length);
     await xdotool('mousemove', x, y);
     await sleep(300);
     await xdotool('mousedown', 1);
-    await sleep(1200);
+    await sleep(300);
+    marks.push(await playMark());
+    await sleep(900);
     const shakeFrom = Date.now();
     for (let k = 0; k < 24; k += 1) {
       await xdotool('mousemove', x + (k % 2 ? 160 : -160), y);
@@ -122,7 +212,9 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
     await sleep(1500);
     await xdotool('mouseup', 1);
     await sleep(1500);
-    return { shakeFrom, shakeTo };
+    const [lift] = await pet.evaluate((n) => window.__lifts.slice(n), lifted);
+    assert.ok(lift, 'the pet was lifted');
+    return { shakeFrom, shakeTo, lift };
   };
   const before = await snow();
   const shed = await drag();
@@ -152,35 +244,36 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
     return Object.values(s.cap.levels).every((v) => v < 0.01) ? s : null;
   }, { timeoutMs: 10000, what: 'the pet bare', describe: async () => JSON.stringify(await snow()) });
   const quiet = await drag();
-  // The monitor hands its samples over late on a busy machine: the recording runs on past the last landing.
-  await sleep(1000);
-  rec.kill('SIGTERM');
-  await sleep(400);
+  // The last mark: once it is in the recording, so is all that sounded before it.
+  marks.push(await playMark());
+  const monitor = await waitUntil(() => {
+    const r = readRecording(recording);
+    return r.marks.length >= marks.length ? r : null;
+  }, { timeoutMs: 20000, intervalMs: 500, what: `the ${marks.length} marks on the monitor`,
+    describe: () => `marks at ${readRecording(recording).marks.map((m) => m.toFixed(2)).join(' ')} s` });
+  await stopChild(rec);
   copyFileSync(recording, join(OUT, 'monitor.raw'));
-  writeFileSync(join(OUT, 'timeline.json'), JSON.stringify({ recordedFrom, shed, quiet, shakes }, null, 1));
   const shakesAfter = await pet.evaluate(() => window.__shakes);
+  writeFileSync(join(OUT, 'timeline.json'),
+    JSON.stringify({ recordedFrom, marks, found: monitor.marks, shed, quiet, shakes: shakesAfter }, null, 1));
   assert.equal(shakesAfter.length, shakes.length, 'no shake without snow');
-  // Each drag starts when the pointer first moves (the lift pops) and ends at the release (the landing plops):
-  // a lift is a burst with another as far after it as the drag's moves and the hold after them. The two lifts
-  // are the pair of such bursts as far apart as the two drags' first moves (the monitor's own delay cancels).
-  // The shake-off sounds just after the lift of the first drag; the bare drag is as quiet there.
-  const { bursts, rms } = readRecording(recording);
-  const span = (d) => (d.shakeTo + 1500 - d.shakeFrom) / 1000;
-  const lifts = (d) => bursts.filter((a) => bursts.some((b) => Math.abs(b - a - span(d)) < 0.3));
-  const gap = (quiet.shakeFrom - shed.shakeFrom) / 1000;
-  let best = null;
-  for (const a of lifts(shed)) {
-    for (const b of lifts(quiet)) {
-      const off = Math.abs(b - a - gap);
-      if (b > a && off < 0.4 && (!best || off < best.off)) best = { a, b, off };
-    }
-  }
-  t.diagnostic(`bursts at ${bursts.map((b) => b.toFixed(2)).join(' ')} s; lifts at ${best && `${best.a.toFixed(2)} and ${best.b.toFixed(2)}`}`);
-  assert.ok(best, 'both drags found on the monitor');
-  const [lift1, lift2] = [best.a, best.b];
-  const loudShake = rms(lift1 + 0.12, lift1 + 0.6);
-  const loudControl = rms(lift2 + 0.12, lift2 + 0.6);
-  t.diagnostic(`after the lift: rms ${loudShake.toFixed(1)} with the shake, ${loudControl.toFixed(1)} in the bare drag`);
-  assert.ok(loudShake > 8 && loudShake > 4 * loudControl, `the shake was heard on the monitor (${loudShake.toFixed(1)} vs ${loudControl.toFixed(1)})`);
+  assert.equal(monitor.marks.length, marks.length, `as many marks on the monitor as played: ${monitor.marks.map((m) => m.toFixed(2))}`);
+  // Where the graph's clock puts a moment of drag k on the recording (by the mark played before it).
+  const onRecording = (k, clock) => monitor.marks[k] + (clock - marks[k]);
+  // The shake sounds when the page hears it; the bare drag is judged at as long after its lift.
+  const shake = shakes.find((s) => s.reason === 'drag_shake' || s.reason === 'drag');
+  const moments = [shake.clock, quiet.lift.clock + (shake.clock - shed.lift.clock)];
+  // A graph at rest stops its clock while the monitor runs on: a mark ties the clock to the recording only
+  // up to the graph's next rest.
+  const rests = await pet.evaluate(() => window.__rests);
+  moments.forEach((m, k) => assert.ok(!rests.some((r) => r >= marks[k] && r <= m + 0.7),
+    `the page's audio ran from mark ${k + 1} on: rests at ${rests}`));
+  const at = moments.map((m, k) => onRecording(k, m));
+  const [loudShake, loudControl] = at.map((a) => monitor.snapLevel(a - 0.3, a + 0.7));
+  t.diagnostic(`marks at ${monitor.marks.map((m) => m.toFixed(2)).join(' ')} s; the shake at ${at[0].toFixed(2)} s, `
+    + `the bare drag's moment at ${at[1].toFixed(2)} s`);
+  t.diagnostic(`the snaps' band there: rms ${loudShake.toFixed(1)} with the shake, ${loudControl.toFixed(1)} in the bare drag`);
+  assert.ok(loudShake > 5 && loudShake > 4 * loudControl,
+    `the shake was heard on the monitor (${loudShake.toFixed(1)} vs ${loudControl.toFixed(1)})`);
   writeFileSync(join(OUT, 'numbers.json'), JSON.stringify({ bare, seen, grew, landed: after.cap.landedXs, loudShake, loudControl }, null, 1));
 });
