@@ -6,6 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startEngineHarness } from './engine_harness.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 
 let harness;
 before(async () => { harness = await startEngineHarness(); });
@@ -52,7 +53,7 @@ test('spider: the twin-tails\' eyes blink in the wave, follow the gaze and close
     }));
     window.twin = { r, sm, host, frames, eyes, read, now: () => t };
   });
-  const ready = await page.waitForFunction(() => { window.twin.frames(2); return !!window.twin.eyes(); }, null, { timeout: 60000, polling: 100 })
+  const ready = await page.waitForFunction(() => { window.twin.frames(2); return !!window.twin.eyes(); }, null, { timeout: pacedMs(60000), polling: 100 })
     .then(() => true, () => false);
   assert.ok(ready, 'the twin-tails are worn and shown');
   const headClip = () => page.evaluate(() => {
@@ -65,7 +66,8 @@ test('spider: the twin-tails\' eyes blink in the wave, follow the gaze and close
     const y = b.top + ((1 - v.y) / 2) * b.height;
     return { x: Math.max(0, x - 260), y: Math.max(0, y - 220), width: 520, height: 420 };
   });
-  const shoot = async (name) => writeFileSync(join(SHOTS, name), await page.screenshot({ clip: await headClip() }));
+  // A busy machine draws a picture of real WebGL slowly.
+  const shoot = async (name) => writeFileSync(join(SHOTS, name), await page.screenshot({ clip: await headClip(), timeout: pacedMs(30000) }));
 
   // Open, looking ahead; then the pointer to the right moves the pupils right.
   const open = await page.evaluate(() => {
