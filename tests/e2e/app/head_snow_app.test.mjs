@@ -4,11 +4,11 @@
 // heard on the null sink's monitor (against the same drag with no snow on the pet).
 //
 // The monitor hands its samples over late and by bursts on a busy machine, so the drags are not found by
-// the recording's own timing: in each drag's hold before the lift (and once after the last drag) the test
-// plays a short pure tone, a mark, through the page's audio graph, the stream the shake sounds in. A mark's
-// place in the recording and its time on that graph's clock tie the clock to the recording; the shake (and
-// the same moment of the bare drag) is looked for where the clock puts it. The recording ends once the last
-// mark is in it.
+// the recording's own timing: as the pet is lifted (and once after the last drag) the test plays a short
+// pure tone high above the pet's sounds, a mark, through the page's audio graph, the stream the shake sounds
+// in. A mark's place in the recording and its time on that graph's clock tie the clock to the recording;
+// the shake (and the same moment of the bare drag) is looked for where the clock puts it. The recording
+// ends once the last mark is in it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
@@ -26,7 +26,7 @@ import { writeSettings, petReady } from '../lib/speciesApp.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
 
 const OUT = join(ARTIFACT_ROOT, 'head-snow-app');
-const RATE = 8000;
+const RATE = 16000;
 
 // Pixels of the snow's own colours (its body #e8f0fa and outline #9ab2d2) in a screenshot.
 function snowPixels(path) {
@@ -41,11 +41,12 @@ function snowPixels(path) {
 }
 
 // The marks: a pure tone at MARK_HZ (a bin of the frames below), too long and too steady for any sound of
-// the pet, and the band the shake's snaps sound in (above the pops and plops of lifting and landing).
-const MARK_HZ = 3000;
+// the pet, and the band the shake's snaps sound in (above the pops and plops of lifting and landing, below
+// the marks).
+const MARK_HZ = 6000;
 const MARK_S = 0.2;
 const SNAP_BAND_HZ = [1200, 3400];
-const FRAME = 256;
+const FRAME = 512;
 const HOP = FRAME / 2;
 const HANN = Float64Array.from({ length: FRAME }, (_, i) => 0.5 - 0.5 * Math.cos((2 * Math.PI * i) / FRAME));
 const HANN_POWER = HANN.reduce((e, w) => e + w * w, 0) / FRAME;
@@ -53,16 +54,13 @@ const COS = Float64Array.from({ length: FRAME }, (_, i) => Math.cos((2 * Math.PI
 const SIN = Float64Array.from({ length: FRAME }, (_, i) => Math.sin((2 * Math.PI * i) / FRAME));
 const binOf = (hz) => Math.round((hz * FRAME) / RATE);
 
-// The Hann-windowed frame at `start`: its mean square (as of the frame unwindowed) and the share of its
-// power in bins lo..hi.
-function frameBand(samples, start, lo, hi) {
-  const v = new Float64Array(FRAME);
-  let total = 0;
-  for (let i = 0; i < FRAME; i += 1) {
-    v[i] = samples[start + i] * HANN[i];
-    total += v[i] * v[i];
-  }
-  let band = 0;
+// A frame of the recording under a Hann window, its energy, the energy of its bins lo..hi (both halves of
+// the spectrum, so that the whole frame's bins add up to its energy), and an energy as the mean square of
+// the frame unwindowed.
+const windowed = (samples, start) => Float64Array.from(HANN, (w, i) => samples[start + i] * w);
+const energy = (v) => v.reduce((e, x) => e + x * x, 0);
+function bandEnergy(v, lo, hi) {
+  let e = 0;
   for (let k = lo; k <= hi; k += 1) {
     let re = 0;
     let im = 0;
@@ -71,40 +69,47 @@ function frameBand(samples, start, lo, hi) {
       re += v[i] * COS[j];
       im -= v[i] * SIN[j];
     }
-    band += (2 * (re * re + im * im)) / FRAME;
+    e += (2 * (re * re + im * im)) / FRAME;
   }
-  return { meanSquare: total / FRAME / HANN_POWER, share: total > 0 ? band / total : 0 };
+  return e;
 }
+const meanSquare = (e) => e / FRAME / HANN_POWER;
 
-// A mono s16 recording: the starts of its marks (s) and the loudness of the snaps' band between two times.
+// A mono s16 recording: the starts of its marks (s), and the loudness of the snaps between two times.
 function readRecording(path) {
   const raw = readFileSync(path);
   const samples = new Int16Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + (raw.length & ~1)));
-  const tone = [binOf(MARK_HZ) - 1, binOf(MARK_HZ) + 1];
-  // Runs of tonal frames (most of a loud frame's power at the mark's pitch); a run broken for less than
+  const frames = (from, to, each) => {
+    for (let start = Math.max(0, Math.round(from)); start + FRAME <= Math.min(samples.length, to); start += HOP) {
+      each(start, windowed(samples, start));
+    }
+  };
+  // Runs of tonal frames (most of a loud frame's energy at the mark's pitch); a run broken for less than
   // a mark's length by another sound is one mark.
   const runs = [];
-  for (let start = 0; start + FRAME <= samples.length; start += HOP) {
-    const f = frameBand(samples, start, tone[0], tone[1]);
-    if (f.share < 0.8 || f.meanSquare < 1000 ** 2) continue;
+  frames(0, samples.length, (start, v) => {
+    const e = energy(v);
+    if (meanSquare(e) < 1000 ** 2 || bandEnergy(v, binOf(MARK_HZ) - 1, binOf(MARK_HZ) + 1) < 0.8 * e) return;
     const last = runs.at(-1);
     if (last && start - last.to <= MARK_S * RATE) {
       last.to = start + FRAME;
       last.frames += 1;
     } else runs.push({ from: start, to: start + FRAME, frames: 1 });
-  }
+  });
   // A mark starts half its length before the middle of its run.
   const marks = runs.filter((r) => r.frames >= 4).map((r) => (r.from + r.to) / 2 / RATE - MARK_S / 2);
-  // Root mean square of the snaps' band between two times in s.
-  const band = [binOf(SNAP_BAND_HZ[0]), binOf(SNAP_BAND_HZ[1])];
+  // Root mean square of the snaps' band between two times in s, of the frames where it holds most of what
+  // sounds below the marks: the snaps are band-passed noise, while the click of a press, the pops and the
+  // plops only spill a little into the band, wherever the page's clock puts them.
   const snapLevel = (from, to) => {
     let e = 0;
     let n = 0;
-    for (let start = Math.max(0, Math.round(from * RATE)); start + FRAME <= Math.min(samples.length, to * RATE); start += HOP) {
-      const f = frameBand(samples, start, band[0], band[1]);
-      e += f.meanSquare * f.share;
+    frames(from * RATE, to * RATE, (start, v) => {
       n += 1;
-    }
+      const below = energy(v) - bandEnergy(v, binOf(MARK_HZ * 0.8), FRAME / 2 - 1);
+      const snaps = bandEnergy(v, binOf(SNAP_BAND_HZ[0]), binOf(SNAP_BAND_HZ[1]));
+      if (snaps >= 0.5 * below) e += meanSquare(snaps);
+    });
     return n ? Math.sqrt(e / n) : 0;
   };
   return { marks, snapLevel };
@@ -129,42 +134,41 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   const started = Date.now();
   const petWin = await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 20000, describe });
   const snow = () => pet.evaluate(() => window.__zorvDesktop.renderer.active.shopAccessories.getSnowDebug());
-  // The shake-offs the page's callbacks hear and the lifts of its drags, with their wall time and the time
-  // on the clock of the page's audio graph (the shake sounds at that time).
-  await pet.evaluate(async () => {
+  // The shake-offs the page's callbacks hear and the lifts of its drags (each with a mark), with their wall
+  // time and the time on the clock of the page's audio graph (the shake sounds at that time), and the
+  // times that graph went to rest.
+  await pet.evaluate(async ([hz, len]) => {
     const { getAudioGraph } = await import('/src/engine/sound/audioContextCore.js?v=1');
     const { ctx } = getAudioGraph();
     const clock = () => getAudioGraph().ctx.currentTime;
-    window.__shakes = [];
-    window.__lifts = [];
     window.__rests = [];
     ctx.addEventListener('statechange', () => { if (ctx.state !== 'running') window.__rests.push(ctx.currentTime); });
+    // Plays a mark (faded in and out over 20 ms, so that it sounds at its pitch only); answers its start on
+    // the graph's clock.
+    const fade = (from, to) => Float32Array.from({ length: 64 }, (_, i) => from + (to - from) * (0.5 - 0.5 * Math.cos((Math.PI * i) / 63)));
+    window.__playMark = () => {
+      const at = clock() + 0.01;
+      const osc = ctx.createOscillator();
+      const gain = ctx.createGain();
+      osc.frequency.value = hz;
+      gain.gain.value = 0;
+      gain.gain.setValueCurveAtTime(fade(0, 0.25), at, 0.02);
+      gain.gain.setValueCurveAtTime(fade(0.25, 0), at + len - 0.02, 0.02);
+      osc.connect(gain).connect(ctx.destination);
+      osc.start(at);
+      osc.stop(at + len + 0.01);
+      return at;
+    };
+    window.__shakes = [];
+    window.__lifts = [];
     const { sm } = window.__zorvDesktop;
     const heard = sm.callbacks.onPetSnowShake;
     sm.callbacks.onPetSnowShake = (p) => { window.__shakes.push({ ...p, at: Date.now(), clock: clock() }); heard(p); };
     const setDragging = sm.setDragging;
     sm.setDragging = function lift(on, now) {
-      if (on && !this.dragging) window.__lifts.push({ at: Date.now(), clock: clock() });
+      if (on && !this.dragging) window.__lifts.push({ at: Date.now(), clock: clock(), mark: window.__playMark() });
       return setDragging.call(this, on, now);
     };
-  });
-  // Plays a mark through the page's audio graph once it runs; answers its start on the graph's clock.
-  const playMark = () => pet.evaluate(async ([hz, len]) => {
-    const { getAudioGraph } = await import('/src/engine/sound/audioContextCore.js?v=1');
-    const { ctx } = getAudioGraph();
-    await ctx.resume();
-    const at = ctx.currentTime + 0.02;
-    const osc = ctx.createOscillator();
-    const gain = ctx.createGain();
-    osc.frequency.value = hz;
-    gain.gain.setValueAtTime(0, at);
-    gain.gain.linearRampToValueAtTime(0.25, at + 0.005);
-    gain.gain.setValueAtTime(0.25, at + len - 0.005);
-    gain.gain.linearRampToValueAtTime(0, at + len);
-    osc.connect(gain).connect(ctx.destination);
-    osc.start(at);
-    osc.stop(at + len + 0.01);
-    return at;
   }, [MARK_HZ, MARK_S]);
   await xdotool('mousemove', 5, 5);
   const bare = snowPixels(await screenshotWindow(petWin, join(OUT, 'start.png')));
@@ -186,12 +190,10 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   const rec = await startHelper(t, 'parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', `--rate=${RATE}`,
     '--latency-msec=50', recording], { env: box.env });
   const recordedFrom = Date.now();
-  // A busy machine starts the recorder late: the first mark waits until samples are coming in.
+  // A busy machine starts the recorder late: the first drag waits until samples are coming in.
   await waitUntil(() => existsSync(recording) && statSync(recording).size >= RATE, { timeoutMs: 15000, what: 'the monitor recording' });
-  const marks = [];
-  // Press, hold still (a mark sounds), shake hard side to side (the pet lifts at the first move), hold still
-  // again, let go. Answers the drag's moments and its lift. The mark sounds just before the lift, so the
-  // page's audio graph runs on from one to the other (it rests only after 3 s without a sound).
+  // Press, hold still, shake hard side to side (the pet lifts at the first move, and a mark sounds), hold
+  // still again, let go. Answers the drag's moments and its lift.
   const drag = async () => {
     const g = await geometry(petWin);
     const [x, y] = [g.x + body.x, g.y + body.y];
@@ -199,9 +201,7 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
     await xdotool('mousemove', x, y);
     await sleep(300);
     await xdotool('mousedown', 1);
-    await sleep(300);
-    marks.push(await playMark());
-    await sleep(900);
+    await sleep(1200);
     const shakeFrom = Date.now();
     for (let k = 0; k < 24; k += 1) {
       await xdotool('mousemove', x + (k % 2 ? 160 : -160), y);
@@ -245,7 +245,7 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   }, { timeoutMs: 10000, what: 'the pet bare', describe: async () => JSON.stringify(await snow()) });
   const quiet = await drag();
   // The last mark: once it is in the recording, so is all that sounded before it.
-  marks.push(await playMark());
+  const marks = [shed.lift.mark, quiet.lift.mark, await pet.evaluate(() => window.__playMark())];
   const monitor = await waitUntil(() => {
     const r = readRecording(recording);
     return r.marks.length >= marks.length ? r : null;
@@ -258,13 +258,13 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
     JSON.stringify({ recordedFrom, marks, found: monitor.marks, shed, quiet, shakes: shakesAfter }, null, 1));
   assert.equal(shakesAfter.length, shakes.length, 'no shake without snow');
   assert.equal(monitor.marks.length, marks.length, `as many marks on the monitor as played: ${monitor.marks.map((m) => m.toFixed(2))}`);
-  // Where the graph's clock puts a moment of drag k on the recording (by the mark played before it).
+  // Where the graph's clock puts a moment of drag k on the recording (by the mark of its lift).
   const onRecording = (k, clock) => monitor.marks[k] + (clock - marks[k]);
   // The shake sounds when the page hears it; the bare drag is judged at as long after its lift.
   const shake = shakes.find((s) => s.reason === 'drag_shake' || s.reason === 'drag');
   const moments = [shake.clock, quiet.lift.clock + (shake.clock - shed.lift.clock)];
   // A graph at rest stops its clock while the monitor runs on: a mark ties the clock to the recording only
-  // up to the graph's next rest.
+  // up to the graph's next rest (the lift and the shake sound, so it rests 3 s after them at the soonest).
   const rests = await pet.evaluate(() => window.__rests);
   moments.forEach((m, k) => assert.ok(!rests.some((r) => r >= marks[k] && r <= m + 0.7),
     `the page's audio ran from mark ${k + 1} on: rests at ${rests}`));
@@ -273,7 +273,7 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   t.diagnostic(`marks at ${monitor.marks.map((m) => m.toFixed(2)).join(' ')} s; the shake at ${at[0].toFixed(2)} s, `
     + `the bare drag's moment at ${at[1].toFixed(2)} s`);
   t.diagnostic(`the snaps' band there: rms ${loudShake.toFixed(1)} with the shake, ${loudControl.toFixed(1)} in the bare drag`);
-  assert.ok(loudShake > 5 && loudShake > 4 * loudControl,
+  assert.ok(loudShake > 3 && loudShake > 4 * loudControl,
     `the shake was heard on the monitor (${loudShake.toFixed(1)} vs ${loudControl.toFixed(1)})`);
   writeFileSync(join(OUT, 'numbers.json'), JSON.stringify({ bare, seen, grew, landed: after.cap.landedXs, loudShake, loudControl }, null, 1));
 });
