@@ -4,11 +4,11 @@
 // heard on the null sink's monitor (against the same drag with no snow on the pet).
 //
 // The monitor hands its samples over late and by bursts on a busy machine, so the drags are not found by
-// the recording's own timing: as the pet is lifted (and once after the last drag) the test plays a short
-// pure tone high above the pet's sounds, a mark, through the page's audio graph, the stream the shake sounds
-// in. A mark's place in the recording and its time on that graph's clock tie the clock to the recording;
-// the shake (and the same moment of the bare drag) is looked for where the clock puts it. The recording
-// ends once the last mark is in it.
+// the recording's own timing: as the pet shakes the snow off (as it is lifted in the bare drag, and once
+// after the last drag) the test plays a short pure tone high above the pet's sounds, a mark, through the
+// page's audio graph, the stream the shake sounds in. A mark's place in the recording and its time on that
+// graph's clock tie the clock to the recording; the shake (and the same moment of the bare drag) is looked
+// for where the clock puts it. The recording ends once the last mark is in it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
@@ -46,6 +46,8 @@ function snowPixels(path) {
 const MARK_HZ = 6000;
 const MARK_S = 0.2;
 const SNAP_BAND_HZ = [1200, 3400];
+// The snaps sound for this long after the shake.
+const SNAPS_S = 0.4;
 const FRAME = 512;
 const HOP = FRAME / 2;
 const HANN = Float64Array.from({ length: FRAME }, (_, i) => 0.5 - 0.5 * Math.cos((2 * Math.PI * i) / FRAME));
@@ -134,9 +136,9 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   const started = Date.now();
   const petWin = await waitForWindow({ title: '帕维', pid: app.pid, timeoutMs: 20000, describe });
   const snow = () => pet.evaluate(() => window.__zorvDesktop.renderer.active.shopAccessories.getSnowDebug());
-  // The shake-offs the page's callbacks hear and the lifts of its drags (each with a mark), with their wall
-  // time and the time on the clock of the page's audio graph (the shake sounds at that time), and the
-  // times that graph went to rest.
+  // The shake-offs the page's callbacks hear and the lifts of its drags, with their wall time and the time
+  // on the clock of the page's audio graph (the shake sounds at that time), a mark at the moment the test
+  // names in __markOn ('shake' or 'lift'), and the times that graph went to rest.
   await pet.evaluate(async ([hz, len]) => {
     const { getAudioGraph } = await import('/src/engine/sound/audioContextCore.js?v=1');
     const { ctx } = getAudioGraph();
@@ -161,12 +163,27 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
     };
     window.__shakes = [];
     window.__lifts = [];
+    window.__markOn = null;
+    const noted = (moment) => {
+      const entry = { at: Date.now(), clock: clock() };
+      if (window.__markOn !== moment) return entry;
+      window.__markOn = null;
+      try {
+        entry.mark = window.__playMark();
+      } catch (err) {
+        entry.error = String(err);
+      }
+      return entry;
+    };
     const { sm } = window.__zorvDesktop;
     const heard = sm.callbacks.onPetSnowShake;
-    sm.callbacks.onPetSnowShake = (p) => { window.__shakes.push({ ...p, at: Date.now(), clock: clock() }); heard(p); };
+    sm.callbacks.onPetSnowShake = (p) => {
+      window.__shakes.push({ ...p, ...noted(p && (p.reason === 'drag' || p.reason === 'drag_shake') ? 'shake' : 'own shake') });
+      heard(p);
+    };
     const setDragging = sm.setDragging;
     sm.setDragging = function lift(on, now) {
-      if (on && !this.dragging) window.__lifts.push({ at: Date.now(), clock: clock(), mark: window.__playMark() });
+      if (on && !this.dragging) window.__lifts.push(noted('lift'));
       return setDragging.call(this, on, now);
     };
   }, [MARK_HZ, MARK_S]);
@@ -183,25 +200,32 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
   t.diagnostic(`snow after ${((Date.now() - started) / 1000).toFixed(1)} s: ${JSON.stringify(piled.cap.lumps)}; snow pixels ${bare} -> ${seen}`);
   assert.ok(seen > bare + 300, `the screenshot shows snow on the pet (${bare} -> ${seen} snow pixels)`);
 
-  // A point on the body (no head, key or tail) to hold the pet by.
-  const body = await bodyPoint(pet);
-  assert.ok(body, 'a point on the body');
   const recording = join(box.home, 'monitor.raw');
   const rec = await startHelper(t, 'parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', `--rate=${RATE}`,
     '--latency-msec=50', recording], { env: box.env });
   const recordedFrom = Date.now();
   // A busy machine starts the recorder late: the first drag waits until samples are coming in.
   await waitUntil(() => existsSync(recording) && statSync(recording).size >= RATE, { timeoutMs: 15000, what: 'the monitor recording' });
-  // Press, hold still, shake hard side to side (the pet lifts at the first move, and a mark sounds), hold
-  // still again, let go. Answers the drag's moments and its lift.
-  const drag = async () => {
+  // Press on the body (no head, key or tail, as the pet stands now), hold still, move a little and wait until
+  // the page lifted the pet (a page that lags sees only the last of a burst of moves, and the shake ends
+  // where it began), shake hard side to side, hold still again, let go. A mark sounds at `markOn` ('shake'
+  // or 'lift'). Answers the drag's moments and its lift.
+  const drag = async (markOn) => {
+    const body = await bodyPoint(pet, { margin: 12 });
+    assert.ok(body, 'a point on the body');
     const g = await geometry(petWin);
     const [x, y] = [g.x + body.x, g.y + body.y];
-    const lifted = await pet.evaluate(() => window.__lifts.length);
+    const lifted = await pet.evaluate((m) => {
+      window.__markOn = m;
+      return window.__lifts.length;
+    }, markOn);
     await xdotool('mousemove', x, y);
     await sleep(300);
     await xdotool('mousedown', 1);
     await sleep(1200);
+    await xdotool('mousemove', x + 40, y);
+    const [lift] = await waitUntil(() => pet.evaluate((n) => (window.__lifts.length > n ? window.__lifts.slice(n) : null), lifted),
+      { timeoutMs: 5000, what: `the pet lifted (pressed at ${JSON.stringify(body)} of the window)` });
     const shakeFrom = Date.now();
     for (let k = 0; k < 24; k += 1) {
       await xdotool('mousemove', x + (k % 2 ? 160 : -160), y);
@@ -212,12 +236,10 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
     await sleep(1500);
     await xdotool('mouseup', 1);
     await sleep(1500);
-    const [lift] = await pet.evaluate((n) => window.__lifts.slice(n), lifted);
-    assert.ok(lift, 'the pet was lifted');
     return { shakeFrom, shakeTo, lift };
   };
   const before = await snow();
-  const shed = await drag();
+  const shed = await drag('shake');
   const shakes = await pet.evaluate(() => window.__shakes);
   assert.ok(shakes.some((s) => s.reason === 'drag_shake' || s.reason === 'drag'), `shaken off: ${JSON.stringify(shakes)}`);
   const after = await waitUntil(async () => {
@@ -243,9 +265,12 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
     const s = await snow();
     return Object.values(s.cap.levels).every((v) => v < 0.01) ? s : null;
   }, { timeoutMs: 10000, what: 'the pet bare', describe: async () => JSON.stringify(await snow()) });
-  const quiet = await drag();
-  // The last mark: once it is in the recording, so is all that sounded before it.
-  const marks = [shed.lift.mark, quiet.lift.mark, await pet.evaluate(() => window.__playMark())];
+  const quiet = await drag('lift');
+  // The shake's mark and the bare drag's, and the last mark: once it is in the recording, so is all that
+  // sounded before it.
+  const shake = shakes.find((s) => s.reason === 'drag_shake' || s.reason === 'drag');
+  assert.ok(shake.mark !== undefined && quiet.lift.mark !== undefined, `the marks played: ${shake.error || quiet.lift.error}`);
+  const marks = [shake.mark, quiet.lift.mark, await pet.evaluate(() => window.__playMark())];
   const monitor = await waitUntil(() => {
     const r = readRecording(recording);
     return r.marks.length >= marks.length ? r : null;
@@ -253,23 +278,18 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
     describe: () => `marks at ${readRecording(recording).marks.map((m) => m.toFixed(2)).join(' ')} s` });
   await stopChild(rec);
   copyFileSync(recording, join(OUT, 'monitor.raw'));
-  const shakesAfter = await pet.evaluate(() => window.__shakes);
+  const [shakesAfter, rests] = await pet.evaluate(() => [window.__shakes, window.__rests]);
   writeFileSync(join(OUT, 'timeline.json'),
-    JSON.stringify({ recordedFrom, marks, found: monitor.marks, shed, quiet, shakes: shakesAfter }, null, 1));
+    JSON.stringify({ recordedFrom, marks, found: monitor.marks, shed, quiet, shakes: shakesAfter, rests }, null, 1));
   assert.equal(shakesAfter.length, shakes.length, 'no shake without snow');
   assert.equal(monitor.marks.length, marks.length, `as many marks on the monitor as played: ${monitor.marks.map((m) => m.toFixed(2))}`);
-  // Where the graph's clock puts a moment of drag k on the recording (by the mark of its lift).
+  // Where the graph's clock puts a moment of drag k on the recording, by its mark. A graph at rest stops its
+  // clock while the monitor runs on, so a mark ties the two only up to the graph's next rest: the shake is
+  // judged by the mark played with it; the bare drag at as long after its lift as the shake came after the
+  // first lift (a rest in between would only put that later in the same bare drag).
   const onRecording = (k, clock) => monitor.marks[k] + (clock - marks[k]);
-  // The shake sounds when the page hears it; the bare drag is judged at as long after its lift.
-  const shake = shakes.find((s) => s.reason === 'drag_shake' || s.reason === 'drag');
-  const moments = [shake.clock, quiet.lift.clock + (shake.clock - shed.lift.clock)];
-  // A graph at rest stops its clock while the monitor runs on: a mark ties the clock to the recording only
-  // up to the graph's next rest (the lift and the shake sound, so it rests 3 s after them at the soonest).
-  const rests = await pet.evaluate(() => window.__rests);
-  moments.forEach((m, k) => assert.ok(!rests.some((r) => r >= marks[k] && r <= m + 0.7),
-    `the page's audio ran from mark ${k + 1} on: rests at ${rests}`));
-  const at = moments.map((m, k) => onRecording(k, m));
-  const [loudShake, loudControl] = at.map((a) => monitor.snapLevel(a - 0.3, a + 0.7));
+  const at = [onRecording(0, shake.clock), onRecording(1, quiet.lift.clock + (shake.clock - shed.lift.clock))];
+  const [loudShake, loudControl] = at.map((a) => monitor.snapLevel(a - 0.3, a + SNAPS_S + 0.3));
   t.diagnostic(`marks at ${monitor.marks.map((m) => m.toFixed(2)).join(' ')} s; the shake at ${at[0].toFixed(2)} s, `
     + `the bare drag's moment at ${at[1].toFixed(2)} s`);
   t.diagnostic(`the snaps' band there: rms ${loudShake.toFixed(1)} with the shake, ${loudControl.toFixed(1)} in the bare drag`);
