@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { launchChromium } from '../lib/chromium.mjs';
 import { decodePng, ARTIFACT_ROOT } from '../lib/golden.mjs';
+import { waitForPageState } from '../lib/wait.mjs';
 
 const env = { server: null, browser: null };
 before(async () => {
@@ -428,7 +429,15 @@ test('the shop window\'s requests: a redeem answered, the crown equipped and dra
   assert.deepEqual(errors, []);
 });
 
-// Notes in local storage, as the page keeps them outside the shell: one due, one not.
+// Waits for the notes badge (made once the renderer runs) in `mode`: 'due', 'pill' or 'hidden'.
+const notesMode = (page, mode, what) => waitForPageState(page, (m) => {
+  const badge = window.__zorvDesktop && window.__zorvDesktop.notesBadge;
+  return badge && badge.mode === m;
+}, mode, { timeoutMs: 15000, what, describe: () => page.evaluate(() => `mode ${(window.__zorvDesktop?.notesBadge || {}).mode}`).catch(() => '') });
+
+// Notes in local storage, as the page keeps them outside the shell: two due, one not. Opened once the page
+// shows the due card (booting the page on a loaded machine takes long, and the badge shows the card only
+// once it has read the notes).
 async function openWithNotes(t, width) {
   const page = await env.browser.newPage({ viewport: { width, height: 330 } });
   const errors = [];
@@ -443,14 +452,13 @@ async function openWithNotes(t, width) {
       note('a', '打电话预约猫咪体检和疫苗', { remindAt: t0 - 5000 }), note('b', '清理猫砂', { remindAt: t0 - 3000 }), note('c', '买猫粮', {}),
     ] }));
   });
-  await page.goto(`${env.server.url}/desktop.html`);
-  await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.notesBadge, null, { timeout: 15000 });
+  await page.goto(`${env.server.url}/desktop.html`, { waitUntil: 'commit' });
+  await notesMode(page, 'due', 'the due card');
   return { page, errors };
 }
 
 test('the notes badge: a compact due card on a narrow window, no card while locked, the card dragged and reset', async (t) => {
   const narrow = await openWithNotes(t, 260);
-  await narrow.page.waitForFunction(() => window.__zorvDesktop.notesBadge.mode === 'due', null, { timeout: 5000 });
   const texts = await narrow.page.evaluate(() => ['text', 'more', 'done', 'snooze'].map((k) => document.getElementById(`desktop-notes-due-${k}`).textContent));
   assert.deepEqual(texts, ['打电话预约猫咪体检和…', '+1', '✓', '+10m']);
   const fits = await narrow.page.evaluate(() => {
@@ -467,10 +475,10 @@ test('the notes badge: a compact due card on a narrow window, no card while lock
   // Locked click-through: no card, and the pill stops taking the pointer; unlocked the card is back.
   const { page, errors } = await openWithNotes(t, 420);
   await page.evaluate(() => window.__zorvDesktop.applyConfig({ lockClickThrough: true }));
-  await page.waitForFunction(() => window.__zorvDesktop.notesBadge.mode === 'pill', null, { timeout: 5000 });
+  await notesMode(page, 'pill', 'the pill while locked');
   assert.equal(await page.evaluate(() => document.getElementById('desktop-notes-badge').classList.contains('is-interactive')), false);
   await page.evaluate(() => window.__zorvDesktop.applyConfig({ lockClickThrough: false }));
-  await page.waitForFunction(() => window.__zorvDesktop.notesBadge.mode === 'due', null, { timeout: 5000 });
+  await notesMode(page, 'due', 'the due card unlocked');
   const badge = () => page.evaluate(() => {
     const r = document.getElementById('desktop-notes-due-text').getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2, title: document.getElementById('desktop-notes-badge').title };
@@ -481,13 +489,17 @@ test('the notes badge: a compact due card on a narrow window, no card while lock
   await page.mouse.down();
   for (let i = 1; i <= 6; i += 1) await page.mouse.move(at.x + 8 * i, at.y + 10 * i);
   await page.mouse.up();
-  await page.waitForTimeout(700);
-  const stored = await page.evaluate(() => window.__zorvDesktop.settings.widgetPositions.notes);
-  assert.ok(stored && stored.x > 0 && stored.y > 0, `stored ${JSON.stringify(stored)}`);
-  assert.equal((await badge()).title, '手账笔记本 · 3条待办（点击打开动物便签 · 可拖动（右键恢复默认）');
+  // The drop stores the card's place; the card is laid out there and says how to reset it.
+  const stored = await waitForPageState(page, () => (window.__zorvDesktop.settings.widgetPositions || {}).notes, null,
+    { timeoutMs: 3000, what: 'the dropped card\'s place stored' });
+  assert.ok(stored.x > 0 && stored.y > 0, `stored ${JSON.stringify(stored)}`);
+  await waitForPageState(page, (was) => document.getElementById('desktop-notes-badge').title !== was, at.title,
+    { timeoutMs: 3000, what: 'the dropped card\'s title' });
   const moved = await badge();
+  assert.equal(moved.title, '手账笔记本 · 3条待办（点击打开动物便签 · 可拖动（右键恢复默认）');
   await page.mouse.click(moved.x, moved.y, { button: 'right' });
-  await page.waitForFunction(() => !('notes' in (window.__zorvDesktop.settings.widgetPositions || {})), null, { timeout: 3000 });
+  await waitForPageState(page, () => !('notes' in (window.__zorvDesktop.settings.widgetPositions || {})), null,
+    { timeoutMs: 3000, what: 'the card\'s place reset' });
   const toast = await page.evaluate(() => document.getElementById('desktop-root').textContent);
   assert.ok(toast.includes('便签图标已恢复自动排布'), toast);
   assert.deepEqual(errors, []);

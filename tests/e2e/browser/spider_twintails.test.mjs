@@ -6,6 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startEngineHarness } from './engine_harness.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 
 let harness;
 before(async () => { harness = await startEngineHarness(); });
@@ -24,10 +25,19 @@ test('spider: the twin-tails\' eyes blink in the wave, follow the gaze and close
     host.style.cssText = 'position:absolute;left:0;top:0;width:1260px;height:990px';
     document.body.appendChild(host);
     const cfg = { skin: 'ink_spider', headAccessory: 'spider_twintails' };
-    const sm = new PetStateMachine(cfg, {}, performance.now());
+    // One clock for the page and the pet, stepped by the test's frames only: the renderer's own frames are
+    // paused, so no frame of real time (which runs far ahead on a busy machine) wakes the pet's idle acts
+    // or moves its blink.
+    let t = 100000;
+    performance.now = () => t;
+    const sm = new PetStateMachine(cfg, {}, t);
     sm.species = 'spider';
     const r = new SpiderPetRenderer(host, sm, cfg, {});
-    let t = performance.now();
+    r._frameScheduler.setPaused(true);
+    // No blink and no idle act of its own (a late-night yawn shuts the eyes): the test starts the blink it
+    // looks at.
+    sm.blinkAt = Number.MAX_SAFE_INTEGER;
+    sm.nextAct = Number.MAX_SAFE_INTEGER;
     const frames = (n) => { for (let i = 0; i < n; i += 1) { t += 16; r._animate(t, true); } };
     // The item's eyes, once it is built and shown (they sit in the model the accessory handle wears).
     const eyes = () => {
@@ -43,7 +53,7 @@ test('spider: the twin-tails\' eyes blink in the wave, follow the gaze and close
     }));
     window.twin = { r, sm, host, frames, eyes, read, now: () => t };
   });
-  const ready = await page.waitForFunction(() => { window.twin.frames(2); return !!window.twin.eyes(); }, null, { timeout: 60000, polling: 100 })
+  const ready = await page.waitForFunction(() => { window.twin.frames(2); return !!window.twin.eyes(); }, null, { timeout: pacedMs(60000), polling: 100 })
     .then(() => true, () => false);
   assert.ok(ready, 'the twin-tails are worn and shown');
   const headClip = () => page.evaluate(() => {
@@ -56,13 +66,12 @@ test('spider: the twin-tails\' eyes blink in the wave, follow the gaze and close
     const y = b.top + ((1 - v.y) / 2) * b.height;
     return { x: Math.max(0, x - 260), y: Math.max(0, y - 220), width: 520, height: 420 };
   });
-  const shoot = async (name) => writeFileSync(join(SHOTS, name), await page.screenshot({ clip: await headClip() }));
+  // A busy machine draws a picture of real WebGL slowly.
+  const shoot = async (name) => writeFileSync(join(SHOTS, name), await page.screenshot({ clip: await headClip(), timeout: pacedMs(30000) }));
 
-  // Open, looking ahead (no blink of its own: the test starts the one it looks at); then the pointer to the
-  // right moves the pupils right.
+  // Open, looking ahead; then the pointer to the right moves the pupils right.
   const open = await page.evaluate(() => {
     const { sm, frames, read } = window.twin;
-    sm.blinkAt = Number.MAX_SAFE_INTEGER;
     sm.blinkUntil = 0;
     frames(60);
     return read();

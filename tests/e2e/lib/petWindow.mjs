@@ -21,16 +21,19 @@ async function launchPetWindow({ env = {}, timeoutMs = 30000, prepare = null } =
 }
 
 // A window point on the pet's body that is no key, no head and no tail, by the page's own hit tests (the
-// lowest such point), or null.
-const bodyPoint = (pet) => pet.evaluate(() => {
+// lowest such point), or null. With a margin, the points that far above, below and to either side are body
+// too (a press there still meets the body once the pet has breathed or shifted a little).
+const bodyPoint = (pet, { margin = 0 } = {}) => pet.evaluate((m) => {
   const r = window.__zorvDesktop.renderer;
+  const body = (x, y) => !r.hitTestHead(x, y) && r.hitTestAnySolid(x, y) && !r.hitTestKey(x, y) && !r.hitTestTail(x, y);
   let best = null;
   for (let y = 20; y < innerHeight - 10; y += 6) {
     for (let x = 20; x < innerWidth - 20; x += 6) {
-      if (!r.hitTestHead(x, y) && r.hitTestAnySolid(x, y) && !r.hitTestKey(x, y) && !r.hitTestTail(x, y) && (!best || y > best.y)) best = { x, y };
+      const inside = body(x, y) && (!m || (body(x - m, y) && body(x + m, y) && body(x, y - m) && body(x, y + m)));
+      if (inside && (!best || y > best.y)) best = { x, y };
     }
   }
   return best;
-});
+}, margin);
 
 export { launchPetWindow, bodyPoint };

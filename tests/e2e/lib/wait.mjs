@@ -24,4 +24,24 @@ async function waitUntil(probe, { timeoutMs, intervalMs = 100, what, describe, p
   }
 }
 
-export { waitUntil };
+// Waits until fn(arg), evaluated in a Playwright page, returns a value other than undefined, null or false, on
+// the paced budget above. A poll that meets the page between two documents counts as not yet; a closed page
+// ends the wait at once. Running out tells the page's last answer or the last poll's error.
+async function waitForPageState(page, fn, arg, { describe, ...options }) {
+  let last = 'no answer';
+  const probe = async () => {
+    try {
+      const value = await page.evaluate(fn, arg);
+      last = `the page answered ${JSON.stringify(value)}`;
+      return value;
+    } catch (err) {
+      if (page.isClosed()) throw err;
+      last = `the last poll failed: ${err.message}`;
+      return null;
+    }
+  };
+  const tell = async () => [last, describe && await describe()].filter(Boolean).join('; ');
+  return waitUntil(probe, { ...options, describe: tell });
+}
+
+export { waitUntil, waitForPageState };
