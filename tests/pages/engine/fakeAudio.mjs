@@ -112,10 +112,20 @@ class FakeAudioContext {
     return Promise.resolve();
   }
 
+  // With `slowSuspend` set, the state stays 'running' until `settleSuspend()`, as a real context's does
+  // until its rendering has stopped.
   suspend() {
     this.calls.push('suspend');
-    this.state = 'suspended';
-    return Promise.resolve();
+    if (!this.slowSuspend) {
+      this.state = 'suspended';
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => {
+      this.settleSuspend = () => {
+        this.state = 'suspended';
+        resolve();
+      };
+    });
   }
 
   sources() { return this.nodes.filter((n) => n instanceof FakeSource); }

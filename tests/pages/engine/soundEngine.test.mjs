@@ -65,6 +65,37 @@ test('the context suspends after 3000 ms of silence and the next sound resumes i
   }
 });
 
+test('a sound asked for while the idle suspend settles wakes the context once it has', async () => {
+  // Real timers on a short idle time: node's mock timers lose a timer armed after one of theirs was reset.
+  const idle = () => new Promise((resolve) => setTimeout(resolve, 40));
+  const settled = () => new Promise((resolve) => setImmediate(resolve));
+  S.configureAudioIdleSuspendMs(10);
+  ctx.slowSuspend = true;
+  try {
+    // Every sound takes the graph the way warm-up does.
+    S.warmupAudioGraph();
+    await idle();
+    ctx.calls.length = 0;
+    assert.equal(ctx.state, 'running', 'the suspend has not settled yet');
+    S.warmupAudioGraph();
+    ctx.settleSuspend();
+    await settled();
+    assert.deepEqual(ctx.calls, ['resume']);
+    assert.equal(ctx.state, 'running');
+    // Without a sound in between, a settled suspend stays.
+    await idle();
+    ctx.settleSuspend();
+    await settled();
+    assert.deepEqual(ctx.calls, ['resume', 'suspend']);
+    assert.equal(ctx.state, 'suspended');
+  } finally {
+    ctx.slowSuspend = false;
+    S.warmupAudioGraph();
+    await idle();
+    S.configureAudioIdleSuspendMs(3000);
+  }
+});
+
 test('pitch clamp, preset table and minigame volume', () => {
   const pitches = [[1.27, 1.25], [0.8, 0.8], ['high', 1], [0.5, 0.75], [1.02, 1], [1.03, 1.05], [NaN, 1]];
   for (const [v, want] of pitches) assert.ok(Math.abs(S.clampKeySoundPitch(v) - want) < 1e-9, `pitch ${v}`);

@@ -8,6 +8,10 @@ const NOISE_SECONDS = 0.04;
 let graph = null;
 let idleSuspendMs = 3000;
 let idleTimer = null;
+// The last idle suspend while it settles (the context reads 'running' until it has), and whether a sound
+// came meanwhile.
+let pendingSuspend = null;
+let wokenWhileSuspending = false;
 
 function buildGraph() {
   const Ctor = globalThis.AudioContext || globalThis.webkitAudioContext;
@@ -39,13 +43,31 @@ function bumpAudioIdleTimer() {
     idleTimer = null;
     const ctx = graph && graph.ctx;
     if (ctx && ctx.state === 'running') {
+      let pending;
       try {
-        Promise.resolve(ctx.suspend()).catch(() => {});
+        pending = Promise.resolve(ctx.suspend());
       } catch {
-        // an offline or closed context cannot be suspended
+        return; // an offline or closed context cannot be suspended
       }
+      pendingSuspend = pending;
+      wokenWhileSuspending = false;
+      pending.catch(() => {}).then(() => {
+        if (pendingSuspend !== pending) return;
+        pendingSuspend = null;
+        // A sound asked for while the suspend settled found the context still running: wake it now.
+        if (wokenWhileSuspending) resumeGraph();
+      });
     }
   }, idleSuspendMs);
+}
+
+function resumeGraph() {
+  if (graph.ctx.state !== 'suspended') return;
+  try {
+    Promise.resolve(graph.ctx.resume()).catch(() => {});
+  } catch {
+    // resume is retried by the next sound
+  }
 }
 
 // The shared graph {ctx, out, noise}, or null when the page has no audio interface.
@@ -59,13 +81,8 @@ function getAudioGraph() {
     }
     if (!graph) return null;
   }
-  if (graph.ctx.state === 'suspended') {
-    try {
-      Promise.resolve(graph.ctx.resume()).catch(() => {});
-    } catch {
-      // resume is retried by the next sound
-    }
-  }
+  if (pendingSuspend) wokenWhileSuspending = true;
+  resumeGraph();
   bumpAudioIdleTimer();
   return graph;
 }
