@@ -115,7 +115,11 @@ void start_single_instance_window(std::shared_ptr<InstanceWindowSlot> slot, Sing
   spawn_named("single-instance-wnd", [slot = std::move(slot), &platform, &handlers] {
     std::string error;
     std::shared_ptr<InstanceListener> listener = platform.listen(error);
-    if (!listener) return;  // the instance cannot be reached; it still runs
+    if (!listener) {
+      // The instance still runs; later starts and pawvella-ctl cannot reach it.
+      log_line("single instance: later starts cannot reach this one (" + error + ")");
+      return;
+    }
     {
       std::lock_guard lock(slot->mutex);
       slot->listener = listener;

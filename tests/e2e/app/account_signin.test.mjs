@@ -5,26 +5,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { AppSandbox } from '../lib/app.mjs';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { freePort } from '../lib/ports.mjs';
 
 const STARTUP_MS = 40000;
 const SETTINGS_URL = 'pawvella://localhost/settings.html';
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // One app instance with its own home, machine identifier and settings window.
 async function startDevice(t, name, server) {

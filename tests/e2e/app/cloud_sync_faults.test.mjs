@@ -14,6 +14,7 @@ import { waitUntil } from '../lib/wait.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { startKeySink } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
+import { freePort } from '../lib/ports.mjs';
 
 // Every JSON file of the data folder and the legacy folder parses.
 function assertFilesLoad(device) {
@@ -127,16 +128,6 @@ test('a stale shop save after a restart leaves the stored stars, and the pet pag
   assert.equal(device.file('shop_state.json').stars, 3);
 });
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 test('a sync goes through the HTTPS proxy, and without it through the direct set-up', { timeout: 240000 }, async (t) => {
   const server = await startPawvellaServer({ args: ['--code-cooldown', '0', '--dev-mode'] });

@@ -2,7 +2,7 @@
 // the app it started and ends; a file that hangs is stopped at its deadline, named, with its app.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, readlinkSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readlinkSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -81,6 +81,22 @@ test('a failed file\'s failed tests and their errors are gathered at the end and
   }
 });
 
+test('files known to take longest start first, and each run records its files\' seconds', { timeout: 60000 }, async (t) => {
+  const dir = mkdtempSync(join(tmpdir(), 'pawvella-order-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  const known = join(dir, 'known.json');
+  const record = join(dir, 'record.json');
+  writeFileSync(known, JSON.stringify({ [fixture('fails_nested.mjs')]: 1, [fixture('passes.mjs')]: 50 }));
+  writeFileSync(record, JSON.stringify({ 'tests/other.test.mjs': 7 }));
+  const run = await runToEnd(t, join(ROOT, 'scripts', 'test-files'), ['--order', known, '--record', record, fixture('fails_nested.mjs'), fixture('passes.mjs')], 50000);
+  assert.equal(run.code, 1, run.text);
+  const ran = [...run.text.matchAll(/^test-files: (\S+) (?:passed|FAILED \(exit status 1\)) in \d+ s$/gm)].map((m) => m[1]);
+  assert.deepEqual(ran, [fixture('passes.mjs'), fixture('fails_nested.mjs')]);
+  const seconds = JSON.parse(readFileSync(record, 'utf8'));
+  assert.deepEqual(Object.keys(seconds), [fixture('fails_nested.mjs'), fixture('passes.mjs'), 'tests/other.test.mjs']);
+  assert.ok(Object.values(seconds).every((s) => Number.isInteger(s) && s >= 0), JSON.stringify(seconds));
+});
+
 test('a file failed after the app crashed inside the graphics driver runs once more; other failures do not', { timeout: 120000 }, async (t) => {
   const cases = [
     ['a driver crash, then a pass', {}, 0, 'passed'],
@@ -111,11 +127,42 @@ test('a test failed by an uncaught error that goes on starts no app and ends', {
   assert.deepEqual(run.started, [], 'the app the failed test went on to start was refused');
 });
 
-test('a hung test file fails by its name at its deadline and its app is stopped', { timeout: 120000 }, async (t) => {
-  const run = await runToEnd(t, join(ROOT, 'scripts', 'test-files'), ['--deadline', '40', fixture('hangs.mjs')], 90000);
-  assert.equal(run.code, 1, run.text);
-  assert.match(run.text, /test-files: FAILED tests\/fixtures\/e2e\/hangs\.mjs \(deadline of 40 s\)/);
-  assert.equal(run.started.length, 1, `the app was up before the deadline:\n${run.text}`);
-  await assertStopped(run.started);
-  assert.match(run.digest, /^test-files: FAILED tests\/fixtures\/e2e\/hangs\.mjs \(deadline of 40 s\)\n/, 'the digest names the hung file');
+test('a hung test file fails by its name at its deadline and its app is stopped', { timeout: 240000 }, async (t) => {
+  // On a display of its own the file runs outside the runner's process group: its mark stops it.
+  for (const [name, extra] of [['on the shared display', []], ['on a display of its own', ['--xvfb']]]) {
+    await t.test(name, async (st) => {
+      const run = await runToEnd(st, join(ROOT, 'scripts', 'test-files'), [...extra, '--deadline', '40', fixture('hangs.mjs')], 90000);
+      assert.equal(run.code, 1, run.text);
+      assert.match(run.text, /test-files: FAILED tests\/fixtures\/e2e\/hangs\.mjs \(deadline of 40 s\)/);
+      assert.equal(run.started.length, 1, `the app was up before the deadline:\n${run.text}`);
+      await assertStopped(run.started);
+      assert.match(run.digest, /^test-files: FAILED tests\/fixtures\/e2e\/hangs\.mjs \(deadline of 40 s\)\n/, 'the digest names the hung file');
+    });
+  }
+});
+
+test('files running at once share no display, temporary folder or port, and leave nothing running', { timeout: 120000 }, async (t) => {
+  const run = await runToEnd(t, join(ROOT, 'scripts', 'test-files'),
+    ['--xvfb', '--concurrency', '2', '--ports', '30000-30099', fixture('shares.mjs'), fixture('shares.mjs')], 90000);
+  assert.equal(run.code, 0, run.text);
+  assert.equal(run.started.length, 2, run.text);
+  const [a, b] = run.started;
+  for (const share of run.started) {
+    assert.match(share.display ?? '', /^:\d+$/, 'a display of its own');
+    assert.notEqual(share.display, process.env.DISPLAY, 'not the runner\'s display');
+    assert.ok(share.tmp && !existsSync(share.tmp), `its temporary folder ${share.tmp} is gone with it`);
+    const [from, to] = share.ports.split('-').map(Number);
+    assert.ok(from >= 30000 && to <= 30099, share.ports);
+    for (const port of share.picked) assert.ok(port >= from && port <= to, `port ${port} in ${share.ports}`);
+    assert.notEqual(share.picked[0], share.picked[1], 'ports are taken in turn');
+    // A killed process is gone once it has been reaped.
+    const until = Date.now() + 5000;
+    while (alive(share.daemon) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
+    assert.equal(alive(share.daemon), false, `the daemon ${share.daemon} that left its group still runs`);
+  }
+  assert.notEqual(a.display, b.display);
+  assert.notEqual(a.tmp, b.tmp);
+  const [[aFrom, aTo], [bFrom, bTo]] = [a.ports.split('-').map(Number), b.ports.split('-').map(Number)];
+  assert.ok(aTo < bFrom || bTo < aFrom, `port shares ${a.ports} and ${b.ports} overlap`);
+  assert.match(run.text, /shares\.mjs left processes running; they were stopped: sleep 600/);
 });

@@ -1,11 +1,11 @@
 // Runs the real pawvella build in a throw-away home and watches it from outside.
-import { createServer } from 'node:net';
 import { appendFileSync, existsSync, mkdtempSync, mkdirSync, chmodSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 import { spawnTracked } from './children.mjs';
+import { freePort } from './ports.mjs';
 
 const repoRoot = fileURLToPath(new URL('../../../', import.meta.url));
 const appPath = join(repoRoot, 'build', 'pawvella');
@@ -184,18 +184,6 @@ class AppSandbox {
       folders.delete(dir);
     }
   }
-}
-
-// A free loopback TCP port (for the app's remote debugging).
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 export { AppSandbox, appPath, ctlPath, freePort };

@@ -2,10 +2,9 @@
 // the remote-debugging port; commands go through the page's shell bridge.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { AppSandbox } from './app.mjs';
+import { AppSandbox, freePort } from './app.mjs';
 import { listPages, openPageMatching, PageSession } from './cdp.mjs';
 import { waitUntil } from './wait.mjs';
 
@@ -13,17 +12,6 @@ const ROOT = fileURLToPath(new URL('../../../', import.meta.url));
 const KEYS = JSON.parse(readFileSync(join(ROOT, 'tests/fixtures/skins/package_cases.json'), 'utf8'));
 const SETTINGS_URL = 'pawvella://localhost/settings.html';
 const EMAIL = 'sync-mia@example.com';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // Starts the app of `device` (again) and connects to its settings page.
 async function launch(t, device) {

@@ -1,6 +1,10 @@
 #include "app/single_instance.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -140,14 +144,34 @@ TEST(SingleInstance, ThrowingShowHandlerKeepsTheChannelServing) {
   EXPECT_EQ(handlers.handle(kShow), Outcome::kShowRan);
 }
 
+// What is written to stderr from `run` on, until `expected` is among it (at most 5 s).
+std::string stderr_until(const std::string& expected, const std::function<void()>& run) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return "pipe failed";
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(pipe_fds[1], STDERR_FILENO);
+  run();
+  std::string seen;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (seen.find(expected) == std::string::npos && std::chrono::steady_clock::now() < until) {
+    char buffer[512];
+    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+    else std::this_thread::sleep_for(5ms);
+  }
+  ::dup2(saved, STDERR_FILENO);
+  for (const int fd : {saved, pipe_fds[0], pipe_fds[1]}) ::close(fd);
+  return seen;
+}
+
 TEST(SingleInstance, FailedChannelLeavesTheInstanceRunning) {
   FakeSingleInstance platform;
   platform.listen_error = "bind: address in use";
   InstanceHandlers handlers;
   auto slot = std::make_shared<InstanceWindowSlot>();
-  start_single_instance_window(slot, platform, handlers, [] {});
-  platform.wait_for_listener();
-  std::this_thread::sleep_for(20ms);
+  const std::string said_line = "[Pawvella] single instance: later starts cannot reach this one (bind: address in use)\n";
+  const std::string said = stderr_until(said_line, [&] { start_single_instance_window(slot, platform, handlers, [] {}); });
+  EXPECT_NE(said.find(said_line), std::string::npos) << said;
   std::lock_guard lock(slot->mutex);
   EXPECT_EQ(slot->listener, nullptr);
 }

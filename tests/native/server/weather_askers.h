@@ -1,5 +1,5 @@
 // A weather upstream that knows no place and answers late, and clients asking the server for unknown
-// places: the load of a slow upstream, for the weather tests and the load benchmark.
+// places: the load of a slow upstream, for the benchmarks.
 #pragma once
 
 #include <atomic>

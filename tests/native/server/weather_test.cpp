@@ -3,7 +3,6 @@
 // on a slow upstream leave to everyone else.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -14,7 +13,6 @@
 
 #include "api_helpers.h"
 #include "loopback_https_server.h"
-#include "weather_askers.h"
 #include "weather/weather_report.h"
 
 namespace pawvella::testing {
@@ -144,49 +142,6 @@ TEST(Weather, UpstreamIsAskedOncePerPlaceAndItsFailuresMapToRefusals) {
   for (auto& t : together) t.join();
   EXPECT_EQ(answered.load(), 6);
   EXPECT_EQ(asked("slow"), 1u);
-}
-
-// /me latencies in milliseconds on one kept-alive connection, one request every 5 ms; its 99th percentile.
-double me_p99(const ServerProcess& server, const std::string& token, int samples) {
-  httplib::SSLClient http("127.0.0.1", server.port());
-  keep_alive_to(http, server);
-  const httplib::Headers headers{{"Authorization", "Bearer " + token}};
-  std::vector<double> ms;
-  for (int i = 0; i < samples; ++i) {
-    const auto started = std::chrono::steady_clock::now();
-    const auto r = http.Get("/v1/auth/me", headers);
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-    EXPECT_TRUE(r && r->status == 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[static_cast<size_t>(0.99 * static_cast<double>(ms.size() - 1))];
-}
-
-// A slow upstream holds only the weather lookups: 128 anonymous askers of unknown places, each within
-// its limit, leave a signed-in /me as quick as before.
-TEST(Weather, ASlowUpstreamHoldsNoOtherRoute) {
-  TempDir dir;
-  TempDir upstream_dir;
-  const TestCertificate upstream_cert = make_test_certificate(upstream_dir.path());
-  LoopbackHttpsServer upstream(upstream_cert);
-  answer_late_and_unknown(upstream, std::chrono::milliseconds(4500));
-  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--threads", "64", "--weather-upstream",
-                                    upstream.base() + "/observe", "--weather-upstream-ca",
-                                    upstream_cert.cert_file.string()});
-  const std::string token = sign_in(server, "sun@example.com");
-  const double unloaded = me_p99(server, token, 150);
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> askers;
-  for (int n = 0; n < 128; ++n) {
-    askers.emplace_back([&, n] { ask_unknown_places(server, n, "127.0.7." + std::to_string(n % 8 + 1), stop); });
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const double loaded = me_p99(server, token, 150);
-  stop = true;
-  for (auto& t : askers) t.join();
-  const double again = me_p99(server, token, 150);
-  EXPECT_LE(loaded, 5 * std::max(unloaded, again)) << "unloaded p99 " << unloaded << " ms, then " << again << " ms";
 }
 
 // An upstream that holds every lookup of a "hang-" place until released, and answers the others (404) at
