@@ -143,7 +143,7 @@ test('a hung test file fails by its name at its deadline and its app is stopped'
 
 test('files running at once share no display, temporary folder or port, and leave nothing running', { timeout: 120000 }, async (t) => {
   const run = await runToEnd(t, join(ROOT, 'scripts', 'test-files'),
-    ['--xvfb', '--concurrency', '2', '--ports', '30000-30099', fixture('shares.mjs'), fixture('shares.mjs')], 90000);
+    ['--xvfb', '--concurrency', '2', '--ports', '30000-30099', '--nice', '7', fixture('shares.mjs'), fixture('shares.mjs')], 90000);
   assert.equal(run.code, 0, run.text);
   assert.equal(run.started.length, 2, run.text);
   const [a, b] = run.started;
@@ -155,6 +155,8 @@ test('files running at once share no display, temporary folder or port, and leav
     assert.ok(from >= 30000 && to <= 30099, share.ports);
     for (const port of share.picked) assert.ok(port >= from && port <= to, `port ${port} in ${share.ports}`);
     assert.notEqual(share.picked[0], share.picked[1], 'ports are taken in turn');
+    assert.equal(share.nice, 7, 'the niceness asked for');
+    if (share.autogroup) assert.match(share.autogroup, / nice 7$/, 'its scheduling group yields too');
     // A killed process is gone once it has been reaped.
     const until = Date.now() + 5000;
     while (alive(share.daemon) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
