@@ -156,7 +156,10 @@ test('files running at once share no display, temporary folder or port, and leav
     for (const port of share.picked) assert.ok(port >= from && port <= to, `port ${port} in ${share.ports}`);
     assert.notEqual(share.picked[0], share.picked[1], 'ports are taken in turn');
     assert.equal(share.nice, 7, 'the niceness asked for');
-    if (share.autogroup) assert.match(share.autogroup, / nice 7$/, 'its scheduling group yields too');
+    if (share.autogroup) {
+      assert.match(share.autogroup, / nice 7$/, 'its scheduling group yields too');
+      assert.match(share.daemonAutogroup, / nice 7$/, 'so does the group of a session it started');
+    }
     // A killed process is gone once it has been reaped.
     const until = Date.now() + 5000;
     while (alive(share.daemon) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
