@@ -12,9 +12,10 @@ import { startApiRelay } from '../lib/api-relay.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
 import { watchResponsiveness } from '../lib/responsiveness.mjs';
 import { KEYS, cloudSummary, launch, signIn, startDevice, syncNow } from '../lib/sync-devices.mjs';
-import { clickInWindow } from '../lib/windowClick.mjs';
+import { aimAt, clickInWindow } from '../lib/windowClick.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { xdotool } from '../lib/pet-app.mjs';
+import { clickAt, xdotool } from '../lib/pet-app.mjs';
 import { waitForWindow } from '../lib/x11.mjs';
 import { buildPackage } from '../../pages/skins/packageBuilder.mjs';
 
@@ -46,7 +47,8 @@ function storedKeyboards(device) {
 }
 
 const realClick = (device, selector) => clickInWindow(device.page, { title: '帕维 · 桌面控制台', pid: device.app.pid }, selector);
-const shopClick = (device, selector) => clickInWindow(device.shop, { title: '帕维 · 装扮商店', pid: device.app.pid }, selector);
+const shopWindow = (device) => ({ title: '帕维 · 装扮商店', pid: device.app.pid });
+const shopClick = (device, selector) => clickInWindow(device.shop, shopWindow(device), selector);
 
 // Opens the device's shop window and connects to its page.
 async function openShop(t, device) {
@@ -123,7 +125,7 @@ test('a keyboard of the market, from publishing to two desktops', { timeout: 420
   });
 
   await t.test('B buys it with two clicks for 20 of its 50 stars', async () => {
-    assert.equal((await b.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: Date.now() }) })).error, undefined);
+    assert.equal(await topUp(b, 50), undefined);
     await syncNow(b);
     await openShop(t, b);
     await pressPlazaButton(b);
@@ -220,7 +222,7 @@ test('a local spend pushed right after a market buy stays owed', { timeout: 3000
   await signIn(c, 'market-c@example.com');
   publish(server, 'kb-thirty', '三十', { price: 30 });
   const shop = (stars, lifetime, updatedAt) => c.invoke('save_shop_state', { payload: JSON.stringify({ ...c.file('shop_state.json'), stars, lifetimeStars: lifetime, updatedAt }) });
-  assert.equal((await c.invoke('save_shop_state', { payload: JSON.stringify({ version: 3, stars: 50, lifetimeStars: 50, updatedAt: Date.now() }) })).error, undefined);
+  assert.equal(await topUp(c, 50), undefined);
   await syncNow(c);
   // The pet window syncs on its own 8 s after a shop change: that sync is let run first, so none brings the
   // charge home between the buy and the spend.
@@ -239,16 +241,28 @@ test('a local spend pushed right after a market buy stays owed', { timeout: 3000
   assert.equal(c.file('shop_state.json').stars, 20);
 });
 
-// A priced work bought with the plaza's two clicks. The second must come within the plaza's 5 s to confirm;
-// a click that came later only armed the confirmation again (nothing was sent), and is followed by another.
+// Gives the device `stars` stars (and as many earned), keeping the counters its shop state already holds: the
+// app counts every key typed on its display, those typed for another device too, and refuses a state that
+// counts fewer. The save's error, if any.
+async function topUp(device, stars) {
+  const stored = existsSync(join(device.data, 'shop_state.json')) ? device.file('shop_state.json') : {};
+  const state = { ...stored, version: 3, stars, lifetimeStars: Math.max(stars, stored.lifetimeStars ?? 0), updatedAt: Date.now() };
+  return (await device.invoke('save_shop_state', { payload: JSON.stringify(state) })).error;
+}
+
+// A priced work bought with the plaza's two clicks. The second must come within the plaza's 5 s to confirm,
+// so it goes where the first one landed as soon as the button asks for it, as a user's double press does (aiming
+// anew can take longer than that on a loaded machine). A pair whose second press came late only armed the
+// confirmation again (nothing was sent), and is followed by another.
 async function buyWithTwoClicks(device, id) {
   const cta = `.kb-plaza-item[data-kb-id="${id}"] .kb-plaza-cta`;
-  await shopClick(device, cta);
-  assert.match((await plaza(device)).ctas[id], /^确认消耗 ✦ \d+$/);
-  for (let press = 0; press < 3; press += 1) {
-    await shopClick(device, cta);
-    await new Promise((r) => setTimeout(r, 300));
-    if (!/^确认消耗/.test((await plaza(device)).ctas[id] ?? '')) return;
+  const confirming = async () => /^确认消耗 ✦ \d+$/.test((await plaza(device)).ctas[id] ?? '');
+  for (let pair = 0; pair < 3; pair += 1) {
+    const spot = await aimAt(device.shop, shopWindow(device), cta);
+    await clickAt(spot.x, spot.y);
+    if (!(await waitUntil(confirming, { timeoutMs: 3000, intervalMs: 50, what: 'the confirmation' }).then(() => true, () => false))) continue;
+    await clickAt(spot.x, spot.y);
+    if (await waitUntil(async () => !(await confirming()), { timeoutMs: 1500, intervalMs: 50, what: 'the buy' }).then(() => true, () => false)) return;
   }
   assert.fail(`no buy of ${id} started`);
 }
@@ -393,9 +407,11 @@ test('a feed reply of 100,000 keyboards for the 24 asked: the shop keeps answeri
   const drawnIds = Object.keys((await plaza(f)).ctas);
   assert.deepEqual([drawnIds[0], drawnIds.at(-1)], ['kb-huge-0', 'kb-huge-23']);
   assert.ok(relay.seen.some((r) => r.startsWith('GET /v1/market/skins?kind=keyboard')), 'the feed came through the relay');
-  // The answer is taken in and drawn in one short task. (The shop's turning previews set its other gaps; on a
-  // loaded machine with software GL a frame of theirs alone can pass 200 ms, so those are only reported.)
-  assert.ok(watched.handling < 200, `the shop took the feed in at once: ${JSON.stringify(watched)}`);
+  // The answer is taken in and drawn in one short task: 200 ms of an idle machine, as this one gives them now
+  // (taking in the whole reply would take seconds even then). The shop's turning previews set its other gaps;
+  // on a loaded machine with software GL a frame of theirs alone can pass 200 ms, so those are only reported.
+  const budget = pacedMs(200);
+  assert.ok(watched.handling < budget, `the shop took the feed in at once (within ${budget} ms): ${JSON.stringify(watched)}`);
   t.diagnostic(`responsiveness: ${JSON.stringify(watched)}`);
   writeFileSync(join(OUT, 'plaza-huge-feed.png'), await f.shop.screenshot());
 });

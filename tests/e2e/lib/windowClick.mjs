@@ -80,4 +80,4 @@ async function clickInWindow(page, { title, pid }, selector) {
   assert.fail(`three presses aimed at ${selector} landed on other elements`);
 }
 
-export { clickInWindow };
+export { aimAt, clickInWindow };
