@@ -920,7 +920,14 @@ test('keyboard plaza: a paid buy syncs stars first, and spending waits for the s
     await page.click('.slot-section[data-slot-section="head"] [data-accessory-id="star_clip"]');
     await page.click('#spot-cta-btn');
     await settle(page, 200);
-    assert.deepEqual(await emits(page, 'shop-redeem'), [], 'held');
+    // Held until the sync answers, or until its 10 s bound runs out, which a slow machine can reach first.
+    const redeemAfter = await page.evaluate(() => {
+      const since = window.__log.filter((e) => e.emit === 'pet-action')[1].at;
+      const redeem = window.__log.find((e) => e.emit === 'shop-redeem');
+      return redeem ? redeem.at - since : null;
+    });
+    if (redeemAfter === null) assert.deepEqual(await emits(page, 'shop-redeem'), [], 'held');
+    else assert.ok(redeemAfter >= 9900, `held for only ${Math.round(redeemAfter)} ms of the sync's 10 s`);
     await fire(page, 'stars-sync-result', { ok: true, manual: true, source: 'kb_plaza_acquire', stars: 80, delta: -20 });
     await page.waitForFunction(() => window.__log.some((e) => e.emit === 'shop-redeem'));
     assert.equal((await emits(page, 'shop-redeem'))[0].accessoryId, 'star_clip');
