@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
-import { checkGolden, describeGoldenFailure, writeContactSheet, decodePng, alphaBox } from '../lib/golden.mjs';
+import { checkGolden, describeGoldenFailure, writeContactSheet, decodePng, alphaBox, SHOT_TIMEOUT_MS } from '../lib/golden.mjs';
 import { openDeskGalleryView } from '../lib/deskGallery.mjs';
 
 const env = useFixtureBrowser();
@@ -23,7 +23,7 @@ test('every desk gallery view matches its golden', { timeout: 600000 }, async ()
     try {
       assert.equal(galleryError, null, `${view}: ${galleryError}`);
       assert.deepEqual(errors, [], `${view}: page errors`);
-      const png = await page.screenshot({ omitBackground: true, clip: { x: 0, y: 0, width: 420, height: 330 } });
+      const png = await page.screenshot({ omitBackground: true, timeout: SHOT_TIMEOUT_MS, clip: { x: 0, y: 0, width: 420, height: 330 } });
       assert.ok(alphaBox(decodePng(png)), `${view}: something is drawn`);
       entries.push({ name: view, png });
       const result = checkGolden('desk', view, png);

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
-import { checkGolden, describeGoldenFailure, writeContactSheet } from '../lib/golden.mjs';
+import { checkGolden, describeGoldenFailure, writeContactSheet, SHOT_TIMEOUT_MS } from '../lib/golden.mjs';
 import { openDeskGalleryView } from '../lib/deskGallery.mjs';
 
 const env = useFixtureBrowser();
@@ -32,7 +32,7 @@ test('snow lies on every species\' head, ears and shoulders, and matches its gol
         if (EARLESS.has(species)) assert.equal(lumps.earL + lumps.earR, 0, `${view}: no ears, no ear snow`);
         else if (look !== 'light') assert.ok(lumps.earL >= 1 && lumps.earR >= 1, `${view}: ear lumps ${lumps.earL}/${lumps.earR}`);
         if (look === 'full') assert.ok(lumps.shoulderL >= 2 && lumps.shoulderR >= 2, `${view}: shoulder lumps ${lumps.shoulderL}/${lumps.shoulderR}`);
-        const png = await page.screenshot({ omitBackground: true, clip: { x: 0, y: 0, width: 420, height: 330 } });
+        const png = await page.screenshot({ omitBackground: true, timeout: SHOT_TIMEOUT_MS, clip: { x: 0, y: 0, width: 420, height: 330 } });
         entries.push({ name: view, png });
         const result = checkGolden('head-snow', view, png);
         if (result.status === 'missing' || result.status === 'differs') failures.push(`${view}: ${describeGoldenFailure(result)}`);

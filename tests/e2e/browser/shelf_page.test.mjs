@@ -237,7 +237,11 @@ const toastText = (page) => page.evaluate(() => document.getElementById('cl-toas
 const clickToastAction = (page) => page.$eval('#cl-toast .shelf-toast-action', (b) => b.click());
 const drags = (page) => page.evaluate(() => window.__calls.filter((c) => c.cmd === 'start_file_shelf_drag').map((c) => c.args.paths));
 
+// A hanger let go of glides back to its slot (a transition that starts with the next frame, so its box can
+// read the same for two frames before it moves); the press is aimed once its glide and snap have ended.
 async function pull(page, selector, dx, dy, { release = true } = {}) {
+  await page.waitForFunction((sel) => document.querySelector(sel).getAnimations({ subtree: true })
+    .every((a) => a.effect.getComputedTiming().endTime === Infinity), selector);
   const box = await (await page.$(selector)).boundingBox();
   const x = box.x + box.width / 2;
   const y = box.y + Math.min(40, box.height / 2);

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { useFixtureBrowser } from './fixture-browser.mjs';
-import { checkGolden, describeGoldenFailure, writeContactSheet } from './golden.mjs';
+import { checkGolden, describeGoldenFailure, writeContactSheet, SHOT_TIMEOUT_MS } from './golden.mjs';
 import * as Catalog from '../../../frontend-dist/src/engine/shopCatalog.js';
 import { appOutfit, outfitQuery } from './accessoryOutfits.mjs';
 
@@ -149,7 +149,7 @@ function accessoryGallery(species, { part = null } = {}) {
           assert.equal(result.ok, true, result.error);
           assert.equal(result.shown, true, 'shown');
           assert.deepEqual(errors, []);
-          const png = await page.screenshot({ omitBackground: true });
+          const png = await page.screenshot({ omitBackground: true, timeout: SHOT_TIMEOUT_MS });
           shots.push({ name, png });
           const golden = checkGolden(group, name, png, { threshold: 0.1, maxDiffRatio: 0.005 });
           assert.ok(golden.status === 'match' || golden.status === 'updated', describeGoldenFailure(golden));

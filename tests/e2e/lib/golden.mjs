@@ -99,6 +99,10 @@ function readGolden(group, name) {
   return existsSync(path) ? decodePng(readFileSync(path)) : null;
 }
 
+// The budget of a screenshot of a WebGL page: its capture waits for the software rasteriser, which a niced
+// browser layer beside the builds reaches late (Playwright's own 30 s ran out there).
+const SHOT_TIMEOUT_MS = 120000;
+
 // Renders a captioned grid of PNGs (entries [{name, png}]) with a Playwright page, to `build/artifacts/<group>/contact-sheet.png`.
 async function writeContactSheet(page, group, entries, { columns = 6, scale = 0.5 } = {}) {
   const cells = entries.map(({ name, png }) => `<figure><img src="data:image/png;base64,${png.toString('base64')}"><figcaption>${name.replace(/[<&>]/g, '')}</figcaption></figure>`).join('');
@@ -110,12 +114,12 @@ async function writeContactSheet(page, group, entries, { columns = 6, scale = 0.
   </style>${cells}`);
   await page.evaluate(() => Promise.all(Array.from(document.images, (img) => img.decode())));
   const path = join(ARTIFACT_ROOT, group, 'contact-sheet.png');
-  const png = await page.screenshot({ fullPage: true });
+  const png = await page.screenshot({ fullPage: true, timeout: SHOT_TIMEOUT_MS });
   writeAtomically(path, png);
   return path;
 }
 
 export {
   decodePng, encodePng, alphaBox, alphaBoxDistance, diffImages, checkGolden, describeGoldenFailure, readGolden,
-  updatingGolden, writeContactSheet, GOLDEN_ROOT, ARTIFACT_ROOT,
+  updatingGolden, writeContactSheet, GOLDEN_ROOT, ARTIFACT_ROOT, SHOT_TIMEOUT_MS,
 };

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { useFixtureBrowser } from './fixture-browser.mjs';
-import { checkGolden, describeGoldenFailure, decodePng, writeContactSheet } from './golden.mjs';
+import { checkGolden, describeGoldenFailure, decodePng, writeContactSheet, SHOT_TIMEOUT_MS } from './golden.mjs';
 
 const galleryFile = (species) => fileURLToPath(new URL(`../browser/poseGallery_${species}.test.mjs`, import.meta.url));
 
@@ -65,7 +65,7 @@ function poseGallery(species) {
           assert.deepEqual(errors, [], 'no page errors');
           const h = result.health;
           assert.deepEqual([h.contextLost, h.zeroSize, h.glError], [false, false, 0], 'clean WebGL health');
-          const png = await page.screenshot({ omitBackground: true });
+          const png = await page.screenshot({ omitBackground: true, timeout: SHOT_TIMEOUT_MS });
           shots.push({ name, png });
           const image = decodePng(png);
           const coverage = hitRectCoverage(image, result.hitRects);
