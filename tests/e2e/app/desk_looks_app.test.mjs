@@ -195,8 +195,8 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
   // loaded machine the console may still redraw from the last change and close the picker under the typing.
   async function setDeskColor(field, hex, what, shows) {
     for (let attempt = 1; ; attempt += 1) {
-      await typeDeskColor(field, hex);
       try {
+        await typeDeskColor(field, hex);
         return await until(what, shows, 6000);
       } catch (err) {
         const seen = await settings.evaluate(() => ({
@@ -211,12 +211,31 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
     }
   }
 
+  // The picker's hex field is clicked until it has the focus and typed into until it shows the colour: its own
+  // focus and text tell whether a busy machine's press and keys arrived.
   async function typeDeskColor(field, hex) {
     await clickOn(settings, consoleWin, `.gear-custom-drawer[data-gear="kbm"] [data-desk-field="${field}"]`);
     await waitUntil(() => settings.evaluate(() => !!document.querySelector('.cp-popover.is-visible')), { timeoutMs: 5000, what: 'the colour picker' });
-    await clickOn(settings, consoleWin, '.cp-popover.is-visible .cp-hex');
-    await xdotool('key', 'ctrl+a');
-    await xdotool('type', '--delay', '40', hex);
+    const hexField = () => settings.evaluate(() => {
+      const f = document.querySelector('.cp-popover.is-visible .cp-hex');
+      return f ? { focused: f === document.activeElement, value: f.value } : null;
+    });
+    const arrives = (test) => waitUntil(async () => test(await hexField()), { timeoutMs: 3000, what: 'the hex field' }).then(() => true, () => false);
+    const shows = (f) => f?.value.toUpperCase() === hex.toUpperCase();
+    let f = null;
+    for (let press = 0; press < 3 && !f?.focused; press += 1) {
+      await clickOn(settings, consoleWin, '.cp-popover.is-visible .cp-hex');
+      await arrives((now) => now?.focused);
+      f = await hexField();
+    }
+    if (!f?.focused) throw new Error(`three clicks left the picker's hex field without the focus (${JSON.stringify(f)})`);
+    for (let typing = 0; typing === 0 || (typing < 3 && !shows(f)); typing += 1) {
+      await xdotool('key', 'ctrl+a');
+      await xdotool('type', '--delay', '40', hex);
+      await arrives(shows);
+      f = await hexField();
+    }
+    if (!shows(f)) throw new Error(`typed ${hex} three times; the hex field shows ${JSON.stringify(f)}`);
     await xdotool('key', 'Return');
     await sleep(300);
     await xdotool('key', 'Escape');
