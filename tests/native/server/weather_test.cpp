@@ -18,6 +18,10 @@
 namespace pawvella::testing {
 namespace {
 
+// The per-address counts start again at each window's start (whole multiples of the window since the
+// epoch); with this window the next start is years away, so no test straddles one.
+constexpr const char* kWindowPastTheTest = "1000000000";
+
 constexpr const char* kFixture = R"({
   "上海": {"city": "上海", "region": "上海", "country": "中国", "temperature": 21.6, "apparent_temperature": 19.4,
            "relative_humidity": 63, "wind_speed_kmh": 11.5, "weather_code": 3, "is_day": true, "time": 1766800000},
@@ -100,7 +104,8 @@ TEST(Weather, UpstreamIsAskedOncePerPlaceAndItsFailuresMapToRefusals) {
     return ScriptedReply{404, "{}"};
   });
   ServerProcess server(dir.path(), {"--weather-upstream", upstream.base() + "/observe", "--weather-upstream-ca",
-                                    upstream_cert.cert_file.string(), "--weather-per-ip", "7"});
+                                    upstream_cert.cert_file.string(), "--weather-per-ip", "7", "--weather-per-ip-window",
+                                    kWindowPastTheTest});
 
   for (int i = 0; i < 2; ++i) {
     const HttpReply xiamen = server.send("GET", "/v1/weather?city=%E5%8E%A6%E9%97%A8");
@@ -222,7 +227,7 @@ TEST(Weather, LookupsWaitingOnTheUpstreamHoldNothingElse) {
   constexpr int kLimit = 8;
   ServerProcess server(dir.path(), {"--code-cooldown", "0", "--weather-upstream", upstream.base() + "/observe",
                                     "--weather-upstream-ca", upstream_cert.cert_file.string(), "--weather-per-ip",
-                                    std::to_string(kLimit)});
+                                    std::to_string(kLimit), "--weather-per-ip-window", kWindowPastTheTest});
   const std::string token = sign_in(server, "rain@example.com");
   // One address uses up its share with lookups answered at once.
   for (int i = 0; i < kLimit; ++i) {
