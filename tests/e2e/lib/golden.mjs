@@ -99,8 +99,8 @@ function readGolden(group, name) {
   return existsSync(path) ? decodePng(readFileSync(path)) : null;
 }
 
-// The budget of a screenshot of a WebGL page: its capture waits for the software rasteriser, which a niced
-// browser layer beside the builds reaches late (Playwright's own 30 s ran out there).
+// The budget of a gallery's screenshot (its pet or its contact sheet): the capture waits for the software
+// rasteriser, which a niced browser layer beside the builds reaches late (Playwright's own 30 s ran out there).
 const SHOT_TIMEOUT_MS = 120000;
 
 // Renders a captioned grid of PNGs (entries [{name, png}]) with a Playwright page, to `build/artifacts/<group>/contact-sheet.png`.
