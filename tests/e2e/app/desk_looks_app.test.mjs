@@ -131,17 +131,39 @@ async function shoot(petWin, name) {
   return PNG.sync.read(readFileSync(path));
 }
 
-// Pixels of the picture inside `box` within 40 of the colour `hex` on every channel.
-function pixelsNear(png, box, hex) {
+// Pixels of the picture inside `box` within `tolerance` of the colour `hex` on every channel. The desktop laid
+// under the see-through window, [90, 110, 140], lies within 40 of the package's chassis: the desk's own colours
+// are matched within 12, which the lit surfaces keep and no other part of these pictures comes near.
+function pixelsNear(png, box, hex, tolerance = 12) {
   const want = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
   let n = 0;
   for (let y = Math.max(0, Math.floor(box.top)); y < Math.min(png.height, Math.ceil(box.bottom)); y += 1) {
     for (let x = Math.max(0, Math.floor(box.left)); x < Math.min(png.width, Math.ceil(box.right)); x += 1) {
       const i = (y * png.width + x) * 4;
-      if (want.every((c, k) => Math.abs(png.data[i + k] - c) <= 40)) n += 1;
+      if (want.every((c, k) => Math.abs(png.data[i + k] - c) <= tolerance)) n += 1;
     }
   }
   return n;
+}
+
+// The pet window shot as `name` until its board shows more than 150 pixels of the colours `hexes` (the window
+// presents the desk's change a frame or more after the scene has it); fails naming what the last shot held.
+async function shootShowing(pet, petWin, name, hexes, what, timeoutMs = 10000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const { board } = await deskState(pet);
+    const png = await shoot(petWin, name);
+    const seen = hexes.map((hex) => pixelsNear(png, board, hex));
+    if (seen.reduce((a, b) => a + b, 0) > 150) return png;
+    if (Date.now() > until) {
+      const at = (x, y) => Array.from(png.data.subarray((y * png.width + x) * 4, (y * png.width + x) * 4 + 3));
+      const mid = [Math.round((board.left + board.right) / 2), Math.round((board.top + board.bottom) / 2)];
+      const inside = mid.every(Number.isFinite) && mid[0] >= 0 && mid[1] >= 0 && mid[0] < png.width && mid[1] < png.height;
+      assert.fail(`${what}: ${JSON.stringify(seen)} pixels of ${hexes.join(', ')} in the board ${JSON.stringify(board)} of a ${png.width}x${png.height} shot; `
+        + `its middle ${inside ? JSON.stringify(at(...mid)) : 'outside the shot'}, its corner ${JSON.stringify(at(0, 0))}`);
+    }
+    await sleep(500);
+  }
 }
 
 test('the desk wears what the shop and the console give it on the cat, the frog and the corgi; the base colour on every species', { timeout: 2400000 }, async (t) => {
@@ -268,11 +290,9 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
         await clickOn(shop, shopWin, '#style-spot-cta');
         const xmas = await until('the holiday board on the desk', (s) => s.worn === 'kb_xmas_holiday' && s.xmas);
         await clickOn(shop, shopWin, '#style-spot-close');
-        await sleep(900);
-        const png = await shoot(petWin, `${species}-holiday`);
         assert.ok(xmas.xmasTree, 'its fir tree');
         if (xmas.shatterAccent !== null) assert.equal(xmas.shatterAccent, '#f5c24c', 'the shatter debris takes the theme accent');
-        assert.ok(pixelsNear(png, xmas.board, '#194c34') + pixelsNear(png, xmas.board, '#c42e36') > 150, 'the holiday greens and reds on the screen');
+        await shootShowing(pet, petWin, `${species}-holiday`, ['#194c34', '#c42e36'], 'the holiday greens and reds on the screen');
 
         // The custom keyboard: imported as a file on the cat (the shop wears it at once), worn from its card after.
         if (species === 'cat') {
@@ -290,11 +310,9 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
         }
         const custom = await until('the custom keyboard on the desk', (s) => s.worn === CUSTOM_ID && s.theme === 'kb_custom' && s.standees === 2 && !s.placeholder, 20000);
         if (species !== 'cat') await clickOn(shop, shopWin, '#style-spot-close');
-        await sleep(900);
-        const cpng = await shoot(petWin, `${species}-custom`);
         assert.deepEqual([custom.custom, custom.typewriter, custom.model], [true, true, true], 'its decoration, typewriter keys, and the model loaded now');
         if (custom.shatterAccent !== null) assert.equal(custom.shatterAccent, '#ff7a59', "the shatter debris takes the package's accent");
-        assert.ok(pixelsNear(cpng, custom.board, '#35506b') > 150, "the package's chassis on the screen");
+        await shootShowing(pet, petWin, `${species}-custom`, ['#35506b'], "the package's chassis on the screen");
 
         // Back to the plain board from the console's banner, then the console's colours.
         await clickOn(settings, consoleWin, '.panel-subtab-btn[data-subtab="kbm"]');
@@ -309,10 +327,8 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
       await waitUntil(() => settings.evaluate(() => !document.querySelector('.gear-custom-drawer[data-gear="kbm"]').hidden), { timeoutMs: 5000, what: 'the colour cards' });
       const before = await deskState(pet);
       if (before.base === '#3366ff') await setDeskColor('deskBaseColor', '#884422', 'a brown board', (s) => s.base === '#884422');
-      const blue = await setDeskColor('deskBaseColor', '#3366ff', 'a blue board', (s) => s.base === '#3366ff');
-      await sleep(700);
-      const bpng = await shoot(petWin, `${species}-base-blue`);
-      assert.ok(pixelsNear(bpng, blue.board, '#3366ff') > 150, 'the blue board on the screen');
+      await setDeskColor('deskBaseColor', '#3366ff', 'a blue board', (s) => s.base === '#3366ff');
+      await shootShowing(pet, petWin, `${species}-base-blue`, ['#3366ff'], 'the blue board on the screen');
       if (!dressed) return;
       const accent = await setDeskColor('deskAccentColor', '#22cc88', 'the accent on the caps', (s) => s.accentCap === '#22cc88');
       if (accent.shatterAccent !== null) assert.equal(accent.shatterAccent, '#22cc88', 'and on the shatter debris');
@@ -334,7 +350,7 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
       await until('sketch paper on the tablet', (s) => s.paper === '#fbf5e8');
       await sleep(900);
       const tpng = await shoot(petWin, `${species}-tablet-sketch`);
-      assert.ok(pixelsNear(tpng, { left: 0, right: tpng.width, top: tpng.height / 2, bottom: tpng.height }, '#fbf5e8') > 150, 'the sketch paper on the screen');
+      assert.ok(pixelsNear(tpng, { left: 0, right: tpng.width, top: tpng.height / 2, bottom: tpng.height }, '#fbf5e8', 40) > 150, 'the sketch paper on the screen');
       await clickOn(settings, consoleWin, '.panel-subtab-btn[data-subtab="kbm"]');
       await until('the keyboard back', (s) => !s.tabletShown && !s.gamepadShown, 10000);
     });
