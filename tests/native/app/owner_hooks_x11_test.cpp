@@ -21,7 +21,8 @@ bool mentions(const std::vector<std::string>& lines, const std::string& hook) {
 }
 
 TEST(OwnerHooks, RegisteredHooksRunOnASecondLaunchAndAtExitAndMissingOnesAreNamed) {
-  AppHandle& app = *testing_support::start_test_app("pawvella-owner-hooks");
+  AppHandle* started = testing_support::start_test_app("pawvella-owner-hooks");
+  AppHandle& app = *started;
   ASSERT_FALSE(std::holds_alternative<std::string>(app.build_window(*find_window_definition("pet"), {})));
 
   forward_action_hooks() = {};
@@ -50,6 +51,7 @@ TEST(OwnerHooks, RegisteredHooksRunOnASecondLaunchAndAtExitAndMissingOnesAreName
   EXPECT_EQ(ran, (std::vector<std::string>{"rescue activate_pet_window", "persist pet"}));
   forward_action_hooks() = {};
   exit_flush_hooks() = {};
+  testing_support::end_test_app(started);
 }
 
 }  // namespace

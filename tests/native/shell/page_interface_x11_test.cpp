@@ -78,6 +78,7 @@ class PageInterface : public testing::Test {
       ASSERT_TRUE(pump_until([&] { return run_in_page(*app_->window(label), "window.__probeReady === true")["ok"] == true; }, 10000ms))
           << label;
   }
+  static void TearDownTestSuite() { testing_support::end_test_app(app_); }
   static AppHandle* app_;
 };
 AppHandle* PageInterface::app_ = nullptr;

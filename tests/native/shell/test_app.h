@@ -46,4 +46,15 @@ inline AppHandle* start_test_app(const char* name) {
   return app;
 }
 
+// Ends an app of start_test_app the way its run loop ends (timers, windows with their pages before the
+// profile, pools, then Qt) and frees it: a process that leaves with pages still open may crash in the web
+// engine's own exit handlers.
+inline void end_test_app(AppHandle*& app) {
+  if (!app) return;
+  app->request_exit(0);
+  app->run([](const AppHandle&, const RunEvent&) {});
+  delete app;
+  app = nullptr;
+}
+
 }  // namespace pawvella::testing_support

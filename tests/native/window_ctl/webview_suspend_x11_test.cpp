@@ -30,6 +30,10 @@ class WebviewSuspendX11 : public testing::Test {
     });
     host_ = make_app_window_ctl_host(*app_, linux_window_system_factory());
   }
+  static void TearDownTestSuite() {
+    host_.reset();
+    testing_support::end_test_app(app_);
+  }
   // A window of `label` that starts loading the card page and is never shown, with its page's load
   // result and lifecycle changes.
   struct LoadingCard {
