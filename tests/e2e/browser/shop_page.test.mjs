@@ -74,7 +74,12 @@ const clearLog = (page) => page.evaluate(() => { window.__log.length = 0; });
 const fire = (page, event, payload) => page.evaluate(([e, p]) => window.__fire(e, p), [event, payload]);
 const text = (page, sel) => page.textContent(sel);
 const renders = (page) => page.evaluate(() => ({ ...window.pawvellaShop.ctx.renders }));
-const settle = (page, ms = 60) => page.waitForTimeout(ms);
+// A moment for the page to act on what it was sent, then until the shelf has filled the sections it leaves to
+// later slices of work (a busy machine runs those late, and a card read at once may not be there yet).
+const settle = async (page, ms = 60) => {
+  await page.waitForTimeout(ms);
+  await page.waitForFunction(() => [...document.querySelectorAll('.slot-section-body')].every((body) => body.childElementCount > 0));
+};
 
 test('start-up: the state listener first, then request_state and a star sync; sections by date; no console errors', async () => {
   const { page, errors, close } = await openShop();
