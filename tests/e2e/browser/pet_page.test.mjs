@@ -123,6 +123,59 @@ test('a skin change plays the parcel-box switch and ends with the new skin seate
   assert.deepEqual(errors, []);
 });
 
+test('four pats roll the cat onto its back; its head then takes strokes as a belly rub', async (t) => {
+  const { page, errors } = await openPetPage(t);
+  // One look at the pet, within `box` (or the whole page): the points of its head by the page's own hit test
+  // (worn things on it too), those where the ray meets the head itself and misses the body, and what the
+  // belly's hit test says there.
+  const look = (box) => page.evaluate((b) => {
+    const d = window.__zorvDesktop;
+    const cat = d.renderer.active;
+    const [x0, y0, x1, y1] = b || [10, 10, innerWidth - 10, innerHeight - 10];
+    const head = [];
+    const headOnly = [];
+    for (let y = y0; y < y1; y += 5) {
+      for (let x = x0; x < x1; x += 5) {
+        if (!d.renderer.hitTestHead(x, y)) continue;
+        head.push([x, y]);
+        const ray = cat.raycaster;
+        if (ray.intersectObject(cat.headMesh, true).length && !ray.intersectObject(cat.bodyMesh, true).length) {
+          headOnly.push([x, y, !!d.renderer.hitTestBelly(x, y)]);
+        }
+      }
+    }
+    return { head, headOnly, act: d.sm.act };
+  }, box);
+  await waitForPageState(page, () => !window.__zorvDesktop.renderer.isSwitchAnimating(), null, { timeoutMs: 20000, what: 'the cat settled' });
+  const standing = (await look()).head;
+  assert.ok(standing.length > 0, 'the standing cat has a head to pat');
+  const middle = standing[Math.floor(standing.length / 2)];
+  for (let i = 0; i < 4 && !(await page.evaluate(() => window.__zorvDesktop.sm.act === 'belly_up')); i += 1) {
+    await page.mouse.click(...middle);
+    await page.waitForTimeout(300);  // the pats of one streak come apart, as a hand's do
+  }
+  await waitForPageState(page, () => window.__zorvDesktop.sm.act === 'belly_up' && window.__zorvDesktop.renderer.active.A.bellyBlend > 0.9, null,
+    { timeoutMs: 20000, what: 'the cat on its back', describe: () => page.evaluate(() => `act ${window.__zorvDesktop.sm.act}`) });
+  const xs = standing.map((p) => p[0]);
+  const ys = standing.map((p) => p[1]);
+  const onBack = await look([Math.min(...xs) - 80, Math.min(...ys) - 60, Math.max(...xs) + 80, Math.max(...ys) + 80]);
+  assert.equal(onBack.act, 'belly_up');
+  assert.ok(onBack.headOnly.length >= 3, `on its back its head shows beside the body: ${JSON.stringify(onBack.headOnly)}`);
+  assert.deepEqual(onBack.headOnly.filter((p) => !p[2]), [], 'every point of the head counts as the belly');
+  // Strokes to and fro over those points (the cat wriggles meanwhile) rub the belly: 70 px of them.
+  const path = onBack.headOnly.filter((_, i) => i % Math.ceil(onBack.headOnly.length / 8) === 0).map(([x, y]) => [x, y]);
+  const rubs = () => page.evaluate(() => ({ until: window.__zorvDesktop.sm.bellyRubUntil || 0, pet: window.__zorvDesktop.sm.pet }));
+  const before = await rubs();
+  let after = before;
+  for (let round = 0; round < 6 && after.until === before.until; round += 1) {
+    for (const p of round % 2 ? [...path].reverse() : path) await page.mouse.move(...p, { steps: 2 });
+    after = await rubs();
+  }
+  assert.ok(after.until > before.until, `the strokes rubbed the belly: ${JSON.stringify({ after, path })}`);
+  assert.equal(after.pet, false, 'and did not pet the head');
+  assert.deepEqual(errors, []);
+});
+
 test('the pomodoro clock: a click pauses, a drag stores its place and swallows the click, a right click resets', async (t) => {
   const { page, errors } = await openPetPage(t);
   await page.evaluate(() => window.__zorvDesktop.sm.startPomodoro(25, 5, performance.now()));
@@ -251,6 +304,11 @@ test('typing earns stars on the badge: the grouped count, the progress star and 
     let popped = false;
     const watch = new MutationObserver(() => { popped = popped || badge.classList.contains('is-pop'); });
     watch.observe(badge, { attributes: true, attributeFilter: ['class'] });
+    // The rising star and the celebration's burst remove themselves within 1.6 s: noted as they come.
+    window.__starEffects = new Set();
+    new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) if (n.classList) for (const c of n.classList) if (c.startsWith('pavo-star')) window.__starEffects.add(c);
+    }).observe(document.body, { childList: true, subtree: true });
     for (const code of ['KeyA', 'KeyS', 'KeyD']) {
       d.sm.keyDown(code, code.slice(3), performance.now());
       await new Promise((r) => setTimeout(r, 60));
@@ -265,6 +323,8 @@ test('typing earns stars on the badge: the grouped count, the progress star and 
     };
   });
   assert.deepEqual([after.text, after.stars, after.progress, after.keys, after.pop], ['1,235', 1235, 1, 3, true]);
+  await waitForPageState(page, () => window.__starEffects.has('pavo-star-float') && window.__starEffects.has('pavo-star-burst-dot'), null,
+    { timeoutMs: 10000, what: 'the rising star and the celebration over the pet', describe: () => page.evaluate(() => [...window.__starEffects].join(' ')) });
   assert.ok(after.rect.width > 30 && after.rect.height > 16 && after.rect.left >= 0 && after.rect.left + after.rect.width <= 420, JSON.stringify(after.rect));
   save('star-badge.png', await page.screenshot({ omitBackground: true }));
   // The pop's 440 ms timer runs on a page whose frames are drawn in software: it may fire late, not never.
