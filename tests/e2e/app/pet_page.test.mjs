@@ -384,8 +384,11 @@ test('the shop\'s requests from another window: a redeem answered, the crown equ
   const pet = await openPageMatching(Number(box.env.PAWVELLA_REMOTE_DEBUG_PORT), PET_URL, { timeoutMs: 30000, describe: () => second.stderrTail() });
   t.after(() => pet.close());
   await ready(pet);
-  await new Promise((r) => setTimeout(r, 1500));
-  const worn = await pet.evaluate(() => ({ head: window.__zorvDesktop.renderer.active.config.headAccessory, stars: window.__zorvDesktop.shop.stars }));
+  const wornNow = () => pet.evaluate(() => ({ head: window.__zorvDesktop.renderer.active?.config.headAccessory, stars: window.__zorvDesktop.shop.stars }));
+  const worn = await waitUntil(async () => {
+    const w = await wornNow();
+    return w.head === 'glasses' && w;
+  }, { timeoutMs: 15000, what: 'the stored crown worn' }).catch(wornNow);
   assert.deepEqual(worn, { head: 'glasses', stars: 70 });
   const png = await pet.screenshot();
   saveArtifact('app-outfit-crown.png', png);

@@ -165,7 +165,7 @@ test('updates, start at login, links and elevation in the real app', { timeout: 
     assert.equal(checked.ok.latestVersion, '2.0.1');
     assert.equal(checked.ok.pubDate, '2026-12-20 8:00:00.0 +00:00:00');
     assert.deepEqual(Object.keys(checked.ok), ['hasUpdate', 'currentVersion', 'latestVersion', 'notes', 'pubDate', 'canAutoInstall', 'fallbackUrl']);
-    await new Promise((r) => setTimeout(r, 500));
+    await waitUntil(() => pet.evaluate(() => window.__available.length > 0), { timeoutMs: 10000, what: 'app-update-available' });
     assert.equal((await pet.evaluate(() => window.__available)).length, 1);
     assert.deepEqual((await invoke('get_cached_update')).ok, checked.ok);
   });

@@ -137,7 +137,8 @@ test('a refused close hides the window where there is one, and throws nowhere wh
   for (const hasWindow of [true, false]) {
     const { page, errors } = await open('restaurant.html', { init: [refusingShell, hasWindow] });
     await page.click('#btn-close-restaurant');
-    await page.waitForTimeout(200);
+    if (hasWindow) await page.waitForFunction(() => window.__hidden > 0, null, { timeout: 10000 }).catch(() => {});
+    else await page.waitForTimeout(200);  // nothing to hide: nothing may come
     assert.equal(await page.evaluate(() => window.__hidden), hasWindow ? 1 : 0);
     assert.deepEqual(errors, [], `with${hasWindow ? '' : 'out'} a current window`);
     await page.close();

@@ -9,6 +9,7 @@
 #include "account/market/library_pins.h"
 #include "account/market/library_sync.h"
 #include "market_fixture.h"
+#include "support/eventually.h"
 #include "skins/skin_sync_ops.h"
 #include "util/atomic_file.h"
 
@@ -358,7 +359,7 @@ TEST_F(LibrarySyncTest, ConcurrentRunsTakeTurns) {
           return slow;
         }()});
   auto first = std::async(std::launch::async, [this] { return sync_cloud_skins_task(context()); });
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(testing::eventually([this] { return !seen().empty(); })) << "the first run asked";
   auto second = std::async(std::launch::async, [this] { return sync_cloud_skins_task(context()); });
   const auto a = std::get<CloudLibraryReply>(first.get());
   const auto b = std::get<CloudLibraryReply>(second.get());

@@ -10,6 +10,7 @@
 
 #include "api_helpers.h"
 #include "raw_tls.h"
+#include "support/eventually.h"
 
 namespace pawvella::testing {
 namespace {
@@ -86,11 +87,15 @@ TEST(SlowClients, OneAddressGetsOnlyItsShareOfConnections) {
   // Other addresses are served as before, and the address gets a place again once it frees one.
   EXPECT_EQ(server.send("GET", "/v1/auth/me", {}, token).status, 200);
   held.front()->close();
-  std::this_thread::sleep_for(200ms);
-  RawTls again(server, from_address(source(9)));
-  ASSERT_TRUE(again.connected());
-  ASSERT_TRUE(again.send(request_head("GET", "/v1/auth/me", "Authorization: Bearer " + token + "\r\n")));
-  EXPECT_EQ(again.read_reply(2s).rfind("HTTP/1.1 200 ", 0), 0u);
+  // Taken again once the server has seen the close.
+  std::string reply;
+  EXPECT_TRUE(eventually([&] {
+    RawTls again(server, from_address(source(9)));
+    reply = again.connected() && again.send(request_head("GET", "/v1/auth/me", "Authorization: Bearer " + token + "\r\n"))
+                ? again.read_reply(2s)
+                : "";
+    return reply.rfind("HTTP/1.1 200 ", 0) == 0;
+  })) << reply;
 }
 
 TEST(SlowClients, AFullTableOfSlowConnectionsStillLetsANewClientIn) {

@@ -11,6 +11,7 @@
 #include "skins/keyboard_cmds.h"
 #include "skins/package_codec.h"
 #include "skins/skin_cmds.h"
+#include "support/eventually.h"
 #include "store_fixture.h"
 #include "util/atomic_file.h"
 
@@ -181,9 +182,9 @@ TEST_F(CommandTest, LinuxOpenerStartsXdgOpenWithTheFolderAsOneArgument) {
   ::setenv("PATH", (folder_.path() / "nothing-here").c_str(), 1);
   EXPECT_TRUE(opener.open_folder(folder)) << "a missing program is reported";
   ::setenv("PATH", saved.c_str(), 1);
-  for (int i = 0; i < 100 && !std::filesystem::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(read_file(log, 4096), "1|" + folder.string());
+  // The opener runs on its own: its line is whole once it ends.
+  const std::string want = "1|" + folder.string();
+  EXPECT_TRUE(testing::eventually([&] { return read_file(log, 4096) == want; })) << read_file(log, 4096).value_or("");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ function fakeEnv({ boot = null, listenFails = false } = {}) {
     visibilityState: 'visible',
     getElementById: (id) => (id === 'snow-canvas' ? canvas : null),
     createElement: () => ({ width: 0, height: 0, getContext: () => fakeContext([]) }),
-    addEventListener() {}, removeEventListener() {},
+    addEventListener: (type, fn) => handlers.set(`document ${type}`, fn), removeEventListener() {},
   };
   const win = { innerWidth: 1280, innerHeight: 720, devicePixelRatio: 2, addEventListener() {}, removeEventListener() {} };
   const frames = [];
@@ -61,7 +61,12 @@ function fakeEnv({ boot = null, listenFails = false } = {}) {
   const runFrames = (n, step = 16.7) => {
     for (let i = 0; i < n && frames.length; i++) frames.shift()((clock += step));
   };
-  return { env, log, emit, canvas, handlers, frames, runFrames, advance: (ms) => { clock += ms; } };
+  // The page shown or hidden, as the window's web view reports it.
+  const setVisibility = (state) => {
+    doc.visibilityState = state;
+    handlers.get('document visibilitychange')();
+  };
+  return { env, log, emit, canvas, handlers, frames, runFrames, setVisibility, advance: (ms) => { clock += ms; } };
 }
 
 const frame = (extra = {}) => ({
@@ -365,6 +370,12 @@ test('the input region holds every point the page would catch, follows what move
   assert.deepEqual(regions().slice(sent), [[]], 'locked: emptied at once');
   f.emit('snow-config-update', { companions: { preset: 'all_eight' }, lockClickThrough: false });
   assert.ok(current().length > 0, 'unlocked: back');
+  // A hidden page draws nothing and takes no press: its region goes at once, before any frame.
+  f.setVisibility('hidden');
+  assert.deepEqual(regions().at(-1), [], 'hidden: emptied at once');
+  f.setVisibility('visible');
+  f.runFrames(2);
+  assert.ok(current().length > 0, 'shown again: back');
   f.emit('snow-surfaces', frame({ paused: true, surfaces: [] }));
   assert.deepEqual(regions().at(-1), [], 'paused: emptied');
 });
