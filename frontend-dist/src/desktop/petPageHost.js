@@ -247,7 +247,8 @@ function createPetPage({
   const cloud = createCloudSync({
     invoke, emit, inShell, now, timers, persistence, log,
     setBadgeSyncing: (on) => starBadge && starBadge.setSyncing(on),
-    onShopTakenIn: (grew) => {
+    onShopTakenIn: (grew, { pulled = false } = {}) => {
+      if (pulled) shopRequests.showPulledLook();
       renderBadge(grew);
       hubContext.broadcastShopToFishingWindows();
       trayMenu.syncTrayMenuStateIfNeeded(true);

@@ -11,8 +11,9 @@ import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
 import {
   ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomKeyboardProvider,
-  registerCustomSkinsProvider, resolveCustomKeyboard,
+  resolveCustomKeyboard,
 } from '../engine/petSkins.js?v=1';
+import { setCustomSkins as setRegistrySkins } from '../engine/skinRegistry.js?v=1';
 import {
   DESK_THEME_PRESETS, GAMEPAD_THEME_PRESETS, LOCKED_TEMPERAMENT_SPECIES, PET_TEMPERAMENT_PRESETS, POMO_PRESETS,
   STAR_BADGE_POSITIONS, STREAM_BG_PRESETS, TABLET_THEME_PRESETS, normalizePetTemperaments, resolvePetPersonality,
@@ -84,7 +85,6 @@ const state = {
   stale: false,
   gearPreview: null,
 };
-registerCustomSkinsProvider(() => state.customSkins);
 registerCustomKeyboardProvider(() => state.customKeyboards);
 
 const params = new URLSearchParams(location.search);
@@ -1112,9 +1112,10 @@ function onPetState(payload) {
   scheduleRender();
 }
 
+// The store's records become renderer skins in the page's registry, which the skin look-ups read.
 function setCustomSkins(list) {
   if (!Array.isArray(list)) return;
-  state.customSkins = list.filter(isPlainObject).map((s) => ({ ...s, isCustom: true }));
+  state.customSkins = setRegistrySkins(list);
   scheduleRender();
 }
 

@@ -769,6 +769,51 @@ test('the hotkey editor on the system tab records a combination and sends it as 
   }
 });
 
+// Records as the skin store lists them: a market skin and a frog skin of the user's own without a fur colour.
+function storedSkin(fields) {
+  return {
+    skinVersion: 1, author: '', description: '', createdAt: 0, importedAt: 1, isOfficial: false, isMarketplace: false,
+    marketplaceSkinId: null, allowRemix: false, appearance: {}, assets: {}, ...fields,
+  };
+}
+
+test('stored custom skins: a market skin is shown as the market\'s, swatches and names come from the registry', async () => {
+  const { page, errors } = await openConsole({
+    before: (skins) => { window.__answers.list_custom_skins = skins; },
+    beforeArg: [
+      storedSkin({ id: 'custom:plaza_mint', rawId: 'plaza_mint', species: 'cat', name: '薄荷', isMarketplace: true, marketplaceSkinId: 'w1', appearance: { fur: '#88ccaa' } }),
+      storedSkin({ id: 'custom:pond', rawId: 'pond', species: 'frog', name: `  ${'池'.repeat(40)}  ` }),
+    ],
+  });
+  try {
+    const swatch = (sel) => page.$eval(sel, (el) => getComputedStyle(el).backgroundColor);
+    await page.click('.series-btn[data-series="frog"]');
+    await page.waitForSelector('[data-skin="custom:pond"]');
+    assert.equal(await page.textContent('[data-skin="custom:pond"] .skin-name'), '池'.repeat(32), 'the name trimmed and cut');
+    assert.equal(await swatch('[data-skin="custom:pond"] .skin-swatch'), 'rgb(163, 214, 109)', 'a frog without fur has the frog\'s colour');
+    await page.click('#s-btn-open-skins');
+    const cards = '#s-custom-skins-list .custom-skin-card';
+    const card = (i) => page.$$eval(cards, (els, n) => {
+      const c = els[n];
+      const tags = [...c.querySelectorAll('.skin-custom-tag')].map((t) => t.textContent);
+      return { tags, del: c.querySelector('.custom-skin-del-btn').textContent, detail: c.querySelector('.custom-skin-detail').textContent };
+    }, i);
+    assert.deepEqual(await card(0), { tags: ['猫咪', '小猫广场', 'v1'], del: '移出槽位', detail: '小猫广场皮肤 · 版权只读' });
+    assert.deepEqual(await card(1), { tags: ['青蛙', '自创', 'v1'], del: '删除', detail: '创作台自制 · 本地自用' });
+    assert.equal(await swatch(`${cards}:nth-child(1) .skin-swatch`), 'rgb(136, 204, 170)');
+    assert.equal(await swatch(`${cards}:nth-child(2) .skin-swatch`), 'rgb(163, 214, 109)');
+    await page.click(`${cards}:nth-child(1) .custom-skin-del-btn`);
+    assert.equal(await page.textContent(`${cards}:nth-child(1) .custom-skin-del-btn`), '确认移出槽位');
+    await page.evaluate(() => { window.__answers.delete_custom_skin = null; });
+    await page.click(`${cards}:nth-child(1) .custom-skin-del-btn`);
+    await page.waitForFunction(() => document.getElementById('s-skins-modal-msg').textContent.startsWith('已从本机槽位移出「薄荷」'));
+    assert.equal(await page.textContent('#s-skins-modal-msg'), '已从本机槽位移出「薄荷」，小猫广场云端皮肤库仍保留，可随时重新同步');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('skin packages: a dropped set inspects only .pavoskin files, 5 MiB is refused unread, import switches, library delete takes two clicks', async () => {
   const { page, errors } = await openConsole({
     before: () => {
@@ -806,7 +851,7 @@ test('skin packages: a dropped set inspects only .pavoskin files, 5 MiB is refus
     await page.keyboard.press('Escape');
     assert.equal(await page.isVisible('#s-skin-confirm-modal'), false, 'Escape closes the sheet');
     // the chooser: import, switch to the skin, the chooser emptied
-    await page.evaluate(() => { window.__answers.list_custom_skins = [{ id: 'custom:snow', name: '雪球', species: 'cat', skinVersion: 2, swatch: '#f0e0d0' }]; });
+    await page.evaluate(() => { window.__answers.list_custom_skins = [{ id: 'custom:snow', rawId: 'snow', name: '雪球', species: 'cat', skinVersion: 2, isOfficial: true, isMarketplace: false, appearance: { swatch: '#f0e0d0' } }]; });
     await page.setInputFiles('#s-skin-file-input', { name: 'snow.pavoskin', mimeType: 'application/octet-stream', buffer: Buffer.from('PK') });
     await page.waitForSelector('#s-skin-confirm-modal:not(.is-hidden)');
     await clearLog(page);
