@@ -1,7 +1,9 @@
 // The real pet page answers the real pointer under openbox and picom: a press and a 180 px drag move the
 // window, a drop by the left edge docks it, the docked pet shows its hover pose and a double click undocks
 // it, the lock button unlocks click-through (also beside a pomodoro clock), typed keys show chips over the
-// desk keyboard, strokes over the head make the pet happy, and an open restaurant hears of a volume change.
+// desk keyboard, strokes over the head make the pet happy, a click that comes with the pointer from elsewhere
+// lands on the head (five pats, five quick menus; locked, it passes through), and an open restaurant hears of
+// a volume change.
 // xdotool presses, drags and types; CDP reads the page and sets what the settings window would (the lock,
 // the volume).
 import { test } from 'node:test';
@@ -12,7 +14,8 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
-import { startKeySink, clientWindows, windowInfo } from '../lib/x11.mjs';
+import { startKeySink, clientWindows, windowInfo, waitForWindow, geometry, focusedWindow } from '../lib/x11.mjs';
+import { deepestPagePoint } from '../lib/petAim.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { screenshot } from '../lib/screen.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
@@ -22,6 +25,10 @@ const run = promisify(execFile);
 const xdotool = async (...args) => (await run('xdotool', args.map(String), { timeout: 5000 })).stdout;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const shots = join(ARTIFACT_ROOT, 'pet-pointer');
+const MENU_TITLE = '帕维 · 快捷菜单';
+const ON_HEAD = '(r, x, y) => r.hitTestHead(x, y) !== 0';
+// A fourth pat within 4.5 s rolls the cat onto its back, where a click on the head rubs the belly.
+const PAT_GAP_MS = 1700;
 
 async function windowRect(id) {
   const { stdout } = await run('xwininfo', ['-id', String(id)], { timeout: 5000 });
@@ -293,6 +300,76 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
       if (i % 4 === 3) happy = await happiness();
     }
     assert.ok(happy.pet || happy.happy, `happy after the strokes (${JSON.stringify(happy)}) at ${JSON.stringify(head)} moves ${JSON.stringify(await pet.evaluate(() => [window.__moves.slice(-8), window.__zorvDesktop.sm.mode, window.__zorvDesktop.sm.act]))}`);
+    await xdotool('mousemove', 5, 5);
+  });
+
+  await t.test('a click that comes with the pointer from elsewhere lands on the head: five pats, five quick menus', async () => {
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.act !== 'belly_up'), { timeoutMs: 20000, what: 'the cat standing' });
+    await pet.evaluate(() => {
+      const sm = window.__zorvDesktop.sm;
+      const tap = sm.petHeadTap.bind(sm);
+      window.__headTaps = 0;
+      sm.petHeadTap = (...args) => {
+        window.__headTaps += 1;
+        return tap(...args);
+      };
+    });
+    const [screenW, screenH] = (await xdotool('getdisplaygeometry')).trim().split(/\s+/).map(Number);
+    // The screen corner farthest from the pet, where the pointer rests between clicks.
+    const away = async () => {
+      const g = await windowRect(winId);
+      return [g.x + g.width / 2 > screenW / 2 ? 30 : screenW - 30, g.y + g.height / 2 > screenH / 2 ? 30 : screenH - 30];
+    };
+    // One xdotool call moves the pointer from there onto the middle of the head and presses at once: no
+    // round of the window-control loop sees the pointer on the pet before the press.
+    const clickHeadFromAway = async (button) => {
+      await xdotool('mousemove', ...(await away()));
+      await sleep(400);
+      const head = await deepestPagePoint(pet, ON_HEAD);
+      assert.ok(head, 'the head is on the page');
+      const [x, y] = await toScreen(head);
+      await xdotool('mousemove', Math.round(x), Math.round(y), 'click', button);
+    };
+    const pats = [];
+    let last = 0;
+    for (let i = 0; i < 5; i += 1) {
+      await sleep(Math.max(0, last + PAT_GAP_MS - Date.now()));
+      const before = await pet.evaluate(() => window.__headTaps);
+      await clickHeadFromAway(1);
+      last = Date.now();
+      pats.push(await waitUntil(() => pet.evaluate((n) => window.__headTaps > n, before), { timeoutMs: 1500, what: 'the head pat' }).catch(() => false));
+    }
+    assert.deepEqual(pats, [true, true, true, true, true], `head pats of 5 clicks: ${JSON.stringify(pats)}, presses ${JSON.stringify(await pet.evaluate(() => window.__ptr.slice(-12)))}`);
+
+    const menus = [];
+    for (let i = 0; i < 5; i += 1) {
+      await clickHeadFromAway(3);
+      const menu = await waitForWindow({ title: MENU_TITLE, pid: app.pid, timeoutMs: 3000 }).catch(() => null);
+      const shown = !!menu && await waitUntil(async () => (await geometry(menu)).mapState === 'IsViewable', { timeoutMs: 2000, what: 'the quick menu shown' }).catch(() => false);
+      menus.push(shown);
+      // Escape closes the menu once it has the keyboard (or whatever the right click opened instead).
+      if (shown) await waitUntil(async () => (await focusedWindow()) === menu, { timeoutMs: 3000, what: 'the quick menu focused' });
+      await xdotool('key', 'Escape');
+      if (menu) await waitUntil(async () => (await geometry(menu)).mapState !== 'IsViewable', { timeoutMs: 3000, what: 'the quick menu closed' });
+    }
+    assert.deepEqual(menus, [true, true, true, true, true], `quick menus of 5 right clicks: ${JSON.stringify(menus)}`);
+
+    // Locked, such a click passes through the head to what lies beneath: once the window-control loop has
+    // told the page of the lock, it has shaped the window too.
+    await pet.evaluate(() => {
+      window.__lockUi = [];
+      window.__PAWVELLA_SHELL__.listen('passthrough-lock-ui', (e) => window.__lockUi.push(e.payload));
+      window.__zorvDesktop.applyConfig({ lockClickThrough: true });
+    });
+    try {
+      await waitUntil(() => pet.evaluate(() => window.__lockUi.some((p) => p.locked)), { timeoutMs: 3000, what: 'the lock told to the page' });
+      const presses = await pet.evaluate(() => window.__ptr.length);
+      await clickHeadFromAway(1);
+      await sleep(500);
+      assert.equal(await pet.evaluate(() => window.__ptr.length), presses, 'no press reached the locked pet');
+    } finally {
+      await pet.evaluate(() => window.__zorvDesktop.applyConfig({ lockClickThrough: false }));
+    }
     await xdotool('mousemove', 5, 5);
   });
 
