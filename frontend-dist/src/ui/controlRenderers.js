@@ -36,19 +36,26 @@ const CHANGELOG_CLASSES = Object.freeze({
   latestTag: 'cl-latest-tag', date: 'cl-date', title: 'cl-rel-title', items: 'cl-items', tag: 'cl-tag', latestLabel: '当前版本',
 });
 
+// A record's value as shown text: a missing one is empty, never "undefined".
+const shown = (value) => (value === null || value === undefined ? '' : String(value));
+const fieldsOf = (value) => (value && typeof value === 'object' ? value : {});
+
 // The changelog sheet's list: one section per release, every text as text.
 function renderChangelogReleases(container, releases, classNames = {}) {
+  if (!container) return;
   const c = { ...CHANGELOG_CLASSES, ...classNames };
   clear(container);
-  for (const release of Array.isArray(releases) ? releases : []) {
+  for (const entry of Array.isArray(releases) ? releases : []) {
+    const release = fieldsOf(entry);
     const head = h('div', { class: c.head },
-      h('div', { class: c.left }, h('span', { class: c.pill }, `v${release.version}`),
+      h('div', { class: c.left }, h('span', { class: c.pill }, `v${shown(release.version)}`),
         release.isLatest ? h('span', { class: c.latestTag }, c.latestLabel) : null),
-      h('span', { class: c.date }, release.date));
+      h('span', { class: c.date }, shown(release.date)));
+    const highlights = Array.isArray(release.highlights) ? release.highlights.map(fieldsOf) : [];
     const items = h('ul', { class: c.items },
-      ...(release.highlights || []).map((item) => h('li', {}, h('span', { class: c.tag }, item.tag), h('span', {}, item.text))));
+      ...highlights.map((item) => h('li', {}, h('span', { class: c.tag }, shown(item.tag)), h('span', {}, shown(item.text)))));
     container.append(h('section', { class: release.isLatest ? `${c.release} ${c.latest}` : c.release }, head,
-      h('div', { class: c.title }, release.title), items));
+      h('div', { class: c.title }, shown(release.title)), items));
   }
 }
 
