@@ -227,6 +227,9 @@ void SecondaryWindows::show_shelf_locked(bool focus, bool ephemeral) {
     const uint64_t generation = ++shelf_generation_;
     host_.attach(kShelf, [this, generation](const SecondaryWindowEvent& event) {
       switch (event.kind) {
+        case SecondaryWindowEvent::Kind::kScaleChanged:
+          cache_shelf_window_rect();
+          break;
         case SecondaryWindowEvent::Kind::kMovedOrResized:
           cache_shelf_window_rect();
           // New children of the web view may need the drop target.

@@ -533,6 +533,7 @@ void StickyWindows::on_event(int slot, uint64_t generation, const SecondaryWindo
         host_.set_memory_low(name, false);
       }
       return;
+    case Kind::kScaleChanged: return;
   }
 }
 
