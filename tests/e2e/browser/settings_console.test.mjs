@@ -334,9 +334,15 @@ test('the sheets: an update address without a cached update checks, the changelo
       renderChangelogReleases(list, [{ highlights: [{ tag: 'x' }, null] }, { version: null, date: 7, title: undefined }]);
       renderChangelogReleases(null, [{ version: '1' }]);
       const text = (s, sel) => [...s.querySelectorAll(sel)].map((e) => e.textContent);
-      return [...list.querySelectorAll('section')].map((s) => [text(s, '.cl-ver-pill, .cl-date, .cl-rel-title'), text(s, 'li')]);
+      const named = document.createElement('div');
+      renderChangelogReleases(named, [{ version: '3.1', isLatest: true }], { versionClass: 'pill', latestClass: 'now', latestLabel: '最新' });
+      return {
+        rows: [...list.querySelectorAll('section')].map((s) => [text(s, '.cl-ver-pill, .cl-date, .cl-rel-title'), text(s, 'li')]),
+        named: [named.firstChild.className, text(named, '.pill, .now')],
+      };
     });
-    assert.deepEqual(sparse, [[['v', '', ''], ['x', '']], [['v', '7', ''], []]]);
+    assert.deepEqual(sparse.rows, [[['v', '', ''], ['x', '']], [['v', '7', ''], []]]);
+    assert.deepEqual(sparse.named, ['cl-release is-latest', ['v3.1', '最新']], 'the options by their names');
     await page.screenshot({ path: join(shots, 'sheet-changelog.png') });
     await page.keyboard.press('Escape');
     assert.equal(await page.isVisible('#s-changelog-modal'), false);
