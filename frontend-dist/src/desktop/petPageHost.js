@@ -774,7 +774,14 @@ function createPetPage({
     gestures.cancel();
     page.nativeDragActive = false;
     if (page.dock.docked) page.dock = { docked: false, edge: null };
+    if (fileRecycle) fileRecycle.flow.resetSession();
     if (page.suspended && !minigameOpen()) setSuspendedForMinigame(false);
+    redrawAfterRescue(reason);
+    weatherBadge.render();
+    renderBadge();
+  }
+
+  function redrawAfterRescue(reason) {
     const r = page.renderer;
     if (!r || r.isSuspended()) return;
     if (reason === 'activate_pet_window') {
@@ -964,6 +971,7 @@ function createPetPage({
   function startTimers() {
     startHostTimers({
       timers,
+      now: performanceNow,
       visible: () => !doc || doc.visibilityState !== 'hidden',
       suspended: () => page.suspended,
       drawBadges: () => { weatherBadge.render(); renderBadge(); },

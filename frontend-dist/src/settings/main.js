@@ -1221,10 +1221,12 @@ window.addEventListener('focus', () => {
 document.addEventListener('visibilitychange', () => {
   updateGearPreview();
   cursorPanel?.setVisible(cursorPanelVisible());
-  if (document.visibilityState === 'visible' && state.stale) renderSettings();
+  if (document.visibilityState === 'hidden') closeColorPicker(true);
+  else if (state.stale) renderSettings();
 });
 window.addEventListener('beforeunload', () => offWork?.flush());
 window.addEventListener('pagehide', () => {
+  closeColorPicker(true);
   offWork?.flush();
   if (state.gearPreview) safeEmit('desk-gear-preview', { gear: null });
   state.gearPreview = null;

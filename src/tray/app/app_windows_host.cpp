@@ -96,7 +96,8 @@ class AppWindowsHost final : public WindowsHost {
           case WindowEventKind::kFocused: handler({event.focused ? Kind::kFocusGained : Kind::kFocusLost}); break;
           case WindowEventKind::kCloseRequested: handler({Kind::kCloseRequested}); break;
           case WindowEventKind::kDestroyed: handler({Kind::kDestroyed}); break;
-          case WindowEventKind::kScaleChanged: break;
+          case WindowEventKind::kScaleChanged: handler({Kind::kScaleChanged}); break;
+          default: break;  // file drags reach the windows that take them through their own handlers
         }
       });
       return true;

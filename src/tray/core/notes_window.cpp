@@ -258,7 +258,8 @@ void NotesWindow::on_event(uint64_t generation, const SecondaryWindowEvent& even
       mark_closed();
       return;
     case Kind::kFocusGained:
-    case Kind::kFocusLost: return;
+    case Kind::kFocusLost:
+    case Kind::kScaleChanged: return;
   }
 }
 

@@ -383,6 +383,7 @@ void SecondaryWindows::on_shop_event(uint64_t instance, const std::shared_ptr<st
       emit_secondary_windows_changed();
       host_.emit("shop-preview", Json{{"accessoryId", nullptr}});
       return;
+    case Kind::kScaleChanged: return;
   }
 }
 

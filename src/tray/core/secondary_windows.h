@@ -138,7 +138,9 @@ class SecondaryWindows {
   void cancel_shop_blur_grace();
   std::optional<MinigameOverlayLayout> show_minigame_window(MinigameKind kind);
   std::optional<MinigameOverlayLayout> place_minigame_window(const std::string& label, double scale);
-  bool apply_minigame_window_scale(const std::string& label, double scale, bool anchor_top_left);
+  // Resizes an open game window for its scale: whether it changed, or the error text.
+  std::variant<bool, std::string> apply_minigame_window_scale(const std::string& label, double scale, bool anchor_top_left);
+  void rescale_minigame_window(const std::string& label, double scale, bool anchor_top_left);
   double stored_scale(MinigameKind kind);
   void show_recap_locked();
   void show_shelf_locked(bool focus, bool ephemeral);

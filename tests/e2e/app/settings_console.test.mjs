@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { openConsole } from '../lib/settingsApp.mjs';
+import { openConsole, waitForPetAnswer } from '../lib/settingsApp.mjs';
 
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-settings-app');
 mkdirSync(shots, { recursive: true });
@@ -27,13 +27,7 @@ test('the settings console in the real app', { timeout: 180000 }, async (t) => {
   await page.send('Runtime.enable');
   await page.evaluate(() => window.pawvellaSettings.ready);
 
-  // The pet page answers a state request once it applies settings; patches before that are its own matter.
-  await page.evaluate(() => window.__PAWVELLA_SHELL__.listen('pet-state-update', () => { window.__petAnswered = true; }));
-  await waitUntil(() => page.evaluate(async () => {
-    window.pawvellaSettings.sendPetAction('request_state');
-    await new Promise((r) => setTimeout(r, 300));
-    return window.__petAnswered === true;
-  }), { timeoutMs: 30000, intervalMs: 100, what: 'the pet page answering request_state', describe });
+  await waitForPetAnswer(page, describe);
 
   // A second view of the events: the settings page listens to what it broadcasts itself.
   await page.evaluate(() => {

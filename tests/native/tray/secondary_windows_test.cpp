@@ -304,6 +304,27 @@ TEST_F(SecondaryWindowsTest, ScaleCommandsStoreThousandthsAndResizeOpenWindows) 
       << "fishing never anchors its top-left corner";
 }
 
+TEST_F(SecondaryWindowsTest, AGameWindowThatCannotBeResizedIsToldWithItsReason) {
+  ASSERT_TRUE(windows.open_minigame_window(MinigameKind::kRhythm));
+  const PhysRect before = host.windows["rhythm"].rect;
+  host.refused_sizes.insert("rhythm");
+  windows.set_minigame_scale(MinigameKind::kRhythm, 1.8, false);
+  EXPECT_EQ(ctl->rhythm_scale_milli.load(), 1800u) << "the scale is stored all the same";
+  ASSERT_FALSE(host.lines.empty());
+  EXPECT_EQ(host.lines.back(), "Resizing the rhythm window failed: the rhythm window refused the size 810x558");
+  EXPECT_EQ(host.windows["rhythm"].rect.w, before.w);
+  host.refused_sizes.clear();
+  host.unreadable_rects.insert("rhythm");
+  windows.set_minigame_scale(MinigameKind::kRhythm, 1.2, false);
+  ASSERT_FALSE(host.lines.empty());
+  EXPECT_EQ(host.lines.back(), "Resizing the rhythm window failed: the position and size of the rhythm window cannot be read");
+  host.unreadable_rects.clear();
+  const size_t lines = host.lines.size();
+  windows.set_minigame_scale(MinigameKind::kRhythm, 1.2, false);
+  EXPECT_EQ(host.lines.size(), lines) << "a resize that works says nothing";
+  EXPECT_EQ(host.windows["rhythm"].rect.w, 540);
+}
+
 TEST_F(SecondaryWindowsTest, RecapToggleDestroysAndAquariumSwitchesTabs) {
   EXPECT_TRUE(windows.toggle_recap_visibility());
   EXPECT_EQ(host.events_named("recap-request-sync").back().payload.dump(), R"({"source":"open"})");

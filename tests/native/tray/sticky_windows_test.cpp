@@ -385,6 +385,18 @@ TEST_F(StickyTearoffTest, DraggedBackOutOfTheNotesWindowShowsAgain) {
   EXPECT_EQ(done_to("pet")[0]["cancelled"], false);
 }
 
+TEST_F(StickyTearoffTest, APointerReadFailingMidDragIsReadAgainNotTakenAsTheRelease) {
+  zone = std::array<double, 4>{600, 256, 920, 676};
+  tear({held(100, 100), std::nullopt, std::nullopt, held(700, 400), std::nullopt, up(700, 400)});
+  EXPECT_EQ(host.pointer_reads, 6u) << "every failed read is followed by another";
+  for (const char* target : {"pet", "notes", "sticky-1"}) {
+    const auto done = done_to(target);
+    ASSERT_EQ(done.size(), 1u) << target;
+    EXPECT_EQ(done[0]["cancelled"], true) << target << ": released over the notes window, after the failed reads";
+  }
+  EXPECT_EQ(sent("sticky-1", "sticky-press-in"), 0u) << "not placed at the first failed read";
+}
+
 TEST_F(StickyTearoffTest, ReleasedBeforeTheFirstStepIsPlacedUnlessWellInside) {
   struct Row {
     const char* name;

@@ -262,3 +262,12 @@ test('custom keyboards changed: a new revision of the keyboard on the desk is dr
   assert.deepEqual(await redraws([other]), ['kb_default'], 'gone: the default board');
   assert.equal(rig.page.config.deskKeyboardTheme, 'kb_default');
 });
+
+test('a rescue ends a file drag under way: the recycle look goes with the rebuild', async () => {
+  const rig = await bootPetPage();
+  await rig.fire('pet-file-drag', { kind: 'enter', nx: 0.5, ny: 0.5, inHit: true, paths: ['/home/u/notes.txt'] });
+  assert.notEqual(rig.sm.fileRecycle.phase, null, 'the drag shows the recycle look');
+  await rig.fire('pet-rescue', { reason: 'rescue_pet_window' });
+  assert.equal(rig.sm.fileRecycle.phase, null, 'the rescue clears it');
+  assert.ok(rig.renderer.calls.some(([name, why]) => name === 'forceRebuild' && why === 'user_rescue_pet_window'));
+});
