@@ -185,6 +185,12 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
     const preview = await pet.invoke('preview_shelf_item', { path: files[1] });
     assert.equal(preview.value.kind, 'text');
     assert.match(preview.value.textSnippet, /content of/);
+    // A path is used exactly as given: a name may end in a space.
+    const spaced = join(work, 'draft ');
+    writeFileSync(spaced, 'the spaced one');
+    assert.match((await pet.invoke('preview_shelf_item', { path: spaced })).value.textSnippet, /the spaced one/);
+    assert.equal((await pet.invoke('reveal_shelf_item', { path: spaced.trimEnd() })).error, '文件已不存在或已被移动', 'never trimmed');
+    rmSync(spaced);
     const listing = await pet.invoke('list_shelf_directory', { dirPath: work });
     assert.deepEqual(listing.value.entries.map((e) => e.name), ['notes.txt', '报告 final.pdf']);
     const thumb = await pet.invoke('get_shelf_thumbnail', { path: files[0], maxPx: 64 });
