@@ -14,6 +14,7 @@ import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitForWindow, geometry } from '../lib/x11.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { dragWithPointer, startDragWindow } from '../lib/pointerDrag.mjs';
 import { startHelper } from '../lib/children.mjs';
 import { xdotool, sleep } from '../lib/pet-app.mjs';
 import { aimAt, clickInWindow } from '../lib/windowClick.mjs';
@@ -24,24 +25,6 @@ const build = join(fileURLToPath(new URL('../../../', import.meta.url)), 'build'
 const SHELF_TITLE = '帕维 · 文件暂存袋';
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-shelf-pet-drop');
 mkdirSync(shots, { recursive: true });
-
-// A press, a drag in steps and (unless `hold`) the release, by the real pointer.
-async function dragWithPointer(from, to, { hold = false } = {}) {
-  await xdotool('mousemove', from.x, from.y);
-  await sleep(150);
-  await xdotool('mousedown', 1);
-  for (let i = 1; i <= 12; i += 1) {
-    await xdotool('mousemove', Math.round(from.x + ((to.x - from.x) * i) / 12), Math.round(from.y + ((to.y - from.y) * i) / 12));
-    await sleep(60);
-  }
-  // A hand resting over the target moves a little: the page hears the drag over it before the release.
-  for (let i = 0; i < 4; i += 1) {
-    await sleep(120);
-    await xdotool('mousemove', to.x + (i % 2), to.y);
-  }
-  await sleep(300);
-  if (!hold) await xdotool('mouseup', 1);
-}
 
 test('files dropped on the pet\'s left side land on the shelf', { timeout: 240000 }, async (t) => {
   const { box, app, pet, port } = await launchPetWindow({ env: { PAWVELLA_TEST_ASSETS: 'real' } });
@@ -133,11 +116,7 @@ test('files dropped on the pet\'s left side land on the shelf', { timeout: 24000
       { timeoutMs: 5000, what: 'the group active' });
     const dragged = join(work, 'poster.png');
     writeFileSync(dragged, 'png');
-    const helper = await startHelper(tt, join(build, 'file_drag_window'), ['160x160+20+500', dragged], { stdio: ['ignore', 'pipe', 'ignore'] });
-    const lines = [];
-    helper.stdout.on('data', (chunk) => lines.push(...String(chunk).split('\n').filter(Boolean)));
-    await waitUntil(() => lines.includes('ready'), { timeoutMs: 10000, what: 'the drag window' });
-    await sleep(500);
+    await startDragWindow(tt, '160x160+20+500', [dragged]);
     const centre = await aimAt(shelf, at4, '#shelf-drawer');
     await dragWithPointer({ x: 100, y: 580 }, centre, { hold: true });
     try {
