@@ -586,7 +586,11 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
       if (!page.editing && !page.completing) el.paper.classList.add('is-hovered');
       if ((e.buttons & 1) === 0 && el.stage.classList.contains('is-tearoff-dragging')) setDragLook(false);
     });
-    el.paper.addEventListener('pointerleave', () => el.paper.classList.remove('is-hovered'));
+    // Leaving the paper, the page or the window ends the hover.
+    const unhover = () => el.paper.classList.remove('is-hovered');
+    el.paper.addEventListener('pointerleave', unhover);
+    doc.documentElement.addEventListener('pointerleave', unhover);
+    doc.addEventListener('mouseout', (e) => { if (!e.relatedTarget) unhover(); });
     el.text.addEventListener('dblclick', (e) => { if (!e.target.closest('.check-btn')) openEditor(); });
     el.edit.addEventListener('click', openEditor);
     el.editCancel.addEventListener('click', () => closeEditor(false));
