@@ -484,7 +484,10 @@ function createShelfPage({ bridge: shellBridge, doc = document, win = window, no
   }
 
   function closeWindow() {
-    Promise.resolve(bridge.invoke('close_file_shelf_window')).catch(() => bridge.currentWin?.close?.());
+    Promise.resolve(bridge.invoke('close_file_shelf_window')).catch((error) => {
+      if (preview) showToast(String(error));
+      else bridge.currentWin?.close?.();
+    });
   }
 
   function spaceOnRope() {
@@ -551,13 +554,20 @@ function createShelfPage({ bridge: shellBridge, doc = document, win = window, no
     else unlisteners.push(off);
   }
 
-  function startPreview() {
-    for (const [id, fn] of [['shelf-pick-files-btn', () => pickFilesIntoShelf()], ['shelf-to-clothesline-btn', () => switchShelfLayout('clothesline')],
-      ['shelf-close-btn', () => showToast('预览模式：关闭窗口需在帕维应用内使用')]]) doc.getElementById(id)?.addEventListener('click', fn);
+  // The drawer header's buttons, paste, keys, resizes and text drops.
+  function bindPageInput() {
+    doc.getElementById('shelf-pick-files-btn')?.addEventListener('click', () => pickFilesIntoShelf());
+    doc.getElementById('shelf-to-clothesline-btn')?.addEventListener('click', () => switchShelfLayout('clothesline'));
+    doc.getElementById('shelf-close-btn')?.addEventListener('click', () => closeWindow());
     win.addEventListener('paste', onPaste);
     win.addEventListener('keydown', onKeyDown);
+    win.addEventListener('resize', onResize);
     doc.addEventListener('dragover', onDragOver);
     doc.addEventListener('drop', onDrop);
+  }
+
+  function startPreview() {
+    bindPageInput();
     bridge.start();
   }
 
@@ -606,17 +616,10 @@ function createShelfPage({ bridge: shellBridge, doc = document, win = window, no
       if (!isClothesline()) drawer.onWindowFocus();
       Promise.resolve(bridge.emit('shelf-request-state', { source: 'focus' })).catch(() => {});
     });
-    doc.getElementById('shelf-pick-files-btn')?.addEventListener('click', () => pickFilesIntoShelf());
-    doc.getElementById('shelf-to-clothesline-btn')?.addEventListener('click', () => switchShelfLayout('clothesline'));
-    doc.getElementById('shelf-close-btn')?.addEventListener('click', () => closeWindow());
+    bindPageInput();
     doc.getElementById('shelf-header')?.addEventListener('pointerdown', (event) => {
       if (event.button === 0 && !event.target.closest('button, input, label')) bridge.currentWin?.startDragging?.();
     });
-    win.addEventListener('paste', onPaste);
-    win.addEventListener('keydown', onKeyDown);
-    win.addEventListener('resize', onResize);
-    doc.addEventListener('dragover', onDragOver);
-    doc.addEventListener('drop', onDrop);
     win.addEventListener('pagehide', teardown);
     refreshElevationState();
     Promise.resolve(bridge.emit('shelf-request-state', { source: 'mount' })).catch(() => {});
