@@ -370,8 +370,14 @@ test('the footer stamp: species and ink from the pet, the completed pose while a
   assert.equal((await stamp(page)).sheet, 'corgi/completed.png', 'still the completed pose');
   await page.waitForFunction(() => window.__log.emitted.some(([, ev, p]) => ev === 'notes-commit' && p.op === 'complete'));
   assert.equal((await commits(page)).find((c) => c.op === 'complete').species, 'corgi');
-  await page.screenshot({ path: `${OUT}/stamp-archiving.png` });
   await page.close();
+  // With reduced motion the card is filed without fading: its completed pose stays in view for a picture.
+  const calm = await open(1, { notes: state([pinned('a', 1)]), reduce: true });
+  await calm.hover('#sticky-paper');
+  await calm.click('#btn-archive');
+  assert.equal((await stamp(calm)).sheet, 'cat/completed.png');
+  await calm.screenshot({ path: `${OUT}/stamp-archiving.png` });
+  await calm.close();
 });
 
 test('sounds: the stamp at 70 % on a tick, the completion on archive, the stamp on a ping; the pet\'s sound settings hold', async () => {
