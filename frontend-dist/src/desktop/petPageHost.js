@@ -117,10 +117,17 @@ function createPetPage({
   const minigameOpen = () => MINIGAMES.some((k) => page.openWindows[k]);
   const blocked = () => !!(page.config && page.config.lockClickThrough) || page.gamePassthrough;
   let fileRecycle = null;
+  // The back end's notice that a sound of the page plays (so music detection does not hear it); set at boot.
+  let notifyLocalSound = () => false;
 
   const shelf = createShelfOwner({
     invoke, listen, emit, inShell, now, storage, config: () => page.config || {}, species: () => species(),
     shelfShowing: () => page.openWindows.fileShelf, applyConfigPatch: (p) => applyConfigPatch(p), log,
+    syncTray: () => trayMenu.syncTrayMenuStateIfNeeded(),
+    playRustle: (volume) => {
+      soundEngine.playRecycleHoverRustle(true, volume);
+      notifyLocalSound();
+    },
     showNotice: (n) => fileRecycle && fileRecycle.ui && fileRecycle.ui.showNotice(n),
     feedToRecycle: (paths, source) => (fileRecycle ? fileRecycle.flow.feedToRecycle(paths, source) : undefined),
   });
@@ -187,6 +194,7 @@ function createPetPage({
     getGamepadController: () => peripherals && peripherals.gamepad,
     getTabletController: () => peripherals && peripherals.tablet,
     getSnowActive: () => !!weatherSnow && weatherSnow.snowActive(),
+    getFileController: () => ({ itemCount: shelf.getShelfCount() }),
     invokeSyncMenuState: (menuSnapshot) => (inShell() ? invoke('sync_menu_state', { snapshot: menuSnapshot }) : null),
   });
   // A custom skin's fur colour, which the minigames draw the pet in.
@@ -503,6 +511,8 @@ function createPetPage({
     }
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     if (changed.includes('fileShelfAutoClear')) shelf.syncAutoClearFromConfig(next.fileShelfAutoClear);
+    // The shelf switched off closes its window.
+    if (changed.includes('fileShelfEnabled') && next.fileShelfEnabled === false && inShell()) swallow(invoke('close_file_shelf_window', { destroy: true }));
     if (changed.includes('offWorkRecapPrompt')) activity.onPromptSettingChanged(next.offWorkRecapPrompt);
     if (page.booted) cursorActions.applyConfig(changed, before, next, skinRevision !== undefined);
     if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
@@ -540,7 +550,8 @@ function createPetPage({
     renderBadge();
     weatherBadge.render();
     if (next.offWorkEnabled) checkOffWork();
-    if (skinApplied) shelf.broadcastFileShelfState();
+    // An open shelf follows the species and, while it is on, the settings.
+    if (skinApplied || (changed.length && next.fileShelfEnabled !== false)) shelf.broadcastFileShelfState();
     broadcastState();
     hitRects.resetLayoutKey();
     wake();
@@ -1041,7 +1052,8 @@ function createPetPage({
     if (!persistence.shopExisted && !persistence.loadFailed.shop) shopRequests.equipStoredHeadphoneStyle();
     installWindowListeners();
     const t = performanceNow();
-    const beforeKeySound = createLocalSfxNotifier({ rhythm: () => page.musicRhythm, notify: () => { Promise.resolve().then(() => invoke('notify_local_sfx')).catch(() => {}); } });
+    const beforeKeySound = createLocalSfxNotifier({ rhythm: () => page.musicRhythm, now, notify: () => { Promise.resolve().then(() => invoke('notify_local_sfx')).catch(() => {}); } });
+    notifyLocalSound = beforeKeySound;
     const soundDeps = { config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine, beforeKeySound };
     const callbacks = createSmCallbacks(smCallbacks(), soundDeps);
     page.smCallbacks = callbacks;
@@ -1077,7 +1089,7 @@ function createPetPage({
       doc, host: el('desktop-root'), invoke, inShell, getConfig: () => page.config, getStateMachine: () => page.sm,
       getPetNormBounds: () => hitRects.petBounds, isGamePassthrough: () => page.gamePassthrough,
       isEdgeDocked: () => page.dock.docked, isMinigameMuted: () => page.suspended, wake, getSpecies: species, log,
-      onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); }, shelf: shelf.recycleSide,
+      onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); }, shelf: shelf.recycleSide, onLocalSound: () => notifyLocalSound(),
       recordActivity: (kind, count) => activity.runtime.recordActivityEcosystem(kind, count),
     });
     createWeatherSnow();
