@@ -15,6 +15,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 #include <cmath>
 #include <xcb/xcb.h>
 
@@ -425,6 +426,16 @@ void ShellWindow::changeEvent(QEvent* event) {
     WindowEvent focused{WindowEventKind::kFocused};
     focused.focused = isActiveWindow();
     report(focused);
+  } else if (event->type() == QEvent::WindowStateChange) {
+    // On X11 a minimise or a restore changes the window's state, not its size; the handlers learn of it as
+    // a resize and ask whether the window is minimised now.
+    const bool was_minimised = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+    if (was_minimised == isMinimized()) return;
+    const QSize s = inner_size_physical();
+    WindowEvent resized{WindowEventKind::kResized};
+    resized.width = s.width();
+    resized.height = s.height();
+    report(resized);
   }
 }
 

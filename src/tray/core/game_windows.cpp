@@ -144,10 +144,8 @@ void SecondaryWindows::attach_resume_handler(const std::string& label, uint64_t 
       if (counter.load() != generation) return;
       flag.store(false, std::memory_order_release);
       emit_secondary_windows_changed();
-    } else if (event.kind == Kind::kMovedOrResized && host_.minimized(label).value_or(false)) {
-      if (!suspended->exchange(true)) host_.suspend_webview(label);
-    } else if (event.kind == Kind::kFocusGained && suspended->exchange(false)) {
-      host_.resume_webview(label);
+    } else {
+      follow_minimised(label, *suspended, event);
     }
   });
 }
