@@ -82,7 +82,7 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* 
     page_loaded_ = true;
     if (freeze_wanted_) freeze_now();
   });
-  view_->setAcceptDrops(d.drag_drop_enabled);
+  // Files dropped on a window without native drops go to the page's own drop handling.
   if (d.drag_drop_enabled) watch_drags(view_);
   view_->setContextMenuPolicy(Qt::NoContextMenu);
 
