@@ -225,7 +225,8 @@ void SecondaryWindows::show_shelf_locked(bool focus, bool ephemeral) {
     const uint64_t generation = ++shelf_generation_;
     host_.attach(kShelf, [this, generation](const SecondaryWindowEvent& event) {
       switch (event.kind) {
-        case SecondaryWindowEvent::Kind::kMovedOrResized:
+        case SecondaryWindowEvent::Kind::kMoved:
+        case SecondaryWindowEvent::Kind::kResized:
           cache_shelf_window_rect();
           // New children of the web view may need the drop target.
           if (feeds_.register_shelf_drop_targets) feeds_.register_shelf_drop_targets(generation);

@@ -289,7 +289,7 @@ void SecondaryWindows::follow_minimised(const std::string& label, std::atomic<bo
   if (event.kind == Kind::kFocusGained) {
     suspended.store(false);
     host_.resume_webview(label);
-  } else if (event.kind != Kind::kMovedOrResized) {
+  } else if (event.kind != Kind::kMoved && event.kind != Kind::kResized) {
     return;
   } else if (host_.minimized(label).value_or(false)) {
     if (!suspended.exchange(true)) host_.suspend_webview(label);
@@ -367,7 +367,8 @@ void SecondaryWindows::on_shop_event(uint64_t instance, const std::shared_ptr<st
       else if (!host_.foreground_is_own_process())
         arm_shop_blur_grace();
       return;
-    case Kind::kMovedOrResized:
+    case Kind::kMoved:
+    case Kind::kResized:
       if (minimised_or_hidden()) {
         pause();
       } else if (suspended->exchange(false)) {

@@ -211,16 +211,16 @@ TEST_F(SecondaryWindowsTest, MinimisedSettingsRecapAndAquariumAreSuspendedOnceAn
     row.open();
     const size_t resumes = host.count_calls("resume " + label);
     host.windows[label].minimized = true;
-    host.fire(label, Kind::kMovedOrResized);
-    host.fire(label, Kind::kMovedOrResized);
+    host.fire(label, Kind::kResized);
+    host.fire(label, Kind::kResized);
     host.fire(label, Kind::kFocusLost);
     EXPECT_EQ(host.count_calls("suspend " + label), 1u);
     host.windows[label].minimized = false;
-    host.fire(label, Kind::kMovedOrResized);
-    host.fire(label, Kind::kMovedOrResized);
+    host.fire(label, Kind::kResized);
+    host.fire(label, Kind::kResized);
     EXPECT_EQ(host.count_calls("resume " + label), resumes + 1) << "restored";
     host.windows[label].minimized = true;
-    host.fire(label, Kind::kMovedOrResized);
+    host.fire(label, Kind::kResized);
     host.windows[label].minimized = false;
     host.fire(label, Kind::kFocusGained);
     EXPECT_EQ(host.count_calls("suspend " + label), 2u);
@@ -236,12 +236,12 @@ TEST_F(SecondaryWindowsTest, AMinimisedShopIsToldOnceWhetherItHadTheFocusOrNot) 
   host.windows["shop"].focused = false;
   host.fire("shop", Kind::kFocusLost);
   host.windows["shop"].minimized = true;
-  host.fire("shop", Kind::kMovedOrResized);
+  host.fire("shop", Kind::kResized);
   EXPECT_EQ(told(), 1u);
   EXPECT_EQ(host.count_calls("suspend shop"), 1u);
   EXPECT_EQ(host.events_named("shop-preview").back().payload.dump(), R"({"accessoryId":null})");
   host.windows["shop"].minimized = false;
-  host.fire("shop", Kind::kMovedOrResized);
+  host.fire("shop", Kind::kResized);
   EXPECT_EQ(host.events_named("shop-window-visibility").back().payload.dump(), R"({"active":true})");
   // Minimised while focused: the state change and the lost focus, in either order, tell it once.
   for (bool state_first : {true, false}) {
@@ -250,12 +250,12 @@ TEST_F(SecondaryWindowsTest, AMinimisedShopIsToldOnceWhetherItHadTheFocusOrNot) 
     const size_t previews = host.events_named("shop-preview").size();
     host.fire("shop", Kind::kFocusGained);
     host.windows["shop"].minimized = true;
-    host.fire("shop", state_first ? Kind::kMovedOrResized : Kind::kFocusLost);
-    host.fire("shop", state_first ? Kind::kFocusLost : Kind::kMovedOrResized);
+    host.fire("shop", state_first ? Kind::kResized : Kind::kFocusLost);
+    host.fire("shop", state_first ? Kind::kFocusLost : Kind::kResized);
     EXPECT_EQ(told(), before + 1);
     EXPECT_EQ(host.events_named("shop-preview").size(), previews + 1);
     host.windows["shop"].minimized = false;
-    host.fire("shop", Kind::kMovedOrResized);
+    host.fire("shop", Kind::kResized);
   }
   EXPECT_EQ(host.count_calls("suspend shop"), 3u);
 }
