@@ -1,5 +1,6 @@
 // The sticky-note page: the note pinned to this window's slot, drawn as taped paper, with its toolbar.
 // It never saves: each change goes to the pet page as a commit, and the pet page's state wins.
+import './ui/desktopHardening.js?v=1';  // first: the page guard
 import * as Bridge from './ui/shellBridge.js?v=16';
 import {
   VALID_TAPE_STYLES, VALID_PAPER_TONES, sanitizeNotesState, parseNoteLines, normalizeNoteTextOnSave,

@@ -1,7 +1,6 @@
 // The pet page: boots the state machine and the renderer, keeps the page-owned states, turns global input into
 // pet input, reports the pet's clickable geometry to the window control, and answers the other windows.
 import { invoke as shellInvoke, listen as shellListen, emitTo as shellEmitTo, emit as shellEmit, isShellDesktop, getCurrentWindow } from '../ui/shellBridge.js?v=16';
-import '../ui/desktopHardening.js?v=1';
 import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
 import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId, getSkinById } from '../engine/skinRegistry.js?v=1';

@@ -1,4 +1,5 @@
 // The settings console: a copy of the pet's settings, edited through patches the pet page applies.
+import '../ui/desktopHardening.js?v=1';  // first: the page guard
 import { emit, invoke, isShellDesktop, listen } from '../ui/shellBridge.js?v=16';
 import { h, clear } from '../ui/domBuild.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';

@@ -3,7 +3,6 @@
 // deep links and the Escape key. Inside the shell every change goes to the pet window as an event;
 // standalone the page applies the shop model to its own copy and keeps it in local storage.
 import { shell, invoke, listen, emit, loadInitialConfig } from '../ui/shellBridge.js?v=16';
-import '../ui/desktopHardening.js?v=1';
 import { loadLocalShop, loadLocalFishing } from '../ui/localStates.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
 import { DEFAULT_CONFIG } from '../engine/defaultPetConfig.js?v=1';

@@ -152,10 +152,8 @@ void SecondaryWindows::attach_resume_handler(const std::string& label, uint64_t 
       if (counter.load() != generation) return;
       flag.store(false, std::memory_order_release);
       emit_secondary_windows_changed();
-    } else if (event.kind == Kind::kMovedOrResized && host_.minimized(label).value_or(false)) {
-      if (!suspended->exchange(true)) host_.suspend_webview(label);
-    } else if (event.kind == Kind::kFocusGained && suspended->exchange(false)) {
-      host_.resume_webview(label);
+    } else {
+      follow_minimised(label, *suspended, event);
     }
   });
 }
@@ -238,7 +236,8 @@ void SecondaryWindows::show_shelf_locked(bool focus, bool ephemeral) {
         case SecondaryWindowEvent::Kind::kScaleChanged:
           cache_shelf_window_rect();
           break;
-        case SecondaryWindowEvent::Kind::kMovedOrResized:
+        case SecondaryWindowEvent::Kind::kMoved:
+        case SecondaryWindowEvent::Kind::kResized:
           cache_shelf_window_rect();
           // New children of the web view may need the drop target.
           if (feeds_.register_shelf_drop_targets) feeds_.register_shelf_drop_targets(generation);

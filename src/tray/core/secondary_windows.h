@@ -151,6 +151,9 @@ class SecondaryWindows {
   std::pair<int, int> apply_clothesline_layout(uint64_t entries, bool popover_open);
   void place_shelf_near_pet();
   void present_shelf(bool focus);
+  // The settings, recap and aquarium windows: a minimised window's web view is suspended, and resumed
+  // once it is restored or focused; `suspended` makes each happen once per change.
+  void follow_minimised(const std::string& label, std::atomic<bool>& suspended, const SecondaryWindowEvent& event);
   void attach_resume_handler(const std::string& label, uint64_t generation, std::atomic<uint64_t>& counter,
                              std::atomic<bool>& flag);
   void present_quick_menu(std::optional<nlohmann::ordered_json> payload);

@@ -501,7 +501,7 @@ void StickyWindows::on_event(int slot, uint64_t generation, const SecondaryWindo
   Slot& s = at(slot);
   const std::string name = label(slot);
   switch (event.kind) {
-    case Kind::kMovedOrResized:
+    case Kind::kMoved:
       if (s.tearing.load() || s.pending.load()) return;
       ++s.moves;
       if (!s.reporting.exchange(true)) {

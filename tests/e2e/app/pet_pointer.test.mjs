@@ -2,8 +2,8 @@
 // window, a drop by the left edge docks it, the docked pet shows its hover pose and a double click undocks
 // it, the lock button unlocks click-through (also beside a pomodoro clock), typed keys show chips over the
 // desk keyboard, strokes over the head make the pet happy, a click that comes with the pointer from elsewhere
-// lands on the head (five pats, five quick menus; locked, it passes through), and an open restaurant hears of
-// a volume change.
+// lands on the head (five pats, five quick menus; locked, it passes through), a right click opens the editing
+// menu only in a note's text, and an open restaurant hears of a volume change.
 // xdotool presses, drags and types; CDP reads the page and sets what the settings window would (the lock,
 // the volume).
 import { test } from 'node:test';
@@ -14,8 +14,10 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
-import { startKeySink, clientWindows, windowInfo, waitForWindow, geometry, focusedWindow } from '../lib/x11.mjs';
+import { startKeySink, clientWindows, mappedPopups, windowInfo, waitForWindow, geometry, focusedWindow } from '../lib/x11.mjs';
 import { deepestPagePoint } from '../lib/petAim.mjs';
+import { aimAt } from '../lib/windowClick.mjs';
+import { screenshotRoot } from '../lib/screenshot.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { screenshot } from '../lib/screen.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
@@ -371,6 +373,52 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
       await pet.evaluate(() => window.__zorvDesktop.applyConfig({ lockClickThrough: false }));
     }
     await xdotool('mousemove', 5, 5);
+  });
+
+  await t.test('a right click on the pet opens no browser menu', async () => {
+    await pet.evaluate(() => {
+      window.__rightClicks = 0;
+      addEventListener('contextmenu', () => { window.__rightClicks += 1; });
+    });
+    const body = await findPoint(pet, 'body');
+    await xdotool('mousemove', ...(await toScreen(body)));
+    await sleep(300);
+    await xdotool('click', 3);
+    // Watched throughout: the pet's own menu window, which takes the focus, would close a popup at once.
+    const popped = [];
+    for (const until = Date.now() + 1200; Date.now() < until;) popped.push(...(await mappedPopups()));
+    assert.equal(await pet.evaluate(() => window.__rightClicks), 1, 'the pet page saw the right click');
+    assert.deepEqual(popped, [], 'no menu popped up');
+    await xdotool('key', 'Escape');
+    await xdotool('mousemove', 5, 5);
+  });
+
+  await t.test('a right click in a note\'s text opens the editing menu', async (tt) => {
+    await pet.evaluate(() => window.__PAWVELLA_SHELL__.invoke('open_notes_overlay'));
+    const board = await openPageMatching(port, /\/notes\.html/, { timeoutMs: 20000, describe });
+    tt.after(() => board.close());
+    await waitUntil(() => board.evaluate(() => document.getElementById('composer-text')?.isContentEditable === true), { timeoutMs: 10000, what: 'the composer' });
+    await board.evaluate(() => {
+      const text = document.getElementById('composer-text');
+      text.textContent = '买牛奶两盒';
+      text.focus();
+      getSelection().selectAllChildren(text);
+    });
+    const spot = await aimAt(board, { title: '帕维 · 动物便签', pid: app.pid }, '#composer-text');
+    await xdotool('mousemove', spot.x, spot.y);
+    await sleep(200);
+    await xdotool('click', 3);
+    const [menu] = await waitUntil(async () => {
+      const up = await mappedPopups();
+      return up.length === 1 && up;
+    }, { timeoutMs: 5000, what: 'the editing menu', describe });
+    await sleep(300);
+    await screenshotRoot(join(shots, 'note-editing-menu.png'));
+    const g = await windowRect(menu);
+    assert.ok(Math.abs(g.x - spot.x) < 40 && Math.abs(g.y - spot.y) < 40, `the menu opens at the pointer: ${JSON.stringify([g, spot])}`);
+    await xdotool('key', 'Escape');
+    await waitUntil(async () => (await mappedPopups()).length === 0, { timeoutMs: 3000, what: 'the menu closed' });
+    assert.equal(await board.evaluate(() => document.getElementById('composer-text').textContent), '买牛奶两盒');
   });
 
   await t.test('an open restaurant receives restaurant-pet-state with a changed volume within 1 s', async (tt) => {

@@ -123,8 +123,10 @@ TEST_F(LibrarySyncTest, InstallsPinnedRemovesUnpinnedAndAnswersTheWholeLibrary) 
   EXPECT_EQ(answer.keyboard_pin_limit, 5u);
   EXPECT_EQ(event_names(), (std::vector<std::string>{"custom-skins-updated", "custom-keyboards-changed"}));
   const auto keyboards_event = recorder_.sent()[1].second;
-  ASSERT_EQ(keyboards_event.size(), 1u) << "the list as the signed-in user sees it";
-  EXPECT_EQ(keyboards_event[0]["marketplaceId"], "k-new");
+  std::vector<std::string> announced;
+  for (const auto& info : keyboards_event) announced.push_back(info["marketplaceId"]);
+  std::sort(announced.begin(), announced.end());
+  EXPECT_EQ(announced, (std::vector<std::string>{"k-new", "k-theirs"})) << "every stored keyboard";
   EXPECT_EQ(recorder_.tray_refreshes(), 1);
   EXPECT_TRUE(lines().empty());
 
@@ -283,7 +285,7 @@ TEST_F(LibrarySyncTest, TheUsersOwnKeyboardOutlivesTheMarketCopyOfItsId) {
   EXPECT_EQ(run_ok().synced_count, 1u);
   const auto names = [this] {
     std::map<std::string, std::string> out;
-    for (const auto& info : snapshot_custom_keyboards(*keyboards_, "u1")) out[info["id"]] = info["name"];
+    for (const auto& info : snapshot_custom_keyboards(*keyboards_)) out[info["id"]] = info["name"];
     return out;
   };
   EXPECT_EQ(names().at("custom_kb:shared-id"), "My own keyboard");

@@ -205,20 +205,24 @@ TEST_F(StickyWindowsTest, ReopenWaitsForTheClosingWindowThenBuildsAFreshOne) {
 
 TEST_F(StickyWindowsTest, MovesReportOnce320MsAfterTheLastMove) {
   sticky.sync({spec(1, "a")});
-  for (int i = 0; i < 5; ++i) host.fire("sticky-1", Kind::kMovedOrResized);
+  for (int i = 0; i < 5; ++i) host.fire("sticky-1", Kind::kMoved);
   ASSERT_EQ(workers.size(), 1u) << "one report thread per slot";
   host.windows.at("sticky-1").rect = {300, 400, 256, 252};
   run_workers();
   ASSERT_EQ(sent("pet", "sticky-pos-moved"), 1u);
   EXPECT_EQ(host.events.back().payload, (nlohmann::ordered_json{{"slot", 1}, {"x", 300}, {"y", 400}, {"dpi", 1.0}}));
-  host.fire("sticky-1", Kind::kMovedOrResized);
+  host.fire("sticky-1", Kind::kMoved);
   host.windows.at("sticky-1").minimized = true;
   run_workers();
   host.windows.at("sticky-1").minimized = false;
   host.windows.at("sticky-1").rect.x = -20000;
-  host.fire("sticky-1", Kind::kMovedOrResized);
+  host.fire("sticky-1", Kind::kMoved);
   run_workers();
   EXPECT_EQ(sent("pet", "sticky-pos-moved"), 1u) << "minimised or parked windows report nothing";
+  host.windows.at("sticky-1").rect.x = 300;
+  host.fire("sticky-1", Kind::kResized);  // as a restore from the desktop shown
+  run_workers();
+  EXPECT_EQ(sent("pet", "sticky-pos-moved"), 1u) << "a resize is no move";
 }
 
 TEST_F(StickyWindowsTest, RehomeAllUsesTheFirstLayoutPositionsAndLowersLater) {
