@@ -451,9 +451,11 @@ class RhythmAudioEngine {
     this.startScheduler();
   }
 
+  // Ends the track; a track preview that plays goes on (its steps and the music bus are its own).
   stop() {
     this.playing = false;
     this.paused = false;
+    if (this.previewing) return;
     this.stopScheduler();
     const g = this.graph;
     if (g) this.rampTo(g.music.gain, 0, g.ctx.currentTime, 0.02);

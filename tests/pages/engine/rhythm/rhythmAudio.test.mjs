@@ -108,6 +108,25 @@ test('muting silences the master only: the scheduler and clock run on', () => {
   assert.equal(r.engine.graph.master.gain.events.at(-1).value, 0);
 });
 
+test('stopping the track leaves a playing preview sounding; without a preview it stops the scheduler', () => {
+  const r = rig();
+  r.engine.startPreviewLoop('pixel_arcade');
+  r.advance(400);
+  const sources = r.ctx().sources().length;
+  r.engine.stop();
+  r.advance(600);
+  assert.ok(r.engine.previewing && r.ctx().sources().length > sources, 'preview steps are still scheduled');
+  assert.notEqual(r.engine.graph.music.gain.events.at(-1).value, 0, 'the music bus stays open');
+  r.engine.stopPreview();
+  r.engine.startTrack('pixel_arcade');
+  r.advance(400);
+  r.engine.stop();
+  const after = r.ctx().sources().length;
+  r.advance(600);
+  assert.equal(r.ctx().sources().length, after, 'a stopped track schedules nothing');
+  assert.equal(r.engine.graph.music.gain.events.at(-1).value, 0);
+});
+
 test('upkeep: a suspended context is asked to resume; a frozen clock rebuilds without losing the song', () => {
   const r = rig();
   r.engine.startTrack('vinyl_morning');
