@@ -150,6 +150,27 @@ test('pokes: hit area, the waiting spot, fast finish, four pokes kept, vibration
   assert.equal(hitTestSpiderWebPoint(s, g, ...at(SPOKE_ANGLES[2], 0.5), 0.05), false, 'faded outside the break');
 });
 
+test('the waiting spot sways and takes 0.55 of the web\'s vibration there', () => {
+  const g = computeSpiderWebGeometry(420, 330);
+  const s = createSpiderWebState();
+  s.weaveProgress = 1;
+  s.webFade = 1;
+  const angle = SPOKE_ANGLES[3];
+  assert.equal(pokeSpiderWebPoint(s, g, g.ax + Math.cos(angle) * 0.6 * g.R, g.ay + Math.sin(angle) * 0.6 * g.R, 1000, 0), true);
+  const p = { x: 0, y: 0 };
+  const v = { x: 0, y: 0 };
+  for (const now of [1030, 1070, 1200]) {
+    s.hasPoint = false;
+    computeSpiderWebPoint(s, g, now, { dt: 0.016 }, p);
+    const wx = g.ax + Math.cos(s.targetAngle) * s.targetFrac * g.R + 3.8 * Math.sin(0.002 * now);
+    const wy = g.ay + Math.sin(s.targetAngle) * s.targetFrac * g.R + 2.6 * Math.cos(0.0028 * now);
+    vibrationAt(s, g, wx, wy, now, false, v);
+    assert.ok(Math.hypot(v.x, v.y) > 0.5, `${now}: the spot vibrates`);
+    near(p.x, wx + 0.55 * v.x, 1e-9, `${now}: x`);
+    near(p.y, wy + 0.55 * v.y, 1e-9, `${now}: y`);
+  }
+});
+
 test('the spider on the web: toward the corner, along the spokes and rings, then to the waiting spot', () => {
   const g = computeSpiderWebGeometry(420, 330);
   const s = createSpiderWebState();
