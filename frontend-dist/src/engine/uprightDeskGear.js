@@ -178,4 +178,14 @@ function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
   return false;
 }
 
-export { initUprightDeskGear, stepUprightPeripheralPaw };
+// The tablet's own motion this frame at visibility `vis`, with the swap's tablet pose and the desk side.
+function stepDeskTablet(r, F, vis) {
+  if (!r.deskTablet || !r.deskTablet.update) return;
+  const to = r._tabletStepOpts || (r._tabletStepOpts = { motion: null, deskDir: 1, reduceMotion: false });
+  to.motion = F.gear && F.gear.tablet;
+  to.deskDir = r.DESK_DIR;
+  to.reduceMotion = !!r.reduceMotion;
+  r.deskTablet.update(F.flags.tablet, F.dt, F.now, vis, to);
+}
+
+export { initUprightDeskGear, stepUprightPeripheralPaw, stepDeskTablet };
