@@ -169,16 +169,29 @@ test('four pats roll the cat onto its back; its head then takes strokes as a bel
   assert.equal(onBack.act, 'belly_up');
   assert.ok(onBack.headOnly.length >= 3, `on its back its head shows beside the body: ${JSON.stringify(onBack.headOnly)}`);
   assert.deepEqual(onBack.headOnly.filter((p) => !p[2]), [], 'every point of the head counts as the belly');
-  // Strokes to and fro over those points (the cat wriggles meanwhile) rub the belly: 70 px of them.
-  const path = onBack.headOnly.filter((_, i) => i % Math.ceil(onBack.headOnly.length / 8) === 0).map(([x, y]) => [x, y]);
+  // Strokes to and fro between two of those points rub the belly: 70 px of them. The cat wriggles meanwhile
+  // and a busy page takes a frame for each pointer event, so each round aims afresh at the points of the head
+  // still on the pet and strokes straight between the two farthest apart, one event a stroke.
+  const headOnly = onBack.headOnly.map(([x, y]) => [x, y]);
   const rubs = () => page.evaluate(() => ({ until: window.__zorvDesktop.sm.bellyRubUntil || 0, pet: window.__zorvDesktop.sm.pet }));
   const before = await rubs();
   let after = before;
-  for (let round = 0; round < 6 && after.until === before.until; round += 1) {
-    for (const p of round % 2 ? [...path].reverse() : path) await page.mouse.move(...p, { steps: 2 });
+  const tried = [];
+  for (let round = 0; round < 4 && after.until === before.until; round += 1) {
+    const live = await page.evaluate((pts) => pts.filter(([x, y]) => window.__zorvDesktop.renderer.hitTestBelly(x, y)), headOnly);
+    let ends = null;
+    for (const a of live) {
+      for (const b of live) {
+        if (!ends || Math.hypot(a[0] - b[0], a[1] - b[1]) > Math.hypot(ends[0][0] - ends[1][0], ends[0][1] - ends[1][1])) ends = [a, b];
+      }
+    }
+    const span = ends ? Math.hypot(ends[0][0] - ends[1][0], ends[0][1] - ends[1][1]) : 0;
+    tried.push({ live: live.length, span });
+    if (span < 5) continue;
+    for (let i = 0, moved = 0; moved < 100; i += 1, moved += span) await page.mouse.move(...ends[i % 2]);
     after = await rubs();
   }
-  assert.ok(after.until > before.until, `the strokes rubbed the belly: ${JSON.stringify({ after, path })}`);
+  assert.ok(after.until > before.until, `the strokes rubbed the belly: ${JSON.stringify({ after, tried })}`);
   assert.equal(after.pet, false, 'and did not pet the head');
   assert.deepEqual(errors, []);
 });
