@@ -920,6 +920,8 @@ test('keyboard plaza: a paid buy syncs stars first, and spending waits for the s
     assert.equal(await text(page, cta), '确认消耗 ✦ 20');
     await page.click(cta);
     const acquireSync = { action: 'sync_stars', manual: true, source: 'kb_plaza_acquire' };
+    // The confirm goes through the lazily loaded panel's promises: wait for its first word to arrive.
+    await page.waitForFunction(() => window.__log.some((e) => e.emit === 'pet-action' || e.cmd === 'account_acquire_market_keyboard'));
     assert.deepEqual(await emits(page, 'pet-action'), [acquireSync], 'local spends reach the server first');
     assert.deepEqual(await invokes(page, 'account_acquire_market_keyboard'), []);
     await fire(page, 'stars-sync-result', { ok: true, manual: true, source: 'kb_plaza_acquire', stars: 100, delta: 0 });
