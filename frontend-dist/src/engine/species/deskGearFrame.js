@@ -1,7 +1,7 @@
 // Desk gear steps shared by the species renderers that keep their own desk gear: the mouse following the
 // pointer, the keyboard's rest pose with the anger shatter, and the swap to the gamepad or tablet.
 import { pointerClientOf } from './cat/catAnimatePhases.js?v=1';
-import { stepDeskTablet } from '../uprightDeskGear.js?v=1';
+import { stepDeskGamepad, stepDeskTablet } from '../uprightDeskGear.js?v=1';
 
 const clamp01 = (v) => (v < 0 ? 0 : v > 1 ? 1 : v);
 const k = (rate, dt) => 1 - Math.exp(-rate * dt);
@@ -80,14 +80,7 @@ function stepDeskGearDevices(r, F, presence = 1) {
   r.tabletVis = tb;
   F.gpBlend = gp;
   F.tbBlend = tb;
-  F.gpFlip = null;
-  if (r.deskGamepad && r.deskGamepad.update) {
-    const flip = r._gpFlip || (r._gpFlip = { active: false, flipAt: 0, sm: null });
-    flip.active = !!f.gamepadFlipping;
-    flip.flipAt = r.sm.keyboardFlipAt || F.now;
-    flip.sm = r.sm;
-    F.gpFlip = r.deskGamepad.update(f.gamepad, F.dt, F.now, gp, r.reduceMotion, flip, F.gear && F.gear.gamepad) || null;
-  }
+  stepDeskGamepad(r, F, gp);
   stepDeskTablet(r, F, tb);
 }
 

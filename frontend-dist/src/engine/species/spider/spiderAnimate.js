@@ -7,7 +7,7 @@ import { computeDockCameraBasis, computeSpiderWallClingPose } from '../../edgeDo
 import { fillSharedAccessoryMotionCtx } from '../sharedRenderHelpers.js?v=1';
 import { getPetKeyObj } from '../../petInputAndChips.js?v=1';
 import { pointerClientOf } from '../cat/catAnimatePhases.js?v=1';
-import { stepDeskKeyboardRest, stepDeskGearDevices } from '../deskGearFrame.js?v=1';
+import { stepDeskKeyboardRest } from '../deskGearFrame.js?v=1';
 import { resolveGamepadPawPose } from '../../deskGamepad3D.js?v=1';
 import { retraceTube } from '../../petLimbGeometry3D.js?v=1';
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
@@ -83,9 +83,6 @@ function stepSpiderMood(r, F) {
 
 function stepSpiderDesk(r, F) {
   const priv = stepSpeciesDeskEvents(r, F, { stackStepPx: 24, useKeyObjCode: true });
-  stepDeskGearDevices(r, F, r.A.deskPresence);
-  r.A.gpBlend = F.gpBlend;
-  r.A.tbBlend = F.tbBlend;
   stepDeskKeyboardRest(r, F);
   stepSpiderStrikes(r, F, priv);
   stepSpiderKeys(r, F, priv);
