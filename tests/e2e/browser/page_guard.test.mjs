@@ -47,9 +47,13 @@ const KEYS = [
   [{ key: 'c', code: 'KeyC', ctrlKey: true }, false],
 ];
 
-test('every page installs the guard inside the shell', { timeout: 120000 }, async () => {
+test('the app has its thirteen pages', () => {
   assert.equal(PAGES.length, 13, PAGES.join(' '));
-  for (const file of PAGES) {
+});
+
+// A page of its own each: thirteen real pages load slowly beside the galleries' software rendering.
+for (const file of PAGES) {
+  test(`${file} installs the guard inside the shell`, { timeout: 90000 }, async () => {
     const page = await browser.newPage({ viewport: { width: 600, height: 500 } });
     try {
       await page.addInitScript(installFakeShell, { label: 'guard-probe' });
@@ -84,8 +88,8 @@ test('every page installs the guard inside the shell', { timeout: 120000 }, asyn
     } finally {
       await page.close();
     }
-  }
-});
+  });
+}
 
 test('outside the shell the page keeps the browser\'s menu everywhere', async () => {
   const page = await browser.newPage();
