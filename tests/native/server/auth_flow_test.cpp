@@ -173,7 +173,8 @@ TEST(AuthCodes, RequestWithinTheCooldownSendsNoSecondMail) {
 
 TEST(AuthCodes, QuotasPerAddressAndPerClient) {
   TempDir dir;
-  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--codes-per-email", "2", "--codes-per-ip", "4"});
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--codes-per-email", "2", "--codes-per-ip", "4",
+                                    "--codes-per-email-window", kWindowPastTheTest, "--codes-per-ip-window", kWindowPastTheTest});
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "bob@example.com"}}).status, 200);
   }
@@ -225,7 +226,8 @@ TEST(PasswordQuotas, PerAddressAndPerClientLimitsHoldEachOnTheirOwn) {
   {
     // Three tries per client at one address, two clients' worth in all.
     TempDir dir;
-    ServerProcess server(dir.path(), {"--logins-per-email", "3", "--sign-in-addresses", "2"});
+    ServerProcess server(dir.path(), {"--logins-per-email", "3", "--sign-in-addresses", "2",
+                                      "--logins-per-email-window", kWindowPastTheTest});
     for (const char* client : {"127.0.0.2", "127.0.0.3"}) {
       for (int i = 0; i < 3; ++i) EXPECT_EQ(attempt(server, client, "eve@example.com"), 401) << client << " " << i;
       EXPECT_EQ(attempt(server, client, "eve@example.com"), 429) << client << ": its own share is used";
@@ -235,7 +237,7 @@ TEST(PasswordQuotas, PerAddressAndPerClientLimitsHoldEachOnTheirOwn) {
   }
   // One client trying many addresses: past its quota it is refused at a fresh address; others are not.
   TempDir dir;
-  ServerProcess server(dir.path(), {"--logins-per-ip", "4"});
+  ServerProcess server(dir.path(), {"--logins-per-ip", "4", "--logins-per-ip-window", kWindowPastTheTest});
   for (const char* email : {"a@example.com", "b@example.com", "c@example.com", "d@example.com"})
     EXPECT_EQ(attempt(server, "127.0.0.6", email), 401) << email;
   EXPECT_EQ(attempt(server, "127.0.0.6", "e@example.com"), 429) << "the client quota, at a fresh address";
@@ -246,7 +248,8 @@ TEST(PasswordQuotas, PerAddressAndPerClientLimitsHoldEachOnTheirOwn) {
 // owner, from an address that has not failed, signs in with the right password and with a new code.
 TEST(LockOut, TheOwnerSignsInAfterAnAttackFromElsewhere) {
   TempDir dir;
-  ServerProcess server(dir.path(), {"--code-cooldown", "0"});
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--logins-per-email-window", kWindowPastTheTest,
+                                    "--codes-per-email-window", kWindowPastTheTest});
   server.set_client_address("127.0.0.20");
   const std::string token = sign_in(server, "own@example.com", 1);
   ASSERT_EQ(server.send_json("POST", "/v1/auth/set-password", {{"new_password", "owners-secret"}}, token).status, 200);

@@ -165,7 +165,7 @@ TEST(TurnedAwayClients, TheirHandshakesWaitWhileAnotherClientIsReady) {
   const auto fixture = dir.path() / "weather.json";
   std::ofstream(fixture) << "{}";
   ServerProcess server(dir.path(), {"--weather-fixture", fixture.string(), "--weather-per-ip", "1",
-                                    "--weather-per-ip-window", "1000000000"});
+                                    "--weather-per-ip-window", kWindowPastTheTest});
   const std::string refused = source(60);
   server.set_client_address(refused);
   ASSERT_EQ(server.send("GET", "/v1/weather?city=x").status, 404);

@@ -398,7 +398,8 @@ TEST_F(Leaderboard, TitlesAndScoreNotesAreCleanedBeforeAnyoneSeesThem) {
 
 TEST(LeaderboardLimits, SubmitsPerAccountAreLimited) {
   TempDir dir;
-  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--submits-per-account", "3"});
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--submits-per-account", "3",
+                                    "--submits-per-account-window", kWindowPastTheTest});
   const std::string busy = sign_in(server, "busy@example.com", 1);
   const std::string calm = sign_in(server, "calm@example.com", 2);
   for (int i = 0; i < 3; ++i) {

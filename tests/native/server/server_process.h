@@ -16,6 +16,10 @@ namespace pawvella::testing {
 
 using Json = nlohmann::json;
 
+// The server's rate counts start again at each window's start (whole multiples of the window since the
+// epoch); with this window the next start is years away, so no test straddles one however slow it runs.
+inline constexpr const char* kWindowPastTheTest = "1000000000";
+
 struct HttpReply {
   int status = 0;  // 0 when no reply came
   std::string raw;

@@ -18,10 +18,6 @@
 namespace pawvella::testing {
 namespace {
 
-// The per-address counts start again at each window's start (whole multiples of the window since the
-// epoch); with this window the next start is years away, so no test straddles one.
-constexpr const char* kWindowPastTheTest = "1000000000";
-
 constexpr const char* kFixture = R"({
   "上海": {"city": "上海", "region": "上海", "country": "中国", "temperature": 21.6, "apparent_temperature": 19.4,
            "relative_humidity": 63, "wind_speed_kmh": 11.5, "weather_code": 3, "is_day": true, "time": 1766800000},

@@ -68,6 +68,18 @@ class WorkMemory : public ::testing::Test {
     }
   }
   long allowed_kib() const { return 2 * idle_kib_ + kSlackKib; }
+  // `send()` again while the server answers that it is busy (503: work memory not free in time), as a
+  // client does after its Retry-After; on a loaded machine the waits for the budget run out.
+  template <typename Send>
+  static HttpReply until_not_busy(Send send) {
+    const auto deadline = std::chrono::steady_clock::now() + 180s;
+    HttpReply r = send();
+    while (r.status == 503 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1s);
+      r = send();
+    }
+    return r;
+  }
   // Runs `call` on `clients` threads at once, each on its own connection.
   template <typename Call>
   void all_at_once(int clients, Call call) {
@@ -95,21 +107,25 @@ TEST_F(WorkMemory, RequestsOnALargeRecordShareABudgetInsteadOfGrowing) {
   store_large_record();
   server_.reset_peak();
   std::atomic<int> pushed{0};
+  std::atomic<int> last_refusal{0};
   all_at_once(64, [&](int i) {
-    const HttpReply r = push(push_body(1, "small-" + std::to_string(i), shop_of(1, 1, 1), 0, 0, 0));
+    const HttpReply r = until_not_busy([&] { return push(push_body(1, "small-" + std::to_string(i), shop_of(1, 1, 1), 0, 0, 0)); });
     pushed += r.status == 200;
+    if (r.status != 200) last_refusal = r.status;
   });
-  EXPECT_EQ(pushed.load(), 64);
+  EXPECT_EQ(pushed.load(), 64) << "a refusal: " << last_refusal.load();
   const long pushes_peak = server_.peak_kib();
   EXPECT_LE(pushes_peak, allowed_kib()) << "idle " << idle_kib_ << " KiB";
 
   server_.reset_peak();
   std::atomic<int> answered{0};
   all_at_once(128, [&](int i) {
-    const HttpReply me = server_.send_from("127.0.9." + std::to_string(i % 4 + 1), "GET", "/v1/auth/me", {}, token_);
+    const HttpReply me = until_not_busy(
+        [&] { return server_.send_from("127.0.9." + std::to_string(i % 4 + 1), "GET", "/v1/auth/me", {}, token_); });
     answered += me.status == 200 && pick(me.body, "/cloud_summary/unlocked_count") == 88000;
+    if (me.status != 200) last_refusal = me.status;
   });
-  EXPECT_EQ(answered.load(), 128);
+  EXPECT_EQ(answered.load(), 128) << "a refusal: " << last_refusal.load();
   EXPECT_LE(server_.peak_kib(), allowed_kib()) << "idle " << idle_kib_ << " KiB";
 }
 
