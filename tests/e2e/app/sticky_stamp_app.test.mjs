@@ -4,7 +4,7 @@
 // completed pose. Screenshots go to test-output/sticky-stamp/.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { AppSandbox } from '../lib/app.mjs';
@@ -24,19 +24,29 @@ const T0 = Date.now();
 const pinned = (id, slot, text, extra = {}) => ({ id, text, createdAt: T0 - 3600000, updatedAt: T0 - 3600000,
   desktopPin: { slot, x: 200 + slot * 300, y: 160, layer: 'top', w: 256, h: 252 }, ...extra });
 
-// Samples louder than the sink's noise floor in the monitor's recording of `ms` around `act`.
-async function heard(t, box, act, ms = 1500) {
-  const file = join(box.home, `monitor-${Date.now()}.raw`);
-  const rec = await startHelper(t, 'parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', file], { env: box.env });
-  await sleep(400);
-  await act();
-  await sleep(ms);
-  rec.kill('SIGTERM');
-  await waitUntil(() => rec.exitCode !== null || rec.signalCode !== null, { timeoutMs: 3000, what: 'the recorder stopped' });
+const loudIn = (file) => {
   const data = existsSync(file) ? readFileSync(file) : Buffer.alloc(0);
-  rmSync(file, { force: true });
   const samples = new Int16Array(data.buffer, data.byteOffset, Math.floor(data.length / 2));
   return samples.reduce((n, v) => n + (Math.abs(v) > 300 ? 1 : 0), 0);
+};
+const ENOUGH = 50;
+
+// Samples louder than the sink's noise floor in the monitor's recording around `act`: until more than
+// ENOUGH are heard (or 15 s pass, however slowly a loaded machine sounds it), or for `quietMs` when
+// nothing should sound.
+async function heard(t, box, act, { quietMs = 0 } = {}) {
+  const file = join(box.home, `monitor-${Date.now()}.raw`);
+  const rec = await startHelper(t, 'parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', file], { env: box.env });
+  // The null sink's monitor streams silence too: data in the file means the recording runs.
+  await waitUntil(() => existsSync(file) && statSync(file).size > 0, { timeoutMs: 5000, what: 'the recorder started' });
+  await act();
+  if (quietMs) await sleep(quietMs);
+  else await waitUntil(() => loudIn(file) > ENOUGH, { timeoutMs: 15000, what: 'a sound on the sink' }).catch(() => {});
+  rec.kill('SIGTERM');
+  await waitUntil(() => rec.exitCode !== null || rec.signalCode !== null, { timeoutMs: 3000, what: 'the recorder stopped' });
+  const loud = loudIn(file);
+  rmSync(file, { force: true });
+  return loud;
 }
 
 test('the stamp heard on the sink, a dark paper\'s toolbar and the completed pose', { timeout: 300000 }, async (t) => {
@@ -73,13 +83,13 @@ test('the stamp heard on the sink, a dark paper\'s toolbar and the completed pos
   await sleep(2500);
 
   await t.test('nothing sounds at rest', async (tt) => {
-    assert.ok((await heard(tt, box, async () => {})) < 20, 'the sink is quiet without an action');
+    assert.ok((await heard(tt, box, async () => {}, { quietMs: 2000 })) < 20, 'the sink is quiet without an action');
   });
 
   await t.test('a checklist tick on the sticky note plays the stamp', async (tt) => {
     const loud = await heard(tt, box, () => clickInWindow(sticky[1].page, at(1), '.check-btn'));
     assert.equal(await sticky[1].page.evaluate(() => document.querySelector('.check-btn').getAttribute('aria-pressed')), 'true');
-    assert.ok(loud > 50, `the sink's monitor carried the stamp (${loud} loud samples)`);
+    assert.ok(loud > ENOUGH, `the sink's monitor carried the stamp (${loud} loud samples)`);
   });
 
   await t.test('a check on the board plays the stamp', async (tt) => {
@@ -91,7 +101,7 @@ test('the stamp heard on the sink, a dark paper\'s toolbar and the completed pos
       { timeoutMs: 15000, what: 'the board\'s checklist rows', describe });
     await sleep(1000);
     const loud = await heard(tt, box, () => clickInWindow(board, { title: BOARD, pid: app.pid }, '.note-row .check-btn:not(.is-checked)'));
-    assert.ok(loud > 50, `the sink's monitor carried the stamp (${loud} loud samples)`);
+    assert.ok(loud > ENOUGH, `the sink's monitor carried the stamp (${loud} loud samples)`);
     await pet.evaluate(() => window.__PAWVELLA_SHELL__.invoke('close_notes_overlay', {}));
   });
 

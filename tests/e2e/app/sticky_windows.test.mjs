@@ -45,6 +45,10 @@ test('six sticky notes on the desktop', { timeout: 180000 }, async (t) => {
   });
 
   await t.test('revive maps all six after show-desktop', async () => {
+    // A note the window manager maps after show-desktop began ends that mode: all six are shown first.
+    for (let slot = 1; slot <= 6; slot++) {
+      await waitUntil(async () => (await mapState(wins[slot])) === 'IsViewable', { timeoutMs: 10000, what: `slot ${slot} shown` });
+    }
     await wmctrl('-k', 'on');
     for (let slot = 1; slot <= 6; slot++) {
       await waitUntil(async () => (await mapState(wins[slot])) !== 'IsViewable', { timeoutMs: 5000, what: `slot ${slot} hidden by show-desktop` });
