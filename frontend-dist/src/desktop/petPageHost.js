@@ -1033,7 +1033,10 @@ function createPetPage({
     installWindowListeners();
     const t = performanceNow();
     const beforeKeySound = createLocalSfxNotifier({ rhythm: () => page.musicRhythm, notify: () => { Promise.resolve().then(() => invoke('notify_local_sfx')).catch(() => {}); } });
-    const soundDeps = { config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine, beforeKeySound };
+    const soundDeps = {
+      config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine, beforeKeySound,
+      renderer: () => page.renderer,
+    };
     const callbacks = createSmCallbacks(smCallbacks(), soundDeps);
     page.smCallbacks = callbacks;
     await loadStateMachineKinds();
