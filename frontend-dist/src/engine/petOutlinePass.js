@@ -15,6 +15,8 @@ const SCISSOR_FULL_STAGE_RATIO = 0.92;
 const FRAMEBUFFER_COMPLETE = 0x8cd5;
 const NECK_LAYER = 1;
 const OCCLUDER_LAYER = 2;
+// The objects of a species' paw record that make up an arm.
+const ARM_PARTS = Object.freeze(['core', 'rim', 'root', 'foot']);
 
 const UPRIGHT_LAYERED_NECK_IDS = Object.freeze(['winter_scarf', 'xmas_striped_scarf', 'xmas_corgi_scarf', 'corgi_scarf', 'plaid_bowtie', 'bell_collar']);
 const UNDER_ARM_BODY_IDS = Object.freeze(['sheep_yarn_bag', 'sheep_lace_apron', 'xmas_sheep_sweater', 'straw_bag', 'travel_canteen']);
@@ -190,7 +192,10 @@ class PetOutlinePass {
     this._quadScene = new THREE.Scene();
     this._quadScene.add(this._quad);
     this._quadCamera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0, 1);
-    this._depthOnly = new THREE.MeshBasicMaterial({ colorWrite: false });
+    // Depth-only stand-ins for the occluders' own materials, one per face side: a contour shell drawn by its
+    // back faces hides what lies behind it as it is seen.
+    this._depthOnly = [THREE.FrontSide, THREE.BackSide, THREE.DoubleSide].map((side) => new THREE.MeshBasicMaterial({ colorWrite: false, side }));
+    this._swapped = new ReusedList();
     // Scratch state, reused every frame.
     this._size = new THREE.Vector2();
     this._clearColor = new THREE.Color();
@@ -254,7 +259,7 @@ class PetOutlinePass {
     this._freeMask();
     this._quadGeometry.dispose();
     this._quadMaterial.dispose();
-    this._depthOnly.dispose();
+    for (let i = 0; i < this._depthOnly.length; i += 1) this._depthOnly[i].dispose();
   }
 
   _plainDraw(scene, camera, unclipped) {
@@ -699,38 +704,72 @@ class PetOutlinePass {
 
   _markOccluders(root, skip, target) {
     if (!root || root === skip || root === target) return;
-    if (root.isMesh && isSolidDepthOccluderMesh(root)) this._setLayerMask(root, root.layers.mask | (1 << OCCLUDER_LAYER));
+    if (root.isMesh && isSolidDepthOccluderMesh(root)) {
+      this._setLayerMask(root, root.layers.mask | (1 << OCCLUDER_LAYER));
+      this._swapped.pushPair(root, null);
+    }
     const children = root.children;
     for (let i = 0; i < children.length; i += 1) this._markOccluders(children[i], skip, target);
   }
 
   _dropOccluders(root) {
     if (!root) return;
-    root.traverse((o) => {
-      if (o.layers.mask & (1 << OCCLUDER_LAYER)) this._setLayerMask(o, o.layers.mask & ~(1 << OCCLUDER_LAYER));
-    });
+    if (root.layers.mask & (1 << OCCLUDER_LAYER)) this._setLayerMask(root, root.layers.mask & ~(1 << OCCLUDER_LAYER));
+    const children = root.children;
+    for (let i = 0; i < children.length; i += 1) this._dropOccluders(children[i]);
+  }
+
+  // An arm is an object, or a species' paw record whose parts (tube, rim, shoulder root, foot) are objects.
+  _markArm(arm, occludes, target) {
+    if (arm.isObject3D) {
+      if (occludes) this._markOccluders(arm, null, target);
+      else this._dropOccluders(arm);
+      return;
+    }
+    for (let i = 0; i < ARM_PARTS.length; i += 1) {
+      const part = arm[ARM_PARTS[i]];
+      if (!part || !part.isObject3D) continue;
+      if (occludes) this._markOccluders(part, null, target);
+      else this._dropOccluders(part);
+    }
+  }
+
+  // The marked occluders drawn depth-only with their own face sides (restored by `_restoreMaterials`).
+  _useDepthMaterials() {
+    const list = this._swapped;
+    for (let i = 0; i < list.n; i += 2) {
+      const mesh = list.items[i];
+      const own = mesh.material;
+      list.items[i + 1] = own;
+      const side = Array.isArray(own) ? own[0].side : own.side;
+      mesh.material = this._depthOnly[side === this.THREE.BackSide ? 1 : side === this.THREE.DoubleSide ? 2 : 0];
+    }
+  }
+
+  // Last first: a mesh marked twice gets its own material back from its first entry.
+  _restoreMaterials() {
+    const list = this._swapped;
+    for (let i = list.n - 2; i >= 0; i -= 2) if (list.items[i + 1]) list.items[i].material = list.items[i + 1];
+    list.truncate(0);
   }
 
   // Neck item over the fur but behind the head, chin and occluding arms.
   _drawLayeredNeck(scene, camera, neck, unclipped, planes) {
     const r = this.renderer;
     const cameraMask = camera.layers.mask;
-    const prevOverride = scene.overrideMaterial;
     this._markOccluders(neck.petRoot, neck.skipGroup, neck.target);
     const extra = neck.extraOccluders;
     if (extra) for (let i = 0; i < extra.length; i += 1) this._markOccluders(extra[i], null, neck.target);
     const paws = neck.vPaws;
     const armL = paws && (paws.L || paws[0]);
     const armR = paws && (paws.R || paws[1]);
-    if (armL && !neck.occludeArmL) this._dropOccluders(armL);
-    if (armR && !neck.occludeArmR) this._dropOccluders(armR);
-    if (armL && neck.occludeArmL) this._markOccluders(armL, null, neck.target);
-    if (armR && neck.occludeArmR) this._markOccluders(armR, null, neck.target);
+    if (armL) this._markArm(armL, !!neck.occludeArmL, neck.target);
+    if (armR) this._markArm(armR, !!neck.occludeArmR, neck.target);
     r.autoClear = false;
     r.clearDepth();
     try {
       camera.layers.set(OCCLUDER_LAYER);
-      scene.overrideMaterial = this._depthOnly;
+      this._useDepthMaterials();
       r.clippingPlanes = planes;
       r.render(scene, camera);
       if (unclipped && unclipped.length && planes && planes.length) {
@@ -747,11 +786,11 @@ class PetOutlinePass {
           r.clippingPlanes = planes;
         }
       }
-      scene.overrideMaterial = prevOverride;
+      this._restoreMaterials();
       camera.layers.set(NECK_LAYER);
       r.render(scene, camera);
     } finally {
-      scene.overrideMaterial = prevOverride;
+      this._restoreMaterials();
       camera.layers.mask = cameraMask;
     }
   }
