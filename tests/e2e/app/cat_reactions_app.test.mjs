@@ -1,5 +1,5 @@
 // The default cat in the real app under Xvfb, clicked as a user clicks: a daydream bubble popped by a real
-// click startles it (head, ears and tail read from its renderer, the window shot before and after); its tail
+// click startles it (head, ears and tail read from its renderer, the page shot before and after); its tail
 // tapping a key lights that key and plays the tail's thock; with a scarf on, the paw it raises to lick (a
 // real click on the paw) hides the scarf behind the arm.
 import { test } from 'node:test';
@@ -67,23 +67,20 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
       const el = document.querySelector('.daydream-bubble');
       if (!el || el.hidden || getComputedStyle(el).display === 'none') return null;
       const b = el.getBoundingClientRect();
-      const rects = window.__zorvDesktop.lastHitRects;
-      const x = (b.left + b.right) / 2;
-      const y = (b.top + b.bottom) / 2;
-      // Clickable once the window takes clicks there.
-      const taken = rects.some((r) => x / innerWidth >= r.x && x / innerWidth <= r.x + r.w && y / innerHeight >= r.y && y / innerHeight <= r.y + r.h);
-      return b.width > 20 && taken ? { x, y } : null;
-    }), { timeoutMs: 10000, what: 'the daydream bubble shown and clickable', describe });
-    await sleep(500);
+      return b.width > 20 ? { x: (b.left + b.right) / 2, y: (b.top + b.bottom) / 2 } : null;
+    }), { timeoutMs: 10000, what: 'the daydream bubble shown', describe });
+    // Its float settles; the window takes clicks on it once the page has sent its rectangle.
+    await sleep(800);
     const before = await pose(pet);
-    await screenshotWindow(win, join(shots, 'daydream-before.png'));
+    // The page as drawn now (the window presents its frames a little later).
+    writeFileSync(join(shots, 'daydream-before.png'), await pet.screenshot());
     assert.equal(before.phase, 'showing');
     await clickAt(...(await onScreen(bubble)));
     await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.daydream.phase === 'popped'), { timeoutMs: 3000, what: 'the bubble popped by the click', describe });
     const during = [];
     for (let i = 0; i < 14; i += 1) {
       during.push(await pose(pet));
-      if (i === 5) await screenshotWindow(win, join(shots, 'daydream-after.png'));
+      if (i === 5) writeFileSync(join(shots, 'daydream-after.png'), await pet.screenshot());
       await sleep(40);
     }
     const reacting = during.filter((p) => p.popping && p.moves);
@@ -106,7 +103,6 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
       const key = window.__zorvDesktop.renderer.active.keyMap.get('Period');
       return key.flashUntil > 0 && key.down ? { glow: key.glow, sounds: window.__sounds } : null;
     }), { timeoutMs: 3000, what: 'the tapped key lit and down', describe });
-    await screenshotWindow(win, join(shots, 'tail-key.png'));
     assert.ok(lit.glow > 0.3, `the key glows (${lit.glow})`);
     assert.ok(lit.sounds > sounds, `a sound started with the tap (${sounds} → ${lit.sounds})`);
   });
@@ -124,17 +120,23 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
         return render(scene, camera, o);
       };
     });
-    // A point on a paw, found by the page's own hit test (the paws rest on the desk).
+    // A point on the paw resting on the keyboard, found by the page's own hit test (the other paw is on the
+    // desk mouse, which follows the pointer).
     const paw = await waitUntil(() => pet.evaluate(() => {
       const r = window.__zorvDesktop.renderer;
-      for (let y = innerHeight - 10; y > 20; y -= 4) for (let x = 20; x < innerWidth - 20; x += 4) if (r.hitTestPaw(x, y)) return { x, y, side: r.hitTestPaw(x, y) };
+      for (let y = innerHeight - 10; y > 20; y -= 4) {
+        for (let x = Math.round(innerWidth * 0.35); x < innerWidth * 0.65; x += 4) if (r.hitTestPaw(x, y)) return { x, y, side: r.hitTestPaw(x, y) };
+      }
       return null;
-    }), { timeoutMs: 5000, what: 'a paw to click', describe });
+    }), { timeoutMs: 5000, what: 'a paw on the keyboard to click', describe });
     await clickAt(...(await onScreen(paw)));
     await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.act === 'lick'), { timeoutMs: 3000, what: 'the cat licking the clicked paw', describe });
     await sleep(700);
-    await screenshotWindow(win, join(shots, 'scarf-lick.png'));
     const state = await pet.evaluate(() => ({ side: window.__zorvDesktop.sm.lickSide, neck: window.__neck.slice(-5), act: window.__zorvDesktop.sm.act }));
+    writeFileSync(join(shots, 'scarf-lick.png'), await pet.screenshot());
+    // The window itself, once it presents the lick (its frames reach the screen a little after the page).
+    await sleep(600);
+    await screenshotWindow(win, join(shots, 'scarf-lick-window.png'));
     assert.equal(state.side, paw.side, 'the clicked paw licks');
     const arm = state.side === 'L' ? 0 : 1;
     assert.ok(state.neck.length && state.neck.every((n) => n && n[arm] === true && n[1 - arm] === false), `the raised arm hides the scarf: ${JSON.stringify(state)}`);

@@ -87,7 +87,12 @@ test('a popped daydream startles the cat: head angles, ears, tail flick, hop and
     dreamer.sm.triggerDaydreamBubble(dreamer.t, { force: true, itemId: 'dried_fish' });
     frames(quiet, 40);
     frames(dreamer, 40);
-    const dreaming = { gazeY: dreamer.r.A.gazeY, quietGazeY: quiet.r.A.gazeY };
+    // The bubble takes clicks: its box is among the window's hit rectangles, and the clock's place is its own.
+    const host = dreamer.host.getBoundingClientRect();
+    const box = dreamer.r.daydreamOverlay.el.getBoundingClientRect();
+    const bubble = { x: (box.left - host.left) / host.width, y: (box.top - host.top) / host.height, w: box.width / host.width, h: box.height / host.height };
+    const taken = dreamer.r.getNormalizedHitRects().some((h) => Math.abs(h.x - bubble.x) < 0.002 && Math.abs(h.y - bubble.y) < 0.002 && Math.abs(h.w - bubble.w) < 0.002);
+    const dreaming = { gazeY: dreamer.r.A.gazeY, quietGazeY: quiet.r.A.gazeY, taken, bubbleW: box.width, clock: dreamer.r.getPomoClockRect() === dreamer.r.daydreamOverlay.rect };
     dreamer.sm.popDaydreamBubble(dreamer.t);
     // The startle's hop, 6 frames in; then 26 frames into the 1.5 s reaction, the cat's own reaction running.
     frames(quiet, 6);
@@ -106,6 +111,8 @@ test('a popped daydream startles the cat: head angles, ears, tail flick, hop and
   });
   const { a, b, curves: d } = r;
   assert.ok(r.dreaming.gazeY > r.dreaming.quietGazeY + 0.2, `the dreaming cat looks up to its bubble (${r.dreaming.gazeY} vs ${r.dreaming.quietGazeY})`);
+  assert.ok(r.dreaming.bubbleW > 40 && r.dreaming.taken, 'the shown bubble is among the hit rectangles');
+  assert.equal(r.dreaming.clock, true, 'without a clock, the clock\'s place is the bubble\'s');
   assert.ok(r.prog > 0.2 && r.prog < 0.35 && d.popActive, `reaction under way (${r.prog})`);
   assert.ok(near(b.yaw - a.yaw, d.headYaw) && Math.abs(d.headYaw) > 0.05, `head yaw takes the reaction's ${d.headYaw}: ${b.yaw - a.yaw}`);
   assert.ok(near(b.pitch - a.pitch, d.headPitch), `head pitch takes ${d.headPitch}: ${b.pitch - a.pitch}`);
