@@ -192,10 +192,10 @@ class PetOutlinePass {
     this._quadScene = new THREE.Scene();
     this._quadScene.add(this._quad);
     this._quadCamera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0, 1);
-    // Depth-only stand-ins for the occluders' own materials, one per face side: a contour shell drawn by its
-    // back faces hides what lies behind it as it is seen.
-    this._depthOnly = [THREE.FrontSide, THREE.BackSide, THREE.DoubleSide].map((side) => new THREE.MeshBasicMaterial({ colorWrite: false, side }));
-    this._swapped = new ReusedList();
+    // The occluders' own materials with their colour writes off for the depth pass (their faces, vertex
+    // shaders and cut-outs as drawn: a contour shell by its back faces, displaced wool where it lies), with
+    // what each wrote before.
+    this._depthMats = new ReusedList();
     // Scratch state, reused every frame.
     this._size = new THREE.Vector2();
     this._clearColor = new THREE.Color();
@@ -259,7 +259,6 @@ class PetOutlinePass {
     this._freeMask();
     this._quadGeometry.dispose();
     this._quadMaterial.dispose();
-    for (let i = 0; i < this._depthOnly.length; i += 1) this._depthOnly[i].dispose();
   }
 
   _plainDraw(scene, camera, unclipped) {
@@ -704,10 +703,7 @@ class PetOutlinePass {
 
   _markOccluders(root, skip, target) {
     if (!root || root === skip || root === target) return;
-    if (root.isMesh && isSolidDepthOccluderMesh(root)) {
-      this._setLayerMask(root, root.layers.mask | (1 << OCCLUDER_LAYER));
-      this._swapped.pushPair(root, null);
-    }
+    if (root.isMesh && isSolidDepthOccluderMesh(root)) this._setLayerMask(root, root.layers.mask | (1 << OCCLUDER_LAYER));
     const children = root.children;
     for (let i = 0; i < children.length; i += 1) this._markOccluders(children[i], skip, target);
   }
@@ -734,22 +730,28 @@ class PetOutlinePass {
     }
   }
 
-  // The marked occluders drawn depth-only with their own face sides (restored by `_restoreMaterials`).
+  // The marked occluders drawn depth-only (undone by `_restoreMaterials`): the objects on the occluder layer
+  // are the ones the layer list saved.
   _useDepthMaterials() {
-    const list = this._swapped;
-    for (let i = 0; i < list.n; i += 2) {
-      const mesh = list.items[i];
-      const own = mesh.material;
-      list.items[i + 1] = own;
-      const side = Array.isArray(own) ? own[0].side : own.side;
-      mesh.material = this._depthOnly[side === this.THREE.BackSide ? 1 : side === this.THREE.DoubleSide ? 2 : 0];
+    const saved = this._layerSaved;
+    for (let i = 0; i < saved.n; i += 2) {
+      const o = saved.items[i];
+      if (!o.isMesh || !(o.layers.mask & (1 << OCCLUDER_LAYER))) continue;
+      const mat = o.material;
+      if (Array.isArray(mat)) for (let k = 0; k < mat.length; k += 1) this._colourOff(mat[k]);
+      else this._colourOff(mat);
     }
   }
 
-  // Last first: a mesh marked twice gets its own material back from its first entry.
+  _colourOff(material) {
+    this._depthMats.pushPair(material, material.colorWrite);
+    material.colorWrite = false;
+  }
+
+  // Last first: a material met twice gets back what it wrote before the first.
   _restoreMaterials() {
-    const list = this._swapped;
-    for (let i = list.n - 2; i >= 0; i -= 2) if (list.items[i + 1]) list.items[i].material = list.items[i + 1];
+    const list = this._depthMats;
+    for (let i = list.n - 2; i >= 0; i -= 2) list.items[i].colorWrite = list.items[i + 1];
     list.truncate(0);
   }
 

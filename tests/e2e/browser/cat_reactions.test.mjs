@@ -277,15 +277,31 @@ test('a recycle squashes the cat, opens its mouth, shows its tongue, holds its p
     frames(c, 30, take);
     c.sm.triggerFileRecycleConsume({ enhanced: false }, c.t);
     frames(c, 160, take);
-    // The cat's own actions never stick the tongue out: a pose that does, from a runtime of the test's.
-    const { createRecycleMotionRecord } = await import('/src/engine/recycleRuntimeBridge.js?v=1');
-    const licking = Object.assign(createRecycleMotionRecord(), { active: true, blend: 1, phase: 'consume', tongueOut: 0.6 });
-    registerRecycleRuntime({ stepPetRecycleMotion: () => licking, updatePetRecycleProp: () => false });
+    // The cat's own actions never stick the tongue out: a pose that does, from a runtime of the test's; the
+    // same pose's ears, tail wag and happy eyes on one of two cats otherwise alike.
+    const { createRecycleMotionRecord, IDLE_RECYCLE_MOTION } = await import('/src/engine/recycleRuntimeBridge.js?v=1');
+    const posed = Object.assign(createRecycleMotionRecord(), { active: true, blend: 1, phase: 'consume', tongueOut: 0.6, earDelta: 0.3, tailWag: 0.5, happyEyes: true });
+    const plain = frames(await make(), 10);
+    const posing = frames(await make(), 10);
+    registerRecycleRuntime({ stepPetRecycleMotion: (renderer) => (renderer === c.r || renderer === posing.r ? posed : IDLE_RECYCLE_MOTION), updatePetRecycleProp: () => false });
     frames(c, 2, take);
+    frames(plain, 2);
+    frames(posing, 2);
     registerRecycleRuntime(prop);
-    dispose(c);
-    return samples;
+    const pose = (cc) => ({ earL: cc.r.ears.L.group.rotation.z, earR: cc.r.ears.R.group.rotation.z, tail: cc.r.tailGroup.rotation.z, arc: !!(cc.r.face.eyes.L.happyArc && cc.r.face.eyes.L.happyArc.visible), now: cc.t });
+    const twin = { a: pose(plain), b: pose(posing) };
+    dispose(c, plain, posing);
+    return { samples, twin };
   });
+  const { twin } = r;
+  assert.ok(near(twin.b.earL - twin.a.earL, 0.3) && near(twin.b.earR - twin.a.earR, -0.3), `the recycle's ear delta (${twin.b.earL - twin.a.earL})`);
+  const wag = Math.sin(twin.b.now * 0.024) * 0.42 * 0.5;
+  assert.ok(Math.abs(wag) > 0.01 && near(twin.b.tail - twin.a.tail, wag), `its tail wag ${wag}: ${twin.b.tail - twin.a.tail}`);
+  assert.deepEqual([twin.a.arc, twin.b.arc], [false, true], 'its happy eyes close into arcs');
+  return checkRecycleSamples(r.samples);
+});
+
+function checkRecycleSamples(r) {
   assert.ok(r.length > 100, `the recycle ran (${r.length} frames)`);
   assert.ok(r.every((s) => s.live), 'the cat counts as busy while it recycles');
   const squashed = r.filter((s) => s.squash > 0.003);
@@ -311,7 +327,7 @@ test('a recycle squashes the cat, opens its mouth, shows its tongue, holds its p
   assert.ok(held.length > 5, 'a paw takes part while hovering');
   const last = held.slice(-3);
   assert.ok(last.every((s) => s.pawZ >= 1.0 && s.pawOut > 0.55), `held out to the side and in front (${last.map((s) => [s.pawOut.toFixed(2), s.pawZ.toFixed(2)])})`);
-});
+}
 
 test('hoods, head and neck items and the apron: fur, whiskers, ears and ruff give way', async () => {
   const r = await page.evaluate(async () => {
