@@ -121,16 +121,26 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
       };
     });
     // A point on the paw resting on the keyboard, found by the page's own hit test (the other paw is on the
-    // desk mouse, which follows the pointer).
-    const paw = await waitUntil(() => pet.evaluate(() => {
-      const r = window.__zorvDesktop.renderer;
+    // desk mouse, which follows the pointer), while the cat sits at its desk between idle acts (a stretch or a
+    // tail wrap takes the paws off it).
+    const restingPaw = () => waitUntil(() => pet.evaluate(() => {
+      const d = window.__zorvDesktop;
+      const r = d.renderer;
+      if (d.sm.act || r.active.A.deskPresence < 0.95) return null;
       for (let y = innerHeight - 10; y > 20; y -= 4) {
         for (let x = Math.round(innerWidth * 0.35); x < innerWidth * 0.65; x += 4) if (r.hitTestPaw(x, y)) return { x, y, side: r.hitTestPaw(x, y) };
       }
       return null;
-    }), { timeoutMs: 5000, what: 'a paw on the keyboard to click', describe });
-    await clickAt(...(await onScreen(paw)));
-    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.act === 'lick'), { timeoutMs: 3000, what: 'the cat licking the clicked paw', describe });
+    }), { timeoutMs: 15000, what: 'a paw resting on the keyboard to click', describe });
+    const licking = () => pet.evaluate(() => window.__zorvDesktop.sm.act === 'lick');
+    let paw = null;
+    // An idle act beginning between the aim and the click moves the paw away: aimed again then.
+    for (let attempt = 0; attempt < 3 && !(await licking()); attempt += 1) {
+      paw = await restingPaw();
+      await clickAt(...(await onScreen(paw)));
+      await waitUntil(licking, { timeoutMs: 2500, what: 'the cat licking the clicked paw' }).catch(() => null);
+    }
+    assert.ok(await licking(), `the cat licks the clicked paw: ${await describe()}`);
     await sleep(700);
     const state = await pet.evaluate(() => ({ side: window.__zorvDesktop.sm.lickSide, neck: window.__neck.slice(-5), act: window.__zorvDesktop.sm.act }));
     writeFileSync(join(shots, 'scarf-lick.png'), await pet.screenshot());
