@@ -222,8 +222,10 @@ function stepCatPeripheralsUpdate(r, F) {
 
 // --- Phase 4 ---
 const KBM_REST = Object.freeze({ offsetY: 0, offsetZ: 0, pitchOffset: 0, scaleX: 1, scaleY: 1, scaleZ: 1, vis: 1 });
-const DAYDREAM_REST = Object.freeze(computeDaydreamReactionCurves(null, 'cat', {}));
-const SNOW_REST = Object.freeze(computeSnowShakeWave(0, -1e9, true, {}));
+// The reaction and the shake at rest, read by the phases and never written (frozen, a record this size
+// would turn into a dictionary, whose numbers are boxed).
+const DAYDREAM_REST = computeDaydreamReactionCurves(null, 'cat', {});
+const SNOW_REST = computeSnowShakeWave(0, -1e9, true, {});
 // The groove's flags when none is heard (a missing record would be made afresh on every call).
 const NO_MUSIC = Object.freeze({ musicGroove: 0, musicPhase: 0, musicBeatPulse: 0 });
 
