@@ -34,18 +34,6 @@ class Quiet final : public AccountPublisher {
   void refresh_tray() override {}
 };
 
-class Viewer final : public SkinCloudGateway {
- public:
-  explicit Viewer(std::string id) : id_(std::move(id)) {}
-  std::optional<std::string> signed_in_user_id() const override { return id_; }
-  void start_skin_upload(const std::string&, const std::string&) override {}
-  void start_skin_delete(const std::string&) override {}
-  void start_library_unpin(const std::string&) override {}
-
- private:
-  std::string id_;
-};
-
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -93,7 +81,6 @@ int main() {
     return std::fprintf(stderr, "setting up the library failed\n"), 1;
 
   // 1. A sync with nothing to change against its floor.
-  const Viewer viewer(session.user.id);
   std::vector<double> syncs, floors;
   for (int i = 0; i < kRounds; ++i) {
     auto started = Steady::now();
@@ -107,7 +94,7 @@ int main() {
     started = Steady::now();
     (void)client.request(library);
     (void)list_custom_skins_cmd(*skins).to_json_text();
-    (void)list_custom_keyboards_cmd(*keyboards, viewer).to_json_text();
+    (void)list_custom_keyboards_cmd(*keyboards).to_json_text();
     floors.push_back(ms_since(started));
   }
   double ratio = median(syncs) / median(floors);
@@ -143,7 +130,7 @@ int main() {
     if (!std::holds_alternative<ApiResponse>(got)) return std::fprintf(stderr, "package GET failed\n"), 1;
     const std::string file_b64 = packages::encode_base64_standard(std::get<ApiResponse>(got).reply.at("envelope").dump());
     started = Steady::now();
-    const auto imported = import_custom_keyboard_cmd(*plain, {}, viewer, file_b64);
+    const auto imported = import_custom_keyboard_cmd(*plain, {}, file_b64);
     baseline.push_back(floor_ms + ms_since(started));
     if (!imported.is_ok()) return std::fprintf(stderr, "import failed: %s\n", imported.error_text().c_str()), 1;
     (void)toggle_cloud_skin_pin(context, id, false);

@@ -1,4 +1,5 @@
 // Entry of the aquarium window: builds the page and exports it for tests.
+import './ui/desktopHardening.js?v=1';  // first: the page guard
 import { createAquariumPage } from './aquarium/page.js?v=1';
 
 const aquariumPage = createAquariumPage();

@@ -1,4 +1,5 @@
 // Entry of the pet page.
+import './ui/desktopHardening.js?v=1';  // first: the page guard
 import { createPetPage } from './desktop/petPageHost.js?v=1';
 import { notesStore, attachNotesHub } from './desktop/notesHookup.js';
 import { invoke, listen, emitTo, isShellDesktop } from './ui/shellBridge.js?v=16';

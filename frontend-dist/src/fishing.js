@@ -1,4 +1,5 @@
 // Entry of the fishing window: builds the card and exports it, so tests can read its live session.
+import './ui/desktopHardening.js?v=1';  // first: the page guard
 import { createFishingPage } from './fishing/page.js?v=1';
 
 const fishingPage = createFishingPage();

@@ -1,5 +1,6 @@
 // The snow overlay page: the frame loop, the collector's frames and cursor, the configuration,
 // pointer routing, capture requests and the picture's drawing order.
+import './ui/desktopHardening.js?v=1';  // first: the page guard
 import { invoke, listen } from './ui/shellBridge.js?v=16';
 import { normalizeSnowConfig } from './engine/petRuntimeHelpers.js?v=1';
 import { normalizeSnowCompanionsConfig, resolveEffectiveCompanionRoster } from './engine/snowCompanionsConfig.js?v=1';

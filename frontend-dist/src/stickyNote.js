@@ -1,5 +1,6 @@
 // The sticky-note page: the note pinned to this window's slot, drawn as taped paper, with its toolbar.
 // It never saves: each change goes to the pet page as a commit, and the pet page's state wins.
+import './ui/desktopHardening.js?v=1';  // first: the page guard
 import * as Bridge from './ui/shellBridge.js?v=16';
 import {
   VALID_TAPE_STYLES, VALID_PAPER_TONES, sanitizeNotesState, parseNoteLines, normalizeNoteTextOnSave,
@@ -19,10 +20,26 @@ import { createToastController } from './ui/toast.js?v=1';
 import { openColorPicker, closeColorPicker, isColorPickerOpen, syncColorPickerRecentColors } from './ui/colorPickerPopover.js?v=15';
 import { RECENT_NOTES_COLORS_KEY, loadRecentCustomColors } from './ui/recentCustomColors.js?v=6';
 import { openNotesColorPickerDialog } from './notes/paperTonePicker.js';
+import { createNotesSoundSynth } from './notes/notesSound.js';
+import { createStickerFlipbookController } from './notes/stickerFlipbook.js';
+import { normalizeNotesSpecies } from './notes/notesStickers.js';
+import { readPetState } from './notes/windowBridge.js';
 
 const TAPE_NAMES = { frosted: '磨砂胶带', washi: '米白和纸', grid: '细格和纸', corners: '双角斜贴' };
-const CUSTOM_VARS = [['--card-top', 'cardBgTop'], ['--card-bot', 'cardBgBot'], ['--ink', 'cardInk'], ['--ink-soft', 'cardInkSoft']];
+// The card colours a custom paper derives, as the stage's style variables.
+const CUSTOM_VARS = [
+  ['--card-top', 'cardBgTop'], ['--card-bot', 'cardBgBot'], ['--card-border', 'cardBorder'], ['--ink', 'cardInk'],
+  ['--ink-soft', 'cardInkSoft'], ['--accent', 'cardAccent'], ['--sheen-top', 'cardSheenTop'], ['--sheen-bot', 'cardSheenBot'],
+  ['--inset-top', 'cardInsetTop'], ['--editor-bg', 'editorBg'], ['--tool-bg', 'toolBg'], ['--tool-bg-hover', 'toolBgHover'],
+  ['--tool-ink', 'toolInk'], ['--tool-ink-hover', 'toolInkHover'], ['--tool-border', 'toolBorder'], ['--primary-bg', 'primaryBtnBg'],
+  ['--primary-ink', 'primaryBtnInk'], ['--remind-bg', 'remindBg'], ['--remind-ink', 'remindInk'], ['--remind-due-bg', 'remindDueBg'],
+  ['--remind-due-ink', 'remindDueInk'], ['--swatch', 'swatchBg'],
+];
 const DRAG_LOOK_MAX_MS = 12000;
+const PRESS_IN_MS = 260;
+const PING_MS = 1600;
+const PREVIEW_REMIND_MS = 20 * 60000;
+const PREVIEW_TEXT = '预览便利贴\n- [ ] 买牛奶\n- [x] 回邮件';
 const noop = () => {};
 
 function slotFrom(params, label) {
@@ -37,10 +54,22 @@ function noteOfSlot(state, slot) {
   return state.notes.find((n) => n.status === 'active' && n.desktopPin && n.desktopPin.slot === slot) ?? null;
 }
 
+// The browser preview's made-up note for the slot, from the query.
+function previewNotes(params, slot, t) {
+  const num = (key) => (params.has(key) && Number.isFinite(Number(params.get(key))) ? Number(params.get(key)) : undefined);
+  const note = {
+    id: `preview_${slot}`, text: params.get('text') ?? PREVIEW_TEXT, tone: params.get('tone') ?? 'warm',
+    createdAt: t - 3600000, updatedAt: t - 3600000, remindAt: params.has('remind') ? t + PREVIEW_REMIND_MS : 0,
+    desktopPin: { slot, layer: params.get('layer') ?? 'bottom', tapeStyle: params.get('tape') ?? 'frosted', tiltDeg: num('tilt'), w: num('w'), h: num('h') },
+  };
+  return sanitizeNotesState({ notes: [note], uiPrefs: { paperFinish: params.get('finish') ?? 'glossy' } }, t);
+}
+
 function createStickyPage({ doc = document, win = window, storage = win.localStorage, now = () => Date.now() } = {}) {
   const inShell = Bridge.isShellDesktop();
   const params = new URLSearchParams(win.location.search);
   const slot = slotFrom(params, Bridge.getCurrentWindow()?.label);
+  const preview = !inShell && params.get('preview') === '1';
   const $ = (id) => doc.getElementById(id);
   const el = {
     stage: $('sticky-stage'), wrap: $('sticky-card-wrap'), paper: $('sticky-paper'), tape: $('tape-zone'), text: $('sticky-text'),
@@ -48,10 +77,10 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     layer: $('btn-layer'), layerLabel: $('layer-label'), edit: $('btn-edit'), remind: $('btn-remind'), tapeBtn: $('btn-tape'),
     tone: $('btn-tone'), archive: $('btn-archive'), untape: $('btn-untape'), date: $('sticky-date'), pill: $('remind-pill'),
     pillText: $('remind-text'), pillDismiss: $('remind-dismiss'), toast: $('sticky-toast'), tray: $('tone-tray'),
-    popover: $('remind-popover'),
+    popover: $('remind-popover'), toolbar: $('sticky-toolbar'), stamp: $('sticky-stamp'),
   };
   const config = Bridge.loadInitialConfig();
-  const picker = createNotesReminderPicker({ popoverEl: el.popover, pillWrapEl: el.pill, now, win });
+  const picker = createNotesReminderPicker({ popoverEl: el.popover, pillWrapEl: el.pill, now, win, emptyFieldsKeepWorkingTime: false });
   const formatController = createRichFormatController({ bubbleEl: $('format-bubble'), boundaryEl: el.paper, win });
   const editBody = createRichTextSurface($('sticky-editor-body'), { controller: formatController, win, now });
   const checklist = createNotesChecklistEditor({
@@ -67,16 +96,23 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     note: null,
     editing: false,
     completing: false,
-    species: getSeriesForSkin(typeof config.skin === 'string' ? config.skin : 'liquid_black'),
+    species: normalizeNotesSpecies(params.get('species') ?? getSeriesForSkin(typeof config.skin === 'string' ? config.skin : 'liquid_black')),
+    stickerTone: params.get('stickerTone') ?? (typeof config.notesStickerTone === 'string' ? config.notesStickerTone : 'ink'),
+    soundEnabled: config.soundEnabled !== false,
+    soundVolume: Number.isFinite(config.soundVolume) ? config.soundVolume : 0.6,
     opacity: Number.isFinite(config.notesOpacity) ? Math.min(1, Math.max(0.3, config.notesOpacity)) : 1,
     reduceMotion: Boolean(config.reduceMotion) || Boolean(win.matchMedia?.('(prefers-reduced-motion: reduce)').matches),
     // The colour the open picker shows on the paper until it is set or dropped; renders keep it.
     previewTone: null,
-    timers: { remind: 0, drag: 0, ping: 0 },
+    timers: { remind: 0, drag: 0, ping: 0, pressIn: 0 },
   };
 
+  // Every change is already shown on the page's copy; the preview keeps it there, the shell sends it on.
+  const PREVIEW_TOASTS = { complete: '预览完成！', unpin_desktop: '预览：已撕回便签本' };
   const commit = (op, fields = {}) => {
-    if (!page.note || !inShell) return;
+    if (!page.note) return;
+    if (preview && PREVIEW_TOASTS[op]) toast(PREVIEW_TOASTS[op]);
+    if (!inShell) return;
     Promise.resolve(Bridge.emitTo('pet', 'notes-commit', { op, noteId: page.note.id, ...fields, now: now() })).catch(noop);
   };
   const call = (cmd, args) => Promise.resolve(Bridge.invoke(cmd, args)).catch(noop);
@@ -87,6 +123,23 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     onHide: (node) => { node.hidden = true; },
   });
   const toast = (text, ms) => toaster.show(text, ms);
+
+  const synth = createNotesSoundSynth();
+  const playSound = (kind, volumeScale = 1) => synth.play(kind, { soundEnabled: page.soundEnabled, soundVolume: page.soundVolume * volumeScale });
+  // The footer's ink stamp: at rest, or in its completed pose while the note is being archived.
+  const stamp = createStickerFlipbookController(el.stamp, { tone: page.stickerTone, reducedMotion: page.reduceMotion, win, doc });
+  const showStamp = () => stamp.set(page.species, page.completing ? 'completed' : 'idle');
+  showStamp();
+
+  // Restarts one of the stage's animations; none runs with reduced motion.
+  function replay(className, ms, timer) {
+    el.stage.classList.remove(className);
+    win.clearTimeout(page.timers[timer]);
+    if (page.reduceMotion) return;
+    void el.stage.offsetWidth;
+    el.stage.classList.add(className);
+    page.timers[timer] = win.setTimeout(() => el.stage.classList.remove(className), ms);
+  }
 
   function setDragLook(on) {
     el.stage.classList.toggle('is-tearoff-dragging', on);
@@ -141,6 +194,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     el.wrap.classList.toggle('is-unassigned', !note);
     el.stage.dataset.finish = page.notes.uiPrefs.paperFinish;
     el.stage.style.setProperty('--opacity', page.opacity.toFixed(2));
+    el.stage.classList.toggle('is-reduce-motion', page.reduceMotion);
     if (!note) return;
     const pin = note.desktopPin;
     const layer = normalizeStickyLayer(pin.layer);
@@ -214,6 +268,7 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     const r = toggleNoteChecklistLine({ ...page.notes, notes: [page.note] }, page.note.id, lineIndex, now());
     if (!r.ok) return;
     replaceNote({ text: r.note.text });
+    playSound('stamp', 0.7);
     Bridge.triggerHaptic('selection');
     commit('toggle_checklist', { lineIndex });
   }
@@ -380,17 +435,77 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
   function endArchive() {
     page.completing = false;
     el.wrap.classList.remove('is-completing');
+    showStamp();
   }
   function archive() {
     if (!page.note || page.completing || page.editing) return;
     page.completing = true;
     Bridge.triggerHaptic('success');
+    playSound('complete');
+    showStamp();
     if (!page.reduceMotion) el.wrap.classList.add('is-completing');
     const id = page.note.id;
     win.setTimeout(() => commit('complete', { species: page.species }), page.reduceMotion ? 80 : 540);
     win.setTimeout(() => {
       if (page.note && page.note.id === id) endArchive();
     }, 2500);
+  }
+
+  // The preview has no window: the stage stands in for it.
+  function sizeStage(w, h) {
+    el.stage.style.right = 'auto';
+    el.stage.style.bottom = 'auto';
+    el.stage.style.width = `${w}px`;
+    el.stage.style.height = `${h}px`;
+  }
+
+  // ---- wheel ----
+  const overflowsX = (node) => node.scrollWidth > node.clientWidth + 1;
+  const overflowsY = (node) => node.scrollHeight > node.clientHeight + 1;
+  // A wheel step in pixels along the dominant axis (line and page modes scaled).
+  function wheelPixels(e, pageSize) {
+    const d = Math.abs(e.deltaX) > Math.abs(e.deltaY) ? e.deltaX : e.deltaY;
+    if (e.deltaMode === 1) return d * 22;
+    if (e.deltaMode === 2) return d * Math.max(48, pageSize);
+    return d;
+  }
+  function onWheel(e) {
+    if (el.toolbar.contains(e.target) && overflowsX(el.toolbar)) {
+      e.preventDefault();
+      el.toolbar.scrollLeft += wheelPixels(e, el.toolbar.clientWidth);
+      return;
+    }
+    if (el.tray.contains(e.target) || el.popover.contains(e.target)) return;
+    const scroller = page.editing ? el.editor : el.text;
+    if (scroller.contains(e.target) || !overflowsY(scroller)) return;
+    e.preventDefault();
+    scroller.scrollTop += wheelPixels(e, scroller.clientHeight);
+  }
+
+  // ---- pet settings and window events ----
+  function takePetState(p) {
+    const next = readPetState(p, { species: page.species, soundEnabled: page.soundEnabled, soundVolume: page.soundVolume,
+      notesOpacity: page.opacity, reduceMotion: page.reduceMotion, notesStickerTone: page.stickerTone });
+    if (!next) return;
+    page.species = normalizeNotesSpecies(next.species);
+    page.soundEnabled = next.soundEnabled;
+    page.soundVolume = next.soundVolume;
+    page.opacity = next.notesOpacity;
+    if (next.reduceMotion !== page.reduceMotion) stamp.setReducedMotion(next.reduceMotion);
+    page.reduceMotion = next.reduceMotion;
+    if (next.notesStickerTone !== page.stickerTone) stamp.setTone(next.notesStickerTone);
+    page.stickerTone = next.notesStickerTone;
+    showStamp();
+    render();
+  }
+  function ping(p) {
+    replay('is-ping', PING_MS, 'ping');
+    playSound('stamp');
+    if (p?.rehomed) toast('已归位到可见桌面');
+  }
+  function pressIn() {
+    setDragLook(false);
+    replay('is-entering', PRESS_IN_MS, 'pressIn');
   }
 
   // ---- window drag and resize ----
@@ -435,10 +550,11 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
         e.stopPropagation();
         handle.setPointerCapture?.(e.pointerId);
         const edge = handle.dataset.edge;
-        const start = { x: e.screenX, y: e.screenY, w: win.innerWidth, h: win.innerHeight };
+        const start = preview ? { x: e.screenX, y: e.screenY, w: el.stage.offsetWidth, h: el.stage.offsetHeight }
+          : { x: e.screenX, y: e.screenY, w: win.innerWidth, h: win.innerHeight };
         let size = clampStickyWindowSize(start.w, start.h);
         let frame = 0;
-        const send = () => call('resize_sticky_window', { slot, width: size.w, height: size.h });
+        const send = () => (preview ? sizeStage(size.w, size.h) : call('resize_sticky_window', { slot, width: size.w, height: size.h }));
         const move = (ev) => {
           const w = edge === 's' ? start.w : start.w + ev.screenX - start.x;
           const h = edge === 'e' ? start.h : start.h + ev.screenY - start.y;
@@ -471,7 +587,11 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
       if (!page.editing && !page.completing) el.paper.classList.add('is-hovered');
       if ((e.buttons & 1) === 0 && el.stage.classList.contains('is-tearoff-dragging')) setDragLook(false);
     });
-    el.paper.addEventListener('pointerleave', () => el.paper.classList.remove('is-hovered'));
+    // Leaving the paper, the page or the window ends the hover.
+    const unhover = () => el.paper.classList.remove('is-hovered');
+    el.paper.addEventListener('pointerleave', unhover);
+    doc.documentElement.addEventListener('pointerleave', unhover);
+    doc.addEventListener('mouseout', (e) => { if (!e.relatedTarget) unhover(); });
     el.text.addEventListener('dblclick', (e) => { if (!e.target.closest('.check-btn')) openEditor(); });
     el.edit.addEventListener('click', openEditor);
     el.editCancel.addEventListener('click', () => closeEditor(false));
@@ -519,16 +639,32 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
     });
     el.archive.addEventListener('click', archive);
     el.untape.addEventListener('click', () => commit('unpin_desktop'));
+    el.stage.addEventListener('wheel', (e) => {
+      if ((e.buttons & 1) === 0 && el.stage.classList.contains('is-tearoff-dragging')) setDragLook(false);
+      onWheel(e);
+    }, { passive: false });
     bindDrag();
     bindResize();
   }
 
+  function startPreview() {
+    adopt(previewNotes(params, slot, now()));
+    const pin = page.note.desktopPin;
+    const size = clampStickyWindowSize(pin.w ?? 256, pin.h ?? 252);
+    sizeStage(size.w, size.h);
+    replay('is-entering', PRESS_IN_MS, 'pressIn');
+    if (params.get('hover') === '1') el.paper.classList.add('is-hovered');
+    if (params.get('edit') === '1') openEditor();
+    else if (params.get('remindOpen') === '1') openPopover();
+  }
+
   async function start() {
-    adopt(loadLocalNotes({ storage, now: now() }));
-    if (page.note && !page.reduceMotion) {
-      el.stage.classList.add('is-entering');
-      win.setTimeout(() => el.stage.classList.remove('is-entering'), 260);
+    if (preview) {
+      startPreview();
+      return;
     }
+    adopt(loadLocalNotes({ storage, now: now() }));
+    if (page.note) replay('is-entering', PRESS_IN_MS, 'pressIn');
     if (!inShell) return;
     // Events only from their owners: the pet page or the back end.
     const fromOwner = (event, handler) => Bridge.listen(event, (e) => {
@@ -538,24 +674,11 @@ function createStickyPage({ doc = document, win = window, storage = win.localSto
       const raw = p && typeof p === 'object' && p.state && typeof p.state === 'object' ? p.state : p;
       if (raw && typeof raw === 'object') adopt(sanitizeNotesState(raw, now()));
     });
-    await fromOwner('notes-pet-state', (p) => {
-      if (!p || typeof p !== 'object') return;
-      if (typeof p.species === 'string') page.species = p.species;
-      if (Number.isFinite(p.notesOpacity)) page.opacity = Math.min(1, Math.max(0.3, p.notesOpacity));
-      if (typeof p.reduceMotion === 'boolean') page.reduceMotion = p.reduceMotion;
-      render();
-    });
-    await fromOwner('sticky-ping', (p) => {
-      el.stage.classList.remove('is-ping');
-      void el.stage.offsetWidth;
-      el.stage.classList.add('is-ping');
-      win.clearTimeout(page.timers.ping);
-      page.timers.ping = win.setTimeout(() => el.stage.classList.remove('is-ping'), 1600);
-      if (p?.rehomed) toast('已归位到可见桌面');
-    });
+    await fromOwner('notes-pet-state', takePetState);
+    await fromOwner('sticky-ping', ping);
     await fromOwner('sticky-tearoff-state', (p) => setDragLook(Boolean(p?.dragging)));
     await fromOwner('sticky-tearoff-done', () => setDragLook(false));
-    await fromOwner('sticky-press-in', () => setDragLook(false));
+    await fromOwner('sticky-press-in', pressIn);
     Promise.resolve(Bridge.emitTo('pet', 'sticky-request-sync', { slot })).catch(noop);
   }
 

@@ -40,6 +40,10 @@ constexpr double kBurstSeconds = 2;
 // by doubling inside the JSON reader.
 constexpr uint64_t kLargeBodyCost = 4;
 constexpr size_t kAddressesKept = 4096;
+// After a refusal (429), the handshakes of the address's new connections wait behind the others' this long.
+constexpr auto kTurnedAwayFor = std::chrono::seconds(30);
+// Deferred handshakes run for about this long in one turn of the loop before it looks for other work again.
+constexpr auto kDeferredTurn = std::chrono::milliseconds(1);
 // After a reply that ends the connection, what the client still sends is read and dropped for this long,
 // so that closing with unread bytes does not reset the connection before the client has read the reply.
 constexpr auto kLingerTime = std::chrono::seconds(2);
@@ -132,6 +136,8 @@ class EventServer::Loop {
   void cut_slow(Clock::time_point now);
   void on_event(uint64_t id, uint32_t events);
   void pump_read(Connection& c);
+  void defer(Connection& c);
+  void run_deferred();
   void linger(Connection& c);
   void drain_linger(Connection& c);
   bool on_head(Connection& c);
@@ -160,10 +166,12 @@ class EventServer::Loop {
   std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
   std::vector<uint64_t> resume_;  // connections with bytes to use before the socket speaks again
   std::deque<uint64_t> waiting_;  // requests waiting for a large-body slot
+  std::deque<uint64_t> deferred_;  // handshakes of turned-away clients, ready to go on when nothing else is
   std::atomic<size_t> count_{0};
 
   struct Done {
     uint64_t id;
+    int status;
     std::string bytes;
     bool close;
     std::shared_ptr<void> hold;
@@ -187,6 +195,7 @@ struct EventServer::Loop::Connection {
   std::string address;
   Phase phase = Phase::kHandshake;
   uint32_t events = 0;
+  bool deferred = false;  // in the loop's deferred handshakes, out of the poll
 
   std::string in;  // bytes received and not yet taken
   RequestHead head;
@@ -283,10 +292,13 @@ bool EventServer::take_address(const std::string& address) {
   const double burst = rate * kBurstSeconds;
   std::lock_guard lock(address_mutex_);
   if (per_address_.size() > kAddressesKept) {
-    // Addresses with nothing open and a full allowance again are forgotten.
+    // Addresses with nothing open, a full allowance again and no turned-away mark are forgotten; past four
+    // times as many, the marks go too (they only order the work).
+    const bool marks_too = per_address_.size() > 4 * kAddressesKept;
     std::erase_if(per_address_, [&](const auto& entry) {
       const AddressUse& u = entry.second;
-      return u.open == 0 && u.tokens + rate * std::chrono::duration<double>(now - u.at).count() >= burst;
+      return u.open == 0 && u.tokens + rate * std::chrono::duration<double>(now - u.at).count() >= burst &&
+             (marks_too || u.turned_away_until <= now);
     });
   }
   const auto [it, fresh] = per_address_.try_emplace(group, AddressUse{0, burst, now});
@@ -303,6 +315,20 @@ void EventServer::release_address(const std::string& address) {
   std::lock_guard lock(address_mutex_);
   const auto it = per_address_.find(address_group(address));
   if (it != per_address_.end() && it->second.open > 0) --it->second.open;
+}
+
+void EventServer::turn_away(const std::string& address) {
+  const auto until = std::chrono::steady_clock::now() + kTurnedAwayFor;
+  std::lock_guard lock(address_mutex_);
+  const auto it = per_address_.find(address_group(address));
+  if (it != per_address_.end()) it->second.turned_away_until = until;
+}
+
+bool EventServer::turned_away(const std::string& address) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(address_mutex_);
+  const auto it = per_address_.find(address_group(address));
+  return it != per_address_.end() && it->second.turned_away_until > now;
 }
 
 bool EventServer::take_large_memory(size_t bytes) {
@@ -412,7 +438,7 @@ void EventServer::Loop::run() {
       for (uint64_t id : idle) close_connection(id);
       if (connections_.empty() || Clock::now() >= *stop_at) break;
     }
-    const int timeout = resume_.empty() ? kTickMs : 0;
+    const int timeout = resume_.empty() && deferred_.empty() ? kTickMs : 0;
     const int n = epoll_wait(epoll_fd_, events.data(), static_cast<int>(events.size()), timeout);
     if (n < 0 && errno != EINTR) {
       log_line(std::string("event loop failed: ") + std::strerror(errno));
@@ -441,6 +467,7 @@ void EventServer::Loop::run() {
         pump_read(*it->second);
       }
     }
+    run_deferred();
     const auto now = Clock::now();
     if (now - last_tick >= Millis(kTickMs)) {
       last_tick = now;
@@ -477,6 +504,7 @@ void EventServer::Loop::drain_inbox() {
     const auto it = connections_.find(d.id);
     if (it == connections_.end()) continue;
     Connection& c = *it->second;
+    if (d.status == 429) server_.turn_away(c.address);
     c.out = std::move(d.bytes);
     c.out_at = 0;
     c.close_after = d.close || server_.stopping_;
@@ -618,6 +646,7 @@ void EventServer::Loop::on_event(uint64_t id, uint32_t events) {
   if (it == connections_.end()) return;
   Connection& c = *it->second;
   if (c.phase == Connection::Phase::kWorking || c.phase == Connection::Phase::kChecking) return;
+  if (c.phase == Connection::Phase::kHandshake && server_.turned_away(c.address)) return defer(c);
   if (c.phase == Connection::Phase::kLinger) return drain_linger(c);
   if (c.phase == Connection::Phase::kWriting) {
     if (events & (EPOLLERR | EPOLLHUP)) {
@@ -692,6 +721,29 @@ void EventServer::Loop::pump_read(Connection& c) {
     } else {
       c.in.append(chunk, static_cast<size_t>(n));
     }
+  }
+}
+
+// A turned-away client's handshake step waits, out of the poll, until the loop has taken what else is ready.
+void EventServer::Loop::defer(Connection& c) {
+  if (c.deferred) return;
+  c.deferred = true;
+  watch(c, 0);
+  deferred_.push_back(c.id);
+}
+
+// Deferred handshake steps, oldest first, for one short turn (at least one step); the poll between turns
+// lets every other connection's work go first.
+void EventServer::Loop::run_deferred() {
+  const auto start = Clock::now();
+  while (!deferred_.empty()) {
+    const uint64_t id = deferred_.front();
+    deferred_.pop_front();
+    const auto it = connections_.find(id);
+    if (it == connections_.end() || !it->second->deferred) continue;
+    it->second->deferred = false;
+    pump_read(*it->second);
+    if (Clock::now() - start >= kDeferredTurn) return;
   }
 }
 
@@ -790,7 +842,7 @@ void EventServer::Loop::dispatch(Connection& c) {
                                   remote = c.address]() mutable {
     HttpResponse response = run(head, std::move(body), remote);
     const bool close = response.close || !head.keep_alive;
-    Done done{id, format(response, close), close, std::move(response.hold)};
+    Done done{id, response.status, format(response, close), close, std::move(response.hold)};
     response = HttpResponse{};
     {
       std::lock_guard lock(inbox_mutex_);
@@ -802,13 +854,15 @@ void EventServer::Loop::dispatch(Connection& c) {
   if (!posted) {
     // The connection ends with the refusal: a client that asks again at once pays for a new handshake,
     // which the accepting loop does and the per-address rate bounds, so a flood of refused requests does
-    // not take the loops that serve established connections.
+    // not take the loops that serve established connections; and as a turned-away client's, it waits
+    // while other clients' handshakes are ready.
     HttpResponse busy{429, server_.error_reply_(429), lane->expected_wait_seconds()};
     answer(c, std::move(busy), true);
   }
 }
 
 void EventServer::Loop::answer(Connection& c, HttpResponse response, bool close) {
+  if (response.status == 429) server_.turn_away(c.address);
   close = close || response.close || !c.head.keep_alive;
   c.out = format(response, close);
   c.out_at = 0;

@@ -1,6 +1,7 @@
 // The HTTPS front: one event loop accepts connections, runs their TLS and reads whole requests under
 // deadlines and limits, then hands each complete request to a work lane and writes the reply back. A slow
-// or idle client costs a little memory, never a worker thread.
+// or idle client costs a little memory, never a worker thread; one turned away (429) that comes back at once
+// waits for its handshakes while other clients' are ready.
 #pragma once
 
 #include <sys/types.h>
@@ -102,6 +103,10 @@ class EventServer {
   // What the loops share: the per-address counts and the large-body slots.
   bool take_address(const std::string& address);
   void release_address(const std::string& address);
+  // A client turned away (429) is served after the others for a while: its new connections' handshakes
+  // wait while those of other addresses are ready.
+  void turn_away(const std::string& address);
+  [[nodiscard]] bool turned_away(const std::string& address);
   bool take_large_memory(size_t bytes);
   void release_large_memory(size_t bytes);
   void accept_all(Loop& acceptor);
@@ -119,6 +124,7 @@ class EventServer {
     size_t open = 0;
     double tokens = 0;  // new connections it may still open at once
     std::chrono::steady_clock::time_point at;
+    std::chrono::steady_clock::time_point turned_away_until{};
   };
   std::unordered_map<std::string, AddressUse> per_address_;
   std::atomic<size_t> large_in_use_{0};

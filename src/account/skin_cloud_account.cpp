@@ -116,11 +116,11 @@ void bind_skin_commands(CommandRegistry& registry) {
     LinuxFolderOpener opener;
     return open_custom_skins_dir_cmd(store, opener);
   });
-  registry.bind<CustomKeyboardStore>("list_custom_keyboards", [](const CommandInput& in, CustomKeyboardStore& store) {
-    return list_custom_keyboards_cmd(store, gateway_for(in));
+  registry.bind<CustomKeyboardStore>("list_custom_keyboards", [](const CommandInput&, CustomKeyboardStore& store) {
+    return list_custom_keyboards_cmd(store);
   });
   registry.bind<CustomKeyboardStore>("import_custom_keyboard", [](const CommandInput& in, CustomKeyboardStore& store) {
-    return import_custom_keyboard_cmd(store, events_for(in), gateway_for(in), in.get<std::string>("fileB64"));
+    return import_custom_keyboard_cmd(store, events_for(in), in.get<std::string>("fileB64"));
   });
   registry.bind<CustomKeyboardStore, AccountManager>(
       "delete_custom_keyboard", [](const CommandInput& in, CustomKeyboardStore& store, AccountManager&) {

@@ -45,6 +45,8 @@ void wait_for_state_writes(std::chrono::steady_clock::time_point until) {
     SystemClock::instance().sleep_for(std::chrono::milliseconds(10));
 }
 
+}  // namespace
+
 DisplayLossSteps display_loss_steps(const AppHandle& app) {
   DisplayLossSteps steps;
   steps.log = [](const std::string& line) { log_line(line); };
@@ -71,11 +73,10 @@ DisplayLossSteps display_loss_steps(const AppHandle& app) {
     if (auto runtime = app.try_state<WindowCtlRuntime>(); runtime && app.has_window("pet"))
       persist_last_known_pet_position(runtime->ctl);
   };
+  // Other threads still use what exit handlers and static destructors would tear down.
   steps.end = [](int status) { ::_exit(status); };
   return steps;
 }
-
-}  // namespace
 
 void run_display_loss(const DisplayLossSteps& steps, std::string_view seen_on) {
   const bool during_quit = steps.quit_under_way && steps.quit_under_way();

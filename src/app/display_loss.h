@@ -35,6 +35,9 @@ struct DisplayLossSteps {
   std::function<std::chrono::steady_clock::time_point()> now;  // empty: the steady clock
 };
 
+// The steps over the app's parts, as install_display_loss_path runs them.
+DisplayLossSteps display_loss_steps(const AppHandle& app);
+
 // The quit worker's order with no page left to ask: the saves, the final sync when signed in (within the
 // quit's limit), the native state, then the end with kDisplayLostExitCode. `seen_on` names the thread
 // that found the display gone.

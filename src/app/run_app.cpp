@@ -125,6 +125,7 @@ int run_app(int argc, char** argv) {
   install_color_sampler(app);
   bind_webview_cache_commands(*commands);
   app.set_invoke_handler(make_invoke_handler(app, std::move(commands)));
+  install_updater_extension(app);
 
   prepare_engine_environment(environment);
 #ifdef PAWVELLA_TEST_HOOKS

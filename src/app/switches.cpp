@@ -40,9 +40,15 @@ Environment:
                          a PEM file of certificates to trust besides the system's (a private server)
   PAWVELLA_UPDATER_PUBKEY
                          the key that verifies updates
-  PAWVELLA_PACKAGE_PUBKEY
-                         the key that verifies signed skin and keyboard packages
 )";
+
+#ifdef PAWVELLA_TEST_HOOKS
+constexpr std::string_view kTestHelpText = R"(  PAWVELLA_PACKAGE_PUBKEY
+                         (test builds) the key that verifies signed skin and keyboard packages
+)";
+#else
+constexpr std::string_view kTestHelpText;
+#endif
 
 }  // namespace
 
@@ -51,7 +57,7 @@ std::optional<EarlyAnswer> early_answer(std::span<const char* const> args, std::
   std::string unknown;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i] ? args[i] : "";
-    if (arg == kHelpSwitch || arg == "-h") return EarlyAnswer{true, std::string(kHelpText), {}};
+    if (arg == kHelpSwitch || arg == "-h") return EarlyAnswer{true, std::string(kHelpText) + std::string(kTestHelpText), {}};
     if (arg == kVersionSwitch) return EarlyAnswer{true, "pawvella " + std::string(version) + "\n", {}};
     // Only switches: plain words are passed on by installers and restarts without meaning anything here.
     if (arg.size() > 1 && arg.starts_with('-') && std::find(std::begin(known), std::end(known), arg) == std::end(known))

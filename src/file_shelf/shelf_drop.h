@@ -68,7 +68,7 @@ class ShelfDropHandler {
   uint64_t count_ = 0;
 };
 
-// The paths to drag out: trimmed, existing, a leading "\\?\" dropped, at most 80.
+// The paths to drag out, exactly as given (never trimmed): not blank, existing, at most 80.
 std::vector<std::string> drag_out_paths(const std::vector<std::string>& paths);
 // A drag counts as dropped when something took it and it did not land on the shelf itself.
 inline bool drag_out_dropped(bool accepted, bool self_drop) { return accepted && !self_drop; }

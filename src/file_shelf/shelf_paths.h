@@ -52,7 +52,8 @@ std::string shelf_path_name(std::string_view path_text);
 // Unix milliseconds of a last-write time; 0 before 1970, saturating.
 uint64_t unix_ms_of(int64_t seconds, int64_t nanoseconds);
 
-// Records of the first 160 entries, trimmed, blanks and repeated path keys left out, in input order;
+// Records of the first 160 entries, each path exactly as given (never trimmed: a Linux name may end in
+// spaces), blank and repeated paths left out, in input order;
 // folder sizes share one 200 ms deadline and one entry counter.
 std::vector<ShelfPathInfo> inspect_paths(const std::vector<std::string>& paths);
 

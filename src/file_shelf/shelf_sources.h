@@ -17,7 +17,8 @@ inline constexpr const char* kPickerTitle = "选择要暂存的文件";
 // The local paths of a text/uri-list (comment lines skipped) or of "x-special/gnome-copied-files"
 // (its first line is the action), percent-decoded, in order.
 std::vector<std::string> file_paths_of_uri_list(std::string_view list, bool skip_action_line);
-// The first `limit` entries, trimmed, whose own metadata can be read.
+// The first `limit` entries, exactly as given (never trimmed), that are not blank and whose own metadata can
+// be read.
 std::vector<std::string> existing_paths(const std::vector<std::string>& paths, size_t limit);
 
 // The clipboard's copied files: the URI list, else the copied-files list; at most 64 existing paths.

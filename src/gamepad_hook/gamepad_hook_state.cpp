@@ -29,7 +29,14 @@ void GamepadHookState::wait_until_enabled(const std::atomic<bool>* stop) {
 
 void GamepadHookState::wait_for_generation_change(uint64_t seen, const std::atomic<bool>* stop) {
   std::unique_lock lock(wake_mutex_);
+  ++generation_waiters_;
   wake_.wait(lock, [&] { return generation.load() != seen || (stop && stop->load()); });
+  --generation_waiters_;
+}
+
+uint32_t GamepadHookState::generation_waiters() {
+  std::lock_guard lock(wake_mutex_);
+  return generation_waiters_;
 }
 
 GamepadStatus GamepadHookState::status_locked() {

@@ -42,6 +42,8 @@ struct GamepadHookState {
   void wait_until_enabled(const std::atomic<bool>* stop = nullptr);
   // Blocks until the generation differs from `seen`.
   void wait_for_generation_change(uint64_t seen, const std::atomic<bool>* stop = nullptr);
+  // How many threads are blocked in wait_for_generation_change now.
+  uint32_t generation_waiters();
 
   uint32_t library_count();
   uint32_t raw_count();
@@ -57,6 +59,7 @@ struct GamepadHookState {
   GamepadSources devices_;
   std::mutex wake_mutex_;
   std::condition_variable wake_;
+  uint32_t generation_waiters_ = 0;  // guarded by wake_mutex_
 };
 
 // The commands: `set_gamepad_enabled` raises the generation when it enables, and wakes every path.

@@ -70,6 +70,7 @@ struct AppHandle::Core {
 
   std::mutex handler_mutex;
   InvokeHandler invoke_handler;
+  std::map<std::string, ExtensionHandler, std::less<>> extensions;  // guarded by handler_mutex
 
   RunEventCallback run_callback;
   bool exiting = false;  // main thread
@@ -264,6 +265,17 @@ void AppHandle::set_invoke_handler(InvokeHandler handler) const {
 InvokeHandler AppHandle::invoke_handler() const {
   std::lock_guard lock(core_->handler_mutex);
   return core_->invoke_handler;
+}
+
+void AppHandle::set_extension(std::string module, ExtensionHandler handler) const {
+  std::lock_guard lock(core_->handler_mutex);
+  core_->extensions[std::move(module)] = std::move(handler);
+}
+
+ExtensionHandler AppHandle::extension(std::string_view module) const {
+  std::lock_guard lock(core_->handler_mutex);
+  const auto it = core_->extensions.find(module);
+  return it == core_->extensions.end() ? ExtensionHandler() : it->second;
 }
 
 void AppHandle::invoke(Invocation call) const {

@@ -38,6 +38,9 @@ struct RunEvent {
 
 class AppHandle;
 using RunEventCallback = std::function<void(const AppHandle& app, const RunEvent& event)>;
+// A shell extension's operations as a page calls them ("check" for "plugin:updater|check"): the JSON
+// arguments and the reply, which may be settled from any thread.
+using ExtensionHandler = std::function<void(const std::string& operation, const nlohmann::json& args, InvokeReply reply)>;
 using EventListener = std::function<void(const ShellEvent& event)>;
 
 // Copyable and thread-safe unless a member says "main thread".
@@ -108,6 +111,9 @@ class AppHandle {
   InvokeHandler invoke_handler() const;
   // Hands a call to the command handler; a declined name is rejected with "Command {name} not found".
   void invoke(Invocation call) const;
+  // The handler of a shell extension's operations ("updater"), or an empty one when none is set.
+  void set_extension(std::string module, ExtensionHandler handler) const;
+  ExtensionHandler extension(std::string_view module) const;
 
   // Main thread: creates the QApplication, the web profile and the main-thread queue.
   void start_gui(int& argc, char** argv) const;

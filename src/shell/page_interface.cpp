@@ -24,6 +24,8 @@ using json = nlohmann::json;
 constexpr const char* kInterfaceResource = ":/pawvella/page_interface.js";
 constexpr const char* kWebChannelResource = ":/qtwebchannel/qwebchannel.js";
 constexpr const char* kChannelObjectName = "pawvella";
+// The extension whose operations its handler answers (the process operations are the shell's own).
+constexpr std::string_view kUpdaterExtension = "updater";
 
 QString read_resource(const char* name) {
   QFile file(QString::fromLatin1(name));
@@ -94,25 +96,39 @@ void PageChannel::call(int id, const QString& command_text, const QString& args_
     return;
   }
 
-  const auto key = shell_operation_key(command);
-  if (!key) {
-    // Own commands go to the command handler with their arguments as the page sent them.
+  // A reply that may come from any thread; it reaches this document only.
+  const auto later_reply = [this, id] {
     const uint64_t generation = generation_;
     QPointer<PageChannel> self(this);
     AppHandle app = app_;
-    InvokeReply reply([app, self, generation, id](bool ok, std::string payload) {
+    return InvokeReply([app, self, generation, id](bool ok, std::string payload) {
       app.run_on_main([self, generation, id, ok, payload = std::move(payload)] {
         if (PageChannel* target = self.data(); target != nullptr && target->generation_ == generation)
           target->answer(id, ok, payload);
       });
     });
-    app_.invoke(Invocation{command, args_text.toStdString(), false, label, std::move(reply)});
+  };
+  const auto key = shell_operation_key(command);
+  if (!key) {
+    // Own commands go to the command handler with their arguments as the page sent them.
+    app_.invoke(Invocation{command, args_text.toStdString(), false, label, later_reply()});
     return;
   }
 
   json args = json::parse(args_text.toStdString(), nullptr, false);
   if (args.is_discarded() || !args.is_object()) {
     answer(id, false, "the arguments of " + command + " are not a JSON object");
+    return;
+  }
+  const std::string module = key->substr(0, key->find(':'));
+  if (module == kUpdaterExtension) {
+    const ExtensionHandler handler = app_.extension(module);
+    if (!handler) {
+      log_line("no handler is registered for the " + module + " extension; " + *key + " is refused");
+      answer(id, false, not_supported_text(*key));
+      return;
+    }
+    handler(key->substr(module.size() + 1), args, later_reply());
     return;
   }
   ShellOperationResult result = std::string();

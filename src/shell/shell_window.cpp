@@ -5,16 +5,19 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QGuiApplication>
 #include <QOpenGLWidget>
 #include <QScreen>
 #include <QTimer>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 #include <cmath>
 #include <xcb/xcb.h>
 
@@ -36,6 +39,33 @@ class ShellPage final : public QWebEnginePage {
 };
 
 int logical(double value) { return static_cast<int>(std::lround(value)); }
+
+// The browser's editing menu, in the pages' language, for a right click in a text field; none elsewhere.
+void show_editing_menu(QWebEngineView* view, QPoint at) {
+  const QWebEngineContextMenuRequest* request = view->lastContextMenuRequest();
+  if (!request || !request->isContentEditable()) return;
+  using Flag = QWebEngineContextMenuRequest::EditFlag;
+  struct Item {
+    QWebEnginePage::WebAction action;
+    const char* label;
+    Flag flag;
+  };
+  static constexpr Item kItems[] = {
+      {QWebEnginePage::Undo, "撤销", Flag::CanUndo},     {QWebEnginePage::Redo, "重做", Flag::CanRedo},
+      {QWebEnginePage::Cut, "剪切", Flag::CanCut},       {QWebEnginePage::Copy, "复制", Flag::CanCopy},
+      {QWebEnginePage::Paste, "粘贴", Flag::CanPaste},   {QWebEnginePage::SelectAll, "全选", Flag::CanSelectAll},
+  };
+  auto* menu = new QMenu(view);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QWebEnginePage* page = view->page();
+  for (const Item& item : kItems) {
+    if (item.action == QWebEnginePage::Cut || item.action == QWebEnginePage::SelectAll) menu->addSeparator();
+    QAction* action = menu->addAction(QString::fromUtf8(item.label));
+    action->setEnabled(request->editFlags().testFlag(item.flag));
+    QObject::connect(action, &QAction::triggered, page, [page, web = item.action] { page->triggerAction(web); });
+  }
+  menu->popup(view->mapToGlobal(at));
+}
 
 }  // namespace
 
@@ -81,9 +111,10 @@ ShellWindow::ShellWindow(const WindowDefinition& definition, QWebEngineProfile* 
     page_loaded_ = true;
     if (freeze_wanted_) freeze_now();
   });
-  view_->setAcceptDrops(d.drag_drop_enabled);
+  // Files dropped on a window without native drops go to the page's own drop handling.
   if (d.drag_drop_enabled) watch_drags(view_);
-  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, view_, [view = view_](QPoint at) { show_editing_menu(view, at); });
 
   const QSize size(logical(d.width), logical(d.height));
   if (d.resizable) {
@@ -425,6 +456,16 @@ void ShellWindow::changeEvent(QEvent* event) {
     WindowEvent focused{WindowEventKind::kFocused};
     focused.focused = isActiveWindow();
     report(focused);
+  } else if (event->type() == QEvent::WindowStateChange) {
+    // On X11 a minimise or a restore changes the window's state, not its size; the handlers learn of it as
+    // a resize and ask whether the window is minimised now.
+    const bool was_minimised = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+    if (was_minimised == isMinimized()) return;
+    const QSize s = inner_size_physical();
+    WindowEvent resized{WindowEventKind::kResized};
+    resized.width = s.width();
+    resized.height = s.height();
+    report(resized);
   }
 }
 

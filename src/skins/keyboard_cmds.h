@@ -10,9 +10,9 @@
 
 namespace pawvella {
 
-CommandOutcome list_custom_keyboards_cmd(CustomKeyboardStore& state, const SkinCloudGateway& account);
+CommandOutcome list_custom_keyboards_cmd(CustomKeyboardStore& state);
 CommandOutcome import_custom_keyboard_cmd(CustomKeyboardStore& state, const StoreEvents& events,
-                                          const SkinCloudGateway& account, const std::string& file_b64);
+                                          const std::string& file_b64);
 CommandOutcome delete_custom_keyboard_cmd(CustomKeyboardStore& state, const StoreEvents& events,
                                           SkinCloudGateway& account, const std::string& keyboard_id);
 

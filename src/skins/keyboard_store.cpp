@@ -20,10 +20,6 @@ constexpr const char* kMarketOnly = "云端同步的广场键盘必须是官方�
 constexpr const char* kNoWorkId = "广场键盘包缺少有效的作品 ID";
 constexpr const char* kNoOwner = "广场键盘需登录帕维账号后安装";
 
-bool visible_to(const StoredKeyboard& keyboard, const std::optional<std::string>& viewer) {
-  return !keyboard.owner_account_id || keyboard.owner_account_id == viewer;
-}
-
 // The envelope with the owner member set (or dropped when `owner` is none); the signed text is untouched.
 std::string with_owner(std::string_view bytes, const std::optional<std::string>& owner) {
   auto parsed = parse_ordered_json_strict(bytes);
@@ -146,13 +142,12 @@ nlohmann::ordered_json custom_keyboard_info(const StoredKeyboard& keyboard) {
   return info;
 }
 
-nlohmann::ordered_json snapshot_custom_keyboards(CustomKeyboardStore& store, const std::optional<std::string>& viewer) {
+nlohmann::ordered_json snapshot_custom_keyboards(CustomKeyboardStore& store) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   auto held = store.lock().read();
   if (!held) return list;
   std::vector<const StoredKeyboard*> order;
-  for (const auto& [id, keyboard] : store.keyboards_)
-    if (visible_to(keyboard, viewer)) order.push_back(&keyboard);
+  for (const auto& [id, keyboard] : store.keyboards_) order.push_back(&keyboard);
   std::stable_sort(order.begin(), order.end(), [](const StoredKeyboard* a, const StoredKeyboard* b) {
     if (a->imported_at != b->imported_at) return a->imported_at > b->imported_at;
     return a->payload.name < b->payload.name;
@@ -219,19 +214,16 @@ std::variant<nlohmann::ordered_json, std::string> store_custom_keyboard(CustomKe
 
 std::variant<nlohmann::ordered_json, std::string> import_keyboard_package(CustomKeyboardStore& store,
                                                                           const StoreEvents& events,
-                                                                          std::string_view file_b64,
-                                                                          const std::optional<std::string>& viewer) {
+                                                                          std::string_view file_b64) {
   auto bytes = packages::decode_base64_standard(packages::trim_unicode(file_b64));
   if (!bytes) return std::string("导入键盘文件内容 Base64 解码失败");
   auto result = store_custom_keyboard(store, *bytes);
-  if (std::holds_alternative<nlohmann::ordered_json>(result)) emit_custom_keyboards_changed(store, events, viewer);
+  if (std::holds_alternative<nlohmann::ordered_json>(result)) emit_custom_keyboards_changed(store, events);
   return result;
 }
 
-std::variant<std::optional<std::string>, std::string> remove_custom_keyboard(CustomKeyboardStore& store,
-                                                                             const StoreEvents& events,
-                                                                             std::string_view keyboard_id,
-                                                                             const std::optional<std::string>& viewer) {
+std::variant<RemovedKeyboard, std::string> remove_custom_keyboard(CustomKeyboardStore& store, const StoreEvents& events,
+                                                                  std::string_view keyboard_id) {
   std::string_view id = packages::trim_unicode(keyboard_id);
   if (id.substr(0, kListPrefix.size()) == kListPrefix) id.remove_prefix(kListPrefix.size());
   std::optional<StoredKeyboard> removed;
@@ -241,15 +233,14 @@ std::variant<std::optional<std::string>, std::string> remove_custom_keyboard(Cus
       auto held = store.lock().write();
       if (!held) return std::string(kLockFailed);
       auto it = store.keyboards_.find(std::string(id));
-      if (it == store.keyboards_.end() || !visible_to(it->second, viewer))
-        return std::string("未找到要删除的自定义键盘");
+      if (it == store.keyboards_.end()) return std::string("未找到要删除的自定义键盘");
       removed = std::move(it->second);
       store.keyboards_.erase(it);
     }
     remove_files(*removed);
   }
-  emit_custom_keyboards_changed(store, events, viewer);
-  return removed->payload.marketplace_id;
+  emit_custom_keyboards_changed(store, events);
+  return RemovedKeyboard{std::move(removed->payload.marketplace_id), std::move(removed->owner_account_id)};
 }
 
 std::variant<nlohmann::ordered_json, std::string> install_keyboard_for_session(CustomKeyboardStore& store,
@@ -298,9 +289,8 @@ std::map<std::string, MarketKeyboardEntry> installed_keyboard_ids(CustomKeyboard
   return installed;
 }
 
-void emit_custom_keyboards_changed(CustomKeyboardStore& store, const StoreEvents& events,
-                                   const std::optional<std::string>& viewer) {
-  events.send(kCustomKeyboardsChangedEvent, nlohmann::ordered_json(snapshot_custom_keyboards(store, viewer)));
+void emit_custom_keyboards_changed(CustomKeyboardStore& store, const StoreEvents& events) {
+  events.send(kCustomKeyboardsChangedEvent, nlohmann::ordered_json(snapshot_custom_keyboards(store)));
 }
 
 }  // namespace pawvella

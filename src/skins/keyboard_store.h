@@ -63,9 +63,8 @@ std::shared_ptr<CustomKeyboardStore> init_custom_keyboard_store(const Environmen
 void load_keyboard_store(CustomKeyboardStore& store);
 
 nlohmann::ordered_json custom_keyboard_info(const StoredKeyboard& keyboard);
-// The list as `viewer` sees it: market copies that belong to another account are left out.
-nlohmann::ordered_json snapshot_custom_keyboards(CustomKeyboardStore& store,
-                                                 const std::optional<std::string>& viewer = std::nullopt);
+// One entry per stored keyboard, market copies of every account included, in list order.
+nlohmann::ordered_json snapshot_custom_keyboards(CustomKeyboardStore& store);
 
 struct KeyboardStoreOptions {
   bool market_install = false;                  // a market copy: signed (v3), stored under its work's key
@@ -77,13 +76,14 @@ std::variant<nlohmann::ordered_json, std::string> store_custom_keyboard(CustomKe
                                                                         const KeyboardStoreOptions& options = {});
 std::variant<nlohmann::ordered_json, std::string> import_keyboard_package(CustomKeyboardStore& store,
                                                                           const StoreEvents& events,
-                                                                          std::string_view file_b64,
-                                                                          const std::optional<std::string>& viewer);
-// The removed keyboard's marketplaceId (none when it had none), or an error message.
-std::variant<std::optional<std::string>, std::string> remove_custom_keyboard(CustomKeyboardStore& store,
-                                                                             const StoreEvents& events,
-                                                                             std::string_view keyboard_id,
-                                                                             const std::optional<std::string>& viewer);
+                                                                          std::string_view file_b64);
+struct RemovedKeyboard {
+  std::optional<std::string> marketplace_id;
+  std::optional<std::string> owner_account_id;  // the account a market copy was installed for
+};
+// What the removed keyboard was, or an error message.
+std::variant<RemovedKeyboard, std::string> remove_custom_keyboard(CustomKeyboardStore& store, const StoreEvents& events,
+                                                                  std::string_view keyboard_id);
 // Market install of one downloaded package for the signed-in user, as the copy of its work (its own id space,
 // never a keyboard the user imported); emits nothing.
 std::variant<nlohmann::ordered_json, std::string> install_keyboard_for_session(CustomKeyboardStore& store,
@@ -95,7 +95,6 @@ size_t reconcile_market_keyboards(CustomKeyboardStore& store, const std::string&
                                   const std::set<std::string>& keep);
 std::map<std::string, MarketKeyboardEntry> installed_keyboard_ids(CustomKeyboardStore& store,
                                                                   const std::optional<std::string>& user_id);
-void emit_custom_keyboards_changed(CustomKeyboardStore& store, const StoreEvents& events,
-                                   const std::optional<std::string>& viewer);
+void emit_custom_keyboards_changed(CustomKeyboardStore& store, const StoreEvents& events);
 
 }  // namespace pawvella

@@ -96,6 +96,27 @@ void bind_updater(CommandRegistry& registry) {
   });
 }
 
+// One operation of the pages' updater extension, on the same flow as the updater commands.
+std::variant<nlohmann::ordered_json, std::string> run_updater_operation(const AppHandle& app, const std::string& operation) {
+  auto state = app.try_state<UpdaterState>();
+  if (!state) return std::string("UpdaterState is not registered");
+  SystemContext& context = context_of(app);
+  const UpdaterHooks hooks = updater_hooks(app, context);
+  const auto done = [](std::optional<std::string> error) -> std::variant<nlohmann::ordered_json, std::string> {
+    if (error) return std::move(*error);
+    return nlohmann::ordered_json(nullptr);
+  };
+  if (operation == "check") {
+    auto checked = check_for_update(context.updater, *state, hooks);
+    if (auto* error = std::get_if<std::string>(&checked)) return std::move(*error);
+    return std::get<UpdateInfo>(checked).to_json();
+  }
+  if (operation == "download") return done(download_app_update(context.updater, *state, hooks));
+  if (operation == "install") return done(install_downloaded_update(*state, hooks));
+  if (operation == "download_and_install") return done(install_app_update(context.updater, *state, hooks));
+  return "shell operation updater:" + operation + " is not supported by this shell";
+}
+
 void bind_weather(CommandRegistry& registry) {
   registry.bind<WeatherState>("fetch_weather", [](const CommandInput& in, WeatherState& state) {
     auto fetched = fetch_weather(state, shared_api_client(), SystemClock::instance(),
@@ -174,6 +195,20 @@ void bind_system_commands(CommandRegistry& registry) {
   bind_autostart(registry);
   bind_privileges(registry);
   bind_links_and_diagnostics(registry);
+}
+
+void install_updater_extension(const AppHandle& app) {
+  app.set_extension("updater", [app](const std::string& operation, const nlohmann::json&, InvokeReply reply) {
+    // Every operation may wait on the network: it runs on the blocking pool.
+    const bool spawned = app.spawn_blocking([app, operation, reply] {
+      auto outcome = run_updater_operation(app, operation);
+      if (auto* error = std::get_if<std::string>(&outcome))
+        reply.reject(std::move(*error));
+      else
+        reply.resolve_json(std::get<nlohmann::ordered_json>(outcome).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    });
+    if (!spawned) reply.reject("the app is shutting down");
+  });
 }
 
 std::optional<std::string> relaunch_elevated_and_exit(const AppHandle& app) {

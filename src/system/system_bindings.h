@@ -13,6 +13,8 @@ namespace pawvella {
 class AppHandle;
 
 void bind_system_commands(CommandRegistry& registry);
+// The pages' updater extension (check, download, install, download and install) on the updater's flow.
+void install_updater_extension(const AppHandle& app);
 
 // At setup: the elevation start-up steps and the autostart repair, then the update check 5 s later.
 // True when this process handed over to an elevated one and must end.

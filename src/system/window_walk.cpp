@@ -1,7 +1,6 @@
 #include "system/window_walk.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
 
 namespace pawvella {
@@ -57,14 +56,6 @@ bool over_stack(WindowSystem& windows, NativeWindow window, NativeWindow ignore,
 }
 
 }  // namespace
-
-bool is_win_utils_shell_class(std::string_view class_name) {
-  static constexpr std::array<std::string_view, 6> kShellClasses = {
-      "Progman", "WorkerW", "Shell_TrayWnd", "Shell_SecondaryTrayWnd", "ImmersiveLauncher", "Windows.UI.Core.CoreWindow"};
-  for (std::string_view shell : kShellClasses)
-    if (class_name == shell) return true;
-  return false;
-}
 
 bool point_occluded(std::span<const StackedWindow> above, NativeWindow ignore, bool skip, ScreenPoint point) {
   return over_snapshot(above, ignore, skip, point_test(point));

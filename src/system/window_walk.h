@@ -1,11 +1,11 @@
 // Whether a window is covered by another window above it, at a point or over a rectangle. Only
 // ordinary application windows cover: hidden, minimised, other-workspace, click-through and shell
-// (desktop, panel) windows never do.
+// (desktop, panel) windows never do. A shell window is known by its window type (desktop or dock), not by
+// its class name.
 #pragma once
 
 #include <cstddef>
 #include <span>
-#include <string_view>
 
 #include "platform/window_system.h"
 
@@ -18,9 +18,6 @@ struct StackedWindow {
   NativeWindow id = kNoWindow;
   WindowFacts facts;
 };
-
-// The shell window classes of the desktop program, matched whole and with case.
-bool is_win_utils_shell_class(std::string_view class_name);
 
 // Over a snapshot of the windows above the tested one, nearest first; `skip_tool_and_topmost` leaves
 // tool windows and windows kept above out.

@@ -50,4 +50,11 @@ std::variant<UpdateInfo, std::string> check_for_update(const UpdaterSettings& se
 std::optional<std::string> install_app_update(const UpdaterSettings& settings, UpdaterState& state,
                                               const UpdaterHooks& hooks);
 
+// The same in two steps, as the pages' updater extension offers them: the download verifies the release
+// and keeps its program; the installation puts the kept program in place and restarts.
+inline constexpr const char* kNothingDownloadedText = "no update has been downloaded";
+std::optional<std::string> download_app_update(const UpdaterSettings& settings, UpdaterState& state,
+                                               const UpdaterHooks& hooks);
+std::optional<std::string> install_downloaded_update(UpdaterState& state, const UpdaterHooks& hooks);
+
 }  // namespace pawvella

@@ -11,12 +11,20 @@
 
 namespace pawvella {
 
+// A release downloaded and verified but not installed yet: the program it holds.
+struct DownloadedUpdate {
+  std::string version;
+  std::string program;
+};
+
 struct UpdaterState {
   std::mutex pending_mutex;
   std::optional<PendingUpdate> pending_update;  // guarded by pending_mutex
   std::mutex cached_mutex;
   std::optional<UpdateInfo> cached_info;  // guarded by cached_mutex
-  std::atomic<bool> installing{false};
+  std::mutex downloaded_mutex;
+  std::optional<DownloadedUpdate> downloaded;  // guarded by downloaded_mutex
+  std::atomic<bool> installing{false};  // a download or an installation is running
 };
 
 // Replaces the pending update, then the cached record; the two locks are never held together.

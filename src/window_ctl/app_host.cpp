@@ -182,11 +182,22 @@ class AppWindowCtlHost final : public WindowCtlHost {
     ShellWindow* window = app_.window("pet");
     if (!window) return;
     window->on_event([handler](ShellWindow& w, const WindowEvent& event) {
+      using Kind = PetWindowEvent::Kind;
       PetWindowEvent out;
-      out.moved = event.kind == WindowEventKind::kMoved || event.kind == WindowEventKind::kResized;
-      out.destroyed = event.kind == WindowEventKind::kDestroyed;
-      out.minimised = w.is_minimized();
-      if (out.moved || out.destroyed || event.kind == WindowEventKind::kFocused) handler(out);
+      switch (event.kind) {
+        case WindowEventKind::kMoved: out.kind = Kind::kMoved; break;
+        case WindowEventKind::kResized: out.kind = Kind::kResized; break;
+        case WindowEventKind::kScaleChanged: out.kind = Kind::kScaleChanged; break;
+        case WindowEventKind::kFocused: out.kind = Kind::kFocused; break;
+        case WindowEventKind::kDestroyed: out.kind = Kind::kDestroyed; break;
+        case WindowEventKind::kCloseRequested:
+        case WindowEventKind::kFileDragEnter:
+        case WindowEventKind::kFileDragOver:
+        case WindowEventKind::kFileDrop:
+        case WindowEventKind::kFileDragLeave: return;
+      }
+      out.minimised = out.kind != Kind::kDestroyed && w.is_minimized();
+      handler(out);
     });
   }
 

@@ -1,5 +1,8 @@
 #include "window_ctl/click_through.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pawvella {
 
 LockButtonOutput lock_button_ui_step(LockButtonMachine& m, const LockButtonInput& in) {
@@ -67,6 +70,44 @@ ClickThroughDecision decide_click_through(const ClickThroughInput& in, const std
   if (in.near && in.file_drop_possible && in.in_widened_hit) return {false, near_or_shown};
   if (release_grace && release_grace()) return {false, true};
   return {true, near_or_shown};
+}
+
+std::vector<ScreenRect> pet_click_region(const PetRegionInput& in) {
+  std::vector<ScreenRect> out;
+  if (in.passthrough || !std::isfinite(in.width) || !std::isfinite(in.height) || in.width < 1 || in.height < 1)
+    return out;
+  // Window coordinates are 16-bit.
+  const double width = std::min(in.width, 32767.0), height = std::min(in.height, 32767.0);
+  const auto add = [&](const HitRect& r) {
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.w) || !std::isfinite(r.h)) return;
+    // The pixels whose corner the rectangle holds, its edges included, as the cursor probe tests them (a
+    // fraction's rounding error is no pixel).
+    constexpr double kSlack = 1e-6;
+    const double left = std::clamp(std::ceil(r.x * width - kSlack), 0.0, width);
+    const double top = std::clamp(std::ceil(r.y * height - kSlack), 0.0, height);
+    const double right = std::clamp(std::floor((r.x + r.w) * width + kSlack) + 1, 0.0, width);
+    const double bottom = std::clamp(std::floor((r.y + r.h) * height + kSlack) + 1, 0.0, height);
+    if (right > left && bottom > top)
+      out.push_back({static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                     static_cast<int32_t>(bottom)});
+  };
+  if (!in.locked)
+    for (const HitRect& r : in.hit_rects) add(r);
+  if (in.button.visible) {
+    const bool expanded = (in.locked || in.button.hovered) && in.button_rects.expanded;
+    if (const auto& drawn = expanded ? in.button_rects.expanded : in.button_rects.collapsed) add(*drawn);
+  }
+  if (out.size() > kMaxPetRegionRects) {
+    ScreenRect all = out.front();
+    for (const ScreenRect& r : out) {
+      all.left = std::min(all.left, r.left);
+      all.top = std::min(all.top, r.top);
+      all.right = std::max(all.right, r.right);
+      all.bottom = std::max(all.bottom, r.bottom);
+    }
+    out.assign(1, all);
+  }
+  return out;
 }
 
 bool in_widened_hit_rects(const std::vector<HitRect>& rects, double nx, double ny) {

@@ -67,6 +67,22 @@ struct ClickThroughDecision {
 // The first of the eight rules that applies; `release_grace` is asked only when rule 7 is reached.
 ClickThroughDecision decide_click_through(const ClickThroughInput& in, const std::function<bool()>& release_grace);
 
+// What the pet window catches while it is click-through: the hit rectangles (none while locked or in
+// passthrough) and the lock button while it shows, in the look the page draws (expanded while locked or
+// hovered), as the window's physical pixels the cursor probe finds in them. Many rectangles become the one
+// around them all.
+struct PetRegionInput {
+  double width = 0;  // the window, physical pixels
+  double height = 0;
+  bool passthrough = false;
+  bool locked = false;
+  std::vector<HitRect> hit_rects;
+  LockButtonRects button_rects;
+  LockButtonOutput button;
+};
+inline constexpr size_t kMaxPetRegionRects = 64;
+std::vector<ScreenRect> pet_click_region(const PetRegionInput& in);
+
 // Whether some rectangle, widened for a file drop (0.28 of the width each side, 0.1 of the height above
 // and below), contains the normalised point.
 bool in_widened_hit_rects(const std::vector<HitRect>& rects, double nx, double ny);

@@ -110,12 +110,12 @@ std::chrono::milliseconds WindowControlLoop::unseen_round(uint64_t now) {
   return shelf_active ? kActiveRound : open ? kIdleRound : kUnseenRound;
 }
 
-void WindowControlLoop::apply(NativeWindow pet, bool click_through) {
+void WindowControlLoop::apply(NativeWindow pet, const std::optional<std::vector<ScreenRect>>& region) {
   WindowCtlState& state = *ctl_.state;
   const bool was = state.click_through_applied.load();
-  if (!windows_.set_click_through(pet, click_through)) return;
-  state.click_through_applied.store(click_through);
-  const bool became_interactive = was && !click_through;
+  if (!set_pet_input_region(windows_, state, pet, region)) return;
+  const bool became_interactive = was && !region;
+  if (was == region.has_value()) return;  // the region followed the pet: nothing else changed
   const bool on_top = state.always_on_top.load();
   if (!on_top && !became_interactive) return;
   WindowCtl ctl = ctl_;
@@ -123,6 +123,21 @@ void WindowControlLoop::apply(NativeWindow pet, bool click_through) {
     if (became_interactive) ctl.host->reapply_webview_transparency(kPetLabel);
     if (on_top && ctl.state->always_on_top.load()) apply_pet_layering(ctl, ctl.host->main_windows(), true);
   });
+}
+
+std::vector<ScreenRect> WindowControlLoop::click_region(const LockButtonOutput& button) const {
+  const WindowCtlState& state = *ctl_.state;
+  PetRegionInput in;
+  if (const auto rect = state.pet_window_rect.get()) {
+    in.width = rect->width;
+    in.height = rect->height;
+  }
+  in.passthrough = state.passthrough_in_force();
+  in.locked = state.lock_click_through.load();
+  in.hit_rects = state.hit_rects.get();
+  in.button_rects = state.lock_button_rects.get();
+  in.button = button;
+  return pet_click_region(in);
 }
 
 std::chrono::milliseconds WindowControlLoop::round() {
@@ -227,8 +242,15 @@ std::chrono::milliseconds WindowControlLoop::round() {
   const ClickThroughDecision decision = decide_click_through(in, [&] {
     return pointer && release_grace_active(state, clock_ms(host.clock()), pointer->position.x, pointer->position.y, scale);
   });
-  if (decision.click_through && *decision.click_through != state.click_through_applied.load())
-    apply(pet, *decision.click_through);
+  // Click-through leaves the pet window taking the pointer where the page draws something clickable, so a
+  // click that comes with the pointer reaches the pet before a round has seen the pointer there.
+  const bool applied = state.click_through_applied.load();
+  if (decision.click_through.value_or(applied)) {
+    std::vector<ScreenRect> region = click_region(out);
+    if (!applied || region != state.pet_input_region.get()) apply(pet, std::move(region));
+  } else if (applied) {
+    apply(pet, std::nullopt);
+  }
 
   const bool shelf_active = shelf_round_step(ctl_, windows_, shelf_, now, pointer, busy);
   return decision.active || shelf_active ? kActiveRound : kIdleRound;

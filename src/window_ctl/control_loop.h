@@ -1,9 +1,11 @@
-// The window-control loop: polls the cursor and makes the pet window click-through or interactive
-// from the page's hit rectangles, and drives passthrough, layering and the file shelf in its rounds.
+// The window-control loop: polls the cursor and makes the pet window interactive, or click-through but
+// for the page's hit rectangles and its lock button, and drives passthrough, layering and the file shelf
+// in its rounds.
 #pragma once
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "window_ctl/click_through.h"
 #include "window_ctl/layering/layering.h"
@@ -59,7 +61,9 @@ class WindowControlLoop {
   void send_lock_ui(const LockButtonOutput& out, bool locked);
   bool out_of_sight(NativeWindow pet);
   std::chrono::milliseconds unseen_round(uint64_t now);
-  void apply(NativeWindow pet, bool click_through);
+  // Whole window (none) or click-through outside `region`; the main-thread steps follow a change between them.
+  void apply(NativeWindow pet, const std::optional<std::vector<ScreenRect>>& region);
+  std::vector<ScreenRect> click_region(const LockButtonOutput& button) const;
 
   WindowCtl ctl_;
   WindowSystem& windows_;

@@ -74,11 +74,11 @@ class WindowCtlHost {
   virtual bool set_webview_visible(std::string_view label, bool visible) = 0;
   virtual bool set_webview_frozen(std::string_view label, bool frozen) = 0;
   virtual bool set_webview_zoom(std::string_view label, double zoom) = 0;
-  // Calls `handler` on the main thread when the pet window moves or resizes (moved = true), changes
-  // focus (false), and once with `destroyed` when it is gone; `minimised` is its state at that moment.
+  // Calls `handler` on the main thread when the pet window moves, resizes, changes its scale factor or
+  // its focus, and once when it is gone; `minimised` is its state at that moment.
   struct PetWindowEvent {
-    bool moved = false;
-    bool destroyed = false;
+    enum class Kind : uint8_t { kMoved, kResized, kScaleChanged, kFocused, kDestroyed };
+    Kind kind = Kind::kFocused;
     bool minimised = false;
   };
   virtual void watch_pet_window(std::function<void(const PetWindowEvent&)> handler) = 0;

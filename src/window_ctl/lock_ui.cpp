@@ -20,12 +20,24 @@ bool set_window_click_through(WindowCtlHost& host, WindowSystem& windows, const 
   return true;
 }
 
+bool set_pet_input_region(WindowSystem& windows, WindowCtlState& state, NativeWindow pet,
+                          const std::optional<std::vector<ScreenRect>>& region) {
+  if (pet == kNoWindow) return false;
+  const bool sent = !region           ? windows.set_click_through(pet, false)
+                    : region->empty() ? windows.set_click_through(pet, true)
+                                      : windows.set_input_region(pet, *region);
+  if (!sent) return false;
+  state.pet_input_region.set(region.value_or(std::vector<ScreenRect>{}));
+  state.click_through_applied.store(region.has_value());
+  return true;
+}
+
 void emit_passthrough_lock_ui(const WindowCtl& ctl, WindowSystem& windows) {
   WindowCtlState& state = *ctl.state;
   state.lock_ui_dirty.store(true);
   if (state.lock_click_through.load() || state.passthrough_in_force()) {
-    if (windows.set_click_through(ctl.host->native_window(kPetLabel), true)) {
-      state.click_through_applied.store(true);
+    // Locked or passing through with the button hidden: nothing of the pet takes the pointer.
+    if (set_pet_input_region(windows, state, ctl.host->native_window(kPetLabel), std::vector<ScreenRect>{})) {
       if (state.always_on_top.load()) {
         WindowCtl copy = ctl;
         ctl.host->run_on_main([copy] { schedule_pet_layering(copy, copy.state->always_on_top.load(), true); });

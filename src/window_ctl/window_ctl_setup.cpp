@@ -5,11 +5,8 @@
 
 #include "platform/linux/window_system_linux.h"
 #include "platform/screen_scales.h"
-#include "webview_cache/lifecycle.h"
 #include "window_ctl/app_host.h"
 #include "window_ctl/pet_geometry.h"
-#include "window_ctl/viewport_insets.h"
-#include "window_ctl/webview_suspend.h"
 
 namespace pawvella {
 namespace {
@@ -35,24 +32,6 @@ WindowCtl window_ctl_for(const AppHandle& app, WindowCtlState& state) {
   std::shared_ptr<WindowCtlState> shared = app.try_state<WindowCtlState>();
   if (!shared || shared.get() != &state) shared = std::shared_ptr<WindowCtlState>(std::shared_ptr<void>(), &state);
   return {make_app_window_ctl_host(app, linux_window_system_factory(app.environment().display)), shared};
-}
-
-void on_pet_window_event(const WindowCtl& ctl, const WindowCtlHost::PetWindowEvent& event, bool& was_minimised) {
-  if (event.destroyed) {
-    std::atomic<int>& pending = pet_lifecycle_flags().pending_destroys;
-    int seen = pending.load();
-    while (seen > 0 && !pending.compare_exchange_weak(seen, seen - 1)) {
-    }
-    pet_memory_low_flag().store(false);
-    return;
-  }
-  if (event.moved) {
-    WindowSystem& windows = ctl.host->main_windows();
-    capture_pet_window_rect(*ctl.state, windows, ctl.host->native_window(kPetLabel));
-    if (!ctl.state->dragging.load()) emit_pet_viewport_insets(*ctl.host, windows);
-  }
-  if (was_minimised && !event.minimised) ctl.host->schedule_surface_recovery("pet_unminimized", false, false);
-  was_minimised = event.minimised;
 }
 
 std::shared_ptr<WindowCtlRuntime> setup_window_ctl(const AppHandle& app, double pet_scale) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/app_handle.h"
+#include "window_ctl/pet_window_events.h"
 #include "window_ctl/window_ctl.h"
 
 namespace pawvella {
@@ -20,9 +21,5 @@ WindowCtl window_ctl_for(const AppHandle& app, WindowCtlState& state);
 // Main thread, once the pet window is built: places and scales the pet from the saved settings, watches
 // its events, publishes the monitors' scale factors. Answers the runtime.
 std::shared_ptr<WindowCtlRuntime> setup_window_ctl(const AppHandle& app, double pet_scale);
-
-// The pet window's event handler: the rectangle and insets on moves, surface recovery when it leaves
-// the minimised state, the destroy count when it is gone.
-void on_pet_window_event(const WindowCtl& ctl, const WindowCtlHost::PetWindowEvent& event, bool& was_minimised);
 
 }  // namespace pawvella

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/window_system.h"
+
 namespace pawvella {
 
 // A rectangle in fractions of a window's client area, top-left origin.
@@ -118,6 +120,8 @@ struct WindowCtlState {
   Guarded<std::optional<WindowRectRecord>> pet_window_rect;
   Guarded<std::optional<PointerRelease>> pointer_release;
   Guarded<std::optional<WindowRectRecord>> shelf_window_rect;
+  // Where the pet window takes the pointer while it is click-through (window pixels; empty: nowhere).
+  Guarded<std::vector<ScreenRect>> pet_input_region;
 
   std::atomic<uint64_t> always_on_top_generation{0};
   std::atomic<uint64_t> drag_generation{0};

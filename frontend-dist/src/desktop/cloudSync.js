@@ -16,7 +16,8 @@ const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
 const errorText = (e) => (typeof e === 'string' ? e : e && typeof e.message === 'string' ? e.message : '');
 
 // `deps`: invoke, emit(event, payload) to all windows, inShell(), now(), timers, persistence (shop,
-// savePendingForSync(), saveShopStateNow, shopPending), setBadgeSyncing(on), onShopTakenIn(grew), log.
+// savePendingForSync(), saveShopStateNow, shopPending), setBadgeSyncing(on), onShopTakenIn(grew, {pulled}) (pulled: the
+// state brings the cloud's look), log.
 function createCloudSync(deps) {
   const st = {
     signedIn: false, needed: false, counter: 0, lastStart: -Infinity, retryIndex: 0, inFlight: null,
@@ -142,7 +143,7 @@ function createCloudSync(deps) {
     st.baseline = shopSaveBaseline(diskBaseline);
     const version = payload.version === undefined ? 1 : Number(payload.version);
     if (version < 3 || state.unlockedIds.length > diskBaseline.unlockedIds.length) deps.persistence.saveShopStateNow(false, { skipCloudSync: true });
-    deps.onShopTakenIn(stars() > before);
+    deps.onShopTakenIn(stars() > before, { pulled });
     return true;
   }
 

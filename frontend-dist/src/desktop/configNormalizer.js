@@ -17,6 +17,7 @@ import { normalizeNotesStickerTone, normalizeSnowConfig } from '../engine/petRun
 import { normalizeOffWorkTimes, normalizeOffWorkFiredMap } from '../engine/offWorkSchedule.js?v=1';
 import { normalizeSnowCompanionsConfig } from '../engine/snowCompanionsConfig.js?v=1';
 import { isValidAccessoryId } from '../engine/shopCatalog.js?v=1';
+import { normalizeCursorSkinConfig } from '../engine/cursorRoles.js?v=1';
 
 const ids = (list) => new Set(list.map((p) => p.id));
 const DESK_PRESETS = ids(DESK_THEME_PRESETS);
@@ -102,6 +103,7 @@ function normalizeDesktopConfig(stored) {
     snowCompanionsEnabled: comp.enabled, snowCompanionPreset: comp.preset, snowCompanionCounts: comp.counts,
     snowCompanionScale: comp.scale, snowCompanionProps: comp.props,
   });
+  Object.assign(out, normalizeCursorSkinConfig(out));
   out.updatedAt = isNum(src.updatedAt) ? Math.max(0, Math.floor(src.updatedAt)) : 0;
   return out;
 }

@@ -3,6 +3,7 @@
 import { reconcileNotesStates, createDefaultNotesState } from '../notes/notesStore.js';
 import { createNotesHub } from './notesHub.js';
 import { createNotesSoundSynth } from '../notes/notesSound.js';
+import { localDateKey } from '../notes/activityStore.js';
 import { getSeriesForSkin } from '../engine/skinRegistry.js?v=1';
 
 // The persistence seam of the notes state: the same merge as the hub's.
@@ -17,11 +18,28 @@ const PET_OP_PATCHES = {
   set_notes_reminder_loop: (c) => (typeof c.enabled === 'boolean' ? { notesReminderLoopAudio: c.enabled } : null),
 };
 
-// After a stored commit: a new note makes the pet happy; a completed note's stars go to the shop once saved.
-function onCommitted(petPage, op, result, saved) {
+// After a stored commit: a new note makes the pet happy; a completed note counts in the day's activity, once
+// a day however often it is restored and completed again, and its stars go to the shop once saved; one
+// without a star makes the pet happy.
+function onCommitted(petPage, op, result, saved, counted) {
   if (op === 'add') petPage.notesHappy?.();
-  if (op === 'complete' && saved && result?.starsEarned > 0) petPage.stars?.onNotesBonus(result.starsEarned);
+  if (op === 'complete') {
+    countCompletion(petPage, result?.note, counted);
+    if (result?.starsEarned > 0) {
+      if (saved) petPage.stars?.onNotesBonus(result.starsEarned);
+    } else petPage.notesHappy?.();
+  }
   petPage.refreshNotesBadge?.();
+}
+
+function countCompletion(petPage, note, counted) {
+  const at = Number.isFinite(note?.completedAt) && note.completedAt > 0 ? note.completedAt : Date.now();
+  const day = localDateKey(at);
+  const key = `${day}|${note?.id ?? ''}`;
+  if (counted.has(key)) return;
+  for (const k of counted) if (!k.startsWith(`${day}|`)) counted.delete(k);
+  counted.add(key);
+  petPage.activity?.runtime.recordActivityEcosystem('note_done', 1, at);
 }
 
 const REACT_SOURCES = /^(?:notes|sticky-[1-6])$/;
@@ -29,6 +47,7 @@ const REACT_SOURCES = /^(?:notes|sticky-[1-6])$/;
 function attachNotesHub(petPage, { invoke, listen, emitTo, storage = globalThis.localStorage, now = () => Date.now(), timers } = {}) {
   const config = () => petPage.page.config || {};
   const synth = createNotesSoundSynth();
+  const counted = new Set(); // day|note id of the completions counted
   const hub = createNotesHub({
     bridge: { invoke, listen, emitTo },
     storage,
@@ -40,7 +59,7 @@ function attachNotesHub(petPage, { invoke, listen, emitTo, storage = globalThis.
       const patch = PET_OP_PATCHES[op]?.(commit);
       if (patch) petPage.applyConfigPatch(patch);
     },
-    onCommitted: ({ op, result, saved }) => onCommitted(petPage, op, result, saved),
+    onCommitted: ({ op, result, saved }) => onCommitted(petPage, op, result, saved, counted),
     onDue: () => petPage.refreshNotesBadge?.(),
     // A reminder newly due wakes a sleeping pet gently.
     onDueChanged: () => petPage.wakeGently?.(),

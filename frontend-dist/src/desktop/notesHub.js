@@ -121,18 +121,30 @@ function createNotesHub({
   }
 
   let liveSlots = new Set();
+  // The slot whose card follows the cursor out of the notes board, until the back end reports how it ended;
+  // its page, asking for its state when it loads, learns that it is being dragged.
+  let tornSlot = 0;
+  const endTearoff = (slot) => {
+    if (slot === tornSlot) tornSlot = 0;
+  };
 
   // Every sync is sent (none is skipped as unchanged), so the forced ones need no flag of their own.
   function syncStickyWindows({ followSlot = 0 } = {}) {
     const items = buildDesktopStickySyncSpecs(state).map((spec) => (spec.slot === followSlot ? { ...spec, topmost: true, followCursor: true } : spec));
+    // Before the call: the new window's page may ask for its state before the answer comes.
+    if (followSlot) tornSlot = followSlot;
+    const notOpened = () => {
+      endTearoff(followSlot);
+      send('notes', 'sticky-tearoff-done', { slot: followSlot, cancelled: true });
+    };
     return call('sync_sticky_windows', { items }).then((opened) => {
       // The live windows: those the answer lists, or every requested slot when it lists none.
       liveSlots = new Set((Array.isArray(opened) ? opened : items.map((i) => i.slot)).map(Number).filter((n) => n >= 1 && n <= 6));
-      if (followSlot && !(Array.isArray(opened) && opened.includes(followSlot))) send('notes', 'sticky-tearoff-done', { slot: followSlot, cancelled: true });
+      if (followSlot && !(Array.isArray(opened) && opened.includes(followSlot))) notOpened();
       return opened;
     }, (err) => {
       log('sticky sync failed', err);
-      if (followSlot) send('notes', 'sticky-tearoff-done', { slot: followSlot, cancelled: true });
+      if (followSlot) notOpened();
     });
   }
 
@@ -208,16 +220,22 @@ function createNotesHub({
 
   const slotNote = (slot) => getDesktopPinnedNotes(state).find((n) => n.desktopPin.slot === slot) ?? null;
 
+  // A sticky page's state request: the notes, and for a pinned slot the pet's look and, while its card is
+  // being torn off, the drag look that the back end sent before the page listened.
   function onStickyRequest(event) {
     const source = String(event?.source ?? '');
-    if (!/^sticky-[1-6]$/.test(source) || Number(event?.payload?.slot) !== Number(source.slice(7))) return;
+    const slot = Number(source.slice(7));
+    if (!/^sticky-[1-6]$/.test(source) || Number(event?.payload?.slot) !== slot) return;
     send(source, 'notes-state-updated', state);
+    if (!slotNote(slot)) return;
     send(source, 'notes-pet-state', petStatePayload());
+    if (slot === tornSlot) send(source, 'sticky-tearoff-state', { dragging: true });
   }
 
   // The back end reports a user's close and a settled move; the note's pin follows.
   function onStickyClosed(event) {
     if (event?.source) return;
+    endTearoff(Number(event?.payload?.slot));
     liveSlots.delete(Number(event?.payload?.slot));
     const note = slotNote(Number(event?.payload?.slot));
     if (note) enqueue({ op: 'unpin_desktop', noteId: note.id, skipWindowSync: true });
@@ -234,6 +252,7 @@ function createNotesHub({
   function onTearoffDone(event) {
     if (event?.source || !isObject(event?.payload)) return;
     const { slot, noteId, cancelled, x, y, dpi } = event.payload;
+    endTearoff(Number(slot));
     const note = typeof noteId === 'string' && noteId
       ? getDesktopPinnedNotes(state).find((n) => n.id === noteId) : slotNote(Number(slot));
     if (!note) return;

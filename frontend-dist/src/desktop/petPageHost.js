@@ -1,7 +1,6 @@
 // The pet page: boots the state machine and the renderer, keeps the page-owned states, turns global input into
 // pet input, reports the pet's clickable geometry to the window control, and answers the other windows.
 import { invoke as shellInvoke, listen as shellListen, emitTo as shellEmitTo, emit as shellEmit, isShellDesktop, getCurrentWindow } from '../ui/shellBridge.js?v=16';
-import '../ui/desktopHardening.js?v=1';
 import { PetRenderer } from '../engine/petRenderer.js?v=1';
 import { DEFAULT_HOTKEYS, sanitizeHotkeysMap } from '../engine/hotkeyUtils.js?v=1';
 import { setCustomSkins, isValidSkinId, getSeriesForSkin, isCustomSkinId, getSkinById } from '../engine/skinRegistry.js?v=1';
@@ -117,10 +116,17 @@ function createPetPage({
   const minigameOpen = () => MINIGAMES.some((k) => page.openWindows[k]);
   const blocked = () => !!(page.config && page.config.lockClickThrough) || page.gamePassthrough;
   let fileRecycle = null;
+  // The back end's notice that a sound of the page plays (so music detection does not hear it); set at boot.
+  let notifyLocalSound = () => false;
 
   const shelf = createShelfOwner({
     invoke, listen, emit, inShell, now, storage, config: () => page.config || {}, species: () => species(),
     shelfShowing: () => page.openWindows.fileShelf, applyConfigPatch: (p) => applyConfigPatch(p), log,
+    syncTray: () => trayMenu.syncTrayMenuStateIfNeeded(),
+    playRustle: (volume) => {
+      soundEngine.playRecycleHoverRustle(true, volume);
+      notifyLocalSound();
+    },
     showNotice: (n) => fileRecycle && fileRecycle.ui && fileRecycle.ui.showNotice(n),
     feedToRecycle: (paths, source) => (fileRecycle ? fileRecycle.flow.feedToRecycle(paths, source) : undefined),
   });
@@ -187,6 +193,7 @@ function createPetPage({
     getGamepadController: () => peripherals && peripherals.gamepad,
     getTabletController: () => peripherals && peripherals.tablet,
     getSnowActive: () => !!weatherSnow && weatherSnow.snowActive(),
+    getFileController: () => ({ itemCount: shelf.getShelfCount() }),
     invokeSyncMenuState: (menuSnapshot) => (inShell() ? invoke('sync_menu_state', { snapshot: menuSnapshot }) : null),
   });
   // A custom skin's fur colour, which the minigames draw the pet in.
@@ -247,7 +254,8 @@ function createPetPage({
   const cloud = createCloudSync({
     invoke, emit, inShell, now, timers, persistence, log,
     setBadgeSyncing: (on) => starBadge && starBadge.setSyncing(on),
-    onShopTakenIn: (grew) => {
+    onShopTakenIn: (grew, { pulled = false } = {}) => {
+      if (pulled) shopRequests.showPulledLook();
       renderBadge(grew);
       hubContext.broadcastShopToFishingWindows();
       trayMenu.syncTrayMenuStateIfNeeded(true);
@@ -502,6 +510,8 @@ function createPetPage({
     }
     const changed = Object.keys(next).filter((k) => JSON.stringify(next[k]) !== JSON.stringify(before[k]));
     if (changed.includes('fileShelfAutoClear')) shelf.syncAutoClearFromConfig(next.fileShelfAutoClear);
+    // The shelf switched off closes its window.
+    if (changed.includes('fileShelfEnabled') && next.fileShelfEnabled === false && inShell()) swallow(invoke('close_file_shelf_window', { destroy: true }));
     if (changed.includes('offWorkRecapPrompt')) activity.onPromptSettingChanged(next.offWorkRecapPrompt);
     if (page.booted) cursorActions.applyConfig(changed, before, next, skinRevision !== undefined);
     if (fileRecycle && changed.length) fileRecycle.onSettingsChanged(changed, next);
@@ -539,7 +549,8 @@ function createPetPage({
     renderBadge();
     weatherBadge.render();
     if (next.offWorkEnabled) checkOffWork();
-    if (skinApplied) shelf.broadcastFileShelfState();
+    // An open shelf follows the species and, while it is on, the settings.
+    if (skinApplied || (changed.length && next.fileShelfEnabled !== false)) shelf.broadcastFileShelfState();
     broadcastState();
     hitRects.resetLayoutKey();
     wake();
@@ -773,7 +784,14 @@ function createPetPage({
     gestures.cancel();
     page.nativeDragActive = false;
     if (page.dock.docked) page.dock = { docked: false, edge: null };
+    if (fileRecycle) fileRecycle.flow.resetSession();
     if (page.suspended && !minigameOpen()) setSuspendedForMinigame(false);
+    redrawAfterRescue(reason);
+    weatherBadge.render();
+    renderBadge();
+  }
+
+  function redrawAfterRescue(reason) {
     const r = page.renderer;
     if (!r || r.isSuspended()) return;
     if (reason === 'activate_pet_window') {
@@ -963,6 +981,7 @@ function createPetPage({
   function startTimers() {
     startHostTimers({
       timers,
+      now: performanceNow,
       visible: () => !doc || doc.visibilityState !== 'hidden',
       suspended: () => page.suspended,
       drawBadges: () => { weatherBadge.render(); renderBadge(); },
@@ -1032,7 +1051,8 @@ function createPetPage({
     if (!persistence.shopExisted && !persistence.loadFailed.shop) shopRequests.equipStoredHeadphoneStyle();
     installWindowListeners();
     const t = performanceNow();
-    const beforeKeySound = createLocalSfxNotifier({ rhythm: () => page.musicRhythm, notify: () => { Promise.resolve().then(() => invoke('notify_local_sfx')).catch(() => {}); } });
+    const beforeKeySound = createLocalSfxNotifier({ rhythm: () => page.musicRhythm, now, notify: () => { Promise.resolve().then(() => invoke('notify_local_sfx')).catch(() => {}); } });
+    notifyLocalSound = beforeKeySound;
     const soundDeps = {
       config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine, beforeKeySound,
       renderer: () => page.renderer,
@@ -1071,7 +1091,7 @@ function createPetPage({
       doc, host: el('desktop-root'), invoke, inShell, getConfig: () => page.config, getStateMachine: () => page.sm,
       getPetNormBounds: () => hitRects.petBounds, isGamePassthrough: () => page.gamePassthrough,
       isEdgeDocked: () => page.dock.docked, isMinigameMuted: () => page.suspended, wake, getSpecies: species, log,
-      onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); }, shelf: shelf.recycleSide,
+      onHitLayout: () => { hitRects.resetLayoutKey(); hitRects.pushNow(); }, shelf: shelf.recycleSide, onLocalSound: () => notifyLocalSound(),
       recordActivity: (kind, count) => activity.runtime.recordActivityEcosystem(kind, count),
     });
     createWeatherSnow();

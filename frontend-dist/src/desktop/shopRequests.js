@@ -376,6 +376,14 @@ function createShopRequests(deps) {
     if (p.triggerReact && changed) react(N);
   }
 
+  // A look pulled from the cloud is in the shop state: a running try-on is shown again on it (without waking
+  // the pet or a reaction), as is a scene preview that runs alone; with no preview the worn outfit is redrawn.
+  function showPulledLook() {
+    if (preview.outfit) onPreviewOutfit({ ...preview.outfit });
+    else if (!outfit.anyPreview()) outfit.syncRuntimeSceneOutfit({ force: true, broadcast: false });
+    else if (preview.scene && !preview.item) showScenePreview(outfit.shownSpecies(), preview.scene);
+  }
+
   async function onEquipKeyboard(p) {
     const id = (p && p.keyboardId) || 'kb_default';
     seq.kbEquip += 1;
@@ -502,7 +510,7 @@ function createShopRequests(deps) {
   }
 
   return {
-    handle, register, endAllPreviews, dropPreviews, syncDesktopAccessoryStyleChange, bumpKeyboardSeqs, applyHeadphoneSettings, equipStoredHeadphoneStyle, get events() { return Object.keys(handlers); },
+    handle, register, endAllPreviews, dropPreviews, showPulledLook, syncDesktopAccessoryStyleChange, bumpKeyboardSeqs, applyHeadphoneSettings, equipStoredHeadphoneStyle, get events() { return Object.keys(handlers); },
   };
 }
 

@@ -26,6 +26,7 @@ const SPEC = Object.freeze({
   drag: Object.freeze({ velMax: 4, offsetMax: 0.45 }), keyRestY: 0.145, withShatter: false, defaultMouse: 'mouse_orange',
   chip: Object.freeze({ stackStepPx: 20, maxStackCount: 2 }), hitColor: '#f5c758', outlineDefault: '#efe6d8', textureSlots: ['body', 'head'],
   hitFloatKinds: ['steam', 'note'], recycleHeadY: 2.12,
+  impact: Object.freeze({ pet: -0.09, vel: -7.2, rub: 0.72, side: 0.45 }),
 });
 const GLASSES_DEFAULT = '#c89b4b';
 const _note = { dx: 0.5, dy: 0.5, scale: 1.5, opacity: 0.5 };

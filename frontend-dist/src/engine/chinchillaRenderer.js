@@ -31,6 +31,7 @@ const SPEC = Object.freeze({
   drag: Object.freeze({ velMax: 4, offsetMax: 1, speedDivisor: 3.6 }), keyRestY: 0.145, curveSegments: 8, mouseVariant: 'dome',
   withShatter: true, defaultMouse: 'mouse_acorn', chip: Object.freeze({ stackStepPx: 20, maxStackCount: 2, keyTopY: 0.36 }), hitColor: '#88c973',
   outlineDefault: '#edeae1', textureSlots: ['body', 'head'], hitFloatKinds: ['note'], recycleHeadY: 2.2, bodyScale: CHINCHILLA_BODY_SCALE,
+  impact: Object.freeze({ pet: -0.11, vel: -8.4, rub: 0.8, side: 0.48 }),
 });
 const UMBRELLA_NOTES = Object.freeze(['滴答 ♪', '沙沙~', '哗啦 ✦', '💧']);
 const SLOT_KEYS = Object.freeze(['headAccessory', 'faceAccessory', 'bodyAccessory', 'wingsAccessory']);

@@ -249,10 +249,10 @@ class HamsterDeskRenderer extends UprightSpeciesRenderer {
 
   spawnParticle(request) {
     const rec = typeof request === 'string' ? { kind: request } : request || {};
-    if (SILENT_KINDS.has(rec.kind)) return;
+    // No particles at all under reduced motion, hearts and moons included.
+    if (SILENT_KINDS.has(rec.kind) || this.reduceMotion) return;
     if (this.spawnSharedParticle && this.spawnSharedParticle(rec)) return;
     const known = Object.hasOwn(PARTICLES, rec.kind) || rec.kind === 'music_note' || rec.kind === 'confetti' || rec.kind === 'offwork_banner';
-    if (this.reduceMotion && !['heart', 'moon'].includes(rec.kind)) return;
     spawnSpeciesParticle(this, known ? rec : { ...rec, kind: 'spark' }, PARTICLES, { max: 16 });
   }
 
@@ -274,7 +274,16 @@ class HamsterDeskRenderer extends UprightSpeciesRenderer {
 
   _afterFrame(F, o) {
     this._syncBreakToggle();
-    o.pomoAnchorOffsetY = this.A.wheelBlend > 0.5 ? 1.6 : 1.02;
+    o.pomoAnchorOffsetY = 1.02;
+    o.computePomoAnchor = this.A.wheelBlend > 0.5 ? this._wheelPomoAnchor : null;
+  }
+
+  // In the wheel scene the pomodoro clock stands over the wheel, not over the tumbling head.
+  _wheelPomoAnchor(r, out) {
+    r.wheel.group.getWorldPosition(out);
+    out.y = 3.04;
+    out.z = 0.12;
+    return out;
   }
 
   _boxHidden() { return this._boxList || (this._boxList = [this.pet]); }

@@ -16,7 +16,7 @@ const SPECIES_MODULES = Object.freeze({
 });
 const CHOREOGRAPHY_MODULE = './petSwitchChoreography.js?v=1';
 const SNAPSHOT_MODULE = './petPixelSnapshot.js?v=1';
-const EFFECTS_MODULE = './celebrationAndMusicVfx.js?v=1';
+const STAR_EFFECTS_MODULE = './starFloatEffects.js?v=1';
 
 const DEFAULT_BACKOFF_MS = Object.freeze([0, 1200, 2500, 5000, 8000]);
 const RECOVERY_WINDOW_MS = 60000;
@@ -693,20 +693,23 @@ class PetRenderer {
 
   // --- Effects ---
 
-  async _effects() {
+  // The star effects module; a failed load is logged once and retried at the next effect.
+  async _starEffects() {
     try {
-      return await import(EFFECTS_MODULE);
-    } catch {
+      return await import(STAR_EFFECTS_MODULE);
+    } catch (err) {
+      if (!this._starEffectsFailed) console.warn('PetRenderer: star effects not loaded:', err && err.message ? err.message : err);
+      this._starEffectsFailed = true;
       return null;
     }
   }
 
   spawnStarFloat(count = 1) {
-    return this._effects().then((fx) => fx && fx.spawnStarFloatOnHost && fx.spawnStarFloatOnHost(this.host, count, this.reduceMotion));
+    return this._starEffects().then((fx) => fx && fx.spawnStarFloatOnHost(this.host, count, this.reduceMotion));
   }
 
   triggerShopCelebrate() {
-    const done = this._effects().then((fx) => fx && fx.spawnStarCelebrationOnHost && fx.spawnStarCelebrationOnHost(this.host, this.reduceMotion));
+    const done = this._starEffects().then((fx) => fx && fx.spawnStarCelebrationOnHost(this.host, this.reduceMotion));
     if (this.active && typeof this.active.triggerPetImpact === 'function' && this.host && this.host.getBoundingClientRect) {
       const r = this.host.getBoundingClientRect();
       guard(() => this.active.triggerPetImpact(r.left + r.width / 2, r.top + r.height * 0.42, 0, { gentle: true }));

@@ -12,6 +12,7 @@ import {
   normalizePomoClockStyle, normalizePomoClockColorMode, normalizePomoClockCustomColor,
 } from './electronicClock.js?v=1';
 import { DaydreamBubbleOverlay, measureHeadScreenMetrics } from './daydreamBubble.js?v=1';
+import { pomoClockSeconds } from './pomoClockTime.js?v=1';
 import { isSharedVfxKind, updateSharedVfxParticle } from './celebrationAndMusicVfx.js?v=1';
 import { solveCustomWidgetPlacement } from './hudLayout.js?v=1';
 import { createProjectionCache } from './projectionCache.js?v=1';
@@ -428,7 +429,7 @@ function updateFocusClock(r, frame, w, h) {
   const cfg = r.config || {};
   const reduce = Boolean(r.reduceMotion || cfg.reduceMotion);
   // Whole numbers go on as int32 (`| 0`): a float64 one could be boxed when passed on.
-  const remaining = Math.max(0, Math.ceil((typeof sm.focusRemainingSec === 'number' && sm.focusRemainingSec - sm.focusRemainingSec === 0) ? sm.focusRemainingSec : 0)) | 0;
+  const remaining = pomoClockSeconds(sm.focusRemainingSec) | 0;
   const mode = sm.pomoPaused ? 'paused' : sm.pomoPhase === 'break' ? 'break' : 'focus';
   const colon = sm.pomoPaused || reduce || Math.floor(now / 500) % 2 === 0;
   // Settings are read again only when their raw values change; the face writes only what changed.

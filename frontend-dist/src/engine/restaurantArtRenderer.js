@@ -1,5 +1,6 @@
 // Draws the restaurant on a 180 × 124 pixel buffer scaled 2.5× onto the 450 × 310 card: the kitchen, the
-// order ticket, the wok, heat pips, ingredient slots and the chef; then the heat meter and texts at full size.
+// order ticket, the wok with its steam, heat pips, the served plate, ingredient slots and the chef; then the
+// heat meter, texts and key hints at full size.
 import { getDishById, getDishGradeMeta } from './restaurantCatalog.js?v=1';
 import { drawChef } from './restaurantChefSprites.js?v=1';
 
@@ -135,11 +136,44 @@ function drawKitchen(ctx, themeId, t, session) {
   }
 }
 
+// The ticket's left edge in buffer pixels: it slides in from the left as a new order arrives.
+const ticketX = (session) => 4 - (1 - Math.min(1, session.orderSlideProgress)) * 70;
+// Recipe chip i on the ticket, in buffer pixels (three to a row).
+const chipAt = (x, i) => ({ x: x + 20 + (i % 3) * 13, y: TICKET_Y + 3 + Math.floor(i / 3) * 12 });
+
+// The key label of the slot holding an ingredient, or null when no slot holds it.
+function ingredientKeyLabel(session, ingredientId) {
+  const slot = session.availableIngredients.find((s) => s.id === ingredientId);
+  return slot ? slot.binding.keyLabel : null;
+}
+
+// The key hints over the recipe chips still to pick: {x, y} of the chip in buffer pixels and the key label.
+function remainingChipHints(session) {
+  const order = session.currentOrder;
+  if (!order || !['ready', 'ingredients'].includes(session.phase)) return [];
+  const x = ticketX(session);
+  const hints = [];
+  order.recipe.forEach((id, i) => {
+    const label = i >= session.ingredientCursor ? ingredientKeyLabel(session, id) : null;
+    if (label) hints.push({ ...chipAt(x, i), label });
+  });
+  return hints;
+}
+
+// The first key of the next order, or null: there is none, or in endless mode the dish just served (or the
+// one in the pan) is a wave's third, so the wave, its slots and the next order may change.
+function nextOrderKeyHint(session) {
+  const next = session.nextOrder;
+  if (!next) return null;
+  const served = session.ordersServed + (session.phase === 'serving' ? 0 : 1);
+  if (session.endless && served % 3 === 0) return null;
+  return ingredientKeyLabel(session, next.recipe[0]);
+}
+
 function drawTicket(ctx, session, t) {
   const order = session.currentOrder;
   if (!order) return;
-  const slide = Math.min(1, session.orderSlideProgress);
-  const x = 4 - (1 - slide) * 70;
+  const x = ticketX(session);
   const y = TICKET_Y;
   const blink = order.isVip && Math.floor(t * 4) % 2 === 0;
   ctx.fillStyle = order.isVip ? (blink ? '#ffe38a' : '#f5c84a') : '#fffaf0';
@@ -148,8 +182,9 @@ function drawTicket(ctx, session, t) {
   ctx.fillRect(x, y + TICKET_H, 62, 1);
   drawGrid(ctx, dishGrid(order.dishId), x + 3, y + 3);
   order.recipe.forEach((id, i) => {
-    const cx = x + 20 + (i % 3) * 13;
-    const cy = y + 3 + Math.floor(i / 3) * 12 + (i === session.ingredientCursor && session.phase === 'ingredients' ? Math.round(Math.sin(t * 8)) : 0);
+    const chip = chipAt(x, i);
+    const cx = chip.x;
+    const cy = chip.y + (i === session.ingredientCursor && session.phase === 'ingredients' ? Math.round(Math.sin(t * 8)) : 0);
     drawGrid(ctx, INGREDIENT_GRIDS[id], cx, cy, i < session.ingredientCursor ? GREY : PALETTE);
     if (i < session.ingredientCursor) {
       ctx.fillStyle = '#2f7a3b';
@@ -187,10 +222,53 @@ function drawWok(ctx, session, fx, t) {
   ctx.fillStyle = '#5a554e';
   ctx.fillRect(cx + 18, cy + 1, 10, 2);
   session.addedIngredients.slice(-5).forEach((id, i) => drawGrid(ctx, INGREDIENT_GRIDS[id], cx - 14 + i * 6, cy - 8));
+  drawSteam(ctx, session, cx, cy, t);
   const steps = session.phase === 'cooking' ? session.heat.totalSteps : session.currentOrder ? session.currentOrder.heatSteps : 0;
   for (let i = 0; i < steps; i += 1) {
     ctx.fillStyle = i < session.heat.currentStep ? '#f5b82e' : '#5a554e';
     ctx.fillRect(cx - 3 * steps + i * 6, cy + 10, 4, 2);
+  }
+}
+
+// Steam curling up from the wok: more while cooking, a wisp while ingredients sit in it.
+function drawSteam(ctx, session, cx, cy, t) {
+  const puffs = session.phase === 'cooking' ? 4 : session.addedIngredients.length ? 2 : 0;
+  for (let i = 0; i < puffs; i += 1) {
+    const k = (t * 0.9 + i / puffs) % 1;
+    const px = Math.round(cx - 9 + i * 6 + Math.sin(t * 3 + i * 1.7) * 2);
+    const py = Math.round(cy - 10 - k * 16);
+    ctx.fillStyle = `rgba(255, 255, 255, ${(0.55 * (1 - k)).toFixed(3)})`;
+    ctx.fillRect(px, py, 2 + (k > 0.5 ? 1 : 0), 2);
+  }
+}
+
+// The dish just cooked, on a plate sliding away to the right while it is served: sparkles on a perfect
+// dish, smoke over a burnt one.
+function drawServedPlate(ctx, session, t) {
+  if (session.phase !== 'serving' || !session.lastServedDish) return;
+  const p = Math.min(1, Math.max(0, session.servingProgress));
+  const ease = p * p * (3 - 2 * p);
+  const x = Math.round(104 + ease * 84);
+  const y = 56;
+  ctx.fillStyle = '#1a1418';
+  ctx.fillRect(x - 1, y + 11, 18, 2);
+  ctx.fillStyle = '#fffdf7';
+  ctx.fillRect(x, y + 10, 16, 2);
+  drawGrid(ctx, dishGrid(session.lastServedDish), x + 1, y);
+  const grade = session.lastServedGrade;
+  if (grade === 'perfect') {
+    for (let i = 0; i < 4; i += 1) {
+      const on = Math.floor(t * 10 + i * 2) % 3 !== 0;
+      if (!on) continue;
+      ctx.fillStyle = i % 2 ? '#ffd54a' : '#fff7d6';
+      ctx.fillRect(x + [0, 15, 3, 12][i], y + [-3, -1, 8, 5][i] - Math.round(p * 4), 1 + (i % 2), 1 + (i % 2));
+    }
+  } else if (grade === 'burnt') {
+    for (let i = 0; i < 3; i += 1) {
+      const k = (p + i / 3) % 1;
+      ctx.fillStyle = `rgba(90, 85, 78, ${(0.7 * (1 - k)).toFixed(3)})`;
+      ctx.fillRect(x + 3 + i * 4, Math.round(y - 2 - k * 10), 3, 2);
+    }
   }
 }
 
@@ -273,6 +351,24 @@ function orderStatus(session) {
   return `${order.heatSteps}段火`;
 }
 
+// A small dark key cap with its label, at full card resolution.
+function drawKeyCap(ctx, label, x, y, size) {
+  const font = ctx.font;
+  const baseline = ctx.textBaseline;
+  ctx.font = `bold ${size}px sans-serif`;
+  ctx.textBaseline = 'top';
+  const w = Math.ceil(ctx.measureText(label).width) + 5;
+  const h = size + 4;
+  ctx.fillStyle = 'rgba(26, 20, 24, 0.82)';
+  ctx.fillRect(x, y, w, h);
+  ctx.fillStyle = '#ffd54a';
+  ctx.fillRect(x, y + h - 1, w, 1);
+  ctx.fillStyle = '#fffdf7';
+  ctx.fillText(label, x + 2.5, y + 2);
+  ctx.font = font;
+  ctx.textBaseline = baseline;
+}
+
 function drawTexts(ctx, session, layout, { titleLabel, popups }) {
   ctx.textBaseline = 'top';
   ctx.font = '11px sans-serif';
@@ -292,6 +388,9 @@ function drawTexts(ctx, session, layout, { titleLabel, popups }) {
   }
   ctx.fillStyle = '#fff';
   ctx.fillText(session.practice ? '练手中' : session.nextOrder ? '下一单' : '末单', 214, TICKET_Y * PIXEL_SCALE + 2);
+  const nextKey = nextOrderKeyHint(session);
+  if (nextKey) drawKeyCap(ctx, nextKey, 214, TICKET_Y * PIXEL_SCALE + 17, 11);
+  for (const hint of remainingChipHints(session)) drawKeyCap(ctx, hint.label, (hint.x + 6) * PIXEL_SCALE, (hint.y + 6) * PIXEL_SCALE, 9);
   if (session.phase === 'cooking') ctx.fillText(session.heat.startGraceSec > 0 ? '准备锁火…' : 'Space 锁火', 250, 186);
   ctx.font = '10px sans-serif';
   layout.forEach((slot, i) => {
@@ -318,6 +417,7 @@ function renderRestaurantFrame(out, buffer, { session, chefProfile, time, fx, th
   drawKitchen(b, theme, time, session);
   drawTicket(b, session, time);
   drawWok(b, session, fx, time);
+  drawServedPlate(b, session, time);
   drawSlots(b, session, layout, fx, time);
   drawChef(b, chefProfile, fx.chefMood(session), time, fx.chefBounce);
   drawParticles(b, fx);
@@ -334,4 +434,5 @@ function renderRestaurantFrame(out, buffer, { session, chefProfile, time, fx, th
 export {
   BUFFER_W, BUFFER_H, PIXEL_SCALE, STOVE_RECT, PALETTE, GREY, INGREDIENT_GRIDS, DISH_BASES, dishGrid, drawGrid,
   computeSlotLayout, hitSlot, isOnStove, kitchenUrl, preloadKitchenArt, renderRestaurantFrame, orderStatus,
+  remainingChipHints, nextOrderKeyHint,
 };

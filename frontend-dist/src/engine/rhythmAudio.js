@@ -367,6 +367,13 @@ class RhythmAudioEngine {
       this.nextStep = this.stepAt(elapsed);
       this.nextClick = this.clickAt(elapsed);
     }
+    // A preview goes on from its next step on the new context's clock.
+    if (g && this.previewing && this.preview) {
+      const p = this.preview;
+      const t = g.ctx.currentTime;
+      p.start = t + START_DELAY_SEC - p.next * (60 / p.track.bpm / 4);
+      this.openPreviewBus(g, t);
+    }
     this.requestResume(true);
     return g;
   }
@@ -451,9 +458,11 @@ class RhythmAudioEngine {
     this.startScheduler();
   }
 
+  // Ends the track; a track preview that plays goes on (its steps and the music bus are its own).
   stop() {
     this.playing = false;
     this.paused = false;
+    if (this.previewing) return;
     this.stopScheduler();
     const g = this.graph;
     if (g) this.rampTo(g.music.gain, 0, g.ctx.currentTime, 0.02);
@@ -509,14 +518,19 @@ class RhythmAudioEngine {
     this.cancelIdleSuspend();
     this.requestResume(true);
     const t = g.ctx.currentTime;
-    g.music.gain.setValueAtTime(0.001, t);
-    g.music.gain.setTargetAtTime(0.54, t, 0.08);
-    g.filter.frequency.setTargetAtTime(11000, t, 0.04);
+    this.openPreviewBus(g, t);
     this.previewing = true;
     this.preview = { track, start: t + START_DELAY_SEC, next: 0 };
     if (this.schedulerId === null) this.schedulerId = this.si(() => this.tick(), SCHEDULER_MS);
     this.schedulePreview();
     return true;
+  }
+
+  // The music bus fades in to the preview's level, its filter opened.
+  openPreviewBus(g, t) {
+    g.music.gain.setValueAtTime(0.001, t);
+    g.music.gain.setTargetAtTime(0.54, t, 0.08);
+    g.filter.frequency.setTargetAtTime(11000, t, 0.04);
   }
 
   schedulePreview() {

@@ -3,11 +3,21 @@
 import { CAT_SKINS, registerCustomSkinsProvider } from './petSkins.js?v=1';
 import { normalizeCatMarkings } from './catMarkings.js?v=1';
 import { resolveCoatRenderMode } from './petRuntimeHelpers.js?v=1';
+import { FROG_SKINS } from './frogConfig.js?v=1';
+import { CAPYBARA_SKINS } from './capybaraConfig.js?v=1';
+import { CORGI_SKINS } from './corgiConfig.js?v=1';
+import { HAMSTER_SKINS } from './hamsterConfig.js?v=1';
+import { CHINCHILLA_SKINS } from './chinchillaConfig.js?v=1';
+import { SHEEP_SKINS } from './sheepConfig.js?v=1';
 
 const CUSTOM_SKIN_PREFIX = 'custom:';
 const SKIN_SPECIES = Object.freeze(['cat', 'spider', 'frog', 'capybara', 'corgi', 'hamster', 'chinchilla', 'sheep']);
 const PICTURE_SLOTS = Object.freeze(['head', 'body', 'tail', 'armL', 'armR', 'sploot']);
 const PNG_PREFIX = 'data:image/png;base64,';
+// The species whose renderers keep their skins, with full palettes, in tables of their own.
+const SPECIES_TABLES = Object.freeze({
+  frog: FROG_SKINS, capybara: CAPYBARA_SKINS, corgi: CORGI_SKINS, hamster: HAMSTER_SKINS, chinchilla: CHINCHILLA_SKINS, sheep: SHEEP_SKINS,
+});
 
 const isObj = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
 const hex = (v) => (typeof v === 'string' && /^#[0-9a-fA-F]{6}$/.test(v.trim()) ? v.trim() : null);
@@ -16,7 +26,10 @@ const text = (v, max) => (typeof v === 'string' ? [...v.trim()].slice(0, max).jo
 let customList = [];
 let customById = new Map();
 
+// The skin a custom skin of the species starts from: the first of the species' own table, the spider's
+// first built-in skin, the cat's British blue.
 function defaultSkinFor(species) {
+  if (SPECIES_TABLES[species]) return SPECIES_TABLES[species][0];
   if (species === 'cat') return CAT_SKINS.find((s) => s.id === 'british_blue') || CAT_SKINS[0];
   return CAT_SKINS.find((s) => s.species === species) || CAT_SKINS[0];
 }
@@ -128,6 +141,7 @@ function applyCatFields(out, a, base) {
   out.cheekTuft = a.cheekTuft === undefined || a.cheekTuft === null ? null : unit(a.cheekTuft);
   out.noseScale = tuple(a.noseScale, base.noseScale, [0.056, 0.042], [[0.025, 0.09], [0.02, 0.075]]);
   out.headScale = tuple(a.headScale, base.headScale, [0.816, 0.867, 0.85], [[0.7, 1.08], [0.7, 1.08], [0.7, 1.08]]);
+  out.bodyScale = tuple(a.bodyScale, base.bodyScale, [0.86, 0.98, 1], [[0.7, 1.14], [0.82, 1.1], [0.8, 1.14]]);
   out.earTufts = !!a.earTufts;
   out.foreheadMarks = typeof a.foreheadMarks === 'boolean' ? a.foreheadMarks : out.pattern === 'silver_tabby_bi';
   out.hasMuzzle = typeof a.hasMuzzle === 'boolean' ? a.hasMuzzle : true;
@@ -235,10 +249,8 @@ const getSkinsForSeries = (species) => getAllSkins().filter((s) => (s.species ||
 function getSpeciesSkinById(species, id) {
   const custom = customById.get(id);
   if (custom && custom.species === species) return custom;
-  if (species !== 'cat' && species !== 'spider' && SKIN_SPECIES.includes(species)) {
-    const own = CAT_SKINS.filter((s) => s.species === species);
-    return own.find((s) => s.id === id) || own[0] || CAT_SKINS[0];
-  }
+  const own = SPECIES_TABLES[species];
+  if (own) return own.find((s) => s.id === id) || own[0];
   return CAT_SKINS.find((s) => s.id === id) || CAT_SKINS[0];
 }
 

@@ -462,7 +462,7 @@ class SpiderPetRenderer extends DeskSpeciesRenderer {
     stepBuiltInHeadItems(this, F, this.A.sleepBlend);
     this._showShopAccessories(F, this.A.sleepBlend, this.A.dockBlend);
     Anim.stepSpiderAccessories(this, F);
-    updatePetRecycleProp(this, m, F.now, { headWorldY: 1.88, silkFromY: this.body.position.y });
+    updatePetRecycleProp(this, m, F.now, { headWorldY: 1.88, silkOriginY: this.body.position.y });
     F.firstFrame = false;
     updatePetKeyboardThemeFrame(this);
     this._draw();

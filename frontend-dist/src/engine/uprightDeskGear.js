@@ -178,4 +178,26 @@ function stepUprightPeripheralPaw(renderer, side = 'L', o = {}) {
   return false;
 }
 
-export { initUprightDeskGear, stepUprightPeripheralPaw };
+// The gamepad's own motion this frame at visibility `vis`, with the swap's gamepad pose and the anger flip
+// (from the machine's flip time while it flips the gamepad); its answer (stage, lift, shake) is F.gpFlip.
+function stepDeskGamepad(r, F, vis) {
+  F.gpFlip = null;
+  if (!r.deskGamepad || !r.deskGamepad.update) return;
+  const flip = r._gpFlip || (r._gpFlip = { active: false, flipAt: 0, sm: null });
+  flip.active = !!F.flags.gamepadFlipping;
+  flip.flipAt = r.sm.keyboardFlipAt || F.now;
+  flip.sm = r.sm;
+  F.gpFlip = r.deskGamepad.update(F.flags.gamepad, F.dt, F.now, vis, r.reduceMotion, flip, F.gear && F.gear.gamepad) || null;
+}
+
+// The tablet's own motion this frame at visibility `vis`, with the swap's tablet pose and the desk side.
+function stepDeskTablet(r, F, vis) {
+  if (!r.deskTablet || !r.deskTablet.update) return;
+  const to = r._tabletStepOpts || (r._tabletStepOpts = { motion: null, deskDir: 1, reduceMotion: false });
+  to.motion = F.gear && F.gear.tablet;
+  to.deskDir = r.DESK_DIR;
+  to.reduceMotion = !!r.reduceMotion;
+  r.deskTablet.update(F.flags.tablet, F.dt, F.now, vis, to);
+}
+
+export { initUprightDeskGear, stepUprightPeripheralPaw, stepDeskGamepad, stepDeskTablet };

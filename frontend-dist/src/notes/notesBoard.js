@@ -238,6 +238,7 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
         btn.addEventListener('click', (e) => {
           e.stopPropagation();
           commit('toggle_checklist', { noteId: note.id, lineIndex: line.lineIndex });
+          playSound('stamp', 0.7);
           render();
         });
         const content = make('span', 'check-content');
@@ -568,15 +569,22 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     }
     if (page.editing) saveEdit();
     const t = now();
+    const remindAt = reminder.computeTimestamp(t);
+    // A custom time that has passed since it was picked is refused rather than dropped.
+    if (remindAt === 0 && reminder.getSelection().mode === 'custom') {
+      toast(TOASTS.pastReminder);
+      return;
+    }
     const id = newBoardNoteId(t);
     const tone = page.composerTone ?? page.notes.uiPrefs.defaultPaperTone;
-    const r = commit('add', { id, text, tone, pinned: false, remindAt: reminder.computeTimestamp(t) });
+    const r = commit('add', { id, text, tone, pinned: false, remindAt });
     if (!r?.ok) return;
     composer.clear();
     reminder.reset();
     page.view = 'active';
     page.undoId = null;
     page.freshId = r.note.id;
+    playSound('stamp');
     const activeCount = boardSummary(page.notes, t).active.length;
     setSticker(activeCount > 5 ? 'overloaded' : 'saved', 2200);
     render();
@@ -1024,21 +1032,17 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
     }, true);
     doc.addEventListener('keydown', (e) => {
       if (e.key !== 'Escape') return;
+      // The first of these that is open closes, in this order.
       if (tearoff.cancelByEscape()) return;
-      if (isColorPickerOpen()) {
-        closeColorPicker(false);
-        return;
-      }
-      if (tonePicker.isOpen()) {
-        tonePicker.close(true);
-        return;
-      }
       if (page.batch) {
         page.batch = null;
         render();
-      } else if (reminder.isOpen()) reminder.close(true);
+      } else if (isColorPickerOpen()) closeColorPicker(false);
+      else if (tonePicker.isOpen()) tonePicker.close(true);
+      else if (reminder.isOpen()) reminder.close(true);
       else if (page.editing) cancelEdit();
       else if (!el.more.hidden) closeMenus();
+      else if (!el.toneMenu.hidden) el.toneMenu.hidden = true;
       else if (page.view === 'done') { page.view = 'active'; render(); }
       else if (composer.containsFocus()) composer.blur();
     });
@@ -1070,6 +1074,19 @@ function createNotesBoard({ doc = document, win = window, storage = win.localSto
       } else armDueTimer(boardSummary(page.notes, now()).active, now());
     },
     finalizeTearoffDone: (payload) => tearoff.onTearoffDone(payload),
+    // The browser preview's window: the shell's size, and the popovers a query asks to see open.
+    sizeShell: (width, height) => {
+      el.shell.style.width = `${width}px`;
+      el.shell.style.height = `${height}px`;
+    },
+    openMoreMenu: () => {
+      closeMenus();
+      el.more.hidden = false;
+    },
+    openComposerReminder: () => {
+      composer.focus();
+      reminder.open();
+    },
     // Read by tests.
     get state() { return page.notes; },
     get view() { return page.view; },

@@ -4,6 +4,7 @@ import * as Bridge from '../ui/shellBridge.js?v=16';
 import { h, clear } from '../ui/domBuild.js?v=1';
 import { getSeriesForSkin } from '../engine/petSkins.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
+import { watchDisplayResolution } from '../ui/displayResolutionWatch.js?v=1';
 import {
   ACTIVITY_STORAGE_KEY, RECEIPT_THEMES, createEmptyDayRecord, sanitizeActivityState, mergeActivityStates, getDayRecord,
   computeStreakAndSummary, buildHeatmapSeries, buildCalendarHeatmapLayout, setDayOneLineNote, setPreferredReceiptTheme,
@@ -400,14 +401,7 @@ function createRecapPage({ doc = document, win = window, bridge = Bridge, storag
         renderReceipt();
       }, RESIZE_DEBOUNCE_MS);
     });
-    const watchRatio = () => {
-      const mq = win.matchMedia?.(`(resolution: ${win.devicePixelRatio || 1}dppx)`);
-      mq?.addEventListener?.('change', () => {
-        renderReceipt();
-        watchRatio();
-      }, { once: true });
-    };
-    watchRatio();
+    watchDisplayResolution(win, renderReceipt);
   }
 
   function onActivityUpdated(event) {

@@ -18,7 +18,7 @@ function el(doc, tag, cls, text) {
 
 function createNotesReminderPicker({
   triggerBtn = null, triggerLabelEl = null, clearBtn = null, pillWrapEl = null, popoverEl, onChange = () => {},
-  onBeforeOpen = () => {}, onClose = () => {}, now = () => Date.now(), win = window,
+  onBeforeOpen = () => {}, onClose = () => {}, now = () => Date.now(), win = window, emptyFieldsKeepWorkingTime = true,
 } = {}) {
   const doc = popoverEl.ownerDocument;
   let selection = NONE;
@@ -190,15 +190,21 @@ function createNotesReminderPicker({
 
     // A refused confirm tells the opener why ('invalid' or 'passed'), when it asked to know.
     const refuse = (reason) => open?.external?.onRefuse?.(reason);
+    // Both fields are read; an emptied one keeps the working value unless the opener counts it as invalid.
+    function readField(field, max) {
+      const text = field.value.trim();
+      if (!text && emptyFieldsKeepWorkingTime) return null;
+      return /^\d{1,2}$/.test(text) && Number(text) <= max ? Number(text) : undefined;
+    }
     function confirm() {
-      const h = hourField.value.trim();
-      const m = minuteField.value.trim();
-      if (!/^\d{1,2}$/.test(h) || !/^\d{1,2}$/.test(m) || Number(h) > 23 || Number(m) > 59) {
+      const h = readField(hourField, 23);
+      const m = readField(minuteField, 59);
+      if (h === undefined || m === undefined) {
         refuse('invalid');
         return;
       }
-      work.hour = Number(h);
-      work.minute = Number(m);
+      if (h !== null) work.hour = h;
+      if (m !== null) work.minute = m;
       const meta = resolveDateTimeReminderMeta(work.date, work.hour, work.minute, now());
       if (meta.passed) {
         refresh();

@@ -34,8 +34,26 @@ function readPetState(payload, current) {
   return next;
 }
 
+const PREVIEW_REMIND_MENUS = ['presets', 'custom', '1'];
+
+// Outside the shell the query stands in for the window: its size, and popovers to show open.
+function startNotesPreview(controller, win) {
+  const query = new URLSearchParams(win?.location?.search ?? '');
+  const positive = (key, fallback) => {
+    const v = Number(query.get(key));
+    return query.has(key) && Number.isFinite(v) && v > 0 ? v : fallback;
+  };
+  const size = clampNotesWindowSize(positive('w', 320), positive('h', 476));
+  controller.sizeShell?.(size.width, size.height);
+  if (query.get('more') === '1') controller.openMoreMenu?.();
+  if (PREVIEW_REMIND_MENUS.includes(query.get('remindMenu'))) win.requestAnimationFrame(() => controller.openComposerReminder?.());
+}
+
 function startNotesWindowBridge(controller, { win = typeof window === 'undefined' ? null : window } = {}) {
-  if (!Bridge.isShellDesktop()) return null;
+  if (!Bridge.isShellDesktop()) {
+    if (win) startNotesPreview(controller, win);
+    return null;
+  }
   let lastCompact = null;
   const onState = (event) => {
     const adopted = adoptNotesBroadcast(controller.getCommitFloor(), event?.payload, Date.now());

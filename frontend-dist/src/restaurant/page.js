@@ -27,6 +27,7 @@ import { buildRestaurantLeaderboardPayload, resolveSpeciesFromSkinId } from '../
 import { submitLeaderboard } from '../ui/leaderboardClient.js?v=1';
 import { createLeaderboardOverlayController } from '../ui/leaderboardOverlay.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
+import { watchDisplayResolution } from '../ui/displayResolutionWatch.js?v=1';
 import { loadLocalShop, loadLocalRestaurant } from '../ui/desktopStoreSync.js?v=1';
 import { TOAST_MS, stageLabel, ordersText, timerText, isTimerUrgent, comboChip, stackPopup, resultView, dishPopup, unlockToast, guideKeys } from './texts.js?v=1';
 
@@ -731,7 +732,13 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
       desc.textContent = ms.description;
       const prog = doc.createElement('span');
       prog.textContent = owned ? '去商店装备 →' : `${ms.progress(m)}/${ms.target}`;
-      card.append(name, desc, prog);
+      const bar = doc.createElement('span');
+      bar.className = 'milestone-bar';
+      const fill = doc.createElement('span');
+      fill.className = 'milestone-bar-fill';
+      fill.style.width = `${owned ? 100 : Math.round(Math.min(1, Math.max(0, ms.progress(m) / ms.target)) * 100)}%`;
+      bar.append(fill);
+      card.append(name, desc, bar, prog);
       card.disabled = !owned;
       return card;
     }));
@@ -910,6 +917,14 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
     refreshAll();
   }
 
+  // Window and visual-viewport resizes and a change of the display resolution fit the card again.
+  function watchViewport() {
+    const resync = () => scale.syncUi();
+    win.addEventListener('resize', resync);
+    win.visualViewport?.addEventListener('resize', resync);
+    watchDisplayResolution(win, resync);
+  }
+
   function bindDom() {
     win.addEventListener('keydown', onKeyDown, { capture: true });
     canvas.addEventListener('pointerdown', onPointerDown);
@@ -1049,11 +1064,14 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
     }
     r = sanitizeRestaurantState(r);
     state.record = r;
+  }
+
+  // Preview only: "tab" opens the recipe book on that tab (after the first session, which closes overlays).
+  function openPreviewTab() {
     const tab = params.get('tab');
-    if (['recipes', 'achievements', 'decor'].includes(tab)) {
-      state.dex = true;
-      state.dexTab = tab;
-    }
+    if (!preview || !['recipes', 'achievements', 'decor'].includes(tab)) return;
+    state.dex = true;
+    state.dexTab = tab;
   }
 
   async function start() {
@@ -1064,11 +1082,13 @@ function createRestaurantPage({ doc = document, win = window, storage = win.loca
       Object.assign(state.session.currentOrder, { isVip: true, vipTimeLimitSec: 14, vipRemainingSec: 11.4 });
     }
     if (preview) doc.body.classList.add('preview-mode');
+    openPreviewTab();
     preloadKitchenArt(state.record.selectedKitchenTheme);
     preloadKitchenArt('night_market');
     loadSheet(resolveChefSpecies(state.chef));
     if (preview) checkShopMilestones();
     scale.syncUi();
+    watchViewport();
     bindDom();
     refreshAll();
     if (inShell) {

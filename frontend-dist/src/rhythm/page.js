@@ -38,6 +38,8 @@ const DEFAULT_SCALE = 1.35;
 const NOTE_STYLE_NAMES = { auto: '自动适配', bars: '像素光条', arrows: '方向箭头' };
 const SPEEDS = [0.8, 1, 1.25, 1.5, 1.75, 2];
 const signed = (n) => `${n > 0 ? '+' : ''}${n}`;
+// A scroll speed as the chips and the toast show it: at least one decimal ("1.0x", "1.25x").
+const speedLabel = (v) => `${Number.isInteger(v * 10) ? v.toFixed(1) : String(v)}x`;
 
 function writeJson(storage, key, value) {
   try {
@@ -58,6 +60,8 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
   scene.width = SCENE_W;
   scene.height = SCENE_H;
   const engine = audio || new RhythmAudioEngine();
+  // The shell's event listeners (desktop mode), disposed when the page unloads.
+  let miniSync = null;
   const state = {
     record: sanitizeRhythmState(loadLocalRhythm({ storage })),
     shop: loadLocalShop({ storage }), shopEventSeen: false,
@@ -528,7 +532,7 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
       return b;
     }));
     $('wall-speeds').replaceChildren(...SPEEDS.map((v) => {
-      const b = el('button', 'pill-btn', `${v.toFixed(1)}x`);
+      const b = el('button', 'pill-btn', speedLabel(v));
       b.type = 'button';
       b.dataset.speed = String(v);
       b.classList.toggle('is-active', state.record.scrollSpeedMult === v);
@@ -747,6 +751,7 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
     win.addEventListener('beforeunload', () => {
       flushOffset();
       engine.dispose();
+      miniSync?.dispose();
       win.cancelAnimationFrame(state.rafId);
     });
     const click = (id, fn) => $(id)?.addEventListener('click', fn);
@@ -829,7 +834,7 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
       const b = e.target.closest('[data-speed]');
       if (!b) return;
       setPrefs({ scrollSpeedMult: Number(b.dataset.speed) });
-      toast(`下落流速：${state.record.scrollSpeedMult}x`, 1200);
+      toast(`下落流速：${speedLabel(state.record.scrollSpeedMult)}`, 1200);
       refreshWall();
     });
     const slider = $('offset-slider');
@@ -871,7 +876,11 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
       openLeaderboard(s ? { board: 'chart', track: s.trackId, difficulty: s.difficulty } : undefined);
     });
     click('btn-res-retry', () => newRun(state.run.trackId, state.run.difficulty, { autoStart: true }));
-    click('btn-res-tracks', () => { state.overlay = 'wall'; state.wallTab = 'tracks'; newRun(state.run.trackId, state.run.difficulty, { keepOverlayOpen: true }); });
+    click('btn-res-tracks', () => {
+      state.wallTab = 'tracks';
+      newRun(state.run.trackId, state.run.difficulty, { keepOverlayOpen: true });
+      openOverlay('wall');
+    });
     click('btn-res-close', () => newRun(state.run.trackId, state.run.difficulty));
     click('btn-res-calibrate', () => {
       const offset = state.result.analysis.recommendedOffsetMs;
@@ -903,7 +912,7 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
     scale.syncUi();
     bindDom();
     if (inShell) {
-      const sync = Bridge.createMiniWindowSync({
+      miniSync = Bridge.createMiniWindowSync({
         listeners: {
           'pet-state': (e) => applyConfig(e && e.payload),
           'config-updated': (e) => applyConfig(e && e.payload),
@@ -944,7 +953,7 @@ function createRhythmPage({ doc = document, win = window, storage = win.localSto
         },
         onAfterRequest: () => { win.setTimeout(() => scale.reconcileNativeWindowSize(), 120); },
       });
-      await sync.start();
+      await miniSync.start();
     } else {
       checkShopMilestones();
       refreshAll();

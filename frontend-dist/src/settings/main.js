@@ -1,4 +1,5 @@
 // The settings console: a copy of the pet's settings, edited through patches the pet page applies.
+import '../ui/desktopHardening.js?v=1';  // first: the page guard
 import { emit, invoke, isShellDesktop, listen } from '../ui/shellBridge.js?v=16';
 import { h, clear } from '../ui/domBuild.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
@@ -11,8 +12,9 @@ import { createColorEditors, gearPresetPatch } from './colorEditors.js?v=1';
 import { createDefaultConfig } from '../engine/defaultPetConfig.js?v=1';
 import {
   ANIMAL_SERIES, BUILTIN_SKIN_DESCRIPTIONS, getSkinById, getSeriesForSkin, getSkinsForSeries, registerCustomKeyboardProvider,
-  registerCustomSkinsProvider, resolveCustomKeyboard,
+  resolveCustomKeyboard,
 } from '../engine/petSkins.js?v=1';
+import { setCustomSkins as setRegistrySkins } from '../engine/skinRegistry.js?v=1';
 import {
   DESK_THEME_PRESETS, GAMEPAD_THEME_PRESETS, LOCKED_TEMPERAMENT_SPECIES, PET_TEMPERAMENT_PRESETS, POMO_PRESETS,
   STAR_BADGE_POSITIONS, STREAM_BG_PRESETS, TABLET_THEME_PRESETS, normalizePetTemperaments, resolvePetPersonality,
@@ -84,7 +86,6 @@ const state = {
   stale: false,
   gearPreview: null,
 };
-registerCustomSkinsProvider(() => state.customSkins);
 registerCustomKeyboardProvider(() => state.customKeyboards);
 
 const params = new URLSearchParams(location.search);
@@ -1112,9 +1113,10 @@ function onPetState(payload) {
   scheduleRender();
 }
 
+// The store's records become renderer skins in the page's registry, which the skin look-ups read.
 function setCustomSkins(list) {
   if (!Array.isArray(list)) return;
-  state.customSkins = list.filter(isPlainObject).map((s) => ({ ...s, isCustom: true }));
+  state.customSkins = setRegistrySkins(list);
   scheduleRender();
 }
 
@@ -1220,10 +1222,12 @@ window.addEventListener('focus', () => {
 document.addEventListener('visibilitychange', () => {
   updateGearPreview();
   cursorPanel?.setVisible(cursorPanelVisible());
-  if (document.visibilityState === 'visible' && state.stale) renderSettings();
+  if (document.visibilityState === 'hidden') closeColorPicker(true);
+  else if (state.stale) renderSettings();
 });
 window.addEventListener('beforeunload', () => offWork?.flush());
 window.addEventListener('pagehide', () => {
+  closeColorPicker(true);
   offWork?.flush();
   if (state.gearPreview) safeEmit('desk-gear-preview', { gear: null });
   state.gearPreview = null;

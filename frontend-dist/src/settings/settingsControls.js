@@ -1,6 +1,6 @@
 // Builds the tab controls from the table and rewrites them from the configuration copy.
 import { h } from '../ui/domBuild.js?v=1';
-import { SCALE_PRESETS } from '../engine/petPresets.js?v=1';
+import { SCALE_PRESETS, normalizePomoSoundProfile } from '../engine/petPresets.js?v=1';
 import {
   PATCHERS, buildScaleTicks, effectiveSound, offUnlessTrue, onUnlessFalse, percentOf, pitchLabel, scalePercent,
   soundTogglePatch, soundVolumeLabel, soundVolumePatch, windLabel,
@@ -60,7 +60,7 @@ function createControlSet(ctx) {
 
   function pomoPreview(force) {
     const c = cfg();
-    const extra = { profile: typeof c.pomoSoundProfile === 'string' ? c.pomoSoundProfile : 'chime', volume: num(c.pomoSoundVolume, 0.75) };
+    const extra = { profile: normalizePomoSoundProfile(c.pomoSoundProfile), volume: num(c.pomoSoundVolume, 0.75) };
     if (force) extra.force = true;
     ctx.sendPetAction('preview_pomo_sound', extra);
   }

@@ -1,4 +1,5 @@
 import { FORBIDDEN_KEYS as FORBIDDEN_LIST } from '../engine/storeUtils.js?v=1';
+import { formatPomoClock } from '../engine/pomoClockTime.js?v=1';
 
 // The console's value rules: reading a key, turning a control's raw value into a patch, and the
 // texts derived from the pet's runtime state.
@@ -49,8 +50,8 @@ const PATCHERS = Object.freeze({
   petScale: (v) => clampRound(v, 30, 200, 100) / 100,
   petOpacity: (v) => clampRound(v, 20, 100, 100, true) / 100,
   angerFastDelaySec: (v) => clampRound(v, 0, 15, 4),
-  pomoFocusMin: (v) => clampRound(v, 1, 120, 25, true),
-  pomoBreakMin: (v) => clampRound(v, 1, 60, 5, true),
+  pomoFocusMin: (v) => clampRound(v, 1, 120, 25),
+  pomoBreakMin: (v) => clampRound(v, 1, 60, 5),
   waterIntervalMin: (v) => {
     const n = toNumber(v);
     return Number.isFinite(n) ? n : 0;
@@ -152,11 +153,6 @@ function windLabel(wind) {
   return n > 0 ? `右风 ${n}` : `左风 ${Math.abs(n)}`;
 }
 
-function formatClock(seconds) {
-  const s = Math.max(0, Math.floor(seconds));
-  return `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`;
-}
-
 // Badge, main button and day line of the pomodoro card.
 function pomodoroTexts(runtime, cfg) {
   const phase = runtime.pomoPhase;
@@ -167,7 +163,7 @@ function pomodoroTexts(runtime, cfg) {
   else if (phase === 'break') badge = { text: paused ? '休息已暂停' : '休息中', cls: 'break' };
   const idle = phase !== 'focus' && phase !== 'break';
   return {
-    clock: formatClock(remaining),
+    clock: formatPomoClock(remaining),
     day: `今日 ${Math.max(0, Math.floor(Number(runtime.todayPomodoros) || 0))} 次`,
     badge,
     look: phase === 'break' ? 'break' : paused ? 'paused' : 'focus',
@@ -289,7 +285,7 @@ function errorText(err, fallback) {
 export {
   CITY_MAX, errorText, normalizeCityInput, weatherSummaryPart,
   FORBIDDEN_KEYS, PATCHERS, buildScaleTicks, cleanValue, clampRound, companionSummary, comboLabel, effectiveSound,
-  formatClock, gamepadBadge, isPlainObject, mergePatch, musicRhythmStatus, offUnlessTrue, offWorkTimesOf,
+  gamepadBadge, isPlainObject, mergePatch, musicRhythmStatus, offUnlessTrue, offWorkTimesOf,
   onUnlessFalse, percentOf, pitchLabel, pomodoroSummary, pomodoroTexts, readMode, scalePercent, snowStatus,
   soundTogglePatch, soundVolumeLabel, soundVolumePatch, tabletBadge, telemetry, windLabel,
 };

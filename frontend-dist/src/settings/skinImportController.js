@@ -195,8 +195,9 @@ function createSkinImportController({
     if (skinConfirmMsg) hideMsg?.(skinConfirmMsg);
   }
 
+  // `skin`: a renderer skin of the page's registry (market flag, swatch and name already resolved).
   function libraryCard(skin) {
-    const market = skin.isMarket === true || skin.source === 'market';
+    const market = skin.isMarketplace === true;
     const origin = skin.isOfficial ? '官方认证' : market ? '小猫广场' : '自创';
     const current = skin.id === getLatestSkinId?.();
     const use = h('button', { type: 'button', class: current ? 'mini-btn-dark' : 'mini-pill' }, current ? '使用中' : '换上');

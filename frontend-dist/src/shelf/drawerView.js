@@ -658,9 +658,11 @@ function createDrawerView(root, page) {
     handleBackspace,
     handleFieldEscape,
     onWindowFocus,
+    reloadFolder: () => { if (inFolder()) loadFolder({ silent: true }); },
+    isDraggingRow: () => dragPath !== '',
     focusPath: (path) => { focusedPath = path; },
     isInFolder: inFolder,
   };
 }
 
-export { createDrawerView };
+export { createDrawerView, DRAG_TYPE as SHELF_ITEM_DRAG_TYPE };

@@ -13,15 +13,20 @@ import {
 } from '../engine/fileShelfStore.js';
 import { attachPointerDragSession, formatBytes, shortcutLabel } from '../ui/shelfShared.js';
 import { createClotheslineView } from './clotheslineView.js';
-import { createDrawerView } from './drawerView.js';
+import { createDrawerView, SHELF_ITEM_DRAG_TYPE } from './drawerView.js';
 import { createPreviewCache, createThumbLoader } from './shelfMedia.js';
+import { createShelfPreviewBridge } from './shelfPreview.js';
 
 const HYDRATE_MS = 500;
 const PASTE_DEDUP_MS = 180;
 const RESIZE_SETTLE_MS = 260;
 const DRAG_OUT_SAFETY_MS = 60_000;
+const FOLDER_RELOAD_AFTER_RECYCLE_MS = 900;
 
-function createShelfPage({ bridge, doc = document, win = window, now = () => Date.now() }) {
+function createShelfPage({ bridge: shellBridge, doc = document, win = window, now = () => Date.now() }) {
+  // Outside the application the page previews sample data: its own bridge answers the commands.
+  const preview = typeof shellBridge.isShellDesktop === 'function' && !shellBridge.isShellDesktop();
+  const bridge = preview ? createShelfPreviewBridge({ now, sync: (p) => onSync(p), showToast: (t) => showToast(t) }) : shellBridge;
   const body = doc.body;
   const stage = doc.getElementById('clothesline-stage');
   const card = doc.getElementById('shelf-card');
@@ -36,6 +41,7 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
   let dragOutPending = false;
   let deferredRender = false;
   let dragTimer = 0;
+  let folderReloadTimer = 0;
   let lastPasteAt = -Infinity;
   let lastUndoKey = '';
   let lastNoticeKey = '';
@@ -78,7 +84,7 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     getCachedItemPreview: (item) => previews.getCached(item),
     clearPreviews: () => previews.clear(),
     dragOut: (paths) => triggerNativeDragOut(paths),
-    recycle: (paths) => { if (paths.length) page.commit({ op: 'feed_to_recycle', paths }); },
+    recycle: (paths) => feedPathsToRecycle(paths),
     enterFolderFromClothesline: (path, name) => {
       clothesline.closePopover({ silent: true });
       switchShelfLayout('drawer');
@@ -290,6 +296,13 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     page.commit({ op: 'drop_paths', paths, targetGroupId: state.activeGroupId, insertIndex: 0, autoPackBatch: false, source: 'drawer' });
   }
 
+  // The drawer's drop overlay names where the files will go: the active group, else the shelf.
+  function showDropPill() {
+    const group = state.groups.find((g) => g.id === state.activeGroupId);
+    const pill = doc.getElementById('shelf-drop-pill');
+    if (pill) pill.textContent = group ? `松手放进「${group.name}」` : '松手放进暂存袋';
+  }
+
   function switchShelfLayout(mode) {
     if (mode === layout() && !ephemeral) return;
     ephemeral = null;
@@ -304,14 +317,29 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     render();
   }
 
+  // Inside a folder the recycled files leave its listing: it is read again, silently, a little later.
+  function feedPathsToRecycle(paths) {
+    if (!paths.length) return;
+    page.commit({ op: 'feed_to_recycle', paths });
+    if (!drawer.isInFolder()) return;
+    clearTimeout(folderReloadTimer);
+    folderReloadTimer = setTimeout(() => drawer.reloadFolder(), FOLDER_RELOAD_AFTER_RECYCLE_MS);
+  }
+
+  // The cards being dragged out go back to their places; the drag is over.
+  function snapBackDragOut() {
+    clothesline.snapBackDraggingOutHangers();
+    endDragOut();
+  }
+
   function triggerNativeDragOut(paths) {
     if (!Array.isArray(paths) || !paths.length || dragOutPending) return false;
     dragOutPending = true;
     body.classList.add('is-dragging-out');
     clearTimeout(dragTimer);
-    dragTimer = setTimeout(endDragOut, DRAG_OUT_SAFETY_MS);
+    dragTimer = setTimeout(snapBackDragOut, DRAG_OUT_SAFETY_MS);
     Promise.resolve(bridge.invoke('start_file_shelf_drag', { paths })).catch((error) => {
-      endDragOut();
+      snapBackDragOut();
       showToast(typeof error === 'string' && error ? error : '拖出失败，文件可能已移动');
     });
     return true;
@@ -416,9 +444,12 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     return String(list ?? '').split(/\r?\n/).map((l) => l.trim()).find((l) => l && !l.startsWith('#')) ?? '';
   }
 
+  // A row dragged inside the page is the page's own drag: its text is no drop.
+  const internalDrag = (types) => drawer.isDraggingRow() || types.includes(SHELF_ITEM_DRAG_TYPE);
+
   function onDragOver(event) {
     const types = Array.from(event.dataTransfer?.types ?? []);
-    if (types.includes('Files')) return;
+    if (types.includes('Files') || internalDrag(types)) return;
     if (types.includes('text/uri-list') || types.includes('text/plain')) {
       event.preventDefault();
       event.dataTransfer.dropEffect = 'copy';
@@ -429,12 +460,14 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     const types = Array.from(event.dataTransfer?.types ?? []);
     if (types.includes('Files')) return;
     event.preventDefault();
+    if (internalDrag(types)) return;
     const text = firstUriLine(event.dataTransfer.getData('text/uri-list')) || event.dataTransfer.getData('text/plain').trim();
     if (!text) return;
     let group = state.activeGroupId;
     if (isClothesline()) {
+      // The pocket or popover under the point, else the open pocket.
       const hit = clothesline.hitTest(event.clientX, event.clientY);
-      group = hit.kind === 'rope' ? '' : hit.groupId;
+      group = hit.kind === 'rope' ? clothesline.openPocketId() || '' : hit.groupId;
     }
     addTextSnippet(text, group);
   }
@@ -451,7 +484,10 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
   }
 
   function closeWindow() {
-    Promise.resolve(bridge.invoke('close_file_shelf_window')).catch(() => bridge.currentWin?.close?.());
+    Promise.resolve(bridge.invoke('close_file_shelf_window')).catch((error) => {
+      if (preview) showToast(String(error));
+      else bridge.currentWin?.close?.();
+    });
   }
 
   function spaceOnRope() {
@@ -518,7 +554,28 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     else unlisteners.push(off);
   }
 
+  // The drawer header's buttons, paste, keys, resizes and text drops.
+  function bindPageInput() {
+    doc.getElementById('shelf-pick-files-btn')?.addEventListener('click', () => pickFilesIntoShelf());
+    doc.getElementById('shelf-to-clothesline-btn')?.addEventListener('click', () => switchShelfLayout('clothesline'));
+    doc.getElementById('shelf-close-btn')?.addEventListener('click', () => closeWindow());
+    win.addEventListener('paste', onPaste);
+    win.addEventListener('keydown', onKeyDown);
+    win.addEventListener('resize', onResize);
+    doc.addEventListener('dragover', onDragOver);
+    doc.addEventListener('drop', onDrop);
+  }
+
+  function startPreview() {
+    bindPageInput();
+    bridge.start();
+  }
+
   async function start() {
+    if (preview) {
+      startPreview();
+      return;
+    }
     body.classList.add('is-shelf-hydrating');
     hydrateTimer = setTimeout(() => {
       body.classList.remove('is-shelf-hydrating');
@@ -548,7 +605,10 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
     });
     await listenTo('file-shelf-drop-hover', (p) => {
       if (isClothesline()) clothesline.handleDropHover(p);
-      else body.classList.toggle('is-drop-hover', !!p?.active);
+      else {
+        if (p?.active) showDropPill();
+        body.classList.toggle('is-drop-hover', !!p?.active);
+      }
     });
     await listenTo('file-shelf-native-drop', (p) => onNativeDrop(p));
     await listenTo('file-shelf-window-focus', () => {
@@ -556,17 +616,10 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
       if (!isClothesline()) drawer.onWindowFocus();
       Promise.resolve(bridge.emit('shelf-request-state', { source: 'focus' })).catch(() => {});
     });
-    doc.getElementById('shelf-pick-files-btn')?.addEventListener('click', () => pickFilesIntoShelf());
-    doc.getElementById('shelf-to-clothesline-btn')?.addEventListener('click', () => switchShelfLayout('clothesline'));
-    doc.getElementById('shelf-close-btn')?.addEventListener('click', () => closeWindow());
+    bindPageInput();
     doc.getElementById('shelf-header')?.addEventListener('pointerdown', (event) => {
       if (event.button === 0 && !event.target.closest('button, input, label')) bridge.currentWin?.startDragging?.();
     });
-    win.addEventListener('paste', onPaste);
-    win.addEventListener('keydown', onKeyDown);
-    win.addEventListener('resize', onResize);
-    doc.addEventListener('dragover', onDragOver);
-    doc.addEventListener('drop', onDrop);
     win.addEventListener('pagehide', teardown);
     refreshElevationState();
     Promise.resolve(bridge.emit('shelf-request-state', { source: 'mount' })).catch(() => {});
@@ -574,7 +627,7 @@ function createShelfPage({ bridge, doc = document, win = window, now = () => Dat
 
   function teardown() {
     tornDown = true;
-    for (const timer of [hydrateTimer, toastTimer, resizeTimer, dragTimer]) clearTimeout(timer);
+    for (const timer of [hydrateTimer, toastTimer, resizeTimer, dragTimer, folderReloadTimer]) clearTimeout(timer);
     for (const off of unlisteners.splice(0)) off?.();
     clothesline.dispose();
     win.removeEventListener('paste', onPaste);

@@ -3,7 +3,6 @@
 // deep links and the Escape key. Inside the shell every change goes to the pet window as an event;
 // standalone the page applies the shop model to its own copy and keeps it in local storage.
 import { shell, invoke, listen, emit, loadInitialConfig } from '../ui/shellBridge.js?v=16';
-import '../ui/desktopHardening.js?v=1';
 import { loadLocalShop, loadLocalFishing } from '../ui/localStates.js?v=1';
 import { createToastController } from '../ui/toast.js?v=1';
 import { DEFAULT_CONFIG } from '../engine/defaultPetConfig.js?v=1';
@@ -12,7 +11,7 @@ import { getSeriesForSkin } from '../engine/skinRegistry.js?v=1';
 import { ACTIONS_PER_STAR } from '../engine/shopCatalog.js?v=1';
 import { sanitizeShopState, SHOP_STORAGE_KEY } from '../engine/shopEconomy.js?v=1';
 import { createEmptyTryOnDraft, hasTryOnDraft } from '../engine/shopTryOn.js?v=1';
-import { sanitizeFishingState, FISHING_STORAGE_KEY } from '../engine/fishingRecord.js?v=1';
+import { sanitizeFishingState, getDiscoveredSpeciesCount, FISHING_STORAGE_KEY } from '../engine/fishingRecord.js?v=1';
 import { getCustomKeyboards } from '../engine/customKeyboardRegistry.js?v=1';
 import { structureSignature, stateSignature } from './shelfModel.js?v=1';
 import { createShelfView } from './shelfView.js?v=1';
@@ -129,10 +128,7 @@ function createShopPage({ doc = document, win = window } = {}) {
     headphoneMode: ctx.state.config.headphoneMode, now: ctx.now(), tryOnActive: ctx.tryOnActive(), tryOnMode: ctx.tryOn.mode,
     draft: ctx.currentDraft(), discovered: ctx.discovered(),
   });
-  ctx.discovered = () => {
-    const records = ctx.state.fishing && ctx.state.fishing.speciesRecords;
-    return isObj(records) ? Object.keys(records).length : 0;
-  };
+  ctx.discovered = () => getDiscoveredSpeciesCount(ctx.state.fishing);
   const signatureView = () => ({
     ...ctx.cardView(), fishing: ctx.state.fishing, collapsed: ctx.view.collapsed, customKeyboards: ctx.customKeyboards(), config: ctx.state.config,
   });

@@ -31,24 +31,32 @@ function skinListSignature(series, skins) {
   return [series, ...skins.map((s) => `${s.id}|${s.name}|${s.swatch}|${s.swatchRing ?? ''}`)].join('\n');
 }
 
-const CHANGELOG_CLASSES = Object.freeze({
-  release: 'cl-release', latest: 'is-latest', head: 'cl-rel-head', left: 'cl-rel-left', pill: 'cl-ver-pill',
-  latestTag: 'cl-latest-tag', date: 'cl-date', title: 'cl-rel-title', items: 'cl-items', tag: 'cl-tag', latestLabel: '当前版本',
+const CHANGELOG_OPTIONS = Object.freeze({
+  releaseClass: 'cl-release', headClass: 'cl-rel-head', leftClass: 'cl-rel-left', versionClass: 'cl-ver-pill',
+  latestClass: 'cl-latest-tag', latestLabel: '当前版本', dateClass: 'cl-date', titleClass: 'cl-rel-title', itemsClass: 'cl-items',
+  tagClass: 'cl-tag',
 });
 
+// A record's value as shown text: a missing one is empty, never "undefined".
+const shown = (value) => (value === null || value === undefined ? '' : String(value));
+const fieldsOf = (value) => (value && typeof value === 'object' ? value : {});
+
 // The changelog sheet's list: one section per release, every text as text.
-function renderChangelogReleases(container, releases, classNames = {}) {
-  const c = { ...CHANGELOG_CLASSES, ...classNames };
+function renderChangelogReleases(container, releases, options = {}) {
+  if (!container) return;
+  const c = { ...CHANGELOG_OPTIONS, ...options };
   clear(container);
-  for (const release of Array.isArray(releases) ? releases : []) {
-    const head = h('div', { class: c.head },
-      h('div', { class: c.left }, h('span', { class: c.pill }, `v${release.version}`),
-        release.isLatest ? h('span', { class: c.latestTag }, c.latestLabel) : null),
-      h('span', { class: c.date }, release.date));
-    const items = h('ul', { class: c.items },
-      ...(release.highlights || []).map((item) => h('li', {}, h('span', { class: c.tag }, item.tag), h('span', {}, item.text))));
-    container.append(h('section', { class: release.isLatest ? `${c.release} ${c.latest}` : c.release }, head,
-      h('div', { class: c.title }, release.title), items));
+  for (const entry of Array.isArray(releases) ? releases : []) {
+    const release = fieldsOf(entry);
+    const head = h('div', { class: c.headClass },
+      h('div', { class: c.leftClass }, h('span', { class: c.versionClass }, `v${shown(release.version)}`),
+        release.isLatest ? h('span', { class: c.latestClass }, c.latestLabel) : null),
+      h('span', { class: c.dateClass }, shown(release.date)));
+    const highlights = Array.isArray(release.highlights) ? release.highlights.map(fieldsOf) : [];
+    const items = h('ul', { class: c.itemsClass },
+      ...highlights.map((item) => h('li', {}, h('span', { class: c.tagClass }, shown(item.tag)), h('span', {}, shown(item.text)))));
+    container.append(h('section', { class: release.isLatest ? `${c.releaseClass} is-latest` : c.releaseClass }, head,
+      h('div', { class: c.titleClass }, shown(release.title)), items));
   }
 }
 

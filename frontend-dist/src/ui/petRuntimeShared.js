@@ -2,6 +2,7 @@
 // settings normaliser.
 import { HEX_COLOR_RE } from '../engine/colorUtils.js?v=5';
 import { markGestureHoldReady } from '../engine/gestureLogic.js?v=1';
+import { formatPomoClock } from '../engine/pomoClockTime.js?v=1';
 import {
   STORAGE_KEY, LEGACY_CFG_STORAGE_KEY, LEGACY_STORAGE_KEY, isNum, clamp, quantizeScale5Pct,
 } from './petConfigKeys.js?v=1';
@@ -93,11 +94,8 @@ function normalizePetConfigCore(stored, defaults, options = {}) {
   return out;
 }
 
-// Seconds as "MM:SS", rounded up.
-function formatClock(seconds) {
-  const s = Math.max(0, Math.ceil(finiteOr(seconds, 0)));
-  return `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`;
-}
+// Seconds as "MM:SS", by the focus clock's own rule.
+const formatClock = formatPomoClock;
 
 function computeEffectiveKeyBubbleScale(stageWidth, override) {
   const own = normalizeKeyBubbleScale(override, null);

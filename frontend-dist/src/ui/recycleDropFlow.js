@@ -7,6 +7,7 @@ import {
 import {
   playRecycleHoverRustle, playRecycleConsumeSfx, playRecycleRejectShakeSfx,
 } from '../engine/soundEngine.js?v=1';
+import { resolveDualDropZone } from '../engine/fileShelfStore.js';
 
 const DEFAULT_CURSOR = Object.freeze({ nx: 0.5, ny: 0.36 });
 const FEED_CURSOR = Object.freeze({ nx: 0.56, ny: 0.36 });
@@ -22,14 +23,6 @@ const STAYING_PHASES = new Set(['confirm', 'consume', 'reject']);
 const noop = () => {};
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const clockNow = () => (typeof performance !== 'undefined' ? performance.now() : Date.now());
-
-// Both features allowed: left 42 % shelves, right 42 % recycles; one allowed takes the whole width.
-function resolveDropZoneOf(nx, allowShelf, allowRecycle) {
-  if (allowShelf && allowRecycle) return nx <= 0.42 ? 'shelf' : nx >= 0.58 ? 'recycle' : 'neutral';
-  if (allowShelf) return 'shelf';
-  if (allowRecycle) return 'recycle';
-  return 'neutral';
-}
 
 const textPaths = (paths) => (Array.isArray(paths) ? paths.filter((p) => typeof p === 'string' && p.trim() !== '') : []);
 
@@ -78,7 +71,7 @@ function createRecycleDropFlow(deps = {}) {
   }
   const recycleAllowed = () => featureAllowed('fileRecycleEnabled');
   const shelfAllowed = () => Boolean(deps.shelf) && featureAllowed('fileShelfEnabled');
-  const zoneOf = (nx) => resolveDropZoneOf(nx, shelfAllowed(), recycleAllowed());
+  const zoneOf = (nx) => resolveDualDropZone(nx, { allowShelf: shelfAllowed(), allowRecycle: recycleAllowed() });
 
   const phase = () => {
     const m = sm();
@@ -401,4 +394,4 @@ function createRecycleDropFlow(deps = {}) {
   };
 }
 
-export { createRecycleDropFlow, resolveDropZoneOf };
+export { createRecycleDropFlow };

@@ -139,7 +139,7 @@ std::variant<MarketAcquireReply, std::string> acquire_market_keyboard(const Mark
     auto stored = install_keyboard(context, std::get<std::string>(text), id, snapshot.user.id);
     if (auto* problem = std::get_if<std::string>(&stored)) return std::move(*problem);
     reply.keyboard = std::move(std::get<nlohmann::ordered_json>(stored));
-    emit_custom_keyboards_changed(*context.keyboards, context.events, snapshot.user.id);
+    emit_custom_keyboards_changed(*context.keyboards, context.events);
   }
   reply.message = acquired_message(reply.pinned_desktop, answer);
   return reply;

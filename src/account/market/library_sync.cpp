@@ -116,7 +116,7 @@ std::optional<std::string> keyboard_phase(Run& run, CustomKeyboardStore& keyboar
     return std::nullopt;
   };
   if (auto aborted = install_missing(run, items, installed, kKeyboardPhase, install)) return aborted;
-  emit_custom_keyboards_changed(keyboards, run.context.events, run.user_id);
+  emit_custom_keyboards_changed(keyboards, run.context.events);
   return std::nullopt;
 }
 

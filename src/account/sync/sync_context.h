@@ -36,7 +36,8 @@ struct SyncContext {
 
 namespace sync {
 
-// One request of cloud sync with the session token; `reader` says whether a parsed answer fits.
+// One request of cloud sync with the session token; `fits` says whether a parsed answer fits, and with
+// `strict_keys` a key given twice anywhere in the answer makes it unreadable.
 ApiRequest sync_request(HttpMethod method, std::string path, const std::string& token,
                         std::function<bool(const nlohmann::json&)> fits, std::chrono::milliseconds timeout,
                         bool strict_keys);

@@ -104,7 +104,7 @@ SyncRunOutcome account_upload_preferences(const SyncContext& context, bool inclu
 
   ApiRequest push = sync::sync_request(
       HttpMethod::kPost, "/v1/sync/push", token, [](const json& v) { return sync::read_sync_push_reply(v).has_value(); },
-      7s, false);
+      7s, true);
   push.body = std::move(body);
   auto result = context.client.request(push);
   if (auto* error = std::get_if<std::string>(&result)) return std::move(*error);
@@ -161,7 +161,7 @@ SyncRunOutcome account_pull_preferences(const SyncContext& context, bool include
   }
   auto result = context.client.request(sync::sync_request(
       HttpMethod::kPost, "/v1/sync/pull", token, [](const json& v) { return sync::read_sync_pull_reply(v).has_value(); },
-      7s, false));
+      7s, true));
   if (auto* error = std::get_if<std::string>(&result)) return std::move(*error);
   const auto& response = std::get<ApiResponse>(result);
   if (!context.manager.is_session_current(token)) return std::string(kPullChangedText);

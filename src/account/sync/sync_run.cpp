@@ -178,7 +178,7 @@ SyncRunOutcome run_account_sync(const SyncContext& context) {
 
   ApiRequest push = sync::sync_request(
       HttpMethod::kPost, "/v1/sync/push", run.token,
-      [](const json& v) { return sync::read_sync_push_reply(v).has_value(); }, 7s, false);
+      [](const json& v) { return sync::read_sync_push_reply(v).has_value(); }, 7s, true);
   push.body = push_body(context, run);
   auto result = context.client.request(push);
   if (auto* error = std::get_if<std::string>(&result)) return std::move(*error);

@@ -91,12 +91,13 @@ class AppWindowsHost final : public WindowsHost {
       window->on_event([handler](ShellWindow&, const WindowEvent& event) {
         using Kind = SecondaryWindowEvent::Kind;
         switch (event.kind) {
-          case WindowEventKind::kMoved:
-          case WindowEventKind::kResized: handler({Kind::kMovedOrResized}); break;
+          case WindowEventKind::kMoved: handler({Kind::kMoved}); break;
+          case WindowEventKind::kResized: handler({Kind::kResized}); break;
           case WindowEventKind::kFocused: handler({event.focused ? Kind::kFocusGained : Kind::kFocusLost}); break;
           case WindowEventKind::kCloseRequested: handler({Kind::kCloseRequested}); break;
           case WindowEventKind::kDestroyed: handler({Kind::kDestroyed}); break;
-          case WindowEventKind::kScaleChanged: break;
+          case WindowEventKind::kScaleChanged: handler({Kind::kScaleChanged}); break;
+          default: break;  // file drags reach the windows that take them through their own handlers
         }
       });
       return true;

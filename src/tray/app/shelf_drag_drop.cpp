@@ -31,11 +31,20 @@ std::vector<std::string> local_files(const QMimeData* data) {
   return paths;
 }
 
-// Takes every drag that carries local files; other drags (text, links) go on to the page.
+// Refuses a drag event: no drop cursor, and the web view never sees it.
+bool refuse(QDropEvent* drag) {
+  drag->setDropAction(Qt::IgnoreAction);
+  drag->ignore();
+  return true;
+}
+
+// Takes every drag that carries local files; other drags (text, links) go on to the page. While the
+// shelf's own drag-out runs, its files are refused over the shelf and a drop there is only recorded.
 class ShelfDropFilter final : public QObject {
  public:
-  ShelfDropFilter(QWidget* window, std::shared_ptr<ShelfDropHandler> handler, QObject* parent)
-      : QObject(parent), window_(window), handler_(std::move(handler)) {}
+  ShelfDropFilter(QWidget* window, std::shared_ptr<ShelfDropHandler> handler, std::atomic<bool>& drag_out_active,
+                  QObject* parent)
+      : QObject(parent), window_(window), handler_(std::move(handler)), drag_out_active_(drag_out_active) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -43,8 +52,10 @@ class ShelfDropFilter final : public QObject {
     switch (event->type()) {
       case QEvent::DragEnter: {
         auto* drag = static_cast<QDragEnterEvent*>(event);
+        accepting_ = false;
         const std::vector<std::string> paths = local_files(drag->mimeData());
         if (paths.empty()) return false;
+        if (drag_out_active_.load()) return refuse(drag);
         accepting_ = true;
         drag->setDropAction(Qt::CopyAction);
         drag->accept();
@@ -52,8 +63,9 @@ class ShelfDropFilter final : public QObject {
         return true;
       }
       case QEvent::DragMove: {
-        if (!accepting_) return false;
         auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (drag_out_active_.load() && !local_files(drag->mimeData()).empty()) return refuse(drag);
+        if (!accepting_) return false;
         drag->setDropAction(Qt::CopyAction);
         drag->accept();
         handler_->on_event({ShelfDropEvent::Kind::kOver, {}, x_of(widget, drag->position()), y_of(widget, drag->position())});
@@ -65,9 +77,14 @@ class ShelfDropFilter final : public QObject {
         handler_->on_event({ShelfDropEvent::Kind::kLeave, {}, 0, 0});
         return true;
       case QEvent::Drop: {
-        if (!accepting_) return false;
-        accepting_ = false;
         auto* drop = static_cast<QDropEvent*>(event);
+        const bool own = drag_out_active_.load() && !local_files(drop->mimeData()).empty();
+        if (!accepting_ && !own) return false;
+        accepting_ = false;
+        if (own) {
+          handler_->on_event({ShelfDropEvent::Kind::kDrop, {}, 0, 0});
+          return refuse(drop);
+        }
         handler_->on_event({ShelfDropEvent::Kind::kDrop, local_files(drop->mimeData()), x_of(widget, drop->position()),
                             y_of(widget, drop->position())});
         // Our own drag landing here is no drop: the source then sees no action taken.
@@ -93,6 +110,7 @@ class ShelfDropFilter final : public QObject {
 
   QPointer<QWidget> window_;
   std::shared_ptr<ShelfDropHandler> handler_;
+  std::atomic<bool>& drag_out_active_;
   bool accepting_ = false;
 };
 
@@ -118,8 +136,9 @@ void watch(DropRegistry& reg, QWidget* widget) {
 
 }  // namespace
 
-QObject* make_shelf_drop_filter(QWidget* window, std::shared_ptr<ShelfDropHandler> handler, QObject* parent) {
-  return new ShelfDropFilter(window, std::move(handler), parent);
+QObject* make_shelf_drop_filter(QWidget* window, std::shared_ptr<ShelfDropHandler> handler,
+                               std::atomic<bool>& drag_out_active, QObject* parent) {
+  return new ShelfDropFilter(window, std::move(handler), drag_out_active, parent);
 }
 
 void register_shelf_drop_targets(const AppHandle& app, uint64_t generation) {
@@ -142,7 +161,7 @@ void register_shelf_drop_targets(const AppHandle& app, uint64_t generation) {
         },
         SystemClock::instance());
     // Parented to the view: the filter goes with the window.
-    reg.filter = new ShelfDropFilter(window, std::move(handler), window->view());
+    reg.filter = new ShelfDropFilter(window, std::move(handler), ctl->shelf_drag_out, window->view());
   }
   QWebEngineView* view = window->view();
   watch(reg, view);

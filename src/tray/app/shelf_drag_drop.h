@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
 #include <memory>
 
 #include "shell/app_handle.h"
@@ -21,8 +22,10 @@ void register_shelf_drop_targets(const AppHandle& app, uint64_t generation);
 
 class ShelfDropHandler;
 // The filter itself: drags that carry local files go to the handler (points in the window's physical
-// pixels) and stop there; other drags go on. Parented to `parent`.
-QObject* make_shelf_drop_filter(QWidget* window, std::shared_ptr<ShelfDropHandler> handler, QObject* parent);
+// pixels) and stop there; other drags go on. While `drag_out_active` is set (it outlives the filter)
+// file drags are refused. Parented to `parent`.
+QObject* make_shelf_drop_filter(QWidget* window, std::shared_ptr<ShelfDropHandler> handler,
+                               std::atomic<bool>& drag_out_active, QObject* parent);
 
 // Runs from a command task: starts a drag of the paths on the main thread, answers once it started
 // (none) or the failure text; the drag's end is sent as "file-shelf-drag-ended" to every window.

@@ -44,16 +44,24 @@ std::optional<MinigameOverlayLayout> SecondaryWindows::place_minigame_window(con
   return layout;
 }
 
-bool SecondaryWindows::apply_minigame_window_scale(const std::string& label, double scale, bool anchor_top_left) {
+std::variant<bool, std::string> SecondaryWindows::apply_minigame_window_scale(const std::string& label, double scale,
+                                                                             bool anchor_top_left) {
   const auto rect = host_.outer_rect(label);
-  if (!rect) return false;
+  if (!rect) return "the position and size of the " + label + " window cannot be read";
   const auto area = host_.monitor_at(IntPos{static_cast<int32_t>(rect->x + rect->w / 2), static_cast<int32_t>(rect->y + rect->h / 2)});
   const double window_scale = area ? area->scale : host_.scale_factor(label).value_or(1.0);
   const auto plan = plan_minigame_resize(*rect, area, window_scale, scale, anchor_top_left);
   if (!plan) return false;
-  if (!host_.set_physical_size(label, plan->width, plan->height)) return false;
+  if (!host_.set_physical_size(label, plan->width, plan->height))
+    return "the " + label + " window refused the size " + std::to_string(plan->width) + "x" + std::to_string(plan->height);
   (void)host_.set_outer_position(label, plan->position);
   return true;
+}
+
+void SecondaryWindows::rescale_minigame_window(const std::string& label, double scale, bool anchor_top_left) {
+  // Its callers answer the same whatever the resize does; a failure is only told in the log.
+  const auto outcome = apply_minigame_window_scale(label, scale, anchor_top_left);
+  if (const auto* error = std::get_if<std::string>(&outcome)) host_.log("Resizing the " + label + " window failed: " + *error);
 }
 
 std::optional<MinigameOverlayLayout> SecondaryWindows::show_minigame_window(MinigameKind kind) {
@@ -91,7 +99,7 @@ std::optional<MinigameOverlayLayout> SecondaryWindows::show_minigame_window(Mini
   (void)host_.show(label);
   (void)host_.unminimize(label);
   (void)host_.set_zoom(label, 1.0);
-  if (ctl_) (void)apply_minigame_window_scale(label, stored_scale(kind), false);
+  if (ctl_) rescale_minigame_window(label, stored_scale(kind), false);
   (void)host_.focus(label);
   host_.hide_pet_for_minigame();
   host_.focus_minigame(label);
@@ -130,7 +138,7 @@ void SecondaryWindows::set_minigame_scale(MinigameKind kind, double scale, bool 
   if (ctl_) scale_milli(*ctl_, kind)->store(scale_to_milli(normalized));
   const std::string label(minigame_label(kind));
   if (host_.exists(label))
-    (void)apply_minigame_window_scale(label, normalized, kind == MinigameKind::kFishing ? false : anchor_top_left);
+    rescale_minigame_window(label, normalized, kind == MinigameKind::kFishing ? false : anchor_top_left);
 }
 
 // --- recap and aquarium ---
@@ -144,10 +152,8 @@ void SecondaryWindows::attach_resume_handler(const std::string& label, uint64_t 
       if (counter.load() != generation) return;
       flag.store(false, std::memory_order_release);
       emit_secondary_windows_changed();
-    } else if (event.kind == Kind::kMovedOrResized && host_.minimized(label).value_or(false)) {
-      if (!suspended->exchange(true)) host_.suspend_webview(label);
-    } else if (event.kind == Kind::kFocusGained && suspended->exchange(false)) {
-      host_.resume_webview(label);
+    } else {
+      follow_minimised(label, *suspended, event);
     }
   });
 }
@@ -227,7 +233,11 @@ void SecondaryWindows::show_shelf_locked(bool focus, bool ephemeral) {
     const uint64_t generation = ++shelf_generation_;
     host_.attach(kShelf, [this, generation](const SecondaryWindowEvent& event) {
       switch (event.kind) {
-        case SecondaryWindowEvent::Kind::kMovedOrResized:
+        case SecondaryWindowEvent::Kind::kScaleChanged:
+          cache_shelf_window_rect();
+          break;
+        case SecondaryWindowEvent::Kind::kMoved:
+        case SecondaryWindowEvent::Kind::kResized:
           cache_shelf_window_rect();
           // New children of the web view may need the drop target.
           if (feeds_.register_shelf_drop_targets) feeds_.register_shelf_drop_targets(generation);

@@ -242,7 +242,7 @@ std::optional<std::array<double, 4>> NotesWindow::drop_zone() {
 void NotesWindow::on_event(uint64_t generation, const SecondaryWindowEvent& event) {
   using Kind = SecondaryWindowEvent::Kind;
   switch (event.kind) {
-    case Kind::kMovedOrResized: {
+    case Kind::kMoved: {
       const uint64_t sequence = ++move_sequence_;
       scheduled_generation_.store(generation);
       persist_slot_.arm(host_.clock().now() + kNotesMoveSaveDelay, sequence);
@@ -258,7 +258,8 @@ void NotesWindow::on_event(uint64_t generation, const SecondaryWindowEvent& even
       mark_closed();
       return;
     case Kind::kFocusGained:
-    case Kind::kFocusLost: return;
+    case Kind::kFocusLost:
+    case Kind::kScaleChanged: return;
   }
 }
 

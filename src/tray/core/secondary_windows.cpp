@@ -277,19 +277,24 @@ void SecondaryWindows::on_settings_event(uint64_t instance, const std::shared_pt
       emit_secondary_windows_changed();
       host_.emit("desk-gear-preview", Json{{"gear", nullptr}});
       return;
-    case Kind::kMovedOrResized:
-      if (host_.minimized("settings").value_or(false)) {
-        if (!suspended->exchange(true)) host_.suspend_webview("settings");
-      } else if (suspended->exchange(false)) {
-        host_.resume_webview("settings");
-      }
-      return;
-    case Kind::kFocusGained:
-      suspended->store(false);
-      host_.resume_webview("settings");
-      return;
     default:
+      follow_minimised("settings", *suspended, event);
       return;
+  }
+}
+
+void SecondaryWindows::follow_minimised(const std::string& label, std::atomic<bool>& suspended,
+                                        const SecondaryWindowEvent& event) {
+  using Kind = SecondaryWindowEvent::Kind;
+  if (event.kind == Kind::kFocusGained) {
+    suspended.store(false);
+    host_.resume_webview(label);
+  } else if (event.kind != Kind::kMoved && event.kind != Kind::kResized) {
+    return;
+  } else if (host_.minimized(label).value_or(false)) {
+    if (!suspended.exchange(true)) host_.suspend_webview(label);
+  } else if (suspended.exchange(false)) {
+    host_.resume_webview(label);
   }
 }
 
@@ -341,7 +346,11 @@ void SecondaryWindows::on_shop_event(uint64_t instance, const std::shared_ptr<st
   const auto minimised_or_hidden = [this] {
     return host_.minimized("shop").value_or(false) || !host_.visible("shop").value_or(true);
   };
-  const auto pause = [this] {
+  // Minimised or hidden: suspended and told once, whether the focus or the window's state says so first.
+  const auto pause = [this, &suspended] {
+    cancel_shop_blur_grace();
+    if (suspended->exchange(true)) return;
+    host_.suspend_webview("shop");
     host_.emit("shop-preview", Json{{"accessoryId", nullptr}});
     host_.emit_to("shop", "shop-window-visibility", Json{{"active", false}, {"reason", "minimized"}});
   };
@@ -353,19 +362,14 @@ void SecondaryWindows::on_shop_event(uint64_t instance, const std::shared_ptr<st
       host_.emit_to("shop", "shop-window-visibility", Json{{"active", true}});
       return;
     case Kind::kFocusLost:
-      if (minimised_or_hidden()) {
-        cancel_shop_blur_grace();
-        suspended->store(true);
-        host_.suspend_webview("shop");
+      if (minimised_or_hidden())
         pause();
-      } else if (!host_.foreground_is_own_process()) {
+      else if (!host_.foreground_is_own_process())
         arm_shop_blur_grace();
-      }
       return;
-    case Kind::kMovedOrResized:
+    case Kind::kMoved:
+    case Kind::kResized:
       if (minimised_or_hidden()) {
-        cancel_shop_blur_grace();
-        if (!suspended->exchange(true)) host_.suspend_webview("shop");
         pause();
       } else if (suspended->exchange(false)) {
         host_.resume_webview("shop");
@@ -383,6 +387,7 @@ void SecondaryWindows::on_shop_event(uint64_t instance, const std::shared_ptr<st
       emit_secondary_windows_changed();
       host_.emit("shop-preview", Json{{"accessoryId", nullptr}});
       return;
+    case Kind::kScaleChanged: return;
   }
 }
 

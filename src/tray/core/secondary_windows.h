@@ -138,7 +138,9 @@ class SecondaryWindows {
   void cancel_shop_blur_grace();
   std::optional<MinigameOverlayLayout> show_minigame_window(MinigameKind kind);
   std::optional<MinigameOverlayLayout> place_minigame_window(const std::string& label, double scale);
-  bool apply_minigame_window_scale(const std::string& label, double scale, bool anchor_top_left);
+  // Resizes an open game window for its scale: whether it changed, or the error text.
+  std::variant<bool, std::string> apply_minigame_window_scale(const std::string& label, double scale, bool anchor_top_left);
+  void rescale_minigame_window(const std::string& label, double scale, bool anchor_top_left);
   double stored_scale(MinigameKind kind);
   void show_recap_locked();
   void show_shelf_locked(bool focus, bool ephemeral);
@@ -149,6 +151,9 @@ class SecondaryWindows {
   std::pair<int, int> apply_clothesline_layout(uint64_t entries, bool popover_open);
   void place_shelf_near_pet();
   void present_shelf(bool focus);
+  // The settings, recap and aquarium windows: a minimised window's web view is suspended, and resumed
+  // once it is restored or focused; `suspended` makes each happen once per change.
+  void follow_minimised(const std::string& label, std::atomic<bool>& suspended, const SecondaryWindowEvent& event);
   void attach_resume_handler(const std::string& label, uint64_t generation, std::atomic<uint64_t>& counter,
                              std::atomic<bool>& flag);
   void present_quick_menu(std::optional<nlohmann::ordered_json> payload);

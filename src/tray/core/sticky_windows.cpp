@@ -355,6 +355,11 @@ void StickyWindows::tearoff_worker(int slot, uint64_t generation, const std::str
       return;
     }
     const auto pointer = host_.pointer_sample();
+    // A read that fails mid-drag says nothing about the button: read again, the card stays where it is.
+    if (!pointer && seen_held) {
+      clock.sleep_for(kTearoffStep);
+      continue;
+    }
     const bool over = zone && pointer && inside(*zone, pointer->x, pointer->y, 0);
     if (pointer && pointer->left) {
       seen_held = true;
@@ -496,7 +501,7 @@ void StickyWindows::on_event(int slot, uint64_t generation, const SecondaryWindo
   Slot& s = at(slot);
   const std::string name = label(slot);
   switch (event.kind) {
-    case Kind::kMovedOrResized:
+    case Kind::kMoved:
       if (s.tearing.load() || s.pending.load()) return;
       ++s.moves;
       if (!s.reporting.exchange(true)) {
@@ -533,6 +538,7 @@ void StickyWindows::on_event(int slot, uint64_t generation, const SecondaryWindo
         host_.set_memory_low(name, false);
       }
       return;
+    case Kind::kScaleChanged: return;
   }
 }
 

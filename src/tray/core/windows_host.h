@@ -24,7 +24,9 @@ enum class WebviewMode : uint8_t { kSharedPetEnv = 0, kDefaultFreshEnv = 1, kIso
 std::string_view webview_mode_name(WebviewMode mode);
 
 struct SecondaryWindowEvent {
-  enum class Kind : uint8_t { kFocusGained, kFocusLost, kMovedOrResized, kCloseRequested, kDestroyed };
+  // A minimise or restore arrives as kResized, the window's size unchanged.
+  enum class Kind : uint8_t { kFocusGained, kFocusLost, kMoved, kResized, kCloseRequested, kDestroyed,
+                              kScaleChanged };
   Kind kind;
 };
 using SecondaryEventHandler = std::function<void(const SecondaryWindowEvent&)>;

@@ -7,7 +7,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { createServer as createHttpsServer, request as httpsRequest } from 'node:https';
 import { join } from 'node:path';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
-import { KEYS, cloudSummary, signIn, startDevice, syncNow } from '../lib/sync-devices.mjs';
+import { KEYS, cloudSummary, petUp, signIn, startDevice, syncNow } from '../lib/sync-devices.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { buildPackage } from '../../pages/skins/packageBuilder.mjs';
 
@@ -124,5 +124,27 @@ test('two apps keep progress, skins and preferences in step through the real ser
     const synced = await waitUntil(() => b.page.evaluate(() => window.__synced[0] ?? null), { timeoutMs: 5000, what: 'cloud-config-synced on B' });
     assert.equal(synced.petScale, 1.7);
     assert.equal(synced.autostart, undefined);
+  });
+
+  await t.test('an outfit uploaded on A and pulled on B is worn by B\'s pet at once', async (st) => {
+    const pet = await petUp(st, b);
+    const worn = () => pet.evaluate(() => {
+      const d = window.__zorvDesktop;
+      return { config: d.settings.headAccessory, drawn: d.renderer.active._activeHeadAccessory, species: d.renderer.species };
+    });
+    assert.notEqual((await worn()).config, 'star_clip');
+    const shopA = a.file('shop_state.json');
+    const outfit = { ...shopA, unlockedIds: [...new Set([...(shopA.unlockedIds || []), 'star_clip'])], equippedBySpecies: { cat: { head: 'star_clip' } }, updatedAt: shopA.updatedAt + 1 };
+    assert.equal((await a.invoke('save_shop_state', { payload: JSON.stringify(outfit) })).error, undefined);
+    const up = await a.invoke('account_upload_preferences', { includeCosmetics: true, includeSettings: false });
+    assert.ok(up.ok, JSON.stringify(up));
+    const down = await b.invoke('account_pull_preferences', { includeCosmetics: true, includeSettings: false });
+    assert.ok(down.ok, JSON.stringify(down));
+    // At once: not at the pet's next change of behaviour, which an idle pet may not make for many seconds.
+    await waitUntil(async () => {
+      const w = await worn();
+      return w.config === 'star_clip' && w.drawn === 'star_clip';
+    }, { timeoutMs: 2000, what: 'the pulled hat on B\'s pet', describe: async () => JSON.stringify(await worn()) });
+    assert.equal((await worn()).species, 'cat');
   });
 });

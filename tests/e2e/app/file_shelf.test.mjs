@@ -4,38 +4,15 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { fileURLToPath } from 'node:url';
 import { join } from 'node:path';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
 import { screenshotRoot } from '../lib/screenshot.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { dragWithPointer, startDragWindow } from '../lib/pointerDrag.mjs';
 import { waitForWindow, xdotoolSearch } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
 
-const dragHelper = join(fileURLToPath(new URL('../../../', import.meta.url)), 'build', 'tests', 'file_drag_window');
-
-// Another X client: drags `paths` when pressed, prints what is dropped on it.
-async function startDragWindow(t, geometry, paths) {
-  const child = await startHelper(t, dragHelper, [geometry, ...paths], { stdio: ['ignore', 'pipe', 'ignore'] });
-  const lines = [];
-  child.stdout.on('data', (chunk) => lines.push(...String(chunk).split('\n').filter(Boolean)));
-  await waitUntil(() => lines.includes('ready'), { timeoutMs: 10000, what: 'the drag window' });
-  await sleep(500);
-  return lines;
-}
-
-async function dragWithPointer(from, to) {
-  await xdotool('mousemove', from.x, from.y);
-  await sleep(150);
-  await xdotool('mousedown', 1);
-  for (let i = 1; i <= 12; i += 1) {
-    await xdotool('mousemove', Math.round(from.x + ((to.x - from.x) * i) / 12), Math.round(from.y + ((to.y - from.y) * i) / 12));
-    await sleep(60);
-  }
-  await sleep(300);
-  await xdotool('mouseup', 1);
-}
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-shelf-app');
 mkdirSync(shots, { recursive: true });
 const SHELF_TITLE = '帕维 · 文件暂存袋';
@@ -185,6 +162,13 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
     const preview = await pet.invoke('preview_shelf_item', { path: files[1] });
     assert.equal(preview.value.kind, 'text');
     assert.match(preview.value.textSnippet, /content of/);
+    // A path is used exactly as given: a name may end in a space.
+    const spaced = join(work, 'draft ');
+    writeFileSync(spaced, 'the spaced one');
+    const kinds = [];
+    for (const path of [spaced, spaced.trimEnd()]) kinds.push((await pet.invoke('preview_shelf_item', { path })).value.kind);
+    assert.deepEqual(kinds, ['binary', 'missing'], 'the spaced name is read, and never trimmed into another name');
+    rmSync(spaced);
     const listing = await pet.invoke('list_shelf_directory', { dirPath: work });
     assert.deepEqual(listing.value.entries.map((e) => e.name), ['notes.txt', '报告 final.pdf']);
     const thumb = await pet.invoke('get_shelf_thumbnail', { path: files[0], maxPx: 64 });

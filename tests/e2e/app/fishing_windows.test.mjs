@@ -133,14 +133,12 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
     const id = (await xdotoolSearch('--name', '2D 摸鱼钓鱼')).trim().split('\n').pop();
     assert.ok(id, 'the fishing window is found');
     await run('xdotool', ['windowactivate', '--sync', id]).catch(() => run('xdotool', ['windowfocus', '--sync', id]));
+    const phase = () => fishing.evaluate(async () => (await import('/src/fishing.js?v=1')).session.phase);
     await run('xdotool', ['keydown', '--window', id, 'space']);
-    await new Promise((r) => setTimeout(r, 500));
-    const charging = await fishing.evaluate(async () => (await import('/src/fishing.js?v=1')).session.phase);
+    await waitUntil(async () => (await phase()) === 'charging', { timeoutMs: 10000, what: 'the cast charging while space is held', describe: phase });
+    await new Promise((r) => setTimeout(r, 500));  // held for half a second, as a hand holds it
     await run('xdotool', ['keyup', '--window', id, 'space']);
-    await new Promise((r) => setTimeout(r, 200));
-    const after = await fishing.evaluate(async () => (await import('/src/fishing.js?v=1')).session.phase);
-    assert.equal(charging, 'charging');
-    assert.ok(['casting', 'waiting'].includes(after), `after release: ${after}`);
+    await waitUntil(async () => ['casting', 'waiting'].includes(await phase()), { timeoutMs: 10000, what: 'the cast after the release', describe: phase });
     await screenshot(fishing, 'fishing-cast');
   });
 

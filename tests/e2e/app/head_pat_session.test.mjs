@@ -100,8 +100,11 @@ test('after a session by hand, real clicks on the cat\'s head pat it', { timeout
     await xdotool('click', 1);
     last = Date.now();
   }
-  await sleep(800);
-  const seen = await pet.evaluate(() => ({ outcomes: window.__zorvDesktop.sm.headTapOutcomes || [], presses: window.__presses }));
+  // The last clicks' taps are taken as the page gets to them.
+  const seen = await waitUntil(async () => {
+    const s = await pet.evaluate(() => ({ outcomes: window.__zorvDesktop.sm.headTapOutcomes || [], presses: window.__presses }));
+    return s.outcomes.length >= 8 && s;
+  }, { timeoutMs: 10000, what: 'the head taps of the clicks' }).catch(() => pet.evaluate(() => ({ outcomes: window.__zorvDesktop.sm.headTapOutcomes || [], presses: window.__presses })));
   await screenshot(join(shots, 'after-clicks.png'));
   t.diagnostic(`head taps: ${seen.outcomes.length} of ${CLICKS} (${seen.outcomes.join(', ')})`);
   assert.ok(seen.outcomes.length >= 8, `at least 8 of ${CLICKS} clicks reach the head tap: ${JSON.stringify(seen)}`);

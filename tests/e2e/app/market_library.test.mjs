@@ -360,6 +360,26 @@ test('the user\'s own keyboard and the market one of the same package id, behind
     what: 'the work shown as only in the cloud library', describe: async () => JSON.stringify((await plaza(d)).rows) });
   assert.equal(readFileSync(ownFile, 'utf8'), own, 'the user\'s file is untouched');
   assert.deepEqual(Object.keys(storedKeyboards(d)).sort(), ['market.kb-second.pavokb', 'shared-id.pavokb']);
+
+  // Signed out with the console's own button: the market copy is still listed, in the shop too, and its ×
+  // deletes it here and sends nothing.
+  await shopClick(d, '#kb-plaza-close');
+  await realClick(d, '#s-sidebar-account');
+  await waitUntil(() => d.page.evaluate(() => !document.querySelector('.pv-acct-pop').hidden), { timeoutMs: 10000, intervalMs: 100, what: 'the account popover' });
+  await realClick(d, '.pv-acct-logout');
+  await waitUntil(async () => (await d.invoke('account_get_status')).ok?.authenticated === false, { timeoutMs: 20000, intervalMs: 200, what: 'signed out' });
+  assert.deepEqual(await keyboardNames(d), left, 'still listed after signing out');
+  const card = '.style-shelf-card[data-style-id="custom_kb:market.kb-second"]';
+  await waitUntil(() => d.shop.evaluate((sel) => Boolean(document.querySelector(sel)), card), { timeoutMs: 10000, intervalMs: 200, what: 'the market keyboard\'s card in the shop' });
+  const sent = relay.seen.length;
+  await shopClick(d, `${card} .style-card-del`);
+  await waitUntil(async () => (await plaza(d)).toast === '已移除创意键盘「第二把」', { timeoutMs: 20000, intervalMs: 200, what: 'the delete',
+    describe: async () => `${JSON.stringify(await plaza(d))}; ${d.app.stderrTail()}` });
+  assert.deepEqual(await keyboardNames(d), { 'custom_kb:shared-id': '我自己的键盘' });
+  assert.equal(await d.shop.evaluate((sel) => document.querySelector(sel), card), null, 'the shop\'s list follows');
+  assert.deepEqual(Object.keys(storedKeyboards(d)), ['shared-id.pavokb']);
+  await new Promise((r) => setTimeout(r, 1000));  // an unpin would go out at once, on its own task
+  assert.deepEqual(relay.seen.slice(sent).filter((r) => r.includes('/v1/market/')), [], 'nothing sent for the delete');
 });
 
 test('a buy refused for want of stars goes through at once once the stars have arrived', { timeout: 240000 }, async (t) => {

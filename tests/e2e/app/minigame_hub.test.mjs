@@ -1,7 +1,7 @@
 // The minigame hub in the real app under Xvfb: a catch committed by the fishing window reaches
-// fishing_state.json, the shop state and today's stars through the pet window, with its first-catch bonus,
-// and idle fishing catches while the fishing window is hidden; a rod upgrade in the aquarium is replayed by
-// the hub into the same file.
+// fishing_state.json, the shop state and today's stars through the pet window, with its first-catch bonus
+// and the star that rises for it, and idle fishing catches while the fishing window is hidden; a rod
+// upgrade in the aquarium is replayed by the hub into the same file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -29,6 +29,13 @@ test('the pet window books fishing: a committed catch and its bonus reach fishin
   const read = (name) => { try { return JSON.parse(readFileSync(stateFile(box, name), 'utf8')); } catch { return null; } };
   const dayStars = () => storedDay(box)?.starsEarned ?? 0;
   const starsBefore = dayStars();
+  // The rising star removes itself within 1.6 s: noted as it comes.
+  await pet.evaluate(() => {
+    window.__starFloats = 0;
+    new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) if (n.classList && n.classList.contains('pavo-star-float')) window.__starFloats += 1;
+    }).observe(document.body, { childList: true, subtree: true });
+  });
   await fishing.evaluate(() => window.__PAWVELLA_SHELL__.emit('fishing-catch-commit', { speciesId: 'crucian_carp', weightKg: 0.42, mode: 'manual', now: Date.now() }).then(() => true));
   // The catch is saved first and its achievement evaluation after: the record is read once it holds the
   // first-catch bonus.
@@ -37,6 +44,8 @@ test('the pet window books fishing: a committed catch and its bonus reach fishin
     return r && r.totalCatches === 1 && r.achievementsUnlocked?.ach_first_catch ? r : null;
   }, { timeoutMs: 20000, what: 'the catch and its first-catch bonus in fishing_state.json', describe: () => app.stderrTail() });
   assert.ok(record.totalStarsFromFishing > 5, `the catch's stars and the bonus: ${record.totalStarsFromFishing}`);
+  // The bonus floats its star over the pet even while the fishing window plays.
+  await waitUntil(() => pet.evaluate(() => window.__starFloats > 0), { timeoutMs: 20000, what: 'the bonus\'s star rising over the pet' });
   // The shop's fishing stars and today's stars grow by all of them. The catch books both at once, and
   // today's stars are saved within 20 s: the first save that holds them holds them all.
   await waitUntil(() => read('shop_state.json')?.lifetimeFishingStars === record.totalStarsFromFishing,

@@ -141,13 +141,13 @@ test('pages in the real app', { timeout: 90000 }, async (t) => {
     assert.deepEqual(counts, { pet: ['after unlisten'], settings: ['after unlisten'], 'sticky-1': ['only you'] });
   });
 
-  await t.test('granted window operations work and the others are refused', async () => {
+  await t.test('granted window operations work, the others are refused, and the updater extension answers', async () => {
     const seen = await pet.evaluate(async () => {
       const win = window.__PAWVELLA_SHELL__.getCurrentWindow();
       await win.setSize({ width: 400, height: 300 });
       const size = await win.innerSize();
       const refused = await win.close().then(() => 'closed', (e) => e);
-      const updater = await window.__PAWVELLA_SHELL__.updater.check().then(() => 'ran', (e) => e);
+      const updater = await window.__PAWVELLA_SHELL__.updater.install().then(() => 'ran', (e) => e);
       const unknown = await window.__PAWVELLA_SHELL__.invoke('plugin:window|set_title', { title: 'x' }).then(() => 'ran', (e) => e);
       await win.setSize({ width: 420, height: 330 });
       return { size, refused, updater, unknown, visible: await win.isVisible() };
@@ -155,7 +155,7 @@ test('pages in the real app', { timeout: 90000 }, async (t) => {
     assert.deepEqual(seen, {
       size: { width: 400, height: 300 },
       refused: 'shell operation window:close is not allowed for this page',
-      updater: 'shell operation updater:check is not supported by this shell',
+      updater: '更新安装失败：no update has been downloaded',
       unknown: 'shell operation window:set_title is not allowed for this page',
       visible: true,
     });

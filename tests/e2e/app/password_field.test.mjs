@@ -4,7 +4,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { createInterface } from 'node:readline';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
@@ -13,20 +12,10 @@ import { openPages } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, focusedWindow } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
+import { startSessionBus } from '../lib/sessionBus.mjs';
 
 const run = promisify(execFile);
 const helper = join(fileURLToPath(new URL('../../../', import.meta.url)), 'build', 'tests', 'password_field_window');
-
-// A private session bus for as long as the returned session runs.
-async function startSessionBus(t) {
-  const child = await startHelper(t, 'dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec sleep 600'],
-    { stdio: ['ignore', 'pipe', 'inherit'], detached: true });
-  const address = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once('line', resolve);
-    child.once('exit', () => reject(new Error('dbus-run-session ended')));
-  });
-  return address.trim();
-}
 
 async function accessibilityEnabled(env) {
   const { stdout } = await run('gdbus', ['call', '--session', '--dest', 'org.a11y.Bus', '--object-path', '/org/a11y/bus',

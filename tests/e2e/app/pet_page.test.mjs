@@ -145,13 +145,25 @@ test('skin, scale, settings and stars survive a quit and a restart, also when ch
   const dataDir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
   await ready(first.pet);
   assert.equal(await first.pet.evaluate(() => window.__zorvDesktop.snapshot().shop.stars), 42, 'stars read at boot');
-  // Three keys typed into another program: the 100th keystroke of the star makes star 43.
+  // Three keys typed into another program: the 100th keystroke of the star makes star 43, which rises over the
+  // pet beside the burst of its celebration (elements the effects add and remove again within 1.6 s).
+  await first.pet.evaluate(() => {
+    window.__starEffects = [];
+    new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) if (n.classList) window.__starEffects.push(n.className);
+    }).observe(document.body, { childList: true, subtree: true });
+  });
   const sink = await startKeySink();
   t.after(() => sink.stop());
   await run('xdotool', ['type', '--delay', '150', 'asd'], { timeout: 10000 });
   await waitUntil(() => first.pet.evaluate(() => window.__zorvDesktop.shop.lifetimeKeystrokes >= 3), { timeoutMs: 5000, what: 'three keystrokes booked' });
   const earned = await first.pet.evaluate(() => ({ stars: window.__zorvDesktop.shop.stars, progress: window.__zorvDesktop.shop.actionProgress }));
   assert.deepEqual(earned, { stars: 43, progress: 1 });
+  const effects = await waitUntil(() => first.pet.evaluate(() => {
+    const seen = window.__starEffects;
+    return seen.includes('pavo-star-float') && seen.includes('pavo-star-burst-dot') ? seen : null;
+  }), { timeoutMs: 3000, what: 'the rising star and the burst', describe: () => first.pet.evaluate(() => JSON.stringify(window.__starEffects)) });
+  assert.equal(effects.filter((c) => c === 'pavo-star-burst-dot').length, 7, 'the burst has its seven dots');
   await first.pet.evaluate(() => window.__zorvDesktop.applyConfig({ petScale: 1.25, skin: 'silver_fold' }));
   await new Promise((r) => setTimeout(r, 600));
   await first.pet.evaluate(() => window.__zorvDesktop.applyConfig({ keySoundVolume: 0.35, showNumpad: true }));
@@ -384,8 +396,11 @@ test('the shop\'s requests from another window: a redeem answered, the crown equ
   const pet = await openPageMatching(Number(box.env.PAWVELLA_REMOTE_DEBUG_PORT), PET_URL, { timeoutMs: 30000, describe: () => second.stderrTail() });
   t.after(() => pet.close());
   await ready(pet);
-  await new Promise((r) => setTimeout(r, 1500));
-  const worn = await pet.evaluate(() => ({ head: window.__zorvDesktop.renderer.active.config.headAccessory, stars: window.__zorvDesktop.shop.stars }));
+  const wornNow = () => pet.evaluate(() => ({ head: window.__zorvDesktop.renderer.active?.config.headAccessory, stars: window.__zorvDesktop.shop.stars }));
+  const worn = await waitUntil(async () => {
+    const w = await wornNow();
+    return w.head === 'glasses' && w;
+  }, { timeoutMs: 15000, what: 'the stored crown worn' }).catch(wornNow);
   assert.deepEqual(worn, { head: 'glasses', stars: 70 });
   const png = await pet.screenshot();
   saveArtifact('app-outfit-crown.png', png);

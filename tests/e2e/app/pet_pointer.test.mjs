@@ -1,7 +1,9 @@
 // The real pet page answers the real pointer under openbox and picom: a press and a 180 px drag move the
 // window, a drop by the left edge docks it, the docked pet shows its hover pose and a double click undocks
 // it, the lock button unlocks click-through (also beside a pomodoro clock), typed keys show chips over the
-// desk keyboard, strokes over the head make the pet happy, and an open restaurant hears of a volume change.
+// desk keyboard, strokes over the head make the pet happy, a click that comes with the pointer from elsewhere
+// lands on the head (five pats, five quick menus; locked, it passes through), a right click opens the editing
+// menu only in a note's text, and an open restaurant hears of a volume change.
 // xdotool presses, drags and types; CDP reads the page and sets what the settings window would (the lock,
 // the volume).
 import { test } from 'node:test';
@@ -12,7 +14,10 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
-import { startKeySink, clientWindows, windowInfo } from '../lib/x11.mjs';
+import { startKeySink, clientWindows, mappedPopups, windowInfo, waitForWindow, geometry, focusedWindow } from '../lib/x11.mjs';
+import { deepestPagePoint } from '../lib/petAim.mjs';
+import { aimAt } from '../lib/windowClick.mjs';
+import { screenshotRoot } from '../lib/screenshot.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { screenshot } from '../lib/screen.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
@@ -22,6 +27,10 @@ const run = promisify(execFile);
 const xdotool = async (...args) => (await run('xdotool', args.map(String), { timeout: 5000 })).stdout;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const shots = join(ARTIFACT_ROOT, 'pet-pointer');
+const MENU_TITLE = '帕维 · 快捷菜单';
+const ON_HEAD = '(r, x, y) => r.hitTestHead(x, y) !== 0';
+// A fourth pat within 4.5 s rolls the cat onto its back, where a click on the head rubs the belly.
+const PAT_GAP_MS = 1700;
 
 async function windowRect(id) {
   const { stdout } = await run('xwininfo', ['-id', String(id)], { timeout: 5000 });
@@ -294,6 +303,122 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
     }
     assert.ok(happy.pet || happy.happy, `happy after the strokes (${JSON.stringify(happy)}) at ${JSON.stringify(head)} moves ${JSON.stringify(await pet.evaluate(() => [window.__moves.slice(-8), window.__zorvDesktop.sm.mode, window.__zorvDesktop.sm.act]))}`);
     await xdotool('mousemove', 5, 5);
+  });
+
+  await t.test('a click that comes with the pointer from elsewhere lands on the head: five pats, five quick menus', async () => {
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.act !== 'belly_up'), { timeoutMs: 20000, what: 'the cat standing' });
+    await pet.evaluate(() => {
+      const sm = window.__zorvDesktop.sm;
+      const tap = sm.petHeadTap.bind(sm);
+      window.__headTaps = 0;
+      sm.petHeadTap = (...args) => {
+        window.__headTaps += 1;
+        return tap(...args);
+      };
+    });
+    const [screenW, screenH] = (await xdotool('getdisplaygeometry')).trim().split(/\s+/).map(Number);
+    // The screen corner farthest from the pet, where the pointer rests between clicks.
+    const away = async () => {
+      const g = await windowRect(winId);
+      return [g.x + g.width / 2 > screenW / 2 ? 30 : screenW - 30, g.y + g.height / 2 > screenH / 2 ? 30 : screenH - 30];
+    };
+    // One xdotool call moves the pointer from there onto the middle of the head and presses at once: no
+    // round of the window-control loop sees the pointer on the pet before the press.
+    const clickHeadFromAway = async (button) => {
+      await xdotool('mousemove', ...(await away()));
+      await sleep(400);
+      const head = await deepestPagePoint(pet, ON_HEAD);
+      assert.ok(head, 'the head is on the page');
+      const [x, y] = await toScreen(head);
+      await xdotool('mousemove', Math.round(x), Math.round(y), 'click', button);
+    };
+    const pats = [];
+    let last = 0;
+    for (let i = 0; i < 5; i += 1) {
+      await sleep(Math.max(0, last + PAT_GAP_MS - Date.now()));
+      const before = await pet.evaluate(() => window.__headTaps);
+      await clickHeadFromAway(1);
+      last = Date.now();
+      pats.push(await waitUntil(() => pet.evaluate((n) => window.__headTaps > n, before), { timeoutMs: 1500, what: 'the head pat' }).catch(() => false));
+    }
+    assert.deepEqual(pats, [true, true, true, true, true], `head pats of 5 clicks: ${JSON.stringify(pats)}, presses ${JSON.stringify(await pet.evaluate(() => window.__ptr.slice(-12)))}`);
+
+    const menus = [];
+    for (let i = 0; i < 5; i += 1) {
+      await clickHeadFromAway(3);
+      const menu = await waitForWindow({ title: MENU_TITLE, pid: app.pid, timeoutMs: 3000 }).catch(() => null);
+      const shown = !!menu && await waitUntil(async () => (await geometry(menu)).mapState === 'IsViewable', { timeoutMs: 2000, what: 'the quick menu shown' }).catch(() => false);
+      menus.push(shown);
+      // Escape closes the menu once it has the keyboard (or whatever the right click opened instead).
+      if (shown) await waitUntil(async () => (await focusedWindow()) === menu, { timeoutMs: 3000, what: 'the quick menu focused' });
+      await xdotool('key', 'Escape');
+      if (menu) await waitUntil(async () => (await geometry(menu)).mapState !== 'IsViewable', { timeoutMs: 3000, what: 'the quick menu closed' });
+    }
+    assert.deepEqual(menus, [true, true, true, true, true], `quick menus of 5 right clicks: ${JSON.stringify(menus)}`);
+
+    // Locked, such a click passes through the head to what lies beneath: once the window-control loop has
+    // told the page of the lock, it has shaped the window too.
+    await pet.evaluate(() => {
+      window.__lockUi = [];
+      window.__PAWVELLA_SHELL__.listen('passthrough-lock-ui', (e) => window.__lockUi.push(e.payload));
+      window.__zorvDesktop.applyConfig({ lockClickThrough: true });
+    });
+    try {
+      await waitUntil(() => pet.evaluate(() => window.__lockUi.some((p) => p.locked)), { timeoutMs: 3000, what: 'the lock told to the page' });
+      const presses = await pet.evaluate(() => window.__ptr.length);
+      await clickHeadFromAway(1);
+      await sleep(500);
+      assert.equal(await pet.evaluate(() => window.__ptr.length), presses, 'no press reached the locked pet');
+    } finally {
+      await pet.evaluate(() => window.__zorvDesktop.applyConfig({ lockClickThrough: false }));
+    }
+    await xdotool('mousemove', 5, 5);
+  });
+
+  await t.test('a right click on the pet opens no browser menu', async () => {
+    await pet.evaluate(() => {
+      window.__rightClicks = 0;
+      addEventListener('contextmenu', () => { window.__rightClicks += 1; });
+    });
+    const body = await findPoint(pet, 'body');
+    await xdotool('mousemove', ...(await toScreen(body)));
+    await sleep(300);
+    await xdotool('click', 3);
+    // Watched throughout: the pet's own menu window, which takes the focus, would close a popup at once.
+    const popped = [];
+    for (const until = Date.now() + 1200; Date.now() < until;) popped.push(...(await mappedPopups()));
+    assert.equal(await pet.evaluate(() => window.__rightClicks), 1, 'the pet page saw the right click');
+    assert.deepEqual(popped, [], 'no menu popped up');
+    await xdotool('key', 'Escape');
+    await xdotool('mousemove', 5, 5);
+  });
+
+  await t.test('a right click in a note\'s text opens the editing menu', async (tt) => {
+    await pet.evaluate(() => window.__PAWVELLA_SHELL__.invoke('open_notes_overlay'));
+    const board = await openPageMatching(port, /\/notes\.html/, { timeoutMs: 20000, describe });
+    tt.after(() => board.close());
+    await waitUntil(() => board.evaluate(() => document.getElementById('composer-text')?.isContentEditable === true), { timeoutMs: 10000, what: 'the composer' });
+    await board.evaluate(() => {
+      const text = document.getElementById('composer-text');
+      text.textContent = '买牛奶两盒';
+      text.focus();
+      getSelection().selectAllChildren(text);
+    });
+    const spot = await aimAt(board, { title: '帕维 · 动物便签', pid: app.pid }, '#composer-text');
+    await xdotool('mousemove', spot.x, spot.y);
+    await sleep(200);
+    await xdotool('click', 3);
+    const [menu] = await waitUntil(async () => {
+      const up = await mappedPopups();
+      return up.length === 1 && up;
+    }, { timeoutMs: 5000, what: 'the editing menu', describe });
+    await sleep(300);
+    await screenshotRoot(join(shots, 'note-editing-menu.png'));
+    const g = await windowRect(menu);
+    assert.ok(Math.abs(g.x - spot.x) < 40 && Math.abs(g.y - spot.y) < 40, `the menu opens at the pointer: ${JSON.stringify([g, spot])}`);
+    await xdotool('key', 'Escape');
+    await waitUntil(async () => (await mappedPopups()).length === 0, { timeoutMs: 3000, what: 'the menu closed' });
+    assert.equal(await board.evaluate(() => document.getElementById('composer-text').textContent), '买牛奶两盒');
   });
 
   await t.test('an open restaurant receives restaurant-pet-state with a changed volume within 1 s', async (tt) => {

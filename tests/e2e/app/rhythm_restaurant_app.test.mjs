@@ -5,8 +5,10 @@
 // PERFECT window is played again (unless the machine is busy, lib/pace.mjs), and a run with every key
 // inside it must be ALL PERFECT and S+, booked in rhythm_state.json, its stars reaching the shop exactly
 // once and today's stars. With a sound server the audio clock ran and the null sink's monitor carried
-// sound; without one the run plays all the same. Restaurant stage 1 by CDP keys, the stove fired as the
-// needle reaches the zone, clears with 3 stars (judged when the stove keys landed inside the perfect zone).
+// sound, and the vinyl wall's track preview sounds on through a difficulty chosen by a real click; without
+// one the run plays all the same. Restaurant stage 1 by CDP keys, the stove fired as the needle reaches the
+// zone, clears with 3 stars (judged when the stove keys landed inside the perfect zone); before it the next
+// order's key is hinted and a resized window re-scales the card, after it ✕ on the result card closes it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -18,6 +20,9 @@ import { waitUntil } from '../lib/wait.mjs';
 import { machinePace, pacedMs } from '../lib/pace.mjs';
 import { startHelper } from '../lib/children.mjs';
 import { storedDay } from '../lib/activityApp.mjs';
+import { aimAt, clickInWindow } from '../lib/windowClick.mjs';
+import { clickAt } from '../lib/pet-app.mjs';
+import { waitForWindow, geometry } from '../lib/x11.mjs';
 
 const OUT = fileURLToPath(new URL('../../../test-output/rhythm-app/', import.meta.url));
 const KEYS = [['d', 'KeyD', 68], ['f', 'KeyF', 70], ['j', 'KeyJ', 74], ['k', 'KeyK', 75]];
@@ -237,12 +242,47 @@ test('the rhythm window with a sound server: ALL PERFECT by CDP keys, booked, au
     await screenshot(rhythm, 'groove-result');
     assert.ok(runs.every((r) => r.clock === 'audio'), 'the audio context ran the song clock');
     await assertRuns(t, box, app, runs);
-    const samples = new Int16Array(readFileSync(recording).buffer.slice(0));
-    const loud = samples.reduce((n, v) => n + (Math.abs(v) > 300 ? 1 : 0), 0);
-    assert.ok(loud > 8000, `the sink's monitor carried sound (${loud} loud samples of ${samples.length})`);
+    const loud = loudSamples(recording);
+    assert.ok(loud.count > 8000, `the sink's monitor carried sound (${loud.count} loud samples of ${loud.of})`);
+    await previewThroughDifficultyChange(t, rhythm, { title: RHYTHM_TITLE, pid: app.pid }, box, start);
     assert.deepEqual(problems, []);
   });
 });
+
+const RHYTHM_TITLE = '帕维 · 喵呜音浪';
+const RESTAURANT_TITLE = '帕维 · 烟火小馆';
+
+function loudSamples(file) {
+  const samples = new Int16Array(readFileSync(file).buffer.slice(0));
+  return { count: samples.reduce((n, v) => n + (Math.abs(v) > 300 ? 1 : 0), 0), of: samples.length };
+}
+
+// Clicked as a user does: the result closed, the vinyl wall opened (its track preview plays), another
+// difficulty chosen; the preview goes on sounding, recorded from the sink's monitor after the change.
+async function previewThroughDifficultyChange(t, rhythm, win, box, start) {
+  await clickInWindow(rhythm, win, '#btn-res-close');
+  await clickInWindow(rhythm, win, '#btn-rhy-wall');
+  const preview = () => rhythm.evaluate(async () => {
+    const { audioEngine, rhythmPage } = await import('/src/rhythm.js?v=1');
+    const ctx = audioEngine.graph && audioEngine.graph.ctx;
+    return { playing: audioEngine.previewing, steps: audioEngine.preview ? audioEngine.preview.next : -1, difficulty: rhythmPage.record.lastDifficulty,
+      context: ctx ? [ctx.state, ctx.currentTime] : null, rebuilds: audioEngine.rebuilds };
+  });
+  await waitUntil(async () => (await preview()).steps > 4, { timeoutMs: 5000, what: 'the track preview', describe: async () => JSON.stringify(await preview()) });
+  const before = (await preview()).difficulty;
+  const other = before === 'fever' ? 'groove' : 'fever';
+  await clickInWindow(rhythm, win, `#wall-difficulties [data-difficulty="${other}"]`);
+  await waitUntil(async () => (await preview()).difficulty === other, { timeoutMs: 5000, what: `the difficulty ${other} chosen` });
+  const file = join(box.home, 'preview.raw');
+  const rec = await start('parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', file]);
+  await new Promise((r) => setTimeout(r, 2000));
+  rec.kill('SIGTERM');
+  const after = await preview();
+  const loud = loudSamples(file);
+  t.diagnostic(`after the change to ${other}: ${loud.count} loud samples of ${loud.of}, preview ${JSON.stringify(after)}`);
+  assert.ok(after.playing, 'the preview still plays');
+  assert.ok(loud.count > 2000, `the preview sounded after the difficulty change: ${loud.count} loud samples of ${loud.of}`);
+}
 
 // In the page: resolves when the stove needle is heading into the centre of its zone and will reach it
 // within `leadMs` (its speed measured over the frames); false when play pauses or leaves cooking, or after 2 s.
@@ -274,6 +314,34 @@ function installRestaurantProbe() {
   return true;
 }
 
+// The card before the first order: the next order's first key hinted under "下一单" (screenshot); 150 %
+// chosen in the scale menu by real clicks resizes the window, and the card follows the new size, then back.
+async function resizedCard(restaurant, restaurantWin) {
+  const win = await waitForWindow({ ...restaurantWin, timeoutMs: 5000 });
+  const look = () => restaurant.evaluate(async () => {
+    const { restaurantPage } = await import('/src/restaurant.js?v=1');
+    const art = await import('/src/engine/restaurantArtRenderer.js?v=1');
+    const canvas = document.getElementById('restaurant-canvas');
+    return {
+      scale: document.getElementById('restaurant-card').style.getPropertyValue('--restaurant-scale'), store: [canvas.width, canvas.height],
+      size: [innerWidth, innerHeight], nextKey: art.nextOrderKeyHint(restaurantPage.session), phase: restaurantPage.session.phase,
+    };
+  });
+  const first = await look();
+  assert.ok(first.phase === 'ready' && /^[ASDFGHJK]$/.test(first.nextKey), `the next order's first key is hinted: ${JSON.stringify(first)}`);
+  await screenshot(restaurant, 'stage1-next-key');
+  // (The web view writes the scale back as a number: "1.5", not "1.5000".)
+  for (const [zoom, w, h, scale] of [['1.5', 675, 465, 1.5], ['1', 450, 310, 1]]) {
+    await clickInWindow(restaurant, restaurantWin, '#btn-scale-picker');
+    await clickInWindow(restaurant, restaurantWin, `.scale-opt[data-scale="${zoom}"]`);
+    await waitUntil(async () => {
+      const l = await look();
+      return l.size[0] === w && l.size[1] === h && Number(l.scale) === scale;
+    }, { timeoutMs: 5000, what: `the card at ${scale} in a ${w}×${h} window`, describe: async () => `${JSON.stringify(await look())}, the window ${JSON.stringify(await geometry(win))}` });
+    if (scale === 1.5) await screenshot(restaurant, 'stage1-resized');
+  }
+}
+
 test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 by CDP keys clears with 3 stars', { timeout: pacedMs(400000) }, async (t) => {
   const box = new AppSandbox();
   t.after(() => box.dispose());
@@ -296,6 +364,8 @@ test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 b
     const restaurantProblems = watchProblems(restaurant);
     await restaurant.evaluate(installRestaurantProbe);
     await restaurant.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
+    const restaurantWin = { title: RESTAURANT_TITLE, pid: app.pid };
+    await resizedCard(restaurant, restaurantWin);
     const look = () => restaurant.evaluate(async () => {
       const s = (await import('/src/restaurant.js?v=1')).restaurantPage.session;
       return { phase: s.phase, paused: (await import('/src/restaurant.js?v=1')).restaurantPage.state.paused, next: s.currentOrder?.recipe[s.ingredientCursor], ids: s.availableIngredients.map((i) => i.id),
@@ -339,6 +409,14 @@ test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 b
     }
     await waitUntil(() => readState(box, 'shop_state.json')?.lifetimeRestaurantStars === file.totalStarsFromRestaurant,
       { timeoutMs: 20000, what: `restaurant stars ${file.totalStarsFromRestaurant} in the shop`, describe: () => app.stderrTail() });
+    // ✕ on the result card's top bar closes the game.
+    const win = await waitForWindow({ ...restaurantWin, timeoutMs: 5000 });
+    // (The page goes with its window, so the press is aimed and made without waiting on the page after it.)
+    const spot = await aimAt(restaurant, restaurantWin, '#btn-close-restaurant');
+    await clickAt(spot.x, spot.y);
+    // Closed: unmapped, or gone with its page.
+    const shown = () => geometry(win).then((g) => g.mapState === 'IsViewable', () => false);
+    await waitUntil(async () => !(await shown()), { timeoutMs: 5000, what: 'the restaurant window closed by ✕' });
     assert.deepEqual([...problems, ...restaurantProblems], []);
   });
 });

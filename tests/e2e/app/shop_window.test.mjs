@@ -1,6 +1,7 @@
 // The shop window in the real app under Xvfb: stars earned by typing into another program, a hair clip bought
 // with clicks in the shop window, kept across a restart and synced to the account on the loopback server;
-// two windows redeeming one item at once; a kill right after an answer; closing the shop during a try-on.
+// two windows redeeming one item at once; a kill right after an answer; minimising, then closing the shop
+// during a try-on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -9,7 +10,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { listPages, PageSession } from '../lib/cdp.mjs';
-import { startKeySink, waitForWindow } from '../lib/x11.mjs';
+import { startFocusKeeper, startKeySink, waitForWindow } from '../lib/x11.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
 import { cloudSummary, signIn } from '../lib/sync-devices.mjs';
 import { waitUntil } from '../lib/wait.mjs';
@@ -220,6 +221,25 @@ test('two windows redeem one item at once: one charge; a kill right after an ans
   await waitUntil(async () => (await drawn(device, 'mouseAccessory')) === 'mouse_ladybug', { timeoutMs: 10000, what: 'the ladybug mouse tried on the pet' });
   assert.equal(await worn(device, 'mouseAccessory'), 'mouse_little_mouse', 'a try-on is only shown, not worn');
   writeFileSync(join(shots, 'shop-tryon.png'), await tryOn.screenshot());
+  // Minimised from the panel while another program has the focus: the shop is told it is out of sight and the
+  // pet drops the try-on; restored, the shop shows it again.
+  await tryOn.evaluate(() => {
+    window.__visibility = [];
+    return window.__PAWVELLA_SHELL__.listen('shop-window-visibility', (e) => window.__visibility.push(e.payload)).then(() => true);
+  });
+  const keeper = await startFocusKeeper();
+  t.after(() => keeper.stop());
+  await run('xdotool', ['windowminimize', String(shopWin)]);
+  const minimised = { active: false, reason: 'minimized' };
+  await waitUntil(() => tryOn.evaluate((want) => window.__visibility.some((v) => JSON.stringify(v) === want), JSON.stringify(minimised)),
+    { timeoutMs: 5000, what: 'the shop told it is minimised', describe: () => tryOn.evaluate(() => JSON.stringify(window.__visibility)) });
+  await waitUntil(async () => (await drawn(device, 'mouseAccessory')) === 'mouse_little_mouse', { timeoutMs: 10000, what: 'the try-on dropped while minimised' });
+  await run('xdotool', ['windowactivate', String(shopWin)]);
+  await waitUntil(async () => (await drawn(device, 'mouseAccessory')) === 'mouse_ladybug', { timeoutMs: 10000, what: 'the try-on shown again once restored' });
+  // Told once that it is gone; active again as it is restored (and again as it takes the focus).
+  const told = await tryOn.evaluate(() => window.__visibility);
+  assert.deepEqual(told.filter((v) => !v.active), [minimised], JSON.stringify(told));
+  assert.deepEqual(told.at(-1), { active: true });
   await run('wmctrl', ['-i', '-c', `0x${shopWin.toString(16)}`]);
   await waitUntil(async () => (await drawn(device, 'mouseAccessory')) === 'mouse_little_mouse', { timeoutMs: 10000, what: 'the real outfit back after closing the shop' });
   assert.equal(await device.pet.evaluate(() => window.__zorvDesktop.shopPreview.outfit), null, 'no preview left');

@@ -1,7 +1,8 @@
 // The snow companions in the real app under Xvfb, openbox and xcompmgr, with a private sound server:
 // where they stand, a moved window dropping its rider, a drag and throw, taps, a cannon, one tap per click
 // however short the press, ploughs on a clear, a grab heard on the sink's monitor, click-through locked, and
-// the one cat kept on "follow_pet".
+// the one cat kept on "follow_pet", companions building and throwing among 20 balls, and the festive props
+// with no companion at all.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
@@ -373,6 +374,50 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     }
   });
 
+  await t.test('with 20 snowballs lying about, a companion still builds its snowman and its throws fly', async () => {
+    // Twenty balls resting along the panel; each snowman and snowball the companions ask for is recorded
+    // with the number of balls there were and what the simulation answered.
+    await snow.evaluate(() => {
+      const { sim } = window.__pawvellaSnow;
+      const bar = [...sim.piles.values()].find((p) => p.kind === 'taskbar');
+      for (let i = 0; i < 20; i++) sim._newBall({ x: bar.x + 60 + i * ((bar.width - 120) / 19), y: bar.y - 9 + 1.2, r: 9, pileId: bar.id });
+      window.__asked = [];
+      for (const [name, kind] of [['spawnSnowmanByCompanion', 'snowman'], ['spawnLaunchedSnowball', 'snowball']]) {
+        const own = sim[name].bind(sim);
+        sim[name] = (...args) => {
+          const before = sim.balls.length;
+          const out = own(...args);
+          const ball = Array.isArray(out) ? out[0] : out;
+          window.__asked.push({ kind, before, made: Boolean(out), flying: Boolean(ball && ball.falling), kept: Boolean(ball && sim.balls.includes(ball)) });
+          return out;
+        };
+      }
+      // Every companion may build at its next choice.
+      for (const c of window.__pawvellaSnow.manager.companions) c.snowmanBuildCooldown = 0;
+    });
+    assert.ok((await snow.evaluate(() => window.__pawvellaSnow.sim.balls.length)) >= 20);
+    const asked = () => snow.evaluate(() => window.__asked);
+    const built = await waitUntil(async () => (await asked()).find((a) => a.kind === 'snowman' && a.made) ?? null,
+      { timeoutMs: 60000, intervalMs: 250, what: 'a companion building a snowman', describe: async () => JSON.stringify(await asked()) });
+    assert.ok(built.before >= 16 && built.kept, `built among ${built.before} balls: ${JSON.stringify(built)}`);
+    // The pointer stops beside a resting companion: it throws a snowball at the cursor.
+    let thrown = null;
+    for (let tries = 0; !thrown && tries < 5; tries++) {
+      const { v, c } = await settleOn();
+      const [x, y] = screenOf(v, c);
+      await snow.evaluate((id) => { window.__pawvellaSnow.manager.findCompanion(id).cursorThrowCooldown = 0; }, c.id);
+      await xdotool('mousemove', x + 70 * (x > sw / 2 ? -1 : 1), y - 30);
+      thrown = await waitUntil(async () => (await asked()).find((a) => a.kind === 'snowball' && a.made) ?? null,
+        { timeoutMs: 4000, intervalMs: 50, what: 'a snowball thrown at the cursor' }).catch(() => null);
+    }
+    assert.ok(thrown, JSON.stringify(await asked()));
+    assert.ok(thrown.before >= 18 && thrown.flying && thrown.kept, `thrown among ${thrown.before} balls: ${JSON.stringify(thrown)}`);
+    assert.ok((await snow.evaluate(() => window.__pawvellaSnow.sim.balls.length)) <= 20, 'older balls made room');
+    await sleep(300);
+    await screenshotWindow(overlay, join(OUT, 'snow-companions-twenty-balls.png'));
+    await xdotool('mousemove', 5, 5);
+  });
+
   await t.test('"snow-clear" sends the ploughs', async () => {
     await snow.evaluate(() => {
       const { sim } = window.__pawvellaSnow;
@@ -453,5 +498,27 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     assert.ok(seen.cat.every((p) => p && p[0] === before.id && p[1] >= 0.99), `no pop-in: ${JSON.stringify(seen.cat.slice(0, 8))}`);
     const gone = seen.gone - seen.left;
     assert.ok(gone >= 0.15 && gone <= 0.35, `gone ${gone.toFixed(2)} s after they left`);
+  });
+
+  await t.test('with the preset "none" and props on the trees stand, and "snow-clear" sends ploughs, not a burst', async () => {
+    const trees = () => snow.evaluate(() => window.__pawvellaSnow.manager.trees.length);
+    await pet.invoke('update_snow_overlay_config', { config: config({ preset: 'none', props: false }) });
+    await viewWhen((now) => now.companions.length === 0 && now.exiting === 0 && now.sweepers === 0, 'every companion and plough gone', 30000);
+    assert.equal(await trees(), 0, 'props off: no tree');
+    await pet.invoke('update_snow_overlay_config', { config: config({ preset: 'none', props: true }) });
+    await waitUntil(async () => (await trees()) === 2, { timeoutMs: 5000, what: 'two trees standing with no companion' });
+    await snow.evaluate(() => {
+      const { sim } = window.__pawvellaSnow;
+      for (const pile of sim.piles.values()) {
+        for (let i = 0; i < pile.count; i++) pile.h[i] = pile.caps[i] * 0.8;
+        pile.recomputeTotal();
+      }
+    });
+    const full = (await view()).pileTotal;
+    assert.deepEqual(await pet.invoke('clear_snow_overlay_piles'), { ok: true, value: null });
+    const ploughing = await viewWhen((now) => now.sweepers > 0, 'ploughs with no companion');
+    assert.ok(ploughing.pileTotal > full * 0.5, `the snow stays for the ploughs: ${ploughing.pileTotal} of ${full}`);
+    await sleep(1200);
+    await screenshotWindow(overlay, join(OUT, 'snow-companions-none-ploughs.png'));
   });
 });

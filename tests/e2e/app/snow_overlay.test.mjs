@@ -131,8 +131,7 @@ test('the snow overlay over the desktop', { timeout: 240000 }, async (t) => {
       sim.step = (dt) => { window.__steps += 1; step(dt); };
     });
     await waitUntil(() => snow.evaluate(() => window.__steps >= 8), { timeoutMs: 20000, what: 'pictures drawn' });
-    await sleep(500);
-    assert.ok(await snow.evaluate(() => window.__pawvellaSnow.sim.getSnowmanStacks().length) >= 2);
+    await waitUntil(() => snow.evaluate(() => window.__pawvellaSnow.sim.getSnowmanStacks().length >= 2), { timeoutMs: 20000, what: 'two snowmen settled' });
     await screenshotRoot(join(OUT, 'snow-settled.png'));
   });
 
@@ -146,7 +145,8 @@ test('the snow overlay over the desktop', { timeout: 240000 }, async (t) => {
     await xdotool('windowactivate', game.id).catch(() => {});
     await waitUntil(async () => (await geometry(overlay)).mapState !== 'IsViewable',
       { timeoutMs: 10000, what: 'the overlay hidden', describe: pet.describe });
-    await sleep(800);
+    await waitUntil(() => snow.evaluate(() => window.__pausedFrames > 0), { timeoutMs: 10000, what: 'a paused frame' });
+    await sleep(800);  // no second one follows
     assert.equal(await snow.evaluate(() => window.__pausedFrames), 1);
     game.child.kill('SIGTERM');
     await waitUntil(async () => (await geometry(overlay)).mapState === 'IsViewable', { timeoutMs: 10000, what: 'the overlay back' });
@@ -162,8 +162,10 @@ test('the snow overlay over the desktop', { timeout: 240000 }, async (t) => {
       }, 20));
     });
     assert.deepEqual([off, again], [false, true]);
-    await sleep(2500);
-    const boot = await pet.invoke('get_snow_overlay_bootstrap');
+    const boot = await waitUntil(async () => {
+      const b = await pet.invoke('get_snow_overlay_bootstrap');
+      return b.value && b.value.active && b.value.frame && b;
+    }, { timeoutMs: 15000, what: 'a frame of the overlay switched on again', describe: pet.describe });
     assert.equal(boot.value.active, true, pet.describe());
     assert.ok(boot.value.frame && Array.isArray(boot.value.frame.surfaces), 'a fresh frame');
     const again2 = await waitForWindow({ title: '帕维 · 冬日飘雪', pid: pet.app.pid, timeoutMs: 10000 });

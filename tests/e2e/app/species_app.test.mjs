@@ -1,7 +1,8 @@
 // The species in the real app: a settings.json left with a species' default skin brings up, after a restart,
 // that species' own renderer class, drawing a frame within 3 % of its gallery golden whose opaque pixels the
-// hit rectangles cover (PAWVELLA_POSE_SPECIES=frog,hamster runs only those species); a species chosen with a
-// real click in the settings window survives a quit and a restart; the frog's tongue strikes keys typed into
+// hit rectangles cover (PAWVELLA_POSE_SPECIES=frog,hamster runs only those species) and a real click on the
+// middle of whose head pats it without a page error; a species chosen with a real click in the settings
+// window survives a quit and a restart; the frog's tongue strikes keys typed into
 // another window and real taps reach the frog's and the hamster's moves.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -10,8 +11,9 @@ import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { startKeySink } from '../lib/x11.mjs';
+import { startKeySink, geometry } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
+import { restOnPart } from '../lib/petAim.mjs';
 import {
   launchSpecies, drawnState, compareWithGolden, DEFAULT_SKINS, REAL_PAGES, petReady, dataDirOf, xdotool, sleep, petWindowId,
   clickWindowPoint, findPagePoint, buildSpecies, launchWithConsole,
@@ -19,13 +21,60 @@ import {
 
 const onlySpecies = (process.env.PAWVELLA_POSE_SPECIES || '').split(',').map((s) => s.trim()).filter(Boolean);
 
+// The head and nothing a tap tries before it (a belly, a cheek, the chinchilla's belly, the sheep's wool).
+const HEAD_ONLY = '(r, x, y) => r.hitTestHead(x, y) !== 0 && !r.hitTestBelly(x, y) && !r.hitTestCheeks(x, y) '
+  + '&& !r.hitTestChinchillaBelly(x, y) && !r.hitTestSheepWool(x, y)';
+
+// One real click on the middle of the head: the pointer rests there until the window takes it (the page sees it
+// move), then xdotool clicks. Answers the outcomes of the state machine's head taps and the presses the page saw.
+async function patHead(pet, win) {
+  await pet.evaluate(() => {
+    const d = window.__zorvDesktop;
+    // On the machine's prototype: a machine the page builds anew meanwhile is counted too.
+    let proto = Object.getPrototypeOf(d.sm);
+    while (!Object.hasOwn(proto, 'petHeadTap')) proto = Object.getPrototypeOf(proto);
+    const tap = proto.petHeadTap;
+    window.__headTaps = [];
+    proto.petHeadTap = function counted(...args) {
+      const res = tap.apply(this, args);
+      window.__headTaps.push(res && res.outcome);
+      return res;
+    };
+    window.__moved = 0;
+    window.__presses = [];
+    addEventListener('pointermove', () => { window.__moved += 1; }, true);
+    for (const type of ['pointerdown', 'pointerup']) {
+      addEventListener(type, (e) => window.__presses.push([type, e.clientX, e.clientY, d.renderer.hitTestHead(e.clientX, e.clientY), d.sm.mode, d.sm.act]), true);
+    }
+  });
+  const first = await restOnPart(pet, win, HEAD_ONLY);
+  assert.ok(first, 'the pointer rests on the head');
+  const g = await geometry(win);
+  // A pointer that stands still over a window that has just started taking input moves nothing on its page.
+  await waitUntil(async () => {
+    if (await pet.evaluate(() => window.__moved > 0)) return true;
+    await xdotool('mousemove', Math.round(g.x + first.x + 1), Math.round(g.y + first.y));
+    await xdotool('mousemove', Math.round(g.x + first.x), Math.round(g.y + first.y));
+    return false;
+  }, { timeoutMs: 5000, what: 'the pet window taking the pointer' });
+  // The pet now sees the pointer and turns its head toward it: aimed again once it holds still.
+  assert.ok(await restOnPart(pet, win, HEAD_ONLY), 'the pointer rests on the middle of the head');
+  await xdotool('click', 1);
+  await waitUntil(() => pet.evaluate(() => window.__headTaps.length > 0), { timeoutMs: 3000, what: 'the head tap' }).catch(() => {});
+  await sleep(300);
+  return pet.evaluate(() => ({ taps: window.__headTaps, presses: window.__presses }));
+}
+
 test('each species drawn by the real app from its skin in settings.json', { timeout: 900000 }, async (t) => {
   const all = await buildSpecies();
   assert.ok(all.includes('cat'), `species of the build: ${all}`);
   for (const species of all.filter((s) => !onlySpecies.length || onlySpecies.includes(s))) {
     await t.test(species, async (st) => {
-      const { box, pet } = await launchSpecies(species);
+      const { box, app, pet } = await launchSpecies(species);
+      const problems = [];
+      pet.on('Runtime.exceptionThrown', (p) => problems.push(p.exceptionDetails?.exception?.description || p.exceptionDetails?.text));
       try {
+        await pet.send('Runtime.enable');
         const drawn = await drawnState(pet, species);
         assert.deepEqual([drawn.species, drawn.ownClass, drawn.skin], [species, true, DEFAULT_SKINS[species]], `the ${species}'s class draws: ${JSON.stringify(drawn)}`);
         if (species === 'frog') assert.equal(drawn.machine, 'FrogStateMachine', 'the frog runs on its own machine');
@@ -40,6 +89,10 @@ test('each species drawn by the real app from its skin in settings.json', { time
         assert.ok(opaque > 2000, `the pet is drawn (${opaque} opaque pixels)`);
         assert.ok(ratio <= 0.03, `${(ratio * 100).toFixed(2)} % of pixels differ from the gallery golden`);
         assert.ok(coverage >= 0.98, `${(coverage * 100).toFixed(1)} % of opaque pixels inside the hit rectangles`);
+        const { taps, presses } = await patHead(pet, await petWindowId(app));
+        assert.equal(taps.length, 1, `one click, one head tap of the ${species}'s state machine: ${JSON.stringify({ taps, presses })}`);
+        assert.notEqual(taps[0], 'ignored', 'the tap lands (and the renderer answers it)');
+        assert.deepEqual(problems, [], `no page error on the ${species}'s page`);
       } finally {
         pet.close();
         await box.dispose();

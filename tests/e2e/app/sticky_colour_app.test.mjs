@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { AppSandbox, freePort } from '../lib/app.mjs';
+import { AppSandbox } from '../lib/app.mjs';
+import { launchBootedPet } from '../lib/app_pages.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, geometry } from '../lib/x11.mjs';
@@ -22,13 +23,7 @@ const T0 = Date.now();
 
 // The app with its real pet page, booted; the sticky window of slot 1 and a session on its page.
 async function start(t, box) {
-  const port = await freePort();
-  box.env.PAWVELLA_REMOTE_DEBUG_PORT = String(port);
-  const app = box.launch();
-  const describe = () => `stderr:\n${app.stderrTail(40)}`;
-  const pet = await openPageMatching(port, /\/desktop\.html/, { timeoutMs: 40000, describe });
-  t.after(() => pet.close());
-  await waitUntil(() => pet.evaluate(() => !!window.__zorvDesktop?.booted).catch(() => false), { timeoutMs: 40000, what: 'the pet page booted', describe });
+  const { app, port, pet, describe } = await launchBootedPet(t, box);
   const win = await waitForWindow({ title: STICKY, pid: app.pid, timeoutMs: 20000, describe });
   const card = await openPageMatching(port, /\/sticky-note\.html/, { timeoutMs: 15000, describe });
   t.after(() => card.close());

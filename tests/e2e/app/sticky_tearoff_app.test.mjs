@@ -127,6 +127,11 @@ test('a note torn off the board lands on the desktop; one dropped back is unpinn
     await sleep(30);
   }
   await waitUntil(() => pinOf('b'), { timeoutMs: 10000, what: 'the second note pinned while dragged', describe });
+  // The card following the cursor wears its drag look.
+  const cardB = await openPageMatching(port, cardUrl(pinOf('b').slot), { timeoutMs: 5000, describe });
+  await waitUntil(() => cardB.evaluate(() => document.querySelector('.is-tearoff-dragging') !== null).catch(() => false),
+    { timeoutMs: 5000, what: 'the drag look on the card being torn off' });
+  cardB.close();
   for (let i = 1; i <= 10; i++) {
     await xdotool('mousemove', Math.round(outside.x + ((back.x - outside.x) * i) / 10), Math.round(outside.y + ((back.y - outside.y) * i) / 10));
     await sleep(30);

@@ -46,7 +46,9 @@ test('six sticky notes on the desktop', { timeout: 180000 }, async (t) => {
 
   await t.test('revive maps all six after show-desktop', async () => {
     await wmctrl('-k', 'on');
-    await sleep(500);
+    for (let slot = 1; slot <= 6; slot++) {
+      await waitUntil(async () => (await mapState(wins[slot])) !== 'IsViewable', { timeoutMs: 5000, what: `slot ${slot} hidden by show-desktop` });
+    }
     assert.deepEqual(await pet.invoke('revive_sticky_windows'), { ok: true, value: null });
     for (let slot = 1; slot <= 6; slot++) {
       await waitUntil(async () => (await mapState(wins[slot])) === 'IsViewable', { timeoutMs: 5000, what: `slot ${slot} mapped` });

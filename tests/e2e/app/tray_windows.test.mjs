@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { waitForWindow, geometry } from '../lib/x11.mjs';
+import { waitForWindow, geometry, mappedPopups } from '../lib/x11.mjs';
 import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
 import { screenshotRoot, screenshotWindow } from '../lib/screenshot.mjs';
 import { treePids } from '../lib/proc_tree.mjs';
@@ -24,19 +24,6 @@ async function pageUrls(port) {
 async function mapState(id) {
   const out = (await run('xwininfo', ['-id', String(id)], { timeout: 5000 })).stdout;
   return /Map State:\s*(\w+)/.exec(out)?.[1];
-}
-
-// Top-level override-redirect windows of the app (menus and popups) that are mapped.
-async function mappedPopups() {
-  const { stdout } = await run('xwininfo', ['-root', '-children'], { timeout: 5000 });
-  const ids = [...stdout.matchAll(/^\s+(0x[0-9a-f]+) .*\("pawvella" "Pawvella"\)/gm)].map((m) => m[1]);
-  const mapped = [];
-  for (const id of ids) {
-    // A menu can be gone between the listing and this look-up.
-    const info = (await run('xwininfo', ['-id', id], { timeout: 5000 }).catch(() => ({ stdout: '' }))).stdout;
-    if (/Map State:\s*IsViewable/.test(info) && /Override Redirect State:\s*yes/.test(info)) mapped.push(id);
-  }
-  return mapped;
 }
 
 test('tray, quick menu and secondary windows', { timeout: 240000 }, async (t) => {

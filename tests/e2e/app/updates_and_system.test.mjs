@@ -1,7 +1,7 @@
 // The real app, copied to a folder whose name holds a space, a quote and a dollar: signed updates
 // from a loopback HTTPS server (a test CA, keys from Debian's minisign), the refusals that leave it
 // running, start at login, links and the administrator refusal, then an update that replaces the
-// copy and starts it with the same arguments.
+// copy and starts it with the same arguments, downloaded and installed through the pages' updater extension.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -165,7 +165,7 @@ test('updates, start at login, links and elevation in the real app', { timeout: 
     assert.equal(checked.ok.latestVersion, '2.0.1');
     assert.equal(checked.ok.pubDate, '2026-12-20 8:00:00.0 +00:00:00');
     assert.deepEqual(Object.keys(checked.ok), ['hasUpdate', 'currentVersion', 'latestVersion', 'notes', 'pubDate', 'canAutoInstall', 'fallbackUrl']);
-    await new Promise((r) => setTimeout(r, 500));
+    await waitUntil(() => pet.evaluate(() => window.__available.length > 0), { timeoutMs: 10000, what: 'app-update-available' });
     assert.equal((await pet.evaluate(() => window.__available)).length, 1);
     assert.deepEqual((await invoke('get_cached_update')).ok, checked.ok);
   });
@@ -226,16 +226,44 @@ test('updates, start at login, links and elevation in the real app', { timeout: 
     assert.equal((await invoke('get_autostart_status')).ok.enabled, true);
   });
 
-  await t.test('a good release replaces the copy, asks the pet page to save and starts it with the same arguments', async () => {
+  await t.test('the pages\' updater extension checks, and downloads a verified release without installing it', async () => {
+    const updater = (op) => pet.evaluate(async (name) => {
+      try {
+        return { ok: await window.__PAWVELLA_SHELL__.updater[name]() };
+      } catch (error) {
+        return { error: String(error) };
+      }
+    }, op);
+    // The check keeps the release it found, with the signature the manifest gave it: the one by another key.
+    state.mode = 'otherkey';
+    const command = await invoke('check_app_update');
+    const checked = await updater('check');
+    assert.deepEqual(checked.ok, command.ok, 'the same record as the command');
+    assert.deepEqual(await updater('install'), { error: '更新安装失败：no update has been downloaded' });
+    assert.deepEqual(await updater('download'), { error: '更新安装失败：the update was signed with another key' });
+    assert.deepEqual(await updater('install'), { error: '更新安装失败：no update has been downloaded' }, 'a refused download keeps nothing');
     state.mode = 'good';
+    await pet.evaluate(() => { window.__progress = []; });
+    const downloads = state.downloads;
+    assert.deepEqual(await updater('download'), { ok: null });
+    assert.equal(state.downloads, downloads + 1);
+    const stages = (await pet.evaluate(() => window.__progress)).map((p) => p.stage);
+    assert.ok(stages.length >= 2 && stages.every((s) => s === 'downloading'), stages.join());
+    assert.ok(readFileSync(copy).equals(original), 'a download installs nothing');
+    assert.ok(app.running);
+  });
+
+  await t.test('a good release replaces the copy, asks the pet page to save and starts it with the same arguments', async () => {
     await pet.evaluate(async () => {
       window.__progress = [];
       window.__flushes = [];
       // This page never answers, so the restart waits out the pet page's save time: the ask can be seen.
       await window.__PAWVELLA_SHELL__.listen('pet-flush-state', (e) => window.__flushes.push(e.payload));
-      window.__PAWVELLA_SHELL__.invoke('install_app_update', {}).catch(() => {});
+      // The release the extension downloaded goes in.
+      window.__PAWVELLA_SHELL__.updater.install().catch(() => {});
     });
     let seen = [];
+    const downloadsBefore = state.downloads;
     await waitUntil(async () => {
       seen = await pet.evaluate(() => window.__progress).catch(() => seen);
       return seen.some((p) => p.stage === 'restarting');
@@ -246,12 +274,8 @@ test('updates, start at login, links and elevation in the real app', { timeout: 
       return flushes.length > 0;
     }, { timeoutMs: 5000, intervalMs: 20, what: 'the pet page asked to save before the restart', describe: () => app.stderrTail() });
     assert.equal(typeof flushes[0].token, 'number');
-    const stages = seen.map((p) => p.stage);
-    assert.equal(stages[0], 'downloading');
-    assert.deepEqual(seen[0], { stage: 'downloading', downloaded: 0, total: null, percent: 0, message: '正在连接更新服务器…' });
-    assert.deepEqual(stages.slice(-2), ['installing', 'restarting']);
-    assert.ok(stages.slice(1, -2).every((s) => s === 'downloading') && stages.length >= 4, stages.join());
-    assert.equal(seen.at(-3).percent, 100);
+    assert.deepEqual(seen.map((p) => p.stage), ['installing', 'restarting'], 'nothing is downloaded again');
+    assert.equal(state.downloads, downloadsBefore);
     const status = await app.waitForExit(30000);
     assert.equal(status.code, 0, app.stderrTail());
     assert.ok(readFileSync(copy).equals(release.stub), 'the folder now holds the new program');

@@ -16,10 +16,12 @@ const contractFile = (species) => fileURLToPath(new URL(`./engine_speciesContrac
 // `textureSlots`: the skin texture slots it reads; `customFields`: what a custom skin record of the species
 // needs besides the menu entry's fields; `painted`: an expression on the renderer `r` telling that the
 // painted body texture is in place (on the skin `customBase`, default the first); `bodyCanvas`: one giving the canvas of the body texture (species whose
-// skin images are drawn over it); `roundSkins`: custom skins for the rounds of skins (else the built-in).
+// skin images are drawn over it); `roundSkins`: custom skins for the rounds of skins (else the built-in);
+// `hooves`: an expression giving the world points of forelimbs that the shared desk paw step places;
+// `angerFlips`: whether its temperament lets anger flip the desk gear (the capybara's fixed calm does not).
 const DEFAULT_TRAITS = Object.freeze({
   canvasPressesKeys: true, textureSlots: ['body'], customFields: {}, painted: 'r.skinTextures.body.texture.image === r.skinTextures.body.canvas',
-  bodyCanvas: 'r.skinTextures.body.canvas', roundSkins: [],
+  bodyCanvas: 'r.skinTextures.body.canvas', roundSkins: [], angerFlips: true,
 });
 const TRAITS = {
   cat: {
@@ -29,7 +31,7 @@ const TRAITS = {
   },
   frog: { canvasPressesKeys: true, textureSlots: ['body'], customFields: { belly: '#dff1c2' }, roundSkins: [['round_frog', { belly: '#f0e0b0', body: '#6fbf73' }]] },
   hamster: { canvasPressesKeys: false, textureSlots: ['body', 'head'], roundSkins: [['round_hamster', { fur: '#c08050', cream: '#fff0e0' }]] },
-  capybara: { textureSlots: ['body', 'head'], customFields: { snout: '#936d56' }, roundSkins: [['round_capybara', { fur: '#c9a27a', snout: '#7d5a44' }]] },
+  capybara: { textureSlots: ['body', 'head'], customFields: { snout: '#936d56' }, roundSkins: [['round_capybara', { fur: '#c9a27a', snout: '#7d5a44' }]], angerFlips: false },
   corgi: { textureSlots: ['body', 'head', 'sploot'], customFields: { cream: '#fffdf8' }, roundSkins: [['round_corgi', { fur: '#d8894a', cream: '#fff6ea' }]] },
   chinchilla: { textureSlots: ['body', 'head'], roundSkins: [['round_chinchilla', { fur: '#8a8f93', belly: '#f4f1ea' }]] },
   sheep: {
@@ -37,6 +39,7 @@ const TRAITS = {
     // The canvas only while it is the wool's map (a blank one otherwise).
     bodyCanvas: "r.M.wool.uniforms.uMap.value === r.skinTextures.body.texture ? r.skinTextures.body.canvas : document.createElement('canvas')",
     roundSkins: [['round_sheep', { fur: '#e7dcf7', furShade: '#b9a4dc', face: '#fff4ea' }]],
+    hooves: "[r.vPaws.L.foot.position, r.vPaws.R.foot.position]",
   },
   spider: {
     canvasPressesKeys: false, textureSlots: ['body'], painted: '!r.M.ink.map',
@@ -390,6 +393,76 @@ async function speciesContract(id) {
     assert.equal(r.tabletPaper, '#fbf5e8', 'the tablet draws on sketch paper');
     assert.equal(r.modelBeforeWear, false, 'the custom keyboard model is not loaded before one is worn');
     assert.deepEqual(r.custom, { loaded: true, theme: 'kb_custom', decor: true, standees: 2, typewriter: true, crown: true }, 'the custom keyboard with its shapes and standees');
+    assert.deepEqual(errors, []);
+  });
+
+  for (const spec of SPECIES) test(`${spec.id}: the desk swaps to the gamepad and the tablet over the switch's 380 ms${spec.hooves ? ', the hooves on them,' : ''} and an angry flip ${spec.angerFlips ? 'lifts' : 'never lifts'} the gamepad`, async () => {
+    const { page, errors } = await openKit(spec);
+    const r = await page.evaluate(async (hoovesOf) => {
+      const { resolveGamepadPawPose } = await import('/src/engine/deskGamepad3D.js?v=1');
+      const { r, sm } = window.kit.make();
+      r._frameScheduler.setPaused(true);
+      sm.nextAct = Number.MAX_SAFE_INTEGER;
+      const hooves = hoovesOf ? new Function('r', `return ${hoovesOf};`) : null;
+      let t = performance.now();
+      const frame = () => { t += 16; r._animate(t, true); };
+      // Frames from now until the swap settles, as milliseconds.
+      const swapMs = () => {
+        let n = 0;
+        do { frame(); n += 1; } while (r.peripheralSwitch.isAnimating() && n < 100);
+        return n * 16;
+      };
+      const pad = r.deskGamepad;
+      const off = (p, q) => +p.distanceTo(q).toFixed(3);
+      for (let i = 0; i < 10; i += 1) frame();
+      sm.setGamepadActive(true, t);
+      const out = { padMs: swapMs(), padShown: pad.group.visible };
+      for (let i = 0; i < 30; i += 1) frame();
+      const padSpot = (side) => {
+        const v = new THREE.Vector3();
+        resolveGamepadPawPose(pad, sm.gamepad, side, t, v);
+        return v;
+      };
+      if (hooves) out.hoovesOnPad = hooves(r).map((p, i) => off(p, padSpot(i ? 'R' : 'L')));
+      const rest = pad.bodyPivot.position.y;
+      sm.triggerKeyboardFlipDemo(t);
+      const flipAt = t;
+      let top = rest;
+      let slamAt = null;
+      while (t - flipAt < 2600) {
+        frame();
+        const y = pad.bodyPivot.position.y;
+        if (y > top) top = y;
+        if (slamAt === null && top - rest > 0.6 && y - rest < 0.1) slamAt = t - flipAt;
+      }
+      Object.assign(out, { lift: +(top - rest).toFixed(3), slamAt, back: +(pad.bodyPivot.position.y - rest).toFixed(3), padAfter: pad.group.visible });
+      sm.setGamepadActive(false, t);
+      sm.setTabletActive(true, t);
+      sm.tabletPenDown({ nx: -0.3, ny: 0.1, pressure: 0.7 }, t);
+      out.tabletMs = swapMs();
+      out.tabletShown = r.deskTablet.group.visible && !pad.group.visible;
+      for (let i = 0; i < 30; i += 1) frame();
+      if (hooves) {
+        const side = r.deskTablet.getDrawSide();
+        out.penHoof = off(hooves(r)[side === 'L' ? 0 : 1], r.deskTablet.resolvePawGoalWorld(side, sm.tablet, t, new THREE.Vector3()));
+      }
+      r.dispose();
+      return out;
+    }, spec.hooves || null);
+    const within = (ms) => ms >= 380 - 32 && ms <= 380 + 32;
+    assert.ok(within(r.padMs) && within(r.tabletMs), `each swap takes its 380 ms: gamepad ${r.padMs} ms, tablet ${r.tabletMs} ms`);
+    assert.ok(r.padShown && r.tabletShown, `the device in use is shown: ${JSON.stringify(r)}`);
+    if (spec.angerFlips) {
+      assert.ok(r.lift > 0.6, `the angry pet lifts the gamepad (${r.lift} above its rest)`);
+      assert.ok(r.slamAt > 440 && r.slamAt < 700, `and slams it down at about 560 ms (${r.slamAt} ms)`);
+    } else {
+      assert.ok(r.lift < 0.02, `the calm pet leaves the gamepad on the desk (${r.lift} above its rest)`);
+    }
+    assert.ok(Math.abs(r.back) < 0.02 && r.padAfter, `the gamepad rests on the desk again after the flip (${r.back})`);
+    if (spec.hooves) {
+      assert.ok(r.hoovesOnPad.every((d) => d < 0.03), `the hooves on the gamepad's paw spots: ${r.hoovesOnPad}`);
+      assert.ok(r.penHoof < 0.03, `the drawing hoof on the pen: ${r.penHoof}`);
+    }
     assert.deepEqual(errors, []);
   });
 

@@ -299,8 +299,11 @@ test('the aquarium: 31 tank keys swim 30, every tab draws, outside text stays te
   const ids = FISH_SPECIES.slice(0, 31).map((s) => s.id);
   const record = { version: 5, speciesRecords: Object.fromEntries(ids.map((id) => [id, { catchCount: 2, maxWeightKg: 0.5 }])), tankSpecimenKeys: ids, updatedAt: 5 };
   const { page, errors } = await open('aquarium.html?tab=tank', { viewport: { width: 1000, height: 660 }, init: seedRecord, initArg: record });
-  await page.waitForTimeout(800);
+  await page.waitForFunction(async () => (await import('/src/aquarium.js?v=1')).aquariumPage.tank.swimmerCount >= 30, null, { timeout: 15000 })
+    .catch(() => {});
   assert.equal(await page.evaluate(async () => (await import('/src/aquarium.js?v=1')).aquariumPage.tank.swimmerCount), 30);
+  await page.waitForFunction(() => document.querySelector('[data-tab="tank"] .tab-badge')?.textContent === '30/30', null, { timeout: 15000 })
+    .catch(() => {});
   assert.equal(await page.locator('[data-tab="tank"] .tab-badge').textContent(), '30/30');
   await page.screenshot({ path: `${OUT}/aquarium-tank.png` });
   await page.close();
@@ -332,9 +335,11 @@ test('the aquarium: 31 tank keys swim 30, every tab draws, outside text stays te
     return [upgradeRodWorkshop(before, payload.upgradeId, { now: payload.now, roll: payload.roll }).state.workshop, aquariumPage.record.workshop];
   }, sent);
   assert.deepEqual(replayed[0], replayed[1], 'the pet window replaying now and roll gets the page\'s workshop');
-  await shell.page.waitForTimeout(800);
+  const forged = /^(锻造成功！「深水引流」升至 Lv\.3|锻造未成，星辉祝福 \+10%（下次成功率 98%）)$/;
+  await shell.page.waitForFunction((re) => new RegExp(re).test(document.getElementById('aq-toast').textContent), forged.source, { timeout: 15000 })
+    .catch(() => {});
   await shell.page.screenshot({ path: `${OUT}/aquarium-forge.png` });
-  assert.match(await shell.page.locator('#aq-toast').textContent(), /^(锻造成功！「深水引流」升至 Lv\.3|锻造未成，星辉祝福 \+10%（下次成功率 98%）)$/);
+  assert.match(await shell.page.locator('#aq-toast').textContent(), forged);
   assert.deepEqual(shell.errors, []);
   await shell.page.close();
 });

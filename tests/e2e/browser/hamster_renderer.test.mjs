@@ -133,3 +133,43 @@ test('hamster: cheeks answer their side awake and 0 asleep, where a tap on the b
   assert.deepEqual(r.asleep, { cheeks: 0, head: 0, body: true, part: null });
   assert.deepEqual(errors, []);
 });
+
+test('hamster: the pomodoro clock stands over the wheel in the wheel scene, over the head elsewhere; no particles under reduced motion', async () => {
+  const { page, errors } = await openHamster();
+  const r = await page.evaluate(() => {
+    const { r, sm, host, frames } = window.hamsterKit.make({ pomoClockStyle: 'led3d' });
+    sm.startPomodoro(25, 5, performance.now());
+    frames(20);
+    const clock = host.querySelector('.pomo-led-clock');
+    const box = () => { const b = clock.getBoundingClientRect(); return [Math.round(b.top), Math.round(b.bottom)]; };
+    const anchor = () => (r._overlayArgs.computePomoAnchor ? r._overlayArgs.computePomoAnchor(r, new THREE.Vector3()).toArray().map((v) => +v.toFixed(3)) : null);
+    const out = { desk: { anchor: anchor(), offset: r._overlayArgs.pomoAnchorOffsetY, shown: !clock.hidden, box: box() } };
+    sm.skipPomodoroPhase(performance.now());
+    frames(2);
+    r.setBreakScene('wheel');
+    frames(60);
+    const wheelX = r.wheel.group.getWorldPosition(new THREE.Vector3()).x;
+    out.wheel = { anchor: anchor(), wheelX: +wheelX.toFixed(3), shown: !clock.hidden, box: box(), scene: r.A.breakScene };
+    r.setBreakScene('seed_bowl');
+    frames(60);
+    out.bowl = { anchor: anchor() };
+    r.dispose();
+    const still = window.hamsterKit.make({ reduceMotion: true });
+    for (const kind of ['heart', 'moon', 'anger', 'spark', 'sunrays']) still.r.spawnParticle(kind);
+    still.frames(2);
+    out.reducedList = (still.r.particles || []).length;
+    const lively = window.hamsterKit.make({});
+    for (const kind of ['heart', 'moon']) lively.r.spawnParticle(kind);
+    out.lively = (lively.r.particles || []).length;
+    still.r.dispose();
+    lively.r.dispose();
+    return out;
+  });
+  assert.deepEqual([r.desk.anchor, r.desk.offset, r.desk.shown], [null, 1.02, true], 'at the desk: 1.02 above the head');
+  assert.equal(r.wheel.scene, 'wheel');
+  assert.deepEqual(r.wheel.anchor, [r.wheel.wheelX, 3.04, 0.12], 'in the wheel scene: (wheel x, 3.04, 0.12)');
+  assert.ok(r.wheel.shown && r.wheel.box[1] < r.desk.box[1], `the clock rises over the wheel: ${r.wheel.box} vs ${r.desk.box} at the desk`);
+  assert.equal(r.bowl.anchor, null, 'with the seed bowl: over the head again');
+  assert.deepEqual([r.reducedList, r.lively], [0, 2], 'hearts and moons only with motion');
+  assert.deepEqual(errors, []);
+});

@@ -7,6 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { launchChromium } from '../lib/chromium.mjs';
+import { installAudioProbe, takeSounds } from '../lib/audioProbe.mjs';
 
 const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
 const OUT = fromRepo('test-output/notes-board');
@@ -508,4 +509,79 @@ test('Markdown export and copy: the file name of the written file, an empty answ
   await page.click('#menu-copy');
   await page.waitForFunction(() => document.getElementById('toast').textContent === '已复制 Markdown 备份到剪贴板');
   await page.close();
+});
+
+test('a checklist tick plays the stamp at 70 %, an added note the stamp; Escape closes the sticker tone menu in its turn', async () => {
+  const page = await open({ notes: stored([note('a', '- [ ] 牛奶')]) });
+  await page.evaluate(installAudioProbe);
+  await page.click('.note-row .check-btn');
+  assert.deepEqual(await takeSounds(page), [['triangle', 0.0462]], 'the stamp at 0.11 × 0.6 × 0.7');
+  assert.equal((await commits(page))[0].op, 'toggle_checklist');
+  await page.fill('#composer-text', '新的一条');
+  await page.press('#composer-text', 'Enter');
+  assert.deepEqual(await takeSounds(page), [['triangle', 0.066]], 'the stamp for the added note');
+
+  await page.click('#stamp-box', { button: 'right' });
+  assert.equal(await page.isVisible('#stamp-tone-menu'), true);
+  const stash = () => page.evaluate(() => document.getElementById('tab-done').classList.contains('is-current'));
+  await page.focus('#tab-active');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await stash(), true, 'the stash by the arrow key, the menu still open');
+  assert.equal(await page.isVisible('#stamp-tone-menu'), true);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('#stamp-tone-menu'), false, 'the tone menu closes first');
+  assert.equal(await stash(), true, 'the stash stays');
+  await page.keyboard.press('Escape');
+  assert.equal(await stash(), false, 'then back to the active list');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a custom reminder time that passed before the note is written is refused; an emptied field keeps its working value', async () => {
+  const page = await browser.newPage({ viewport: { width: 320, height: 476 } });
+  await page.clock.install();
+  await page.addInitScript(fakeShell);
+  await page.goto(`${server.url}/notes.html`);
+  await page.waitForFunction(() => window.__shellLog.listeners['notes-state-updated']);
+  await page.click('#composer-text');
+  await page.click('#remind-trigger');
+  await page.click('#remind-popover .remind-days .pill:has-text("明天")');
+  await page.fill('#remind-popover .remind-hour', '08');
+  await page.fill('#remind-popover .remind-minute', '');
+  await page.press('#remind-popover .remind-minute', 'Enter');
+  assert.equal(await page.isVisible('#remind-popover'), false, 'Enter in an emptied field confirms');
+  assert.match(await page.locator('#remind-label').textContent(), /^\d+\/\d+ 08:\d\d$/);
+  const tomorrowNine = await page.evaluate(() => {
+    const d = new Date();
+    return new Date(d.getFullYear(), d.getMonth(), d.getDate() + 1, 9, 0).getTime();
+  });
+  await page.clock.setSystemTime(tomorrowNine);
+  await page.fill('#composer-text', '开会');
+  await page.press('#composer-text', 'Enter');
+  assert.equal(await page.locator('#toast').textContent(), '所选提醒时间已过，请重新调整提醒时间');
+  assert.deepEqual(await commits(page), [], 'nothing added');
+  assert.equal(await page.locator('.note-row').count(), 0);
+  await page.close();
+});
+
+test('outside the shell the query sizes the shell and opens the more menu or the reminder picker', async () => {
+  const rows = [
+    ['w=400&h=600&more=1', { size: ['400px', '600px'], more: true, remind: false }],
+    ['w=9999&h=-5&remindMenu=presets', { size: ['520px', '476px'], more: false, remind: true }],
+    ['remindMenu=custom', { size: ['320px', '476px'], more: false, remind: true }],
+  ];
+  for (const [query, want] of rows) {
+    const page = await browser.newPage({ viewport: { width: 600, height: 700 } });
+    await page.goto(`${server.url}/notes.html?${query}`);
+    await page.waitForSelector('#note-list > li', { state: 'attached' });
+    await page.waitForTimeout(100);
+    const got = await page.evaluate(() => {
+      const shell = document.getElementById('notes-shell');
+      return { size: [shell.style.width, shell.style.height], more: !document.getElementById('more-menu').hidden,
+        remind: !document.getElementById('remind-popover').hidden };
+    });
+    assert.deepEqual(got, want, query);
+    if (want.remind) assert.equal(await page.evaluate(() => document.getElementById('composer').classList.contains('is-expanded')), true, `${query}: expanded`);
+    await page.close();
+  }
 });

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { launchChromium } from '../lib/chromium.mjs';
 import { decodePng, ARTIFACT_ROOT } from '../lib/golden.mjs';
-import { waitForPageState } from '../lib/wait.mjs';
+import { waitForPageState, waitUntil } from '../lib/wait.mjs';
 
 const env = { server: null, browser: null };
 before(async () => {
@@ -26,6 +26,14 @@ const save = (name, png) => {
   mkdirSync(dir, { recursive: true });
   writeFileSync(join(dir, name), png);
 };
+
+// A screenshot of the page, taken again until `holds(png)` (the page draws on its own frames, slowly in
+// software), at most for `timeoutMs`; the last one either way.
+async function shotUntil(page, holds, { timeoutMs = 15000, what }) {
+  let png = null;
+  await waitUntil(async () => holds((png = await page.screenshot({ omitBackground: true }))), { timeoutMs, intervalMs: 100, what }).catch(() => {});
+  return png;
+}
 
 async function openPetPage(t) {
   const page = await env.browser.newPage({ viewport: { width: 420, height: 330 } });
@@ -102,9 +110,6 @@ test('a skin change plays the parcel-box switch and ends with the new skin seate
   save('switch-box-rising.png', await page.screenshot({ omitBackground: true }));
   await page.evaluate(() => window.__zorvDesktop.renderer.setSwitchTimeScale(1));
   await page.waitForFunction(() => !window.__zorvDesktop.renderer.isSwitchAnimating(), null, { timeout: 60000 });
-  await page.waitForTimeout(300);
-  const done = await page.screenshot({ omitBackground: true });
-  save('switch-done.png', done);
   assert.equal(mid, true, 'the switch was running');
   // Cardboard-coloured pixels (the cat box's front and sides) while the box is up, none once it folded away.
   const cardboard = (png) => {
@@ -116,10 +121,78 @@ test('a skin change plays the parcel-box switch and ends with the new skin seate
     }
     return n;
   };
+  const done = await shotUntil(page, (png) => cardboard(png) < 100, { what: 'a frame without the box' });
+  save('switch-done.png', done);
   assert.ok(cardboard(open) > 4000, `the box is drawn (${cardboard(open)} cardboard pixels)`);
   assert.ok(cardboard(done) < 100, `the box is gone (${cardboard(done)})`);
   const state = await page.evaluate(() => ({ skin: window.__zorvDesktop.settings.skin, applied: window.__zorvDesktop.renderer.active.activeSkin.id }));
   assert.deepEqual(state, { skin: 'silver_fold', applied: 'silver_fold' });
+  assert.deepEqual(errors, []);
+});
+
+test('four pats roll the cat onto its back; its head then takes strokes as a belly rub', async (t) => {
+  const { page, errors } = await openPetPage(t);
+  // One look at the pet, within `box` (or the whole page): the points of its head by the page's own hit test
+  // (worn things on it too), those where the ray meets the head itself and misses the body, and what the
+  // belly's hit test says there.
+  const look = (box) => page.evaluate((b) => {
+    const d = window.__zorvDesktop;
+    const cat = d.renderer.active;
+    const [x0, y0, x1, y1] = b || [10, 10, innerWidth - 10, innerHeight - 10];
+    const head = [];
+    const headOnly = [];
+    for (let y = y0; y < y1; y += 5) {
+      for (let x = x0; x < x1; x += 5) {
+        if (!d.renderer.hitTestHead(x, y)) continue;
+        head.push([x, y]);
+        const ray = cat.raycaster;
+        if (ray.intersectObject(cat.headMesh, true).length && !ray.intersectObject(cat.bodyMesh, true).length) {
+          headOnly.push([x, y, !!d.renderer.hitTestBelly(x, y)]);
+        }
+      }
+    }
+    return { head, headOnly, act: d.sm.act };
+  }, box);
+  await waitForPageState(page, () => !window.__zorvDesktop.renderer.isSwitchAnimating(), null, { timeoutMs: 20000, what: 'the cat settled' });
+  const standing = (await look()).head;
+  assert.ok(standing.length > 0, 'the standing cat has a head to pat');
+  const middle = standing[Math.floor(standing.length / 2)];
+  for (let i = 0; i < 4 && !(await page.evaluate(() => window.__zorvDesktop.sm.act === 'belly_up')); i += 1) {
+    await page.mouse.click(...middle);
+    await page.waitForTimeout(300);  // the pats of one streak come apart, as a hand's do
+  }
+  await waitForPageState(page, () => window.__zorvDesktop.sm.act === 'belly_up' && window.__zorvDesktop.renderer.active.A.bellyBlend > 0.9, null,
+    { timeoutMs: 20000, what: 'the cat on its back', describe: () => page.evaluate(() => `act ${window.__zorvDesktop.sm.act}`) });
+  const xs = standing.map((p) => p[0]);
+  const ys = standing.map((p) => p[1]);
+  const onBack = await look([Math.min(...xs) - 80, Math.min(...ys) - 60, Math.max(...xs) + 80, Math.max(...ys) + 80]);
+  assert.equal(onBack.act, 'belly_up');
+  assert.ok(onBack.headOnly.length >= 3, `on its back its head shows beside the body: ${JSON.stringify(onBack.headOnly)}`);
+  assert.deepEqual(onBack.headOnly.filter((p) => !p[2]), [], 'every point of the head counts as the belly');
+  // Strokes to and fro between two of those points rub the belly: 70 px of them. The cat wriggles meanwhile
+  // and a busy page takes a frame for each pointer event, so each round aims afresh at the points of the head
+  // still on the pet and strokes straight between the two farthest apart, one event a stroke.
+  const headOnly = onBack.headOnly.map(([x, y]) => [x, y]);
+  const rubs = () => page.evaluate(() => ({ until: window.__zorvDesktop.sm.bellyRubUntil || 0, pet: window.__zorvDesktop.sm.pet }));
+  const before = await rubs();
+  let after = before;
+  const tried = [];
+  for (let round = 0; round < 4 && after.until === before.until; round += 1) {
+    const live = await page.evaluate((pts) => pts.filter(([x, y]) => window.__zorvDesktop.renderer.hitTestBelly(x, y)), headOnly);
+    let ends = null;
+    for (const a of live) {
+      for (const b of live) {
+        if (!ends || Math.hypot(a[0] - b[0], a[1] - b[1]) > Math.hypot(ends[0][0] - ends[1][0], ends[0][1] - ends[1][1])) ends = [a, b];
+      }
+    }
+    const span = ends ? Math.hypot(ends[0][0] - ends[1][0], ends[0][1] - ends[1][1]) : 0;
+    tried.push({ live: live.length, span });
+    if (span < 5) continue;
+    for (let i = 0, moved = 0; moved < 100; i += 1, moved += span) await page.mouse.move(...ends[i % 2]);
+    after = await rubs();
+  }
+  assert.ok(after.until > before.until, `the strokes rubbed the belly: ${JSON.stringify({ after, tried })}`);
+  assert.equal(after.pet, false, 'and did not pet the head');
   assert.deepEqual(errors, []);
 });
 
@@ -160,10 +233,10 @@ test('the pomodoro clock: a click pauses, a drag stores its place and swallows t
   assert.ok(stored && Math.abs(stored.x - moved.x / 420) < 0.01 && Math.abs(stored.y - moved.y / 330) < 0.01,
     `its centre is stored: ${JSON.stringify(stored)}`);
   await page.mouse.click(moved.x, moved.y, { button: 'right' });
-  await page.waitForTimeout(100);
-  const after = await page.evaluate(() => ({
-    positions: window.__zorvDesktop.settings.widgetPositions, toast: document.getElementById('desktop-root').textContent,
-  }));
+  const after = await waitForPageState(page, () => {
+    const seen = { positions: window.__zorvDesktop.settings.widgetPositions, toast: document.getElementById('desktop-root').textContent };
+    return seen.toast.includes('番茄钟已恢复自动排布') && seen;
+  }, null, { timeoutMs: 5000, what: 'the reset\'s toast' });
   assert.deepEqual(after.positions, {}, 'the reset forgets the place');
   assert.ok(after.toast.includes('番茄钟已恢复自动排布'), `toast: ${after.toast}`);
   assert.deepEqual(errors, []);
@@ -239,11 +312,8 @@ test('typing earns stars on the badge: the grouped count, the progress star and 
   });
   await page.goto(`${env.server.url}/desktop.html`);
   await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active, null, { timeout: 15000 });
-  await page.waitForTimeout(400);
-  const before = await page.evaluate(() => ({
-    shown: window.__zorvDesktop.starBadgeShown, text: document.getElementById('desktop-star-count').textContent,
-  }));
-  assert.deepEqual(before, { shown: true, text: '1,234' });
+  await waitForPageState(page, () => window.__zorvDesktop.starBadgeShown && document.getElementById('desktop-star-count').textContent === '1,234', null,
+    { timeoutMs: 10000, what: 'the badge with the stored stars', describe: () => page.evaluate(() => document.getElementById('desktop-star-count').textContent) });
   const after = await page.evaluate(async () => {
     const d = window.__zorvDesktop;
     const badge = document.getElementById('desktop-star-badge');
@@ -251,6 +321,11 @@ test('typing earns stars on the badge: the grouped count, the progress star and 
     let popped = false;
     const watch = new MutationObserver(() => { popped = popped || badge.classList.contains('is-pop'); });
     watch.observe(badge, { attributes: true, attributeFilter: ['class'] });
+    // The rising star and the celebration's burst remove themselves within 1.6 s: noted as they come.
+    window.__starEffects = new Set();
+    new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) if (n.classList) for (const c of n.classList) if (c.startsWith('pavo-star')) window.__starEffects.add(c);
+    }).observe(document.body, { childList: true, subtree: true });
     for (const code of ['KeyA', 'KeyS', 'KeyD']) {
       d.sm.keyDown(code, code.slice(3), performance.now());
       await new Promise((r) => setTimeout(r, 60));
@@ -265,6 +340,8 @@ test('typing earns stars on the badge: the grouped count, the progress star and 
     };
   });
   assert.deepEqual([after.text, after.stars, after.progress, after.keys, after.pop], ['1,235', 1235, 1, 3, true]);
+  await waitForPageState(page, () => window.__starEffects.has('pavo-star-float') && window.__starEffects.has('pavo-star-burst-dot'), null,
+    { timeoutMs: 10000, what: 'the rising star and the celebration over the pet', describe: () => page.evaluate(() => [...window.__starEffects].join(' ')) });
   assert.ok(after.rect.width > 30 && after.rect.height > 16 && after.rect.left >= 0 && after.rect.left + after.rect.width <= 420, JSON.stringify(after.rect));
   save('star-badge.png', await page.screenshot({ omitBackground: true }));
   // The pop's 440 ms timer runs on a page whose frames are drawn in software: it may fire late, not never.
@@ -392,23 +469,29 @@ test('the shop window\'s requests: a redeem answered, the crown equipped and dra
   await page.goto(`${env.server.url}/desktop.html`);
   await page.waitForFunction(() => window.__zorvDesktop && window.__zorvDesktop.renderer && window.__zorvDesktop.renderer.active
     && (window.__handlers['shop-equip'] || []).length > 0, null, { timeout: 20000 });
-  await page.waitForTimeout(500);
   const plain = await page.screenshot({ omitBackground: true });
   save('outfit-headphones.png', plain);
-  const answers = await page.evaluate(async () => {
+  await page.evaluate(() => {
+    // The celebration's burst removes itself within 1.2 s: noted as it comes.
+    window.__bursts = 0;
+    new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) if (n.classList && n.classList.contains('pavo-star-burst-dot')) window.__bursts += 1;
+    }).observe(document.body, { childList: true, subtree: true });
     window.__fire('shop-redeem', { accessoryId: 'star_clip', equip: false }, 'shop');
     window.__fire('shop-equip', { species: 'cat', accessoryId: 'glasses' }, 'shop');
     window.__fire('shop-equip', { species: 'cat', accessoryId: 'wizard_hat' }, 'fishing');
-    await new Promise((r) => setTimeout(r, 50));
-    return window.__log.filter((e) => e.emitTo === 'shop' && e.event.startsWith('shop-')).map((e) => `${e.event} ${e.text}`);
   });
+  const answers = await waitForPageState(page, () => {
+    const sent = window.__log.filter((e) => e.emitTo === 'shop' && e.event.startsWith('shop-')).map((e) => `${e.event} ${e.text}`);
+    return sent.length >= 2 && sent;
+  }, null, { timeoutMs: 10000, what: 'the shop\'s answers' });
   // A purchase is answered once its save settled; the equip that followed it needs no wait.
   assert.deepEqual(answers, [
     'shop-equip-result {"ok":true,"species":"cat","scene":"normal","slot":"head","accessoryId":"glasses"}',
     'shop-redeem-result {"ok":true,"equipped":false,"reason":null,"accessoryId":"star_clip","stars":70}',
   ]);
-  await page.waitForTimeout(500);
-  const crown = await page.screenshot({ omitBackground: true });
+  await waitForPageState(page, () => window.__bursts > 0, null, { timeoutMs: 10000, what: 'the purchase\'s celebration over the pet' });
+  const crown = await shotUntil(page, (png) => crownPixels(png) > 150, { what: 'the crown drawn' });
   save('outfit-crown.png', crown);
   const saved = await page.evaluate(() => {
     const last = window.__log.filter((e) => e.cmd === 'save_shop_state').at(-1);
@@ -417,14 +500,12 @@ test('the shop window\'s requests: a redeem answered, the crown equipped and dra
   assert.equal(saved, 'glasses', 'the equipped crown is what the page saves');
   assert.ok(crownPixels(crown) > 150 && crownPixels(plain) < 20, `crown pixels: ${crownPixels(plain)} before, ${crownPixels(crown)} after`);
   await page.evaluate(() => window.__fire('shop-preview', { accessoryId: 'retro', color: '#d23c3c' }, 'shop'));
-  await page.waitForTimeout(400);
-  const previewShot = await page.screenshot({ omitBackground: true });
+  const previewShot = await shotUntil(page, (png) => crownPixels(png) < 20, { what: 'the preview drawn' });
   save('outfit-preview-retro.png', previewShot);
   assert.ok(crownPixels(previewShot) < 20, 'the preview replaces the crown');
   await page.evaluate(() => window.__fire('secondary-windows-changed', { shop: true }, null));
   await page.evaluate(() => window.__fire('secondary-windows-changed', { shop: false }, null));
-  await page.waitForTimeout(400);
-  const ended = await page.screenshot({ omitBackground: true });
+  const ended = await shotUntil(page, (png) => crownPixels(png) > 150, { what: 'the crown back' });
   assert.ok(crownPixels(ended) > 150, 'the shop closed: the crown is back');
   assert.deepEqual(errors, []);
 });

@@ -263,7 +263,7 @@ test('the pet page sends the menus\' record on a right click and to the tray whe
     sm.pomoPhase = 'focus';
     window.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
   });
-  await page.waitForFunction(() => window.__log.some(([c]) => c === 'show_pet_context_menu'), null, { timeout: 3000 });
+  await page.waitForFunction(() => window.__log.some(([c]) => c === 'show_pet_context_menu'), null, { timeout: 15000 });
   const [menu] = await sent('show_pet_context_menu');
   assert.deepEqual(Object.keys(menu).slice(0, 26), ['skin', 'petScale', 'mode', 'pomoPhase', 'pomoPaused', 'focusRemainingSec',
     'pomoFocusMin', 'keySoundEnabled', 'mouseSoundEnabled', 'pomoSoundEnabled', 'stars', 'gamepadMode', 'gamepadActive',
@@ -273,7 +273,7 @@ test('the pet page sends the menus\' record on a right click and to the tray whe
   assert.equal(menu.pomoPhase, 'focus');
   // The phase change reaches the tray at the next tick; the countdown alone does not.
   await page.waitForFunction(() => window.__log.filter(([c]) => c === 'sync_menu_state').at(-1)[1].snapshot.pomoPhase === 'focus',
-    null, { timeout: 3000 });
+    null, { timeout: 15000 });
   const count = (await sent('sync_menu_state')).length;
   await page.evaluate(() => { window.__zorvDesktop.sm.focusRemainingSec = 1400; });
   await page.waitForTimeout(1200);

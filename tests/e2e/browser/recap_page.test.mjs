@@ -53,8 +53,9 @@ function fakeShell(opts) {
   window.__fire = (event, payload, source) => window.__shellLog.listeners[event]?.({ event, payload, source });
 }
 
-async function open({ local = null, file = null, shell = true, exportError = null, config = null } = {}) {
-  const page = await env.browser.newPage({ viewport: { width: 880, height: 620 } });
+async function open({ local = null, file = null, shell = true, exportError = null, config = null, viewport = { width: 880, height: 620 },
+  zoom = 1 } = {}) {
+  const page = await env.browser.newPage({ viewport, deviceScaleFactor: zoom });
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   if (shell) await page.addInitScript(fakeShell, { file: file && JSON.stringify(file), exportError });
@@ -216,7 +217,7 @@ test('the portrait cycles its drawn state on a click; the shuffle changes the re
   assert.equal(await page.getAttribute('#receipt-canvas', 'title'), '点击切换手绘表情（当前：搞定欢呼 1/8）');
   await page.mouse.click(px, py);
   assert.equal(await page.locator('#toast').textContent(), '手绘表情：!! 提醒（2/8）');
-  await page.mouse.move(rect.x + 5, rect.y + rect.h - 5);
+  await page.mouse.move(rect.x + 5, py);
   assert.equal(await page.getAttribute('#receipt-canvas', 'title'), '');
   const before = await page.evaluate(() => document.getElementById('receipt-canvas').toDataURL());
   await page.click('#btn-shuffle');
@@ -265,4 +266,29 @@ test('receipt gallery: three styles, profiles and icons match their goldens', { 
   await writeContactSheet(page, 'receipt', entries, { columns: 5, scale: 0.5 });
   await page.close();
   assert.deepEqual(failures, [], failures.join('\n'));
+});
+
+test('the studio\'s buttons show whole at every zoom and window size, the receipt scrolling above them', async () => {
+  const local = activity([busyDay(daysAgo(0), { note: '今天写了很多代码，也钓到了鱼' })]);
+  for (const zoom of [1, 1.25, 1.5, 2]) {
+    for (const [w, h] of [[880, 620], [720, 540]]) {
+      const page = await open({ local, shell: false, viewport: { width: Math.round(w / zoom), height: Math.round(h / zoom) }, zoom });
+      const seen = await page.evaluate(() => {
+        const studio = document.querySelector('.studio');
+        const box = studio.getBoundingClientRect();
+        return {
+          still: studio.scrollHeight <= studio.clientHeight,
+          buttons: ['btn-copy', 'btn-save'].map((id) => {
+            const b = document.getElementById(id);
+            const r = b.getBoundingClientRect();
+            const at = (y) => document.elementFromPoint(r.left + r.width / 2, y);
+            return r.top >= box.top && r.bottom <= box.bottom && b.contains(at(r.top + 1)) && b.contains(at(r.bottom - 1));
+          }),
+        };
+      });
+      assert.deepEqual(seen, { still: true, buttons: [true, true] }, `${w} × ${h} at ${zoom}`);
+      if (zoom === 1.5 && w === 880) await page.screenshot({ path: `${OUT}/studio-zoom-150.png` });
+      await page.close();
+    }
+  }
 });

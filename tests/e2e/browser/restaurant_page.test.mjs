@@ -101,6 +101,9 @@ test('stage 1 by keys: three stars, the record saved, the stars committed to the
   assert.equal(await page.locator('#result-title').textContent(), '完美三星通关！');
   assert.equal(await page.locator('#btn-res-primary').textContent(), '第 2 关 →');
   await page.screenshot({ path: `${OUT}/stage1-result.png` });
+  // The result card leaves the top bar's buttons working: a click on ✕ reaches the close button.
+  await page.click('#btn-close-restaurant', { timeout: 3000 });
+  await page.waitForFunction(() => window.__shellLog.invoked.some(([c]) => c === 'close_restaurant_overlay'), null, { timeout: 3000 });
   const log = await page.evaluate(() => window.__shellLog);
   const saves = log.invoked.filter(([c]) => c === 'save_restaurant_state');
   const last = JSON.parse(saves.at(-1)[1].payload);
@@ -133,11 +136,118 @@ test('Escape pauses running play, a second Escape closes; the book, the picker a
   assert.deepEqual(errors, []);
 });
 
+// The top bar's layout: every child on the bar's one line, none clipped, the last one inside the bar.
+const barLayout = (page) => page.evaluate(() => {
+  const bar = document.querySelector('.top-bar');
+  const shown = [...bar.children].filter((el) => el.offsetParent !== null);
+  return {
+    height: bar.offsetHeight,
+    tops: [...new Set(shown.map((el) => el.offsetTop))],
+    clipped: shown.filter((el) => el.scrollWidth > el.clientWidth + 1).map((el) => el.id),
+    overflow: Math.max(...shown.map((el) => el.offsetLeft + el.offsetWidth)) - bar.clientWidth,
+    texts: shown.map((el) => el.textContent.trim()).filter(Boolean),
+  };
+});
+
+test('the top bar keeps one line with every chip shown, at every zoom', { timeout: 60000 }, async () => {
+  const { page, errors } = await open('restaurant.html?preview=1&endless=1');
+  const rows = {
+    'stage 12, 爆火 x12': { start: { stageId: 12 }, set: { combo: 12, ordersServed: 9 } },
+    'endless wave 12, 爆火 x99': { start: { endless: true }, set: { combo: 99, ordersServed: 120, timeRemainingSec: 60 }, wave: 12 },
+    practice: { start: { practiceDishId: 'sunny_egg' }, set: { combo: 4, ordersServed: 99 } },
+  };
+  for (const zoom of ['0.75', '1', '1.75']) {
+    await page.click('#btn-scale-picker');
+    await page.click(`.scale-opt[data-scale="${zoom}"]`);
+    for (const [name, row] of Object.entries(rows)) {
+      await page.evaluate(async ({ start, set, wave }) => {
+        const { restaurantPage } = await import('/src/restaurant.js?v=1');
+        const s = restaurantPage.startSession(start);
+        Object.assign(s, set, { phase: 'ingredients' });
+        if (wave) s.stage = { ...s.stage, wave };
+        restaurantPage.state.shop = { ...restaurantPage.state.shop, stars: 9999 };
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      }, row);
+      const l = await barLayout(page);
+      const at = `${name} at ${zoom}: ${l.texts.join(' | ')}`;
+      assert.ok(l.texts.some((t) => /^爆火 x/.test(t)), `${at}: the hot combo chip shows`);
+      assert.equal(l.tops.length, 1, `${at}: one line (${l.tops})`);
+      assert.ok(l.height <= 24, `${at}: the bar is ${l.height} px high`);
+      assert.deepEqual(l.clipped, [], `${at}: no label clipped`);
+      assert.ok(l.overflow <= 0, `${at}: the bar's last button ends ${l.overflow} px past the bar`);
+      if (zoom === '1' && name === 'endless wave 12, 爆火 x99') await page.screenshot({ path: `${OUT}/bar-endless-hot.png` });
+    }
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Before the page's scripts: resize events of the window and the visual viewport are held back from the
+// page's listeners (registered later) while `__holdResize` is set.
+function resizeHold() {
+  const hold = (e) => { if (window.__holdResize) e.stopImmediatePropagation(); };
+  window.addEventListener('resize', hold);
+  window.visualViewport.addEventListener('resize', hold);
+}
+
+test('a window resize, a visual-viewport resize and a change of display resolution fit the card again', { timeout: 60000 }, async () => {
+  const { page, errors } = await open('restaurant.html', { shell: true, init: [resizeHold] });
+  const fit = () => page.evaluate(() => ({
+    scale: document.getElementById('restaurant-card').style.getPropertyValue('--restaurant-scale'),
+    store: [document.getElementById('restaurant-canvas').width, document.getElementById('restaurant-canvas').height],
+  }));
+  const refitted = (scale) => page.waitForFunction((want) => document.getElementById('restaurant-card').style.getPropertyValue('--restaurant-scale') === want, scale, { timeout: 3000 });
+  assert.deepEqual(await fit(), { scale: '1.0000', store: [450, 310] });
+  await page.setViewportSize({ width: 675, height: 465 });
+  await refitted('1.5000');
+  assert.deepEqual(await fit(), { scale: '1.5000', store: [675, 465] }, 'the window grown to 150 %');
+  // Each source alone: the card marked stale, then only that source's event.
+  for (const source of ['window', 'visualViewport']) {
+    await page.evaluate((src) => {
+      document.getElementById('restaurant-card').style.setProperty('--restaurant-scale', 'stale');
+      (src === 'window' ? window : window.visualViewport).dispatchEvent(new Event('resize'));
+    }, source);
+    await refitted('1.5000');
+  }
+  // A display twice as dense, with both resize events held back: the resolution watch alone doubles the
+  // canvas backing store; the card's size stays.
+  await page.evaluate(() => { window.__holdResize = true; });
+  const cdp = await page.context().newCDPSession(page);
+  // (Headless Chromium applies a new scale factor with the next size change, so the width moves a pixel.)
+  await cdp.send('Emulation.setDeviceMetricsOverride', { width: 676, height: 465, deviceScaleFactor: 2, mobile: false });
+  await page.waitForFunction(() => document.getElementById('restaurant-canvas').width === 900, null, { timeout: 3000 });
+  assert.deepEqual(await fit(), { scale: '1.5000', store: [900, 620] }, 'k = min(2, 2 × 1.5)');
+  await cdp.send('Emulation.setDeviceMetricsOverride', { width: 675, height: 465, deviceScaleFactor: 1, mobile: false });
+  await page.waitForFunction(() => document.getElementById('restaurant-canvas').width === 675, null, { timeout: 3000 });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('milestone cards show their progress bar; the leaderboard button names the board', { timeout: 60000 }, async () => {
+  const { page, errors } = await open('restaurant.html?preview=1&tab=achievements');
+  assert.equal(await page.getAttribute('#btn-restaurant-leaderboard', 'title'), '查看烟火小馆全服排行榜');
+  await page.evaluate(async () => {
+    const { restaurantPage } = await import('/src/restaurant.js?v=1');
+    restaurantPage.state.record = { ...restaurantPage.state.record, endlessBestServed: 6 };
+  });
+  await page.click('#dex-tab-ach');
+  const bars = await page.$$eval('#rest-milestone-strip .milestone-card', (cards) => cards.map((c) => {
+    const fill = c.querySelector('.milestone-bar .milestone-bar-fill');
+    return [c.dataset.reward, fill ? fill.style.width : null, fill ? fill.getBoundingClientRect().width : null];
+  }));
+  assert.deepEqual(bars.map(([id, w]) => [id, w]), [['bubble_restaurant_wok', '50%'], ['kb_restaurant_izakaya', '0%'], ['chef_toque_hat', '0%'], ['chef_apron_coat', '0%']]);
+  assert.ok(bars[0][2] > 10, `the half-full bar is drawn ${bars[0][2]} px wide`);
+  await page.screenshot({ path: `${OUT}/milestones.png` });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a refused close hides the window where there is one, and throws nowhere where there is none', { timeout: 60000 }, async () => {
   for (const hasWindow of [true, false]) {
     const { page, errors } = await open('restaurant.html', { init: [refusingShell, hasWindow] });
     await page.click('#btn-close-restaurant');
-    await page.waitForTimeout(200);
+    if (hasWindow) await page.waitForFunction(() => window.__hidden > 0, null, { timeout: 10000 }).catch(() => {});
+    else await page.waitForTimeout(200);  // nothing to hide: nothing may come
     assert.equal(await page.evaluate(() => window.__hidden), hasWindow ? 1 : 0);
     assert.deepEqual(errors, [], `with${hasWindow ? '' : 'out'} a current window`);
     await page.close();

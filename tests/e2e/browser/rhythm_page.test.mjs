@@ -23,10 +23,10 @@ after(async () => {
 });
 
 function fakeShell() {
-  window.__shellLog = { invoked: [], emitted: [], listeners: {} };
+  window.__shellLog = { invoked: [], emitted: [], listeners: {}, unlistened: [] };
   window.__PAWVELLA_SHELL__ = {
     invoke: async (cmd, args) => { window.__shellLog.invoked.push([cmd, args ?? null]); return null; },
-    listen: async (event, handler) => { window.__shellLog.listeners[event] = handler; return () => {}; },
+    listen: async (event, handler) => { window.__shellLog.listeners[event] = handler; return () => { window.__shellLog.unlistened.push(event); }; },
     emit: async (event, payload) => { window.__shellLog.emitted.push([event, JSON.parse(JSON.stringify(payload ?? null))]); },
     emitTo: async () => {},
     getCurrentWindow: () => ({ label: 'rhythm', startDragging: async () => {} }),
@@ -125,6 +125,12 @@ test('autoplay ends with the demo badge; rebinding lane 1 to K swaps the keys; s
   await page.screenshot({ path: `${OUT}/autoplay-fever.png` });
   await page.waitForSelector('#result-sheet:not(.is-hidden)', { timeout: 90000 });
   assert.match(await page.locator('#res-badges').textContent(), /自动演示模式/);
+  // "选曲 / 难度" opens the vinyl wall on its tracks tab, the chart's preview playing.
+  await page.evaluate(async () => { (await import('/src/rhythm.js?v=1')).rhythmPage.state.wallTab = 'stage'; });
+  await page.click('#btn-res-tracks');
+  await page.waitForSelector('#vinyl-wall:not(.is-hidden)', { timeout: 3000 });
+  assert.equal(await page.locator('#wall-tab-tracks').getAttribute('class'), 'is-active', 'the tracks tab');
+  await page.waitForFunction(async () => (await import('/src/rhythm.js?v=1')).audioEngine.previewing, null, { timeout: 3000 });
   await page.keyboard.press('Escape');
   await page.keyboard.press('Tab');
   await page.click('#wall-tab-stage');
@@ -143,4 +149,40 @@ test('autoplay ends with the demo badge; rebinding lane 1 to K swaps the keys; s
     assert.deepEqual(p.errors, [], name);
     await p.page.close();
   }
+});
+
+// The preview's progress: whether it plays and how many of its steps were scheduled.
+const previewSteps = (page) => page.evaluate(async () => {
+  const { audioEngine } = await import('/src/rhythm.js?v=1');
+  return { playing: audioEngine.previewing && audioEngine.schedulerId !== null, steps: audioEngine.preview ? audioEngine.preview.next : -1 };
+});
+
+test('the vinyl wall: a new difficulty is saved and rebuilds the run while the preview plays on; speed chips; listeners go on unload', { timeout: 60000 }, async () => {
+  const { page, errors } = await open('rhythm.html', { shell: true });
+  await page.click('#btn-rhy-wall');
+  await page.waitForFunction(async () => (await import('/src/rhythm.js?v=1')).audioEngine.preview?.next > 4, null, { timeout: 5000 });
+  const before = await page.evaluate(async () => (await import('/src/rhythm.js?v=1')).rhythmPage.run.difficulty);
+  const other = before === 'fever' ? 'groove' : 'fever';
+  await page.click(`#wall-difficulties [data-difficulty="${other}"]`);
+  const after = await page.evaluate(async () => {
+    const { rhythmPage } = await import('/src/rhythm.js?v=1');
+    const saves = window.__shellLog.invoked.filter(([c]) => c === 'save_rhythm_state');
+    return { run: [rhythmPage.run.difficulty, rhythmPage.run.phase], record: rhythmPage.record.lastDifficulty, saved: JSON.parse(saves.at(-1)[1].payload).lastDifficulty };
+  });
+  assert.deepEqual(after, { run: [other, 'ready'], record: other, saved: other }, `from ${before}`);
+  const a = await previewSteps(page);
+  await page.waitForTimeout(700);
+  const b = await previewSteps(page);
+  assert.ok(a.playing && b.playing && b.steps > a.steps, `the preview plays on: ${JSON.stringify([a, b])}`);
+  await page.click('#wall-tab-stage');
+  const chips = await page.$$eval('#wall-speeds button', (bs) => bs.map((x) => x.textContent));
+  assert.deepEqual(chips, ['0.8x', '1.0x', '1.25x', '1.5x', '1.75x', '2.0x']);
+  await page.click('#wall-speeds [data-speed="1.75"]');
+  assert.equal(await page.locator('#rhythm-toast').textContent(), '下落流速：1.75x', 'the toast reads as the chip');
+  const listened = await page.evaluate(() => Object.keys(window.__shellLog.listeners).sort());
+  assert.ok(listened.length >= 5, `listeners: ${listened}`);
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeunload')));
+  assert.deepEqual(await page.evaluate(() => window.__shellLog.unlistened.sort()), listened, 'every listener disposed on unload');
+  assert.deepEqual(errors, []);
+  await page.close();
 });

@@ -74,8 +74,9 @@ test('each kind of control sends its patch to the pet page', async () => {
       { tab: 'appearance', act: (p) => p.click('#temperament-pills .pill[data-value="feisty"]'), want: { petTemperaments: { cat: 'standard', spider: 'standard', frog: 'feisty', corgi: 'gentle', capybara: 'zen', hamster: 'gentle', chinchilla: 'gentle', sheep: 'gentle' }, catTemperament: 'standard' } },
       { tab: 'appearance', act: (p) => p.selectOption('select[data-key="deskThemePreset"]', 'noir_stealth'), want: { deskThemePreset: 'noir_stealth', deskBaseColor: '#141518', deskKeyColor: '#2b2d33', deskAccentColor: '#ff7a45', deskMouseColor: '#25272c' } },
       { tab: 'appearance', act: (p) => p.selectOption('select[data-key="deskThemePreset"]', 'auto'), want: { deskThemePreset: 'auto' } },
-      { tab: 'companion', sub: 'focus', act: (p) => p.fill('input[data-key="pomoFocusMin"]', '0').then(() => p.press('input[data-key="pomoFocusMin"]', 'Tab')), want: { pomoFocusMin: 25 } },
+      { tab: 'companion', sub: 'focus', act: (p) => p.fill('input[data-key="pomoFocusMin"]', '0').then(() => p.press('input[data-key="pomoFocusMin"]', 'Tab')), want: { pomoFocusMin: 1 } },
       { tab: 'companion', sub: 'focus', act: (p) => p.fill('input[data-key="pomoFocusMin"]', '500').then(() => p.press('input[data-key="pomoFocusMin"]', 'Tab')), want: { pomoFocusMin: 120 }, shows: ['input[data-key="pomoFocusMin"]', '120'] },
+      { tab: 'companion', sub: 'focus', act: (p) => p.fill('input[data-key="pomoBreakMin"]', '0').then(() => p.press('input[data-key="pomoBreakMin"]', 'Tab')), want: { pomoBreakMin: 1 }, shows: ['input[data-key="pomoBreakMin"]', '1'] },
       { tab: 'companion', sub: 'focus', act: (p) => p.selectOption('select[data-key="waterIntervalMin"]', '90'), want: { waterIntervalMin: 90 } },
       { tab: 'companion', sub: 'focus', act: (p) => p.click('[data-preset="45-10"]'), want: { pomoFocusMin: 45, pomoBreakMin: 10 } },
       { tab: 'companion', sub: 'focus', act: (p) => p.uncheck('input[data-key="pomoAutoCycle"]'), want: { pomoAutoCycle: false } },
@@ -105,6 +106,24 @@ test('each kind of control sends its patch to the pet page', async () => {
     assert.equal(await page.textContent('#mood-summary'), '佛系淡定');
     await page.$eval('#temperament-pills .pill[data-value="feisty"]', (b) => b.click());
     assert.deepEqual(await emits(page, 'apply-config'), [], 'a locked species patches nothing');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('turning the pomodoro sound on previews the profile it will play, an unknown one as the chime', async () => {
+  const { page, errors } = await openConsole();
+  try {
+    const cfg = await page.evaluate(() => ({ ...window.pawvellaSettings.state.config }));
+    await page.evaluate((c) => window.__fire('pet-state-update', { config: c }),
+      { ...cfg, pomoSoundEnabled: false, pomoSoundProfile: 'bogus', pomoSoundVolume: 0.4 });
+    await page.click('.s-tab[data-tab="companion"]');
+    await page.click('#panel-companion .panel-subtab-btn[data-subtab="focus"]');
+    await clearLog(page);
+    await page.click('.switch-btn[data-key="pomoSoundEnabled"]');
+    assert.deepEqual(await lastPatch(page), { pomoSoundEnabled: true });
+    assert.deepEqual((await emits(page, 'pet-action')).at(-1), { action: 'preview_pomo_sound', profile: 'chime', volume: 0.4, force: true });
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
@@ -308,6 +327,22 @@ test('the sheets: an update address without a cached update checks, the changelo
     assert.equal(await page.isVisible('#s-changelog-modal'), true);
     assert.equal(await page.textContent('#s-changelog-list .cl-release.is-latest .cl-ver-pill'), 'v2.0.0');
     assert.equal(await page.textContent('#s-changelog-list .cl-latest-tag'), '当前版本');
+    // A release record with its values missing renders them as empty text, through the page's own module.
+    const sparse = await page.evaluate(async () => {
+      const { renderChangelogReleases } = await import('./src/ui/controlRenderers.js?v=23');
+      const list = document.createElement('div');
+      renderChangelogReleases(list, [{ highlights: [{ tag: 'x' }, null] }, { version: null, date: 7, title: undefined }]);
+      renderChangelogReleases(null, [{ version: '1' }]);
+      const text = (s, sel) => [...s.querySelectorAll(sel)].map((e) => e.textContent);
+      const named = document.createElement('div');
+      renderChangelogReleases(named, [{ version: '3.1', isLatest: true }], { versionClass: 'pill', latestClass: 'now', latestLabel: '最新' });
+      return {
+        rows: [...list.querySelectorAll('section')].map((s) => [text(s, '.cl-ver-pill, .cl-date, .cl-rel-title'), text(s, 'li')]),
+        named: [named.firstChild.className, text(named, '.pill, .now')],
+      };
+    });
+    assert.deepEqual(sparse.rows, [[['v', '', ''], ['x', '']], [['v', '7', ''], []]]);
+    assert.deepEqual(sparse.named, ['cl-release is-latest', ['v3.1', '最新']], 'the options by their names');
     await page.screenshot({ path: join(shots, 'sheet-changelog.png') });
     await page.keyboard.press('Escape');
     assert.equal(await page.isVisible('#s-changelog-modal'), false);
@@ -526,6 +561,19 @@ test('the picker: greys keep the hue, the far right of the hue is 359.5°, drags
     assert.deepEqual(await lastPatch(page), { petOutline: true, petOutlineColor: '#efe9dc' });
     await page.keyboard.press('Escape');
     assert.match(await page.getAttribute('.outline-swatch[data-hex="#efe9dc"]', 'class'), /active/);
+    // the window hiding, or its page going away, closes the picker at once
+    const setVisibility = (value) => page.evaluate((v) => {
+      Object.defineProperty(document, 'visibilityState', { value: v, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, value);
+    for (const leave of [() => setVisibility('hidden'), () => page.evaluate(() => window.dispatchEvent(new Event('pagehide')))]) {
+      await page.waitForTimeout(300);
+      await page.click('.outline-custom');
+      assert.equal(await pickerOpen(page), true);
+      await leave();
+      assert.equal(await page.$eval('.cp-popover', (el) => el.hidden), true, 'closed without waiting');
+      await setVisibility('visible');
+    }
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
@@ -769,6 +817,51 @@ test('the hotkey editor on the system tab records a combination and sends it as 
   }
 });
 
+// Records as the skin store lists them: a market skin and a frog skin of the user's own without a fur colour.
+function storedSkin(fields) {
+  return {
+    skinVersion: 1, author: '', description: '', createdAt: 0, importedAt: 1, isOfficial: false, isMarketplace: false,
+    marketplaceSkinId: null, allowRemix: false, appearance: {}, assets: {}, ...fields,
+  };
+}
+
+test('stored custom skins: a market skin is shown as the market\'s, swatches and names come from the registry', async () => {
+  const { page, errors } = await openConsole({
+    before: (skins) => { window.__answers.list_custom_skins = skins; },
+    beforeArg: [
+      storedSkin({ id: 'custom:plaza_mint', rawId: 'plaza_mint', species: 'cat', name: '薄荷', isMarketplace: true, marketplaceSkinId: 'w1', appearance: { fur: '#88ccaa' } }),
+      storedSkin({ id: 'custom:pond', rawId: 'pond', species: 'frog', name: `  ${'池'.repeat(40)}  ` }),
+    ],
+  });
+  try {
+    const swatch = (sel) => page.$eval(sel, (el) => getComputedStyle(el).backgroundColor);
+    await page.click('.series-btn[data-series="frog"]');
+    await page.waitForSelector('[data-skin="custom:pond"]');
+    assert.equal(await page.textContent('[data-skin="custom:pond"] .skin-name'), '池'.repeat(32), 'the name trimmed and cut');
+    assert.equal(await swatch('[data-skin="custom:pond"] .skin-swatch'), 'rgb(163, 214, 109)', 'a frog without fur has the frog\'s colour');
+    await page.click('#s-btn-open-skins');
+    const cards = '#s-custom-skins-list .custom-skin-card';
+    const card = (i) => page.$$eval(cards, (els, n) => {
+      const c = els[n];
+      const tags = [...c.querySelectorAll('.skin-custom-tag')].map((t) => t.textContent);
+      return { tags, del: c.querySelector('.custom-skin-del-btn').textContent, detail: c.querySelector('.custom-skin-detail').textContent };
+    }, i);
+    assert.deepEqual(await card(0), { tags: ['猫咪', '小猫广场', 'v1'], del: '移出槽位', detail: '小猫广场皮肤 · 版权只读' });
+    assert.deepEqual(await card(1), { tags: ['青蛙', '自创', 'v1'], del: '删除', detail: '创作台自制 · 本地自用' });
+    assert.equal(await swatch(`${cards}:nth-child(1) .skin-swatch`), 'rgb(136, 204, 170)');
+    assert.equal(await swatch(`${cards}:nth-child(2) .skin-swatch`), 'rgb(163, 214, 109)');
+    await page.click(`${cards}:nth-child(1) .custom-skin-del-btn`);
+    assert.equal(await page.textContent(`${cards}:nth-child(1) .custom-skin-del-btn`), '确认移出槽位');
+    await page.evaluate(() => { window.__answers.delete_custom_skin = null; });
+    await page.click(`${cards}:nth-child(1) .custom-skin-del-btn`);
+    await page.waitForFunction(() => document.getElementById('s-skins-modal-msg').textContent.startsWith('已从本机槽位移出「薄荷」'));
+    assert.equal(await page.textContent('#s-skins-modal-msg'), '已从本机槽位移出「薄荷」，小猫广场云端皮肤库仍保留，可随时重新同步');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('skin packages: a dropped set inspects only .pavoskin files, 5 MiB is refused unread, import switches, library delete takes two clicks', async () => {
   const { page, errors } = await openConsole({
     before: () => {
@@ -806,7 +899,7 @@ test('skin packages: a dropped set inspects only .pavoskin files, 5 MiB is refus
     await page.keyboard.press('Escape');
     assert.equal(await page.isVisible('#s-skin-confirm-modal'), false, 'Escape closes the sheet');
     // the chooser: import, switch to the skin, the chooser emptied
-    await page.evaluate(() => { window.__answers.list_custom_skins = [{ id: 'custom:snow', name: '雪球', species: 'cat', skinVersion: 2, swatch: '#f0e0d0' }]; });
+    await page.evaluate(() => { window.__answers.list_custom_skins = [{ id: 'custom:snow', rawId: 'snow', name: '雪球', species: 'cat', skinVersion: 2, isOfficial: true, isMarketplace: false, appearance: { swatch: '#f0e0d0' } }]; });
     await page.setInputFiles('#s-skin-file-input', { name: 'snow.pavoskin', mimeType: 'application/octet-stream', buffer: Buffer.from('PK') });
     await page.waitForSelector('#s-skin-confirm-modal:not(.is-hidden)');
     await clearLog(page);

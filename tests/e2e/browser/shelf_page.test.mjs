@@ -624,3 +624,162 @@ test('elevation: a blocked drop-in shows the bar, the hints and the way back onl
   assert.equal(await unknown.locator('#shelf-elevation-restart-btn').count(), 0);
   await unknown.close();
 });
+
+// Drag events of the page's own kind, with one DataTransfer from the start to the drop.
+function dragTextEvents([from, to, { internal = true, text = 'https://example.com/x', at = null } = {}]) {
+  const dt = new DataTransfer();
+  const fire = (node, type) => {
+    const r = node.getBoundingClientRect();
+    const point = at ?? { x: r.left + 4, y: r.top + 4 };
+    const e = new DragEvent(type, { dataTransfer: dt, bubbles: true, cancelable: true, clientX: point.x, clientY: point.y });
+    node.dispatchEvent(e);
+    return e.defaultPrevented;
+  };
+  if (internal) fire(document.querySelector(from), 'dragstart');
+  else dt.setData('text/plain', text);
+  const target = document.querySelector(to);
+  const accepted = fire(target, 'dragover');
+  fire(target, 'drop');
+  if (internal) fire(document.querySelector(from), 'dragend');
+  return accepted;
+}
+
+test('a snippet row dropped on blank space inside the page is not added again; a text from outside is', async () => {
+  const { page, errors } = await openShelf();
+  try {
+    await sync(page, shelfState({ items: [{ kind: 'snippet', content: 'https://example.com/docs' }, item('/home/u/a.txt')] }));
+    await page.waitForSelector('.shelf-row.is-snippet');
+    const accepted = await page.evaluate(dragTextEvents, ['.shelf-row.is-snippet', '#shelf-header']);
+    assert.equal(accepted, false, 'no copy cursor for the page\'s own drag');
+    assert.deepEqual((await commits(page)).filter((c) => c.op === 'add_snippet'), []);
+    assert.equal(await page.isVisible('#shelf-toast'), false);
+    const outside = await page.evaluate(dragTextEvents, ['', '#shelf-header', { internal: false, text: 'a note' }]);
+    assert.equal(outside, true);
+    assert.deepEqual((await commits(page)).filter((c) => c.op === 'add_snippet'), [{ op: 'add_snippet', content: 'a note', groupId: '' }]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a text drop on the clothesline goes to the pocket under the point, else the open pocket', async () => {
+  const { page } = await openShelf({ width: 680, height: 584 });
+  try {
+    const groups = [{ id: 'g1', name: '截图', animal: 'cat' }, { id: 'g2', name: '片段', animal: 'frog' }];
+    await sync(page, lineState({ groups, items: [item('/x/a.png', { groupId: 'g1' }), item('/x/b.txt')] }));
+    await page.waitForSelector('.cl-pocket');
+    const dropAt = (selector, point) => page.evaluate(dragTextEvents, ['', selector, { internal: false, text: 'memo', at: point }]);
+    const lastGroup = async () => (await commits(page)).filter((c) => c.op === 'add_snippet').at(-1).groupId;
+    const pocket = await (await page.$('.cl-pocket[data-group-id="g2"]')).boundingBox();
+    await dropAt('.cl-pocket[data-group-id="g2"]', { x: pocket.x + pocket.width / 2, y: pocket.y + pocket.height / 2 });
+    assert.equal(await lastGroup(), 'g2', 'the pocket under the point');
+    await dropAt('#clothesline-stage', { x: 5, y: 5 });
+    assert.equal(await lastGroup(), '', 'the rope, with no pocket open');
+    await page.click('.cl-pocket[data-group-id="g1"]');
+    await page.waitForSelector('#cl-pocket-popover:not([hidden])');
+    await dropAt('#clothesline-stage', { x: 5, y: 5 });
+    assert.equal(await lastGroup(), 'g1', 'the open pocket');
+  } finally {
+    await page.close();
+  }
+});
+
+test('a failed drag-out and the safety timer snap the dragged cards back', async () => {
+  const { page } = await openShelf({ width: 680, height: 236 }, { clock: true });
+  try {
+    await sync(page, lineState({ items: [item('/x/a.txt'), item('/x/b.txt')] }));
+    await page.waitForSelector('.cl-card');
+    const dragCard = async () => {
+      const box = await (await page.$('.cl-card')).boundingBox();
+      await page.mouse.move(box.x + 40, box.y + 50);
+      await page.mouse.down();
+      await page.mouse.move(box.x + 60, box.y + 70, { steps: 4 });
+      await page.mouse.up();
+    };
+    const dragging = () => page.evaluate(() => document.querySelectorAll('.cl-hanger.is-dragging-out').length);
+    await page.evaluate(() => { window.__answers.start_file_shelf_drag = { reject: '待拖出文件已不存在' }; });
+    await dragCard();
+    await page.waitForFunction(() => document.getElementById('cl-toast').firstChild?.textContent === '待拖出文件已不存在');
+    assert.equal(await dragging(), 0, 'a refused drag-out snaps back');
+
+    await page.evaluate(() => { window.__answers.start_file_shelf_drag = 'hold'; });
+    await dragCard();
+    assert.equal(await dragging(), 1, 'the card is out while the drag runs');
+    await page.clock.runFor(60_000);
+    assert.equal(await dragging(), 0, 'the safety timer snaps it back');
+    await dragCard();
+    assert.equal((await drags(page)).length, 3, 'and a new drag-out may start');
+  } finally {
+    await page.close();
+  }
+});
+
+test('recycling inside a folder reads the folder again 900 ms later, silently', async () => {
+  const { page } = await openShelf(undefined, { clock: true });
+  try {
+    await page.evaluate(() => {
+      window.__answers.list_shelf_directory = { entries: [{ path: '/d/x.txt', name: 'x.txt', sizeBytes: 10 }, { path: '/d/y.txt', name: 'y.txt', sizeBytes: 10 }], totalCount: 2 };
+    });
+    await sync(page, shelfState({ items: [item('/d', { isDir: true })] }));
+    await page.dblclick('.shelf-row');
+    await page.waitForFunction(() => [...document.querySelectorAll('.shelf-row-name')].some((n) => n.textContent === 'x.txt'));
+    const listings = () => page.evaluate(() => window.__calls.filter((c) => c.cmd === 'list_shelf_directory').length);
+    await page.hover('.shelf-row');
+    // A paused clock: the wait below is the page's time, however slow the machine.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    const before = await listings();
+    await page.click('.shelf-row .is-recycle');
+    assert.deepEqual((await commits(page)).at(-1), { op: 'feed_to_recycle', paths: ['/d/x.txt'] });
+    await page.clock.runFor(899);
+    assert.equal(await listings(), before, 'not yet');
+    await page.clock.runFor(2);
+    assert.equal(await listings(), before + 1, 'read again');
+    assert.equal(await page.locator('.shelf-empty-title').count(), 0, 'no loading state shown');
+  } finally {
+    await page.close();
+  }
+});
+
+test('the drawer\'s drop overlay names the active group, else the shelf', async () => {
+  const { page } = await openShelf();
+  try {
+    const groups = [{ id: 'g1', name: '发给设计', animal: 'cat' }];
+    await sync(page, shelfState({ groups, activeGroupId: 'g1' }));
+    const hover = (active) => page.evaluate((a) => window.__fire('file-shelf-drop-hover', a ? { active: true, nx: 0.5, ny: 0.5, lx: 200, ly: 150, count: 2 } : { active: false }, null), active);
+    const pill = () => page.evaluate(() => {
+      const p = document.getElementById('shelf-drop-pill');
+      return p.offsetParent ? p.textContent : null;
+    });
+    await hover(true);
+    assert.equal(await pill(), '松手放进「发给设计」');
+    await page.screenshot({ path: join(shots, 'drawer-drop-pill.png') });
+    await hover(false);
+    assert.equal(await pill(), null, 'hidden after the leave');
+    await sync(page, shelfState({ revision: 2, groups, activeGroupId: '' }));
+    await hover(true);
+    assert.equal(await pill(), '松手放进暂存袋');
+  } finally {
+    await page.close();
+  }
+});
+
+test('outside the application the page previews sample data; commands answer with a preview notice', async () => {
+  const page = await env.browser.newPage({ viewport: { width: 560, height: 420 } });
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  try {
+    await page.goto(`${env.server.url}/shelf.html`);
+    await page.waitForSelector('.shelf-row');
+    const rows = () => page.$$eval('.shelf-row', (r) => r.length);
+    const all = await rows();
+    assert.ok(all >= 4, `${all} sample rows`);
+    await page.click('.shelf-tab:has-text("报销")');
+    await page.waitForFunction((n) => document.querySelectorAll('.shelf-row').length < n, all);
+    await page.click('#shelf-pick-files-btn');
+    assert.match(await page.textContent('#shelf-toast'), /^预览模式：/);
+    await page.screenshot({ path: join(shots, 'preview.png') });
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});

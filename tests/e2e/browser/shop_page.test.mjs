@@ -206,6 +206,14 @@ test('cards: equipped marks follow the display switch, badges and kinds of each 
     await settle(page);
     assert.equal(await text(page, `${hood} .shelf-badge`), '已戴 · 熊猫', 'another species\' outfit shows as worn');
     assert.equal(await page.isVisible('#shop-species-trigger-dot'), false, 'the dot is the desktop species\' only');
+    // A species caught only as a shiny counts toward the collection as it does for the unlock.
+    const fishing = { speciesRecords: { crucian_carp: { catchCount: 1 } }, shinyRecords: { crucian_carp: { catchCount: 1 }, zebra_danio: { catchCount: 1 } } };
+    await fire(page, 'pet-state-update', petState(shop, { config: { headphoneMode: 'off' }, fishing }));
+    await settle(page);
+    await page.click('.slot-section:not(.is-limited-section) [data-accessory-id="ocean_goggles"]');
+    assert.equal(await text(page, '#spot-limited-pill'), '钓鱼图鉴收集满 20 种自动解锁（当前 2/20）');
+    assert.equal(await text(page, '#spot-cta-btn'), '前往水族馆收集（2/20）');
+    await page.click('#spotlight-close');
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -912,6 +920,8 @@ test('keyboard plaza: a paid buy syncs stars first, and spending waits for the s
     assert.equal(await text(page, cta), '确认消耗 ✦ 20');
     await page.click(cta);
     const acquireSync = { action: 'sync_stars', manual: true, source: 'kb_plaza_acquire' };
+    // The confirm goes through the lazily loaded panel's promises: wait for its first word to arrive.
+    await page.waitForFunction(() => window.__log.some((e) => e.emit === 'pet-action' || e.cmd === 'account_acquire_market_keyboard'));
     assert.deepEqual(await emits(page, 'pet-action'), [acquireSync], 'local spends reach the server first');
     assert.deepEqual(await invokes(page, 'account_acquire_market_keyboard'), []);
     await fire(page, 'stars-sync-result', { ok: true, manual: true, source: 'kb_plaza_acquire', stars: 100, delta: 0 });

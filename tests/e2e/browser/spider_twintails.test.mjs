@@ -1,5 +1,6 @@
-// The spider wearing the twin-tails in Chromium with real WebGL: the item's three painted eyes open, half
-// closed in the blink wave and asleep, driven by the spider renderer's face record; screenshots of each.
+// The spider renderer in Chromium with real WebGL: the twin-tails' three painted eyes open, half closed in
+// the blink wave and asleep, driven by the renderer's face record (screenshots of each); and the silk of
+// its recycle prop hanging from the spider's body.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -124,4 +125,38 @@ test('spider: the twin-tails\' eyes blink in the wave, follow the gaze and close
   await shoot('twintails-asleep.png');
   await page.evaluate(() => window.twin.r.dispose());
   assert.deepEqual(errors, []);
+});
+
+test('spider: the silk of the recycle prop starts at the height of the spider\'s body', async () => {
+  const { page, errors } = await harness.open();
+  const silk = await page.evaluate(async () => {
+    const { SpiderPetRenderer } = await import('/src/engine/spiderPetRenderer.js?v=1');
+    const { PetStateMachine } = await import('/src/engine/stateMachine.js?v=1');
+    const bridge = await import('/src/engine/recycleRuntimeBridge.js?v=1');
+    const runtime = await import('/src/engine/recycleProp3D.js?v=1');
+    const host = document.createElement('div');
+    host.style.cssText = 'position:absolute;left:0;top:0;width:420px;height:330px';
+    document.body.appendChild(host);
+    const cfg = { skin: 'ink_spider' };
+    let t = 100000;
+    performance.now = () => t;
+    const sm = new PetStateMachine(cfg, {}, t);
+    sm.species = 'spider';
+    const r = new SpiderPetRenderer(host, sm, cfg, {});
+    r._frameScheduler.setPaused(true);
+    // A consume in progress with its strand out, in place of the choreography's own.
+    const motion = bridge.createRecycleMotionRecord();
+    Object.assign(motion, { active: true, blend: 1, phase: 'consume' });
+    Object.assign(motion.prop, { visible: true, scale: 1, x: 0.3, y: 0.6, z: 1.2, silkStrand: 0.8 });
+    bridge.registerRecycleRuntime({ ...runtime, stepPetRecycleMotion: () => motion });
+    for (let i = 0; i < 3; i += 1) { t += 16; r._animate(t, true); }
+    let line = null;
+    r._recycleProp3D.group.traverse((o) => { if (o.isLine && o.material.color.getHex() === 0xf9f7ff) line = o; });
+    return { shown: line.visible, from: line.geometry.attributes.position.getY(0), body: r.body.position.y };
+  });
+  assert.equal(silk.shown, true);
+  assert.ok(silk.body > 1.1, `the body sits at ${silk.body}`);
+  assert.ok(Math.abs(silk.from - silk.body) < 1e-6, `the strand starts at ${silk.from}, the body at ${silk.body}`);
+  assert.deepEqual(errors, []);
+  await page.close();
 });

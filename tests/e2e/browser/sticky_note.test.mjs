@@ -7,6 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { launchChromium } from '../lib/chromium.mjs';
+import { installAudioProbe as audioProbe, takeSounds as sounds } from '../lib/audioProbe.mjs';
 
 const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
 const OUT = fromRepo('test-output/sticky-note');
@@ -350,4 +351,136 @@ test('the sticky reminder picker refuses a past time and an invalid one with the
   assert.equal(await page.isVisible('#sticky-toast'), false);
   assert.deepEqual((await commits(page)).filter((c) => c.op === 'set_reminder'), [], 'nothing set');
   await page.close();
+});
+
+const stamp = (page) => page.evaluate(() => {
+  const s = document.getElementById('sticky-stamp');
+  return { sheet: s.dataset.sheet.replace(/^.*notes-stickers\//, ''), ink: s.dataset.ink, size: [s.offsetWidth, s.offsetHeight] };
+});
+
+test('the footer stamp: species and ink from the pet, the completed pose while archiving, kept over a species change', async () => {
+  const page = await open(1, { notes: state([pinned('a', 1)]) });
+  assert.deepEqual(await stamp(page), { sheet: 'cat/idle.png', ink: '#141312', size: [42, 42] });
+  await page.evaluate(() => window.__fire('notes-pet-state', { species: 'frog', notesStickerTone: 'light' }, 'pet'));
+  assert.deepEqual(await stamp(page), { sheet: 'frog/idle.png', ink: '#67A94E', size: [42, 42] });
+  await page.hover('#sticky-paper');
+  await page.click('#btn-archive');
+  assert.equal((await stamp(page)).sheet, 'frog/completed.png');
+  await page.evaluate(() => window.__fire('notes-pet-state', { species: 'corgi' }, 'pet'));
+  assert.equal((await stamp(page)).sheet, 'corgi/completed.png', 'still the completed pose');
+  await page.waitForFunction(() => window.__log.emitted.some(([, ev, p]) => ev === 'notes-commit' && p.op === 'complete'));
+  assert.equal((await commits(page)).find((c) => c.op === 'complete').species, 'corgi');
+  await page.close();
+  // With reduced motion the card is filed without fading: its completed pose stays in view for a picture.
+  const calm = await open(1, { notes: state([pinned('a', 1)]), reduce: true });
+  await calm.hover('#sticky-paper');
+  await calm.click('#btn-archive');
+  assert.equal((await stamp(calm)).sheet, 'cat/completed.png');
+  await calm.screenshot({ path: `${OUT}/stamp-archiving.png` });
+  await calm.close();
+});
+
+test('sounds: the stamp at 70 % on a tick, the completion on archive, the stamp on a ping; the pet\'s sound settings hold', async () => {
+  const page = await open(1, { notes: state([pinned('a', 1, { text: '- [ ] 牛奶' })]) });
+  await page.evaluate(audioProbe);
+  await page.click('.check-btn');
+  assert.deepEqual(await sounds(page), [['triangle', 0.0462]], 'stamp 0.11 × 0.6 × 0.7');
+  await page.evaluate(() => window.__fire('sticky-ping', { slot: 1, rehomed: true }, null));
+  assert.deepEqual(await sounds(page), [['triangle', 0.066]]);
+  assert.equal(await page.textContent('#sticky-toast'), '已归位到可见桌面');
+  await page.evaluate(() => window.__fire('notes-pet-state', { soundVolume: 1 }, 'pet'));
+  await page.hover('#sticky-paper');
+  await page.click('#btn-archive');
+  assert.deepEqual(await sounds(page), [['sine', 0.09]], 'the completion at the pet\'s volume');
+  await page.close();
+  const muted = await open(1, { notes: state([pinned('a', 1, { text: '- [ ] 牛奶' })]) });
+  await muted.evaluate(audioProbe);
+  await muted.evaluate(() => window.__fire('notes-pet-state', { soundEnabled: false }, 'pet'));
+  await muted.click('.check-btn');
+  await muted.evaluate(() => window.__fire('sticky-ping', { slot: 1 }, null));
+  assert.deepEqual(await sounds(muted), [], 'sound off plays nothing');
+  await muted.close();
+});
+
+test('the press-in plays whenever it is sent and the ping on each ping; neither under reduced motion', async () => {
+  const page = await open(1, { notes: state([pinned('a', 1)]) });
+  const classes = () => page.evaluate(() => ['is-entering', 'is-ping'].filter((c) => document.getElementById('sticky-stage').classList.contains(c)));
+  await page.waitForFunction(() => !document.getElementById('sticky-stage').classList.contains('is-entering'));
+  await page.evaluate(() => window.__fire('sticky-press-in', { slot: 1 }, null));
+  assert.deepEqual(await classes(), ['is-entering'], 'a press-in after start-up');
+  await page.evaluate(() => window.__fire('sticky-ping', { slot: 1 }, null));
+  assert.deepEqual(await classes(), ['is-entering', 'is-ping']);
+  await page.waitForFunction(() => document.getElementById('sticky-stage').className === 'sticky-stage', null, { timeout: 4000 });
+  await page.evaluate(() => window.__fire('notes-pet-state', { reduceMotion: true }, 'pet'));
+  await page.evaluate(() => window.__fire('sticky-press-in', { slot: 1 }, null));
+  await page.evaluate(() => window.__fire('sticky-ping', { slot: 1 }, null));
+  assert.deepEqual(await classes(), [], 'reduced motion: no animation');
+  await page.close();
+});
+
+test('a custom paper writes all its derived card colours; a dark one colours the toolbar, pill and stamp', async () => {
+  const page = await open(1, { notes: state([pinned('a', 1, { tone: '#202020', remindAt: T0 + 3600000, text: '==深色== 纸' })]) });
+  await page.hover('#sticky-paper');
+  const look = () => page.evaluate(() => {
+    const stage = document.getElementById('sticky-stage');
+    const vars = [...stage.style].filter((n) => n.startsWith('--') && !['--opacity', '--tilt'].includes(n));
+    const css = (sel, prop) => getComputedStyle(document.querySelector(sel))[prop];
+    return { dark: stage.classList.contains('is-dark-paper'), vars: vars.length, tool: css('#btn-edit', 'backgroundColor'),
+      toolInk: css('#btn-edit', 'color'), pill: css('#remind-pill', 'color'), stamp: css('#sticky-stamp', 'filter') };
+  });
+  assert.deepEqual(await look(), { dark: true, vars: 22, tool: 'rgba(34, 30, 26, 0.86)', toolInk: 'rgb(244, 239, 230)',
+    pill: 'rgb(244, 239, 230)', stamp: 'invert(1)' });
+  await page.screenshot({ path: `${OUT}/dark-custom-toolbar.png` });
+  await page.evaluate((s) => window.__fire('notes-state-updated', s, 'pet'), state([pinned('a', 1, { tone: 'butter' })]));
+  assert.deepEqual(await look(), { dark: false, vars: 0, tool: 'rgba(255, 253, 248, 0.88)', toolInk: 'rgb(85, 72, 58)',
+    pill: 'rgba(74, 58, 40, 0.84)', stamp: 'none' }, 'a preset takes its own colours back');
+  await page.close();
+});
+
+test('the wheel scrolls an overflowing toolbar sideways and the text from anywhere on the stage', async () => {
+  const long = Array.from({ length: 30 }, (_, i) => `第 ${i + 1} 行`).join('\n');
+  const page = await open(1, { notes: state([pinned('a', 1, { text: long })]), size: { width: 180, height: 200 } });
+  await page.hover('#sticky-paper');
+  const box = await page.locator('#sticky-toolbar').boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.wheel(0, 40);
+  await page.waitForFunction(() => document.getElementById('sticky-toolbar').scrollLeft > 0);
+  assert.equal(await page.evaluate(() => document.getElementById('sticky-text').scrollTop), 0, 'the text stays');
+  const date = await page.locator('#sticky-date').boundingBox();
+  await page.mouse.move(date.x + 4, date.y + 4);
+  await page.mouse.wheel(0, 60);
+  await page.waitForFunction(() => document.getElementById('sticky-text').scrollTop > 0);
+  await page.close();
+});
+
+test('the browser preview: a made-up note from the query, its commits kept on the page', async () => {
+  const page = await browser.newPage({ viewport: { width: 400, height: 400 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(`${server.url}/sticky-note.html?preview=1&slot=2&text=${encodeURIComponent('预览\n- [ ] 一项')}&tone=moss&tape=grid&layer=top&remind=1&w=300&h=280&hover=1`);
+  await page.waitForFunction(() => !document.getElementById('sticky-card-wrap').classList.contains('is-unassigned'));
+  const shown = await page.evaluate(() => {
+    const stage = document.getElementById('sticky-stage');
+    return { tone: stage.dataset.tone, tape: stage.dataset.tape, layer: stage.dataset.layer, size: [stage.offsetWidth, stage.offsetHeight],
+      hovered: document.getElementById('sticky-paper').classList.contains('is-hovered'), pill: !document.getElementById('remind-pill').hidden,
+      text: document.getElementById('sticky-text').textContent };
+  });
+  assert.deepEqual(shown, { tone: 'moss', tape: 'grid', layer: 'top', size: [300, 280], hovered: true, pill: true, text: '预览一项' });
+  await page.click('.check-btn');
+  assert.equal(await page.getAttribute('.check-btn', 'aria-pressed'), 'true', 'a tick kept locally');
+  await page.click('#btn-tape');
+  assert.equal(await page.getAttribute('#sticky-stage', 'data-tape'), 'corners');
+  await page.click('#btn-untape');
+  assert.equal(await page.textContent('#sticky-toast'), '预览：已撕回便签本');
+  await page.click('#btn-archive');
+  await page.waitForFunction(() => document.getElementById('sticky-toast').textContent === '预览完成！');
+  await page.screenshot({ path: `${OUT}/preview.png` });
+  await page.close();
+  for (const [query, selector] of [['edit=1', '#sticky-editor'], ['remindOpen=1', '#remind-popover']]) {
+    const other = await browser.newPage({ viewport: { width: 300, height: 300 } });
+    await other.goto(`${server.url}/sticky-note.html?preview=1&${query}`);
+    await other.waitForSelector(selector, { state: 'visible' });
+    await other.close();
+  }
+  assert.deepEqual(errors, []);
 });

@@ -54,6 +54,8 @@ function goldenItems(species) {
     if (Catalog.isAccessoryCompatibleWithSpecies(cape, species) && !rows.some((r) => r.name === cape)) rows.push({ name: cape, query: `id=${cape}` });
   }
   rows.push({ name: 'app_outfit', query: outfitQuery(appOutfit(species)) });
+  // The frog's full belly keeps the festive scarf's tails on it (`t` given first wins over the default).
+  if (species === 'frog') rows.push({ name: 'xmas_striped_scarf_full_belly', query: 'id=xmas_striped_scarf&state=bellyPuff&t=1050' });
   return rows;
 }
 

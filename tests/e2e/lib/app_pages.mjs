@@ -1,6 +1,7 @@
 // The pages of a running app over its remote-debugging port: a session per window label once each
 // page has run its module.
-import { listPages, PageSession } from './cdp.mjs';
+import { freePort } from './app.mjs';
+import { listPages, openPageMatching, PageSession } from './cdp.mjs';
 import { waitUntil } from './wait.mjs';
 
 const STARTUP_MS = 30000;
@@ -42,4 +43,17 @@ async function openPageOf(port, file, app, { shell = true, entry = null, timeout
   return session;
 }
 
-export { STARTUP_MS, openPageOf, openPages };
+// Launches the app of `box` with its real pet page and waits for the page to boot; the page's session
+// closes when the test ends.
+async function launchBootedPet(t, box) {
+  const port = await freePort();
+  box.env.PAWVELLA_REMOTE_DEBUG_PORT = String(port);
+  const app = box.launch();
+  const describe = () => `stderr:\n${app.stderrTail(40)}`;
+  const pet = await openPageMatching(port, /\/desktop\.html/, { timeoutMs: 40000, describe });
+  t.after(() => pet.close());
+  await waitUntil(() => pet.evaluate(() => !!window.__zorvDesktop?.booted).catch(() => false), { timeoutMs: 40000, what: 'the pet page booted', describe });
+  return { app, port, pet, describe };
+}
+
+export { STARTUP_MS, launchBootedPet, openPageOf, openPages };

@@ -47,4 +47,15 @@ async function openPetPage(port, describe) {
   }, { timeoutMs: 30000, intervalMs: 200, what: 'the pet page', describe });
 }
 
-export { CONSOLE_TITLE, openConsole, openConsoleOf, openPetPage };
+// Until the pet page answers the console's state request (it does once it applies settings); presses sent
+// before that reach nobody.
+async function waitForPetAnswer(page, describe) {
+  await page.evaluate(() => window.__PAWVELLA_SHELL__.listen('pet-state-update', () => { window.__petAnswered = true; }));
+  await waitUntil(() => page.evaluate(async () => {
+    window.pawvellaSettings.sendPetAction('request_state');
+    await new Promise((r) => setTimeout(r, 300));
+    return window.__petAnswered === true;
+  }), { timeoutMs: 30000, intervalMs: 100, what: 'the pet page answering request_state', describe });
+}
+
+export { CONSOLE_TITLE, openConsole, openConsoleOf, openPetPage, waitForPetAnswer };

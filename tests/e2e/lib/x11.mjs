@@ -186,4 +186,17 @@ async function startKeySink(title = 'pawvella-key-sink') {
   }
 }
 
-export { parseString, readProps, clientWindows, windowInfo, findWindows, xdotoolSearch, waitForWindow, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper, startKeySink };
+// Top-level override-redirect windows of the app (menus and popups) that are mapped.
+async function mappedPopups() {
+  const stdout = await tool('xwininfo', ['-root', '-children']);
+  const ids = [...stdout.matchAll(/^\s+(0x[0-9a-f]+) .*\("pawvella" "Pawvella"\)/gm)].map((m) => m[1]);
+  const mapped = [];
+  for (const id of ids) {
+    // A menu can be gone between the listing and this look-up.
+    const info = await tool('xwininfo', ['-id', id]).catch(() => '');
+    if (/Map State:\s*IsViewable/.test(info) && /Override Redirect State:\s*yes/.test(info)) mapped.push(id);
+  }
+  return mapped;
+}
+
+export { mappedPopups, parseString, readProps, clientWindows, windowInfo, findWindows, xdotoolSearch, waitForWindow, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper, startKeySink };

@@ -1,7 +1,9 @@
 // The build users run (the release preset, what scripts/run starts) keeps the test hooks shut: asked for a
-// DevTools port and the fixture pages, it opens no port and serves its own pet page.
+// DevTools port and the fixture pages, it opens no port and serves its own pet page, and no setting replaces
+// its package key.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { join } from 'node:path';
@@ -46,4 +48,12 @@ test('the release build ignores the DevTools port and the fixture pages', { time
   assert.equal(await portOpen(hookPort), false, 'PAWVELLA_REMOTE_DEBUG_PORT opened a port');
   assert.equal(await portOpen(qtPort), false, 'QTWEBENGINE_REMOTE_DEBUGGING opened a port');
   assert.equal(app.running, true, describe());
+});
+
+test('the release build takes its package key from the build alone: no setting names another', () => {
+  assert.ok(existsSync(releaseApp), `${releaseApp} is missing: build with cmake --build --preset release`);
+  const help = execFileSync(releaseApp, ['--help'], { encoding: 'utf8' });
+  assert.match(help, /PAWVELLA_UPDATER_PUBKEY/);
+  assert.doesNotMatch(help, /PAWVELLA_PACKAGE_PUBKEY/);
+  assert.equal(readFileSync(releaseApp).includes('PAWVELLA_PACKAGE_PUBKEY'), false, 'the program still reads the setting');
 });

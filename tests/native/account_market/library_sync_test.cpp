@@ -9,6 +9,7 @@
 #include "account/market/library_pins.h"
 #include "account/market/library_sync.h"
 #include "market_fixture.h"
+#include "support/eventually.h"
 #include "skins/skin_sync_ops.h"
 #include "util/atomic_file.h"
 
@@ -122,8 +123,10 @@ TEST_F(LibrarySyncTest, InstallsPinnedRemovesUnpinnedAndAnswersTheWholeLibrary) 
   EXPECT_EQ(answer.keyboard_pin_limit, 5u);
   EXPECT_EQ(event_names(), (std::vector<std::string>{"custom-skins-updated", "custom-keyboards-changed"}));
   const auto keyboards_event = recorder_.sent()[1].second;
-  ASSERT_EQ(keyboards_event.size(), 1u) << "the list as the signed-in user sees it";
-  EXPECT_EQ(keyboards_event[0]["marketplaceId"], "k-new");
+  std::vector<std::string> announced;
+  for (const auto& info : keyboards_event) announced.push_back(info["marketplaceId"]);
+  std::sort(announced.begin(), announced.end());
+  EXPECT_EQ(announced, (std::vector<std::string>{"k-new", "k-theirs"})) << "every stored keyboard";
   EXPECT_EQ(recorder_.tray_refreshes(), 1);
   EXPECT_TRUE(lines().empty());
 
@@ -282,7 +285,7 @@ TEST_F(LibrarySyncTest, TheUsersOwnKeyboardOutlivesTheMarketCopyOfItsId) {
   EXPECT_EQ(run_ok().synced_count, 1u);
   const auto names = [this] {
     std::map<std::string, std::string> out;
-    for (const auto& info : snapshot_custom_keyboards(*keyboards_, "u1")) out[info["id"]] = info["name"];
+    for (const auto& info : snapshot_custom_keyboards(*keyboards_)) out[info["id"]] = info["name"];
     return out;
   };
   EXPECT_EQ(names().at("custom_kb:shared-id"), "My own keyboard");
@@ -358,7 +361,7 @@ TEST_F(LibrarySyncTest, ConcurrentRunsTakeTurns) {
           return slow;
         }()});
   auto first = std::async(std::launch::async, [this] { return sync_cloud_skins_task(context()); });
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(testing::eventually([this] { return !seen().empty(); })) << "the first run asked";
   auto second = std::async(std::launch::async, [this] { return sync_cloud_skins_task(context()); });
   const auto a = std::get<CloudLibraryReply>(first.get());
   const auto b = std::get<CloudLibraryReply>(second.get());

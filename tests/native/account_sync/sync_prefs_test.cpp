@@ -99,6 +99,8 @@ TEST_F(SyncPrefs, UploadRefusals) {
       {"refused with an empty message", R"({"petScale":1})", false, true, reply(200, R"({"ok":false,"message":""})"), ""},
       {"refused without a message", R"({"petScale":1})", false, true, reply(422, R"({"ok":true})"),
        "上传配置到云端失败，请稍后重试"},
+      {"a reply with a key given twice", R"({"petScale":1})", false, true, reply(200, R"({"ok":false,"ok":true})"),
+       "服务器返回了非预期响应，请稍后重试"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,6 +167,9 @@ TEST_F(SyncPrefs, PullOutcomes) {
       {"null snapshot", false, true, reply(200, R"({"ok":true,"has_cloud_state":true,"snapshot":null})"), kNoBackup, true},
       {"refused", false, true, reply(200, R"({"ok":false})"), "拉取云端配置失败，请稍后重试", true},
       {"refused with an empty message", false, true, reply(404, R"({"ok":false,"message":""})"), "", true},
+      {"a key given twice", false, true,
+       reply(200, R"({"ok":true,"has_cloud_state":false,"has_cloud_state":true,"snapshot":{"has_settings":true,"settings":{"skin":"s"}}})"),
+       "服务器返回了非预期响应，请稍后重试", true},
       {"no cosmetics backup", true, false,
        reply(200, R"({"ok":true,"has_cloud_state":true,"snapshot":{"has_cosmetics":false,"shop":{"appearance":{"x":1}}}})"),
        "云端暂无已上传的装饰穿戴备份，请先在原设备点击「上传到云端」", false},

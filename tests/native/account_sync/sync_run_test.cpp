@@ -127,6 +127,8 @@ TEST_F(SyncRun, AnswersThatEndOrSkipARun) {
        true, 1},
       {"push never readable", {reply(200, kMeOk)}, {reply(200, R"({"cursor":{}})")}, false, "服务器返回了非预期响应，请稍后重试",
        true, 4},
+      {"push reply with a key given twice", {reply(200, kMeOk)}, {reply(200, R"({"ok":false,"ok":true})")}, false,
+       "服务器返回了非预期响应，请稍后重试", true, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,11 +1,18 @@
 #include "app/display_loss.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "manifest/context.h"
+#include "manifest/identity.h"
+#include "shell/app_handle.h"
 
 namespace pawvella {
 namespace {
@@ -79,6 +86,24 @@ TEST(DisplayLoss, SaysWhenTheLossCameDuringAQuit) {
             "log: the display was lost (seen on the thread pawvella, during the quit): the app quits without it; what "
             "the pages had not handed over is lost");
   EXPECT_EQ(record.calls.back(), "end 1");
+}
+
+// The app's own steps, from the loss to the end: the process leaves with the status of a lost display and
+// runs no exit handler on the way (those, and the static destructors, would tear down what the app's other
+// threads still use).
+TEST(DisplayLossDeathTest, TheAppsStepsEndWithoutExitHandlers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto built = build_manifest_context(app_identity().version);
+  const AppHandle app = AppHandle::create(std::get<ManifestContext>(built), Environment{});
+  const auto lose = [&app] {
+    std::atexit([] {
+      std::fputs("an exit handler ran\n", stderr);
+      ::_exit(kDisplayLostExitCode + 1);
+    });
+    run_display_loss(display_loss_steps(app), "test-main");
+  };
+  EXPECT_EXIT(lose(), ::testing::ExitedWithCode(kDisplayLostExitCode),
+              "seen on the thread test-main(.|\n)*quits without a display \\(exit code 1\\)");
 }
 
 // The first thread to find the display gone runs the end; any other waits; the first finding it again

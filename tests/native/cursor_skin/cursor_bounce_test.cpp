@@ -7,6 +7,7 @@
 #include "cursor_skin/cursor_skin_cmds.h"
 #include "cursor_skin/cursor_skin_setup.h"
 #include "cursor_skin_test_support.h"
+#include "support/eventually.h"
 
 namespace pawvella {
 namespace {
@@ -56,15 +57,7 @@ TEST(CursorBouncePlan, QuickClickWithNothingPendingChangesNothing) {
   EXPECT_FALSE(plan.restore_at.has_value());
 }
 
-// Waits up to two seconds for `done`.
-template <typename Done>
-bool eventually(Done done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
-}
+using testing::eventually;
 
 TEST(CursorBounceThread, ShowsTheClickCursorThenTheNormalOne) {
   testing::SkinFixture skin;

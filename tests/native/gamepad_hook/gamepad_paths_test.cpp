@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/fake/fake_clock.h"
+#include "support/eventually.h"
 #include "support/recording_publisher.h"
 
 namespace pawvella {
@@ -42,7 +43,7 @@ struct Library {
   FakeClock clock;
   FakeLibrary* library = nullptr;
   bool fail = false;
-  bool probe = true;
+  std::atomic<bool> probe{true};
   std::atomic<bool> stop{false};
   LibraryPath path{state, publisher,
                    [this]() -> std::unique_ptr<GamepadLibrary> {
@@ -52,7 +53,7 @@ struct Library {
                      library = made.get();
                      return made;
                    },
-                   [this] { return probe; }, clock};
+                   [this] { return probe.load(); }, clock};
   Library() { state.enabled.store(true); }
   void push(PadInputKind kind, PadLogical input, float value = 0) { library->events.push_back({7, kind, input, value, 0}); }
 };
@@ -135,7 +136,7 @@ TEST(LibraryPath, WaitsForAGenerationChangeWhenNoPadCanExist) {
   Library l;
   l.probe = false;
   std::thread runner([&] { l.path.pass(l.stop); });
-  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_TRUE(testing::eventually([&] { return l.state.generation_waiters() == 1; })) << "it waits";
   EXPECT_FALSE(l.path.has_instance());
   l.probe = true;
   l.state.bump_generation();  // a raw pad arrived
@@ -259,20 +260,18 @@ TEST(JoystickPath, UnplugThenStopsPollingAfter15s) {
   j.path.pass(j.stop);
   EXPECT_EQ(j.publisher.take(), (Texts{kPet + R"({"kind":"disconnected","layout":"xbox","connectedCount":0})"}));
   std::thread runner([&] { j.path.run(j.stop); });
-  size_t sleeps = 0;
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(milliseconds(10));
-    const size_t now = j.clock.sleeps().size();
-    if (now == sleeps && now > 0) break;
-    sleeps = now;
-  }
+  // The fake clock's sleeps take no time: a path that never stops polling passes the ceiling at once.
+  const size_t ceiling = 2 * 15000 / 220;
+  testing::eventually([&] { return j.state.generation_waiters() == 1 || j.clock.sleeps().size() > ceiling; });
+  const bool waiting = j.state.generation_waiters() == 1;
   const auto all = j.clock.sleeps();
   j.stop.store(true);
   j.state.notify_all();
   runner.join();
+  EXPECT_TRUE(waiting) << "then it waits for a generation change";
   int idle = 0;
   for (auto s : all) idle += s == milliseconds(220);
-  EXPECT_NEAR(idle, 15000 / 220, 2) << "then it waits for a generation change";
+  EXPECT_NEAR(idle, 15000 / 220, 2) << "pauses of 220 ms for 15 s of virtual time";
 }
 
 }  // namespace

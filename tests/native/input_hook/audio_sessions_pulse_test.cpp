@@ -16,6 +16,7 @@
 
 #include "input_hook/music_rhythm_runner.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/recording_publisher.h"
 #include "support/temp_dir.h"
 
@@ -190,8 +191,12 @@ TEST(PulseAudioSessions, NoServerIsNoConnection) {
 
 TEST(ProcessTree, FindsChildrenAndGrandchildren) {
   const pid_t child = start_child({"sh", "-c", "sleep 5 & wait"});
-  std::this_thread::sleep_for(milliseconds(200));
-  const auto tree = descendant_processes(uint32_t(getpid()));
+  std::optional<std::vector<uint32_t>> tree;
+  // The shell starts its sleep on its own time.
+  testing::eventually([&] {
+    tree = descendant_processes(uint32_t(getpid()));
+    return tree && tree->size() >= 2;
+  });
   stop_child(child);
   ASSERT_TRUE(tree);
   EXPECT_NE(std::find(tree->begin(), tree->end(), uint32_t(child)), tree->end());

@@ -1,5 +1,6 @@
 #include "platform/linux/single_instance_linux.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -10,16 +11,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "support/eventually.h"
+
 namespace pawvella {
 namespace {
 
 using namespace std::chrono_literals;
 
-class LinuxSingleInstance : public testing::Test {
+class LinuxSingleInstance : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("pawvella-si-" + std::to_string(getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("pawvella-si-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -49,9 +52,13 @@ TEST_F(LinuxSingleInstance, MessagesTravelFromAPostToTheListener) {
   ASSERT_EQ(stat((dir_ / kInstanceSocketName).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0077, 0u) << "the socket is private to its user";
 
+  std::atomic<size_t> count{0};
   auto received = std::async(std::launch::async, [&] {
     std::vector<InstanceMessage> got;
-    while (auto message = listener->wait()) got.push_back(*message);
+    while (auto message = listener->wait()) {
+      got.push_back(*message);
+      count.store(got.size());
+    }
     return got;
   });
   EXPECT_TRUE(platform->post_to_running({kShowInstanceMessage, 0, 0}));
@@ -66,7 +73,8 @@ TEST_F(LinuxSingleInstance, MessagesTravelFromAPostToTheListener) {
   EXPECT_TRUE(platform->post_to_running({kShowInstanceMessage, 1, 2}));
   close(silent);
 
-  std::this_thread::sleep_for(1500ms);
+  // The third waits until the listener has given up on the silent client.
+  EXPECT_TRUE(testing::eventually([&] { return count.load() >= 3; })) << count.load() << " messages arrived";
   listener->close();
   ASSERT_EQ(received.wait_for(5s), std::future_status::ready);
   const auto got = received.get();

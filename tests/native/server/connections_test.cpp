@@ -1,7 +1,9 @@
 // Clients that are slow, greedy or idle on purpose: each request has a deadline, one address gets only so
-// many connections, a full table still lets a new client in, and nothing of this holds a worker thread.
+// many connections, a full table still lets a new client in, a client turned away waits behind the others,
+// and nothing of this holds a worker thread.
 #include <openssl/ssl.h>
 
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "api_helpers.h"
 #include "raw_tls.h"
+#include "support/eventually.h"
 
 namespace pawvella::testing {
 namespace {
@@ -86,11 +89,15 @@ TEST(SlowClients, OneAddressGetsOnlyItsShareOfConnections) {
   // Other addresses are served as before, and the address gets a place again once it frees one.
   EXPECT_EQ(server.send("GET", "/v1/auth/me", {}, token).status, 200);
   held.front()->close();
-  std::this_thread::sleep_for(200ms);
-  RawTls again(server, from_address(source(9)));
-  ASSERT_TRUE(again.connected());
-  ASSERT_TRUE(again.send(request_head("GET", "/v1/auth/me", "Authorization: Bearer " + token + "\r\n")));
-  EXPECT_EQ(again.read_reply(2s).rfind("HTTP/1.1 200 ", 0), 0u);
+  // Taken again once the server has seen the close.
+  std::string reply;
+  EXPECT_TRUE(eventually([&] {
+    RawTls again(server, from_address(source(9)));
+    reply = again.connected() && again.send(request_head("GET", "/v1/auth/me", "Authorization: Bearer " + token + "\r\n"))
+                ? again.read_reply(2s)
+                : "";
+    return reply.rfind("HTTP/1.1 200 ", 0) == 0;
+  })) << reply;
 }
 
 TEST(SlowClients, AFullTableOfSlowConnectionsStillLetsANewClientIn) {
@@ -135,6 +142,57 @@ TEST(SlowClients, KeptAliveIdlesEndEarlyUnderPressure) {
   for (int i = 3; i < 13; ++i) idle.push_back(open_idle(i));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(idle[static_cast<size_t>(i)]->closed_within(2500ms)) << i;
   for (int i = 3; i < 13; ++i) EXPECT_FALSE(idle[static_cast<size_t>(i)]->closed_within(10ms)) << i;
+}
+
+// The first flight of a TLS client that offers only P-384, a costly key exchange for the server.
+std::string costly_client_hello() {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set1_groups_list(ctx, "P-384");
+  SSL* ssl = SSL_new(ctx);
+  BIO* out = BIO_new(BIO_s_mem());
+  SSL_set_bio(ssl, BIO_new(BIO_s_mem()), out);
+  (void)SSL_connect(ssl);  // waits for the server's answer, the hello written
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(out, &data);
+  std::string hello(data, static_cast<size_t>(std::max(0L, size)));
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  return hello;
+}
+
+TEST(TurnedAwayClients, TheirHandshakesWaitWhileAnotherClientIsReady) {
+  TempDir dir;
+  const auto fixture = dir.path() / "weather.json";
+  std::ofstream(fixture) << "{}";
+  ServerProcess server(dir.path(), {"--weather-fixture", fixture.string(), "--weather-per-ip", "1",
+                                    "--weather-per-ip-window", "1000000000"});
+  const std::string refused = source(60);
+  server.set_client_address(refused);
+  ASSERT_EQ(server.send("GET", "/v1/weather?city=x").status, 404);
+  ASSERT_EQ(server.send("GET", "/v1/weather?city=x").status, 429);
+
+  // Many handshakes of the turned-away address start at once, and then one of another client.
+  const std::string hello = costly_client_hello();
+  ASSERT_FALSE(hello.empty());
+  TlsOptions bare = from_address(refused);
+  bare.handshake = false;
+  std::vector<std::unique_ptr<RawTls>> waiting;
+  for (int i = 0; i < 48; ++i) {
+    waiting.push_back(std::make_unique<RawTls>(server, bare));
+    ASSERT_TRUE(waiting.back()->connected());
+  }
+  TlsOptions other = from_address(source(61));
+  other.handshake = false;
+  RawTls newcomer(server, other);
+  ASSERT_TRUE(newcomer.connected());
+  for (auto& c : waiting) ASSERT_TRUE(c->send(hello));
+  ASSERT_TRUE(newcomer.send(hello));
+
+  ASSERT_TRUE(newcomer.readable_within(10s)) << "the newcomer's handshake was never answered";
+  size_t answered = 0;
+  for (auto& c : waiting) answered += c->readable_within(0ms);
+  EXPECT_LT(answered, waiting.size() / 2) << "the newcomer waited behind the turned-away client's handshakes";
+  for (size_t i = 0; i < waiting.size(); ++i) EXPECT_TRUE(waiting[i]->readable_within(10s)) << "left unanswered: " << i;
 }
 
 TEST(TlsSettings, OnlyForwardSecretAeadSuitesAndTls13First) {

@@ -19,6 +19,7 @@
 #include "api_helpers.h"
 #include "db_peek.h"
 #include "raw_tls.h"
+#include "support/eventually.h"
 
 namespace pawvella::testing {
 namespace {
@@ -275,7 +276,7 @@ TEST(Logins, HashingRunsInHelpersStartedAgainWhenOneDies) {
   }
   EXPECT_EQ(server.send_json("POST", "/v1/auth/login-password", login_body("helper@example.com", "wrong-secret", 1)).status,
             401);
-  EXPECT_EQ(children_of(server.pid()).size(), 4u);
+  EXPECT_TRUE(eventually([&] { return children_of(server.pid()).size() == 4; })) << children_of(server.pid()).size();
   EXPECT_NE(server.log_text().find("a password worker ended; started another"), std::string::npos);
 }
 

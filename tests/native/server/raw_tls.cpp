@@ -138,6 +138,13 @@ bool RawTls::closed_within(std::chrono::milliseconds wait) {
   return eof_;
 }
 
+bool RawTls::readable_within(std::chrono::milliseconds wait) {
+  if (fd_ < 0) return false;
+  if (!pending_.empty() || (ssl_ && SSL_pending(ssl_) > 0)) return true;
+  pollfd p{fd_, POLLIN, 0};
+  return poll(&p, 1, static_cast<int>(wait.count())) > 0 && (p.revents & POLLIN) != 0;
+}
+
 std::string request_head(const std::string& method, const std::string& path, const std::string& extra) {
   return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
 }

@@ -46,6 +46,8 @@ class RawTls {
   std::string read_reply(std::chrono::milliseconds wait);
   // True when the server ended the connection within `wait` (with or without a reply first).
   bool closed_within(std::chrono::milliseconds wait);
+  // True when bytes from the server wait to be read now or arrive within `wait`; nothing is read.
+  bool readable_within(std::chrono::milliseconds wait);
   void close();
 
  private:

@@ -147,5 +147,18 @@ TEST(AddressWindows, CountsEachGroupWithinItsWindow) {
   }
 }
 
+// With the bound the server keeps, an address flooding its window stays turned away however many other
+// addresses ask meanwhile: it is not forgotten to make room for them.
+TEST(AddressWindows, AFloodStaysRefusedWhileThousandsAsk) {
+  AddressWindows windows;
+  const uint64_t at = 6000;
+  ASSERT_TRUE(windows.hit("203.0.113.7", 1, 600, at));
+  for (int n = 0; n < 4000; ++n) {
+    ASSERT_TRUE(windows.hit("10.0." + std::to_string(n / 256) + "." + std::to_string(n % 256), 1, 600, at)) << n;
+    ASSERT_FALSE(windows.hit("203.0.113.7", 1, 600, at)) << "after " << n + 1 << " other addresses";
+  }
+  EXPECT_EQ(windows.groups(), 4001u);
+}
+
 }  // namespace
 }  // namespace pawvella::server

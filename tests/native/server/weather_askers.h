@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <httplib.h>
 
@@ -49,6 +51,39 @@ inline void ask_unknown_places(const ServerProcess& server, int n, const std::st
                                : r->status == 429 ? tally->refused
                                                   : tally->other;
     ++count;
+  }
+}
+
+// Asker `n` from `address` asks for unknown places of its own (named after `wave` too) until `stop`, the
+// next one after each answer; when turned away (429) it waits a second and asks the same again on a new
+// connection, as a client that retries would.
+inline void ask_again_when_refused(const ServerProcess& server, int n, const std::string& address,
+                                   const std::atomic<bool>& stop, AskerTally* tally = nullptr, int wave = 0) {
+  std::unique_ptr<httplib::SSLClient> http;
+  for (int place = 0; !stop;) {
+    if (!http) {
+      http = std::make_unique<httplib::SSLClient>("127.0.0.1", server.port());
+      keep_alive_to(*http, server);
+      http->set_interface(address);
+      http->set_read_timeout(6);
+    }
+    const auto r = http->Get(
+        ("/v1/weather?city=again-" + std::to_string(wave) + "-" + std::to_string(n) + "-" + std::to_string(place))
+            .c_str());
+    const bool refused = r && r->status == 429;
+    if (tally) {
+      std::atomic<long>& count = !r                 ? tally->gave_up
+                                 : r->status == 404 ? tally->not_found
+                                 : refused          ? tally->refused
+                                                    : tally->other;
+      ++count;
+    }
+    if (!refused) {
+      ++place;
+      continue;
+    }
+    http.reset();
+    for (int i = 0; i < 20 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 

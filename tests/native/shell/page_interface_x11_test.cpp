@@ -1,6 +1,8 @@
 // The injected page interface for real: fixture pages served from an embedded store, calls over the
 // web channel to a test command handler, events between pages, and the origin check.
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMutex>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -8,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include "manifest/embedded_assets.h"
 #include "shell/page_interface.h"
@@ -216,6 +221,64 @@ TEST_F(PageInterface, AnswersToTheDocumentBeforeAReloadAreDroppedQuietly) {
   EXPECT_TRUE(answered);
   QMutexLocker lock(&g_page_log_mutex);
   EXPECT_EQ(g_page_log, std::vector<std::string>{});
+}
+
+// A right click as the user makes it (XTest, at the element's place on the screen): the editing menu inside a
+// text field, wired to the page's own edit actions, and no menu elsewhere.
+TEST_F(PageInterface, ARightClickShowsTheEditingMenuOnlyInATextField) {
+  ShellWindow& settings = *app_->window("settings");
+  ShellWindow& pet = *app_->window("pet");
+  pet.hide_window();  // on top, it may cover the console
+  settings.show_window();
+  ASSERT_TRUE(pump_until([&] { return settings.is_focused() && settings.view()->page()->isVisible(); }));
+  ASSERT_EQ(run_in_page(settings,
+                        "(() => { document.body.innerHTML = '<textarea id=\"t\" style=\"position:fixed;left:20px;top:20px;"
+                        "width:200px;height:60px\">帕维便签</textarea><div id=\"d\" style=\"position:fixed;left:20px;top:160px;"
+                        "width:200px;height:60px\">plain</div>'; window.__right = [];"
+                        " addEventListener('contextmenu', (e) => window.__right.push(e.target.id || e.target.parentElement.id));"
+                        " return 0; })()"),
+            json({{"ok", 0}}));
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const auto right_click = [&](QPoint in_view) {
+    const QPoint at = settings.view()->mapToGlobal(in_view);
+    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+    XSync(display, False);
+    pump_until([] { return false; }, 150ms);
+    XTestFakeButtonEvent(display, 3, True, CurrentTime);
+    XTestFakeButtonEvent(display, 3, False, CurrentTime);
+    XSync(display, False);
+  };
+  const auto menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+
+  right_click({120, 190});
+  EXPECT_TRUE(pump_until([&] { return run_in_page(settings, "window.__right.length") == json({{"ok", 1}}); }))
+      << "the page saw the right click";
+  pump_until([] { return false; }, 500ms);
+  EXPECT_EQ(menu(), nullptr) << "a menu outside the text field";
+  ASSERT_EQ(run_in_page(settings, "(() => { const t = document.getElementById('t'); t.focus(); t.select(); return 0; })()"),
+            json({{"ok", 0}}));
+  right_click({120, 50});
+  ASSERT_TRUE(pump_until([&] { return run_in_page(settings, "window.__right.length") == json({{"ok", 2}}); }));
+  ASSERT_TRUE(pump_until([&] { return menu() != nullptr; }, 5000ms)) << "no menu in the text field";
+  // Paste follows the clipboard; the rest follow the selected text and its history.
+  std::vector<std::string> items;
+  for (QAction* action : menu()->actions()) {
+    const std::string text = action->text().toStdString();
+    items.push_back(action->isSeparator() ? "|" : text + (text == "粘贴" || action->isEnabled() ? "" : " (off)"));
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"撤销 (off)", "重做 (off)", "|", "剪切", "复制", "粘贴", "|", "全选"}));
+  for (QAction* action : menu()->actions())
+    if (action->text() == QStringLiteral("剪切")) action->trigger();
+  menu()->close();
+  ASSERT_TRUE(pump_until([&] { return menu() == nullptr; }));
+  EXPECT_TRUE(pump_until([&] { return run_in_page(settings, "document.getElementById('t').value") == json({{"ok", ""}}); }))
+      << "剪切 cuts the selected text";
+
+  EXPECT_EQ(run_in_page(settings, "window.__right"), json({{"ok", {"d", "t"}}}));
+  XCloseDisplay(display);
+  settings.hide_window();
+  pet.show_window();
 }
 
 }  // namespace

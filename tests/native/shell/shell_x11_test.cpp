@@ -107,6 +107,46 @@ TEST_F(Shell, PetIsFramelessOnTopEverywhereAndDoesNotTakeFocus) {
   settings->hide_window();
 }
 
+// Minimised by the window manager (as a panel or `xdotool windowminimize` asks it, with WM_CHANGE_STATE):
+// the window reports a resize while minimised, and another once it is restored.
+TEST_F(Shell, AMinimiseAndARestoreAreReportedAsResizes) {
+  ShellWindow* recap = app_->window("recap");
+  ASSERT_NE(recap, nullptr);
+  std::vector<std::pair<WindowEventKind, bool>> seen;
+  recap->on_event([&seen](ShellWindow& w, const WindowEvent& e) {
+    if (e.kind == WindowEventKind::kResized) seen.emplace_back(e.kind, w.is_minimized());
+  });
+  recap->show_window();
+  ASSERT_TRUE(pump_until([&] { return recap->is_focused(); }));
+  pump_for(200ms);
+  seen.clear();
+  xcb_connection_t* c = x11::qt_connection();
+  const char name[] = "WM_CHANGE_STATE";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(name) - 1, name), nullptr);
+  ASSERT_NE(atom, nullptr);
+  xcb_client_message_event_t ask{};
+  ask.response_type = XCB_CLIENT_MESSAGE;
+  ask.format = 32;
+  ask.window = recap->native_id();
+  ask.type = atom->atom;
+  ask.data.data32[0] = 3;  // IconicState
+  std::free(atom);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ask));
+  xcb_flush(c);
+  EXPECT_TRUE(pump_until([&] { return !seen.empty(); })) << "no resize when minimised";
+  EXPECT_TRUE(recap->is_minimized());
+  EXPECT_EQ(seen, (std::vector<std::pair<WindowEventKind, bool>>{{WindowEventKind::kResized, true}}));
+  recap->unminimize();
+  EXPECT_TRUE(pump_until([&] { return seen.size() == 2; })) << "no resize when restored";
+  EXPECT_FALSE(recap->is_minimized());
+  pump_for(200ms);
+  EXPECT_EQ(seen.size(), 2u);
+  if (seen.size() == 2) EXPECT_FALSE(seen[1].second);
+  recap->hide_window();
+}
+
 TEST_F(Shell, SizeLimitsHoldForUsersAndTheWindowManager) {
   struct Row {
     const char* label;

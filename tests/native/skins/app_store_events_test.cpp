@@ -42,8 +42,7 @@ TEST(AppStoreEvents, ImportAnnouncesTheListThroughTheAppHandle) {
   const StoreEvents events = app_store_events(app, [&] { ++refreshes; });
   auto store = init_custom_keyboard_store(env, testing::test_public_key_hex());
   std::thread worker([&] {
-    auto result = import_keyboard_package(*store, events, testing::b64(testing::package_file("keyboard", "k1", 2)),
-                                          std::nullopt);
+    auto result = import_keyboard_package(*store, events, testing::b64(testing::package_file("keyboard", "k1", 2)));
     EXPECT_TRUE(std::holds_alternative<nlohmann::ordered_json>(result));
     events.tray();
   });

@@ -40,7 +40,7 @@ TEST_F(KeyboardStoreTest, ImportTwiceReplacesAndAnnouncesBoth) {
   auto store = open();
   const std::string file = keyboard("clacky");
   for (bool replaced : {false, true}) {
-    auto result = import_keyboard_package(*store, recorder_.events(), "  " + b64(file) + "\n", std::nullopt);
+    auto result = import_keyboard_package(*store, recorder_.events(), "  " + b64(file) + "\n");
     ASSERT_TRUE(std::holds_alternative<ordered_json>(result));
     EXPECT_EQ(std::get<ordered_json>(result)["replaced"], replaced);
     EXPECT_EQ(std::get<ordered_json>(result)["keyboard"]["id"], "custom_kb:clacky");
@@ -51,7 +51,7 @@ TEST_F(KeyboardStoreTest, ImportTwiceReplacesAndAnnouncesBoth) {
   EXPECT_EQ(sent[1].second.size(), 1u);
   EXPECT_EQ(read_file(dir() / "clacky.pavokb", kMaxKeyboardFileBytes), file) << "the file keeps the package bytes";
   EXPECT_EQ(recorder_.tray_refreshes(), 0) << "keyboards do not touch the tray";
-  EXPECT_EQ(import_keyboard_package(*store, recorder_.events(), "not base64!", std::nullopt),
+  EXPECT_EQ(import_keyboard_package(*store, recorder_.events(), "not base64!"),
             (std::variant<ordered_json, std::string>(std::string("导入键盘文件内容 Base64 解码失败"))));
 }
 
@@ -131,8 +131,8 @@ TEST_F(KeyboardStoreTest, LoadRulesAndDeletedKeyboardsStayDeleted) {
   EXPECT_EQ(raw_ids(snapshot_custom_keyboards(*store)).size(), 2u);
   EXPECT_EQ(store->keyboards_.count("moved"), 1u) << "loaded under the payload id";
   EXPECT_EQ(store->keyboards_.count("upper"), 0u) << "the extension is case-sensitive";
-  ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(
-      remove_custom_keyboard(*store, recorder_.events(), "custom_kb:twin", std::nullopt)));
+  ASSERT_TRUE(std::holds_alternative<RemovedKeyboard>(
+      remove_custom_keyboard(*store, recorder_.events(), "custom_kb:twin")));
   EXPECT_FALSE(std::filesystem::exists(dir() / "twin-a.pavokb"));
   EXPECT_FALSE(std::filesystem::exists(dir() / "twin-b.pavokb"));
   EXPECT_EQ(open()->keyboards_.count("twin"), 0u) << "a second file must not bring it back";
@@ -182,14 +182,14 @@ TEST_F(KeyboardStoreTest, DeleteByEitherIdOnce) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(std::holds_alternative<ordered_json>(store_custom_keyboard(*store, keyboard("clacky"))));
     const size_t before = recorder_.sent().size();
-    auto result = remove_custom_keyboard(*store, recorder_.events(), row.text, std::nullopt);
-    EXPECT_EQ(std::holds_alternative<std::optional<std::string>>(result), row.found);
+    auto result = remove_custom_keyboard(*store, recorder_.events(), row.text);
+    EXPECT_EQ(std::holds_alternative<RemovedKeyboard>(result), row.found);
     EXPECT_EQ(recorder_.sent().size(), before + (row.found ? 1 : 0));
   }
-  ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(
-      remove_custom_keyboard(*store, recorder_.events(), "clacky", std::nullopt)));
+  ASSERT_TRUE(std::holds_alternative<RemovedKeyboard>(
+      remove_custom_keyboard(*store, recorder_.events(), "clacky")));
   const size_t before = recorder_.sent().size();
-  EXPECT_EQ(std::get<std::string>(remove_custom_keyboard(*store, recorder_.events(), "clacky", std::nullopt)),
+  EXPECT_EQ(std::get<std::string>(remove_custom_keyboard(*store, recorder_.events(), "clacky")),
             "未找到要删除的自定义键盘");
   EXPECT_EQ(recorder_.sent().size(), before) << "a failed delete announces nothing";
 }
@@ -213,20 +213,19 @@ TEST_F(KeyboardStoreTest, MarketCopiesBelongToTheirAccount) {
   ASSERT_EQ(installed.size(), 2u);
   EXPECT_EQ(installed.at("m1").id, "market.m1");
   EXPECT_EQ(installed.at("m1").keyboard_version, 4u);
-  auto seen = raw_ids(snapshot_custom_keyboards(*store, "u1"));
+  auto seen = raw_ids(snapshot_custom_keyboards(*store));
   std::sort(seen.begin(), seen.end());
-  EXPECT_EQ(seen, (std::vector<std::string>{"local", "market.m1", "market.m2"})) << "another account's copy is hidden";
-  EXPECT_EQ(std::get<std::string>(remove_custom_keyboard(*store, recorder_.events(), "market.m3", "u1")),
-            "未找到要删除的自定义键盘");
+  EXPECT_EQ(seen, (std::vector<std::string>{"local", "market.m1", "market.m2", "market.m3"}))
+      << "every stored keyboard is listed, another account's copy too";
   // A market package the user imported from a file is the user's own: no sync removes it.
   ASSERT_TRUE(std::holds_alternative<ordered_json>(
       store_custom_keyboard(*store, keyboard("filed", 3, {{"marketplaceId", "m4"}}))));
   EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {"m1"}), 1u) << "the unpinned copy only";
   EXPECT_EQ(store->keyboards_.count("filed"), 1u);
   EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {}), 1u);
-  auto theirs = raw_ids(snapshot_custom_keyboards(*store, "u2"));
-  std::sort(theirs.begin(), theirs.end());
-  EXPECT_EQ(theirs, (std::vector<std::string>{"filed", "local", "market.m3"}));
+  auto left = raw_ids(snapshot_custom_keyboards(*store));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"filed", "local", "market.m3"})) << "u1's sync leaves u2's copy";
   EXPECT_EQ(open()->keyboards_.at("market.m3").owner_account_id, "u2") << "the owner survives a restart";
   // A file imported by hand never claims an owner: it is the user's, under its package id.
   ASSERT_TRUE(std::holds_alternative<ordered_json>(
@@ -253,7 +252,7 @@ TEST_F(KeyboardStoreTest, AMarketCopyNeverTakesOrRemovesAnImportedKeyboard) {
     const std::string own = keyboard("shared-id", row.imported_schema, {{"name", "My own keyboard"}, {"marketplaceId", "k-own"}});
     const std::string market = keyboard("shared-id", 3, {{"name", "Market one"}, {"marketplaceId", "k-shared"}});
     const auto get = [&] { return install_keyboard_for_session(*store, market, "u1"); };
-    const auto import = [&] { return import_keyboard_package(*store, recorder_.events(), b64(own), "u1"); };
+    const auto import = [&] { return import_keyboard_package(*store, recorder_.events(), b64(own)); };
     if (row.market_first) ASSERT_TRUE(std::holds_alternative<ordered_json>(get()));
     auto imported = import();
     ASSERT_TRUE(std::holds_alternative<ordered_json>(imported));
@@ -262,7 +261,7 @@ TEST_F(KeyboardStoreTest, AMarketCopyNeverTakesOrRemovesAnImportedKeyboard) {
 
     const auto names = [&] {
       std::map<std::string, std::string> out;
-      for (const auto& info : snapshot_custom_keyboards(*store, "u1")) out[info["id"]] = info["name"];
+      for (const auto& info : snapshot_custom_keyboards(*store)) out[info["id"]] = info["name"];
       return out;
     };
     const std::map<std::string, std::string> both{{"custom_kb:shared-id", "My own keyboard"},
@@ -302,7 +301,7 @@ TEST_F(KeyboardStoreTest, EarlierMarketCopiesLoadAndMoveToTheirOwnFile) {
   EXPECT_EQ(read_file(dir() / "market.kb-mint.pavokb", kMaxKeyboardFileBytes), handmade);
   ASSERT_TRUE(std::holds_alternative<ordered_json>(store_custom_keyboard(*store, keyboard("local-kb-amber"))));
   EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {}), 1u);
-  auto left = raw_ids(snapshot_custom_keyboards(*open(), "u1"));
+  auto left = raw_ids(snapshot_custom_keyboards(*open()));
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"handmade", "local-kb-amber"}));
 }
@@ -312,7 +311,7 @@ TEST_F(KeyboardStoreTest, UnusableLockFailsEveryOperation) {
   ASSERT_TRUE(std::holds_alternative<ordered_json>(store_custom_keyboard(*store, keyboard("k1", 3))));
   store->lock().mark_failed();
   EXPECT_EQ(std::get<std::string>(store_custom_keyboard(*store, keyboard("k2"))), "键盘存储锁异常");
-  EXPECT_EQ(std::get<std::string>(remove_custom_keyboard(*store, recorder_.events(), "k1", std::nullopt)),
+  EXPECT_EQ(std::get<std::string>(remove_custom_keyboard(*store, recorder_.events(), "k1")),
             "键盘存储锁异常");
   EXPECT_TRUE(snapshot_custom_keyboards(*store).empty());
   EXPECT_EQ(reconcile_market_keyboards(*store, "u1", {}), 0u);

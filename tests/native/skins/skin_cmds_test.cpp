@@ -11,6 +11,7 @@
 #include "skins/keyboard_cmds.h"
 #include "skins/package_codec.h"
 #include "skins/skin_cmds.h"
+#include "support/eventually.h"
 #include "store_fixture.h"
 #include "util/atomic_file.h"
 
@@ -104,18 +105,15 @@ TEST_F(CommandTest, DeleteStartsAtMostOneCloudTask) {
 }
 
 TEST_F(CommandTest, WorkerFailuresAnswerTheFixedTexts) {
+  ASSERT_TRUE(import_custom_keyboard_cmd(*keyboards_, recorder_.events(), b64(package("keyboard", "k1", 2))).is_ok());
   account_.throw_on_read = true;
   EXPECT_EQ(import_custom_skin_cmd(*skins_, recorder_.events(), account_, b64(package("skin", "cloudy", 4))).error_text(),
             "导入自定义皮肤任务中断");
   EXPECT_EQ(delete_custom_skin_cmd(*skins_, recorder_.events(), account_, "cloudy").error_text(), "删除自定义皮肤任务中断");
-  EXPECT_EQ(import_custom_keyboard_cmd(*keyboards_, recorder_.events(), account_, b64(package("keyboard", "k1", 2)))
-                .error_text(),
-            "导入键盘皮肤任务中断");
   EXPECT_EQ(delete_custom_keyboard_cmd(*keyboards_, recorder_.events(), account_, "k1").error_text(),
             "删除键盘皮肤任务中断");
-  const auto listed = list_custom_keyboards_cmd(*keyboards_, account_);
-  ASSERT_TRUE(listed.is_ok());
-  EXPECT_EQ(listed.value(), nlohmann::json::array()) << "the list never fails";
+  EXPECT_EQ(testing::raw_ids(list_custom_keyboards_cmd(*keyboards_).value()), std::vector<std::string>{"k1"})
+      << "a delete that failed removed nothing";
 }
 
 TEST_F(CommandTest, SkinListAndInspection) {
@@ -131,21 +129,21 @@ TEST_F(CommandTest, SkinListAndInspection) {
 
 TEST_F(CommandTest, KeyboardCommands) {
   account_.user = "u1";
-  EXPECT_EQ(list_custom_keyboards_cmd(*keyboards_, account_).value(), nlohmann::json::array());
+  EXPECT_EQ(list_custom_keyboards_cmd(*keyboards_).value(), nlohmann::json::array());
   for (bool replaced : {false, true}) {
-    auto answer = import_custom_keyboard_cmd(*keyboards_, recorder_.events(), account_, b64(package("keyboard", "k1", 3)));
+    auto answer = import_custom_keyboard_cmd(*keyboards_, recorder_.events(), b64(package("keyboard", "k1", 3)));
     ASSERT_TRUE(answer.is_ok());
     EXPECT_EQ(answer.value()["replaced"], replaced);
   }
-  ASSERT_TRUE(import_custom_keyboard_cmd(*keyboards_, recorder_.events(), account_, b64(package("keyboard", "k2", 2))).is_ok());
+  ASSERT_TRUE(import_custom_keyboard_cmd(*keyboards_, recorder_.events(), b64(package("keyboard", "k2", 2))).is_ok());
   EXPECT_EQ(recorder_.sent().size(), 3u);
-  EXPECT_EQ(recorder_.sent().back().second, list_custom_keyboards_cmd(*keyboards_, account_).value());
+  EXPECT_EQ(recorder_.sent().back().second, list_custom_keyboards_cmd(*keyboards_).value());
   ASSERT_TRUE(delete_custom_keyboard_cmd(*keyboards_, recorder_.events(), account_, "custom_kb:k2").is_ok());
   EXPECT_TRUE(account_.requests.empty()) << "a keyboard without a market id starts nothing";
   account_.user.reset();
   ASSERT_TRUE(delete_custom_keyboard_cmd(*keyboards_, recorder_.events(), account_, "k1").is_ok());
   EXPECT_TRUE(account_.requests.empty()) << "signed out: deleted locally only";
-  ASSERT_TRUE(import_custom_keyboard_cmd(*keyboards_, recorder_.events(), account_, b64(package("keyboard", "k1", 3))).is_ok());
+  ASSERT_TRUE(import_custom_keyboard_cmd(*keyboards_, recorder_.events(), b64(package("keyboard", "k1", 3))).is_ok());
   account_.user = "u1";
   ASSERT_TRUE(delete_custom_keyboard_cmd(*keyboards_, recorder_.events(), account_, "k1").is_ok());
   EXPECT_EQ(account_.requests, std::vector<std::string>{"UNPIN kb-1"});
@@ -153,6 +151,31 @@ TEST_F(CommandTest, KeyboardCommands) {
   EXPECT_EQ(delete_custom_keyboard_cmd(*keyboards_, recorder_.events(), account_, "k1").error_text(),
             "未找到要删除的自定义键盘");
   EXPECT_EQ(recorder_.sent().size(), events);
+}
+
+// A market copy installed for an account is listed and deletable whoever is signed in; only its owner's
+// library hears of the delete.
+TEST_F(CommandTest, MarketKeyboardsStayListedAndDeletableAfterSigningOut) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> signed_in;
+    std::vector<std::string> requests;
+  };
+  const Row rows[] = {{"signed out", std::nullopt, {}},
+                      {"signed in as another account", "u2", {}},
+                      {"signed in as its owner", "u1", {"UNPIN kb-1"}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    account_.requests.clear();
+    ASSERT_TRUE(std::holds_alternative<ordered_json>(install_keyboard_for_session(*keyboards_, package("keyboard", "k1", 3), "u1")));
+    account_.user = row.signed_in;
+    const auto listed = list_custom_keyboards_cmd(*keyboards_).value();
+    EXPECT_EQ(testing::raw_ids(listed), std::vector<std::string>{"market.kb-1"});
+    ASSERT_TRUE(delete_custom_keyboard_cmd(*keyboards_, recorder_.events(), account_, listed[0]["id"]).is_ok());
+    EXPECT_EQ(recorder_.sent().back().second, nlohmann::ordered_json::array());
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "keyboards" / "market.kb-1.pavokb"));
+    EXPECT_EQ(account_.requests, row.requests);
+  }
 }
 
 TEST_F(CommandTest, OpenFolderCommand) {
@@ -181,9 +204,9 @@ TEST_F(CommandTest, LinuxOpenerStartsXdgOpenWithTheFolderAsOneArgument) {
   ::setenv("PATH", (folder_.path() / "nothing-here").c_str(), 1);
   EXPECT_TRUE(opener.open_folder(folder)) << "a missing program is reported";
   ::setenv("PATH", saved.c_str(), 1);
-  for (int i = 0; i < 100 && !std::filesystem::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(read_file(log, 4096), "1|" + folder.string());
+  // The opener runs on its own: its line is whole once it ends.
+  const std::string want = "1|" + folder.string();
+  EXPECT_TRUE(testing::eventually([&] { return read_file(log, 4096) == want; })) << read_file(log, 4096).value_or("");
 }
 
 }  // namespace

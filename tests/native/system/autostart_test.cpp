@@ -11,6 +11,7 @@
 #include "platform/fake/fake_autostart_platform.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/linux/xdg_autostart.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "system/autostart.h"
 #include "system/elevated_task_xml.h"
@@ -26,8 +27,7 @@ class AutostartTest : public ::testing::Test {
  protected:
   void TearDown() override { wait_for_probe(); }
   void wait_for_probe() {
-    for (int i = 0; i < 500 && control_.probe_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_FALSE(control_.probe_running());
+    ASSERT_TRUE(testing::eventually([this] { return !control_.probe_running(); })) << "the probe ended";
   }
   AutostartStatus status(const AutostartResult& result) {
     if (auto* error = std::get_if<std::string>(&result)) ADD_FAILURE() << *error;
@@ -91,7 +91,7 @@ TEST_F(AutostartTest, TheProbeAnswersFromTheCacheAndNeverOverwritesANewerWrite) 
   platform_->hold_queries(true);
   EXPECT_EQ(control_.read_autostart_status(), entry_off_) << "nothing cached yet: the entry mode, at once";
   EXPECT_EQ(control_.read_autostart_status(), entry_off_);
-  for (int i = 0; i < 500 && platform_->task_queries() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(testing::eventually([this] { return platform_->task_queries() > 0; })) << "a probe asked";
   EXPECT_EQ(platform_->task_queries(), 1) << "one probe for two reads";
   platform_->hold_queries(false);
   wait_for_probe();
@@ -102,7 +102,7 @@ TEST_F(AutostartTest, TheProbeAnswersFromTheCacheAndNeverOverwritesANewerWrite) 
   platform_->set_task(std::nullopt);
   platform_->hold_queries(true);
   EXPECT_TRUE(control_.elevated_autostart_active()) << "stale: answered, and a probe starts";
-  for (int i = 0; i < 500 && platform_->task_queries() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(testing::eventually([this] { return platform_->task_queries() >= 2; })) << "the second probe asked";
   EXPECT_EQ(status(control_.set_autostart(true, true, true)), task_mode_);
   platform_->hold_queries(false);
   wait_for_probe();

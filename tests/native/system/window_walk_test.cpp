@@ -106,12 +106,5 @@ TEST(Occlusion, OverTheLiveStackOnlyWindowsAboveCount) {
   EXPECT_FALSE(point_occluded_by_higher_window(windows, 99, kNoWindow, false, kPoint)) << "not in the stack";
 }
 
-TEST(ShellClasses, ExactAndCaseSensitive) {
-  for (const char* name : {"Progman", "WorkerW", "Shell_TrayWnd", "Shell_SecondaryTrayWnd", "ImmersiveLauncher",
-                           "Windows.UI.Core.CoreWindow"})
-    EXPECT_TRUE(is_win_utils_shell_class(name)) << name;
-  for (const char* name : {"progman", "Progman ", "Notepad", ""}) EXPECT_FALSE(is_win_utils_shell_class(name)) << name;
-}
-
 }  // namespace
 }  // namespace pawvella

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,9 +147,11 @@ class FakeWindowsHost final : public WindowsHost {
   }
   void resume_webview(std::string_view label) override { calls.push_back("resume " + std::string(label)); }
   void suspend_webview(std::string_view label) override { calls.push_back("suspend " + std::string(label)); }
+  std::set<std::string> unreadable_rects;  // labels whose outer rectangle cannot be read
+  std::set<std::string> refused_sizes;     // labels whose physical size requests fail
   std::optional<PhysRect> outer_rect(std::string_view label) override {
     auto it = windows.find(std::string(label));
-    if (it == windows.end()) return std::nullopt;
+    if (it == windows.end() || unreadable_rects.count(std::string(label))) return std::nullopt;
     return it->second.rect;
   }
   std::optional<double> scale_factor(std::string_view label) override {
@@ -186,6 +189,7 @@ class FakeWindowsHost final : public WindowsHost {
                [](FakeWindow&) {});
   }
   bool set_physical_size(std::string_view label, int32_t width, int32_t height) override {
+    if (refused_sizes.count(std::string(label))) return false;
     return set(label, "physical " + std::to_string(width) + "x" + std::to_string(height), [width, height](FakeWindow& w) {
       w.rect.w = width;
       w.rect.h = height;

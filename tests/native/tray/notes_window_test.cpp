@@ -48,7 +48,7 @@ class NotesWindowTest : public ::testing::Test {
   void user_move(int32_t x, int32_t y) {
     host.windows.at("notes").rect.x = x;
     host.windows.at("notes").rect.y = y;
-    host.fire("notes", Kind::kMovedOrResized);
+    host.fire("notes", Kind::kMoved);
   }
 };
 

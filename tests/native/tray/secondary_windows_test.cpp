@@ -23,6 +23,12 @@ class SecondaryWindowsTest : public ::testing::Test {
   SecondaryWindows windows{host, ctl};
 
   size_t changed_events() const { return host.events_named("secondary-windows-changed").size(); }
+  // How many "shop-window-visibility" events carried `payload`.
+  size_t shop_visibility(const char* payload) const {
+    size_t n = 0;
+    for (const auto& e : host.events_named("shop-window-visibility")) n += e.payload.dump() == payload;
+    return n;
+  }
 };
 
 TEST(SecondaryUrl, AddsOnePairAndNeverReplaces) {
@@ -189,14 +195,75 @@ TEST_F(SecondaryWindowsTest, AStaleSettingsDestroyLeavesTheNewerWindowAlone) {
   EXPECT_TRUE(secondary_flags().settings.load());
 }
 
+// A minimise reaches the handlers as a move or resize with the window minimised (on X11 it is the window's
+// state change); the restore likewise, or as the focus coming back.
+TEST_F(SecondaryWindowsTest, MinimisedSettingsRecapAndAquariumAreSuspendedOnceAndResumedOnRestore) {
+  struct Row {
+    const char* label;
+    std::function<void()> open;
+  };
+  const Row rows[] = {{"settings", [&] { windows.show_settings_window(std::nullopt); }},
+                      {"recap", [&] { windows.show_recap_window(); }},
+                      {"aquarium", [&] { windows.show_aquarium_window(std::nullopt); }}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string label = row.label;
+    row.open();
+    const size_t resumes = host.count_calls("resume " + label);
+    host.windows[label].minimized = true;
+    host.fire(label, Kind::kResized);
+    host.fire(label, Kind::kResized);
+    host.fire(label, Kind::kFocusLost);
+    EXPECT_EQ(host.count_calls("suspend " + label), 1u);
+    host.windows[label].minimized = false;
+    host.fire(label, Kind::kResized);
+    host.fire(label, Kind::kResized);
+    EXPECT_EQ(host.count_calls("resume " + label), resumes + 1) << "restored";
+    host.windows[label].minimized = true;
+    host.fire(label, Kind::kResized);
+    host.windows[label].minimized = false;
+    host.fire(label, Kind::kFocusGained);
+    EXPECT_EQ(host.count_calls("suspend " + label), 2u);
+    EXPECT_EQ(host.count_calls("resume " + label), resumes + 2) << "focused again";
+  }
+}
+
+TEST_F(SecondaryWindowsTest, AMinimisedShopIsToldOnceWhetherItHadTheFocusOrNot) {
+  windows.show_shop_window();
+  host.fire("shop", Kind::kFocusGained);
+  const auto told = [&] { return shop_visibility(R"({"active":false,"reason":"minimized"})"); };
+  // Minimised from the panel while another program has the focus: only its state changes.
+  host.windows["shop"].focused = false;
+  host.fire("shop", Kind::kFocusLost);
+  host.windows["shop"].minimized = true;
+  host.fire("shop", Kind::kResized);
+  EXPECT_EQ(told(), 1u);
+  EXPECT_EQ(host.count_calls("suspend shop"), 1u);
+  EXPECT_EQ(host.events_named("shop-preview").back().payload.dump(), R"({"accessoryId":null})");
+  host.windows["shop"].minimized = false;
+  host.fire("shop", Kind::kResized);
+  EXPECT_EQ(host.events_named("shop-window-visibility").back().payload.dump(), R"({"active":true})");
+  // Minimised while focused: the state change and the lost focus, in either order, tell it once.
+  for (bool state_first : {true, false}) {
+    SCOPED_TRACE(state_first ? "state first" : "focus first");
+    const size_t before = told();
+    const size_t previews = host.events_named("shop-preview").size();
+    host.fire("shop", Kind::kFocusGained);
+    host.windows["shop"].minimized = true;
+    host.fire("shop", state_first ? Kind::kResized : Kind::kFocusLost);
+    host.fire("shop", state_first ? Kind::kFocusLost : Kind::kResized);
+    EXPECT_EQ(told(), before + 1);
+    EXPECT_EQ(host.events_named("shop-preview").size(), previews + 1);
+    host.windows["shop"].minimized = false;
+    host.fire("shop", Kind::kResized);
+  }
+  EXPECT_EQ(host.count_calls("suspend shop"), 3u);
+}
+
 TEST_F(SecondaryWindowsTest, ShopBlurGraceSendsOneTimeoutOnlyForOtherPrograms) {
   windows.show_shop_window();
   ASSERT_EQ(host.events_named("shop-window-visibility").back().payload.dump(), R"({"active":true})");
-  const auto timeouts = [&] {
-    size_t n = 0;
-    for (const auto& e : host.events_named("shop-window-visibility")) n += e.payload.dump() == R"({"active":false,"reason":"blur_timeout"})";
-    return n;
-  };
+  const auto timeouts = [&] { return shop_visibility(R"({"active":false,"reason":"blur_timeout"})"); };
   // Another program, back within 10 s: nothing.
   host.windows["shop"].focused = false;
   host.fire("shop", Kind::kFocusLost);
@@ -302,6 +369,27 @@ TEST_F(SecondaryWindowsTest, ScaleCommandsStoreThousandthsAndResizeOpenWindows) 
   windows.set_minigame_scale(MinigameKind::kFishing, 1.2, true);
   EXPECT_EQ(host.windows["fishing"].rect.x + host.windows["fishing"].rect.w, 1850)
       << "fishing never anchors its top-left corner";
+}
+
+TEST_F(SecondaryWindowsTest, AGameWindowThatCannotBeResizedIsToldWithItsReason) {
+  ASSERT_TRUE(windows.open_minigame_window(MinigameKind::kRhythm));
+  const PhysRect before = host.windows["rhythm"].rect;
+  host.refused_sizes.insert("rhythm");
+  windows.set_minigame_scale(MinigameKind::kRhythm, 1.8, false);
+  EXPECT_EQ(ctl->rhythm_scale_milli.load(), 1800u) << "the scale is stored all the same";
+  ASSERT_FALSE(host.lines.empty());
+  EXPECT_EQ(host.lines.back(), "Resizing the rhythm window failed: the rhythm window refused the size 810x558");
+  EXPECT_EQ(host.windows["rhythm"].rect.w, before.w);
+  host.refused_sizes.clear();
+  host.unreadable_rects.insert("rhythm");
+  windows.set_minigame_scale(MinigameKind::kRhythm, 1.2, false);
+  ASSERT_FALSE(host.lines.empty());
+  EXPECT_EQ(host.lines.back(), "Resizing the rhythm window failed: the position and size of the rhythm window cannot be read");
+  host.unreadable_rects.clear();
+  const size_t lines = host.lines.size();
+  windows.set_minigame_scale(MinigameKind::kRhythm, 1.2, false);
+  EXPECT_EQ(host.lines.size(), lines) << "a resize that works says nothing";
+  EXPECT_EQ(host.windows["rhythm"].rect.w, 540);
 }
 
 TEST_F(SecondaryWindowsTest, RecapToggleDestroysAndAquariumSwitchesTabs) {

@@ -34,7 +34,8 @@ class ShelfDropFilterTest : public ::testing::Test {
         ShelfDragFlags{hover, out, self},
         [this](const std::string& e, nlohmann::ordered_json p) { sent.emplace_back(e, p); },
         [](double x, double y) { return shelf_drop_point(std::pair<double, double>{400, 300}, 1.0, x, y); }, clock);
-    child.installEventFilter(make_shelf_drop_filter(&window, handler, &window));
+    filter = make_shelf_drop_filter(&window, handler, out, &window);
+    child.installEventFilter(filter);
   }
   QMimeData* files(const QStringList& paths) {
     auto* data = new QMimeData;
@@ -50,6 +51,7 @@ class ShelfDropFilterTest : public ::testing::Test {
   std::vector<std::pair<std::string, nlohmann::ordered_json>> sent;
   QWidget window;
   QWidget child{&window};
+  QObject* filter = nullptr;
   std::vector<std::unique_ptr<QMimeData>> owned;
 };
 
@@ -82,14 +84,32 @@ TEST_F(ShelfDropFilterTest, TextDragsReachThePageAndFileDragsDoNot) {
   EXPECT_FALSE(hover.load());
 }
 
-TEST_F(ShelfDropFilterTest, ADropOfTheShelfsOwnDragIsOnlyRecorded) {
+TEST_F(ShelfDropFilterTest, TheShelfRefusesItsOwnDragAndOnlyRecordsItsDrop) {
   out.store(true);
   QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, files({"/tmp/a"}), Qt::LeftButton, Qt::NoModifier);
+  enter.accept();
   QCoreApplication::sendEvent(&child, &enter);
+  EXPECT_FALSE(enter.isAccepted()) << "no copy cursor over the shelf itself";
+  EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
+  // Qt sends no move or drop to a widget that refused the enter; the filter refuses them all the same.
+  QDragMoveEvent move(QPoint(2, 2), Qt::CopyAction, files({"/tmp/a"}), Qt::LeftButton, Qt::NoModifier);
+  move.accept();
+  EXPECT_TRUE(filter->eventFilter(&child, &move));
+  EXPECT_FALSE(move.isAccepted());
   QDropEvent drop(QPointF(1, 1), Qt::CopyAction, files({"/tmp/a"}), Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&child, &drop);
-  EXPECT_TRUE(sent.empty());
+  drop.accept();
+  EXPECT_TRUE(filter->eventFilter(&child, &drop));
+  EXPECT_FALSE(drop.isAccepted()) << "the source sees no action taken";
+  EXPECT_TRUE(sent.empty()) << "no hover or drop reaches the page";
   EXPECT_TRUE(self.load());
+  EXPECT_FALSE(hover.load());
+
+  // Once the drag-out is over the same files are taken again.
+  out.store(false);
+  QDragEnterEvent later(QPoint(1, 1), Qt::CopyAction, files({"/tmp/a"}), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&child, &later);
+  EXPECT_TRUE(later.isAccepted());
+  EXPECT_EQ(sent.size(), 1u);
 }
 
 }  // namespace

@@ -205,20 +205,24 @@ TEST_F(StickyWindowsTest, ReopenWaitsForTheClosingWindowThenBuildsAFreshOne) {
 
 TEST_F(StickyWindowsTest, MovesReportOnce320MsAfterTheLastMove) {
   sticky.sync({spec(1, "a")});
-  for (int i = 0; i < 5; ++i) host.fire("sticky-1", Kind::kMovedOrResized);
+  for (int i = 0; i < 5; ++i) host.fire("sticky-1", Kind::kMoved);
   ASSERT_EQ(workers.size(), 1u) << "one report thread per slot";
   host.windows.at("sticky-1").rect = {300, 400, 256, 252};
   run_workers();
   ASSERT_EQ(sent("pet", "sticky-pos-moved"), 1u);
   EXPECT_EQ(host.events.back().payload, (nlohmann::ordered_json{{"slot", 1}, {"x", 300}, {"y", 400}, {"dpi", 1.0}}));
-  host.fire("sticky-1", Kind::kMovedOrResized);
+  host.fire("sticky-1", Kind::kMoved);
   host.windows.at("sticky-1").minimized = true;
   run_workers();
   host.windows.at("sticky-1").minimized = false;
   host.windows.at("sticky-1").rect.x = -20000;
-  host.fire("sticky-1", Kind::kMovedOrResized);
+  host.fire("sticky-1", Kind::kMoved);
   run_workers();
   EXPECT_EQ(sent("pet", "sticky-pos-moved"), 1u) << "minimised or parked windows report nothing";
+  host.windows.at("sticky-1").rect.x = 300;
+  host.fire("sticky-1", Kind::kResized);  // as a restore from the desktop shown
+  run_workers();
+  EXPECT_EQ(sent("pet", "sticky-pos-moved"), 1u) << "a resize is no move";
 }
 
 TEST_F(StickyWindowsTest, RehomeAllUsesTheFirstLayoutPositionsAndLowersLater) {
@@ -383,6 +387,18 @@ TEST_F(StickyTearoffTest, DraggedBackOutOfTheNotesWindowShowsAgain) {
   EXPECT_NE(std::find(hide, host.calls.end(), "show sticky-1"), host.calls.end());
   ASSERT_EQ(done_to("pet").size(), 1u);
   EXPECT_EQ(done_to("pet")[0]["cancelled"], false);
+}
+
+TEST_F(StickyTearoffTest, APointerReadFailingMidDragIsReadAgainNotTakenAsTheRelease) {
+  zone = std::array<double, 4>{600, 256, 920, 676};
+  tear({held(100, 100), std::nullopt, std::nullopt, held(700, 400), std::nullopt, up(700, 400)});
+  EXPECT_EQ(host.pointer_reads, 6u) << "every failed read is followed by another";
+  for (const char* target : {"pet", "notes", "sticky-1"}) {
+    const auto done = done_to(target);
+    ASSERT_EQ(done.size(), 1u) << target;
+    EXPECT_EQ(done[0]["cancelled"], true) << target << ": released over the notes window, after the failed reads";
+  }
+  EXPECT_EQ(sent("sticky-1", "sticky-press-in"), 0u) << "not placed at the first failed read";
 }
 
 TEST_F(StickyTearoffTest, ReleasedBeforeTheFirstStepIsPlacedUnlessWellInside) {

@@ -340,6 +340,40 @@ TEST_F(InstallTest, ReportsA404AndAStalledDownloadThenARetryWorks) {
   EXPECT_TRUE(testing::read_all(target_) == program_) << "the new program is not in place";
 }
 
+TEST_F(InstallTest, InTwoStepsTheDownloadVerifiesAndKeepsTheProgramAndTheInstallationPutsItInPlace) {
+  EXPECT_EQ(install_downloaded_update(state_, recorder_.hooks(target_)), "更新安装失败：no update has been downloaded");
+  EXPECT_TRUE(recorder_.progress.empty()) << "nothing to install: no progress";
+
+  EXPECT_EQ(download_app_update(settings_, state_, recorder_.hooks(target_)), std::nullopt);
+  EXPECT_TRUE(testing::read_all(target_) == old_program_) << "a download alone installs nothing";
+  for (const auto& line : recorder_.log) {
+    EXPECT_NE(line, "restart");
+    EXPECT_NE(line, "release_guard");
+    EXPECT_NE(line, "app-update-progress installing") << "the download does not say it installs";
+  }
+  EXPECT_FALSE(state_.installing.load());
+
+  // The kept program survives a failed installation and goes in on the next try.
+  const std::filesystem::path unwritable = "/nonexistent/pawvella";
+  EXPECT_EQ(install_downloaded_update(state_, recorder_.hooks(unwritable)).value_or("").rfind("更新安装失败：", 0), 0u);
+  recorder_.log.clear();
+  EXPECT_EQ(install_downloaded_update(state_, recorder_.hooks(target_)), std::nullopt);
+  EXPECT_TRUE(testing::read_all(target_) == program_) << "the new program is not in place";
+  EXPECT_EQ(recorder_.log, (std::vector<std::string>{"app-update-progress installing", "sleep 150", "restore_cursors",
+                                                     "release_guard", "refresh_tray", "app-update-progress restarting",
+                                                     "sleep 220", "restart"}));
+  EXPECT_EQ(install_downloaded_update(state_, recorder_.hooks(target_)), "更新正在下载安装中，请稍候")
+      << "the handed-over process takes no second installation";
+}
+
+TEST_F(InstallTest, ADownloadOfATamperedReleaseKeepsNothing) {
+  republish_signed_by(*other_keys_);
+  EXPECT_EQ(download_app_update(settings_, state_, recorder_.hooks(target_)), "更新安装失败：the update was signed with another key");
+  EXPECT_EQ(recorder_.progress.back()["stage"], "error");
+  EXPECT_EQ(install_downloaded_update(state_, recorder_.hooks(target_)), "更新安装失败：no update has been downloaded");
+  EXPECT_TRUE(testing::read_all(target_) == old_program_);
+}
+
 TEST_F(InstallTest, RefusesWhileBusyAndWhenNothingIsNewer) {
   state_.installing.store(true);
   EXPECT_EQ(install(), "更新正在下载安装中，请稍候");

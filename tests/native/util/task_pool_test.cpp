@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "support/eventually.h"
+
 namespace pawvella {
 namespace {
 
@@ -68,7 +70,8 @@ TEST(TaskPool, ShutdownFromItsOwnTaskWaitsForTheOthersOnly) {
     const bool ended = pool.shutdown(5s);
     answer.set_value({ended, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)});
   }));
-  std::this_thread::sleep_for(50ms);
+  // The shutdown has begun once the pool takes no more tasks.
+  EXPECT_TRUE(testing::eventually([&] { return !pool.submit([] {}); })) << "the shutdown began";
   release.set_value();
   auto result = answer.get_future();
   ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
@@ -83,8 +86,7 @@ TEST(TaskPool, IdleWorkersAboveTheMinimumExit) {
   std::promise<void> ran;
   ASSERT_TRUE(pool.submit([&] { ran.set_value(); }));
   ran.get_future().wait();
-  for (int i = 0; i < 100 && pool.worker_count() > 0; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(pool.worker_count(), 0u);
+  EXPECT_TRUE(testing::eventually([&] { return pool.worker_count() == 0; })) << pool.worker_count() << " workers left";
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-// The lock-button machine and the eight click-through rules, as pure steps.
+// The lock-button machine, the eight click-through rules and the region a click-through pet still takes, as
+// pure steps.
 #include "window_ctl/click_through.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace pawvella {
 namespace {
@@ -119,6 +123,59 @@ TEST(ClickThroughDecision, FileDropWideningIsAQuarterAndATenth) {
   EXPECT_FALSE(in_widened_hit_rects(rects, 0.115, 0.5));
   EXPECT_TRUE(in_widened_hit_rects(rects, 0.5, 0.305));
   EXPECT_FALSE(in_widened_hit_rects(rects, 0.5, 0.295));
+}
+
+TEST(PetClickRegion, HitRectsAndTheShownButtonInWindowPixels) {
+  const HitRect button{0.8, 0.1, 0.1, 0.1}, wide{0.6, 0.1, 0.3, 0.1};
+  struct Row {
+    const char* name;
+    double width;
+    bool passthrough;
+    bool locked;
+    std::vector<HitRect> hits;
+    LockButtonOutput shown;
+    std::vector<ScreenRect> region;
+  };
+  const std::vector<HitRect> centre{{0.14, 0.12, 0.72, 0.8}};
+  const std::vector<HitRect> on_pixels{{0.5, 0.5, 0.25, 0.1}, {0.3, 0.3, 0, 0.2}};
+  const std::vector<HitRect> outside{{-0.5, 0.9, 1, 0.5}, {0.5, 0.5, -0.1, 0.1}};
+  const std::vector<HitRect> not_numbers{{std::nan(""), 0, 1, 1}, {0, 0, std::numeric_limits<double>::infinity(), 1}};
+  const ScreenRect hit{59, 40, 362, 304}, shown{336, 33, 379, 67}, wide_shown{252, 33, 379, 67};
+  const Row rows[] = {
+      {"the pixels the probe finds inside", 420, false, false, centre, {}, {hit}},
+      {"edges on a pixel hold it", 420, false, false, on_pixels, {}, {{210, 165, 316, 199}, {126, 99, 127, 166}}},
+      {"cut at the window, negative ones left out", 420, false, false, outside, {}, {{0, 297, 211, 330}}},
+      {"not a number: left out", 420, false, false, not_numbers, {}, {}},
+      {"no size: nothing", 0, false, false, centre, {}, {}},
+      {"the shown button beside the pet", 420, false, false, centre, {true, false}, {hit, shown}},
+      {"hovered: expanded", 420, false, false, {}, {true, true}, {wide_shown}},
+      {"locked: the button only, expanded", 420, false, true, centre, {true, false}, {wide_shown}},
+      {"locked, button hidden: nothing", 420, false, true, centre, {}, {}},
+      {"passthrough: nothing", 420, true, false, centre, {true, true}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PetRegionInput in;
+    in.width = row.width;
+    in.height = 330;
+    in.passthrough = row.passthrough;
+    in.locked = row.locked;
+    in.hit_rects = row.hits;
+    in.button_rects = {button, wide};
+    in.button = row.shown;
+    EXPECT_EQ(pet_click_region(in), row.region);
+  }
+}
+
+TEST(PetClickRegion, ManyRectsBecomeTheOneAroundThem) {
+  PetRegionInput in;
+  in.width = 1000;
+  in.height = 1000;
+  for (size_t i = 0; i <= kMaxPetRegionRects; ++i)
+    in.hit_rects.push_back({0.1 + 0.001 * static_cast<double>(i), 0.2, 0.001, 0.5});
+  EXPECT_EQ(pet_click_region(in), (std::vector<ScreenRect>{{100, 200, 166, 701}}));
+  in.hit_rects.pop_back();
+  EXPECT_EQ(pet_click_region(in).size(), kMaxPetRegionRects);
 }
 
 }  // namespace

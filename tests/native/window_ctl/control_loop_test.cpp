@@ -14,7 +14,7 @@ namespace {
 using namespace testing_support;
 using std::chrono::milliseconds;
 
-// The pet at (1000, 600), 420 x 330; its default hit rectangle spans x 1058..1361, y 639..903.
+// The pet at (1000, 600), 420 x 330; its default hit rectangle spans x 1059..1361, y 640..903.
 constexpr ScreenPoint kCentre{1210, 765};
 constexpr ScreenPoint kTopLeftCorner{1005, 605};
 constexpr ScreenPoint kMargin{960, 765};     // 40 px left of the window: near
@@ -43,11 +43,61 @@ TEST(WindowControlLoop, DefaultHitRectTakesTheCentreAndLetsTheCornerThrough) {
   t.point(kTopLeftCorner);
   t.run(40);
   EXPECT_TRUE(t.click_through());
-  EXPECT_EQ(t.world->calls().back(), "click_through 7 on");
+  EXPECT_EQ(t.world->calls().back(), "input_region 7 59,40,362,304") << "only the hit rectangle takes the pointer";
   t.point(kCentre);
   t.run(12);
   EXPECT_FALSE(t.click_through());
   EXPECT_EQ(t.world->calls().back(), "click_through 7 off");
+}
+
+// While the pet lets clicks through, its input region follows what it would catch.
+TEST(WindowControlLoop, TheClickThroughRegionFollowsTheHitRectsTheSizeTheLockAndPassthrough) {
+  Loop t;
+  t.point(kFarAway);
+  t.run(40);
+  // The last request for the pet's input region.
+  const auto region = [&] {
+    const auto calls = t.world->calls();
+    const auto it = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) {
+      return c.rfind("input_region 7", 0) == 0 || c.rfind("click_through 7", 0) == 0;
+    });
+    return it == calls.rend() ? std::string() : *it;
+  };
+  ASSERT_EQ(region(), "input_region 7 59,40,362,304");
+  update_hit_rects(*t.state, {{0.5, 0.5, 0.25, 0.25}, {0, 0, 0.1, 0.1}});
+  t.run(40);
+  EXPECT_EQ(region(), "input_region 7 210,165,316,248 0,0,43,34") << "new hit rectangles";
+  // A larger pet (the scale command remembers the new size), and one moved by a drag: the same fractions.
+  t.state->pet_window_rect.set(WindowRectRecord{1000, 600, 840, 660, 1});
+  t.run(40);
+  EXPECT_EQ(region(), "input_region 7 420,330,631,496 0,0,85,67") << "scaled";
+  t.world->clear_calls();
+  t.state->pet_window_rect.set(WindowRectRecord{300, 200, 840, 660, 1});
+  t.run(40);
+  EXPECT_TRUE(t.world->calls().empty()) << "moving keeps the window's own region";
+  t.state->pet_window_rect.set(WindowRectRecord{1000, 600, 420, 330, 1});
+  t.state->lock_button_rects.set({HitRect{0.8, 0.1, 0.1, 0.1}, HitRect{0.6, 0.1, 0.3, 0.1}});
+  set_lock_click_through(t.ctl, t.windows, true);
+  t.run(40);
+  EXPECT_EQ(region(), "click_through 7 on") << "locked: nothing while the button is hidden";
+  t.point({1250, 800});  // on a hit rectangle, off the button: the button shows after 220 ms
+  t.run(300);
+  ASSERT_EQ(t.lock_ui().back(), R"({"visible":true,"btnHovered":false,"locked":true})");
+  EXPECT_EQ(region(), "input_region 7 252,33,379,67") << "the locked button, drawn expanded";
+  EXPECT_TRUE(t.click_through());
+  t.point(kFarAway);
+  t.run(600);
+  EXPECT_EQ(region(), "click_through 7 on") << "the button gone";
+  set_lock_click_through(t.ctl, t.windows, false);
+  t.run(40);
+  EXPECT_EQ(region(), "input_region 7 210,165,316,248 0,0,43,34");
+  t.add_other(50, {0, 0, 1920, 1080});
+  t.world->edit(50, [](WindowFacts& f) { f.fullscreen = true; });
+  t.world->set_foreground(50);
+  t.run(600);
+  ASSERT_TRUE(t.state->passthrough_in_force());
+  EXPECT_TRUE(t.click_through());
+  EXPECT_TRUE(t.world->facts(kPetWindow)->input_transparent) << "passthrough: nothing of the pet";
 }
 
 TEST(WindowControlLoop, AnEmptyHitListMakesTheWholePetClickThrough) {
@@ -264,7 +314,7 @@ TEST(WindowControlLoop, ANewNativeWindowIsShapedAgain) {
   t.host->add_shell_window(kPetLabel, 8);
   t.world->clear_calls();
   t.run(40);
-  EXPECT_EQ(t.world->calls(), (std::vector<std::string>{"click_through 8 on"}));
+  EXPECT_EQ(t.world->calls(), (std::vector<std::string>{"input_region 8 59,40,362,304"}));
 }
 
 TEST(WindowControlLoop, StartsOnItsOwnThreadAndReportsWhenItCannot) {

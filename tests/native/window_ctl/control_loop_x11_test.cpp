@@ -1,7 +1,9 @@
-// The window-control loop on a real X server under openbox: the pet window's input region follows the
-// cursor and full-screen passthrough empties it.
+// The window-control loop on a real X server under openbox: the pet window takes the pointer on its hit
+// rectangle only (a click that comes with the pointer lands), all of it while the cursor is over it, and
+// full-screen passthrough empties it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "fake_host.h"
@@ -22,8 +24,8 @@ struct RealLoop {
   xcb_window_t pet = 0;
   std::unique_ptr<WindowControlLoop> loop;
 
-  RealLoop() {
-    pet = x.make(300, 200, 420, 330, true, false);
+  explicit RealLoop(uint32_t events = 0) {
+    pet = x.make(300, 200, 420, 330, true, false, events);
     host->add_shell_window(kPetLabel, pet);
     wait_for([&] {
       const auto f = windows->facts(pet);
@@ -49,14 +51,47 @@ struct RealLoop {
   ScreenRect rect() { return *windows->facts(pet)->rect; }
 };
 
-TEST(ControlLoopX11, TheInputRegionFollowsTheCursorOverTheHitRect) {
+TEST(ControlLoopX11, TheHitRectTakesThePointerAndAllOfThePetWhileTheCursorIsOnIt) {
   RealLoop t;
   ASSERT_TRUE(wait_for([&] { return t.windows->facts(t.pet)->rect.has_value(); }));
   const ScreenRect r = t.rect();
   ASSERT_TRUE(sh("xdotool mousemove " + std::to_string(r.left + 4) + " " + std::to_string(r.top + 4)));
-  EXPECT_TRUE(t.rounds_until([&] { return t.input_empty(); })) << "the corner is outside the hit rectangle";
+  // The test window has the window manager's frame around it: the region is about the default hit
+  // rectangle, holding the centre and not the corner.
+  const ScreenPoint corner{r.left + 4, r.top + 4}, centre{r.left + 210, r.top + 165};
+  EXPECT_TRUE(t.rounds_until([&] {
+    const auto region = t.windows->facts(t.pet)->input_region;
+    return region.size() == 1 && region[0].contains(centre) && !region[0].contains(corner) &&
+           std::abs(region[0].width() - 0.72 * static_cast<double>(r.width())) < 4;
+  })) << "away from the hit rectangle only it takes the pointer";
   ASSERT_TRUE(sh("xdotool mousemove " + std::to_string(r.left + 210) + " " + std::to_string(r.top + 165)));
-  EXPECT_TRUE(t.rounds_until([&] { return !t.input_empty(); })) << "the centre takes clicks";
+  EXPECT_TRUE(t.rounds_until([&] {
+    const auto f = t.windows->facts(t.pet);
+    return !f->input_transparent && f->input_region.empty();
+  })) << "on it, the whole window";
+}
+
+TEST(ControlLoopX11, AClickThatComesWithThePointerLandsOnTheHitRectOnly) {
+  X11Windows x;
+  const xcb_window_t beneath = x.make(0, 0, 1000, 800, true, true, XCB_EVENT_MASK_BUTTON_PRESS);
+  ASSERT_TRUE(wait_for([&] { return open_linux_window_system()->facts(beneath)->viewable; }));
+  RealLoop t(XCB_EVENT_MASK_BUTTON_PRESS);
+  ASSERT_TRUE(wait_for([&] { return t.windows->facts(t.pet)->rect.has_value() && t.windows->facts(t.pet)->above; }));
+  const ScreenRect r = t.rect();
+  ASSERT_TRUE(sh("xdotool mousemove " + std::to_string(r.left - 150) + " " + std::to_string(r.top + 165)));
+  ASSERT_TRUE(t.rounds_until(
+      [&] { return t.state->click_through_applied.load() && !t.windows->facts(t.pet)->input_region.empty(); }));
+  // No round runs between the move and the press.
+  const auto click = [&](int px, int py) {
+    x.drop_events();
+    t.x.drop_events();
+    sh("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+    if (t.x.wait_button_press(std::chrono::milliseconds(600)) == t.pet) return t.pet;
+    return x.wait_button_press(std::chrono::milliseconds(600));
+  };
+  EXPECT_EQ(click(r.left + 210, r.top + 165), t.pet) << "the press reaches the pet at once";
+  ASSERT_TRUE(sh("xdotool mousemove " + std::to_string(r.left - 150) + " " + std::to_string(r.top + 165)));
+  EXPECT_EQ(click(r.left + 10, r.top + 10), beneath) << "the transparent corner lets it through";
 }
 
 TEST(ControlLoopX11, AFullScreenWindowInFrontEmptiesTheRegion) {

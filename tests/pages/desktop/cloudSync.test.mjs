@@ -28,7 +28,7 @@ function rig({ signedIn = true, inShell = true, sync = [], shop = { stars: 10 } 
       return a instanceof Error ? Promise.reject(a) : Promise.resolve(a);
     },
     emit: (event, payload) => emitted.push([event, payload]), inShell: () => inShell, now: () => 100_000 + loop.now(), timers: loop,
-    persistence, setBadgeSyncing: (on) => badge.push(on), onShopTakenIn: (grew) => calls.push(['takenIn', grew]), log: () => {},
+    persistence, setBadgeSyncing: (on) => badge.push(on), onShopTakenIn: (grew, { pulled }) => calls.push(['takenIn', grew, pulled]), log: () => {},
   });
   cloud.setSignedIn(signedIn);
   return { cloud, loop, calls, emitted, held, badge, persistence, syncs: () => calls.filter((c) => c === 'account_sync_now').length };
@@ -153,10 +153,12 @@ test('a synced shop state keeps this device\'s unsaved stars and looks, and a sh
   assert.deepEqual(r.persistence.shop.unlockedIds, ['chef_hat']);
   assert.deepEqual(r.cloud.baseline, { lifetimeStars: 30, spentStars: 0, lifetimeKeystrokes: 900 });
   assert.ok(r.calls.some((c) => Array.isArray(c) && c[0] === 'saveShop'), 'more owned than stored: saved without a sync');
-  assert.deepEqual(r.calls.find((c) => Array.isArray(c) && c[0] === 'takenIn'), ['takenIn', true]);
+  assert.deepEqual(r.calls.find((c) => Array.isArray(c) && c[0] === 'takenIn'), ['takenIn', true, false]);
   r.held[0].resolve({ status: { cloudStars: 99 } });
   assert.equal((await p).stars, 32, 'the shop that arrived is the answer, not the cloud count');
   assert.equal(r.cloud.takeInShopState('nope'), false);
+  r.cloud.takeInShopState({ version: 3, stars: 30, lifetimeStars: 30, lifetimeKeystrokes: 900 }, { pulled: true });
+  assert.deepEqual(r.calls.filter((c) => Array.isArray(c) && c[0] === 'takenIn').at(-1), ['takenIn', false, true], 'a pulled look is told as one');
 });
 
 // The real persistence and sync over `invoke`, wired as the pet page wires them, the shop loaded, signed in.

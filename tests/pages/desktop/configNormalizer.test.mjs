@@ -60,6 +60,14 @@ test('each key family follows its rule', () => {
     [{ updatedAt: -4 }, 'updatedAt', 0],
     [{ skin: 'no_such_skin' }, 'skin', D.skin],
     [{ skin: 'silver_fold' }, 'skin', 'silver_fold'],
+    [{ cursorSkinSize: 50 }, 'cursorSkinSize', 48],
+    [{ cursorSkinSize: 'big' }, 'cursorSkinSize', 48],
+    [{ cursorSkinMacOffset: 3.6 }, 'cursorSkinMacOffset', 8],
+    [{ cursorSkinMacOffset: 19.4 }, 'cursorSkinMacOffset', 19],
+    [{ cursorSkinSource: 'bogus' }, 'cursorSkinSource', 'follow_pet'],
+    [{ cursorSkinEnabled: 'yes' }, 'cursorSkinEnabled', false],
+    [{ cursorSkinOutline: 'neon' }, 'cursorSkinOutline', 'none'],
+    [{}, 'cursorSkinMacClickBounce', true],
   ];
   for (const [stored, key, expected] of rows) {
     assert.deepEqual(normalizeDesktopConfig(stored)[key], expected, `${JSON.stringify(stored)} → ${key}`);

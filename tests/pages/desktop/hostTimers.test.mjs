@@ -3,11 +3,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHostTimers, FAST_TICK_MS, WATCHDOG_MS } from '../../../frontend-dist/src/desktop/hostTimers.js';
 
-function host({ visible, suspended }) {
+function host({ visible, suspended, now = () => 0 }) {
   const calls = [];
   const count = (name) => (...a) => calls.push([name, ...a]);
   const stop = startHostTimers({
     timers: globalThis,
+    now,
     visible: () => visible,
     suspended: () => suspended,
     drawBadges: count('draw'),
@@ -39,11 +40,16 @@ test('over 15 s each round does only what has a job: drawing waits for a visible
   }
 });
 
-test('the pomodoro gets the tick in seconds; every fifth watchdog round checks for a blank canvas', (t) => {
+test('the pomodoro gets the seconds that really passed, at most 5; every fifth watchdog round checks for a blank canvas', (t) => {
   t.mock.timers.enable({ apis: ['setInterval'] });
-  const suspended = host({ visible: false, suspended: true });
-  t.mock.timers.tick(FAST_TICK_MS);
-  assert.deepEqual(suspended.calls.find((c) => c[0] === 'pomodoro'), ['pomodoro', 0.5]);
+  let clock = 1000;
+  const suspended = host({ visible: false, suspended: true, now: () => clock });
+  // The page's clock between rounds: on time, held back to once a second, stopped for a minute, then on time.
+  for (const gap of [500, 1000, 1000, 60000, 500]) {
+    clock += gap;
+    t.mock.timers.tick(FAST_TICK_MS);
+  }
+  assert.deepEqual(suspended.calls.filter((c) => c[0] === 'pomodoro').map((c) => c[1]), [0.5, 1, 1, 5, 0.5]);
   suspended.stop();
   const shown = host({ visible: true, suspended: false });
   t.mock.timers.tick(WATCHDOG_MS * 10);

@@ -145,6 +145,24 @@ test('every fishing star the shop is granted counts once in the day\'s activity:
   }
 });
 
+test('a fishing bonus on its own is saved, shown on the badge, floated and told to the game windows', async () => {
+  const caught = recordCatch(createDefaultFishingState(), { speciesId: FISH_SPECIES[0].id, weightKg: 0.4, now: NOW - 1000 }).state;
+  const cases = [
+    // name, stored record, what happens, badge celebrates, star floats
+    ['a first escape', {}, (h) => h.send('fishing-escape-commit', { now: NOW }, 'fishing'), true, [['spawnStarFloat', 5]]],
+    ['bonuses found at start', { ...caught, totalCatches: 10 }, (h) => h.api.applyFishingAchievementEvaluation(NOW, { silent: true }), false, []],
+  ];
+  for (const [name, fishing, act, celebrates, floats] of cases) {
+    const h = await hub({ fishing });
+    act(h);
+    assert.ok(h.live.shop.stars > 0, `${name}: stars granted`);
+    assert.deepEqual(h.named('saveShopStateNow'), [['saveShopStateNow', false, { passive: true }]], `${name}: the shop saved`);
+    assert.deepEqual(h.named('renderDesktopStarBadge'), [['renderDesktopStarBadge', celebrates]], `${name}: the badge`);
+    assert.deepEqual(h.named('spawnStarFloat'), floats, `${name}: the rising star`);
+    assert.equal(h.named('broadcastShopToFishingWindows').length, 1, `${name}: the game windows told`);
+  }
+});
+
 test('rhythm commits count the stars granted in the day\'s activity, once', async () => {
   const cases = [
     // payload, stars granted and booked

@@ -262,3 +262,70 @@ test('custom keyboards changed: a new revision of the keyboard on the desk is dr
   assert.deepEqual(await redraws([other]), ['kb_default'], 'gone: the default board');
   assert.equal(rig.page.config.deskKeyboardTheme, 'kb_default');
 });
+
+test('a rescue ends a file drag under way: the recycle look goes with the rebuild', async () => {
+  const rig = await bootPetPage();
+  await rig.fire('pet-file-drag', { kind: 'enter', nx: 0.5, ny: 0.5, inHit: true, paths: ['/home/u/notes.txt'] });
+  assert.notEqual(rig.sm.fileRecycle.phase, null, 'the drag shows the recycle look');
+  await rig.fire('pet-rescue', { reason: 'rescue_pet_window' });
+  assert.equal(rig.sm.fileRecycle.phase, null, 'the rescue clears it');
+  assert.ok(rig.renderer.calls.some(([name, why]) => name === 'forceRebuild' && why === 'user_rescue_pet_window'));
+});
+
+// The tray's sender runs only inside the shell, which the bridge looks for on the global window.
+async function withShellWindow(run) {
+  const had = Object.prototype.hasOwnProperty.call(globalThis, 'window');
+  const before = globalThis.window;
+  globalThis.window = { __PAWVELLA_SHELL__: { invoke: () => Promise.resolve(null) } };
+  try {
+    await run();
+  } finally {
+    if (had) globalThis.window = before;
+    else delete globalThis.window;
+  }
+}
+
+test('the menus count the shelf\'s items and hear a change at once; an open shelf follows the settings; off closes it', async () => {
+  await withShellWindow(async () => {
+    const shelfFile = { version: 1, revision: 2, updatedAt: 5, items: [{ path: '/w/a' }, { path: '/w/b' }, { path: '/w/c' }] };
+    const rig = await bootPetPage({ answers: {
+      load_file_shelf_state: JSON.stringify(shelfFile),
+      inspect_shelf_paths: ({ paths }) => paths.map((path) => ({ path, name: path.slice(3), exists: true })),
+    } });
+    const count = () => rig.named('sync_menu_state').at(-1)?.args.snapshot.fileShelfCount;
+    await rig.advance(600);
+    assert.equal(count(), 3, 'the snapshot counts the shelf');
+    const sends = rig.named('sync_menu_state').length;
+    await rig.fire('shelf-commit', { op: 'add_snippet', content: '一段文字' }, 'file-shelf');
+    assert.equal(rig.named('sync_menu_state').length, sends + 1, 'sent at once, not at the next round');
+    assert.equal(count(), 4);
+
+    await rig.fire('secondary-windows-changed', { fileShelf: true });
+    const syncs = rig.sent('file-shelf-sync').length;
+    rig.pp.applyConfigPatch({ fileRecycleEnabled: false });
+    await rig.settle();
+    assert.equal(rig.sent('file-shelf-sync').length, syncs + 1, 'the open shelf hears the change');
+    assert.equal(rig.sent('file-shelf-sync').at(-1).payload.fileRecycleEnabled, false);
+    assert.deepEqual(rig.named('close_file_shelf_window'), []);
+    rig.pp.applyConfigPatch({ fileShelfEnabled: false });
+    await rig.settle();
+    assert.deepEqual(rig.named('close_file_shelf_window').map((c) => c.args), [{ destroy: true }], 'switched off: the window goes');
+  });
+});
+
+test('sounds of a file drag on the pet tell the back end a local sound plays while music is read by ear', async () => {
+  const rig = await bootPetPage({ answers: {
+    inspect_shelf_paths: ({ paths }) => paths.map((path) => ({ path, name: path.slice(3), exists: true })),
+    inspect_recycle_paths: ({ paths }) => ({ items: paths.map((path) => ({ path, name: 'f', isDir: false, sizeBytes: 4 })), totalBytes: 4,
+      hasDir: false, blocked: false, blockReason: '', sizeEstimated: false }),
+  } });
+  await rig.fire('music-rhythm-status', { enabled: true, active: false, mode: 'fallback' });
+  const notices = () => rig.named('notify_local_sfx').length;
+  await rig.fire('pet-file-drag', { kind: 'enter', nx: 0.8, ny: 0.4, inHit: true, paths: ['/w/x.txt'] });
+  await rig.fire('pet-file-drag', { kind: 'over', nx: 0.8, ny: 0.4, inHit: true, paths: ['/w/x.txt'] });
+  assert.equal(notices(), 1, 'the hover rustle over the recycle side');
+  await rig.advance(1000);
+  await rig.fire('pet-file-drag', { kind: 'drop', nx: 0.2, ny: 0.4, inHit: true, paths: ['/w/y.txt'] });
+  await rig.advance(50);
+  assert.equal(notices(), 2, 'the rustle of a drop onto the shelf');
+});

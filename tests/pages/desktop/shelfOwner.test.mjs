@@ -15,6 +15,7 @@ function harness({ disk = null, loadFails = false, mirror = null, showing = fals
   const calls = [];
   const emitted = [];
   const notices = [];
+  const rustles = [];
   const listeners = new Map();
   const config = { fileRecycleEnabled: true, fileShelfEnabled: true, ...configInit };
   let clock = NOW;
@@ -41,12 +42,13 @@ function harness({ disk = null, loadFails = false, mirror = null, showing = fals
     applyConfigPatch: (p) => { patches.push(p); Object.assign(config, p); },
     showNotice: (n) => notices.push(n),
     feedToRecycle,
+    playRustle: (volume) => rustles.push(volume),
     log: () => {},
   });
   const fire = (event, payload, source = null) => listeners.get(event)?.({ event, payload, source });
   const saves = () => calls.filter((c) => c.cmd === 'save_file_shelf_state').map((c) => JSON.parse(c.args.payload));
   const syncs = () => emitted.filter((e) => e.event === 'file-shelf-sync').map((e) => e.payload);
-  return { owner, calls, emitted, notices, fire, saves, syncs, patches, config, tick: (ms) => { clock += ms; }, setShowing: (v) => { showing = v; } };
+  return { owner, calls, emitted, notices, rustles, fire, saves, syncs, patches, config, tick: (ms) => { clock += ms; }, setShowing: (v) => { showing = v; } };
 }
 
 const rec = (revision, updatedAt, items = [], extra = {}) => ({ revision, updatedAt, items, ...extra });
@@ -170,4 +172,18 @@ test('feed_to_recycle goes to the recycle flow with its sender; recycled files l
   h.fire('shelf-commit', { op: 'feed_to_recycle', paths: ['/a', 'snippet://q', '/b'] }, 'file-shelf');
   assert.deepEqual(fed, [{ paths: ['/a', '/b'], source: 'file-shelf' }]);
   assert.deepEqual(h.owner.record.items.map((i) => i.kind), ['snippet'], 'pinned ones go too');
+});
+
+test('a drop onto the pet rustles at 0.85 of the volume while key or mouse sounds are on', async () => {
+  const rows = [
+    ['key sounds, volume 0.5', { keySoundEnabled: true, mouseSoundEnabled: false, soundVolume: 0.5 }, [0.425]],
+    ['mouse sounds, default volume', { keySoundEnabled: false, mouseSoundEnabled: true }, [0.72 * 0.85]],
+    ['both off', { keySoundEnabled: false, mouseSoundEnabled: false, soundVolume: 1 }, []],
+  ];
+  for (const [name, configInit, want] of rows) {
+    const h = harness({ configInit });
+    await h.owner.bootstrap();
+    await h.owner.recycleSide.addDroppedPaths(['/w/a.txt'], { openWindow: false });
+    assert.deepEqual(h.rustles, want, name);
+  }
 });

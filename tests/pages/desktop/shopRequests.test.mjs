@@ -215,6 +215,28 @@ test('scene outfits: a focus run morphs into its outfit, unless a preview shows;
   assert.deepEqual(h.shop.sceneOutfitsBySpecies, {}, 'the normal scene is ignored');
 });
 
+test('a look pulled from the cloud: worn at once without a preview; a running try-on or scene preview is shown again on it, without waking', async () => {
+  const h = hub({ shop: { unlockedIds: ['wizard_hat', 'star_clip'] } });
+  const pull = (fields) => {
+    h.shop = sanitizeShopState({ ...h.shop, ...fields });
+    h.requests.showPulledLook();
+  };
+  pull({ equippedBySpecies: { cat: { head: 'wizard_hat' } } });
+  assert.deepEqual([h.shown.at(-1).headAccessory, h.config.headAccessory, h.broadcasts], ['wizard_hat', 'wizard_hat', []], 'drawn and in the configuration, not broadcast');
+  let woken = 0;
+  Object.assign(h.sm, { mode: 'sleepy', wake: () => { woken += 1; } });
+  await h.send('shop-preview-outfit', { slots: { face: { id: 'cool_shades' } } });
+  pull({ equippedBySpecies: { cat: { head: 'star_clip' } } });
+  const tried = h.shown.at(-1);
+  assert.deepEqual([tried.headAccessory, tried.faceAccessory, h.config.headAccessory], ['star_clip', 'cool_shades', 'wizard_hat'], 'the try-on on the pulled outfit, not stored');
+  assert.deepEqual([woken, h.reacts], [0, 0]);
+  h.requests.endAllPreviews();
+  await h.send('shop-preview-scene', { scene: 'focus' });
+  pull({ sceneOutfitsBySpecies: { cat: { focus: { head: 'wizard_hat' } } } });
+  assert.deepEqual([h.morphs.at(-1)[0].headAccessory, h.morphs.at(-1)[1]], ['wizard_hat', { scene: 'focus' }], 'the scene preview on the pulled scene outfit');
+  assert.deepEqual([woken, h.reacts, h.config.headAccessory], [0, 0, 'star_clip']);
+});
+
 test('music counts after 1.2 s and stops 2.5 s after it ends', () => {
   const h = hub({ shop: { unlockedIds: ['wizard_hat'], sceneOutfitsBySpecies: { cat: { music: { head: 'wizard_hat' } } } }, config: { musicRhythmEnabled: true } });
   const rows = [[{ active: true }, 1000, false], [{ active: false }, 10, false], [{ active: true }, 1199, false], [{ active: true }, 1, true],

@@ -5,13 +5,34 @@ import { FORBIDDEN_KEYS, formatLocalDateKey, getLocalDateKey, toNonNegInt } from
 import * as C from '../../../frontend-dist/src/engine/colorUtils.js';
 import * as R from '../../../frontend-dist/src/engine/petRuntimeHelpers.js';
 
-test('date keys and non-negative integers', () => {
-  assert.equal(formatLocalDateKey(new Date(2026, 0, 5)), '2026-01-05');
-  assert.equal(formatLocalDateKey(new Date(NaN)), '', 'invalid date');
-  assert.equal(getLocalDateKey(new Date(2026, 6, 9, 23, 59).getTime()), '2026-07-09');
+test('date keys and non-negative integers, read by JavaScript\'s number conversion', () => {
+  const july9 = new Date(2026, 6, 9, 23, 59);
+  const today = formatLocalDateKey(new Date());
+  const keyRows = [
+    // [what formatLocalDateKey is given, key]
+    [new Date(2026, 0, 5), '2026-01-05'],
+    [new Date(NaN), ''],
+    [july9.getTime(), '2026-07-09'],
+    ['2026-03-04T10:00:00', '2026-03-04'],
+    ['not a date', ''],
+    [Symbol('x'), ''],
+  ];
+  for (const [value, want] of keyRows) assert.equal(formatLocalDateKey(value), want, `formatLocalDateKey(${String(value)})`);
+  assert.equal(formatLocalDateKey(), today, 'no date: today');
+  const msRows = [
+    // [what getLocalDateKey is given, key]
+    [july9.getTime(), '2026-07-09'],
+    [String(july9.getTime()), '2026-07-09'],
+    [july9, '2026-07-09'],
+    [NaN, today], ['soon', today], [Infinity, today], [undefined, today], [{}, today],
+  ];
+  for (const [value, want] of msRows) assert.equal(getLocalDateKey(value), want, `getLocalDateKey(${String(value)})`);
+  assert.equal(getLocalDateKey(), today);
   assert.deepEqual([...FORBIDDEN_KEYS], ['__proto__', 'constructor', 'prototype']);
-  const rows = [[3.9, 3], [0, 0], [-1, 7], ['5', 7], [NaN, 7], [Infinity, 7]];
+  const rows = [[3.9, 3], [0, 0], [-1, 7], [-0.5, 7], ['5', 5], [' 12 ', 12], [true, 1], [null, 0], ['', 0], ['5x', 7],
+    [NaN, 7], [Infinity, 7], [undefined, 7], [Symbol('n'), 7], [10n, 10]];
   for (const [v, want] of rows) assert.equal(toNonNegInt(v, 7), want, `toNonNegInt(${String(v)})`);
+  assert.ok(Object.is(toNonNegInt(-0), 0), 'never -0');
 });
 
 test('hex colours: strict pick, normalisation, conversions', () => {

@@ -150,6 +150,27 @@ test('pokes: hit area, the waiting spot, fast finish, four pokes kept, vibration
   assert.equal(hitTestSpiderWebPoint(s, g, ...at(SPOKE_ANGLES[2], 0.5), 0.05), false, 'faded outside the break');
 });
 
+test('the waiting spot sways and takes 0.55 of the web\'s vibration there', () => {
+  const g = computeSpiderWebGeometry(420, 330);
+  const s = createSpiderWebState();
+  s.weaveProgress = 1;
+  s.webFade = 1;
+  const angle = SPOKE_ANGLES[3];
+  assert.equal(pokeSpiderWebPoint(s, g, g.ax + Math.cos(angle) * 0.6 * g.R, g.ay + Math.sin(angle) * 0.6 * g.R, 1000, 0), true);
+  const p = { x: 0, y: 0 };
+  const v = { x: 0, y: 0 };
+  for (const now of [1030, 1070, 1200]) {
+    s.hasPoint = false;
+    computeSpiderWebPoint(s, g, now, { dt: 0.016 }, p);
+    const wx = g.ax + Math.cos(s.targetAngle) * s.targetFrac * g.R + 3.8 * Math.sin(0.002 * now);
+    const wy = g.ay + Math.sin(s.targetAngle) * s.targetFrac * g.R + 2.6 * Math.cos(0.0028 * now);
+    vibrationAt(s, g, wx, wy, now, false, v);
+    assert.ok(Math.hypot(v.x, v.y) > 0.5, `${now}: the spot vibrates`);
+    near(p.x, wx + 0.55 * v.x, 1e-9, `${now}: x`);
+    near(p.y, wy + 0.55 * v.y, 1e-9, `${now}: y`);
+  }
+});
+
 test('the spider on the web: toward the corner, along the spokes and rings, then to the waiting spot', () => {
   const g = computeSpiderWebGeometry(420, 330);
   const s = createSpiderWebState();
@@ -254,6 +275,87 @@ test('leg poses: asleep folds all eight, desk defaults, knees and decorations', 
   const short = computeSpiderLegDecorPlacement('socks', { x: 0, y: 1, z: 0 }, { x: 0, y: 0.98, z: 0 }, 1, 1);
   near(short.scale.y, 0.08 * 0.74 / 0.9, 1e-12, 'the tibia counted as at least 0.08');
   assert.equal(computeSpiderLegDecorPlacement('boots', { x: 0, y: 1, z: 0 }, { x: 0, y: 0, z: 0 }, 1, 2).scale.y, 2);
+});
+
+// Every leg's goal in a context: {id: [x, y, z]} (6 decimals), with the frame when it is not the world's.
+function goalsIn(over) {
+  const c = Object.assign(createSpiderLegContext(), { P: { x: 0.32, y: 1.18, z: 0.06 }, reduceMotion: true }, over);
+  const out = {};
+  for (const leg of createSpiderLegRig()) {
+    const o = {};
+    computeSpiderLegGoal(c, leg, o);
+    out[leg.id] = [o.x, o.y, o.z].map((v) => +v.toFixed(6));
+    if (o.frame !== 'world') out[leg.id].push(o.frame);
+    if (o.rate === 52) out[leg.id].push(52);
+  }
+  return out;
+}
+const v = (x, y, z) => ({ x, y, z });
+const r6 = (...a) => a.map((x) => +x.toFixed(6));
+
+test('leg poses at the gamepad and the tablet', () => {
+  const desk = goalsIn({});
+  const pad = { L0: v(-0.7, 0.4, 1.3), R0: v(0.5, 0.42, 1.36), L1: v(-0.42, 0.45, 1.2), R1: v(0.82, 0.45, 1.1) };
+  const atPad = goalsIn({ gamepadBlend: 0.5, gamepadGoal: pad });
+  assert.deepEqual([atPad.L0, atPad.R0], [r6(-0.7, 0.375, 1.3), r6(0.5, 0.395, 1.36)], 'front legs 0.025 under their pad targets');
+  assert.deepEqual([atPad.L1, atPad.R1], [r6(-0.42, 0.45, 1.2), r6(0.82, 0.45, 1.1)], 'second legs on the sticks');
+  assert.deepEqual([atPad.L2, atPad.R3], [desk.L2, desk.R3], 'support legs stand as at the desk');
+  assert.deepEqual(goalsIn({ gamepadBlend: 0.3, gamepadGoal: pad }).L0, desk.L0, 'a pad still fading in leaves the keys');
+  const tab = goalsIn({ tabletBlend: 0.5, tabletZ: 1.2, tabletGoal: { L: v(-0.3, 0.2, 1.05), R: null } });
+  assert.deepEqual(tab.L0, r6(-0.3, 0.2, 1.05), 'the draw side\'s front leg holds the pen');
+  for (const id of ['R0', 'L1', 'R1']) assert.deepEqual(tab[id], r6(id[0] === 'L' ? -1.06 : 1.06, 0.09, 0.84), `${id} rests beside the tablet`);
+  const shortcut = goalsIn({ tabletBlend: 0.5, tabletZ: 1.2, tabletGoal: { L: v(-0.3, 0.2, 1.05), R: v(0.9, 0.16, 1.3) } });
+  assert.deepEqual(shortcut.R0, r6(0.9, 0.16, 1.3), 'the other front leg on the shortcut keys while in use');
+  assert.deepEqual(tab.R2, desk.R2);
+});
+
+test('leg poses in anger: lifting and slamming the gamepad or the keyboard, the shatter, the reassembly', () => {
+  const P = { x: 0.32, y: 1.18, z: 0.06 };
+  const grip = { L: v(-1, 0.5, 1.2), R: v(1, 0.52, 1.2) };
+  const lift = goalsIn({ padAngerStage: 'lift', padGrip: grip, gamepadBlend: 1 });
+  assert.deepEqual([lift.L0, lift.L1, lift.R0, lift.R1], [r6(-1, 0.5, 1.26), r6(-1, 0.5, 1.14), r6(1, 0.52, 1.26), r6(1, 0.52, 1.14)], 'on the grips');
+  assert.deepEqual([lift.L2, lift.R3], [r6(P.x - 1.12, 0.04, P.z - 0.18), r6(P.x + 1.3, 0.04, P.z - 0.42)], 'support legs on the desk');
+  assert.deepEqual(goalsIn({ padAngerStage: 'slam', padGrip: grip }).R1, lift.R1);
+  const after = goalsIn({ padAngerStage: 'aftermath', padGrip: grip });
+  assert.deepEqual([after.L0, after.R1], [r6(P.x - 1.42, P.y + 0.62, P.z + 0.48), r6(P.x + 1.3, P.y + 0.36, P.z + 0.48)], 'raised beside the pad');
+  const board = { cx: 0.32, cz: 1.42, hw: 1.5, hd: 0.5 };
+  const kb = (stage, more = {}) => goalsIn({ angerStage: stage, angerBoard: board, Z: 0.06, ...more });
+  const kLift = kb('lift', { angerLiftProgress: 0.5 });
+  assert.deepEqual([kLift.L0, kLift.R1], [[0.32 - 1.485, 0.085, 1.42 + 0.22, 'board', 52], [+(0.32 + 1.485).toFixed(6), 0.085, 1.42 - 0.26, 'board', 52]], 'on the side edges in the board\'s frame');
+  assert.deepEqual([kLift.L2, kLift.R3], [r6(P.x - 1.29, 0.03, 0.06 + 0.34 - 0.06), r6(P.x + 1.09, 0.03, 0.06 - 0.28 - 0.07)], 'braced, out and back with the lift');
+  const kSlam = kb('slam', { angerLiftProgress: 0.3, angerSlamProgress: 0.5 });
+  assert.deepEqual(kSlam.R0.slice(1, 4), [0.082, 1.64, 'board']);
+  assert.deepEqual(kSlam.L3, r6(P.x - (1.04 + 0.03 + 0.04), 0.03, 0.06 - 0.28 - 0.042));
+  for (const [ms, push] of [[0, 0.08], [105, 0.105]]) {
+    const sh = kb('shattered', { angerAfterImpact: ms });
+    assert.deepEqual(sh.R0, [+(0.32 + 1.485 + push).toFixed(6), 0.082, 1.64, 'board'], `shattered at ${ms} ms: pushed out ${push}`);
+  }
+  const raised = kb('shattered', { angerAfterImpact: 300 });
+  assert.deepEqual([raised.L0, raised.R1], [r6(P.x - 1.46, P.y + 0.66, P.z + 0.48), r6(P.x + 1.34, P.y + 0.38, P.z + 0.48)], 'then raised beside the board');
+  const back = kb('reassemble');
+  assert.deepEqual([back.L1, back.R0], [r6(P.x - 1.12, P.y + 0.14, P.z + 0.62), r6(P.x + 1.12, P.y + 0.14, P.z + 0.62)], 'waiting while it reassembles');
+});
+
+test('the silk dangle sways at its full weight; the front wave\'s left leg runs half a wave behind', () => {
+  const P = { x: 0.32, y: 1.18, z: 0.06 };
+  const now = (Math.PI / 2) / 0.0052;
+  const dangle = goalsIn({ act: 'silk_dangle', dangleSway: 1, now, reduceMotion: false });
+  assert.equal(dangle.L0[1], +(P.y - 0.38 + 0.14 + 0.35).toFixed(6), 'f = 0.14 + 0.35 × the dangle\'s sway, added in full');
+  const still = goalsIn({ act: 'silk_dangle', dangleSway: 1, now, reduceMotion: true });
+  assert.equal(still.L0[1], +(P.y - 0.38).toFixed(6), 'no sway under reduced motion');
+  const N = Math.sin(Math.PI * 0.125);
+  const wave = goalsIn({ act: 'spider_front_wave', actProg: 0.125 });
+  assert.deepEqual(wave.R0, r6(P.x + 0.86 + 0.16 * N, P.y + 0.34 + 0.16 * N, P.z + 0.56), 'the right leg at the top of its wave');
+  assert.deepEqual(wave.L0, r6(P.x - (0.86 - 0.16 * N), P.y + 0.34, P.z + 0.56), 'the left leg at the bottom of its');
+});
+
+test('boots turn with the leg\'s outward direction; other kinds carry none', () => {
+  const boots = computeSpiderLegDecorPlacement('boots', { x: 0, y: 1, z: 0 }, { x: 0, y: 0, z: 0 }, 1, 1, -1, { x: -0.78, z: 0.35 });
+  assert.deepEqual([boots.forward.x, boots.forward.y, +boots.forward.z.toFixed(6)], [-0.78, 0, 0.8], 'outward x, 0, max(0.18, outward z + 0.45)');
+  const back = computeSpiderLegDecorPlacement('boots', { x: 0, y: 1, z: 0 }, { x: 0, y: 0, z: 0 }, 1, 1, 1, { x: 0.82, z: -0.38 });
+  assert.equal(+back.forward.z.toFixed(6), 0.18, 'at least 0.18 forward');
+  const socks = computeSpiderLegDecorPlacement('socks', { x: 0, y: 1, z: 0 }, { x: 0, y: 0.5, z: 0 }, 1, 1, 1, { x: 1, z: 0 }, back);
+  assert.equal(socks.forward, null, 'a reused record drops the boots\' direction');
 });
 
 // An orthographic projector for the boxes: x in -3..3 across, y in -1..4 up.

@@ -42,18 +42,23 @@ test('pet-page ops patch the settings; flush freezes; clearing the freeze thaws'
   assert.equal(notesStore.reconcile(null, { revision: 2, notes: [] }).revision, 2);
 });
 
-test('stored commits reach the pet: a completed note\'s star, a new note and the board\'s reactions make it happy', async () => {
+test('stored commits reach the pet: a completed note counts once and earns its star, a starless one, a new note and the board\'s reactions make it happy', async () => {
   const listeners = {};
   const pet = fakePetPage();
-  const seen = { bonus: [], happy: 0, refreshed: 0 };
+  const seen = { bonus: [], happy: 0, refreshed: 0, done: 0 };
   Object.assign(pet, {
     stars: { onNotesBonus: (n) => seen.bonus.push(n) }, notesHappy: () => { seen.happy += 1; }, refreshNotesBadge: () => { seen.refreshed += 1; },
+    activity: { runtime: { recordActivityEcosystem: (kind, n) => { if (kind === 'note_done') seen.done += n; } } },
   });
   let saveFails = false;
   const old = Date.now() - 600000;
+  const fresh = Date.now();
   const hub = attachNotesHub(pet, {
     invoke: async (cmd) => {
-      if (cmd === 'load_notes_state') return JSON.stringify({ revision: 1, notes: [{ id: 'a', text: '喂猫', createdAt: old, updatedAt: old }, { id: 'b', text: '换水', createdAt: old, updatedAt: old }] });
+      if (cmd === 'load_notes_state') {
+        return JSON.stringify({ revision: 1, notes: [{ id: 'a', text: '喂猫', createdAt: old, updatedAt: old }, { id: 'b', text: '换水', createdAt: old, updatedAt: old },
+          { id: 'c', text: '倒垃圾', createdAt: fresh, updatedAt: fresh }] });
+      }
       if (cmd === 'save_notes_state' && saveFails) throw new Error('disk full');
       return null;
     },
@@ -68,8 +73,16 @@ test('stored commits reach the pet: a completed note\'s star, a new note and the
   saveFails = false;
   await hub.enqueue({ op: 'complete', noteId: 'b' });
   assert.deepEqual(seen.bonus, [1], 'the saved completion earns its star');
+  assert.deepEqual([seen.done, seen.happy], [2, 0], 'two completions counted; starred ones need no other reaction');
   await hub.enqueue({ op: 'add', text: '买猫粮' });
   assert.equal(seen.happy, 1, 'a new note');
+  // A note too young for a star, completed on its sticky note, restored and completed again the same day.
+  listeners['notes-commit']({ payload: { op: 'complete', noteId: 'c' }, source: 'sticky-3' });
+  await hub.enqueue({ op: 'noop' });
+  assert.deepEqual([seen.done, seen.happy, seen.bonus], [3, 2, [1]], 'a starless completion counts and makes the pet happy');
+  await hub.enqueue({ op: 'restore', noteId: 'c' });
+  await hub.enqueue({ op: 'complete', noteId: 'c' });
+  assert.deepEqual([seen.done, seen.happy], [3, 3], 'completed again: happy again, counted once');
   const rows = [
     // [source, kind, happy]
     ['notes', 'poke', true], ['sticky-2', 'saved', true], ['notes', 'wave', false], ['settings', 'poke', false], [undefined, 'poke', false],

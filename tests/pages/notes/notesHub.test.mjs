@@ -8,7 +8,7 @@ import { sanitizeNotesState } from '../../../frontend-dist/src/notes/notesStore.
 const T = Date.UTC(2026, 2, 7, 4, 0, 0);
 const note = (id, extra = {}) => ({ id, text: `note ${id}`, createdAt: T - 3600000, updatedAt: T - 3600000, ...extra });
 
-function fixture({ local = null, file = null, loadFails = false, saveFails = false, syncHangs = false, pet = {} } = {}) {
+function fixture({ local = null, file = null, loadFails = false, saveFails = false, syncHangs = false, syncAnswer = null, pet = {} } = {}) {
   const calls = [];
   const sent = [];
   const listeners = {};
@@ -24,6 +24,7 @@ function fixture({ local = null, file = null, loadFails = false, saveFails = fal
       }
       if (cmd === 'save_notes_state' && saveFails) throw 'disk full';
       if (cmd === 'sync_sticky_windows' && syncHangs) return new Promise(() => {});
+      if (cmd === 'sync_sticky_windows' && syncAnswer) return syncAnswer(args);
       return null;
     },
     emitTo: async (target, event, payload) => sent.push([target, event, JSON.parse(JSON.stringify(payload))]),
@@ -298,4 +299,32 @@ test('a torn-off slot the sync did not open is reported cancelled to the notes w
   const [sync] = f.named('sync_sticky_windows');
   assert.deepEqual(sync[1].items.map((i) => [i.slot, i.topmost, i.followCursor]), [[1, true, true]]);
   assert.deepEqual(f.sent.filter(([, ev]) => ev === 'sticky-tearoff-done'), [['notes', 'sticky-tearoff-done', { slot: 1, cancelled: true }]]);
+});
+
+test('a torn-off sticky asking for its state while its card follows the cursor gets the drag look too', async () => {
+  let release = null;
+  const syncAnswer = (args) => (args.items.some((i) => i.followCursor) ? new Promise((r) => { release = () => r([1, 2]); }) : [1]);
+  const f = fixture({ file: { revision: 2, notes: [note('a'), note('b', { desktopPin: { slot: 1 } })] }, syncAnswer });
+  await f.hub.start();
+  const asks = async (slot) => {
+    f.sent.length = 0;
+    f.fire('sticky-request-sync', { slot }, `sticky-${slot}`);
+    await f.settle();
+    return f.sent.filter(([t]) => t === `sticky-${slot}`).map(([, ev, p]) => (ev === 'sticky-tearoff-state' ? [ev, p] : ev));
+  };
+  const pinned = f.hub.enqueue({ op: 'pin_desktop', noteId: 'a', tearoff: true });
+  for (let i = 0; i < 5 && !release; i += 1) await f.settle();
+  assert.ok(release, 'the tear-off sync is under way');
+  // The new window's page asks before the sync answers.
+  const drag = ['notes-state-updated', 'notes-pet-state', ['sticky-tearoff-state', { dragging: true }]];
+  assert.deepEqual(await asks(2), drag);
+  release();
+  await pinned;
+  assert.deepEqual(await asks(2), drag, 'and after it answered');
+  assert.deepEqual(await asks(1), ['notes-state-updated', 'notes-pet-state'], 'another pinned slot: no drag look');
+  assert.deepEqual(await asks(3), ['notes-state-updated'], 'a slot without a note: the notes only');
+  // Placed: the back end reports the ending, and later asks get no drag look.
+  f.fire('sticky-tearoff-done', { slot: 2, noteId: 'a', cancelled: false, x: 300, y: 200 }, null);
+  await f.hub.enqueue({ op: 'noop' });
+  assert.deepEqual(await asks(2), ['notes-state-updated', 'notes-pet-state']);
 });

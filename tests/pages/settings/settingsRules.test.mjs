@@ -8,8 +8,9 @@ import { SCALE_PRESETS } from '../../../frontend-dist/src/engine/petPresets.js';
 
 test('control values become the patched value by their rule', () => {
   const cases = [
-    ['pomoFocusMin', '0', 25], ['pomoFocusMin', 'abc', 25], ['pomoFocusMin', '500', 120], ['pomoFocusMin', '44.6', 45],
-    ['pomoFocusMin', '', 25], ['pomoBreakMin', '99', 60], ['pomoBreakMin', 'x', 5], ['pomoBreakMin', '0', 5], ['pomoFocusMin', '-3', 1],
+    ['pomoFocusMin', '0', 1], ['pomoFocusMin', 'abc', 25], ['pomoFocusMin', '500', 120], ['pomoFocusMin', '44.6', 45],
+    ['pomoFocusMin', '', 25], ['pomoBreakMin', '99', 60], ['pomoBreakMin', 'x', 5], ['pomoBreakMin', '0', 1], ['pomoBreakMin', '', 5],
+    ['pomoBreakMin', '0.4', 1], ['pomoFocusMin', '-3', 1],
     ['petOpacity', '0', 1], ['petOpacity', '5', 0.2], ['petOpacity', '65', 0.65], ['petOpacity', 'x', 1],
     ['angerFastDelaySec', '22', 15], ['angerFastDelaySec', 'x', 4],
     ['waterIntervalMin', '90', 90], ['waterIntervalMin', 'x', 0],
@@ -66,7 +67,7 @@ test('status texts follow the runtime snapshot', () => {
   assert.deepEqual(pomodoroTexts({ pomoPhase: 'idle', focusRemainingSec: 1500, todayPomodoros: 3 }, {}),
     { clock: '25:00', day: '今日 3 次', badge: { text: '待机', cls: '' }, look: 'focus', main: '开始专注', idle: true, water: '休息一下' });
   const paused = pomodoroTexts({ pomoPhase: 'break', pomoPaused: true, focusRemainingSec: 61.7, mode: 'break_reminder' }, {});
-  assert.deepEqual([paused.clock, paused.badge, paused.main, paused.water, paused.look], ['01:01', { text: '休息已暂停', cls: 'break' }, '继续', '结束休息', 'break']);
+  assert.deepEqual([paused.clock, paused.badge, paused.main, paused.water, paused.look], ['01:02', { text: '休息已暂停', cls: 'break' }, '继续', '结束休息', 'break']);
   assert.equal(pomodoroTexts({ pomoPhase: 'focus', pomoPaused: true }, {}).look, 'paused', 'a paused focus draws the paused clock');
   assert.equal(companionSummary({}, {}), '按需开启');
   assert.equal(companionSummary({ offWorkEnabled: true, offWorkTimes: ['18:00', '21:30'], weatherEnabled: true, snowMode: 'auto' },

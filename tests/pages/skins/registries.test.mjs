@@ -9,6 +9,12 @@ import { getSkinById as engineSkinById, CAT_SKINS } from '../../../frontend-dist
 import { setCustomKeyboards, getCustomKeyboardById, isCustomKeyboardId, onCustomKeyboardsChanged } from '../../../frontend-dist/src/engine/customKeyboardRegistry.js?v=1';
 import { resolveCustomKeyboard } from '../../../frontend-dist/src/engine/petSkins.js?v=1';
 import { normalizeCustomKeyboardDto, normalizeCustomKeyboardAppearance } from '../../../frontend-dist/src/engine/customKeyboardProtocol.js?v=1';
+import { FROG_SKINS } from '../../../frontend-dist/src/engine/frogConfig.js?v=1';
+import { CAPYBARA_SKINS } from '../../../frontend-dist/src/engine/capybaraConfig.js?v=1';
+import { CORGI_SKINS } from '../../../frontend-dist/src/engine/corgiConfig.js?v=1';
+import { HAMSTER_SKINS } from '../../../frontend-dist/src/engine/hamsterConfig.js?v=1';
+import { CHINCHILLA_SKINS } from '../../../frontend-dist/src/engine/chinchillaConfig.js?v=1';
+import { SHEEP_SKINS } from '../../../frontend-dist/src/engine/sheepConfig.js?v=1';
 
 test('custom skin ids, names and species', () => {
   const rows = [
@@ -45,6 +51,21 @@ test('cat numbers, tuples, colours and pictures', () => {
   assert.deepEqual([s.textures.head, s.textures.body, s.textures.tail], ['data:image/png;base64,AAAA', null, 'data:image/png;base64,BBBB']);
   assert.equal(s.coat.renderMode, 'sculpted');
   assert.equal(normalizeCustomSkin({ id: 'z', appearance: { coat: { chestRuff: 0.6 } } }).coat.flankFluff, 0.39);
+});
+
+test('a custom skin without colours wears its species\' first skin; the cat\'s body scale is kept in its limits', () => {
+  const tables = { frog: FROG_SKINS, capybara: CAPYBARA_SKINS, corgi: CORGI_SKINS, hamster: HAMSTER_SKINS, chinchilla: CHINCHILLA_SKINS, sheep: SHEEP_SKINS };
+  for (const [species, [first]] of Object.entries(tables)) {
+    const s = normalizeCustomSkin({ id: `custom:${species}`, species });
+    const fur = first.fur ?? first.body;
+    assert.deepEqual([s.fur, s.swatch, s.line, s.deskTheme], [fur, fur, first.line, { ...first.deskTheme }], species);
+    assert.equal(getSpeciesSkinById(species, 'no-such-skin'), first, `${species}: an unknown id gives the table's first skin`);
+  }
+  assert.equal(normalizeCustomSkin({ id: 'f', species: 'frog' }).body, FROG_SKINS[0].body, 'the frog\'s body colour');
+  const bodyScale = (v) => normalizeCustomSkin({ id: 'c', appearance: { bodyScale: v } }).bodyScale;
+  assert.deepEqual(bodyScale([2, 0.5, 'x']), [1.14, 0.82, 0.8]);
+  assert.deepEqual(bodyScale([0.9, 1, 1.1]), [0.9, 1, 1.1]);
+  assert.deepEqual(bodyScale([1, 1]), CAT_SKINS.find((s) => s.id === 'british_blue').bodyScale);
 });
 
 test('the registry answers look-ups and the engine finds custom skins through it', () => {

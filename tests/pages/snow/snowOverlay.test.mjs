@@ -35,7 +35,7 @@ function fakeEnv({ boot = null, listenFails = false } = {}) {
     visibilityState: 'visible',
     getElementById: (id) => (id === 'snow-canvas' ? canvas : null),
     createElement: () => ({ width: 0, height: 0, getContext: () => fakeContext([]) }),
-    addEventListener() {}, removeEventListener() {},
+    addEventListener: (type, fn) => handlers.set(`document ${type}`, fn), removeEventListener() {},
   };
   const win = { innerWidth: 1280, innerHeight: 720, devicePixelRatio: 2, addEventListener() {}, removeEventListener() {} };
   const frames = [];
@@ -61,7 +61,12 @@ function fakeEnv({ boot = null, listenFails = false } = {}) {
   const runFrames = (n, step = 16.7) => {
     for (let i = 0; i < n && frames.length; i++) frames.shift()((clock += step));
   };
-  return { env, log, emit, canvas, handlers, frames, runFrames, advance: (ms) => { clock += ms; } };
+  // The page shown or hidden, as the window's web view reports it.
+  const setVisibility = (state) => {
+    doc.visibilityState = state;
+    handlers.get('document visibilitychange')();
+  };
+  return { env, log, emit, canvas, handlers, frames, runFrames, setVisibility, advance: (ms) => { clock += ms; } };
 }
 
 const frame = (extra = {}) => ({
@@ -156,21 +161,36 @@ test('configuration fields keep or take their values by type', async () => {
   assert.equal(snow.page.soundEnabled, true, 'not a boolean: kept');
 });
 
-test('clearing with and without a burst', async () => {
+test('clearing with and without a burst; with the companions\' props on, ploughs clear, also with no companion', async () => {
   const f = fakeEnv();
   const snow = createSnowOverlayPage(f.env);
   await snow.start();
   f.emit('snow-surfaces', frame());
   const pile = snow.sim.piles.get(1);
   const fill = () => { pile.h.fill(4); pile.recomputeTotal(); };
-  fill();
-  f.emit('snow-clear', { burst: false });
-  assert.equal(pile.total, 0);
-  assert.equal(snow.sim.clumps.length, 0, 'silently');
-  fill();
-  f.emit('snow-clear', { burst: true });
-  assert.equal(pile.total, 0);
-  assert.ok(snow.sim.clumps.length > 0, 'bursts into clumps');
+  const rows = [
+    // [companions, burst, snow stays for the ploughs]
+    [{ enabled: false }, false, false],
+    [{ enabled: false }, true, false],
+    [{ enabled: true, preset: 'none', props: false }, true, false],
+    [{ enabled: true, preset: 'none', props: true }, false, false],
+    [{ enabled: true, preset: 'none', props: true }, true, true],
+    [{ enabled: true, preset: 'follow_pet', props: true }, true, true],
+  ];
+  for (const [companions, burst, ploughed] of rows) {
+    const name = `${JSON.stringify(companions)} burst ${burst}`;
+    f.emit('snow-config-update', { companions });
+    snow.manager.sweepers.length = 0;
+    snow.sim.clumps.length = 0;
+    fill();
+    f.emit('snow-clear', { burst });
+    assert.equal(pile.total > 0, ploughed, `${name}: the snow stays for the ploughs`);
+    assert.equal(snow.manager.sweepers.length, ploughed ? 1 : 0, `${name}: ploughs`);
+    if (!ploughed) assert.equal(snow.sim.clumps.length > 0, burst, `${name}: bursts into clumps, or silently`);
+  }
+  f.emit('snow-config-update', { companions: { enabled: true, preset: 'none', props: true } });
+  assert.equal(snow.manager.companions.length, 0);
+  assert.equal(snow.manager.trees.length, 2, 'the trees stand without a companion');
 });
 
 test('a native press starts a drag; page moves take over for 120 ms', async () => {
@@ -365,6 +385,12 @@ test('the input region holds every point the page would catch, follows what move
   assert.deepEqual(regions().slice(sent), [[]], 'locked: emptied at once');
   f.emit('snow-config-update', { companions: { preset: 'all_eight' }, lockClickThrough: false });
   assert.ok(current().length > 0, 'unlocked: back');
+  // A hidden page draws nothing and takes no press: its region goes at once, before any frame.
+  f.setVisibility('hidden');
+  assert.deepEqual(regions().at(-1), [], 'hidden: emptied at once');
+  f.setVisibility('visible');
+  f.runFrames(2);
+  assert.ok(current().length > 0, 'shown again: back');
   f.emit('snow-surfaces', frame({ paused: true, surfaces: [] }));
   assert.deepEqual(regions().at(-1), [], 'paused: emptied');
 });

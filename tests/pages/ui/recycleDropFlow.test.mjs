@@ -2,7 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createFakeLoop } from '../engine/fakeTimers.mjs';
-import { createRecycleDropFlow, resolveDropZoneOf } from '../../../frontend-dist/src/ui/recycleDropFlow.js';
+import { createRecycleDropFlow } from '../../../frontend-dist/src/ui/recycleDropFlow.js';
+import { resolveDualDropZone } from '../../../frontend-dist/src/engine/fileShelfStore.js';
 
 const flush = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -70,12 +71,14 @@ const files = (n, size = 10) => Array.from({ length: n }, (_, i) => ({ path: `/w
 const ok = (count, totalBytes = 10 * count) => ({ ok: true, code: 'ok', message: null, recycledCount: count, totalBytes, sizeEstimated: false, undoToken: null });
 const drop = (t, paths, nx = 0.8) => t.flow.handlePetFileDragEvent({ kind: 'drop', nx, ny: 0.4, inHit: true, paths });
 
-test('drop zones: both sides, one side, none', () => {
+test('drop zones of the shared rule: both sides, one side, none', () => {
   const cases = [
     [0.42, true, true, 'shelf'], [0.58, true, true, 'recycle'], [0.5, true, true, 'neutral'], [0.05, true, true, 'shelf'],
     [0.3, false, true, 'recycle'], [0.9, true, false, 'shelf'], [0.9, false, false, 'neutral'],
   ];
-  for (const [nx, shelf, recycle, want] of cases) assert.equal(resolveDropZoneOf(nx, shelf, recycle), want, `${nx} ${shelf} ${recycle}`);
+  for (const [nx, shelf, recycle, want] of cases) {
+    assert.equal(resolveDualDropZone(nx, { allowShelf: shelf, allowRecycle: recycle }), want, `${nx} ${shelf} ${recycle}`);
+  }
 });
 
 test('a drop goes to the side under the cursor', async () => {

@@ -21,18 +21,26 @@ function sectionOf(species, y) {
 }
 const _pt = { x: 0, z: 0 };
 
+// The uv of `sheets` copies of a (uSegs + 1) × (vSegs + 1) grid, one after the other.
+function gridUvs(uSegs, vSegs, sheets = 1) {
+  const uv = new Float32Array((uSegs + 1) * (vSegs + 1) * 2 * sheets);
+  let k = 0;
+  for (let sheet = 0; sheet < sheets; sheet += 1) {
+    for (let iv = 0; iv <= vSegs; iv += 1) {
+      for (let iu = 0; iu <= uSegs; iu += 1) {
+        uv[k] = iu / uSegs;
+        uv[k + 1] = iv / vSegs;
+        k += 2;
+      }
+    }
+  }
+  return uv;
+}
+
 function bandGeometry(T, uSegs, vSegs) {
   const count = (uSegs + 1) * (vSegs + 1);
   const geo = new T.BufferGeometry();
-  const uv = new Float32Array(count * 2);
-  let k = 0;
-  for (let iv = 0; iv <= vSegs; iv += 1) {
-    for (let iu = 0; iu <= uSegs; iu += 1) {
-      uv[k] = iu / uSegs;
-      uv[k + 1] = iv / vSegs;
-      k += 2;
-    }
-  }
+  const uv = gridUvs(uSegs, vSegs);
   geo.setAttribute('position', new T.BufferAttribute(new Float32Array(count * 3), 3));
   geo.setAttribute('uv', new T.BufferAttribute(uv, 2));
   geo.setIndex(gridIndex(uSegs, vSegs));
@@ -63,7 +71,7 @@ const defaultsOf = (spec) => {
   const stripeHex = spec.stripeHex || '#faf3e6';
   const collar = { offScale: 1, uSegs: 96, vSegs: 12, rimPad: 0.005, doubleFold: false, frontPow: 1.5, yBot: 1.5, botDrop: 0.12, yTop: 1.72, topDrop: 0.06, frontRadialExtra: 0, ...(spec.collar || {}) };
   const knot = { angle: PI / 2 + 0.45, angleSpan: 0.38, yMin: collar.yBot - 0.06, ySpan: 0.2, baseOff: 0.068, bumpOff: 0.068, offScale: 1, rimPad: 0.006, ...(spec.knot || {}) };
-  const grid = { nu: 8, nv: 18, coreOff: 0.052, rimOff: 0.046, rimWidthScale: 1.14, rimLenExtra: 0.02, ...(spec.grid || {}) };
+  const grid = { nu: 8, nv: 18, coreOff: 0.052, rimOff: 0.046, rimWidthScale: 1.14, rimLenExtra: 0.02, halfThick: 0, rimHalfThickPad: 0, ...(spec.grid || {}) };
   const yAnchor = Number.isFinite(spec.yAnchor) ? spec.yAnchor : knot.yMin + 0.35 * knot.ySpan;
   const tails = (spec.tails || [{ name: 'main', da: -0.06, yEnd: 0.78, w: 0.14, drift: -0.06, ph: 0 }]).map((t, i) => ({
     name: t.name || `tail${i}`, da: fin(t.da), yEnd: Number.isFinite(t.yEnd) ? t.yEnd : yAnchor - 0.46, w: Number.isFinite(t.w) ? t.w : 0.135,
@@ -72,6 +80,8 @@ const defaultsOf = (spec) => {
   return {
     ...spec, primaryHex, stripeHex, rimHex: spec.rimHex || deriveScarfRimHex(primaryHex, 0.36), fringeHex: spec.fringeHex || stripeHex,
     namePrefix: spec.namePrefix || 'knitScarf', collar, knot, grid, yAnchor, tails,
+    tailSway: { base: 0.024, gain: 0.15, ...(spec.tailSway || {}) }, fringeSpan: spec.fringeSpan || [0.08, 0.92],
+    bellyPuff: typeof spec.bellyPuff === 'function' ? spec.bellyPuff : null,
   };
 };
 
@@ -132,7 +142,8 @@ function tailRowMotion(R, species, tail, S, v, y, anchor, off, st) {
     R.dz2 = (aw.maxSweepZ ?? -0.24) * wind * k;
   }
   if (!st.still) {
-    R.dx3 = Math.sin(6 * st.t + tail.ph - 1.6 * v) * (0.024 + 0.15 * st.activity) * v ** 1.3 + st.swing * tail.swingK * v ** 1.25;
+    const sway = S.tailSway;
+    R.dx3 = Math.sin(6 * st.t + tail.ph - 1.6 * v) * (sway.base + sway.gain * st.activity) * v ** 1.3 + st.swing * tail.swingK * v ** 1.25;
   }
   if (st.bow > 0.001 && species === 'cat') {
     const b = st.bow * v ** 1.15;
@@ -149,18 +160,79 @@ function tailRowMotion(R, species, tail, S, v, y, anchor, off, st) {
   return R;
 }
 
-// A point of a row moved from its rest (rest[k..k+3]) into out[], kept outside the body.
-function tailMovedPoint(out, R, rest, k, st) {
+const _puff = { dx: 0, dy: 0, dz: 0, radialPush: 0 };
+
+// A point of a row moved from its rest (rest[k..k+3]) into out[], kept outside the body, then `lift` along the
+// body's outward normal there (the faces of a thick strip). A puffed belly (st.belly: front and side amounts)
+// widens the section the point is tethered against by max(|dx|, 1.2 radial push) and raises it by 0.45 dy.
+function tailMovedPoint(out, R, rest, k, st, lift = 0) {
   const restX = rest[k];
   const restZ = rest[k + 2];
   _pt.x = restX + R.dx1 + R.dx2 + R.dx3;
   _pt.z = restZ + R.dz1 + R.dz2 + R.dz3;
-  applyRadialTether(_pt, R.rx, R.rz, R.midZ, R.minRatio, restX, restZ, rest[k + 3], R.slack);
+  let rx = R.rx;
+  let rz = R.rz;
+  let y = R.y;
+  const belly = st.belly;
+  if (belly) {
+    belly.puff(y, Math.atan2((restZ - R.midZ) / R.rz, restX / R.rx), belly.front, belly.side, _puff);
+    const widen = Math.max(Math.abs(_puff.dx), 1.2 * _puff.radialPush);
+    rx += widen;
+    rz += widen;
+    y += 0.45 * _puff.dy;
+  }
+  applyRadialTether(_pt, rx, rz, R.midZ, R.minRatio, restX, restZ, rest[k + 3], R.slack);
   out[0] = _pt.x;
-  out[1] = R.y;
+  out[1] = y;
   out[2] = _pt.z;
+  if (lift !== 0) {
+    const nx = out[0] / (rx * rx);
+    const nz = (out[2] - R.midZ) / (rz * rz);
+    const len = Math.hypot(nx, nz) || 1;
+    out[0] += (nx / len) * lift;
+    out[2] += (nz / len) * lift;
+  }
   if (st.profile && !st.profile.isIdentity) projectCatNeckPoint(out[0], out[1], out[2], st.profile, out);
   return out;
+}
+
+// The index of a closed thick strip over a (uSegs + 1) × (vSegs + 1) grid: the outer sheet (its vertices
+// first), the inner sheet (the same count after them) and the four edges, every face turned outward.
+function closedStripIndex(uSegs, vSegs) {
+  const row = uSegs + 1;
+  const back = row * (vSegs + 1);
+  const index = [];
+  const F = (iu, iv) => iv * row + iu;
+  const B = (iu, iv) => back + iv * row + iu;
+  for (let iv = 0; iv < vSegs; iv += 1) {
+    for (let iu = 0; iu < uSegs; iu += 1) {
+      const a = F(iu, iv);
+      const b = F(iu + 1, iv);
+      const c = F(iu, iv + 1);
+      const d = F(iu + 1, iv + 1);
+      index.push(a, b, c, b, d, c);
+      index.push(a + back, c + back, b + back, b + back, c + back, d + back);
+    }
+  }
+  for (let iv = 0; iv < vSegs; iv += 1) {
+    index.push(F(0, iv), F(0, iv + 1), B(0, iv), B(0, iv), F(0, iv + 1), B(0, iv + 1));
+    index.push(F(uSegs, iv), B(uSegs, iv), F(uSegs, iv + 1), B(uSegs, iv), B(uSegs, iv + 1), F(uSegs, iv + 1));
+  }
+  for (let iu = 0; iu < uSegs; iu += 1) {
+    index.push(F(iu, 0), B(iu, 0), F(iu + 1, 0), F(iu + 1, 0), B(iu, 0), B(iu + 1, 0));
+    index.push(F(iu, vSegs), F(iu + 1, vSegs), B(iu, vSegs), F(iu + 1, vSegs), B(iu + 1, vSegs), B(iu, vSegs));
+  }
+  return index;
+}
+
+// A closed thick strip's geometry: both sheets share the grid's uv.
+function closedStripGeometry(T, uSegs, vSegs) {
+  const count = (uSegs + 1) * (vSegs + 1);
+  const geo = new T.BufferGeometry();
+  geo.setAttribute('position', new T.BufferAttribute(new Float32Array(count * 6), 3));
+  geo.setAttribute('uv', new T.BufferAttribute(gridUvs(uSegs, vSegs, 2), 2));
+  geo.setIndex(closedStripIndex(uSegs, vSegs));
+  return geo;
 }
 
 const _rest = new Float64Array(4);
@@ -188,21 +260,28 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
   }));
   const collarRimMat = rimMat(S.rimHex);
   const tailRimMat = rimMat(S.rimHex);
-  tailRimMat.side = T.DoubleSide;
+  // A thick tail's rim is a closed shell round it, seen from inside; a flat one is a sheet behind it.
+  const thick = S.grid.halfThick > 0;
+  if (!thick) tailRimMat.side = T.DoubleSide;
   const fringeCoreMat = flatMat(S.fringeHex, { tintRole: S.tintFringeCore ? 'primary' : 'none' });
   const C = S.collar;
-  const collarOffset = (a, v, f) => (0.02 + 0.044 * Math.sin(PI * v) ** 0.7 + 0.01 * Math.max(0, Math.sin(7 * a + 0.5))) * C.offScale * (C.doubleFold ? 1.25 : 1) + C.frontRadialExtra * f;
-  const collarFn = (pad) => (u, v) => {
-    const a = u * 2 * PI;
+  const collarOffset = typeof C.thickness === 'function'
+    ? (a, v, f) => C.thickness(a, v) * C.offScale + C.frontRadialExtra * f
+    : (a, v, f) => (0.02 + 0.044 * Math.sin(PI * v) ** 0.7 + 0.01 * Math.max(0, Math.sin(7 * a + 0.5))) * C.offScale * (C.doubleFold ? 1.25 : 1) + C.frontRadialExtra * f;
+  // The band's bottom and top at angle a; a rim grows `grow` past each edge.
+  const collarEdges = (a, grow = 0) => {
     const f = Math.max(0, Math.sin(a)) ** C.frontPow;
-    const bottom = C.yBot - C.botDrop * f + 0.014 * Math.sin(5 * a + 1);
-    const topY = C.yTop - C.topDrop * f + 0.011 * Math.sin(4 * a);
+    return [C.yBot - C.botDrop * f + 0.014 * Math.sin(5 * a + 1) - grow, C.yTop - C.topDrop * f + 0.011 * Math.sin(4 * a) + grow, f];
+  };
+  const collarFn = (pad, grow = 0) => (u, v) => {
+    const a = u * 2 * PI;
+    const [bottom, topY, f] = collarEdges(a, grow);
     return [a, bottom + (topY - bottom) * v, collarOffset(a, v, f) + pad];
   };
   const collarGeo = bandGeometry(T, C.uSegs, C.vSegs);
   fillBand(collarGeo, species, C.uSegs, C.vSegs, collarFn(0));
   const collarRimGeo = bandGeometry(T, C.uSegs, C.vSegs);
-  fillBand(collarRimGeo, species, C.uSegs, C.vSegs, collarFn(C.rimPad));
+  fillBand(collarRimGeo, species, C.uSegs, C.vSegs, collarFn(C.rimPad, C.rimGrow || 0));
   const collar = new T.Mesh(collarGeo, collarMat);
   collar.name = `${S.namePrefix}Collar`;
   collar.renderOrder = 5;
@@ -210,7 +289,30 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
   collarRim.name = `${S.namePrefix}CollarRim`;
   collarRim.renderOrder = 4;
   group.add(collarRim, collar);
-  if (C.doubleFold) {
+  if (C.fold) {
+    // The outer fold: a band over part of the collar's height, shifted round the neck, with a rim of its own.
+    const O = C.fold;
+    const foldFn = (pad, grow) => (u, v) => {
+      const a = u * 2 * PI;
+      const [bottom, topY] = collarEdges(a);
+      const h = topY - bottom;
+      const shift = O.shift(a);
+      const y0 = bottom + h * O.from + shift - grow;
+      const y1 = bottom + h * O.to + shift + grow;
+      return [a, y0 + (y1 - y0) * v, O.thickness(a, v) * C.offScale + pad];
+    };
+    const foldGeo = bandGeometry(T, O.uSegs, O.vSegs);
+    fillBand(foldGeo, species, O.uSegs, O.vSegs, foldFn(0, 0));
+    const foldRimGeo = bandGeometry(T, O.uSegs, O.vSegs);
+    fillBand(foldRimGeo, species, O.uSegs, O.vSegs, foldFn(C.rimPad, C.rimGrow || 0));
+    const foldMesh = new T.Mesh(foldGeo, collarMat);
+    foldMesh.renderOrder = 6;
+    foldMesh.name = `${S.namePrefix}OuterFold`;
+    const foldRim = new T.Mesh(foldRimGeo, collarRimMat);
+    foldRim.renderOrder = 5;
+    foldRim.name = `${S.namePrefix}OuterFoldRim`;
+    group.add(foldRim, foldMesh);
+  } else if (C.doubleFold) {
     const foldGeo = bandGeometry(T, C.uSegs, 6);
     const fold = collarFn(0);
     fillBand(foldGeo, species, C.uSegs, 6, (u, v) => {
@@ -235,11 +337,13 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
   knot.name = `${S.namePrefix}Knot`;
   knot.renderOrder = 7;
   const knotRim = new T.Mesh(knotRimGeo, collarRimMat);
+  knotRim.name = `${S.namePrefix}KnotRim`;
   knotRim.renderOrder = 6;
   group.add(knotRim, knot);
 
   const G = S.grid;
-  const st = { scale: 1, shearX: 0, shearZ: 0, wind: 0, activity: 0, swing: 0, t: 0, bow: 0, still: false, profile: null };
+  const st = { scale: 1, shearX: 0, shearZ: 0, wind: 0, activity: 0, swing: 0, t: 0, bow: 0, still: false, profile: null, belly: null };
+  const bellyState = { puff: S.bellyPuff, front: 0, side: 0 };
   const tailMats = [];
   const fringeGeoCore = new T.CylinderGeometry(0.0095, 0.0085, 0.1, 6, 1);
   fringeGeoCore.translate(0, -0.05, 0);
@@ -254,10 +358,11 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
       stripeHeight: tail.stripe.stripeHeight ?? S.tailStripeHeight ?? 20, doubleSide: true,
     });
     tailMats.push(mat);
-    const core = new T.Mesh(bandGeometry(T, G.nu, G.nv), mat);
+    const sheet = () => (thick ? closedStripGeometry(T, G.nu, G.nv) : bandGeometry(T, G.nu, G.nv));
+    const core = new T.Mesh(sheet(), mat);
     core.name = `${S.namePrefix}Tail_${tail.name}`;
     core.renderOrder = 6;
-    const rim = new T.Mesh(bandGeometry(T, G.nu, G.nv), tailRimMat);
+    const rim = new T.Mesh(sheet(), tailRimMat);
     rim.name = `${S.namePrefix}TailRim_${tail.name}`;
     rim.renderOrder = 5;
     for (const m of [core, rim]) { m.userData._catNeckKind = 'skip'; m.frustumCulled = false; }
@@ -287,7 +392,8 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
   const telemetry = { x: 0, y: 0, z: 0, rollZ: 0, bowShiftZ: 0, windLift: 0 };
   const rearTelemetry = { x: 0, y: 0, z: 0, rollZ: 0, bowShiftZ: 0, windLift: 0 };
   // The rest points of a tail's grids, fringe roots and tip, built again when the scale changes.
-  const fringeU = (k, n) => 0.08 + (0.84 * k) / Math.max(1, n - 1);
+  const [fringeFrom, fringeTo] = S.fringeSpan;
+  const fringeU = (k, n) => fringeFrom + ((fringeTo - fringeFrom) * k) / Math.max(1, n - 1);
   const restOf = (tail) => {
     const nu = G.nu;
     const nv = G.nv;
@@ -326,16 +432,23 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
   };
   const R = { dx1: 0, dz1: 0, dx2: 0, dz2: 0, dx3: 0, dz3: 0, y: 0, rx: 1, rz: 1, midZ: 0, minRatio: 1, slack: 0 };
   const Rprev = { ...R };
-  // Every point of a grid row moves by the row's offsets: the motion is found once a row.
-  const drapeGrid = (dst, rest, tail, vOf, off) => {
+  // Every point of a grid row moves by the row's offsets: the motion is found once a row. A thick strip
+  // writes its outer sheet `half` out from the draped grid and its inner sheet `half` in.
+  const drapeGrid = (dst, rest, tail, vOf, off, half = 0) => {
     const nu = G.nu;
     const row = nu + 1;
+    const inner = half > 0 ? row * (G.nv + 1) * 3 : 0;
     let i = 0;
     for (let iv = 0; iv <= G.nv; iv += 1) {
       tailRowMotion(R, species, tail, S, vOf(iv), rest[iv * row * 4 + 1], S.yAnchor, off, st);
       for (let iu = 0; iu <= nu; iu += 1) {
-        tailMovedPoint(p, R, rest, (iv * row + iu) * 4, st);
+        const k = (iv * row + iu) * 4;
+        tailMovedPoint(p, R, rest, k, st, half);
         dst[i] = p[0]; dst[i + 1] = p[1]; dst[i + 2] = p[2];
+        if (half > 0) {
+          tailMovedPoint(p, R, rest, k, st, -half);
+          dst[inner + i] = p[0]; dst[inner + i + 1] = p[1]; dst[inner + i + 2] = p[2];
+        }
         i += 3;
       }
     }
@@ -347,8 +460,8 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
     tail.halfW = tail.w * (0.82 + 0.18 * st.scale);
     const rest = restOf(tail);
     rimVs = rest.rimV;
-    drapeGrid(tail.core.geometry.attributes.position.array, rest.core, tail, coreV, G.coreOff);
-    drapeGrid(tail.rim.geometry.attributes.position.array, rest.rim, tail, rimV, G.rimOff);
+    drapeGrid(tail.core.geometry.attributes.position.array, rest.core, tail, coreV, G.coreOff, G.halfThick);
+    drapeGrid(tail.rim.geometry.attributes.position.array, rest.rim, tail, rimV, G.rimOff, thick ? G.halfThick + G.rimHalfThickPad : 0);
     tail.core.geometry.attributes.position.needsUpdate = true;
     tail.rim.geometry.attributes.position.needsUpdate = true;
     tailRowMotion(R, species, tail, S, 1, rest.tip[1], S.yAnchor, G.coreOff, st);
@@ -396,6 +509,9 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
     st.shearX = clothShearX(c.upperShearX, c.bodyRoll);
     st.shearZ = fin(c.upperShearZ) + 0.55 * Math.sin(clamp(fin(c.bodyPitch), -0.55, 0.55));
     st.still = !!c.reduceMotion;
+    const front = fin(c.bellyFront);
+    const side = fin(c.bellySide);
+    st.belly = S.bellyPuff && (front > 0 || side > 0) ? Object.assign(bellyState, { front, side }) : null;
     if (c.reduceMotion) {
       m.swing = 0; m.swingV = 0; m.activity = 0; m.wind = 0;
     } else {
@@ -443,4 +559,4 @@ function buildKnitRibbonScarf(species, h, specification = {}, animators = null) 
   return { group, collarMat, knotMat, tailMats, collarRimMat, tailRimMat, setScale, applyTint, evalTailPoint, telemetry, rearTelemetry, update, spec: S };
 }
 
-export { buildKnitRibbonScarf, tailPoint, bandGeometry, fillBand, createScarfMotion, stepScarfMotion };
+export { buildKnitRibbonScarf, tailPoint, bandGeometry, fillBand, createScarfMotion, stepScarfMotion, closedStripIndex };

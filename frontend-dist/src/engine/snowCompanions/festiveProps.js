@@ -19,7 +19,7 @@ function newTree(m, pile, x, { onDock = false, anchorFrac = null, baseScale = 1.
 }
 
 function ensureTrees(m) {
-  if (!m.enabled || !m.props || m.trees.length > 0 || m.companions.length === 0) return;
+  if (!m.enabled || !m.props || m.trees.length > 0) return;
   const piles = getRealPiles(m).filter((p) => p.dragCooldown <= 0);
   const bar = piles.find((p) => isDock(p) && p.width >= 160);
   if (bar) {
@@ -181,7 +181,7 @@ function dropGift(m, s) {
 function stepSleigh(m, dt) {
   const s = m.sleigh;
   if (!s) {
-    if (!m.props || m.companions.length === 0) return;
+    if (!m.enabled || !m.props) return;
     m.sleighCooldown -= dt;
     if (m.sleighCooldown <= 0) spawnSantaSleigh(m);
     return;
@@ -366,7 +366,7 @@ function spawnSweeperOnPile(m, pile) {
 
 function spawnSweeperOnClear(m) {
   let count = 0;
-  if (m.enabled && m.props && m.companions.length > 0) {
+  if (m.enabled && m.props) {
     for (const pile of getRealPiles(m)) {
       if (m.sweepers.length >= MAX_SWEEPERS) break;
       if (pile.dragCooldown > 0 || !(pile.total > 4) || pile.width < 60 || m.sweepers.some((s) => s.pileId === pile.id)) continue;
@@ -377,7 +377,7 @@ function spawnSweeperOnClear(m) {
 }
 
 function stepSweepers(m, dt) {
-  if (m.props && m.sweepers.length === 0 && m.companions.length > 0) {
+  if (m.enabled && m.props && m.sweepers.length === 0) {
     m.sweeperCooldown -= dt;
     if (m.sweeperCooldown <= 0) {
       let best = null;

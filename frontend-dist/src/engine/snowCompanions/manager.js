@@ -21,9 +21,7 @@ import {
   applyDragJelly, beginHold, endPointer, freshPointerState, getActiveCursor, handleCursorHover, hitTest, isDragging,
   isPointerBusy, promotePending, releaseHeld, shouldCapturePointer, captureRects, triggerDoubleClick, triggerRightClick, updatePointer,
 } from './pointer.js?v=1';
-import { MAX_BALLS } from '../snowBalls.js?v=1';
 
-const SNOWMAN_BALLS = 3;
 const finite = Number.isFinite;
 const monotonicNow = () => (globalThis.performance && typeof performance.now === 'function' ? performance.now() : Date.now());
 const rightOf = (pile) => pile.x + pile.width;
@@ -114,23 +112,16 @@ class SnowCompanionManager {
   triggerPawWave(c, duration) { return triggerPawWave(c, duration); }
   applyDragJelly(c) { return applyDragJelly(this, c); }
 
-  // A companion's snowball: at the simulation's ball cap it bursts into clumps instead, so that no ball or
-  // snowman the user made is trimmed to make room.
+  // A companion's snowball and snowman come from the simulation, which makes room at its ball cap by
+  // trimming the oldest free balls, never the new ones.
   launchSnowball(opts) {
     const sim = this.snowSim;
-    if (!sim || !finite(opts.x) || !finite(opts.y)) return null;
-    if (sim.balls.length >= MAX_BALLS) {
-      sim._spawnBurstAt(opts.x, opts.y, 8, 70);
-      return null;
-    }
+    if (!sim || !opts || !finite(opts.x) || !finite(opts.y)) return null;
     return sim.spawnLaunchedSnowball(opts);
   }
 
-  // A companion's snowman, built only while three balls fit under the cap.
   spawnSnowman(pile, x) {
-    const sim = this.snowSim;
-    if (!sim || sim.balls.length + SNOWMAN_BALLS > MAX_BALLS) return null;
-    return sim.spawnSnowmanByCompanion(pile, x);
+    return this.snowSim ? this.snowSim.spawnSnowmanByCompanion(pile, x) : null;
   }
 
   setViewport(width, height) {

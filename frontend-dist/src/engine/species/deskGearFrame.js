@@ -1,6 +1,7 @@
-// Desk gear steps shared by the species renderers that keep their desk mouse and keyboard like the sheep:
-// the mouse following the pointer and the keyboard's rest pose with the anger shatter.
+// Desk gear steps shared by the species renderers that keep their own desk gear: the mouse following the
+// pointer, the keyboard's rest pose with the anger shatter, and the swap to the gamepad or tablet.
 import { pointerClientOf } from './cat/catAnimatePhases.js?v=1';
+import { stepDeskGamepad, stepDeskTablet } from '../uprightDeskGear.js?v=1';
 
 const clamp01 = (v) => (v < 0 ? 0 : v > 1 ? 1 : v);
 const k = (rate, dt) => 1 - Math.exp(-rate * dt);
@@ -60,4 +61,27 @@ function stepDeskKeyboardRest(r, F) {
   }
 }
 
-export { stepDeskMouseFollow, stepDeskKeyboardRest };
+// The peripheral swap toward the device in use (the gamepad, the tablet, else keyboard and mouse; none while a
+// switch hides the desk) and the gamepad's and tablet's own motion: F.gear, F.gpFlip (the gamepad's anger flip
+// stage), and the two visibilities in F.gpBlend, F.tbBlend, r.gamepadVis and r.tabletVis.
+function stepDeskGearDevices(r, F, presence = 1) {
+  const f = F.flags;
+  const swap = r.peripheralSwitch;
+  const actor = r._switchActor;
+  const device = actor && actor.hideDesk ? null : f.gamepadOwned ? 'gamepad' : f.tabletOwned ? 'tablet' : 'kbm';
+  const so = r._gearStepOpts || (r._gearStepOpts = { dt: 0.016, visibility: 1, reduceMotion: false });
+  so.dt = F.dt;
+  so.visibility = presence;
+  so.reduceMotion = !!r.reduceMotion;
+  F.gear = swap ? swap.stepWith(device || swap.getTargetMode(), so) : null;
+  const gp = F.gear ? F.gear.gamepad.vis : 0;
+  const tb = F.gear ? F.gear.tablet.vis : 0;
+  r.gamepadVis = gp;
+  r.tabletVis = tb;
+  F.gpBlend = gp;
+  F.tbBlend = tb;
+  stepDeskGamepad(r, F, gp);
+  stepDeskTablet(r, F, tb);
+}
+
+export { stepDeskMouseFollow, stepDeskKeyboardRest, stepDeskGearDevices };

@@ -12,7 +12,8 @@ import { resolveOutlineColorHex } from '../petOutlinePass.js?v=1';
 import { restoreHiddenBoxMeshes, hidePawMeshesForBox, resolveUprightLayeredNeckDraw } from './sharedRenderHelpers.js?v=1';
 import { random } from '../random.js?v=1';
 import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate } from '../petInputAndChips.js?v=1';
-import { stepCatPeripheralsUpdate, pointerClientOf } from './cat/catAnimatePhases.js?v=1';
+import { pointerClientOf } from './cat/catAnimatePhases.js?v=1';
+import { stepDeskGearDevices } from './deskGearFrame.js?v=1';
 import { stepEdgeDockController } from '../edgeDockMath.js?v=1';
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../petTimingTables.js?v=1';
 import { ensureSkinTexture, acceptedImageUrl, drawSkinImage } from './skinTextureImages.js?v=1';
@@ -192,7 +193,9 @@ function stepSpeciesDeskEvents(r, F, { stackStepPx = 26, useKeyObjCode = false, 
   let p = 1 - Math.max(hermite01(F.d / 0.68), hermite01(A.dockBlend / 0.55));
   if (r._switchActor && r._switchActor.hideDesk) p = 0;
   A.deskPresence = clamp(p, 0, 1);
-  stepCatPeripheralsUpdate(r, F);
+  stepDeskGearDevices(r, F, A.deskPresence);
+  A.gpBlend = F.gpBlend;
+  A.tbBlend = F.tbBlend;
   return priv;
 }
 

@@ -27,6 +27,7 @@ import {
 import { computeMusicGrooveOffsets, computeOffWorkPhaseCurves, spawnSharedVfxParticle } from '../celebrationAndMusicVfx.js?v=1';
 import { computeDaydreamReactionCurves } from '../daydreamBubble.js?v=1';
 import { computeGamepadHeadLean } from '../deskGamepad3D.js?v=1';
+import { stepDeskGearDevices } from './deskGearFrame.js?v=1';
 import { createSwitchParcelBox3D } from '../switchParcelBox3D.js?v=1';
 import {
   applySharedPetConfig, bindCanvasPointerKeys, wakePetRenderLoop, applySwitchActorState, setPetDragState,
@@ -805,31 +806,7 @@ class UprightDeskSpeciesRenderer {
 
   _stepGear(F) {
     const f = F.flags;
-    const swap = this.peripheralSwitch;
-    const actor = this._switchActor;
-    const device = actor && actor.hideDesk ? null : f.gamepadOwned ? 'gamepad' : f.tabletOwned ? 'tablet' : 'kbm';
-    const so = this._gearStepOpts || (this._gearStepOpts = { dt: 0.016, visibility: 1, reduceMotion: false });
-    so.dt = F.dt;
-    so.visibility = this._deskPresence === undefined ? 1 : this._deskPresence;
-    so.reduceMotion = this.reduceMotion;
-    F.gear = swap ? swap.stepWith(device || swap.getTargetMode(), so) : null;
-    this.gamepadVis = F.gear ? F.gear.gamepad.vis : 0;
-    this.tabletVis = F.gear ? F.gear.tablet.vis : 0;
-    F.gpFlip = null;
-    if (this.deskGamepad && this.deskGamepad.update) {
-      const flip = this._gpFlip || (this._gpFlip = { active: false, flipAt: 0, sm: null });
-      flip.active = !!f.gamepadFlipping;
-      flip.flipAt = this.sm.keyboardFlipAt || F.now;
-      flip.sm = this.sm;
-      F.gpFlip = this.deskGamepad.update(f.gamepad, F.dt, F.now, this.gamepadVis, this.reduceMotion, flip, F.gear && F.gear.gamepad) || null;
-    }
-    if (this.deskTablet && this.deskTablet.update) {
-      const to = this._tabletStepOpts || (this._tabletStepOpts = { motion: null, deskDir: 1, reduceMotion: false });
-      to.motion = F.gear && F.gear.tablet;
-      to.deskDir = this.DESK_DIR;
-      to.reduceMotion = this.reduceMotion;
-      this.deskTablet.update(f.tablet, F.dt, F.now, this.tabletVis, to);
-    }
+    stepDeskGearDevices(this, F, this._deskPresence === undefined ? 1 : this._deskPresence);
     F.gpLean = this.gamepadVis > 0.02 ? computeGamepadHeadLean(f.gamepad, this.gamepadHeadLean) : null;
   }
 

@@ -4,7 +4,7 @@
 // scheduler and the overlays take. Each takes the renderer first and keeps its scratch on it.
 import { shouldSkipRenderFrame } from '../framePacer.js?v=1';
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP, QUILO_TIMING } from '../petTimingTables.js?v=1';
-import { stepUprightPeripheralPaw } from '../uprightDeskGear.js?v=1';
+import { stepUprightPeripheralPaw, stepDeskGamepad, stepDeskTablet } from '../uprightDeskGear.js?v=1';
 import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate } from '../petInputAndChips.js?v=1';
 import {
   stepEdgeDockController, computeDockCameraBasis, computePeekHeadAndPawAnchors, writeEdgeHeadQuaternion, writeEdgeGripPawQuaternion,
@@ -191,14 +191,8 @@ function stepUprightGear(r, F, deskPresence) {
   F.gear = swap ? swap.stepWith(device, so) : null;
   const gp = F.gear ? F.gear.gamepad.vis : 0;
   const tb = F.gear ? F.gear.tablet.vis : 0;
-  if (r.deskGamepad && r.deskGamepad.update) r.deskGamepad.update(f.gamepad, F.dt, F.now, gp, r.reduceMotion, f.gamepadFlipping, F.gear && F.gear.gamepad);
-  if (r.deskTablet && r.deskTablet.update) {
-    const to = r._tabletStepOpts || (r._tabletStepOpts = { motion: null, deskDir: 1, reduceMotion: false });
-    to.motion = F.gear && F.gear.tablet;
-    to.deskDir = r.DESK_DIR;
-    to.reduceMotion = !!r.reduceMotion;
-    r.deskTablet.update(f.tablet, F.dt, F.now, tb, to);
-  }
+  stepDeskGamepad(r, F, gp);
+  stepDeskTablet(r, F, tb);
   F.gpBlend = gp;
   F.tbBlend = tb;
 }

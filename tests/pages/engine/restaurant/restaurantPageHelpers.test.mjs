@@ -1,9 +1,11 @@
 // The restaurant card's pure parts: slot layout and hit tests, popup stacking, result and unlock texts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { computeSlotLayout, hitSlot, isOnStove, dishGrid, INGREDIENT_GRIDS } from '../../../../frontend-dist/src/engine/restaurantArtRenderer.js';
+import {
+  computeSlotLayout, hitSlot, isOnStove, dishGrid, INGREDIENT_GRIDS, remainingChipHints, nextOrderKeyHint, renderRestaurantFrame,
+} from '../../../../frontend-dist/src/engine/restaurantArtRenderer.js';
 import { stackPopup, resultView, gradeStrip, comboChip, timerText, unlockToast } from '../../../../frontend-dist/src/restaurant/texts.js';
-import { createRestaurantSession } from '../../../../frontend-dist/src/engine/restaurantEngine.js';
+import { createRestaurantSession, startRestaurantSession, selectIngredientBySlot } from '../../../../frontend-dist/src/engine/restaurantEngine.js';
 import { RESTAURANT_DISHES } from '../../../../frontend-dist/src/engine/restaurantCatalog.js';
 import { recolourFurPixels, SHEET_FUR } from '../../../../frontend-dist/src/engine/restaurantChefSprites.js';
 
@@ -73,4 +75,83 @@ test('fur recolouring touches only the sheet\'s fur and fur-shade pixels', () =>
   const data = new Uint8ClampedArray([...fur, 255, ...shade, 255, 1, 2, 3, 255, ...fur, 0]);
   recolourFurPixels(data, 'cat', '#ff8000');
   assert.deepEqual([...data], [255, 128, 0, 255, 184, 92, 0, 255, 1, 2, 3, 255, ...fur, 0]);
+});
+
+// A 2D context that records what is drawn: texts with their place, rectangles with their colour.
+function recordingCanvas(width, height) {
+  const ops = [];
+  const ctx = {
+    fillStyle: '#000', font: '10px sans-serif', textBaseline: 'alphabetic', globalAlpha: 1, imageSmoothingEnabled: true,
+    fillRect(x, y, w, h) { ops.push({ kind: 'rect', x, y, w, h, style: ctx.fillStyle }); },
+    fillText(text, x, y) { ops.push({ kind: 'text', text, x, y, font: ctx.font }); },
+    measureText: (text) => ({ width: String(text).length * 6 }),
+    drawImage() {}, setTransform() {}, save() {}, restore() {}, beginPath() {}, rect() {}, clip() {},
+  };
+  return { canvas: { width, height, getContext: () => ctx }, ops };
+}
+
+function drawFrame(session) {
+  const out = recordingCanvas(450, 310);
+  const buffer = recordingCanvas(180, 124);
+  const fx = { wokShake: 0, wokToss: 0, wokFlash: 0, wrongSlot: -1, wrongSlotSec: 0, slotPress: [0, 0, 0, 0, 0, 0, 0, 0], particles: [], flying: [], popups: [], chefBounce: 0, chefMood: () => 'idle' };
+  renderRestaurantFrame(out.canvas, buffer.canvas, { session, chefProfile: { skin: 'liquid_black' }, time: 1.3, fx, themeId: 'izakaya', titleLabel: '', layout: computeSlotLayout(session.availableIngredients.length) });
+  return { texts: out.ops.filter((o) => o.kind === 'text'), buffer: buffer.ops.filter((o) => o.kind === 'rect') };
+}
+
+test('key hints: the keys of the recipe chips still to pick over them, and the next order\'s first key', () => {
+  const s = createRestaurantSession({ stageId: 3, rng: () => 0.31 });
+  const keyOf = (id) => s.availableIngredients.find((i) => i.id === id).binding.keyLabel;
+  startRestaurantSession(s);
+  const order = s.currentOrder;
+  assert.ok(order.recipe.length >= 2 && s.nextOrder, 'a two-step recipe with an order after it');
+  selectIngredientBySlot(s, s.availableIngredients.findIndex((i) => i.id === order.recipe[0]));
+  const hints = remainingChipHints(s);
+  assert.deepEqual(hints.map((h) => h.label), order.recipe.slice(1).map(keyOf), 'only the chips not yet picked');
+  assert.deepEqual(hints.map((h) => [h.x, h.y]), order.recipe.slice(1).map((_, i) => [24 + ((i + 1) % 3) * 13, 15 + Math.floor((i + 1) / 3) * 12]));
+  const { texts } = drawFrame(s);
+  for (const h of hints) {
+    assert.ok(texts.some((t) => t.text === h.label && Math.abs(t.x - ((h.x + 6) * 2.5 + 2.5)) < 0.01 && Math.abs(t.y - ((h.y + 6) * 2.5 + 2)) < 0.01), `${h.label} drawn over its chip`);
+  }
+  const nextKey = keyOf(s.nextOrder.recipe[0]);
+  assert.equal(nextOrderKeyHint(s), nextKey);
+  assert.ok(texts.some((t) => t.text === nextKey && t.x === 216.5 && t.y === 49), `the next order's first key ${nextKey} under 下一单`);
+  s.phase = 'cooking';
+  assert.deepEqual(remainingChipHints(s), [], 'no chip hints while cooking');
+  s.nextOrder = null;
+  assert.equal(nextOrderKeyHint(s), null, 'no hint on the last order');
+});
+
+test('endless: the next order\'s key is hidden while the dish is a wave\'s third, the last before the wave may change', () => {
+  const s = createRestaurantSession({ endless: true, rng: () => 0.2 });
+  startRestaurantSession(s);
+  const table = [[0, 'ingredients', true], [1, 'ingredients', true], [2, 'ingredients', false], [3, 'serving', false], [3, 'ingredients', true], [5, 'cooking', false], [6, 'serving', false], [7, 'serving', true]];
+  for (const [served, phase, shown] of table) {
+    Object.assign(s, { ordersServed: served, phase });
+    assert.equal(nextOrderKeyHint(s) !== null, shown, `${served} served, ${phase}`);
+  }
+});
+
+test('the served plate slides away with sparkles when perfect and smoke when burnt; steam rises while cooking', () => {
+  const s = createRestaurantSession({ stageId: 2, rng: () => 0.4 });
+  startRestaurantSession(s);
+  const plate = (rects) => rects.find((r) => r.style === '#fffdf7' && r.w === 16 && r.h === 2);
+  Object.assign(s, { phase: 'serving', lastServedDish: s.currentOrder.dishId, lastServedGrade: 'perfect' });
+  const xs = [0.1, 0.5, 0.9].map((p) => {
+    s.servingProgress = p;
+    return plate(drawFrame(s).buffer).x;
+  });
+  assert.ok(xs[0] < xs[1] && xs[1] < xs[2] && xs[2] > 170, `the plate slides right: ${xs}`);
+  s.servingProgress = 0.3;
+  const sparkles = drawFrame(s).buffer.filter((r) => r.style === '#ffd54a' || r.style === '#fff7d6');
+  assert.ok(sparkles.length > 0, 'sparkles on a perfect dish');
+  s.lastServedGrade = 'burnt';
+  const burnt = drawFrame(s).buffer;
+  assert.ok(burnt.some((r) => /^rgba\(90, 85, 78/.test(r.style)), 'smoke over a burnt dish');
+  assert.ok(!burnt.some((r) => r.style === '#ffd54a'), 'no sparkles on a burnt dish');
+  s.phase = 'ingredients';
+  assert.equal(plate(drawFrame(s).buffer), undefined, 'no plate once the next order comes');
+  const steam = (rects) => rects.filter((r) => /^rgba\(255, 255, 255, /.test(r.style) && r.y < 70 && r.x > 95 && r.x < 135);
+  assert.equal(steam(drawFrame(s).buffer).length, 0, 'no steam over an empty wok');
+  s.phase = 'cooking';
+  assert.equal(steam(drawFrame(s).buffer).length, 4, 'steam rises while cooking');
 });

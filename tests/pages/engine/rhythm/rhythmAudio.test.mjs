@@ -108,6 +108,39 @@ test('muting silences the master only: the scheduler and clock run on', () => {
   assert.equal(r.engine.graph.master.gain.events.at(-1).value, 0);
 });
 
+test('stopping the track leaves a playing preview sounding; without a preview it stops the scheduler', () => {
+  const r = rig();
+  r.engine.startPreviewLoop('pixel_arcade');
+  r.advance(400);
+  const sources = r.ctx().sources().length;
+  r.engine.stop();
+  r.advance(600);
+  assert.ok(r.engine.previewing && r.ctx().sources().length > sources, 'preview steps are still scheduled');
+  assert.notEqual(r.engine.graph.music.gain.events.at(-1).value, 0, 'the music bus stays open');
+  r.engine.stopPreview();
+  r.engine.startTrack('pixel_arcade');
+  r.advance(400);
+  r.engine.stop();
+  const after = r.ctx().sources().length;
+  r.advance(600);
+  assert.equal(r.ctx().sources().length, after, 'a stopped track schedules nothing');
+  assert.equal(r.engine.graph.music.gain.events.at(-1).value, 0);
+});
+
+test('a preview whose context froze goes on from its next step on the rebuilt context', () => {
+  const r = rig();
+  r.advance(3100);
+  r.engine.startPreviewLoop('pixel_arcade');
+  r.advance(500);
+  const steps = r.engine.preview.next;
+  r.advance(900, { audio: false });
+  assert.equal(r.contexts.length, 2, 'the frozen context was rebuilt');
+  r.advance(1000);
+  assert.ok(r.engine.previewing && r.engine.preview.next > steps + 3, `steps ${steps} -> ${r.engine.preview.next}`);
+  assert.ok(r.ctx().sources().length > 3, 'the new context sounds the preview');
+  assert.equal(r.engine.graph.music.gain.events.at(-1).value, 0.54, 'its music bus open');
+});
+
 test('upkeep: a suspended context is asked to resume; a frozen clock rebuilds without losing the song', () => {
   const r = rig();
   r.engine.startTrack('vinyl_morning');

@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import { ALL_EIGHT, makeWorld, scriptedRng, taskbar, window_ } from './world.mjs';
-import { tryStartSnowballFight, handleCompanionClaimGift, startQuirk } from '../../../../frontend-dist/src/engine/snowCompanions/behaviour.js';
+import { tryStartSnowballFight, handleCompanionClaimGift, startBuildSnowman, startQuirk } from '../../../../frontend-dist/src/engine/snowCompanions/behaviour.js';
 
 const gift = (id, x, y, pileId, extra = {}) => ({
   id, x, y, vx: 0, vy: 0, style: 1, rot: 0, rotVel: 0, scale: 1, resting: true, alpha: 1, pileId, claimedBy: null, age: 0, arc: null, ...extra,
@@ -132,24 +132,27 @@ test('a companion whose window is dragged away during its quirk falls at once', 
   assert.equal(sheep.state, 'fall');
 });
 
-test('at the ball cap a companion\'s snowball bursts and its snowman is not built; the user\'s balls stay', () => {
+test('at the ball cap a companion still builds and throws: the oldest free balls make room, the new ones stay', () => {
   const w = makeWorld({ roster: ['cat', 'frog'], surfaces: [window_(1, 100, 400, 900)] });
   w.fill(1, 8);
   for (let i = 0; i < 18; i++) w.sim._newBall({ x: 130 + i * 45, y: 390, r: 9, pileId: 1 });
   const mine = w.sim.balls.map((b) => b.id);
-  const clumps = w.sim.clumps.length;
-  const cat = w.stand(w.first('cat'), 1, 500);
-  assert.equal(w.m.launchSnowball({ x: 500, y: 380, vx: 100, vy: -200, r: 8, burstOnLand: true }), null);
-  assert.ok(w.sim.clumps.length > clumps, 'burst into clumps');
-  assert.equal(w.m.spawnSnowman(w.pile(1), 700), null);
-  const p = w.m.companionCenter(cat);
-  for (let k = 0; k < 3; k++) {
-    w.m.beginHold(p.x, p.y, w.now());
-    w.m.endPointer(p.x, p.y, w.now() + 50);
-    w.step(2);
-    Object.assign(cat, { x: 500, y: 400, vx: 0, vy: 0, state: 'idle', grounded: true, pileId: 1 });
-  }
-  assert.deepEqual(w.sim.balls.map((b) => b.id), mine, 'nothing the user made was trimmed');
-  w.sim.balls.splice(0, 3);
-  assert.ok(w.m.spawnSnowman(w.pile(1), 1500 - 600), 'room for three: built');
+  const cat = w.stand(w.first('cat'), 1, 300);
+  cat.facing = 1;
+  assert.equal(startBuildSnowman(w.m, cat), true);
+  w.step(20);
+  assert.equal(w.sim.getSnowmanStacks().length, 0, 'not before 0.4 s');
+  w.step(10);
+  const [snowman] = w.sim.getSnowmanStacks();
+  assert.ok(snowman, 'built after 0.4 s');
+  assert.ok(Math.abs(snowman.x - cat.buildTargetX) < 1);
+  assert.equal(w.sim.balls.length, 18, 'the cap holds');
+  assert.deepEqual(w.sim.balls.filter((b) => mine.includes(b.id)).map((b) => b.id), mine.slice(3), 'the three oldest gave way');
+  w.step(30);
+  assert.equal(w.sim.getSnowmanStacks().length, 1, 'asked once');
+  const thrown = w.m.launchSnowball({ x: 500, y: 380, vx: 100, vy: -200, r: 8, burstOnLand: true });
+  assert.ok(thrown && w.sim.balls.includes(thrown) && thrown.falling, 'the throw flies');
+  assert.equal(w.sim.balls.length, 18);
+  assert.equal(w.sim.balls.some((b) => b.id === mine[3]), false, 'the next oldest gave way');
+  assert.equal(w.sim.getSnowmanStacks().length, 1, 'the snowman stands');
 });

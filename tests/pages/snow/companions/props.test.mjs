@@ -150,3 +150,21 @@ test('a plough on a window that starts to be dragged fades out within 0.2 s', ()
   w.step(12);
   assert.equal(w.m.sweepers.length, 0);
 });
+
+test('with props on and no companion at all, the trees stand, the sleigh comes and a plough clears on its own', () => {
+  const w = makeWorld({ roster: [], surfaces: [window_(1, 100, 300, 600)] });
+  assert.equal(w.m.companions.length, 0);
+  assert.equal(w.m.trees.length, 2, 'trees');
+  w.fill(1, 12);
+  w.m.sleighCooldown = 0.5;
+  w.m.sweeperCooldown = 0.5;
+  w.step(60);
+  assert.ok(w.m.sleigh, 'a sleigh crosses');
+  assert.equal(w.m.sweepers.length, 1, 'a plough sets off');
+  w.m.syncSettings({ enabled: false });
+  w.m.syncSettings({ enabled: true, roster: [], props: false });
+  w.m.sleighCooldown = 0.5;
+  w.m.sweeperCooldown = 0.5;
+  w.step(60);
+  assert.deepEqual([w.m.trees.length, w.m.sleigh, w.m.sweepers.length], [0, null, 0], 'props off: none of them');
+});

@@ -6,6 +6,7 @@ import { buildKnitRibbonScarf } from '../knitScarf.js?v=1';
 import { applyRigidOrthonormalCompensation, thumpEdge, stepDt } from '../rigidFrame.js?v=1';
 import { XMAS_RED_WHITE_KNIT_PALETTE } from './xmasTrims.js?v=1';
 import { addBow } from '../shapeKit.js?v=1';
+import { evalFrogBellyPuffAt } from '../../frogBellyMath.js?v=1';
 
 const PI = Math.PI;
 const row = (yBot, yTop, botDrop, topDrop, knotDa, knotYMin, knotYSpan, yAnchor, mainYEnd, rearYEnd, mainW, rearW, mainDa, rearDa, mainDrift, rearDrift, pinY, charmScale, collarOffScale) => Object.freeze({
@@ -21,6 +22,15 @@ const XMAS_STRIPED_SCARF_SPECS = Object.freeze({
   hamster: row(1.12, 1.41, 0.22, 0.08, 0.16, 1.04, 0.19, 1.09, 0.68, 0.8, 0.136, 0.118, -0.04, 0.06, -0.03, 0.02, 1.12, 0.82, 0.94),
   chinchilla: row(1.14, 1.46, 0.22, 0.08, 0.16, 1.06, 0.2, 1.12, 0.66, 0.78, 0.138, 0.12, -0.04, 0.06, -0.03, 0.02, 1.15, 0.84, 0.94),
   sheep: row(0.96, 1.24, 0.18, 0.06, 0.16, 0.89, 0.18, 0.94, 0.54, 0.66, 0.132, 0.116, -0.04, 0.06, -0.03, 0.02, 0.98, 0.82, 0.94),
+});
+
+// The collar's thickness at angle a and height fraction v (before the species' collar scale).
+const collarThickness = (a, v) => 0.024 + 0.048 * Math.sin(PI * v) ** 0.58 + 0.014 * Math.sin(2 * PI * v - PI / 2) * Math.sin(PI * v)
+  + 0.012 * Math.max(0, Math.sin(6 * a + 0.5));
+// The outer fold: 72 × 8 cells from 8 % to 62 % of the collar's height, shifted round the neck.
+const OUTER_FOLD = Object.freeze({
+  uSegs: 72, vSegs: 8, from: 0.08, to: 0.62, shift: (a) => 0.022 * Math.cos(a - 0.55),
+  thickness: (a, v) => 0.046 + 0.032 * Math.sin(PI * v) ** 0.65 + 0.008 * Math.sin(5 * a + 1.2),
 });
 
 function buildBrooch(h, scale) {
@@ -86,10 +96,14 @@ function buildUniversalXmasStripedScarf(h, profile, animators) {
     collarStripePattern: 'diagonal', collarStripeCount: 2, collarStripeDuty: 0.44, collarStripeSlant: 0.25, collarRepeatX: 4,
     knotStripePattern: 'diagonal', knotStripeCount: 1, knotStripeSlant: 0.45,
     tailStripePattern: 'horizontal', tailStripeCount: 4, tailStripeDuty: 0.44, tailStripeOffsetY: 22,
-    collar: { uSegs: 96, vSegs: 12, yBot: S.yBot, yTop: S.yTop, botDrop: S.botDrop, topDrop: S.topDrop, offScale: S.collarOffScale, doubleFold: true, rimPad: 0.005 },
+    collar: {
+      uSegs: 96, vSegs: 12, yBot: S.yBot, yTop: S.yTop, botDrop: S.botDrop, topDrop: S.topDrop, offScale: S.collarOffScale, rimPad: 0.005,
+      rimGrow: 1.4 * 0.005, thickness: collarThickness, fold: OUTER_FOLD,
+    },
     knot: { angle: S.knotAngle, angleSpan: 0.42 * (species === 'corgi' ? 0.85 : 1), yMin: S.knotYMin, ySpan: S.knotYSpan, baseOff: 0.07 * (species === 'corgi' ? 0.9 : 1), bumpOff: 0.07 * (species === 'corgi' ? 0.9 : 1) },
-    grid: { nu: 8, nv: 18, coreOff: 0.048, rimOff: 0.048 - 0.017 - 0.005, rimWidthScale: 1.13, rimLenExtra: 0.02 },
-    yAnchor: S.yAnchor,
+    grid: { nu: 8, nv: 18, coreOff: 0.048, rimOff: 0.048, halfThick: 0.017, rimHalfThickPad: 0.005, rimWidthScale: 1.13, rimLenExtra: 0.02 },
+    yAnchor: S.yAnchor, tailSway: { base: 0.025, gain: 0.16 }, fringeSpan: [0.075, 0.925],
+    bellyPuff: species === 'frog' ? evalFrogBellyPuffAt : null,
     tails: [
       { name: 'main', da: S.mainDa, yEnd: S.mainYEnd, w: S.mainW, drift: S.mainDrift, ph: 0, fringeCount: 6 },
       { name: 'rear', da: S.rearDa, yEnd: S.rearYEnd, w: S.rearW, drift: S.rearDrift, ph: 1.4, fringeCount: 6 },
@@ -118,7 +132,10 @@ function buildUniversalXmasStripedScarf(h, profile, animators) {
   }, animators);
   const g = scarf.group;
   g.name = 'xmasStripedScarf';
-  const rename = { xmasScarfCollar: 'xmasScarfCollarCore', xmasScarfCollarRim: 'xmasScarfCollarRim', xmasScarfOuterFold: 'xmasScarfOuterFoldCore', xmasScarfKnot: 'xmasScarfOverlapBridge' };
+  const rename = {
+    xmasScarfCollar: 'xmasScarfCollarCore', xmasScarfCollarRim: 'xmasScarfCollarRim', xmasScarfOuterFold: 'xmasScarfOuterFoldCore',
+    xmasScarfOuterFoldRim: 'xmasScarfOuterFoldRim', xmasScarfKnot: 'xmasScarfOverlapBridge', xmasScarfKnotRim: 'xmasScarfOverlapBridgeRim',
+  };
   g.traverse((o) => { if (Object.prototype.hasOwnProperty.call(rename, o.name)) o.name = rename[o.name]; });
   g.add(bellAnchor);
   const brooch = buildBrooch(h, S.charmScale);

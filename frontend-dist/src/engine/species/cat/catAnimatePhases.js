@@ -8,6 +8,7 @@ import { stepPetDragPhysics, getPetDragProfile } from '../../petDragPhysics.js?v
 import { stepSecondaryMotion, computeSleepAnticipationNod } from '../../motionPhysics.js?v=1';
 import { writeEdgeGripPawQuaternion } from '../../edgeDockMath.js?v=1';
 import { stepUprightDock, consumeUprightLandings } from '../uprightSpeciesFrame.js?v=1';
+import { stepDeskGamepad, stepDeskTablet } from '../../uprightDeskGear.js?v=1';
 import { stepEdgeDockPawMotion, resetEdgeDockPawMotion } from '../sharedRenderHelpers.js?v=1';
 import { computeCatStretchPhases, computeCatBowStretchRig, computeCatPawBloomPads } from '../../catStretchPose.js?v=1';
 import { stepCatAccessoriesPhase, stepCatNeckItemPose } from './catAccessories.js?v=1';
@@ -209,14 +210,8 @@ function stepCatPeripheralsUpdate(r, F) {
   F.gear = swap ? swap.stepWith(device || swap.getTargetMode(), so) : null;
   A.gpBlend = F.gear ? F.gear.gamepad.vis : 0;
   A.tbBlend = F.gear ? F.gear.tablet.vis : 0;
-  if (r.deskGamepad && r.deskGamepad.update) r.deskGamepad.update(f.gamepad, F.dt, F.now, A.gpBlend, r.reduceMotion, f.gamepadFlipping, F.gear && F.gear.gamepad);
-  if (r.deskTablet && r.deskTablet.update) {
-    const to = r._tabletStepOpts || (r._tabletStepOpts = { motion: null, deskDir: 1, reduceMotion: false });
-    to.motion = F.gear && F.gear.tablet;
-    to.deskDir = r.DESK_DIR;
-    to.reduceMotion = r.reduceMotion;
-    r.deskTablet.update(f.tablet, F.dt, F.now, A.tbBlend, to);
-  }
+  stepDeskGamepad(r, F, A.gpBlend);
+  stepDeskTablet(r, F, A.tbBlend);
   F.gpLean = A.gpBlend > 0.02 && r.gamepadHeadLean ? r.gamepadHeadLean : null;
 }
 

@@ -8,6 +8,7 @@ import { fillSharedAccessoryMotionCtx } from '../sharedRenderHelpers.js?v=1';
 import { getPetKeyObj } from '../../petInputAndChips.js?v=1';
 import { pointerClientOf } from '../cat/catAnimatePhases.js?v=1';
 import { stepDeskKeyboardRest } from '../deskGearFrame.js?v=1';
+import { resolveGamepadPawPose } from '../../deskGamepad3D.js?v=1';
 import { retraceTube } from '../../petLimbGeometry3D.js?v=1';
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
 import { random } from '../../random.js?v=1';
@@ -460,10 +461,72 @@ function fillLegContext(r, F) {
   c.dangleSway = A.dangleSway || 0;
   const shatter = F.shatter;
   c.angerStage = f.keyboardFlipping && shatter && shatter.stage && shatter.stage !== 'idle' && shatter.stage !== 'none' ? shatter.stage : null;
-  c.angerLift = shatter && shatter.liftY ? shatter.liftY : 0;
+  if (c.angerStage) {
+    const b = c.angerBoard;
+    b.cx = shatter.cx;
+    b.cz = shatter.cz;
+    b.hw = shatter.kbHalfW;
+    b.hd = shatter.kbHalfD;
+    c.angerLiftProgress = shatter.liftProgress || 0;
+    c.angerSlamProgress = shatter.slamProgress || 0;
+    c.angerAfterImpact = shatter.afterImpact || 0;
+    c.angerElapsed = shatter.elapsed || 0;
+  }
+  fillSpiderPadGoals(r, F, c);
+  fillSpiderTabletGoals(r, F, c);
   const m = F.recycle;
   c.recycleLegs = m && m.active && m.spiderLegs && m.spiderLegs.active ? m.spiderLegs : null;
   return c;
+}
+
+// The pad's idle spot of the front leg that serves its left-hand controls: the d-pad (its stick is the second
+// leg's).
+const SPIDER_PAD_IDLE = Object.freeze({ leftIdleTarget: 'dpad' });
+
+// The gamepad's leg goals while it shows: front legs where the pad's paw rule puts them, second legs on the
+// sticks (the right leg on "lstick", the left on "rstick"); and its grips while it flips in anger.
+function fillSpiderPadGoals(r, F, c) {
+  const pad = r.deskGamepad;
+  const f = F.flags;
+  const shown = pad && r.A.gpBlend > 0.35;
+  const flip = F.gpFlip;
+  c.padAngerStage = shown && f.gamepadFlipping && flip && flip.stage && flip.stage !== 'none' ? flip.stage : null;
+  if (c.padAngerStage) {
+    const grip = r._padGrip || (r._padGrip = { L: new r.THREE.Vector3(), R: new r.THREE.Vector3() });
+    pad.getGripWorld('L', grip.L);
+    pad.getGripWorld('R', grip.R);
+    c.padGrip = grip;
+  }
+  if (!shown) {
+    c.gamepadGoal = null;
+    return;
+  }
+  const V = r.THREE.Vector3;
+  const g = r._padGoals || (r._padGoals = { L0: new V(), R0: new V(), L1: new V(), R1: new V() });
+  resolveGamepadPawPose(pad, f.gamepad, 'L', F.now, g.L0, SPIDER_PAD_IDLE);
+  resolveGamepadPawPose(pad, f.gamepad, 'R', F.now, g.R0, SPIDER_PAD_IDLE);
+  pad.getPawTargetWorld('L', 'rstick', g.L1);
+  pad.getPawTargetWorld('R', 'lstick', g.R1);
+  c.gamepadGoal = g;
+}
+
+// The tablet's leg goals while it shows: the draw side's front leg holds the pen at its tip, the other front
+// leg presses the shortcut keys while they are in use (else it rests with the others).
+function fillSpiderTabletGoals(r, F, c) {
+  const tab = r.deskTablet;
+  if (!tab || r.A.tbBlend <= 0.35) {
+    c.tabletGoal = null;
+    return;
+  }
+  const f = F.flags;
+  const V = r.THREE.Vector3;
+  const pts = r._tabPoints || (r._tabPoints = { L: new V(), R: new V() });
+  const goal = r._tabGoals || (r._tabGoals = { L: null, R: null });
+  const draw = tab.getDrawSide();
+  const other = tab.getShortcutSide();
+  goal[draw] = tab.getSpiderTipWorld(pts[draw]);
+  goal[other] = tab.isShortcutPawActive(f.tablet, F.now) ? tab.getShortcutPawTargetWorld(f.tablet, F.now, pts[other]) : null;
+  c.tabletGoal = goal;
 }
 
 function stepSpiderLegs(r, F) {
@@ -490,6 +553,12 @@ function stepSpiderLegs(r, F) {
   const legScale = A.scale / 1.22;
   const bodyFrameKnee = dragB > 0.15 || F.act === 'spider_spin' || A.spinYaw > 0.05;
   const phys = F.phys;
+  let boardReady = false;
+  // Typing legs gripping the keyboard in anger jump to their goals from 100 ms into the lift to 120 ms after
+  // the impact.
+  const stage = c.angerStage;
+  const gripJump = (stage === 'lift' || stage === 'slam' || stage === 'shattered') && c.angerElapsed >= 100
+    && (stage !== 'shattered' || c.angerAfterImpact <= 120);
   for (let i = 0; i < legs.length; i += 1) {
     const leg = legs[i];
     computeSpiderLegGoal(c, leg, goal);
@@ -497,6 +566,16 @@ function stepSpiderLegs(r, F) {
       computeSpiderSpinLegLocalTarget(leg.r, leg.slot, Math.max(0, F.actProg), F.now, r.reduceMotion, local);
       tipV.set(local.x, local.y, local.z);
       body.localToWorld(tipV);
+      goal.x = tipV.x;
+      goal.y = tipV.y;
+      goal.z = tipV.z;
+    } else if (goal.frame === 'board' && r.board) {
+      if (!boardReady) {
+        r.board.updateMatrixWorld(true);
+        boardReady = true;
+      }
+      tipV.set(goal.x, goal.y, goal.z);
+      r.board.localToWorld(tipV);
       goal.x = tipV.x;
       goal.y = tipV.y;
       goal.z = tipV.z;
@@ -544,11 +623,11 @@ function stepSpiderLegs(r, F) {
     if (rate !== 0) {
       if (dockB > 0.3) rate = 24;
       else if (dragB > 0.3 || goal.frame === 'spin') rate = 46;
-      else if (c.angerStage && leg.role === 'type') rate = 52;
+      else if ((stage === 'lift' || stage === 'slam') && leg.role === 'type') rate = 52;
       else if (leg.role === 'type') rate = c.sleepBlend > 0.5 || c.breakBlend > 0.35 ? 18 : 36;
       else rate = 18;
     }
-    const jumpNow = leg.first || rate === 0 || (c.angerStage && leg.role === 'type' && (c.angerStage === 'lift' || c.angerStage === 'slam'));
+    const jumpNow = leg.first || rate === 0 || (gripJump && leg.role === 'type');
     const kk = jumpNow ? 1 : k(rate, F.dt);
     leg.tip.x += (goal.x - leg.tip.x) * kk;
     leg.tip.y += (goal.y - leg.tip.y) * kk;
@@ -577,14 +656,14 @@ function stepSpiderLegs(r, F) {
     m.knee.scale.setScalar(thick * 1.25);
     m.foot.position.copy(tipV);
     m.foot.scale.setScalar(thick * 1.15);
-    placeLegDecor(r, leg, i, legScale);
+    placeLegDecor(r, leg, i, legScale, body);
   }
 }
 
 const _decor = { pos: { x: 0, y: 0, z: 0 }, up: { x: 0, y: 0, z: 0 }, scale: { x: 1, y: 1, z: 1 }, euler: null, tipCap: null };
 
 // A leg decoration's unit of this leg, placed right after the leg is solved.
-function placeLegDecor(r, leg, i, legScale) {
+function placeLegDecor(r, leg, i, legScale, body) {
   const group = r._legDecorGroup;
   if (!group || !group.visible || !group.userData || !Array.isArray(group.userData.legUnits)) return;
   const unit = group.userData.legUnits[i];
@@ -597,7 +676,19 @@ function placeLegDecor(r, leg, i, legScale) {
   const yAxis = r._decorY || (r._decorY = new T.Vector3(0, 1, 0));
   unit.position.set(d.pos.x, d.pos.y, d.pos.z);
   if (d.euler) unit.rotation.set(d.euler.x, d.euler.y, d.euler.z);
-  else {
+  else if (d.forward) {
+    // Boots: y up the leg, z the leg's outward direction (in the body's frame) made square to it.
+    const y = up.set(d.up.x, d.up.y, d.up.z).normalize();
+    const z = (r._decorZ || (r._decorZ = new T.Vector3())).set(d.forward.x, d.forward.y, d.forward.z).transformDirection(body.matrixWorld);
+    z.addScaledVector(y, -z.dot(y));
+    if (z.lengthSq() < 1e-10) unit.quaternion.setFromUnitVectors(yAxis, y);
+    else {
+      z.normalize();
+      const x = (r._decorX || (r._decorX = new T.Vector3())).crossVectors(y, z);
+      const m = r._decorBasis || (r._decorBasis = new T.Matrix4());
+      unit.quaternion.setFromRotationMatrix(m.makeBasis(x, y, z));
+    }
+  } else {
     up.set(d.up.x, d.up.y, d.up.z);
     unit.quaternion.setFromUnitVectors(yAxis, up);
   }
@@ -796,7 +887,9 @@ function stepSpiderMini(r, F) {
   const homeX = numpad ? (dir > 0 ? -2.14 : 1.94) : -1.76 * dir;
   const native = !r.deskMouse || !r.deskMouse.isUsingNativeSpider || r.deskMouse.isUsingNativeSpider();
   mini.group.visible = native;
-  r.mouseGroup.visible = A.deskPresence > 0.02;
+  // It steps aside with the keyboard when the gamepad or the tablet comes.
+  const kbm = F.gear ? F.gear.kbm : null;
+  r.mouseGroup.visible = (kbm ? kbm.vis : 1) * A.deskPresence > 0.02;
   if (!mini.group.visible || !r.mouseGroup.visible) return;
   let tx = homeX;
   let tz = 1.34;

@@ -138,9 +138,19 @@ function createSpiderLegContext() {
     P: v3(), Z: 0.06, X: 0, W: 1.5, rearZ: 0.96, unit: 0.185, scale: 1, now: 0, reduceMotion: false, keyTop: 0.205,
     actor: null, asleep: false, sleepBlend: 0, breakBlend: 0, crawling: false, inspecting: false, act: null, actProg: 0,
     actSide: 0, spinning: false, spinYaw: 0, offWork: null, petting: false, snow: null, retract: 0, gamepadBlend: 0,
-    tabletBlend: 0, dangleSway: 0, angerStage: null, angerLift: 0, recycleLegs: null,
+    tabletBlend: 0, tabletZ: 1.2, dangleSway: 0, recycleLegs: null,
+    // Keyboard anger: the shatter's stage, its board (centre, half-sizes in the board's frame) and progress.
+    angerStage: null, angerBoard: { cx: 0, cz: 0, hw: 1.5, hd: 0.5 }, angerLiftProgress: 0, angerSlamProgress: 0,
+    angerAfterImpact: 0, angerElapsed: 0,
+    // Gamepad anger: the flip's stage and the pad's grips ({L, R} world points).
+    padAngerStage: null, padGrip: { L: v3(), R: v3() },
+    // Gamepad use: a goal per typing leg id, or null; tablet use: a goal per side ({L, R}, each or null).
+    gamepadGoal: null, tabletGoal: null,
   };
 }
+
+// Keyboard anger: a shattered board pushes the gripping legs out over its first 210 ms.
+const SHATTER_PUSH_MS = 210;
 
 const SUPPORT_X = Object.freeze([1.18, 0.98]);
 const SUPPORT_DZ = Object.freeze([0.38, -0.26]);
@@ -194,15 +204,51 @@ function computeSpiderLegGoal(c, leg, out) {
     out.rate = 18;
     return out;
   }
-  if (c.angerStage) {
-    const s = 0.14 * sway * Math.sin(0.03 * now + k);
-    if (typing) set(out, P.x + r * (1.46 - 0.12 * k + 0.5 * Math.abs(s)), P.y + 0.66 - 0.28 * k + s, P.z + 0.48);
-    else set(out, P.x + r * (k === 2 ? 1.24 : 1.04), 0.03, c.Z + (k === 2 ? 0.34 : -0.28));
-    if (typing && (c.angerStage === 'lift' || c.angerStage === 'slam')) {
-      const y = c.angerStage === 'slam' ? 0.082 : 0.085;
-      set(out, c.X + r * (c.W - 0.015), y + c.angerLift, c.rearZ + 2.5 * c.unit + (k === 0 ? 0.44 : -0.52) * 2.5 * c.unit);
-      out.rate = 52;
+  if (c.padAngerStage) {
+    if (!typing) {
+      set(out, P.x + r * (1.12 + 0.18 * support), 0.04, P.z - 0.18 - 0.24 * support);
+      return out;
     }
+    if (c.padAngerStage === 'lift' || c.padAngerStage === 'slam') {
+      const g = c.padGrip[leg.side];
+      set(out, g.x, g.y, g.z + (front ? 0.06 : -0.06));
+      return out;
+    }
+    const s = 0.14 * sway * Math.sin(0.03 * now + k);
+    set(out, P.x + r * (1.42 - 0.12 * k + 0.5 * Math.abs(s)), P.y + 0.62 - 0.26 * k + s, P.z + 0.48);
+    return out;
+  }
+  if (c.angerStage) {
+    const stage = c.angerStage;
+    if (!typing) {
+      const lift = stage === 'lift' || stage === 'slam' ? c.angerLiftProgress : 0;
+      const slam = stage === 'slam' ? c.angerSlamProgress : 0;
+      const x = (k === 2 ? 1.24 : 1.04) + 0.1 * lift + 0.08 * slam;
+      set(out, P.x + r * x, 0.03, k === 2 ? c.Z + 0.34 - 0.12 * lift : c.Z - 0.28 - 0.14 * lift);
+      return out;
+    }
+    const b = c.angerBoard;
+    const gripZ = b.cz + (k === 0 ? 0.44 : -0.52) * b.hd;
+    if (stage === 'lift' || stage === 'slam') {
+      // On the board's side edges, in the board's frame (it lifts and tilts with them).
+      set(out, b.cx + r * (b.hw - 0.015), stage === 'slam' ? 0.082 : 0.085, gripZ);
+      out.frame = 'board';
+      out.rate = 52;
+      return out;
+    }
+    if (stage === 'shattered' && c.angerAfterImpact < SHATTER_PUSH_MS) {
+      const q = clamp01(c.angerAfterImpact / SHATTER_PUSH_MS);
+      const tremble = 0.02 * (1 - q) * sway * Math.sin(0.09 * now + 1.7 * k + (r > 0 ? PI : 0));
+      set(out, b.cx + r * (b.hw - 0.015 + 0.08 + 0.05 * q), 0.082 + tremble, gripZ + 0.6 * tremble);
+      out.frame = 'board';
+      return out;
+    }
+    if (stage === 'reassemble') {
+      set(out, P.x + 1.12 * r, P.y + 0.14, P.z + 0.62);
+      return out;
+    }
+    const s = 0.14 * sway * Math.sin(0.03 * now + k);
+    set(out, P.x + r * (1.46 - 0.12 * k + 0.5 * Math.abs(s)), P.y + 0.66 - 0.28 * k + s, P.z + 0.48);
     return out;
   }
   const ow = c.offWork;
@@ -239,7 +285,7 @@ function computeSpiderLegGoal(c, leg, out) {
   }
   if (act === 'silk_dangle') {
     const f = (0.14 + 0.35 * c.dangleSway) * sway * Math.sin(0.0052 * now + k);
-    set(out, P.x + r * (0.74 - 0.055 * k), P.y - 0.38 - 0.045 * k + 0.1 * f, P.z + 0.16 * (1.4 - k));
+    set(out, P.x + r * (0.74 - 0.055 * k), P.y - 0.38 - 0.045 * k + f, P.z + 0.16 * (1.4 - k));
     return out;
   }
   if (act === 'spider_tickle' && (!c.actSide || c.actSide === r)) {
@@ -284,7 +330,8 @@ function computeSpiderLegGoal(c, leg, out) {
     return out;
   }
   if (act === 'spider_front_wave' && front) {
-    const q = r < 0 ? clamp01(p - 0.08) : p;
+    // The left leg half a wave (a quarter of the act) behind the right.
+    const q = r < 0 ? p - 0.25 : p;
     const w = Math.sin(4 * PI * q) * N;
     set(out, P.x + r * (0.86 + 0.16 * w), P.y + 0.34 + 0.16 * Math.max(0, Math.sin(4 * PI * q)) * N, P.z + 0.56);
     return out;
@@ -309,13 +356,10 @@ function computeSpiderLegGoal(c, leg, out) {
       return out;
     }
   }
-  if (typing && front && c.tabletBlend > 0.35 && c.tabletGoal && c.tabletGoal[leg.side]) {
-    const g = c.tabletGoal[leg.side];
-    set(out, g.x, g.y, g.z);
-    return out;
-  }
-  if (typing && !front && c.tabletBlend > 0.35) {
-    set(out, r * 1.06, 0.09, (c.tabletZ || 1.2) - 0.36);
+  if (typing && c.tabletBlend > 0.35) {
+    const g = front && c.tabletGoal ? c.tabletGoal[leg.side] : null;
+    if (g) set(out, g.x, g.y, g.z);
+    else set(out, r * 1.06, 0.09, c.tabletZ - 0.36);
     return out;
   }
   // Default: typing legs over the home keys, support legs standing beside.
@@ -375,6 +419,7 @@ function computeSpiderLegDecorPlacement(kind, K, Tp, n, g = 1, r = 1, outward = 
   const gs = typeof g === 'number' && g > 0 ? g : 1;
   out.euler = null;
   out.tipCap = null;
+  out.forward = null;
   const along = (f) => set(out.pos, K.x + (Tp.x - K.x) * f, K.y + (Tp.y - K.y) * f, K.z + (Tp.z - K.z) * f);
   const d = DECOR[kind];
   if (d) {
@@ -390,7 +435,7 @@ function computeSpiderLegDecorPlacement(kind, K, Tp, n, g = 1, r = 1, outward = 
     set(out.up, ux, uy, uz);
     const across = n * Math.max(0.88, gs);
     set(out.scale, across, n * gs, across);
-    out.forward = { x: outward.x, y: 0, z: Math.max(0.18, outward.z + 0.45) };
+    out.forward = set(out._forward || (out._forward = v3()), outward.x, 0, Math.max(0.18, outward.z + 0.45));
     return out;
   }
   if (kind === 'bows') {

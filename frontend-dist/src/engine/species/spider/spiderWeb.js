@@ -10,6 +10,8 @@ const MAX_POKES = 4;
 const POKE_VIBRATE_MS = 850;
 const POKE_RING_MS = 720;
 const INSPECT_MS = 440;
+// Of the vibration at its spot, the spider on the web takes this share (ring control points 1.15, ends 0.5).
+const SPIDER_VIBRATION_SHARE = 0.55;
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const clamp01 = (v) => clamp(v, 0, 1);
 const finite = (v) => typeof v === 'number' && v - v === 0;
@@ -175,8 +177,8 @@ function computeSpiderWebPoint(s, g, now, { dt = 0.016, reduceMotion = false } =
     const wx = _p.x + sway * 3.8 * Math.sin(0.002 * now);
     const wy = _p.y + sway * 2.6 * Math.cos(0.0028 * now);
     vibrationAt(s, g, wx, wy, now, reduceMotion, _v);
-    const goalX = wx + _v.x;
-    const goalY = wy + _v.y;
+    const goalX = wx + SPIDER_VIBRATION_SHARE * _v.x;
+    const goalY = wy + SPIDER_VIBRATION_SHARE * _v.y;
     if (p < 0.995) {
       const u = clamp01((p - 0.9) / 0.095);
       const e = inOut(u);
