@@ -1053,7 +1053,10 @@ function createPetPage({
     const t = performanceNow();
     const beforeKeySound = createLocalSfxNotifier({ rhythm: () => page.musicRhythm, now, notify: () => { Promise.resolve().then(() => invoke('notify_local_sfx')).catch(() => {}); } });
     notifyLocalSound = beforeKeySound;
-    const soundDeps = { config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine, beforeKeySound };
+    const soundDeps = {
+      config: () => page.config, muted: () => minigameOpen(), docked: () => page.dock.docked, species, sounds: soundEngine, beforeKeySound,
+      renderer: () => page.renderer,
+    };
     const callbacks = createSmCallbacks(smCallbacks(), soundDeps);
     page.smCallbacks = callbacks;
     await loadStateMachineKinds();

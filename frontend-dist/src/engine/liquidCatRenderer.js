@@ -3,7 +3,7 @@ import { initPetStage, createPetFrameScheduler, updatePetStageOverlays, disposeP
 import { initUprightDeskGear, stepUprightPeripheralPaw } from './uprightDeskGear.js?v=1';
 import { applyDeskKeyboardLayout3D, resolveKeyboardTarget3D, computeDeskMouseTarget3D } from './deskKeyboard3D.js?v=1';
 import { shouldSkipRenderFrame, markSceneTexturesNeedsUpdate } from './framePacer.js?v=1';
-import { schedulePetRenderFrame, restoreHiddenBoxMeshes, hidePawMeshesForBox } from './species/sharedRenderHelpers.js?v=1';
+import { schedulePetRenderFrame, restoreHiddenBoxMeshes, hidePawMeshesForBox, resolveUprightLayeredNeckOpt } from './species/sharedRenderHelpers.js?v=1';
 import { CAT_SKINS, getSkinById } from './petSkins.js?v=1';
 import { resolveCatEyeStyle, resolveDeskTheme } from './petPresets.js?v=1';
 import { QUILO_TIMING, SPECIAL_KEY_FALLBACK_MAP, NUMPAD_FALLBACK_MAP } from './petTimingTables.js?v=1';
@@ -24,9 +24,10 @@ import {
   applyHeadphoneConfig, getPetPomoClockRect, hitTestPetAnySolid, getPetKeyObj, applyPetDeskTheme, updatePetChipsFrame,
   updatePetKeyboardThemeFrame,
 } from './petInputAndChips.js?v=1';
-import { createCatMaterials, buildCatRig, disposeCatRig } from './species/cat/catAnatomyAndRig.js?v=1';
+import { createCatMaterials, buildCatRig, disposeCatRig, placeWhiskerRoots } from './species/cat/catAnatomyAndRig.js?v=1';
 import {
   createYawnCurves, resolveEffectiveHeadScale, shouldCatArmOccludeLayeredNeck, computeCatDeskPresence, computeCatParticleScreenPos,
+  CAT_LAYERED_NECK_IDS,
 } from './species/cat/catMathHelpers.js?v=1';
 import {
   resolveCatCoat, paintSkinTextures, applyCoatUniforms, applyFurLayerState, disposeFurLayers, deformOrganicHeadPositions,
@@ -39,6 +40,7 @@ import * as Studio from './species/cat/catStudioPaint.js?v=1';
 import { random } from './random.js?v=1';
 import { createSwitchParcelBox3D } from './switchParcelBox3D.js?v=1';
 import { spawnSharedVfxParticle } from './celebrationAndMusicVfx.js?v=1';
+import { placeSpiralEyeOnEllipsoid } from './dizzyVisuals3D.js?v=1';
 import { mountCatAccessories, updateCatNeckProfile, stepCatAccessoryVisibility } from './species/cat/catAccessories.js?v=1';
 
 const Q = QUILO_TIMING;
@@ -81,6 +83,8 @@ const ANGER_SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="22" height="22
 
 const orDefault = (v, d) => (v === undefined ? d : v);
 const DRAG_MOTION_OPTS = Object.freeze({ velMax: 6, offsetMax: 1, speedDivisor: 5.5 });
+// The cat has no body items worn under its arms.
+const NO_IDS = Object.freeze([]);
 
 class LiquidBlackCatRenderer {
   constructor(host, sm, config = {}, handlers = {}) {
@@ -219,10 +223,8 @@ class LiquidBlackCatRenderer {
     M.blush.color.set(hexOr(skin.blushColor, '#f08f9c'));
     M.pad.color.set(hexOr(skin.pawPad, skin.id === 'liquid_black' ? '#e8a8b2' : skin.id === 'british_blue' ? '#d99ca6' : '#f2aeb8'));
     const shutLight = hexLuminance(hexOr(skin.shutColor, '#222222')) > 0.65;
-    M.spiral.color.set(shutLight ? '#ffffff' : '#1e1d1b');
-    M.spiralBg.color.set('#fff8ec');
-    this.dizzyFx.spiralL.userData.bg.visible = !shutLight;
-    this.dizzyFx.spiralR.userData.bg.visible = !shutLight;
+    // Light closed eyes (the liquid black cat): white spirals without their disc; else dark on a cream disc.
+    for (const eye of [this.dizzyFx.spiralL, this.dizzyFx.spiralR]) eye.setColors(shutLight ? '#ffffff' : '#1e1d1b', shutLight ? null : '#fff8ec');
     this._resolveEyes();
     for (const side of ['L', 'R']) this.vPaws[side].dockPaw.syncColors(side === 'L' ? M.pawL.color : M.pawR.color);
     M.armL.uniforms.solidColor.value.set(hexOr(skin.armColorLeft, arm));
@@ -246,10 +248,16 @@ class LiquidBlackCatRenderer {
     this._coatMode = coat.renderMode;
     applyCoatUniforms(this, skin, coat);
     applyFurLayerState(this, skin, coat);
-    this.chestRuffGroup.visible = coat.showRuff && !this._studioFurHidden;
+    // The frame narrows, sinks or hides the ruff from these (worn items).
+    this._ruffShown = coat.showRuff && !this._studioFurHidden;
+    this.chestRuffGroup.visible = this._ruffShown;
     if (coat.showRuff) {
       const r = coat.chestRuff;
-      this.chestRuffGroup.scale.set(0.84 + 0.24 * r, 0.84 + 0.24 * r, 0.76 + 0.28 * r);
+      const base = this._ruffScale || (this._ruffScale = { x: 1, y: 1, z: 1 });
+      base.x = 0.84 + 0.24 * r;
+      base.y = 0.84 + 0.24 * r;
+      base.z = 0.76 + 0.28 * r;
+      this.chestRuffGroup.scale.set(base.x, base.y, base.z);
     }
     const prof = getCoatStyleProfile(coat.coatStyle);
     const hasCheekTuft = typeof skin.cheekTuft === 'number';
@@ -325,7 +333,9 @@ class LiquidBlackCatRenderer {
     this._pupilSlit = clamp(num(skin.pupilSlit, 0), 0, 1);
     this._highlight = ['classic', 'double_dewy', 'starry', 'minimal'].includes(skin.eyeHighlightStyle) ? skin.eyeHighlightStyle : 'classic';
     this._noseScale = Array.isArray(skin.noseScale) ? skin.noseScale : [0.036, 0.034];
-    for (const sp of [this.dizzyFx.spiralL, this.dizzyFx.spiralR]) sp.position.set(Math.sign(sp.position.x) * 0.34 * this._eyeSpacing, this._eyeRowY, this._headRadii[2] * 0.94);
+    const radii = { x: this._headRadii[0], y: this._headRadii[1], z: this._headRadii[2] };
+    placeSpiralEyeOnEllipsoid(this.dizzyFx.spiralL, radii, -0.34 * this._eyeSpacing, this._eyeRowY);
+    placeSpiralEyeOnEllipsoid(this.dizzyFx.spiralR, radii, 0.34 * this._eyeSpacing, this._eyeRowY);
     this.muzzle.visible = !!skin.hasMuzzle;
     this.muzzle.position.y = 0.042 * fc;
     this.muzzle.scale.setScalar(clamp(num(skin.muzzleScale, 1), 0.75, 1.25));
@@ -336,6 +346,7 @@ class LiquidBlackCatRenderer {
     this.whiskers.curly.visible = wStyle === 'curly';
     const wl = clamp(num(skin.whiskerLength, 1), 0.65, 1.35) * (wStyle === 'short' ? 0.58 : 1);
     for (const set of [this.whiskers.straight, this.whiskers.curly]) for (const root of set.children) root.scale.set(0.88 * wl, 0.88, 0.88);
+    placeWhiskerRoots(this, hs.scale);
     const marks = skin.foreheadMarks !== undefined ? !!skin.foreheadMarks : skin.pattern === 'silver_tabby_bi';
     for (const p of this.face.stripes) p.visible = marks;
     this._layStripes(marks);
@@ -797,42 +808,9 @@ class LiquidBlackCatRenderer {
     F.recycle = stepPetRecycleMotion(this, 'cat', F.flags, F.dt, F.now, Boolean(this._switchActor));
   }
 
-  // The recycle pose on top of the frame's own: body, head, ears, tail, mouth and tongue (the paws took
-  // their targets in the limb phase); the eaten file is drawn as a prop.
+  // The eaten file, drawn as a prop (the phases posed the cat for it).
   _recycleMotion(F) {
-    const m = F.recycle;
-    if (m && m.active && this.head) {
-      const cat = this.cat;
-      cat.position.x += 0.6 * m.torsoShearX;
-      cat.position.y += m.bodyBounceY;
-      cat.position.z += 0.5 * m.torsoFwd;
-      cat.rotation.x += m.bodyPitch;
-      cat.rotation.y += m.bodySpinY + m.bodyYaw;
-      cat.rotation.z += m.bodyRoll;
-      cat.scale.x *= 1 + 0.25 * m.bodySquash;
-      cat.scale.y *= 1 - 0.5 * m.bodySquash;
-      cat.scale.z *= 1 + 0.25 * m.bodySquash;
-      this.head.rotation.x += m.headPitch;
-      this.head.rotation.y += m.headYaw;
-      this.head.rotation.z += m.headRoll;
-      this.head.position.y -= m.headDropY;
-      this.ears.L.group.rotation.z += 0.5 * m.earDelta;
-      this.ears.R.group.rotation.z -= 0.5 * m.earDelta;
-      this.tailGroup.rotation.z += 0.7 * m.tailWag * Math.sin(F.now / 95);
-      this.tailGroup.rotation.x -= 0.5 * m.tailLift;
-      const mouth = this.yawnMouth;
-      if (m.mouthOpen > 0.04) {
-        mouth.group.visible = true;
-        mouth.group.scale.set(0.45 + 0.45 * m.mouthOpen, 0.15 + 0.85 * m.mouthOpen, 1);
-      }
-      const out = Math.max(m.tongueOut, m.tongue.active ? 0.6 : 0);
-      if (out > 0.05) {
-        this.tongue.visible = true;
-        this.tongue.position.set(0, -0.38, 0.62 + 0.18 * out);
-        this.tongue.scale.set(0.06, 0.085 + 0.14 * out, 0.04);
-      }
-    }
-    updatePetRecycleProp(this, m, F.now, { headWorldY: 2.2 });
+    updatePetRecycleProp(this, F.recycle, F.now, this._recyclePropOpts || (this._recyclePropOpts = { headWorldY: 2.2 }));
   }
 
   _updatePointer(F) {
@@ -885,7 +863,7 @@ class LiquidBlackCatRenderer {
 
   _outlineExcludeList() {
     if (!this._outlineExclude) {
-      this._outlineExclude = [this.board, this.mouseGroup, this.catMat.group, this.floorShadow, this.yarnGroup.group, this.headItems.group, this.neckAccessoryGroup, this.backAccessoryGroup, this.dizzyFx.halo, this.deskGamepad && this.deskGamepad.group, this.deskTablet && this.deskTablet.group].filter(Boolean);
+      this._outlineExclude = [this.board, this.mouseGroup, this.catMat.group, this.floorShadow, this.yarnGroup.group, this.headItems.group, this.neckAccessoryGroup, this.backAccessoryGroup, this.dizzyFx.halo.group, this.deskGamepad && this.deskGamepad.group, this.deskTablet && this.deskTablet.group].filter(Boolean);
       for (const layer of Object.values(this._furLayers || {})) for (const s of layer.shells.outer) this._outlineExclude.push(s);
     }
     return this._outlineExclude;
@@ -918,16 +896,16 @@ class LiquidBlackCatRenderer {
       o.skipExclude = this._earHidingHat ? this.headItems.group : null;
       o.unclipped = this.outlineUnclippedObjects;
       o.underOutline = this.outlineUnderObjects;
-      o.layeredNeck = null;
-      const neckOpt = this._layeredNeckOpt;
-      if (neckOpt) {
-        const neck = this._layeredNeckDraw || (this._layeredNeckDraw = {});
-        Object.assign(neck, neckOpt);
+      // A layered neck item: drawn over the fur, behind the head and the arm the cat raises in front of it.
+      const neckIn = this._layeredNeckIn || (this._layeredNeckIn = { hidePetForBox: false, petRoot: this.cat, layeredNeckIds: CAT_LAYERED_NECK_IDS, underArmIds: NO_IDS });
+      neckIn.hidePetForBox = !!hideForBox;
+      const neck = resolveUprightLayeredNeckOpt(this, neckIn);
+      if (neck) {
         const free = !actor && F.d <= 0.05 && this.A.dockBlend <= 0.32;
         neck.occludeArmL = free && this._armOccludesNeck('L', F);
         neck.occludeArmR = free && this._armOccludesNeck('R', F);
-        o.layeredNeck = neck;
       }
+      o.layeredNeck = neck;
       this.outlinePass.render(this.scene, this.camera, o);
     } finally {
       for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = true;
@@ -938,14 +916,22 @@ class LiquidBlackCatRenderer {
 
   // Whether the arm on `side` covers the layered neck item this frame.
   _armOccludesNeck(side, F) {
-    const q = this._occludeIn || (this._occludeIn = { side: 'L', licking: false, activeLickSide: null, isBreak: false, yarnBatSide: null, owActive: false, owPhase: null });
+    const q = this._occludeIn || (this._occludeIn = {
+      side: 'L', licking: false, activeLickSide: null, isBreak: false, yarnBatSide: null, owActive: false, owPhase: null, rcActive: false,
+      rcPhase: null, rcBlocked: false,
+    });
+    const rc = F.recycle && F.recycle.active ? F.recycle : null;
     q.side = side;
     q.licking = this.sm.act === 'lick';
     q.activeLickSide = this.sm.lickSide;
     q.isBreak = F.flags.isBreak;
     q.yarnBatSide = this.yarn.batSide;
-    q.owActive = !!F.ow;
+    q.owActive = !!F.ow && F.ow.blend > 0.08;
     q.owPhase = F.ow ? F.ow.phase : null;
+    q.rcActive = !!rc;
+    q.rcPhase = rc ? rc.phase : null;
+    // This arm's recycle paw held out while the choreography hovers or rejects.
+    q.rcBlocked = !!rc && (rc.phase === 'hover' || rc.phase === 'reject') && (side === 'L' ? rc.pawL : rc.pawR).active;
     return shouldCatArmOccludeLayeredNeck(q);
   }
 

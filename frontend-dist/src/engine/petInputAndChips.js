@@ -335,7 +335,8 @@ function appendOverlayHitRects(r, rects, { extraDomEls = [], pomoPad = 0 } = {})
     const rect = elementRect(r.host, el);
     if (rect) rects.push(rect);
   }
-  const bubble = r.daydreamOverlay && typeof r.daydreamOverlay.getHitRect === 'function' ? r.daydreamOverlay.getHitRect() : null;
+  const overlay = r.daydreamOverlay;
+  const bubble = overlay && r.host && typeof overlay.getNormalizedHitRect === 'function' ? overlay.getNormalizedHitRect(r.host.getBoundingClientRect()) : null;
   if (bubble) rects.push(bubble);
   return rects;
 }
@@ -358,7 +359,7 @@ function computeNormalizedHitRects(r, { getObjects, pad = 0.015, extraDomEls = [
 
 function getPetPomoClockRect(r, { includeDaydream = true } = {}) {
   if (r._pomoClockRect) return r._pomoClockRect;
-  if (includeDaydream && r.daydreamOverlay && typeof r.daydreamOverlay.getClickRect === 'function') return r.daydreamOverlay.getClickRect() || null;
+  if (includeDaydream && r.daydreamOverlay && typeof r.daydreamOverlay.getLayoutRect === 'function') return r.daydreamOverlay.getLayoutRect() || null;
   return null;
 }
 

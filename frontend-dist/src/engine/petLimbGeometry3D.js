@@ -666,8 +666,8 @@ function solveCatEarPlacement({ earStyle = 'sleek', earScale = 1, earWidth = 1, 
   const nl = Math.hypot(nx, ny) || 1;
   nx /= nl;
   ny /= nl;
-  x -= nx * sink * 0.5;
-  y -= ny * sink * 0.5;
+  x -= nx * sink;
+  y -= ny * sink;
   const p = {
     x, y, z: pre.z, sx: pre.sx * scale * width, sy: pre.sy * scale * compY, sz: pre.sz * scale,
     rotZ: folded ? 1.15 + 0.5 * tilt : clamp(0.46 * angle + pre.rollBias + 0.58 * tilt, 0.08, 0.72),

@@ -15,6 +15,8 @@ const SCISSOR_FULL_STAGE_RATIO = 0.92;
 const FRAMEBUFFER_COMPLETE = 0x8cd5;
 const NECK_LAYER = 1;
 const OCCLUDER_LAYER = 2;
+// The objects of a species' paw record that make up an arm.
+const ARM_PARTS = Object.freeze(['core', 'rim', 'root', 'foot']);
 
 const UPRIGHT_LAYERED_NECK_IDS = Object.freeze(['winter_scarf', 'xmas_striped_scarf', 'xmas_corgi_scarf', 'corgi_scarf', 'plaid_bowtie', 'bell_collar']);
 const UNDER_ARM_BODY_IDS = Object.freeze(['sheep_yarn_bag', 'sheep_lace_apron', 'xmas_sheep_sweater', 'straw_bag', 'travel_canteen']);
@@ -190,7 +192,10 @@ class PetOutlinePass {
     this._quadScene = new THREE.Scene();
     this._quadScene.add(this._quad);
     this._quadCamera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0, 1);
-    this._depthOnly = new THREE.MeshBasicMaterial({ colorWrite: false });
+    // The occluders' own materials with their colour writes off for the depth pass (their faces, vertex
+    // shaders and cut-outs as drawn: a contour shell by its back faces, displaced wool where it lies), with
+    // what each wrote before.
+    this._depthMats = new ReusedList();
     // Scratch state, reused every frame.
     this._size = new THREE.Vector2();
     this._clearColor = new THREE.Color();
@@ -254,7 +259,6 @@ class PetOutlinePass {
     this._freeMask();
     this._quadGeometry.dispose();
     this._quadMaterial.dispose();
-    this._depthOnly.dispose();
   }
 
   _plainDraw(scene, camera, unclipped) {
@@ -706,31 +710,68 @@ class PetOutlinePass {
 
   _dropOccluders(root) {
     if (!root) return;
-    root.traverse((o) => {
-      if (o.layers.mask & (1 << OCCLUDER_LAYER)) this._setLayerMask(o, o.layers.mask & ~(1 << OCCLUDER_LAYER));
-    });
+    if (root.layers.mask & (1 << OCCLUDER_LAYER)) this._setLayerMask(root, root.layers.mask & ~(1 << OCCLUDER_LAYER));
+    const children = root.children;
+    for (let i = 0; i < children.length; i += 1) this._dropOccluders(children[i]);
+  }
+
+  // An arm is an object, or a species' paw record whose parts (tube, rim, shoulder root, foot) are objects.
+  _markArm(arm, occludes, target) {
+    if (arm.isObject3D) {
+      if (occludes) this._markOccluders(arm, null, target);
+      else this._dropOccluders(arm);
+      return;
+    }
+    for (let i = 0; i < ARM_PARTS.length; i += 1) {
+      const part = arm[ARM_PARTS[i]];
+      if (!part || !part.isObject3D) continue;
+      if (occludes) this._markOccluders(part, null, target);
+      else this._dropOccluders(part);
+    }
+  }
+
+  // The marked occluders drawn depth-only (undone by `_restoreMaterials`): the objects on the occluder layer
+  // are the ones the layer list saved.
+  _useDepthMaterials() {
+    const saved = this._layerSaved;
+    for (let i = 0; i < saved.n; i += 2) {
+      const o = saved.items[i];
+      if (!o.isMesh || !(o.layers.mask & (1 << OCCLUDER_LAYER))) continue;
+      const mat = o.material;
+      if (Array.isArray(mat)) for (let k = 0; k < mat.length; k += 1) this._colourOff(mat[k]);
+      else this._colourOff(mat);
+    }
+  }
+
+  _colourOff(material) {
+    this._depthMats.pushPair(material, material.colorWrite);
+    material.colorWrite = false;
+  }
+
+  // Last first: a material met twice gets back what it wrote before the first.
+  _restoreMaterials() {
+    const list = this._depthMats;
+    for (let i = list.n - 2; i >= 0; i -= 2) list.items[i].colorWrite = list.items[i + 1];
+    list.truncate(0);
   }
 
   // Neck item over the fur but behind the head, chin and occluding arms.
   _drawLayeredNeck(scene, camera, neck, unclipped, planes) {
     const r = this.renderer;
     const cameraMask = camera.layers.mask;
-    const prevOverride = scene.overrideMaterial;
     this._markOccluders(neck.petRoot, neck.skipGroup, neck.target);
     const extra = neck.extraOccluders;
     if (extra) for (let i = 0; i < extra.length; i += 1) this._markOccluders(extra[i], null, neck.target);
     const paws = neck.vPaws;
     const armL = paws && (paws.L || paws[0]);
     const armR = paws && (paws.R || paws[1]);
-    if (armL && !neck.occludeArmL) this._dropOccluders(armL);
-    if (armR && !neck.occludeArmR) this._dropOccluders(armR);
-    if (armL && neck.occludeArmL) this._markOccluders(armL, null, neck.target);
-    if (armR && neck.occludeArmR) this._markOccluders(armR, null, neck.target);
+    if (armL) this._markArm(armL, !!neck.occludeArmL, neck.target);
+    if (armR) this._markArm(armR, !!neck.occludeArmR, neck.target);
     r.autoClear = false;
     r.clearDepth();
     try {
       camera.layers.set(OCCLUDER_LAYER);
-      scene.overrideMaterial = this._depthOnly;
+      this._useDepthMaterials();
       r.clippingPlanes = planes;
       r.render(scene, camera);
       if (unclipped && unclipped.length && planes && planes.length) {
@@ -747,11 +788,11 @@ class PetOutlinePass {
           r.clippingPlanes = planes;
         }
       }
-      scene.overrideMaterial = prevOverride;
+      this._restoreMaterials();
       camera.layers.set(NECK_LAYER);
       r.render(scene, camera);
     } finally {
-      scene.overrideMaterial = prevOverride;
+      this._restoreMaterials();
       camera.layers.mask = cameraMask;
     }
   }

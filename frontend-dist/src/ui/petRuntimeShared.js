@@ -116,7 +116,8 @@ const SILENT_KEY_FLAGS = ['silentDnd', 'silentShatter', 'silentGamepad'];
 
 // The state machine's callbacks: the page's hooks (`hooks`, same names as the callbacks) with the sounds
 // around them. `deps`: config(), muted() (a minigame has the pet), docked(), species(), sounds (the sound
-// engine's players), vetoKey(payload) (optional), beforeKeySound() (optional: runs before a key sound plays).
+// engine's players), vetoKey(payload) (optional), beforeKeySound() (optional: runs before a key sound plays),
+// renderer() (optional: the pet's renderer, which lights the key the tail taps).
 function createSmCallbacks(hooks = {}, deps = {}) {
   const x = deps.sounds || {};
   const cfg = () => (typeof deps.config === 'function' && deps.config()) || {};
@@ -162,6 +163,14 @@ function createSmCallbacks(hooks = {}, deps = {}) {
       page('onMouseClickActivity', payload);
       const c = cfg();
       if (!muted() && c.mouseSoundEnabled !== false && !c.showcaseMode) x.playMouseTick(true, vol(c.mouseSoundVolume));
+    },
+    // The tail's tip on a key: the key lights (unless private) and the tail's light thock sounds.
+    onTailKeyTap: (payload) => {
+      const p = payload || {};
+      const r = typeof deps.renderer === 'function' ? deps.renderer() : null;
+      if (p.code && r && typeof r.triggerTailKeyTapVisual === 'function') r.triggerTailKeyTapVisual(p.code);
+      keySound({ ...p, side: 'T', heavy: false });
+      page('onTailKeyTap', p);
     },
     onTailPoke: () => { ambient((on, v) => x.playTailPokeBoop(on, v)); page('onTailPoke'); },
     onTailDeskThump: (p) => { ambient((on, v) => x.playTailDeskThump(on, v)); page('onTailDeskThump', p); },

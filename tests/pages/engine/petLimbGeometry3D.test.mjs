@@ -112,6 +112,26 @@ test('cat anatomy rules', () => {
   assert.equal(solveCatEarPlacement({ earStyle: 'folded' }).inner, false);
 });
 
+test('the ear solver sinks the ear root into the skull along its normal by the whole clearance', () => {
+  const [a, b, c] = CAT_HEAD_ELLIPSOID_R;
+  // Inputs off the quick presets that need no fitting round; base angle, depth and width scale of the style.
+  const rows = [
+    ['british, wider', { earStyle: 'british', earWidth: 1.2 }, [0.72, -0.04, 1.02]],
+    ['sleek, narrower and lower', { earStyle: 'sleek', earWidth: 0.9, earHeight: -0.1 }, [0.72 + 0.14, -0.04, 1.06]],
+    ['british, tilted on a round wedged head', { earStyle: 'british', earWidth: 1.1, earTilt: 0.3, faceWedge: 0.5, headRoundness: 0.5 }, [0.72, -0.04, 1.02]],
+  ];
+  for (const [name, input, [angle, z, sx]] of rows) {
+    const p = solveCatEarPlacement(input);
+    assert.equal(p.rounds, 0, `${name}: no fitting`);
+    const zf = Math.sqrt(1 - (z / c) ** 2);
+    const root = [Math.sin(angle) * a * zf, Math.cos(angle) * b * zf];
+    const halfW = 0.32 * sx * (input.earWidth || 1);
+    const sink = Math.min(0.46, Math.max(0.14, 0.16 + 0.48 * halfW + 0.08 * Math.abs(input.earTilt || 0) + 0.03 * (input.faceWedge || 0) - 0.028 * (input.headRoundness || 0)));
+    const depth = Math.hypot(root[0] - p.x, root[1] - p.y);
+    assert.ok(Math.abs(depth - sink) < 1e-9, `${name}: sunk ${depth.toFixed(4)}, not ${sink.toFixed(4)}`);
+  }
+});
+
 test('parcel-box paws hide and come back; upright arms occlude neck items in front of the chest', () => {
   const part = () => ({ visible: true });
   const paws = { L: { core: part(), rim: part(), root: part(), foot: part() }, R: { core: part(), foot: { visible: false } } };

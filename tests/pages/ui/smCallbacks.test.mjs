@@ -139,6 +139,28 @@ test('the renderer\'s sounds: the yarn ball and the switch box, quiet while mute
   }
 });
 
+test('the tail on a key lights it on the renderer and plays the light tail thock; private or quiet, less', () => {
+  const rows = [
+    ['a key', {}, { code: 'Period', label: '.' }, ['Period'], [['playTailTapThock', true, 0.5, 1.1, 'blue']]],
+    ['private', {}, { code: null, label: '尾巴' }, [], [['playTailTapThock', true, 0.5, 1.1, 'blue']]],
+    ['key sound off', { config: { keySoundEnabled: false } }, { code: 'Space', label: 'space' }, ['Space'], []],
+    ['a minigame has the pet', { muted: true }, { code: 'Space', label: 'space' }, ['Space'], []],
+  ];
+  for (const [name, setup, payload, lit, sounds] of rows) {
+    const r = rig(setup);
+    const taps = [];
+    const cb = createSmCallbacks({}, {
+      config: () => ({ keySoundVolume: 0.5, mouseSoundVolume: 0.3, keySoundProfile: 'blue', keySoundPitch: 1.1, ...(setup.config || {}) }),
+      muted: () => !!setup.muted, docked: () => false, species: () => 'cat',
+      sounds: { playTailTapThock: (...a) => r.log.push(['playTailTapThock', ...a]), playHeavyTailSlam: (...a) => r.log.push(['playHeavyTailSlam', ...a]) },
+      renderer: () => ({ triggerTailKeyTapVisual: (code) => taps.push(code) }),
+    });
+    cb.onTailKeyTap({ ...payload, heavy: false });
+    assert.deepEqual(taps, lit, `${name}: keys lit`);
+    assert.deepEqual(r.log, sounds, `${name}: sounds`);
+  }
+});
+
 test('the native side hears of a key sound just before it plays, and of no quiet key', () => {
   const loud = rig({ beforeKeySound: (log) => log.push(['before']) });
   loud.cb.onKeyActivity({ code: 'KeyF', side: 'L' });

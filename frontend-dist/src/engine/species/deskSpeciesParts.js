@@ -9,7 +9,7 @@ import { computeSnowShakeWave } from '../petSnowHead.js?v=1';
 import { computeGamepadHeadLean } from '../deskGamepad3D.js?v=1';
 import { computeVirtualDepthGaze } from '../gazeMath.js?v=1';
 import { resolveOutlineColorHex } from '../petOutlinePass.js?v=1';
-import { restoreHiddenBoxMeshes, hidePawMeshesForBox } from './sharedRenderHelpers.js?v=1';
+import { restoreHiddenBoxMeshes, hidePawMeshesForBox, resolveUprightLayeredNeckDraw } from './sharedRenderHelpers.js?v=1';
 import { random } from '../random.js?v=1';
 import { getPetKeyObj, spawnPetKeyChip, releasePetChips, isPetPrivate } from '../petInputAndChips.js?v=1';
 import { pointerClientOf } from './cat/catAnimatePhases.js?v=1';
@@ -122,8 +122,9 @@ function drawSpeciesScene(r, roots, haloHex) {
   const actor = r._switchActor;
   const hidden = r._hiddenForBox || (r._hiddenForBox = []);
   hidden.length = 0;
+  const hideForBox = !!actor && (actor.hidePet || (actor.inBoxTuck || 0) >= 0.95);
   try {
-    if (actor && (actor.hidePet || (actor.inBoxTuck || 0) >= 0.95)) {
+    if (hideForBox) {
       for (let i = 0; i < roots.length; i += 1) {
         if (roots[i].visible) {
           roots[i].visible = false;
@@ -142,6 +143,9 @@ function drawSpeciesScene(r, roots, haloHex) {
     o.exclude = r._outlineExcludeList();
     o.unclipped = r.outlineUnclippedObjects;
     o.underOutline = r.outlineUnderObjects;
+    const neckIn = r._layeredNeckIn || (r._layeredNeckIn = { hidePetForBox: false, petRoot: roots[0] });
+    neckIn.hidePetForBox = hideForBox;
+    o.layeredNeck = resolveUprightLayeredNeckDraw(r, neckIn);
     r.outlinePass.render(r.scene, r.camera, o);
   } finally {
     for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = true;

@@ -84,8 +84,10 @@ function pawShown(paw) {
   return !!((paw.core && paw.core.visible) || (paw.foot && paw.foot.visible));
 }
 
+const NO_OPTIONS = Object.freeze({});
+
 // An upright arm hides a neck item worn under it when the paw is visible and high in front of the chest.
-function shouldUprightArmOccludeLayeredNeck(paw, chest, { explicit = false } = {}) {
+function shouldUprightArmOccludeLayeredNeck(paw, chest, { explicit = false } = NO_OPTIONS) {
   if (!pawShown(paw)) return false;
   if (explicit) return true;
   const p = paw.foot ? paw.foot.position : paw.position;
@@ -95,25 +97,51 @@ function shouldUprightArmOccludeLayeredNeck(paw, chest, { explicit = false } = {
   return (dy > 0.14 && dz > 0.2) || (dz > 0.34 && dy < -0.06);
 }
 
-function resolveUprightLayeredNeckOpt(r, { hidePetForBox = false, petRoot, layeredNeckIds = UPRIGHT_LAYERED_NECK_IDS, extraStaticOccluders = [], occludeArmL = false, occludeArmR = false } = {}) {
+function pushShown(list, object) {
+  if (object) list.push(object);
+}
+
+// The outline pass's layered-neck option (one record per renderer, refilled) while a layered neck item, or a
+// body item worn under the arms (`underArmIds`: both arms hide it), is shown on the pet; else null.
+function resolveUprightLayeredNeckOpt(r, {
+  hidePetForBox = false, petRoot = null, layeredNeckIds = UPRIGHT_LAYERED_NECK_IDS, underArmIds = UNDER_ARM_BODY_IDS,
+  extraStaticOccluders = null, occludeArmL = false, occludeArmR = false,
+} = NO_OPTIONS) {
   const group = r.neckAccessoryGroup;
   const id = r._activeBodyAccessory;
+  if (!group || !group.visible || !id || hidePetForBox) return null;
+  const underArm = underArmIds.includes(id);
+  if (!underArm && !layeredNeckIds.includes(id)) return null;
   const model = r.shopAccessories && typeof r.shopAccessories.getModel === 'function' ? r.shopAccessories.getModel(id) : null;
-  const layered = layeredNeckIds.includes(id) || UNDER_ARM_BODY_IDS.includes(id);
-  if (!group || !group.visible || !layered || !model || hidePetForBox) return null;
+  if (!model) return null;
   const opt = r._layeredNeckOpt || (r._layeredNeckOpt = { target: null, petRoot: null, skipGroup: null, extraOccluders: [], vPaws: null, occludeArmL: false, occludeArmR: false, parcelBox: null });
   opt.target = model;
   opt.petRoot = petRoot || r.cat || null;
   opt.skipGroup = group;
   const occ = opt.extraOccluders;
   occ.length = 0;
-  for (const o of [r.board, r.mouseGroup, ...extraStaticOccluders]) if (o) occ.push(o);
-  for (const live of [r.deskGamepad && r.deskGamepad.group, r.deskTablet && r.deskTablet.group, r._parcelBox && r._parcelBox.group]) if (live) occ.push(live);
+  pushShown(occ, r.board);
+  pushShown(occ, r.mouseGroup);
+  if (extraStaticOccluders) for (let i = 0; i < extraStaticOccluders.length; i += 1) pushShown(occ, extraStaticOccluders[i]);
+  pushShown(occ, r.deskGamepad && r.deskGamepad.group);
+  pushShown(occ, r.deskTablet && r.deskTablet.group);
+  pushShown(occ, r._parcelBox && r._parcelBox.group);
   opt.vPaws = r.vPaws || null;
-  const underArm = UNDER_ARM_BODY_IDS.includes(id);
   opt.occludeArmL = underArm || !!occludeArmL;
   opt.occludeArmR = underArm || !!occludeArmR;
   opt.parcelBox = r._parcelBox && r._parcelBox.group ? r._parcelBox.group : null;
+  return opt;
+}
+
+// The layered-neck option of an upright species' draw: besides what the option says, an arm raised in front
+// of the chest (the neck group's place) hides the item.
+function resolveUprightLayeredNeckDraw(r, options) {
+  const opt = resolveUprightLayeredNeckOpt(r, options);
+  const paws = opt && r.vPaws;
+  if (!paws) return opt;
+  const chest = r.neckAccessoryGroup.getWorldPosition(r._layeredNeckChest || (r._layeredNeckChest = new r.THREE.Vector3()));
+  if (!opt.occludeArmL) opt.occludeArmL = shouldUprightArmOccludeLayeredNeck(paws.L, chest);
+  if (!opt.occludeArmR) opt.occludeArmR = shouldUprightArmOccludeLayeredNeck(paws.R, chest);
   return opt;
 }
 
@@ -206,6 +234,6 @@ function syncPetStageViewport(r) {
 
 export {
   schedulePetRenderFrame, syncPetStageViewport, createAccessoryMotionCtx, fillSharedAccessoryMotionCtx, shouldUprightArmOccludeLayeredNeck,
-  resolveUprightLayeredNeckOpt, hidePawMeshesForBox, restoreHiddenBoxMeshes, applyStraightPawClickMidpoint,
+  resolveUprightLayeredNeckOpt, resolveUprightLayeredNeckDraw, hidePawMeshesForBox, restoreHiddenBoxMeshes, applyStraightPawClickMidpoint,
   applyStraightPawClickFootWobble, stepEdgeDockPawMotion, resetEdgeDockPawMotion,
 };

@@ -10,7 +10,7 @@ import {
 } from '../deskKeyboard3D.js?v=1';
 import { shouldSkipRenderFrame, markSceneTexturesNeedsUpdate } from '../framePacer.js?v=1';
 import {
-  schedulePetRenderFrame, restoreHiddenBoxMeshes, hidePawMeshesForBox, fillSharedAccessoryMotionCtx,
+  schedulePetRenderFrame, restoreHiddenBoxMeshes, hidePawMeshesForBox, fillSharedAccessoryMotionCtx, resolveUprightLayeredNeckDraw,
   stepEdgeDockPawMotion, resetEdgeDockPawMotion,
 } from './sharedRenderHelpers.js?v=1';
 import { getSkinById } from '../petSkins.js?v=1';
@@ -1161,6 +1161,9 @@ class UprightDeskSpeciesRenderer {
       o.exclude = this._outlineExcludeList;
       o.unclipped = this.outlineUnclippedObjects;
       o.underOutline = this.outlineUnderObjects;
+      const neckIn = this._layeredNeckIn || (this._layeredNeckIn = { hidePetForBox: false, petRoot: this.bodyRoot });
+      neckIn.hidePetForBox = !!hideForBox;
+      o.layeredNeck = resolveUprightLayeredNeckDraw(this, neckIn);
       this.outlinePass.render(this.scene, this.camera, o);
     } finally {
       for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = true;

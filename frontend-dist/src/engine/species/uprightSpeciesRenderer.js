@@ -8,7 +8,9 @@ import { initPetStage, createPetFrameScheduler, updatePetStageOverlays, disposeP
 import { initUprightDeskGear } from '../uprightDeskGear.js?v=1';
 import { applyDeskKeyboardLayout3D, resolveKeyboardTarget3D, computeDeskMouseTarget3D } from '../deskKeyboard3D.js?v=1';
 import { markSceneTexturesNeedsUpdate } from '../framePacer.js?v=1';
-import { schedulePetRenderFrame, restoreHiddenBoxMeshes, hidePawMeshesForBox, syncPetStageViewport } from './sharedRenderHelpers.js?v=1';
+import {
+  schedulePetRenderFrame, restoreHiddenBoxMeshes, hidePawMeshesForBox, syncPetStageViewport, resolveUprightLayeredNeckDraw,
+} from './sharedRenderHelpers.js?v=1';
 import { resolveDeskTheme, getSpeciesEyeStyle } from '../petPresets.js?v=1';
 import { NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../petTimingTables.js?v=1';
 import { resolveOutlineColorHex } from '../petOutlinePass.js?v=1';
@@ -307,6 +309,9 @@ class UprightSpeciesRenderer {
       o.exclude = this._outlineExcludeList();
       o.unclipped = this.outlineUnclippedObjects;
       o.underOutline = this.outlineUnderObjects;
+      const neckIn = this._layeredNeckIn || (this._layeredNeckIn = { hidePetForBox: false, petRoot: this._boxHidden()[0] });
+      neckIn.hidePetForBox = !!hideForBox;
+      o.layeredNeck = resolveUprightLayeredNeckDraw(this, neckIn);
       this.outlinePass.render(this.scene, this.camera, o);
     } finally {
       for (let i = 0; i < hidden.length; i += 1) hidden[i].visible = true;

@@ -13,7 +13,7 @@ import {
   CAT_DEEP_IDLE_THRESHOLD_MS, SPECIES_DEEP_ACT_COOLDOWN_MS, CAT_BELLY_IDLE_COOLDOWN_MS, LATE_NIGHT_YAWN_COOLDOWN_MS,
   SPECIES_DEEP_SPECIAL_ACTS, TAIL_ACT_DURATION, TAIL_TAP_KEYS, USER_ACT_PARTICLES, IDLE_ACT_PARTICLES,
 } from './actTables.js?v=1';
-import { call, endAct, endTailAct, queueParticles } from './moodHelpers.js?v=1';
+import { call, endAct, endTailAct, queueParticles, isPrivate } from './moodHelpers.js?v=1';
 
 const Q = QUILO_TIMING;
 const T = CAT_INTERACTION_TUNING;
@@ -213,6 +213,19 @@ const actsAndTailMethods = {
     const t = timeOr(now);
     startTailAct(this, kind, t);
     this.nextTailAct = this.tailActUntil + between(Q.TAIL_IDLE_MIN_GAP_MS, Q.TAIL_IDLE_MAX_GAP_MS);
+    return true;
+  },
+
+  // The renderer reports the tail's tip on its key; counted once per tap. A light tap is the page's to light
+  // and sound (`onTailKeyTap`, without a code while private); a slam was struck and sounded with its key.
+  notifyTailKeyTap() {
+    if ((this.tailAct !== 'tap_key' && this.tailAct !== 'slam_key') || this.tailTapFired) return false;
+    this.tailTapFired = true;
+    if (this.tailAct === 'tap_key') {
+      const key = this.tailTapKey || { code: null, label: '尾巴' };
+      const priv = isPrivate(this);
+      call(this, 'onTailKeyTap', { code: priv ? null : key.code, label: priv ? '尾巴' : key.label, heavy: false });
+    }
     return true;
   },
 

@@ -23,7 +23,7 @@ function makeMachine(config = {}, now = 0, seed = 7) {
   const callbacks = {};
   for (const name of ['onStateChange', 'onPetSnowShake', 'onKeyActivity', 'onMouseClickActivity', 'onTimerTick',
     'onPhaseComplete', 'onBreakStart', 'onAngerChange', 'onAngerTriggered', 'onKeyboardFlip', 'onKeyboardReassemble',
-    'onTailDeskThump', 'onTailPoke', 'onDizzyStart', 'onOffWorkStart', 'onDaydreamPop']) {
+    'onTailDeskThump', 'onTailKeyTap', 'onTailPoke', 'onDizzyStart', 'onOffWorkStart', 'onDaydreamPop']) {
     callbacks[name] = record(name);
   }
   const m = new PetStateMachine({ ...QUIET, ...config }, callbacks, now);

@@ -575,6 +575,28 @@ test('the cat tail: angry thumps alternate and hit the desk once each; a calm ca
   assert.ok(A.TAIL_TAP_KEYS.some((k) => k.code === calm.tailTapKey.code), 'a tail key');
 });
 
+test('the tail on a key: a tap tells the page once, with its key (none while private); a slam was told at its key', () => {
+  const { m, calls } = makeMachine({}, 1000);
+  assert.equal(m.notifyTailKeyTap(), false, 'no tail act');
+  m.triggerTailAct('tap_key', 1000);
+  const key = { ...m.tailTapKey };
+  assert.equal(m.notifyTailKeyTap(), true);
+  assert.equal(m.notifyTailKeyTap(), false, 'once per tap');
+  assert.deepEqual(calls.onTailKeyTap, [{ code: key.code, label: key.label, heavy: false }]);
+  m.triggerTailAct('tap_key', 2000);
+  assert.equal(m.notifyTailKeyTap(), true, 'a new tap counts again');
+  assert.equal(calls.onTailKeyTap.length, 2);
+  m.updateConfig({ privacyMode: true });
+  m.triggerTailAct('tap_key', 3000);
+  m.notifyTailKeyTap();
+  assert.deepEqual(calls.onTailKeyTap.at(-1), { code: null, label: '尾巴', heavy: false }, 'private: no key shown');
+  m.triggerTailAct('slam_key', 4000);
+  assert.equal(m.notifyTailKeyTap(), true);
+  assert.equal(calls.onTailKeyTap.length, 3, 'a slam sounds with its key, not here');
+  m.triggerTailAct('sweep', 5000);
+  assert.equal(m.notifyTailKeyTap(), false, 'not a key act');
+});
+
 test('fast typing makes a gentle pet happy, with hearts at most every 880 ms', () => {
   const { m } = makeMachine(temper('gentle'), 1000);
   for (let t = 1000; t < 3000; t += 100) {

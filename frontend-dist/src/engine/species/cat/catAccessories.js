@@ -8,10 +8,12 @@ import {
 import { applyNeckShoulderTilt, createNeckGuardRecord } from '../../accessories/catNeckFit.js?v=1';
 import {
   doesHeadAccessorySuppressBody, isCrownEarHidingHatAccessory, isEarHidingHeadAccessory, isSingleEarRightHatAccessory,
-  isPlushHoodAccessory,
+  isPlushHoodAccessory, isEarOutHoodAccessory,
 } from '../../shopCatalog.js?v=1';
+import { computeCatHoodCoopTargets } from './catBreedAndFur.js?v=1';
 
 const HEAD_R = [0.88, 0.68, 0.72];
+const HEAD_SCALE = Object.freeze([0.816, 0.867, 0.85]);
 const JAW_BINS = 16;
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 const num = (v, f = 0) => (typeof v === 'number' && Number.isFinite(v) ? v : f);
@@ -98,6 +100,30 @@ function stepCatAccessoryVisibility(r, F) {
   r._earHidingHat = hideBoth || hideRight;
   r.ears.L.group.visible = !hideBoth;
   r.ears.R.group.visible = !hideBoth && !hideRight;
+  applyCatHoodCoop(r, hat);
+}
+
+// The head gives way to a hood worn now: its fur hides, the whiskers come forward, the ears of an ear-out
+// hood rise through it.
+function applyCatHoodCoop(r, hat) {
+  const coop = computeCatHoodCoopTargets(isPlushHoodAccessory(hat), isEarOutHoodAccessory(hat), r._hoodCoop || (r._hoodCoop = { hideHeadFur: false, whiskerForward: 0.5, whiskerRenderOrder: 0, earLift: 0.5 }));
+  const headFur = r._furLayers && r._furActive ? r._furLayers.head : null;
+  if (headFur) {
+    headFur.shells.group.visible = headFur.shown && !coop.hideHeadFur;
+    if (headFur.cards) headFur.cards.group.visible = headFur.cardsShown && !coop.hideHeadFur;
+  }
+  const whiskers = r.whiskers.group;
+  whiskers.position.z = coop.whiskerForward;
+  if (r._whiskerOrder !== coop.whiskerRenderOrder) {
+    r._whiskerOrder = coop.whiskerRenderOrder;
+    whiskers.traverse((o) => { if (o.isMesh) o.renderOrder = coop.whiskerRenderOrder; });
+  }
+  const base = r._earBase;
+  if (base) {
+    const hs = r._headScale || HEAD_SCALE;
+    r.ears.L.group.position.y = base.y * hs[1] + coop.earLift;
+    r.ears.R.group.position.y = base.y * hs[1] + coop.earLift;
+  }
 }
 
 // The neck item's seat: the dynamic guard, the hood seat, the shoulder tilt and the drag part last; then

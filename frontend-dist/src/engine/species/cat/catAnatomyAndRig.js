@@ -8,6 +8,7 @@ import { createSculptedChestRuffGeometry } from '../../catFurLayers.js?v=1';
 import { computeCatScruffSection } from '../../catStretchPose.js?v=1';
 import { deformCurledSleepVertex } from '../../catSleepPose.js?v=1';
 import { createYarnState, YARN_R, ROPE_NODES } from './catYarnPlay.js?v=1';
+import { createDizzySpiralEye, createDizzyHalo } from '../../dizzyVisuals3D.js?v=1';
 
 const HEAD_R = CAT_HEAD_ELLIPSOID_R;
 const STRAIGHT_LID_COLS = 16;
@@ -59,7 +60,6 @@ function createCatMaterials(r) {
     lid: onFace(T, '#111111', 4), shut: onFace(T, '#ffffff', 2), stripe: onFace(T, '#585652', 0.5), blush: onFace(T, '#f08f9c', 0.7, { transparent: true, opacity: 0.7 }),
     nose: onFace(T, '#ffffff', 2), whisker: flat(T, '#f7f5ef'), whiskerOut: flat(T, '#7d7a74'),
     mouthCavity: onFace(T, '#c84b66', 3), mouthShade: onFace(T, '#963049', 4), mouthTongue: onFace(T, '#ff9eb5', 5),
-    spiral: flat(T, '#ffffff'), spiralBg: flat(T, '#f7f3e8'), star: flat(T, '#ffd24a'),
     hpMain: flat(T, '#6fa382'), hpAccent: flat(T, '#b6dfc5'), hpCushion: flat(T, '#2a2927'), hpMetal: flat(T, '#c9cdd3'), hpRim: flat(T, '#1b1a18'),
     crownMain: flat(T, '#f6c945'), crownShade: flat(T, '#d59622'), crownPearl: flat(T, '#ffe388'), crownGem: flat(T, '#e84a5f'), crownRim: flat(T, '#5a3a12'),
     yarn: flat(T, '#ef7560'), yarnRibbon: [flat(T, '#f2816c'), flat(T, '#e46753'), flat(T, '#f6937e')], yarnRim: flat(T, '#1e1d1b', { side: T.BackSide }),
@@ -202,6 +202,31 @@ function buildWhiskers(r, head) {
   return { group, straight, curly };
 }
 
+const WHISKER_LIFT = 0.01;
+
+// Each whisker root 0.01 in front of the head's surface as it is now (its shape and the skin's head scale),
+// found by a ray along the depth axis through the head mesh's own geometry.
+function placeWhiskerRoots(r, headScale) {
+  const T = r.THREE;
+  const sx = HEAD_R[0] * headScale[0];
+  const sy = HEAD_R[1] * headScale[1];
+  const sz = HEAD_R[2] * headScale[2];
+  const probe = new T.Mesh(r.headMesh.geometry, r.headMesh.material);
+  const ray = new T.Raycaster();
+  const back = new T.Vector3(0, 0, -1);
+  const hits = [];
+  for (const set of [r.whiskers.straight, r.whiskers.curly]) {
+    for (const root of set.children) {
+      const p = root.position;
+      ray.set(new T.Vector3(p.x / sx, p.y / sy, 4), back);
+      hits.length = 0;
+      probe.raycast(ray, hits);
+      const front = hits.length ? Math.max(...hits.map((h) => h.point.z)) : Math.sqrt(Math.max(0.03, 1 - (p.x / sx) ** 2 - (p.y / sy) ** 2));
+      p.z = front * sz + WHISKER_LIFT;
+    }
+  }
+}
+
 function buildEyes(r, head) {
   const M = r.M;
   const eyes = {};
@@ -238,41 +263,18 @@ function buildFace(r, head) {
   return face;
 }
 
+// Spiral eyes on the face and a halo of three stars circling above the head.
 function buildDizzy(r, head) {
   const T = r.THREE;
-  const M = r.M;
-  const spiralGeo = () => {
-    const pts = [];
-    for (let i = 0; i <= 60; i += 1) {
-      const a = (i / 60) * 2.15 * Math.PI * 2;
-      const rad = 0.195 * (i / 60);
-      pts.push(new T.Vector3(Math.cos(a) * rad, Math.sin(a) * rad, 0));
-    }
-    return new T.TubeGeometry(new T.CatmullRomCurve3(pts), 60, 0.026, 5);
-  };
-  const spirals = ['L', 'R'].map((side) => {
-    const g = new T.Group();
-    const bg = new T.Mesh(new T.CircleGeometry(0.195 * 1.15, 32), M.spiralBg);
-    bg.position.z = -0.004;
-    const s = new T.Mesh(spiralGeo(), M.spiral);
-    g.add(bg, s);
-    g.position.set(side === 'L' ? -0.34 : 0.34, 0.14, 0.62);
-    g.visible = false;
-    g.userData.bg = bg;
-    head.add(g);
-    return g;
+  const [spiralL, spiralR] = ['L', 'R'].map((side) => {
+    const eye = createDizzySpiralEye(T, { radius: 0.195, tubeRadius: 0.026, turns: 2.15, color: '#ffffff', bgColor: '#f7f3e8', bgRadiusScale: 1.15 });
+    eye.group.position.set(side === 'L' ? -0.34 : 0.34, 0.14, 0.62);
+    head.add(eye.group);
+    return eye;
   });
-  const halo = new T.Group();
-  halo.position.y = 1.02;
-  halo.rotation.x = 0.22;
-  for (let i = 0; i < 3; i += 1) {
-    const star = new T.Mesh(new T.OctahedronGeometry(0.07, 0), M.star);
-    star.userData.phase = (i / 3) * Math.PI * 2;
-    halo.add(star);
-  }
-  halo.visible = false;
-  head.add(halo);
-  return { spiralL: spirals[0], spiralR: spirals[1], halo };
+  const halo = createDizzyHalo(T, { radiusX: 0.74, radiusZ: 0.4, yOffset: 1.02, tiltX: 0.22 });
+  head.add(halo.group);
+  return { spiralL, spiralR, halo };
 }
 
 function lipShape(THREE, width, depth) {
@@ -700,9 +702,10 @@ function disposeCatRig(r) {
   if (r._matShadowTex) r._matShadowTex.dispose();
   if (r._matTopTex) r._matTopTex.dispose();
   for (const side of ['L', 'R']) if (r.vPaws && r.vPaws[side]) r.vPaws[side].dockPaw.dispose();
+  if (r.dizzyFx) for (const fx of [r.dizzyFx.spiralL, r.dizzyFx.spiralR, r.dizzyFx.halo]) fx.dispose();
 }
 
 export {
   HEAD_R, STRAIGHT_LID_COLS, STRAIGHT_LID_ROWS, STRIPE_PATCHES, BODY_HEIGHT, createCatMaterials, buildCatRig,
-  deformCatBodyCore, disposeCatRig, gridGeometry, sphereMesh, buildHeadItems,
+  deformCatBodyCore, disposeCatRig, gridGeometry, sphereMesh, buildHeadItems, placeWhiskerRoots,
 };

@@ -1,7 +1,9 @@
 // The cat's per-frame animation, in sixteen phases called in order by the renderer. Each reads the state
 // machine's flags of this frame, the renderer's blends and the results of earlier phases.
-import { QUILO_TIMING, CAT_INTERACTION_TUNING, DIZZY_TIMING } from '../../petTimingTables.js?v=1';
-import { HEAD_SNOW_SHAKE_ANIM_MS } from '../../petSnowHead.js?v=1';
+import { QUILO_TIMING, CAT_INTERACTION_TUNING, DIZZY_TIMING, NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
+import { computeSnowShakeWave } from '../../petSnowHead.js?v=1';
+import { computeMusicGrooveOffsets, computeOffWorkPhaseCurves } from '../../celebrationAndMusicVfx.js?v=1';
+import { computeDaydreamReactionCurves } from '../../daydreamBubble.js?v=1';
 import { stepPetDragPhysics, getPetDragProfile } from '../../petDragPhysics.js?v=1';
 import { stepSecondaryMotion, computeSleepAnticipationNod } from '../../motionPhysics.js?v=1';
 import { writeEdgeGripPawQuaternion } from '../../edgeDockMath.js?v=1';
@@ -215,6 +217,12 @@ function stepCatPeripheralsUpdate(r, F) {
 
 // --- Phase 4 ---
 const KBM_REST = Object.freeze({ offsetY: 0, offsetZ: 0, pitchOffset: 0, scaleX: 1, scaleY: 1, scaleZ: 1, vis: 1 });
+// The reaction and the shake at rest, read by the phases and never written (frozen, a record this size
+// would turn into a dictionary, whose numbers are boxed).
+const DAYDREAM_REST = computeDaydreamReactionCurves(null, 'cat', {});
+const SNOW_REST = computeSnowShakeWave(0, -1e9, true, {});
+// The groove's flags when none is heard (a missing record would be made afresh on every call).
+const NO_MUSIC = Object.freeze({ musicGroove: 0, musicPhase: 0, musicBeatPulse: 0 });
 
 // The pointer the gaze follows at this frame's time, read by the machine from F (passed as a number, the time
 // would be boxed where the call is not inlined).
@@ -238,7 +246,7 @@ function catLandingOpts(r) {
 function stepCatDeskAndMatPhase(r, F) {
   const priv = isPetPrivate(r);
   consumeUprightLandings(r, F, r._catLandingOpts || (r._catLandingOpts = catLandingOpts(r)));
-  stepCatGrooveRecord(r, F);
+  stepCatSharedCurves(r, F);
   stepCatDeskMouse(r, F);
   stepCatYarn(r, F);
   stepCatKeyboardRest(r, F);
@@ -247,26 +255,29 @@ function stepCatDeskAndMatPhase(r, F) {
 }
 
 // The desk phase in parts: each optimised on its own, its own calls inlined.
-function stepCatGrooveRecord(r, F) {
+// The shared curves of this frame: the music groove, the off-work routine, the daydream's reaction and the
+// snow shake-off, each into a record reused from frame to frame (fields made at once, numbers as doubles: a
+// field added later, or first given a whole number, can end up boxing every number stored in it).
+function stepCatSharedCurves(r, F) {
   const f = F.flags;
-  // The groove record is reused from frame to frame, its fields all made at once as doubles (a field added
-  // later, or first given a whole number, can end up boxing every number stored in it).
+  const rm = r.reduceMotion;
   const mg = F.mg || (F.mg = {
-    groove: 0.5, phase: 0.5, bob: 0.5, sway: 0.5, tailSwish: 0.5, tailLift: 0.5, earBounce: 0.5, pitch: 0.5, yaw: 0.5, roll: 0.5,
+    groove: 0.5, phase: 0.5, swayZ: 0.5, bobY: 0.5, headPitch: 0.5, headYaw: 0.5, headRoll: 0.5, beatPop: 0.5, earBounce: 0.5,
+    tailSwish: 0.5, tailLift: 0.5,
   });
-  mg.groove = f.musicGrooving ? clamp01(f.musicGroove || 0) : 0;
-  mg.phase = f.musicPhase || 0;
-  const g = mg.groove > 0 && !r.reduceMotion ? mg.groove : 0;
-  const ph = mg.phase;
-  mg.bob = Math.abs(Math.sin(ph)) * 0.06 * g;
-  mg.sway = Math.sin(ph * 0.5) * 0.05 * g;
-  mg.tailSwish = Math.sin(ph * 0.5) * 0.5 * g;
-  mg.tailLift = 0.2 * g;
-  mg.earBounce = Math.abs(Math.sin(ph)) * 0.08 * g;
-  mg.pitch = Math.sin(ph) * 0.05 * g;
-  mg.yaw = Math.sin(ph * 0.5) * 0.06 * g;
-  mg.roll = Math.sin(ph * 0.5) * 0.05 * g;
-  F.ow = f.offWork ? { phase: f.offWorkPhase, blend: 1, bounce: Math.abs(Math.sin(F.now / 140)) * 0.5, wave: Math.sin(F.now / 120), cheer: F.now / 1000, tap: Math.max(0, Math.sin(F.now / 110)), happyEyes: f.offWorkPhase !== 'remind' } : null;
+  // Reduced motion takes the dance away whole.
+  computeMusicGrooveOffsets(f.musicGrooving && !rm ? f : NO_MUSIC, mg);
+  const ow = r._owRec || (r._owRec = {
+    active: false, phase: null, blend: 0.5, remindTap: 0.5, cheerT: 0.5, bounce: 0.5, wave: 0.5, happyEyes: false,
+  });
+  computeOffWorkPhaseCurves(f, ow);
+  F.ow = ow.active ? ow : null;
+  // Worked out only while a daydream shows or pops; at rest every curve is 0.
+  const dd = f.daydreamActive || f.daydreamPopActive ? computeDaydreamReactionCurves(f, 'cat', r._ddRec || (r._ddRec = computeDaydreamReactionCurves(null, 'cat', {}))) : DAYDREAM_REST;
+  F.dd = dd;
+  // The reaction moves the pet only awake, undocked, without a switch actor and with motion.
+  F.ddMoves = !rm && !f.asleep && r.A.dockBlend < 0.25 && !r._switchActor && (dd.popActive || dd.dreaming);
+  F.snow = f.snowShake ? computeSnowShakeWave(F.now, f.snowShakeAt, rm, r._snowRec || (r._snowRec = computeSnowShakeWave(0, -1e9, true, {}))) : SNOW_REST;
 }
 
 function stepCatDeskMouse(r, F) {
@@ -487,7 +498,8 @@ function stepCatBodySpringAndScalePhase(r, F) {
   const wb = (F.now - (sm.bounceAt || -1e9)) / Q.WAKE_BOUNCE_MS;
   const starP = f.starCelebrate ? f.starCelebrateProg : 0;
   A.starHop = f.starCelebrate && !r.reduceMotion ? Math.abs(Math.sin(2 * Math.PI * starP)) * 0.14 * (1 - 0.35 * starP) : 0;
-  F.bounce = (wb >= 0 && wb <= 1 ? Math.sin(Math.PI * wb) : 0) + 4.5 * A.starHop;
+  const dreamHop = F.ddMoves ? F.dd.hopY : 0;
+  F.bounce = (wb >= 0 && wb <= 1 ? Math.sin(Math.PI * wb) : 0) + 4.5 * (A.starHop + dreamHop);
   A.bounce = F.bounce;
   let crouch = 0;
   let landing = 0;
@@ -596,7 +608,7 @@ function stepCatFurAndWholeBodyPhase(r, F) {
   }
   const hop = F.ow && F.ow.phase === 'celebrate' && !rm ? F.ow.bounce * 0.12 : 0;
   let x = px + 1.16 * b;
-  let y = py + (0.54 - 0.8 * A.landing) * b - 0.04 * A.crouch + 0.34 * F.mg.bob * (1 - d) * (1 - F.sp) + hop + (F.gear ? F.gear.bodyHop : 0);
+  let y = py + (0.54 - 0.8 * A.landing) * b - 0.04 * A.crouch + 0.34 * F.mg.bobY * (1 - d) * (1 - F.sp) + hop + (F.gear ? F.gear.bodyHop : 0);
   let z = 0.08 * (1 - b) + 0.28 * d + 0.94 * b;
   const sp = F.sp;
   if (sp > 0.001 && !r._switchActor) {
@@ -617,14 +629,31 @@ function stepCatFurAndWholeBodyPhase(r, F) {
     rotY += actor.rotY || 0;
     rotZ += actor.rotZ || 0;
   }
+  // The recycle pose: its bounce, its pitch, spin and roll, and its squash while it runs.
+  const rc = F.recycle;
+  const rcOn = !!(rc && rc.active);
+  if (rcOn) {
+    y += rc.bodyBounceY;
+    rotX += rc.bodyPitch;
+    rotY += rc.bodySpinY;
+    rotZ += rc.bodyRoll;
+  }
   cat.position.set(x, y, z);
   const catRot = cat.rotation;
   catRot._x = rotX;
   catRot._y = rotY;
   catRot._z = rotZ;
   catRot._onChangeCallback();
-  cat.scale.set(1, 1, 1);
-  if (actor) cat.scale.set(actor.scaleX || 1, actor.scaleY || 1, actor.scaleZ || 1);
+  const cs = cat.scale;
+  cs.x = actor ? actor.scaleX || 1 : 1;
+  cs.y = actor ? actor.scaleY || 1 : 1;
+  cs.z = actor ? actor.scaleZ || 1 : 1;
+  const squash = rcOn ? rc.bodySquash : 0;
+  if (squash > 0.003) {
+    cs.x *= 1 + 0.42 * squash;
+    cs.y *= 1 - 0.36 * squash;
+    cs.z *= 1 + 0.32 * squash;
+  }
   const fs = r.floorShadow;
   fs.visible = b > 0.02 && A.dockBlend <= 0.05;
   if (fs.visible) {
@@ -664,8 +693,36 @@ function stepCatFurAndWholeBodyPhase(r, F) {
   A.deskLean = leanGoal;
 }
 
+// The chest ruff narrows and sinks under a neck item and hides under the chef's apron coat.
+function applyChestRuffDynamics(r, fd) {
+  const ruff = r.chestRuffGroup;
+  if (!ruff) return;
+  const apron = r._activeBodyAccessory === 'chef_apron_coat' && r.neckAccessoryGroup.visible;
+  ruff.visible = !!r._ruffShown && !apron;
+  const base = r._ruffScale;
+  const sc = ruff.scale;
+  sc.x = (base ? base.x : 1) * fd.ruffNarrow;
+  sc.y = base ? base.y : 1;
+  sc.z = base ? base.z : 1;
+  ruff.position.y = -fd.ruffSink;
+}
+
+// A fur layer's secondary (crown) amount, written when it changes (a number stored into a uniform is boxed).
+function setFurSecondary(layer, amount) {
+  const su = layer.shells.uniforms.secondaryAmt;
+  if (su.value !== amount) su.value = amount;
+  if (layer.cards) {
+    const cu = layer.cards.uniforms.secondaryAmt;
+    if (cu.value !== amount) cu.value = amount;
+  }
+}
+
 function applyFurDynamics(r, fd) {
+  applyChestRuffDynamics(r, fd);
   if (!r._furLayers || !r._furActive) return;
+  // A head item shrinks the crown tuft.
+  const headFur = r._furLayers.head;
+  if (headFur) setFurSecondary(headFur, headFur.secondaryBase * fd.crownScale);
   // The layers' keys listed once per set (a list made per frame allocates).
   if (r._furLayerKeysOf !== r._furLayers) {
     r._furLayerKeys = Object.keys(r._furLayers);
@@ -686,7 +743,6 @@ function applyFurDynamics(r, fd) {
       cu.sway.value.set(fd.swayX, fd.swayY);
     }
   }
-  if (r.chestRuffGroup) r.chestRuffGroup.scale.set(fd.ruffNarrow, 1, 1);
 }
 
 // --- Phase 8 ---
@@ -741,6 +797,11 @@ function stepCatUpperShearAndTailLag(r, F) {
       sx += F.stretchRig.shear;
       fwd += F.yawn ? F.yawn.lean : 0;
     }
+    const rc = F.recycle;
+    if (rc && rc.active) {
+      sx += rc.torsoShearX;
+      fwd += rc.torsoFwd;
+    }
     const dw = (1 - F.b) * (1 - F.sp);
     if (F.phys) {
       sx += F.phys.spineShearX * dw;
@@ -774,8 +835,33 @@ function createTailDynRecord() {
   return {
     drag: 0.5, dragLag: 0.5, sweep: 0.5, sweepPh: 0.5, flick: 0.5, flickPh: 0.5, poke: 0.5, pokePh: 0.5, thump: 0.5, thumpLift: 0.5,
     thumpSwing: 0.5, reach: 0.5, fluff: 0.5, music: 0.5, musicPh: 0.5, musicLift: 0.5, sitSway: 0.5, pounce: 0.5, wrap: 0.5,
-    pounceWiggle: 0.5, wrapBreath: 0.5, stretch: 0.5, sleep: 0.5, sleepBreath: 0.5, dream: 0.5, flopWag: 0.5,
+    pounceWiggle: 0.5, wrapBreath: 0.5, stretch: 0.5, sleep: 0.5, sleepBreath: 0.5, dream: 0.5, flopWag: 0.5, flopTap: 0.5,
   };
+}
+const KEY_FALLBACKS = Object.freeze({ numpadFallbackMap: NUMPAD_FALLBACK_MAP, specialFallbackMap: SPECIAL_KEY_FALLBACK_MAP });
+
+// Where the tail's tip aims in a key tap or slam, in the tail group's frame: the machine's tail tap key on
+// the keyboard where it stands now (Space a little further toward the desk side), just above the key tops;
+// without a key (a private tap), a point over the front keys on the desk side.
+function aimTailAtKey(r, heavy) {
+  const t = r._tailTapTarget || (r._tailTapTarget = { x: 0.5, y: 0.5, z: 0.5 });
+  const tap = r.sm.tailTapKey;
+  const key = tap && tap.code ? getPetKeyObj(r, tap.code, KEY_FALLBACKS) : null;
+  const dir = r.DESK_DIR;
+  if (!key) {
+    t.x = 0.82;
+    t.y = r.KEY_TOP + 0.05;
+    t.z = r.KB.z0 + 2.2 * r.KB.unit;
+    return t;
+  }
+  const board = r.board ? r.board.position : null;
+  const cat = r.cat.position;
+  let x = (key.pos ? key.pos.x : key.x) + (board ? board.x : 0);
+  if (tap.code === 'Space') x += 0.14 * dir;
+  t.x = (x - cat.x) * dir;
+  t.y = r.KEY_TOP + (heavy ? 0.055 : 0.06) - cat.y;
+  t.z = (key.pos ? key.pos.z : key.z) + (board ? board.z : 0) - cat.z;
+  return t;
 }
 const _wag = { x: 0, y: 0, z: 0 };
 const _clear = { x: 0, y: 0, z: 0 };
@@ -835,10 +921,17 @@ function stepCatTailPhase(r, F) {
     }
     if (p >= 0.49 && p <= 0.54 && sm.notifyTailDeskThump) sm.notifyTailDeskThump(now);
   } else if (tailAct === 'tap_key' || tailAct === 'slam_key') {
-    if (tailAct === 'tap_key') reach = p < 0.32 ? (p / 0.32) ** 0.72 : p < 0.52 ? 1 : (1 - (p - 0.52) / 0.48) ** 1.25;
+    const heavy = tailAct === 'slam_key';
+    if (!heavy) reach = p < 0.32 ? (p / 0.32) ** 0.72 : p < 0.52 ? 1 : (1 - (p - 0.52) / 0.48) ** 1.25;
     else reach = p < 0.18 ? 0.2 * (p / 0.18) : p < 0.34 ? ((p - 0.18) / 0.16) ** 1.65 : p < 0.52 ? 1 - 0.08 * Math.sin(Math.PI * (p - 0.34) / 0.18) : (1 - (p - 0.52) / 0.48) ** 1.45;
+    aimTailAtKey(r, heavy);
+    // The tip is on the key from the end of the reach (tap) or of the strike (slam): the machine hears of it
+    // on every frame from then (it reacts once per act).
+    if (p >= (heavy ? 0.34 : 0.32) && sm.notifyTailKeyTap) sm.notifyTailKeyTap(now);
   }
-  const musicAmt = rm ? 0 : clamp01(F.mg.groove + (F.ow ? (F.ow.phase === 'celebrate' ? 0.85 : 0.45) : 0)) * (1 - F.d) * fr;
+  const ow = F.ow;
+  const owShare = ow ? (ow.phase === 'celebrate' ? 0.85 : 0.45) * ow.blend : 0;
+  const musicAmt = rm ? 0 : clamp01(F.mg.groove + owShare) * (1 - F.d) * fr;
   const dyn = r._tailDynRec || (r._tailDynRec = createTailDynRecord());
   dyn.drag = F.d;
   dyn.dragLag = A.dragLag * r.DESK_DIR;
@@ -854,8 +947,8 @@ function stepCatTailPhase(r, F) {
   dyn.reach = reach * fr;
   dyn.fluff = A.tailFluffBlend * fr;
   dyn.music = musicAmt;
-  dyn.musicPh = F.mg.phase;
-  dyn.musicLift = F.mg.tailLift;
+  dyn.musicPh = ow ? ow.cheerT * 8.4 : F.mg.phase;
+  dyn.musicLift = ow ? ow.bounce * 0.14 : F.mg.tailLift;
   dyn.sitSway = A.sitSwayBlend * fr * (1 - musicAmt) * (1 - A.happyBlend);
   dyn.pounce = A.pounce * fr;
   dyn.wrap = A.wrap * fr;
@@ -865,7 +958,9 @@ function stepCatTailPhase(r, F) {
   dyn.sleep = F.sp;
   dyn.sleepBreath = F.breath;
   dyn.dream = F.sp > 0.72 ? computeSleepDreamPulse(now, rm) : 0;
-  dyn.flopWag = rm ? 0 : (A.bellyRubBlend > 0.5 ? Math.sin(now / 260) * 0.28 : Math.sin(now / 520) * 0.2) * flop;
+  const rubbed = A.bellyRubBlend > 0.5;
+  dyn.flopWag = rm ? 0 : (rubbed ? Math.sin(now / 260) * 0.28 : Math.sin(now / 520) * 0.2) * flop;
+  dyn.flopTap = rm ? 0 : (rubbed ? Math.abs(Math.sin(now / 240)) * 0.06 : Math.abs(Math.sin(now / 480)) * 0.038) * flop;
   const moves = F.d > 0.001 || tailAct || A.stretchBlend > 0.001 || flop > 0.001 || F.sp > 0.001 || A.tailFluffBlend > 0.01 || A.sitSwayBlend > 0.01 || musicAmt > 0.001 || A.pounce > 0.001 || A.wrap > 0.001;
   const free = (1 - A.tailDown) * (1 - F.d);
   const off = rm || r.config.studioStillMode ? 0 : 1;
@@ -875,7 +970,9 @@ function stepCatTailPhase(r, F) {
   if (A.happyBlend > 0.02) roll += 0.085 * A.happyBlend * Math.sin(now / 260) * free;
   if (A.angryBlend > 0.05 && tailAct !== 'angry_thump' && tailAct !== 'tap_key' && tailAct !== 'slam_key') roll += 0.11 * A.angryBlend * Math.sin(now / 95) * free;
   if (A.kneadEnv > 0.02) roll += 0.11 * (F.stretch ? F.stretch.tailSway : 0) * free;
-  roll += (0.72 * F.mg.tailSwish + (F.ow ? F.ow.wave * (F.ow.phase === 'celebrate' ? 0.24 : 0.12) : 0)) * free;
+  const yawnLift = F.yawn ? F.yawn.tailLift : 0;
+  if (yawnLift > 0.01) roll += yawnLift * (0.095 + 0.045 * Math.sin(now / 520)) * free;
+  roll += (0.72 * F.mg.tailSwish + (ow ? ow.wave * (ow.phase === 'celebrate' ? 0.24 : 0.12) : 0)) * free;
   if (f.typing) roll += 0.028 * Math.sin(now / 160);
   r.tailGroup.rotation.z = roll * rollW;
   const share = (1 - A.tailDown) * (1 - F.d) * (1 - flop) * (1 - F.sp) * (1 - Math.max(A.pounce, A.wrap));
@@ -989,6 +1086,7 @@ function poseTail(r, F, dyn) {
       y += dyn.musicLift * dyn.music * s;
       x += 0.08 * dyn.poke * Math.sin(dyn.pokePh - 2 * s) * s;
       x += dyn.flopWag * s;
+      y += dyn.flopTap * s;
       if (dyn.thump > 0) {
         x += dyn.thumpSwing * 0.6 * dyn.thump * s;
         y += (dyn.thumpLift * 0.9 - 0.1) * dyn.thump * s * s;
@@ -1127,11 +1225,10 @@ function stepCatHeadAndGazePhase(r, F) {
   if (wakeP > 0.15 && wakeP < 1 && !rm) hy += Math.sin(26 * wakeP) * 0.16 * (1 - wakeP);
   const shakeP = (now - (sm.dizzyClearShakeAt || -1e9)) / DIZZY_TIMING.SHAKE_OFF_MS;
   if (f.dizzyShake && shakeP >= 0 && shakeP < 1 && !rm) hy += Math.sin(26 * shakeP) * 0.24 * (1 - shakeP);
-  if (f.snowShake && !rm) {
-    const sp = clamp01((now - f.snowShakeAt) / HEAD_SNOW_SHAKE_ANIM_MS);
-    const w = Math.sin(sp * Math.PI * 6) * (1 - sp);
-    hy += 0.22 * w;
-    hr += 0.12 * w;
+  const snow = F.snow;
+  if (snow.active) {
+    hy += snow.yaw;
+    hr += snow.roll;
   }
   if (A.dizzyBlend > 0.01 && !rm) {
     const phi = F.dizzyPhi || 0;
@@ -1151,13 +1248,14 @@ function stepCatHeadAndGazePhase(r, F) {
       hp += F.yawn.headPitch;
       hr += F.yawn.headRoll;
     }
-    hp += F.mg.pitch * 1.15;
-    hy += F.mg.yaw * 1.22;
-    hr += F.mg.roll * 1.22;
-    if (F.ow && !rm) {
-      hp += F.ow.phase === 'remind' ? -0.1 : -0.09 * F.ow.bounce;
-      hy += F.ow.wave * (F.ow.phase === 'celebrate' ? 0.13 : 0.06);
-      hr -= F.ow.wave * (F.ow.phase === 'celebrate' ? 0.18 : 0.08);
+    hp += F.mg.headPitch * 1.15;
+    hy += F.mg.headYaw * 1.22;
+    hr += F.mg.headRoll * 1.22;
+    const ow = F.ow;
+    if (ow && !rm) {
+      hp += ow.phase === 'remind' ? -0.1 * ow.blend : -0.09 * ow.bounce;
+      hy += ow.wave * (ow.phase === 'celebrate' ? 0.13 : 0.06);
+      hr -= ow.wave * (ow.phase === 'celebrate' ? 0.18 : 0.08);
     }
     if (F.gpLean) {
       hy += (F.gpLean.headYaw || 0) * A.gpBlend;
@@ -1170,12 +1268,24 @@ function stepCatHeadAndGazePhase(r, F) {
       hp += actor.headPitch || 0;
       hr += actor.headRoll || 0;
     }
+    if (F.ddMoves) {
+      const dd = F.dd;
+      hp += dd.headPitch;
+      hy += dd.headYaw;
+      hr += dd.headRoll + dd.dreamHeadRoll;
+    }
     if (F.gear) hp += F.gear.headNod || 0;
     const rig = F.stretchRig;
     if (!actor && F.stretchMask > 0) {
       hp += rig.headPitch;
       hy += rig.headYaw;
       hr += rig.headRoll;
+    }
+    const rc = F.recycle;
+    if (rc && rc.active) {
+      hp += rc.headPitch;
+      hy += rc.headYaw;
+      hr += rc.headRoll;
     }
   }
   const head = r.head;
@@ -1198,10 +1308,12 @@ function stepCatHeadAndGazePhase(r, F) {
   }
   const loaf = A.sleepPoseStyle !== 'mochi_ball';
   const lift = r._headLift || 0;
+  const rcDrop = F.recycle && F.recycle.active ? F.recycle.headDropY : 0;
   head.position.set(
     -0.05 * F.b + (loaf ? 0.28 : 0.44) * sp,
     2.28 + (r._headHeightOffset || 0) + lift * (1 - sp) + 0.018 * F.breath * (1 - sp) + 0.09 * F.bounce + 0.36 * A.petSpring
-      - (loaf ? 1.24 : 1.34) * sp + 0.02 * Math.sin(now / 1600) * sp - 0.06 * F.d - 0.14 * A.crouch - 0.04 * (F.stretch ? F.stretch.exhale : 0) - 0.02 * A.thump,
+      - (f.asleep ? 0.1 * (1 - sp) : 0) - (loaf ? 1.24 : 1.34) * sp + 0.02 * Math.sin(now / 1600) * sp - 0.06 * F.d - 0.14 * A.crouch
+      - 0.04 * (F.stretch ? F.stretch.exhale : 0) - 0.02 * A.thump - rcDrop,
     0.1 - 0.5 * F.fwd + 0.08 * F.d + 0.06 * F.b + (loaf ? 0.44 : 0.36) * sp,
   );
   const hsc = r._headScale || [0.816, 0.867, 0.85];
@@ -1281,10 +1393,17 @@ function stepCatNeckGuardAndEarsPhase(r, F) {
   }
   const pokeTwitch = f.tailPoked ? Math.sin(now / 45) * pick(folded, 0.16, 0.08) : 0;
   const earAct = sm.act === 'ear' ? Math.sin((2 * Math.PI * (sm.actUntil - now)) / 420) * pick(folded, 0.28, 0.14) : 0;
-  const dream = F.sp > 0.72 ? computeSleepDreamPulse(now, rm) : 0;
+  const dreamPulse = F.sp > 0.72 ? computeSleepDreamPulse(now, rm) : 0;
   const dockTw = F.dock ? A.dockBlend * F.dock.earTwitch : 0;
   const actor = r._switchActor;
-  const actorTerm = actor ? (actor.earFlatten || 0) * pick(folded, 0.62, 0.28) : 0;
+  const actorTerm = actor ? (actor.earFlatten || 0) * pick(folded, 0.62, 0.28) + (actor.earLag || 0) * pick(folded, 0.48, 0.22) : 0;
+  // The daydream's reaction, the snow shake's flick and the recycle pose, each weaker on folded ears.
+  const earShare = folded ? 0.45 : 1;
+  const dd = F.dd;
+  const dream = F.ddMoves ? (dd.earFlop * 0.24 - dd.earTwitch * 0.16) * earShare : 0;
+  const snowFlick = F.snow.earFlick * earShare;
+  const rc = F.recycle;
+  const rcEar = rc && rc.active ? rc.earDelta * earShare : 0;
   const groove = (F.mg.earBounce + (F.ow ? 0.22 * F.ow.bounce : 0)) * (folded ? 0.45 : 1) * (1 - A.dockBlend);
   const earMask = actor ? 0 : (1 - A.dockBlend) * (1 - F.d) * (1 - F.sp) * (folded ? 0.42 : 1);
   const tailMask = actor ? 0 : (1 - A.dockBlend) * (1 - F.sp) * (1 - F.b) * (1 - Math.max(A.stretchBlend, F.d));
@@ -1301,12 +1420,18 @@ function stepCatNeckGuardAndEarsPhase(r, F) {
   si.dt = F.realDt;
   si.reduceMotion = rm;
   const lag = stepSecondaryMotion(r._secondary, si);
-  const left = 0.23 + relax + perk + airplane + dragLag + angry + focus + earAct + sigh + pokeTwitch + dream * pick(folded, 0.13, 0.06) + dockTw * pick(folded, 0.28, 0.14) + actorTerm + lag.earLagL - groove;
-  const right = -0.23 - relax - perk - airplane + dragLag - angry - focus - 0.5 * earAct - 0.4 * sigh - 0.6 * pokeTwitch - dream * pick(folded, 0.05, 0.03) - dockTw * pick(folded, 0.2, 0.1) - actorTerm - lag.earLagR + groove;
+  const left = 0.23 + relax + perk + airplane + dragLag + angry + focus + earAct + sigh + pokeTwitch + dreamPulse * pick(folded, 0.13, 0.06)
+    + dockTw * pick(folded, 0.28, 0.14) + actorTerm + lag.earLagL + dream + snowFlick + rcEar - groove;
+  const right = -0.23 - relax - perk - airplane + dragLag - angry - focus - 0.5 * earAct - 0.4 * sigh - 0.6 * pokeTwitch
+    - dreamPulse * pick(folded, 0.05, 0.03) - dockTw * pick(folded, 0.2, 0.1) - actorTerm - lag.earLagR - 0.85 * dream + 0.9 * snowFlick - rcEar + groove;
   const baseL = r._earBase ? r._earBase.rotZ : 0.23;
   r.ears.L.group.rotation.z = left - 0.23 + baseL;
   r.ears.R.group.rotation.z = right + 0.23 - baseL;
-  if (!actor) r.tailGroup.rotation.z += lag.tailLag * r.DESK_DIR;
+  const tail = r.tailGroup.rotation;
+  if (!actor) tail.z += lag.tailLag * r.DESK_DIR;
+  // The daydream's tail flick and the recycle pose's wag swing the tail group.
+  if (F.ddMoves) tail.z += dd.tailFlick * 0.24 * r.DESK_DIR;
+  if (rc && rc.active && rc.tailWag > 0.02 && !rm) tail.z += Math.sin(now * 0.024) * 0.42 * rc.tailWag * r.DESK_DIR;
 }
 
 // --- Phase 12 ---
@@ -1362,6 +1487,8 @@ function stepCatEyesPhase(r, F) {
   else if (f.looking) { gx = 0.5 * A.lastKeySide; gy = -0.9; }
   else if (sm.act === 'lookL' || sm.act === 'lookR') { gx = sm.act === 'lookL' ? -0.75 : 0.75; gy = 0; }
   else if (sm.act === 'lick') { gx = sm.lickSide === 'L' ? -0.25 : 0.25; gy = -0.85; }
+  // Up toward the bubble (the curves' y runs downward).
+  else if (F.dd.dreaming || F.dd.popActive) { gx = F.dd.gazeX; gy = -F.dd.gazeY; }
   else if (pointer) { gx = pointer.x * 0.95; gy = pointer.y * 0.95; clampGaze = true; }
   if (clampGaze) {
     if (gx < -1) gx = -1;
@@ -1489,6 +1616,24 @@ function patch(r, mesh) {
 
 const EYE_PARTS = Object.freeze(['liner', 'ring', 'hole', 'spark1', 'spark2', 'starH', 'starV', 'halfLid', 'angryLid']);
 
+// Spiral eyes turning in the dizzy direction (mirrored per eye) while they show, and the halo of circling
+// stars by the dizzy blend. Called only while either shows or the blend is up (the numbers passed to them
+// would be boxed every frame).
+function stepDizzyVisuals(r, F, spirals) {
+  const fx = r.dizzyFx;
+  const amount = r.A.dizzyBlend;
+  const dir = F.flags.dizzyDir < 0 ? -1 : 1;
+  if (spirals) {
+    const angle = F.now * 0.0115 * dir;
+    fx.spiralL.update(amount, angle);
+    fx.spiralR.update(amount, -angle);
+  } else {
+    fx.spiralL.group.visible = false;
+    fx.spiralR.group.visible = false;
+  }
+  if (amount > 0.02 || fx.halo.group.visible) fx.halo.update(amount, F.now, dir, r.reduceMotion);
+}
+
 function layoutEyes(r, F, eye) {
   const A = r.A;
   const f = F.flags;
@@ -1502,31 +1647,23 @@ function layoutEyes(r, F, eye) {
   const dizzy = A.dizzyBlend > 0.18 && !f.asleep && !f.happy && F.d < 0.5;
   const aspect = r._faceAspect || 1;
   const anger = eye.anger;
-  r.dizzyFx.spiralL.visible = dizzy && !shades;
-  r.dizzyFx.spiralR.visible = dizzy && !shades;
-  r.dizzyFx.halo.visible = A.dizzyBlend > 0.18;
-  if (r.dizzyFx.halo.visible) {
-    // A loop, not a closure over F (a context would be made on every call).
-    const stars = r.dizzyFx.halo.children;
-    for (let i = 0; i < stars.length; i += 1) {
-      const s = stars[i];
-      const a = F.now * 0.004 + s.userData.phase;
-      s.position.set(Math.cos(a) * 0.74, 0, Math.sin(a) * 0.4);
-      s.rotation.y = a * 2;
-    }
-    r.dizzyFx.spiralL.rotation.z = F.now * 0.006;
-    r.dizzyFx.spiralR.rotation.z = -F.now * 0.006;
-  }
+  stepDizzyVisuals(r, F, dizzy && !shades);
+  // The recycle pose: wide eyes, eyes closed happy or sad, and its own gaze on the rings.
+  const rc = F.recycle && F.recycle.active ? F.recycle : null;
+  const rcWide = rc ? rc.wideEyes : false;
+  const rcArc = rc ? rc.happyEyes || rc.sadEyes : false;
+  const rcGx = rc ? rc.gazeX * 0.065 : 0;
+  const rcGy = rc ? rc.gazeY * 0.055 : 0;
   for (let si = 0; si < 2; si += 1) {
     const e = si === 0 ? face.eyes.L : face.eyes.R;
     const sg = si === 0 ? -1 : 1;
     let lid = A.lid;
     if (A.shieldBlend > 0.25 && !f.asleep && !f.happy && A.peekBlend > 0.08 && sg > 0) lid = mix(lid, 0.08, A.peekBlend);
     const hide = shades || dizzy;
-    const closed = lid > 0.65;
-    const happyDir = A.lidDir < 0 || (F.stretch && F.stretch.squint > 0.22);
-    const cx = sg * spacing + (mode === 'hollow_ring' ? clamp(0.085 * A.gazeX, -0.09, 0.09) : 0);
-    const cy = rowY + (mode === 'hollow_ring' ? clamp(0.065 * A.gazeY, -0.07, 0.07) : 0);
+    const closed = lid > 0.65 || rcArc;
+    const happyDir = rcArc ? rc.happyEyes : A.lidDir < 0 || (F.stretch && F.stretch.squint > 0.22);
+    const cx = sg * spacing + (mode === 'hollow_ring' ? clamp(0.085 * A.gazeX, -0.09, 0.09) + rcGx : 0);
+    const cy = rowY + (mode === 'hollow_ring' ? clamp(0.065 * A.gazeY, -0.07, 0.07) + rcGy : 0);
     const look = f.looking && anger < 0.25;
     for (let k = 0; k < EYE_PARTS.length; k += 1) e[EYE_PARTS[k]].visible = false;
     if (e.happyArc) e.happyArc.visible = false;
@@ -1541,7 +1678,7 @@ function layoutEyes(r, F, eye) {
     }
     const open = 1 - smooth(0, 0.8, lid);
     if (mode === 'hollow_ring') {
-      const w = size * (look ? 1.05 : 1) * (1 + 0.08 * A.curiousBlend);
+      const w = size * (rcWide ? 1.15 : 1) * (look ? 1.05 : 1) * (1 + 0.08 * A.curiousBlend);
       const h = w * aspect * mix(1, happyDir ? 0.62 : 0.34, 1 - open) * (1 - 0.1 * anger);
       e.ring.visible = true;
       PA[0] = cx; PA[1] = cy; PA[2] = w; PA[3] = h; PA[4] = 0; PA[5] = 0.01;
@@ -1607,7 +1744,7 @@ function layoutEyes(r, F, eye) {
       fillStraightLid(r, e.angryLid, cx, cy + size * aspect * 0.9, size * 2.3, size * aspect * 0.7 * anger, 0.42 * anger * -sg);
     }
   }
-  const blush = Math.max(A.happyBlend * smooth(0.35, 1, A.lid), F.sp * 0.46 * smooth(0.35, 1, A.lid), A.shieldBlend * 0.95);
+  const blush = Math.max(A.happyBlend * smooth(0.35, 1, A.lid), F.sp * 0.46 * smooth(0.35, 1, A.lid), A.shieldBlend * 0.95, F.dd.blushBoost * 0.92);
   face.blushL.visible = blush > 0.02;
   face.blushR.visible = blush > 0.02;
   if (face.blushL.visible) {
@@ -1678,17 +1815,15 @@ function stepCatForelimbsPhase(r, F) {
     let done = false;
     const g = _goal;
     const licking = sm.act === 'lick' && sm.lickSide === side;
+    const rcPaw = F.recycle && F.recycle.active ? (side === 'L' ? F.recycle.pawL : F.recycle.pawR) : null;
+    const recyclePaw = rcPaw && rcPaw.active && F.recycle.blend > 0.05 ? rcPaw : null;
+    const recycleHolds = !!recyclePaw && (F.recycle.phase === 'hover' || F.recycle.phase === 'reject');
     const flail = F.phys ? F.phys.flailEnergy : 0;
     const gamepadFree = !f.isBreak && !licking && A.pounce <= 0.02 && A.wrap <= 0.02;
     if (actor) {
       const air = actor.airborne || 0;
       g.x = r.REST[side].x; g.y = r.REST[side].y + 0.24 * air; g.z = r.REST[side].z - 0.14 * air - 0.36 * (actor.inBoxTuck || 0); bodyToScene(r, g);
       rate = 24;
-    } else if (F.recycle && F.recycle.active && F.recycle.blend > 0.05 && F.recycle[side === 'L' ? 'pawL' : 'pawR'].active) {
-      // A paw reaching for, rolling, swatting or burying the file of a recycle.
-      const rp = F.recycle[side === 'L' ? 'pawL' : 'pawR'];
-      g.x = rp.x; g.y = rp.y; g.z = rp.z; bodyToScene(r, g);
-      rate = 18;
     } else if (F.d > 0.16) {
       const f2 = Math.max(flail, 0.85 * A.angryBlend);
       const ph = A.kickPhase + (side === 'R' ? Math.PI : 0);
@@ -1715,10 +1850,17 @@ function stepCatForelimbsPhase(r, F) {
       }
       g.y = Math.max(0.08, g.y);
       rate = 18;
+    } else if (recyclePaw) {
+      // A paw reaching for, rolling, swatting or burying the file of a recycle; held out in front while the
+      // choreography hovers or rejects.
+      if (recycleHolds) { g.x = 0.7 * sg + 0.32 * (recyclePaw.x - 0.35 * sg); g.y = recyclePaw.y; g.z = Math.max(recyclePaw.z, 1.08); }
+      else { g.x = recyclePaw.x; g.y = recyclePaw.y; g.z = recyclePaw.z; }
+      bodyToScene(r, g);
+      rate = 24;
     } else if (F.ow && F.ow.blend > 0.08) {
-      if (F.ow.phase === 'remind') { g.x = 0.54 * sg; g.y = 0.66 - 0.34 * F.ow.tap; g.z = 0.86; bodyToScene(r, g); rate = 22; }
+      if (F.ow.phase === 'remind') { g.x = 0.54 * sg; g.y = 0.66 - 0.34 * F.ow.remindTap; g.z = 0.86; bodyToScene(r, g); rate = 22; }
       else if (F.ow.phase === 'celebrate') {
-        const c = rm ? 0.5 : smooth(-1, 1, Math.sin(7.2 * F.ow.cheer + (side === 'R' ? Math.PI : 0)));
+        const c = rm ? 0.5 : smooth(-1, 1, Math.sin(7.2 * F.ow.cheerT + (side === 'R' ? Math.PI : 0)));
         g.x = sg * (0.84 + 0.12 * c); g.y = 1.16 + 0.4 * c; g.z = 0.9 + 0.08 * c; bodyToScene(r, g);
         rate = 16;
       } else if (side === 'R') { g.x = 0.94 + 0.14 * F.ow.wave; g.y = 1.48 + 0.08 * Math.abs(F.ow.wave); g.z = 0.92; bodyToScene(r, g); rate = 16; }
@@ -1818,7 +1960,7 @@ function stepCatForelimbsPhase(r, F) {
     }
     pushPawOutsideYarn(r.yarn, pos);
     reachSum += (pos.x - r.REST[side].x) * 0.5;
-    shapeForelimb(r, F, vp, licking);
+    shapeForelimb(r, F, vp, licking, recycleHolds);
   }
   r._pawReach = reachSum;
 }
@@ -1829,7 +1971,7 @@ function _headW(r) {
   return _hw.v;
 }
 
-function shapeForelimb(r, F, vp, licking) {
+function shapeForelimb(r, F, vp, licking, recycleHolds) {
   const A = r.A;
   const side = vp.side;
   const sg = vp.sign;
@@ -1868,6 +2010,7 @@ function shapeForelimb(r, F, vp, licking) {
   v1.y = (sh.y + foot.y) / 2 - 0.1;
   v1.z = (sh.z + foot.z) / 2 + 0.08 + 0.45 * (1 - drop / 1.25) + 0.1 * reach;
   if (licking) curve.v1.add(_tmpV(r).set(0.4 * sg * 0.3, -0.06, 0.46 * 0.3));
+  else if (recycleHolds) curve.v1.add(_tmpV(r).set(0.26 * sg * 0.3, 0, 0.34 * 0.3));
   const thick = r._forelegOpts || DEFAULT_FORELEG_OPTS;
   const furMul = r._furActive ? (r._coatMode === 'cards' ? 0.66 : 0.78) : 1;
   const taper = clamp(1 - 0.35 * reach, 0.55, 1) * furMul;
@@ -1931,20 +2074,45 @@ function stepCatMouthTongueOrbitPhase(r, F) {
   const y = F.yawn;
   const mouth = r.yawnMouth;
   const level = F.yawnLevel || 0;
-  const show = y && level > 0.01 && Math.max(y.mouthX, y.mouthY) > 0.02 && !f.asleep && A.dizzyBlend < 0.18 && F.d < 0.2 && r.sm.act !== 'lick';
-  mouth.group.visible = !!show;
-  if (show) {
-    const q = 0.024 * Math.sin(now * 0.095) * smooth(0.55, 0.95, y.open);
-    mouth.group.scale.set(y.mouthX * (1 - 0.4 * q), y.mouthY * (1 + q), 1);
-    mouth.tongue.position.y = -0.15 + 0.012 * y.tongueCurl + 0.008 * y.tongueCurl * Math.sin(now * 0.022);
-    mouth.tongue.scale.set(1 + 0.04 * y.tongueCurl, 1 + 0.08 * y.tongueCurl, 1);
-  }
   const lick = r.sm.act === 'lick';
-  r.tongue.visible = lick;
+  const rc = F.recycle && F.recycle.active ? F.recycle : null;
+  // The recycle pose opens the mouth too, to at least its own size.
+  const rcOpen = rc ? 0.92 * rc.mouthOpen : 0;
+  const allowed = !f.asleep && A.dizzyBlend < 0.18 && F.d < 0.2 && !lick;
+  const yawning = !!y && level > 0.01 && Math.max(y.mouthX, y.mouthY) > 0.02;
+  const show = allowed && (yawning || rcOpen > 0.04);
+  mouth.group.visible = show;
+  if (show) {
+    let sx = 0;
+    let sy = 0;
+    let curl = 0;
+    if (yawning) {
+      const q = 0.024 * Math.sin(now * 0.095) * smooth(0.55, 0.95, y.open);
+      sx = y.mouthX * (1 - 0.4 * q);
+      sy = y.mouthY * (1 + q);
+      curl = y.tongueCurl;
+    }
+    if (rcOpen > 0.04) {
+      const beat = 0.94 + 0.06 * Math.sin(now * 0.016);
+      sx = Math.max(sx, (0.55 + 0.45 * rcOpen) * beat);
+      sy = Math.max(sy, (0.5 + 0.5 * rcOpen) * beat);
+    }
+    const ms = mouth.group.scale;
+    ms.x = sx;
+    ms.y = sy;
+    ms.z = 1;
+    mouth.tongue.position.y = -0.15 + 0.012 * curl + 0.008 * curl * Math.sin(now * 0.022);
+    mouth.tongue.scale.set(1 + 0.04 * curl, 1 + 0.08 * curl, 1);
+  }
+  const out = rc ? rc.tongueOut : 0;
+  r.tongue.visible = lick || out > 0.22;
   if (lick) {
     const s = r.sm.lickSide === 'L' ? -1 : 1;
     r.tongue.position.set(0.02 * s, -0.38 - 0.05 * Math.sin(now / 140), 0.62);
     r.tongue.scale.set(0.06, 0.085 + 0.03 * Math.sin(now / 140), 0.04);
+  } else if (out > 0.22) {
+    r.tongue.position.set(0, -0.36 - 0.05 * out, 0.64);
+    r.tongue.scale.set(0.075, 0.095 + 0.04 * out, 0.05);
   }
   const orbit = r._studioOrbit;
   if (orbit && orbit.enabled) {
@@ -1979,7 +2147,9 @@ function hasCatExtraLiveMotion(r, f) {
     || (r.yarn && r.yarn.visible) || r.isDragging || sm.act || sm.tailAct || A.bellyBlend > 0.002 || (A.sleepProg > 0.002 && A.sleepProg < 0.998)
     || A.stretchBlend > 0.002 || A.tailActBlend > 0.002 || A.dizzyBlend > 0.002 || f.dizzyShake || f.snowShake || A.angryBlend > 0.01
     || f.keyboardFlipping || f.pokeWarn || f.pokePlay || f.soothing || A.mouseFocusBlend > 0.01 || A.tailFluffBlend > 0.01
-    || (sm.keyboardShock || 0) > 0.01 || f.postBurstSigh || f.tailPoked || f.enterNod || f.offWork || f.musicGrooving || f.daydreamActive || f.daydreamFading);
+    || (sm.keyboardShock || 0) > 0.01 || f.postBurstSigh || f.tailPoked || f.enterNod || f.offWork || f.musicGrooving || f.daydreamActive || f.daydreamFading
+    || f.daydreamPopActive || (r.shatterCtrl && r.shatterCtrl.active) || (f.recycle && f.recycle.active)
+    || (r._frame && r._frame.recycle && r._frame.recycle.active));
 }
 
 export {

@@ -116,6 +116,17 @@ function computeFurDynamicState({ sleepPose = 0, sleepStyle = 'cat_loaf', flopAc
   return out;
 }
 
+// How the head gives way to a hood: under a plush or ear-out hood the head fur hides and the whiskers come
+// 0.018 forward, drawn after the hood (order 7); an ear-out hood lifts the ears 0.02 through its ear holes.
+function computeCatHoodCoopTargets(plushHood, earOutHood, out = {}) {
+  const hood = !!plushHood || !!earOutHood;
+  out.hideHeadFur = hood;
+  out.whiskerForward = hood ? 0.018 : 0;
+  out.whiskerRenderOrder = hood ? 7 : 0;
+  out.earLift = earOutHood && !plushHood ? 0.02 : 0;
+  return out;
+}
+
 // Head vertices pushed into cheek puffs, crown peaks, rounder sides, a fuller jaw or a wedge.
 function deformOrganicHeadPositions(base, out, { plumpAmt = 0, crownAmt = 0, plumpBias = 1, cheekWaveAmp = 1, cheekWaveFreq = 11.5, crownBias = 1, headRoundness = 0, jawFullness = 0, faceWedge = 0 } = {}) {
   const plump = plumpAmt * clamp(plumpBias, 0.6, 1.3);
@@ -437,7 +448,7 @@ function ensureFurLayers(r, coat) {
         mesh.add(cards.group);
       }
     }
-    r._furLayers[key] = { shells, cards, key };
+    r._furLayers[key] = { shells, cards, key, shown: false, cardsShown: false, secondaryBase: 0.5 };
   }
   return r._furLayers;
 }
@@ -491,11 +502,15 @@ function applyFurLayerState(r, skin, coat) {
       u.useSolid.value = colorMat.uniforms.useMap.value > 0.5 && zone !== 'ear' ? 0 : 1;
       u.solidColor.value.copy(zone === 'ear' ? new r.THREE.Color('#f5efe6') : colorMat.uniforms.solidColor.value);
     }
+    // The frame hides the head's fur under a hood and shrinks its crown under a head item from these.
+    layer.shown = show;
+    layer.secondaryBase = secondary;
     layer.shells.group.visible = show;
     layer.shells.setUndercoat(cards);
     if (layer.cards) {
       const cu = layer.cards.uniforms;
-      layer.cards.group.visible = show && cards;
+      layer.cardsShown = show && cards;
+      layer.cards.group.visible = layer.cardsShown;
       cu.primaryAmt.value = primary;
       cu.secondaryAmt.value = secondary;
       cu.uCardLength.value = FUR_LAYER_TABLE[zone].cardLen * prof.cardLenMul;
@@ -530,6 +545,6 @@ function disposeFurLayers(r) {
 
 export {
   VALID_COAT_STYLES, VALID_COAT_RENDER_MODES, COAT_STYLE_PROFILES, SAFE_IMAGE_DATA_URL, TEXTURE_SLOTS, getCoatStyleProfile,
-  deriveLayeredCoatPalette, resolveCatCoat, computeFurDynamicState, deformOrganicHeadPositions, paintSkinTextures,
+  deriveLayeredCoatPalette, resolveCatCoat, computeFurDynamicState, computeCatHoodCoopTargets, deformOrganicHeadPositions, paintSkinTextures,
   validTextureUrls, applyCoatUniforms, ensureFurLayers, applyFurLayerState, disposeFurLayers, clearTextureImageCache,
 };

@@ -1,5 +1,10 @@
 // Pure curves and rules of the cat: yawn shape, effective head scale, angry-eye parameters, layered-neck
 // occlusion by the arms, desk presence and particle anchors.
+import { UPRIGHT_LAYERED_NECK_IDS, isSolidDepthOccluderMesh } from '../../petOutlinePass.js?v=1';
+
+// The neck items drawn between the cat's fur and its chin and arms: the outline pass's list.
+const CAT_LAYERED_NECK_IDS = UPRIGHT_LAYERED_NECK_IDS;
+const isSolidCatDepthOccluderMesh = isSolidDepthOccluderMesh;
 
 const DEFAULT_HEAD_SCALE = Object.freeze([0.816, 0.867, 0.85]);
 const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
@@ -131,5 +136,5 @@ function computeCatParticleScreenPos(kind, project, { deskDir = 1, age = 0, life
 
 export {
   DEFAULT_HEAD_SCALE, createYawnCurves, computeCatYawnCurves, resolveEffectiveHeadScale, resolveCatAngryEyeParams,
-  shouldCatArmOccludeLayeredNeck, computeCatDeskPresence, computeCatParticleScreenPos,
+  shouldCatArmOccludeLayeredNeck, computeCatDeskPresence, computeCatParticleScreenPos, CAT_LAYERED_NECK_IDS, isSolidCatDepthOccluderMesh,
 };

@@ -1,0 +1,154 @@
+// The default cat in the real app under Xvfb, clicked as a user clicks: a daydream bubble popped by a real
+// click startles it (head, ears and tail read from its renderer, the page shot before and after); its tail
+// tapping a key lights that key and plays the tail's thock; with a scarf on, the paw it raises to lick (a
+// real click on the paw) hides the scarf behind the arm.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchPetWindow } from '../lib/petWindow.mjs';
+import { REAL_PAGES, dataDirOf, writeSettings, petReady, petWindowId } from '../lib/speciesApp.mjs';
+import { clickAt, sleep } from '../lib/pet-app.mjs';
+import { geometry } from '../lib/x11.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+import { screenshotWindow } from '../lib/screenshot.mjs';
+import { ARTIFACT_ROOT } from '../lib/golden.mjs';
+
+const shots = join(ARTIFACT_ROOT, 'cat-reactions-app');
+
+// Bought and worn: the scarf on the cat.
+function writeShopState(box) {
+  const dir = dataDirOf(box);
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, 'shop_state.json'), JSON.stringify({
+    version: 3, stars: 40, lifetimeStars: 400, unlockedIds: ['winter_scarf'], equippedBySpecies: { cat: { body: 'winter_scarf' } }, updatedAt: 1,
+  }));
+}
+
+// The cat's head angles, ear angles and tail swing as drawn last, with the daydream reaction of that frame.
+const pose = (pet) => pet.evaluate(() => {
+  const r = window.__zorvDesktop.renderer.active;
+  const F = r._frame;
+  return {
+    head: [r.head.rotation.x, r.head.rotation.y, r.head.rotation.z], ears: [r.ears.L.group.rotation.z, r.ears.R.group.rotation.z],
+    tail: r.tailGroup.rotation.z, popping: !!(F.dd && F.dd.popActive), moves: !!F.ddMoves, dd: F.dd ? { yaw: F.dd.headYaw, flick: F.dd.tailFlick, flop: F.dd.earFlop } : null,
+    phase: r.sm.daydream.phase,
+  };
+});
+
+test('the default cat: a popped daydream startles it, its tail lights a key with a thock, a raised paw hides its scarf', { timeout: 240000 }, async (t) => {
+  mkdirSync(shots, { recursive: true });
+  const { box, app, pet } = await launchPetWindow({
+    env: REAL_PAGES, timeoutMs: 40000,
+    prepare: (b) => { writeSettings(b, { skin: 'liquid_black' }); writeShopState(b); },
+  });
+  t.after(() => box.dispose());
+  t.after(() => pet.close());
+  await petReady(pet, 40000);
+  const win = await petWindowId(app);
+  const describe = async () => `${JSON.stringify(await pet.evaluate(() => window.__zorvDesktop.lastHitRects).catch(() => null))}\n${app.stderrTail()}`;
+  const onScreen = async (p) => {
+    const g = await geometry(win);
+    return [Math.round(g.x + p.x), Math.round(g.y + p.y)];
+  };
+  // Every audio source the page starts, counted.
+  await pet.evaluate(() => {
+    window.__sounds = 0;
+    const start = AudioScheduledSourceNode.prototype.start;
+    AudioScheduledSourceNode.prototype.start = function counted(...args) {
+      window.__sounds += 1;
+      return start.apply(this, args);
+    };
+  });
+
+  await t.test('a daydream bubble popped by a click startles the cat', async () => {
+    await pet.evaluate(() => window.__zorvDesktop.sm.triggerDaydreamBubble(performance.now(), { force: true, itemId: 'dried_fish' }));
+    const bubble = await waitUntil(() => pet.evaluate(() => {
+      const el = document.querySelector('.daydream-bubble');
+      if (!el || el.hidden || getComputedStyle(el).display === 'none') return null;
+      const b = el.getBoundingClientRect();
+      return b.width > 20 ? { x: (b.left + b.right) / 2, y: (b.top + b.bottom) / 2 } : null;
+    }), { timeoutMs: 10000, what: 'the daydream bubble shown', describe });
+    // Its float settles; the window takes clicks on it once the page has sent its rectangle.
+    await sleep(800);
+    const before = await pose(pet);
+    // The page as drawn now (the window presents its frames a little later).
+    writeFileSync(join(shots, 'daydream-before.png'), await pet.screenshot());
+    assert.equal(before.phase, 'showing');
+    await clickAt(...(await onScreen(bubble)));
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.daydream.phase === 'popped'), { timeoutMs: 3000, what: 'the bubble popped by the click', describe });
+    const during = [];
+    for (let i = 0; i < 14; i += 1) {
+      during.push(await pose(pet));
+      if (i === 5) writeFileSync(join(shots, 'daydream-after.png'), await pet.screenshot());
+      await sleep(40);
+    }
+    const reacting = during.filter((p) => p.popping && p.moves);
+    assert.ok(reacting.length >= 5, `the cat reacts over several frames (${reacting.length}): ${JSON.stringify(during.slice(0, 3))}`);
+    const most = (f) => Math.max(...reacting.map(f));
+    assert.ok(most((p) => Math.abs(p.dd.yaw)) > 0.08, 'the reaction turns the head');
+    assert.ok(most((p) => Math.abs(p.head[1] - before.head[1]) + Math.abs(p.head[2] - before.head[2])) > 0.1, 'the head turns and rolls');
+    assert.ok(most((p) => Math.abs(p.ears[0] - before.ears[0])) > 0.04, 'the ears flop and twitch');
+    assert.ok(most((p) => Math.abs(p.tail - before.tail)) > 0.04 && most((p) => Math.abs(p.dd.flick)) > 0.1, 'the tail flicks');
+  });
+
+  await t.test('the tail on a key: the key lights and the tail thock plays', async () => {
+    const sounds = await pet.evaluate(() => window.__sounds);
+    await pet.evaluate(() => {
+      const sm = window.__zorvDesktop.sm;
+      sm.triggerTailAct('tap_key', performance.now());
+      sm.tailTapKey = { code: 'Period', label: '.' };
+    });
+    const lit = await waitUntil(() => pet.evaluate(() => {
+      const key = window.__zorvDesktop.renderer.active.keyMap.get('Period');
+      return key.flashUntil > 0 && key.down ? { glow: key.glow, sounds: window.__sounds } : null;
+    }), { timeoutMs: 3000, what: 'the tapped key lit and down', describe });
+    assert.ok(lit.glow > 0.3, `the key glows (${lit.glow})`);
+    assert.ok(lit.sounds > sounds, `a sound started with the tap (${sounds} → ${lit.sounds})`);
+  });
+
+  await t.test('with a scarf on, the paw raised to lick hides the scarf behind the arm', async () => {
+    const worn = await pet.evaluate(() => window.__zorvDesktop.renderer.active._activeBodyAccessory);
+    assert.equal(worn, 'winter_scarf', 'the saved scarf is worn');
+    await pet.evaluate(() => {
+      const r = window.__zorvDesktop.renderer.active;
+      window.__neck = [];
+      const render = r.outlinePass.render.bind(r.outlinePass);
+      r.outlinePass.render = (scene, camera, o) => {
+        window.__neck.push(o.layeredNeck ? [o.layeredNeck.occludeArmL, o.layeredNeck.occludeArmR] : null);
+        if (window.__neck.length > 400) window.__neck.shift();
+        return render(scene, camera, o);
+      };
+    });
+    // A point on the paw resting on the keyboard, found by the page's own hit test (the other paw is on the
+    // desk mouse, which follows the pointer), while the cat sits at its desk between idle acts (a stretch or a
+    // tail wrap takes the paws off it).
+    const restingPaw = () => waitUntil(() => pet.evaluate(() => {
+      const d = window.__zorvDesktop;
+      const r = d.renderer;
+      if (d.sm.act || r.active.A.deskPresence < 0.95) return null;
+      for (let y = innerHeight - 10; y > 20; y -= 4) {
+        for (let x = Math.round(innerWidth * 0.35); x < innerWidth * 0.65; x += 4) if (r.hitTestPaw(x, y)) return { x, y, side: r.hitTestPaw(x, y) };
+      }
+      return null;
+    }), { timeoutMs: 15000, what: 'a paw resting on the keyboard to click', describe });
+    const licking = () => pet.evaluate(() => window.__zorvDesktop.sm.act === 'lick');
+    let paw = null;
+    // An idle act beginning between the aim and the click moves the paw away: aimed again then.
+    for (let attempt = 0; attempt < 3 && !(await licking()); attempt += 1) {
+      paw = await restingPaw();
+      await clickAt(...(await onScreen(paw)));
+      await waitUntil(licking, { timeoutMs: 2500, what: 'the cat licking the clicked paw' }).catch(() => null);
+    }
+    assert.ok(await licking(), `the cat licks the clicked paw: ${await describe()}`);
+    await sleep(700);
+    const state = await pet.evaluate(() => ({ side: window.__zorvDesktop.sm.lickSide, neck: window.__neck.slice(-5), act: window.__zorvDesktop.sm.act }));
+    writeFileSync(join(shots, 'scarf-lick.png'), await pet.screenshot());
+    // The window itself, once it presents the lick (its frames reach the screen a little after the page).
+    await sleep(600);
+    await screenshotWindow(win, join(shots, 'scarf-lick-window.png'));
+    assert.equal(state.side, paw.side, 'the clicked paw licks');
+    const arm = state.side === 'L' ? 0 : 1;
+    assert.ok(state.neck.length && state.neck.every((n) => n && n[arm] === true && n[1 - arm] === false), `the raised arm hides the scarf: ${JSON.stringify(state)}`);
+  });
+});
