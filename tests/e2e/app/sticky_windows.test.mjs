@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, netWmState } from '../lib/x11.mjs';
 import { launchPet, xdotool, wmctrl, sleep } from '../lib/pet-app.mjs';
+import { startHelper } from '../lib/children.mjs';
 
 const title = (slot) => `帕维 · 桌面便利贴 ${slot}`;
 
@@ -44,21 +45,24 @@ test('six sticky notes on the desktop', { timeout: 180000 }, async (t) => {
     }
   });
 
-  await t.test('revive maps all six after show-desktop', async () => {
-    // A note the window manager maps after show-desktop began ends that mode: all six are shown first.
+  // Show-desktop hides the notes; the app's layering keeper brings them back by itself (a pager activation,
+  // which ends the mode), too fast to catch by polling: the root's own record of the mode is followed.
+  await t.test('after show-desktop all six come back, and revive keeps them shown', async (tt) => {
     for (let slot = 1; slot <= 6; slot++) {
       await waitUntil(async () => (await mapState(wins[slot])) === 'IsViewable', { timeoutMs: 10000, what: `slot ${slot} shown` });
     }
+    const spy = await startHelper(tt, 'xprop', ['-root', '-spy', '_NET_SHOWING_DESKTOP'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    let seen = '';
+    spy.stdout.on('data', (chunk) => { seen += chunk; });
+    const modes = () => [...seen.matchAll(/= (\d)/g)].map((m) => m[1]).join('');
+    await waitUntil(() => modes().length > 0, { timeoutMs: 5000, what: 'the mode read' });
     await wmctrl('-k', 'on');
+    await waitUntil(() => /10/.test(modes()), { timeoutMs: 10000, what: `show-desktop entered and left (${modes()})` });
     for (let slot = 1; slot <= 6; slot++) {
-      await waitUntil(async () => (await mapState(wins[slot])) !== 'IsViewable', { timeoutMs: 5000, what: `slot ${slot} hidden by show-desktop` });
+      await waitUntil(async () => (await mapState(wins[slot])) === 'IsViewable', { timeoutMs: 5000, what: `slot ${slot} back` });
     }
     assert.deepEqual(await pet.invoke('revive_sticky_windows'), { ok: true, value: null });
-    for (let slot = 1; slot <= 6; slot++) {
-      await waitUntil(async () => (await mapState(wins[slot])) === 'IsViewable', { timeoutMs: 5000, what: `slot ${slot} mapped` });
-    }
-    // Under openbox the restore is a pager activation, so _NET_ACTIVE_WINDOW moves to a note.
-    await wmctrl('-k', 'off');
+    for (let slot = 1; slot <= 6; slot++) assert.equal(await mapState(wins[slot]), 'IsViewable', `slot ${slot} after revive`);
   });
 
   await t.test('a user move is reported once, at its new corner', async () => {
