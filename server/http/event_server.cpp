@@ -828,6 +828,8 @@ void EventServer::Loop::offer_slots() {
     c.holds_large = true;
     c.body.reserve(static_cast<size_t>(c.head.content_length));
     c.phase = Connection::Phase::kBody;
+    // The wait was the server's: the body has the whole request time from here.
+    c.started = Clock::now();
     watch(c, EPOLLIN);
     resume_.push_back(c.id);
   }
@@ -993,12 +995,14 @@ void EventServer::Loop::check_deadlines(Clock::time_point now) {
     const auto it = connections_.find(id);
     if (it != connections_.end()) answer(*it->second, HttpResponse{408, server_.error_reply_(408)}, true);
   }
+  // A slot freed by another loop, or by a request cut just now, reaches this one's waiting requests before
+  // those whose wait ran out are refused.
+  offer_slots();
   for (uint64_t id : busy) {
     const auto it = connections_.find(id);
-    if (it != connections_.end()) answer(*it->second, HttpResponse{503, server_.error_reply_(503), 1}, true);
+    if (it != connections_.end() && it->second->phase == Connection::Phase::kWaitSlot)
+      answer(*it->second, HttpResponse{503, server_.error_reply_(503), 1}, true);
   }
-  // A slot freed by another loop reaches this one's waiting requests here.
-  offer_slots();
   cut_slow(now);
   cut_stalled_holders(now);
 }
