@@ -189,7 +189,13 @@ const REST_CURVES = Object.freeze({
 });
 const HOP_AMPLITUDE = Object.freeze({ frog: 0.18, spider: 0.22, chinchilla: 0.09, sheep: 0.11 });
 
-function computeDaydreamReactionCurves(flags, species = 'cat', out = {}) {
+// A record for the curves with all its fields at once: filled field by field from empty (as Object.assign
+// does), it would turn into a slow dictionary record.
+function createDaydreamCurves() {
+  return { ...REST_CURVES };
+}
+
+function computeDaydreamReactionCurves(flags, species = 'cat', out = createDaydreamCurves()) {
   Object.assign(out, REST_CURVES);
   const f = flags || {};
   if (f.daydreamPopActive) {
@@ -491,5 +497,6 @@ class DaydreamBubbleOverlay {
 export {
   DAYDREAM_ITEMS_BY_SPECIES, getDaydreamItemsForSpecies, getDaydreamItemById, pickRandomDaydreamItem,
   renderDaydreamBubbleSVG, measureHeadScreenMetrics, computeDaydreamBubbleLayout, computeDaydreamReactionCurves,
+  createDaydreamCurves,
   DaydreamBubbleOverlay,
 };

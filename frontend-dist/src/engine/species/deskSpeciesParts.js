@@ -4,7 +4,7 @@
 // custom skin's images laid on materials.
 import { stepPetDragPhysics } from '../petDragPhysics.js?v=1';
 import { computeMusicGrooveOffsets, computeOffWorkPhaseCurves, spawnSharedVfxParticle } from '../celebrationAndMusicVfx.js?v=1';
-import { computeDaydreamReactionCurves } from '../daydreamBubble.js?v=1';
+import { computeDaydreamReactionCurves, createDaydreamCurves } from '../daydreamBubble.js?v=1';
 import { computeSnowShakeWave } from '../petSnowHead.js?v=1';
 import { computeGamepadHeadLean } from '../deskGamepad3D.js?v=1';
 import { computeVirtualDepthGaze } from '../gazeMath.js?v=1';
@@ -37,7 +37,7 @@ function stepSpeciesCurves(r, F, species, dragProfile) {
   F.mg = computeMusicGrooveOffsets(f.musicGrooving ? f : null, r._mg || (r._mg = {}));
   const ow = computeOffWorkPhaseCurves(f, r._ow || (r._ow = {}));
   F.ow = ow.active ? ow : null;
-  F.dd = computeDaydreamReactionCurves(f, species, r._dd || (r._dd = {}));
+  F.dd = computeDaydreamReactionCurves(f, species, r._dd || (r._dd = createDaydreamCurves()));
   F.snow = computeSnowShakeWave(F.now, f.snowShake ? f.snowShakeAt : -1e9, rm, r._snow || (r._snow = {}));
   F.gpLean = r.A.gpBlend > 0.02 && f.gamepad ? computeGamepadHeadLean(f.gamepad, r.gamepadHeadLean) : null;
 }

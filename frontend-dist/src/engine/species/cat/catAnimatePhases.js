@@ -3,7 +3,7 @@
 import { QUILO_TIMING, CAT_INTERACTION_TUNING, DIZZY_TIMING, NUMPAD_FALLBACK_MAP, SPECIAL_KEY_FALLBACK_MAP } from '../../petTimingTables.js?v=1';
 import { computeSnowShakeWave } from '../../petSnowHead.js?v=1';
 import { computeMusicGrooveOffsets, computeOffWorkPhaseCurves } from '../../celebrationAndMusicVfx.js?v=1';
-import { computeDaydreamReactionCurves } from '../../daydreamBubble.js?v=1';
+import { computeDaydreamReactionCurves, createDaydreamCurves } from '../../daydreamBubble.js?v=1';
 import { stepPetDragPhysics, getPetDragProfile } from '../../petDragPhysics.js?v=1';
 import { stepSecondaryMotion, computeSleepAnticipationNod } from '../../motionPhysics.js?v=1';
 import { writeEdgeGripPawQuaternion } from '../../edgeDockMath.js?v=1';
@@ -219,7 +219,7 @@ function stepCatPeripheralsUpdate(r, F) {
 const KBM_REST = Object.freeze({ offsetY: 0, offsetZ: 0, pitchOffset: 0, scaleX: 1, scaleY: 1, scaleZ: 1, vis: 1 });
 // The reaction and the shake at rest, read by the phases and never written (frozen, a record this size
 // would turn into a dictionary, whose numbers are boxed).
-const DAYDREAM_REST = computeDaydreamReactionCurves(null, 'cat', {});
+const DAYDREAM_REST = createDaydreamCurves();
 const SNOW_REST = computeSnowShakeWave(0, -1e9, true, {});
 // The groove's flags when none is heard (a missing record would be made afresh on every call).
 const NO_MUSIC = Object.freeze({ musicGroove: 0, musicPhase: 0, musicBeatPulse: 0 });
@@ -273,7 +273,7 @@ function stepCatSharedCurves(r, F) {
   computeOffWorkPhaseCurves(f, ow);
   F.ow = ow.active ? ow : null;
   // Worked out only while a daydream shows or pops; at rest every curve is 0.
-  const dd = f.daydreamActive || f.daydreamPopActive ? computeDaydreamReactionCurves(f, 'cat', r._ddRec || (r._ddRec = computeDaydreamReactionCurves(null, 'cat', {}))) : DAYDREAM_REST;
+  const dd = f.daydreamActive || f.daydreamPopActive ? computeDaydreamReactionCurves(f, 'cat', r._ddRec || (r._ddRec = createDaydreamCurves())) : DAYDREAM_REST;
   F.dd = dd;
   // The reaction moves the pet only awake, undocked, without a switch actor and with motion.
   F.ddMoves = !rm && !f.asleep && r.A.dockBlend < 0.25 && !r._switchActor && (dd.popActive || dd.dreaming);

@@ -6,7 +6,7 @@ import { getPetKeyObj } from '../../petInputAndChips.js?v=1';
 import { shapeSausage } from '../../petLimbGeometry3D.js?v=1';
 import { fillPatchOn, placeOnEllipsoid } from '../uprightModelKit.js?v=1';
 import { computeMusicGrooveOffsets, computeOffWorkPhaseCurves } from '../../celebrationAndMusicVfx.js?v=1';
-import { computeDaydreamReactionCurves } from '../../daydreamBubble.js?v=1';
+import { computeDaydreamReactionCurves, createDaydreamCurves } from '../../daydreamBubble.js?v=1';
 import { computeGamepadHeadLean } from '../../deskGamepad3D.js?v=1';
 import { HEAD_SNOW_SHAKE_ANIM_MS } from '../../petSnowHead.js?v=1';
 import { stepPetRecycleMotion, updatePetRecycleProp } from '../../recycleRuntimeBridge.js?v=1';
@@ -121,7 +121,7 @@ function stepShared(r, F) {
   const f = F.flags;
   F.mg = computeMusicGrooveOffsets(f, F.mg || {});
   F.ow = f.offWork ? computeOffWorkPhaseCurves(f, F.owRec || (F.owRec = {})) : null;
-  F.dd = computeDaydreamReactionCurves(f, 'frog', F.ddRec || (F.ddRec = {}));
+  F.dd = computeDaydreamReactionCurves(f, 'frog', F.ddRec || (F.ddRec = createDaydreamCurves()));
   F.gpLean = F.gpBlend > 0.02 ? computeGamepadHeadLean(f.gamepad, r.gamepadHeadLean) : null;
   const sm = r.sm;
   const act = sm.act;
