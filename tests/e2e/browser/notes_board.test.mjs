@@ -202,7 +202,9 @@ test('the reminder popover: presets, typed clocks that jump fields, a passed tim
   const tomorrow = await page.evaluate(() => {
     const d = new Date();
     d.setDate(d.getDate() + 1);
-    return { label: `${d.getMonth() + 1}/${d.getDate()} 08:30`, at: new Date(d.getFullYear(), d.getMonth(), d.getDate(), 8, 30).getTime() };
+    // A day in another year (tomorrow, on 31 December) is shown with its year.
+    const year = d.getFullYear() === new Date().getFullYear() ? '' : `${d.getFullYear()}/`;
+    return { label: `${year}${d.getMonth() + 1}/${d.getDate()} 08:30`, at: new Date(d.getFullYear(), d.getMonth(), d.getDate(), 8, 30).getTime() };
   });
   assert.equal(await page.locator('#remind-label').textContent(), tomorrow.label);
 
@@ -550,7 +552,8 @@ test('a custom reminder time that passed before the note is written is refused; 
   await page.fill('#remind-popover .remind-minute', '');
   await page.press('#remind-popover .remind-minute', 'Enter');
   assert.equal(await page.isVisible('#remind-popover'), false, 'Enter in an emptied field confirms');
-  assert.match(await page.locator('#remind-label').textContent(), /^\d+\/\d+ 08:\d\d$/);
+  // With its year when tomorrow is in the next one.
+  assert.match(await page.locator('#remind-label').textContent(), /^(\d{4}\/)?\d+\/\d+ 08:\d\d$/);
   const tomorrowNine = await page.evaluate(() => {
     const d = new Date();
     return new Date(d.getFullYear(), d.getMonth(), d.getDate() + 1, 9, 0).getTime();
