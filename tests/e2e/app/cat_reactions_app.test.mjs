@@ -99,10 +99,11 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
       sm.triggerTailAct('tap_key', performance.now());
       sm.tailTapKey = { code: 'Period', label: '.' };
     });
+    // The glow rises over a few frames from the tap: waited for, as a loaded machine draws them slowly.
     const lit = await waitUntil(() => pet.evaluate(() => {
       const key = window.__zorvDesktop.renderer.active.keyMap.get('Period');
-      return key.flashUntil > 0 && key.down ? { glow: key.glow, sounds: window.__sounds } : null;
-    }), { timeoutMs: 3000, what: 'the tapped key lit and down', describe });
+      return key.flashUntil > 0 && key.down && key.glow > 0.3 ? { glow: key.glow, sounds: window.__sounds } : null;
+    }), { timeoutMs: 3000, what: 'the tapped key down and glowing', describe });
     assert.ok(lit.glow > 0.3, `the key glows (${lit.glow})`);
     assert.ok(lit.sounds > sounds, `a sound started with the tap (${sounds} → ${lit.sounds})`);
   });
