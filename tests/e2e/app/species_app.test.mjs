@@ -171,8 +171,14 @@ test('frog: Digit5 and Enter typed into another window are struck by the tongue;
   await waitUntil(() => pet.evaluate(() => !window.__zorvDesktop.sm.act && performance.now() - window.__zorvDesktop.sm.lastKey > 3200), { timeoutMs: 8000, what: 'the typing over' });
   const eye = await findPagePoint(pet, (r, x, y) => { const p = r.hitTestInteractivePart(x, y); return !!(p && p.part === 'eyes'); });
   assert.ok(eye, 'an eye bump on the page');
+  // The squint is short: the page notes it at each tick, so a slow round trip cannot miss it.
+  await pet.evaluate(() => {
+    window.__squinted = false;
+    const sm = window.__zorvDesktop.sm;
+    const watch = setInterval(() => { if (sm.act === 'frog_eye_squint') { window.__squinted = true; clearInterval(watch); } }, 5);
+  });
   await clickWindowPoint(win, eye.x, eye.y);
-  await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.act === 'frog_eye_squint'), { timeoutMs: 3000, what: 'the squint' });
+  await waitUntil(() => pet.evaluate(() => window.__squinted), { timeoutMs: 3000, what: 'the squint' });
   // The break scene: a tap on the orbiting firefly catches it (with reduced motion it holds one point of its
   // path, where the tap finds it however slowly frames come here).
   await pet.evaluate(() => window.__zorvDesktop.applyConfig({ reduceMotion: true }));
