@@ -94,17 +94,30 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
 
   await t.test('the tail on a key: the key lights and the tail thock plays', async () => {
     const sounds = await pet.evaluate(() => window.__sounds);
+    // Every frame drawn from the tap on notes whether the key is down and how far its cap has turned to the
+    // hit colour: a loaded machine draws few frames in the tap's 260 ms, and a poll between them misses it.
     await pet.evaluate(() => {
-      const sm = window.__zorvDesktop.sm;
-      sm.triggerTailAct('tap_key', performance.now());
-      sm.tailTapKey = { code: 'Period', label: '.' };
+      const d = window.__zorvDesktop;
+      const r = d.renderer.active;
+      const key = r.keyMap.get('Period');
+      window.__keyFrames = [];
+      const render = r.outlinePass.render.bind(r.outlinePass);
+      r.outlinePass.render = (scene, camera, o) => {
+        const c = key.mat.color;
+        const b = key.base;
+        const h = r._hitColor;
+        const ch = ['r', 'g', 'b'].reduce((best, n) => (Math.abs(h[n] - b[n]) > Math.abs(h[best] - b[best]) ? n : best), 'r');
+        const lit = Math.abs(h[ch] - b[ch]) > 1e-3 ? (c[ch] - b[ch]) / (h[ch] - b[ch]) : 0;
+        window.__keyFrames.push({ down: key.down, lit, sounds: window.__sounds });
+        if (window.__keyFrames.length > 600) window.__keyFrames.shift();
+        return render(scene, camera, o);
+      };
+      d.sm.triggerTailAct('tap_key', performance.now());
+      d.sm.tailTapKey = { code: 'Period', label: '.' };
     });
-    // The glow rises over a few frames from the tap: waited for, as a loaded machine draws them slowly.
-    const lit = await waitUntil(() => pet.evaluate(() => {
-      const key = window.__zorvDesktop.renderer.active.keyMap.get('Period');
-      return key.flashUntil > 0 && key.down && key.glow > 0.3 ? { glow: key.glow, sounds: window.__sounds } : null;
-    }), { timeoutMs: 3000, what: 'the tapped key down and glowing', describe });
-    assert.ok(lit.glow > 0.3, `the key glows (${lit.glow})`);
+    const lit = await waitUntil(() => pet.evaluate(() => window.__keyFrames.find((f) => f.down && f.lit > 0.3) || null),
+      { timeoutMs: 3000, what: 'a frame drawn with the tapped key down and lit', describe: async () => JSON.stringify(await pet.evaluate(() => window.__keyFrames.slice(-40))) });
+    assert.ok(lit.lit > 0.3, `the key lights (${lit.lit})`);
     assert.ok(lit.sounds > sounds, `a sound started with the tap (${sounds} → ${lit.sounds})`);
   });
 

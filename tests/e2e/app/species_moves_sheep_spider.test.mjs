@@ -32,8 +32,9 @@ async function petWindowOf(app) {
   return id;
 }
 
-// A page point where the host's `test` (a renderer operation) answers what `accept` takes, nearest the middle of
-// all such points; `avoid` names operations that must answer nothing there.
+// A page point where the host's `test` (a renderer operation) answers what `accept` takes, the deepest inside
+// its region (most such points around it; nearest the middle of all of them among equals), so that a pet that
+// moves a little before the click is still hit there; `avoid` names operations that must answer nothing there.
 const findPoint = (pet, test, accept, avoid = []) => pet.evaluate(({ name, acceptSrc, avoidNames }) => {
   const r = window.__zorvDesktop.renderer;
   const ok = new Function('v', `return (${acceptSrc})(v)`);
@@ -48,7 +49,14 @@ const findPoint = (pet, test, accept, avoid = []) => pet.evaluate(({ name, accep
   if (!hits.length) return null;
   const cx = hits.reduce((a, p) => a + p.x, 0) / hits.length;
   const cy = hits.reduce((a, p) => a + p.y, 0) / hits.length;
-  return hits.reduce((a, p) => (Math.hypot(p.x - cx, p.y - cy) < Math.hypot(a.x - cx, a.y - cy) ? p : a));
+  const at = new Set(hits.map((p) => `${p.x},${p.y}`));
+  const depth = (p) => {
+    let n = 0;
+    for (let dy = -15; dy <= 15; dy += 5) for (let dx = -15; dx <= 15; dx += 5) if (at.has(`${p.x + dx},${p.y + dy}`)) n += 1;
+    return n;
+  };
+  const score = hits.map((p) => ({ p, depth: depth(p), off: Math.hypot(p.x - cx, p.y - cy) }));
+  return score.reduce((a, b) => (b.depth > a.depth || (b.depth === a.depth && b.off < a.off) ? b : a)).p;
 }, { name: test, acceptSrc: accept.toString(), avoidNames: avoid });
 
 async function moveThrough(from, to, n, stepMs = 25) {
@@ -102,14 +110,30 @@ test("the spider peeks shyly at a tap on its eye, hangs on silk in a drag, docks
     const winId = await petWindowOf(app);
     // A tap lost to a loaded machine (the press read before the pointer's move was drawn) is tried again where
     // the eye is then.
+    // The page notes what each press lands on and every act the machine starts, as they happen.
+    await pet.evaluate(() => {
+      const d = window.__zorvDesktop;
+      window.__presses = [];
+      window.__acts = [];
+      addEventListener('pointerdown', (e) => {
+        const r = d.renderer;
+        window.__presses.push({ x: e.clientX, y: e.clientY, part: r.hitTestInteractivePart(e.clientX, e.clientY), head: r.hitTestHead(e.clientX, e.clientY), act: d.sm.act, mode: d.sm.mode });
+      }, true);
+      let last = null;
+      setInterval(() => {
+        const now = `${d.sm.act}:${d.sm.actOrigin}`;
+        if (now !== last) window.__acts.push(last = now);
+      }, 5);
+    });
+    const seen = () => pet.evaluate(() => ({ presses: window.__presses, acts: window.__acts }));
     let act = null;
     for (let attempt = 0; attempt < 3 && !act; attempt += 1) {
       const eye = await waitUntil(() => findPoint(pet, 'hitTestInteractivePart', (v) => !!v && v.part === 'eyes'), { timeoutMs: 5000, what: 'an eye' });
       await clickAt(winId, eye);
-      act = await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.act === 'spider_shy_peek' && window.__zorvDesktop.sm.act), { timeoutMs: 2000, what: 'the shy peek' })
+      act = await waitUntil(() => pet.evaluate(() => window.__acts.includes('spider_shy_peek:user') && 'spider_shy_peek'), { timeoutMs: 2000, what: 'the shy peek' })
         .catch(() => null);
     }
-    assert.equal(act, 'spider_shy_peek', 'a real tap on an eye starts the shy peek');
+    assert.equal(act, 'spider_shy_peek', `a real tap on an eye starts the shy peek: ${JSON.stringify(await seen())}`);
     // A drag by the body: the spider hangs on its drag thread while held, and a drop by the left edge docks it.
     await sleep(2200);
     const body = await findPoint(pet, 'hitTestHead', (v) => v !== 0);
