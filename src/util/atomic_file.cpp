@@ -61,10 +61,13 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& pa
   if (options.create_parent) {
     std::error_code error;
     if (!std::filesystem::exists(dir, error)) {
-      const mode_t previous = ::umask(077);
-      std::filesystem::create_directories(dir, error);
-      ::umask(previous);
-      if (error) return "cannot create folder " + dir.string() + ": " + error.message();
+      // Each missing folder is made 0700 by itself: the process's file mode mask is left alone, as other
+      // threads create files under it meanwhile.
+      std::filesystem::path partial;
+      for (const auto& part : dir) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return failure("create folder", partial);
+      }
     }
   }
   // Random and created exclusively: a name planted in advance (a hard link to another file) is skipped,

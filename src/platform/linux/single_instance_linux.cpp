@@ -191,11 +191,14 @@ class LinuxSingleInstance final : public SingleInstancePlatform {
     }
     // Called only by the lock holder, so a socket file left here belongs to an instance that is gone.
     ::unlink(path.c_str());
-    const mode_t previous = ::umask(0177);
-    const int bound = ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    ::umask(previous);
-    if (bound != 0) {
+    // The folder is private, so the socket is unreachable to others until its own mode follows. The file mode
+    // mask is the whole process's: changing it here would make what other threads create meanwhile unusable.
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
       error = errno_text("bind");
+      return nullptr;
+    }
+    if (::chmod(path.c_str(), 0600) != 0) {
+      error = errno_text("chmod");
       return nullptr;
     }
     if (::listen(socket.get(), 8) != 0) {

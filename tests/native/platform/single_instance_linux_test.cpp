@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "support/eventually.h"
+#include "support/umask_calls.h"
 
 namespace pawvella {
 namespace {
@@ -46,11 +47,14 @@ TEST_F(LinuxSingleInstance, MessagesTravelFromAPostToTheListener) {
   auto platform = make_linux_single_instance(dir_);
   EXPECT_FALSE(platform->post_to_running({kShowInstanceMessage, 0, 0})) << "nothing listens yet";
   std::string error;
+  const int masks = testing::umask_calls().load();
   auto listener = platform->listen(error);
   ASSERT_TRUE(listener) << error;
   struct stat info {};
   ASSERT_EQ(stat((dir_ / kInstanceSocketName).c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0077, 0u) << "the socket is private to its user";
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "the socket is private to its user";
+  // The file mode mask is the whole process's: what other threads create meanwhile keeps its mode.
+  EXPECT_EQ(testing::umask_calls().load(), masks);
 
   std::atomic<size_t> count{0};
   auto received = std::async(std::launch::async, [&] {

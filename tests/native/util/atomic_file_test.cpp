@@ -7,26 +7,34 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/umask_calls.h"
+
 namespace pawvella {
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFile : public testing::Test {
+class AtomicFile : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("pawvella-atomic-" + std::to_string(getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
   size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
   fs::path dir_;
+  struct stat info0_ {};
 };
 
 TEST_F(AtomicFile, ReplacesWholeFilePrivatelyAndLeavesNoTemporaryFile) {
   const fs::path file = dir_ / "sub" / "state.json";
+  const int masks = testing::umask_calls().load();
   ASSERT_EQ(write_file_atomically(file, "{\"a\":1}"), std::nullopt);
+  // The missing folders are made private without the file mode mask, which every thread shares.
+  EXPECT_EQ(testing::umask_calls().load(), masks);
+  ASSERT_EQ(stat(dir_.c_str(), &info0_), 0);
+  EXPECT_EQ(info0_.st_mode & 0777, 0700u);
   ASSERT_EQ(write_file_atomically(file, "{}"), std::nullopt);
   EXPECT_EQ(read_file(file, 1024), "{}");
   struct stat info {};
