@@ -380,11 +380,16 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     await snow.evaluate(() => {
       const { sim } = window.__pawvellaSnow;
       const bar = [...sim.piles.values()].find((p) => p.kind === 'taskbar');
-      for (let i = 0; i < 20; i++) sim._newBall({ x: bar.x + 60 + i * ((bar.width - 120) / 19), y: bar.y - 9 + 1.2, r: 9, pileId: bar.id });
+      const lay = (n) => {
+        for (let i = 0; i < n; i++) sim._newBall({ x: bar.x + 60 + i * ((bar.width - 120) / Math.max(1, n - 1)), y: bar.y - 9 + 1.2, r: 9, pileId: bar.id });
+      };
+      lay(20);
       window.__asked = [];
       for (const [name, kind] of [['spawnSnowmanByCompanion', 'snowman'], ['spawnLaunchedSnowball', 'snowball']]) {
         const own = sim[name].bind(sim);
         sim[name] = (...args) => {
+          // Balls roll off and are swept while a slow machine gets to the build: twenty lie there when it asks.
+          if (kind === 'snowman' && sim.balls.length < 20) lay(20 - sim.balls.length);
           const before = sim.balls.length;
           const out = own(...args);
           const ball = Array.isArray(out) ? out[0] : out;
@@ -399,7 +404,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     const asked = () => snow.evaluate(() => window.__asked);
     const built = await waitUntil(async () => (await asked()).find((a) => a.kind === 'snowman' && a.made) ?? null,
       { timeoutMs: 60000, intervalMs: 250, what: 'a companion building a snowman', describe: async () => JSON.stringify(await asked()) });
-    assert.ok(built.before >= 16 && built.kept, `built among ${built.before} balls: ${JSON.stringify(built)}`);
+    assert.ok(built.before >= 20 && built.kept, `built among ${built.before} balls: ${JSON.stringify(built)}`);
     // The pointer stops beside a resting companion: it throws a snowball at the cursor.
     let thrown = null;
     for (let tries = 0; !thrown && tries < 5; tries++) {
