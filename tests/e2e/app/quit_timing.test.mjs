@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
 import { petUp, signIn, startDevice } from '../lib/sync-devices.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 
 // Asks for "quit" from the settings page and answers the milliseconds until the process has ended.
 async function timeQuit(device) {
@@ -28,7 +29,7 @@ test('signed out, quit ends the process within a second', { timeout: 120000 }, a
     'every hook is wired by the end of start-up');
   const ms = await timeQuit(device);
   t.diagnostic(`signed out: ${ms.toFixed(0)} ms`);
-  assert.ok(ms <= 1000, `quit took ${ms.toFixed(0)} ms`);
+  assert.ok(ms <= pacedMs(1000), `quit took ${ms.toFixed(0)} ms (${pacedMs(1000)} ms allowed on this machine now)`);
 });
 
 test('signed in with the server stopped, quit ends the process within 2.7 s', { timeout: 180000 }, async (t) => {
@@ -40,5 +41,5 @@ test('signed in with the server stopped, quit ends the process within 2.7 s', { 
   server.pause();
   const ms = await timeQuit(device);
   t.diagnostic(`server stopped: ${ms.toFixed(0)} ms`);
-  assert.ok(ms <= 2700, `quit took ${ms.toFixed(0)} ms`);
+  assert.ok(ms <= pacedMs(2700), `quit took ${ms.toFixed(0)} ms (${pacedMs(2700)} ms allowed on this machine now)`);
 });

@@ -85,17 +85,12 @@ async function petUp(t, device) {
   const pet = await openPageMatching(device.port, /desktop\.html/, { describe: () => device.app.stderrTail() });
   t.after(() => pet.close());
   await waitUntil(() => pet.evaluate(() => window.__zorvDesktop?.booted === true), { timeoutMs: 30000, what: 'the pet page booted' });
-  await pet.evaluate(() => new Promise((resolve) => {
-    let last = performance.now();
-    let steady = 0;
-    const frame = (now) => {
-      steady = now - last < 120 ? steady + 1 : 0;
-      last = now;
-      if (steady >= 10) resolve(true);
-      else requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-  }));
+  // Drawn twice: the first frame compiled the pet's shaders (what a frame rate settling would only hint at,
+  // and a loaded machine may never show).
+  await waitUntil(() => pet.evaluate(() => {
+    const gl = window.__zorvDesktop.renderer?.active?.renderer;
+    return !!gl && gl.info.render.frame >= 2;
+  }), { timeoutMs: 30000, what: 'the pet drawn twice' });
   return pet;
 }
 
