@@ -91,6 +91,20 @@ async function petUp(t, device) {
     const gl = window.__zorvDesktop.renderer?.active?.renderer;
     return !!gl && gl.info.render.frame >= 2;
   }), { timeoutMs: 30000, what: 'the pet drawn twice' });
+  // Then, for what a quit's time is measured against, its start-up work allowed to calm down: ten frames in a
+  // row under 120 ms apart, for at most 15 s (a loaded machine may never draw them so; its budgets are paced).
+  await pet.evaluate(() => new Promise((resolve) => {
+    const end = performance.now() + 15000;
+    let last = performance.now();
+    let steady = 0;
+    const frame = (now) => {
+      steady = now - last < 120 ? steady + 1 : 0;
+      last = now;
+      if (steady >= 10 || now >= end) resolve(true);
+      else requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }));
   return pet;
 }
 
