@@ -112,9 +112,21 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
         if (window.__keyFrames.length > 600) window.__keyFrames.shift();
         return render(scene, camera, o);
       };
-      d.sm.triggerTailAct('tap_key', performance.now());
-      d.sm.tailTapKey = { code: 'Period', label: '.' };
     });
+    // A stretch, a pounce or a tail wrap beginning stops a tail act before its tap: tapped again then.
+    const free = () => pet.evaluate(() => !['belly_up', 'stretch', 'tail_pounce', 'tail_wrap'].includes(window.__zorvDesktop.sm.act));
+    let tapped = false;
+    for (let attempt = 0; attempt < 3 && !tapped; attempt += 1) {
+      await waitUntil(free, { timeoutMs: 15000, what: 'the cat between acts that hold its tail', describe });
+      await pet.evaluate(() => {
+        const { sm } = window.__zorvDesktop;
+        sm.triggerTailAct('tap_key', performance.now());
+        sm.tailTapKey = { code: 'Period', label: '.' };
+      });
+      await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.tailAct !== 'tap_key'), { timeoutMs: 3000, what: 'the tap over' });
+      tapped = await pet.evaluate(() => window.__zorvDesktop.sm.tailTapFired);
+    }
+    assert.ok(tapped, 'the tail taps its key');
     const lit = await waitUntil(() => pet.evaluate(() => window.__keyFrames.find((f) => f.down && f.lit > 0.3) || null),
       { timeoutMs: 3000, what: 'a frame drawn with the tapped key down and lit', describe: async () => JSON.stringify(await pet.evaluate(() => window.__keyFrames.slice(-40))) });
     assert.ok(lit.lit > 0.3, `the key lights (${lit.lit})`);

@@ -125,7 +125,11 @@ function tickCatTail(m, f, now) {
     if (m.tailAct) endTailAct(m);
     return;
   }
-  if (m.tailAct && now >= m.tailActUntil) endTailAct(m);
+  if (m.tailAct && now >= m.tailActUntil) {
+    // A tap whose tip-on-key moment fell between two drawn frames (a slow machine) still counts, once.
+    m.notifyTailKeyTap();
+    endTailAct(m);
+  }
   if (m.tailAct) return;
   if (m.isAngry) {
     const tailTyping = m.postFlipTailTyping && now - m.lastKey < 1200;

@@ -595,6 +595,14 @@ test('the tail on a key: a tap tells the page once, with its key (none while pri
   assert.equal(calls.onTailKeyTap.length, 3, 'a slam sounds with its key, not here');
   m.triggerTailAct('sweep', 5000);
   assert.equal(m.notifyTailKeyTap(), false, 'not a key act');
+  // Frames 200 ms apart never draw the tip on the key: the tap still counts once, as it ends.
+  m.updateConfig({ privacyMode: false });
+  m.nextAct = 1e12;
+  m.triggerTailAct('tap_key', 6000);
+  runFrames(m, 6000, 6800, 200);
+  assert.equal(m.tailAct !== 'tap_key' && calls.onTailKeyTap.length, 4, 'an undrawn tap is told as it ends');
+  runFrames(m, 6800, 7600, 200);
+  assert.equal(calls.onTailKeyTap.length, 4, 'and only once');
 });
 
 test('fast typing makes a gentle pet happy, with hearts at most every 880 ms', () => {
