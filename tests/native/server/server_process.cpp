@@ -136,7 +136,9 @@ HttpReply ServerProcess::send_from(const std::string& address, const std::string
   httplib::SSLClient client("127.0.0.1", port_);
   client.set_ca_cert_path(cert_.c_str());
   client.enable_server_certificate_verification(true);
-  client.set_read_timeout(30);
+  // The server may hold a request up to 25 s for work memory before working on it; a loaded machine adds
+  // to both.
+  client.set_read_timeout(120);
   // An address rather than an interface name: the client socket is bound to it.
   if (!address.empty()) client.set_interface(address);
   httplib::Headers headers;
@@ -149,7 +151,10 @@ HttpReply ServerProcess::send_from(const std::string& address, const std::string
                            : method == "DELETE" ? client.Delete(path.c_str(), headers, body, type)
                                                 : throw std::invalid_argument("method " + method);
   HttpReply reply;
-  if (!result) return reply;
+  if (!result) {
+    reply.error = httplib::to_string(result.error());
+    return reply;
+  }
   reply.status = result->status;
   reply.raw = result->body;
   for (const auto& [name, value] : result->headers) reply.headers.emplace(name, value);

@@ -22,6 +22,7 @@ inline constexpr const char* kWindowPastTheTest = "1000000000";
 
 struct HttpReply {
   int status = 0;  // 0 when no reply came
+  std::string error;  // why no reply came
   std::string raw;
   Json body;  // the parsed reply; null when it is not JSON
   std::multimap<std::string, std::string> headers;  // names as sent

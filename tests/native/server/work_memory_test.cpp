@@ -2,6 +2,7 @@
 // one after another, and replies nobody reads. The server runs with the default 64 workers; peaks are read
 // from the kernel's figure for the process.
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -107,13 +108,18 @@ TEST_F(WorkMemory, RequestsOnALargeRecordShareABudgetInsteadOfGrowing) {
   store_large_record();
   server_.reset_peak();
   std::atomic<int> pushed{0};
-  std::atomic<int> last_refusal{0};
+  std::mutex refusal_mutex;
+  std::string last_refusal;
+  const auto refused = [&](const HttpReply& r) {
+    std::lock_guard lock(refusal_mutex);
+    last_refusal = std::to_string(r.status) + " " + r.error;
+  };
   all_at_once(64, [&](int i) {
     const HttpReply r = until_not_busy([&] { return push(push_body(1, "small-" + std::to_string(i), shop_of(1, 1, 1), 0, 0, 0)); });
     pushed += r.status == 200;
-    if (r.status != 200) last_refusal = r.status;
+    if (r.status != 200) refused(r);
   });
-  EXPECT_EQ(pushed.load(), 64) << "a refusal: " << last_refusal.load();
+  EXPECT_EQ(pushed.load(), 64) << "a refusal: " << last_refusal;
   const long pushes_peak = server_.peak_kib();
   EXPECT_LE(pushes_peak, allowed_kib()) << "idle " << idle_kib_ << " KiB";
 
@@ -123,9 +129,9 @@ TEST_F(WorkMemory, RequestsOnALargeRecordShareABudgetInsteadOfGrowing) {
     const HttpReply me = until_not_busy(
         [&] { return server_.send_from("127.0.9." + std::to_string(i % 4 + 1), "GET", "/v1/auth/me", {}, token_); });
     answered += me.status == 200 && pick(me.body, "/cloud_summary/unlocked_count") == 88000;
-    if (me.status != 200) last_refusal = me.status;
+    if (me.status != 200) refused(me);
   });
-  EXPECT_EQ(answered.load(), 128) << "a refusal: " << last_refusal.load();
+  EXPECT_EQ(answered.load(), 128) << "a refusal: " << last_refusal;
   EXPECT_LE(server_.peak_kib(), allowed_kib()) << "idle " << idle_kib_ << " KiB";
 }
 
@@ -151,7 +157,8 @@ TEST_F(WorkMemory, MemoryComesBackAfterLargePushes) {
 
   all_at_once(16, [&](int i) {
     for (int n = 0; n < 4; ++n) {
-      EXPECT_EQ(server_.send("POST", "/v1/sync/push", with_nonce(1000 + i * 10 + n), token_).status, 200);
+      const HttpReply r = until_not_busy([&] { return server_.send("POST", "/v1/sync/push", with_nonce(1000 + i * 10 + n), token_); });
+      EXPECT_EQ(r.status, 200) << r.error;
     }
   });
   std::this_thread::sleep_for(300ms);
