@@ -125,6 +125,8 @@ test('layer and tape buttons commit pin patches and call the layer command', asy
 
 test('the sticky toasts keep the durations named for them; the others last the shared 2200 ms', async () => {
   const page = await open(3, { notes: state([pinned('a', 3)]), clock: true });
+  // Paused: only the test moves the page's time, however long a slow machine takes between steps.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
   const up = () => page.isVisible('#sticky-toast');
   for (const [button, text, ms] of [['#btn-tape', '米白和纸', 1100], ['#btn-layer', '已置顶显示', 2200]]) {
     await page.hover('#sticky-paper');
