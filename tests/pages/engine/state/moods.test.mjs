@@ -600,7 +600,8 @@ test('the tail on a key: a tap tells the page once, with its key (none while pri
   m.nextAct = 1e12;
   m.triggerTailAct('tap_key', 6000);
   runFrames(m, 6000, 6800, 200);
-  assert.equal(m.tailAct !== 'tap_key' && calls.onTailKeyTap.length, 4, 'an undrawn tap is told as it ends');
+  assert.notEqual(m.tailAct, 'tap_key', 'the tap is over');
+  assert.equal(calls.onTailKeyTap.length, 4, 'an undrawn tap is told as it ends');
   runFrames(m, 6800, 7600, 200);
   assert.equal(calls.onTailKeyTap.length, 4, 'and only once');
 });
