@@ -141,7 +141,8 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
       window.__neck = [];
       const render = r.outlinePass.render.bind(r.outlinePass);
       r.outlinePass.render = (scene, camera, o) => {
-        window.__neck.push(o.layeredNeck ? [o.layeredNeck.occludeArmL, o.layeredNeck.occludeArmR] : null);
+        const { sm } = window.__zorvDesktop;
+        window.__neck.push({ arms: o.layeredNeck ? [o.layeredNeck.occludeArmL, o.layeredNeck.occludeArmR] : null, act: sm.act, side: sm.lickSide, at: performance.now() });
         if (window.__neck.length > 400) window.__neck.shift();
         return render(scene, camera, o);
       };
@@ -167,14 +168,18 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
       await waitUntil(licking, { timeoutMs: 2500, what: 'the cat licking the clicked paw' }).catch(() => null);
     }
     assert.ok(await licking(), `the cat licks the clicked paw: ${await describe()}`);
-    await sleep(700);
-    const state = await pet.evaluate(() => ({ side: window.__zorvDesktop.sm.lickSide, neck: window.__neck.slice(-5), act: window.__zorvDesktop.sm.act }));
+    // Five frames drawn while licking, from 300 ms into the lick (a loaded machine draws few frames a second).
+    const since = await pet.evaluate(() => performance.now() + 300);
+    const drawn = () => pet.evaluate((t) => window.__neck.filter((f) => f.act === 'lick' && f.at >= t), since);
+    await waitUntil(async () => (await drawn()).length >= 5 || !(await licking()), { timeoutMs: 10000, what: 'five frames of the lick', describe });
+    const state = { side: await pet.evaluate(() => window.__zorvDesktop.sm.lickSide), neck: (await drawn()).slice(0, 5) };
     writeFileSync(join(shots, 'scarf-lick.png'), await pet.screenshot());
     // The window itself, once it presents the lick (its frames reach the screen a little after the page).
     await sleep(600);
     await screenshotWindow(win, join(shots, 'scarf-lick-window.png'));
     assert.equal(state.side, paw.side, 'the clicked paw licks');
     const arm = state.side === 'L' ? 0 : 1;
-    assert.ok(state.neck.length && state.neck.every((n) => n && n[arm] === true && n[1 - arm] === false), `the raised arm hides the scarf: ${JSON.stringify(state)}`);
+    assert.ok(state.neck.length >= 5 && state.neck.every((f) => f.side === paw.side && f.arms && f.arms[arm] === true && f.arms[1 - arm] === false),
+      `the raised arm hides the scarf: ${JSON.stringify(state)}`);
   });
 });

@@ -425,6 +425,9 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
     await pet.evaluate(() => window.__PAWVELLA_SHELL__.invoke('toggle_restaurant_overlay', {}));
     const restaurant = await openPageMatching(port, /restaurant\.html/, { timeoutMs: 20000, describe });
     tt.after(() => restaurant.close());
+    // Listed before its scripts run: the shell interface is awaited before listening through it.
+    await waitUntil(() => restaurant.evaluate(() => typeof window.__PAWVELLA_SHELL__?.listen === 'function').catch(() => false),
+      { timeoutMs: 20000, what: 'the restaurant page started', describe });
     await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.snapshot() && true), { timeoutMs: 1000, what: 'snapshot' });
     await restaurant.evaluate(() => {
       window.__petStates = [];
