@@ -25,14 +25,30 @@ function writeShopState(box) {
   }));
 }
 
-// The cat's head angles, ear angles and tail swing as drawn last, with the daydream reaction of that frame.
-const pose = (pet) => pet.evaluate(() => {
+// Defines the page's `__drawnPose`: the cat's head angles, ear angles and tail swing as drawn last, with the
+// daydream reaction of that frame.
+const definePose = (pet) => pet.evaluate(() => {
+  window.__drawnPose = () => {
+    const r = window.__zorvDesktop.renderer.active;
+    const F = r._frame;
+    return {
+      head: [r.head.rotation.x, r.head.rotation.y, r.head.rotation.z], ears: [r.ears.L.group.rotation.z, r.ears.R.group.rotation.z],
+      tail: r.tailGroup.rotation.z, popping: !!(F.dd && F.dd.popActive), moves: !!F.ddMoves, dd: F.dd ? { yaw: F.dd.headYaw, flick: F.dd.tailFlick, flop: F.dd.earFlop } : null,
+      phase: r.sm.daydream.phase,
+    };
+  };
+});
+const pose = (pet) => pet.evaluate(() => window.__drawnPose());
+
+// From now on the pose of every frame the outline pass draws, in `window.__poses`.
+const recordPoses = (pet) => pet.evaluate(() => {
   const r = window.__zorvDesktop.renderer.active;
-  const F = r._frame;
-  return {
-    head: [r.head.rotation.x, r.head.rotation.y, r.head.rotation.z], ears: [r.ears.L.group.rotation.z, r.ears.R.group.rotation.z],
-    tail: r.tailGroup.rotation.z, popping: !!(F.dd && F.dd.popActive), moves: !!F.ddMoves, dd: F.dd ? { yaw: F.dd.headYaw, flick: F.dd.tailFlick, flop: F.dd.earFlop } : null,
-    phase: r.sm.daydream.phase,
+  window.__poses = [];
+  const render = r.outlinePass.render.bind(r.outlinePass);
+  r.outlinePass.render = (scene, camera, o) => {
+    window.__poses.push(window.__drawnPose());
+    if (window.__poses.length > 400) window.__poses.shift();
+    return render(scene, camera, o);
   };
 });
 
@@ -45,6 +61,7 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
   t.after(() => box.dispose());
   t.after(() => pet.close());
   await petReady(pet, 40000);
+  await definePose(pet);
   const win = await petWindowId(app);
   const describe = async () => `${JSON.stringify(await pet.evaluate(() => window.__zorvDesktop.lastHitRects).catch(() => null))}\n${app.stderrTail()}`;
   const onScreen = async (p) => {
@@ -75,16 +92,18 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
     // The page as drawn now (the window presents its frames a little later).
     writeFileSync(join(shots, 'daydream-before.png'), await pet.screenshot());
     assert.equal(before.phase, 'showing');
+    // Every frame drawn is read: a loaded machine draws a few frames a second, and polls between them miss the reaction.
+    await recordPoses(pet);
     await clickAt(...(await onScreen(bubble)));
     await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.daydream.phase === 'popped'), { timeoutMs: 3000, what: 'the bubble popped by the click', describe });
-    const during = [];
-    for (let i = 0; i < 14; i += 1) {
-      during.push(await pose(pet));
-      if (i === 5) writeFileSync(join(shots, 'daydream-after.png'), await pet.screenshot());
-      await sleep(40);
-    }
-    const reacting = during.filter((p) => p.popping && p.moves);
-    assert.ok(reacting.length >= 5, `the cat reacts over several frames (${reacting.length}): ${JSON.stringify(during.slice(0, 3))}`);
+    await sleep(200);
+    writeFileSync(join(shots, 'daydream-after.png'), await pet.screenshot());
+    // The reaction drawn to its end (or twelve frames of it).
+    const reactingFrames = () => pet.evaluate(() => window.__poses.filter((p) => p.popping && p.moves));
+    await waitUntil(async () => (await reactingFrames()).length >= 12 || !(await pose(pet)).popping,
+      { timeoutMs: 10000, what: 'the reaction drawn', describe });
+    const reacting = await reactingFrames();
+    assert.ok(reacting.length >= 5, `the cat reacts over several frames (${reacting.length}): ${JSON.stringify(await pet.evaluate(() => window.__poses.slice(-5)))}`);
     const most = (f) => Math.max(...reacting.map(f));
     assert.ok(most((p) => Math.abs(p.dd.yaw)) > 0.08, 'the reaction turns the head');
     assert.ok(most((p) => Math.abs(p.head[1] - before.head[1]) + Math.abs(p.head[2] - before.head[2])) > 0.1, 'the head turns and rolls');
