@@ -214,8 +214,10 @@ test('hamster: real taps pop a cheek, speed the wheel, switch to the bowl and fe
   for (let attempt = 0; attempt < 4 && !popped; attempt++) {
     const cheek = await findPagePoint(pet, (r, x, y) => r.hitTestCheeks(x, y) === 1 && r.hitTestHead(x, y) !== 0);
     assert.ok(cheek, 'a cheek on the page');
+    // A pop sets the end of its happy spell (880 ms on), which stays set after it: a slow poll cannot miss it.
+    const spell = await pet.evaluate(() => window.__zorvDesktop.renderer.active.A.cheekHappyUntil);
     await clickWindowPoint(win, cheek.x, cheek.y);
-    popped = await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.A.cheekHappyUntil > performance.now()), { timeoutMs: 1500, what: 'the cheek pop' })
+    popped = await waitUntil(() => pet.evaluate((n) => window.__zorvDesktop.renderer.active.A.cheekHappyUntil > n, spell), { timeoutMs: 1500, what: 'the cheek pop' })
       .then(() => true, () => false);
   }
   assert.equal(popped, true, 'a real tap on a cheek popped it');
@@ -228,14 +230,24 @@ test('hamster: real taps pop a cheek, speed the wheel, switch to the bowl and fe
   const wheel = await findPagePoint(pet, (r, x, y) => r.hitTestHamsterWheel(x, y) && !r.hitTestHead(x, y));
   const speed = await pet.evaluate(() => window.__zorvDesktop.renderer.active.wheelState.speed);
   assert.ok(wheel, 'the wheel on the page');
+  // A boost falls back below +1.5 within 0.8 s, and its glow fades in 0.5 s: the page notes the fastest speed
+  // and the brightest glow at each tick, so a slow round trip cannot miss them.
+  await pet.evaluate(() => {
+    const ws = window.__zorvDesktop.renderer.active.wheelState;
+    window.__fastest = { speed: ws.speed, glow: ws.boostGlow };
+    const watch = setInterval(() => {
+      window.__fastest = { speed: Math.max(window.__fastest.speed, ws.speed), glow: Math.max(window.__fastest.glow, ws.boostGlow) };
+    }, 5);
+    setTimeout(() => clearInterval(watch), 10000);
+  });
   await clickWindowPoint(win, wheel.x, wheel.y);
-  // The tap reaches the page through the X server and the web view's input: the speed is read once it may have.
-  let faster = speed;
-  await waitUntil(async () => {
-    faster = await pet.evaluate(() => window.__zorvDesktop.renderer.active.wheelState.speed);
-    return faster > speed + 1.5;
-  }, { timeoutMs: 3000, what: 'the wheel sped up' }).catch(() => {});
-  assert.ok(faster > speed + 1.5, `the tap sped the wheel: ${speed} -> ${faster}`);
+  // The tap reaches the page through the X server and the web view's input.
+  const sped = (f) => f.speed > speed + 1.5 && f.glow > 0.5;
+  const faster = await waitUntil(async () => {
+    const f = await pet.evaluate(() => window.__fastest);
+    return sped(f) && f;
+  }, { timeoutMs: 3000, what: 'the wheel sped up' }).catch(() => pet.evaluate(() => window.__fastest));
+  assert.ok(sped(faster), `the tap sped the wheel: ${speed} -> ${JSON.stringify(faster)}`);
   const toggle = await pet.evaluate(() => {
     const btn = document.querySelector('.hamster-break-toggle');
     const rect = btn.getBoundingClientRect();
