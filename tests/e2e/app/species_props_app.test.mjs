@@ -145,15 +145,24 @@ test('the species props answer real clicks', { timeout: 300000 }, async (t) => {
         await sleep(1500);
         const at = await waitUntil(() => findPoint(pet, prop.hit), { timeoutMs: 4000, what: `the ${prop.species}'s break prop` });
         await listenToAudio(pet);
-        const clickedAt = await pet.evaluate(() => performance.now());
+        // What the click sets off, read after it however late: the notes and hearts added (they float away
+        // within a second or so) and whether the rear's 800 ms bounce began after the click.
+        const clickedAt = await pet.evaluate(() => {
+          window.__added = [];
+          new MutationObserver((changes) => {
+            for (const c of changes) for (const n of c.addedNodes) if (n.nodeType === 1) window.__added.push(n);
+          }).observe(document.body, { childList: true, subtree: true });
+          return performance.now();
+        });
         await clickAt(winId, at);
         const seen = await waitUntil(() => pet.evaluate((since) => {
           const r = window.__zorvDesktop.renderer.active;
-          const notes = [...document.querySelectorAll('.duck-quack-note')].map((n) => n.textContent);
-          const hearts = document.querySelectorAll('.is-heart').length;
+          const added = window.__added.flatMap((n) => [n, ...n.querySelectorAll('*')]);
+          const notes = added.filter((n) => n.matches('.duck-quack-note')).map((n) => n.textContent);
+          const hearts = added.filter((n) => n.matches('.is-heart')).length;
           const seenNow = {
             notes, hearts, tones: window.__tones, mode: window.__zorvDesktop.sm.mode,
-            happy: !!(r.A.rear && r.A.rear.happyUntil > performance.now()), shaking: !!(r.A.rain && r.A.rain.shakeAt >= since),
+            happy: !!(r.A.rear && r.A.rear.happyUntil > since), shaking: !!(r.A.rain && r.A.rain.shakeAt >= since),
           };
           return (notes.length > 0 || hearts > 0) && window.__tones.length > 0 && seenNow;
         }, clickedAt), { timeoutMs: 3000, what: 'the prop answering the click' });
