@@ -325,6 +325,8 @@ test('the sticky reminder button opens the day and time picker: keep, a preset, 
 
 test('the sticky reminder picker refuses a past time and an invalid one with their toasts, Enter as the button', async () => {
   const page = await open(1, { notes: state([pinned('a', 1)]), clock: true });
+  // Paused: only the test moves the page's time, so the toasts' durations do not run on while it clicks.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
   await page.evaluate((s) => window.__fire('notes-state-updated', s, 'pet'), state([pinned('a', 1)]));
   // An hour ago today (a minute past midnight is no hour ago: then the test keeps 00:00, also past).
   const past = await page.evaluate(() => {
