@@ -50,6 +50,8 @@ test('the console and the tray show the same second of the focus clock', { timeo
   await page.evaluate(() => document.getElementById('pomo-main').click());
   await waitUntil(async () => (await texts()).main === '暂停', { timeoutMs: 10000, what: 'the pomodoro running in the console', describe });
   await waitUntil(async () => (await trayClock(box.env, item)) !== null, { timeoutMs: 10000, what: 'the clock in the tray', describe });
+  // The console turns its button at the click; the clock itself starts when the pet has it.
+  await waitUntil(async () => (await texts()).clock !== '25:00', { timeoutMs: 10000, what: 'the clock running in the console', describe });
   // Paused between two whole seconds, the clock stands still: both places show its second.
   for (const wait of [1300, 1700]) {
     await new Promise((r) => setTimeout(r, wait));

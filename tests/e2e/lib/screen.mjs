@@ -1,11 +1,8 @@
 // Screenshots of the whole X screen (xwd), written as PNG for review.
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { deflateSync } from 'node:zlib';
-
-const run = promisify(execFile);
+import { dumpRoot } from './screenshot.mjs';
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   let c = n;
@@ -62,8 +59,7 @@ function decodeXwd(file) {
 
 // Writes the current screen of $DISPLAY to `path` (a .png).
 async function screenshot(path) {
-  const { stdout } = await run('xwd', ['-root', '-silent'], { encoding: 'buffer', maxBuffer: 256 * 1024 * 1024, timeout: 10000 });
-  const { width, height, rgb } = decodeXwd(stdout);
+  const { width, height, rgb } = decodeXwd(await dumpRoot());
   mkdirSync(dirname(path), { recursive: true });
   writeFileSync(path, encodePng(width, height, rgb));
   return path;

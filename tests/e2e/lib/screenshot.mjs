@@ -53,10 +53,22 @@ async function screenshotWindow(id, path, background = [90, 110, 140]) {
   return path;
 }
 
+// The whole screen as xwd dumps it. xwd reads the screen window by window where windows of more than one
+// visual are mapped; a window unmapped between its listing and its read fails the dump with BadMatch, and
+// the screen is then read again.
+async function dumpRoot() {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return (await run('xwd', ['-root', '-silent'], { encoding: 'buffer', maxBuffer: 256 * 1024 * 1024, timeout: 10000 })).stdout;
+    } catch (err) {
+      if (attempt >= 3 || !String(err.stderr ?? err.message).includes('BadMatch')) throw err;
+    }
+  }
+}
+
 async function screenshotRoot(path) {
-  const { stdout } = await run('xwd', ['-root', '-silent'], { encoding: 'buffer', maxBuffer: 64 * 1024 * 1024, timeout: 10000 });
-  writeFileSync(path, xwdToPng(stdout));
+  writeFileSync(path, xwdToPng(await dumpRoot()));
   return path;
 }
 
-export { screenshotRoot, screenshotWindow, xwdToPng };
+export { dumpRoot, screenshotRoot, screenshotWindow, xwdToPng };
