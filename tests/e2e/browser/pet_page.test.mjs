@@ -157,6 +157,12 @@ test('four pats roll the cat onto its back; its head then takes strokes as a bel
   const standing = (await look()).head;
   assert.ok(standing.length > 0, 'the standing cat has a head to pat');
   const middle = standing[Math.floor(standing.length / 2)];
+  // Where the page last saw the pointer.
+  await page.evaluate(() => {
+    for (const type of ['pointermove', 'pointerdown', 'pointerup']) {
+      window.addEventListener(type, (e) => { window.__lastMove = [e.clientX, e.clientY]; }, { capture: true });
+    }
+  });
   for (let i = 0; i < 4 && !(await page.evaluate(() => window.__zorvDesktop.sm.act === 'belly_up')); i += 1) {
     await page.mouse.click(...middle);
     await page.waitForTimeout(300);  // the pats of one streak come apart, as a hand's do
@@ -173,6 +179,21 @@ test('four pats roll the cat onto its back; its head then takes strokes as a bel
   // and a busy page takes a frame for each pointer event, so each round aims afresh at the points of the head
   // still on the pet and strokes straight between the two farthest apart, one event a stroke.
   const headOnly = onBack.headOnly.map(([x, y]) => [x, y]);
+  // A busy page merges the moves sent within one frame into one event, which strokes nothing: each move is
+  // let reach the page before the next is sent.
+  const strokeTo = async (to) => {
+    const seen = page.evaluate(([x, y]) => new Promise((resolve) => {
+      const check = () => {
+        if (window.__lastMove && window.__lastMove[0] === x && window.__lastMove[1] === y) resolve(true);
+        else setTimeout(check, 2);
+      };
+      check();
+    }), to);
+    await page.mouse.move(...to);
+    let timer;
+    const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`the move to ${to} never reached the page`)), 10000); });
+    await Promise.race([seen, late]).finally(() => clearTimeout(timer));
+  };
   const rubs = () => page.evaluate(() => ({ until: window.__zorvDesktop.sm.bellyRubUntil || 0, pet: window.__zorvDesktop.sm.pet }));
   const before = await rubs();
   let after = before;
@@ -188,7 +209,7 @@ test('four pats roll the cat onto its back; its head then takes strokes as a bel
     const span = ends ? Math.hypot(ends[0][0] - ends[1][0], ends[0][1] - ends[1][1]) : 0;
     tried.push({ live: live.length, span });
     if (span < 5) continue;
-    for (let i = 0, moved = 0; moved < 100; i += 1, moved += span) await page.mouse.move(...ends[i % 2]);
+    for (let i = 0, moved = 0; moved < 100; i += 1, moved += span) await strokeTo(ends[i % 2]);
     after = await rubs();
   }
   assert.ok(after.until > before.until, `the strokes rubbed the belly: ${JSON.stringify({ after, tried })}`);
