@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -41,9 +42,10 @@ struct LinuxSecretStoreOptions {
   std::filesystem::path data_dir;  // the private app-data folder that holds ".session_key"
   bool use_secret_service = true;  // false when no session bus is known
   std::filesystem::path machine_id_path = "/etc/machine-id";
+  std::chrono::milliseconds secret_service_deadline{1000};  // per call to the Secret Service
 };
 
-// The Secret Service (never prompting, 1 s per call) when it runs and is unlocked, else the 0600 key file.
+// The Secret Service (never prompting, 1 s per call by default) when it runs and is unlocked, else the 0600 key file.
 std::unique_ptr<SecretStore> make_linux_secret_store(LinuxSecretStoreOptions options);
 
 }  // namespace pawvella

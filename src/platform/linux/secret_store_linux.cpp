@@ -22,7 +22,6 @@ namespace {
 constexpr const char* kKeyFileName = ".session_key";
 constexpr const char* kSchemaName = "com.pawvella.desktop.SessionKey";
 constexpr const char* kItemLabel = "Pawvella session key";
-constexpr auto kSecretServiceDeadline = std::chrono::seconds(1);
 
 const SecretSchema& session_key_schema() {
   static const SecretSchema schema = {kSchemaName,
@@ -208,7 +207,7 @@ class LinuxSecretStore final : public SecretStore {
 
   std::optional<SecretKey> from_secret_service(bool create) {
     if (!options_.use_secret_service) return std::nullopt;
-    DeadlineCancel deadline(std::chrono::duration_cast<std::chrono::milliseconds>(kSecretServiceDeadline));
+    DeadlineCancel deadline(options_.secret_service_deadline);
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.get(), &error);
     if (error) g_error_free(error);

@@ -20,9 +20,11 @@ using testing::ConnectProxy;
 using testing::LoopbackHttpsServer;
 using testing::ScriptedReply;
 
-// Wide enough for a TLS handshake on a loaded machine; a stall outlasts it clearly.
-constexpr milliseconds kShortTimeout{1500};
-constexpr milliseconds kStall{3500};
+// Rows that stall wait this long per attempt: room for a TLS handshake and an answer on a loaded
+// machine, and a stall outlasts it clearly. Rows that are answered wait long enough never to time out.
+constexpr milliseconds kShortTimeout{2500};
+constexpr milliseconds kStall{5000};
+constexpr milliseconds kAnswerTimeout{20000};
 
 void clear_proxy_environment() {
   for (const char* name :
@@ -113,6 +115,7 @@ TEST_F(ApiClientTest, AttemptsAndFailureTexts) {
     size_t attempts;
     std::optional<int> status;  // none: the request fails with `text`
     std::string text;
+    milliseconds timeout = kAnswerTimeout;
   };
   ScriptedReply stalled_body = reply(200, R"({"ok":true,"padding":"xxxxxxxxxxxxxxxx"})");
   stalled_body.stall_in_body = kStall;
@@ -120,12 +123,13 @@ TEST_F(ApiClientTest, AttemptsAndFailureTexts) {
   redirect.headers["Location"] = "/elsewhere";
   const Row rows[] = {
       {"busy, then an answer", {reply(503), reply(200, R"({"ok":true,"n":1})")}, 2, 200, ""},
-      {"four time-outs", {stalled_start()}, 4, std::nullopt, kApiTimeoutText},
+      {"four time-outs", {stalled_start()}, 4, std::nullopt, kApiTimeoutText, kShortTimeout},
       {"three time-outs, then 502",
        {stalled_start(), stalled_start(), stalled_start(), reply(502)},
        4,
        std::nullopt,
-       "服务器暂时繁忙（HTTP 502），请稍后重试"},
+       "服务器暂时繁忙（HTTP 502），请稍后重试",
+       kShortTimeout},
       {"401 is an answer", {reply(401, R"({"ok":false,"message":"m"})")}, 1, 401, ""},
       {"403 is an answer", {reply(403, R"({"ok":false})")}, 1, 403, ""},
       {"404 is an answer", {reply(404, R"({"ok":false})")}, 1, 404, ""},
@@ -133,7 +137,7 @@ TEST_F(ApiClientTest, AttemptsAndFailureTexts) {
       {"404 with HTML goes on", {reply(404, "<html>nope</html>"), reply(200)}, 2, 200, ""},
       {"499 ends the exchange", {reply(499, "[1]")}, 1, 499, ""},
       {"500 everywhere", {reply(500)}, 4, std::nullopt, "服务器暂时繁忙（HTTP 500），请稍后重试"},
-      {"body stalls past the time-out", {stalled_body}, 4, std::nullopt, kApiUnexpectedText},
+      {"body stalls past the time-out", {stalled_body}, 4, std::nullopt, kApiUnexpectedText, kShortTimeout},
       {"empty 204 is unreadable", {reply(204, "")}, 4, std::nullopt, kApiUnexpectedText},
       {"3xx is not followed", {redirect}, 1, 302, ""},
       {"busy, then unreadable last",
@@ -149,7 +153,7 @@ TEST_F(ApiClientTest, AttemptsAndFailureTexts) {
     LoopbackHttpsServer::clear_arrival_log();
     ApiRequest request;
     request.path = "/v1/auth/me";
-    request.timeout = kShortTimeout;
+    request.timeout = row.timeout;
     auto result = client.request(request);
     EXPECT_EQ(arrivals().size(), row.attempts);
     if (row.status) {

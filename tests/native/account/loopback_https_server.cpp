@@ -95,6 +95,9 @@ struct LoopbackHttpsServer::Impl {
 LoopbackHttpsServer::LoopbackHttpsServer(const TestCertificate& certificate)
     : impl_(std::make_unique<Impl>(certificate)) {
   if (!impl_->server.is_valid()) throw std::runtime_error("the test server cannot use its certificate");
+  // Every open connection holds a thread until it closes, and stalled answers hold theirs for seconds:
+  // more threads than a test's callers and stalls together, so no handshake waits in the queue.
+  impl_->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   // Routed handlers (not the pre-routing hook), so request bodies are read before the answer.
   auto handler = [this](const httplib::Request& request, httplib::Response& response) {
     SeenRequest seen{request.method, request.target, {}, request.body, request.remote_port};

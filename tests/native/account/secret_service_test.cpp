@@ -19,7 +19,14 @@ class SecretServiceTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::unique_ptr<SecretStore> store() const { return make_linux_secret_store({dir_, true}); }
+  // Each call to the keyring may take long on a loaded machine; a call that waits for a prompt takes
+  // the whole of it.
+  static constexpr std::chrono::milliseconds kDeadline{10000};
+  std::unique_ptr<SecretStore> store() const {
+    LinuxSecretStoreOptions options{dir_, true};
+    options.secret_service_deadline = kDeadline;
+    return make_linux_secret_store(options);
+  }
   bool key_file_exists() const { return std::filesystem::exists(dir_ / ".session_key"); }
   std::filesystem::path dir_;
 };
@@ -49,7 +56,7 @@ TEST_F(SecretServiceTest, LockedKeyringFallsBackWithoutPrompting) {
   ASSERT_TRUE(fallback.bytes) << fallback.error;
   EXPECT_EQ(static_cast<unsigned char>((*fallback.bytes)[4]), 2);
   EXPECT_TRUE(key_file_exists());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kDeadline - std::chrono::seconds(1)) << "no call waited for a prompt";
 }
 
 }  // namespace

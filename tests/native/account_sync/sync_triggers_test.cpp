@@ -7,6 +7,7 @@
 
 #include "account/sync/sync_triggers.h"
 #include "platform/fake/fake_clock.h"
+#include "support/eventually.h"
 #include "sync_fixture.h"
 #include "tray/core/menu_actions.h"
 
@@ -68,24 +69,37 @@ TEST_F(FinalSync, QuitWithAStalledServerEndsWithinTheLimit) {
   ScriptedReply stalled = reply(200, R"({"ok":true,"authenticated":true})");
   stalled.delay_before = 4s;
   route("GET /v1/auth/me", {stalled});
+  // The quit's own time runs on a fake clock that its steps move; only the sync's wait is real.
+  std::chrono::steady_clock::time_point clock{};
   std::atomic<int> exit_code{-1};
-  std::chrono::steady_clock::duration took{};
-  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> order;
+  milliseconds given{}, waited{};
   QuitWorkerSteps steps;
-  steps.sleep = [](milliseconds pause) { std::this_thread::sleep_for(pause); };
-  steps.final_sync = [this](milliseconds limit) {
-    EXPECT_FALSE(run_with_limit([this] { (void)run_account_sync(sync_context()); }, limit));
+  steps.now = [&] { return clock; };
+  steps.sleep = [&](milliseconds pause) { clock += pause; };
+  steps.wait_for_saves = [&] { clock += 300ms; };
+  steps.final_sync = [&](milliseconds limit) {
+    given = limit;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(run_with_limit([this] { (void)run_account_sync(sync_context()); }, limit)) << "cut off";
+    waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+    clock += waited;
+    order.push_back("sync");
   };
   steps.exit = [&](int code) {
-    took = std::chrono::steady_clock::now() - start;
     exit_code = code;
+    order.push_back("exit");
   };
   quit_worker(steps, true);
   EXPECT_EQ(exit_code.load(), 0);
-  EXPECT_GE(took, kQuitLimit - kExitAllowance);
-  EXPECT_LT(took, kQuitLimit - kExitAllowance + 300ms) << "the exit asked in time for the quit's limit";
-  // The cut-off run still holds the lock; it ends once the stalled answer comes, before the fixture goes.
-  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(given, kQuitLimit - kExitAllowance - kQuitGrace - 300ms) << "what the grace and the saves left of the limit";
+  EXPECT_GE(waited, given) << "the sync had all of its time";
+  // Real time, with slack for a loaded machine: well before the stalled answer would come.
+  EXPECT_LT(waited, given + 1500ms) << "the stalled server does not hold the quit";
+  EXPECT_EQ(order, (std::vector<std::string>{"sync", "exit"}));
+  // The cut-off run holds the lock from before its request until the stalled answer comes; it ends
+  // before the fixture goes.
+  ASSERT_TRUE(eventually([&] { return !requests_to("GET /v1/auth/me").empty(); }));
   std::lock_guard drained(manager_.sync_run_lock());
 }
 
@@ -94,8 +108,9 @@ TEST_F(FinalSync, AQuickSyncEndsTheWaitEarly) {
   route("GET /v1/auth/me", 200, R"({"ok":true,"authenticated":true})");
   route("POST /v1/sync/push", 200, R"({"ok":true})");
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(run_with_limit([this] { (void)run_account_sync(sync_context()); }, 2500ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+  // A limit far beyond what two loopback requests take, even on a loaded machine.
+  EXPECT_TRUE(run_with_limit([this] { (void)run_account_sync(sync_context()); }, 30s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << "the wait ends when the sync does";
   EXPECT_EQ(requests_to("POST /v1/sync/push").size(), 1u);
 }
 

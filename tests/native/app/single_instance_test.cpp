@@ -11,6 +11,7 @@
 
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_single_instance.h"
+#include "support/eventually.h"
 
 namespace pawvella {
 namespace {
@@ -77,11 +78,10 @@ TEST(SingleInstance, ReleaseClosesChannelAndLockExactlyOnce) {
   start_single_instance_window(guard->window_slot(), platform, handlers, [] {});
   FakeInstanceListener* listener = platform.wait_for_listener();
   ASSERT_NE(listener, nullptr);
-  for (int i = 0; i < 50; ++i) {
+  ASSERT_TRUE(testing::eventually([&] {
     std::lock_guard lock(guard->window_slot()->mutex);
-    if (guard->window_slot()->listener) break;
-    std::this_thread::sleep_for(5ms);
-  }
+    return guard->window_slot()->listener != nullptr;
+  })) << "the window thread hands over its listener";
   guard->release();
   guard->release();
   EXPECT_EQ(listener->close_calls(), 1);

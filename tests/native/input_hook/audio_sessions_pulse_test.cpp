@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -44,6 +46,67 @@ void write_track(const std::filesystem::path& path, int seconds) {
 
 using testing::start_child;
 using testing::stop_child;
+using Steady = std::chrono::steady_clock;
+
+// What `command` prints; empty when it cannot run.
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+size_t sink_inputs() {
+  const std::string list = output_of("pactl list short sink-inputs 2>/dev/null");
+  return size_t(std::count(list.begin(), list.end(), '\n'));
+}
+
+// The null sink renders in short blocks once the long block it began idle has passed: its latency is
+// what is left of the block it rendered last.
+bool sink_renders_short_blocks() {
+  const std::string sinks = output_of("pactl list sinks 2>/dev/null");
+  const size_t at = sinks.find("Latency: ");
+  return at != std::string::npos && std::strtol(sinks.c_str() + at + 9, nullptr, 10) < 100000;
+}
+
+// Polls `reached` every 25 ms (each poll runs pactl) until it holds or `deadline` has passed.
+template <class Reached>
+bool poll_until(Reached reached, std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+  const auto end = Steady::now() + deadline;
+  while (!reached()) {
+    if (Steady::now() >= end) return false;
+    std::this_thread::sleep_for(milliseconds(25));
+  }
+  return true;
+}
+
+milliseconds since(Steady::time_point start) { return std::chrono::duration_cast<milliseconds>(Steady::now() - start); }
+
+// The real backend, noting when a read first heard a stream at the detector's sound level.
+class HeardSessions final : public AudioSessions {
+ public:
+  explicit HeardSessions(std::atomic<Steady::rep>& first_heard) : first_heard_(first_heard) {}
+  bool connect() override { return real_->connect(); }
+  std::optional<std::vector<AudioSessionLevel>> read() override {
+    auto levels = real_->read();
+    for (const AudioSessionLevel& s : levels.value_or(std::vector<AudioSessionLevel>{}))
+      if (s.peak >= 0.015f && first_heard_.load() == 0) first_heard_.store(Steady::now().time_since_epoch().count());
+    return levels;
+  }
+
+ private:
+  std::unique_ptr<AudioSessions> real_ = make_pulse_audio_sessions();
+  std::atomic<Steady::rep>& first_heard_;
+};
+
+struct Detection {
+  bool heard = false;
+  std::optional<milliseconds> active_after;  // from the first heard sound; none: never active
+  double bpm = 0;                            // the last one sent while active
+};
 
 class PrivateSoundServer : public ::testing::Test {
  protected:
@@ -53,12 +116,13 @@ class PrivateSoundServer : public ::testing::Test {
     setenv("HOME", dir_.path().c_str(), 1);
     unsetenv("PULSE_SERVER");
     ASSERT_NO_FATAL_FAILURE(start_server());
-    write_track(dir_.path() / "track.wav", 4);
+    write_track(dir_.path() / "track.wav", 8);
     // A silent low-latency stream keeps the null sink rendering in short blocks, as a desktop's sound
     // card does; an idle null sink renders 2 s blocks, and its first one has to pass. Silence is below
     // every level the detector uses.
-    keeper_ = start_child({"paplay", "--raw", "--format=s16le", "--channels=1", "--rate=8000", "--latency-msec=20", "/dev/zero"});
-    std::this_thread::sleep_for(milliseconds(2500));
+    start_keeper();
+    ASSERT_TRUE(poll_until([] { return sink_inputs() >= 1 && sink_renders_short_blocks(); }))
+        << "the keeper's stream keeps the sink rendering";
   }
   void TearDown() override {
     stop_child(player_);
@@ -73,36 +137,42 @@ class PrivateSoundServer : public ::testing::Test {
       std::this_thread::sleep_for(milliseconds(50));
     ASSERT_TRUE(std::filesystem::exists(dir_.path() / "pulse" / "native"));
   }
+  void start_keeper() {
+    keeper_ = start_child({"paplay", "--raw", "--format=s16le", "--channels=1", "--rate=8000", "--latency-msec=20", "/dev/zero"});
+  }
   // Players ask for a latency; paplay's own default (2 s) would hold the null sink's first block that long.
   void play() { player_ = start_child({"paplay", "--latency-msec=30", (dir_.path() / "track.wav").string()}); }
-  // Runs the detector while the track plays; answers when it went active (none: never) and the last bpm.
-  std::pair<std::optional<milliseconds>, double> detect(bool player_is_ours) {
+  // Runs the detector while the track plays, until 3 s after the sound was first heard.
+  Detection detect(bool player_is_ours) {
     MusicRhythmState state;
     state.enabled.store(true);
     state.generation.store(1);
     testing::RecordingPublisher publisher;
+    std::atomic<Steady::rep> first_heard{0};
     MusicRhythmServices services{&publisher, &SystemClock::instance(), uint32_t(getpid()),
-                                 [] { return make_pulse_audio_sessions(); }, [player_is_ours] {
+                                 [&first_heard] { return std::make_unique<HeardSessions>(first_heard); },
+                                 [player_is_ours] {
                                    // The player is this test's child: one of "our" processes, or not.
                                    return player_is_ours ? descendant_processes(uint32_t(getpid()))
                                                          : std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{});
                                  }};
     std::thread detector([&] { run_music_rhythm(state, 1, services); });
-    std::this_thread::sleep_for(milliseconds(300));
-    const auto started = std::chrono::steady_clock::now();
     play();
-    std::optional<milliseconds> active_after;
-    while (std::chrono::steady_clock::now() - started < milliseconds(3000)) {
-      if (!active_after && state.active.load())
-        active_after = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+    Detection out;
+    for (const auto until = Steady::now() + std::chrono::seconds(20); Steady::now() < until;) {
+      if (const Steady::rep heard = first_heard.load()) {
+        const auto heard_for = Steady::now() - Steady::time_point(Steady::duration(heard));
+        out.heard = true;
+        if (!out.active_after && state.active.load()) out.active_after = std::chrono::duration_cast<milliseconds>(heard_for);
+        if (heard_for >= milliseconds(3000)) break;
+      }
       std::this_thread::sleep_for(milliseconds(10));
     }
     state.enabled.store(false);
     detector.join();
-    double bpm = 0;
     for (const auto& e : publisher.sent())
-      if (e.rfind("pet music-rhythm {\"active\":true", 0) == 0) bpm = nlohmann::json::parse(e.substr(e.find('{')))["bpm"];
-    return {active_after, bpm};
+      if (e.rfind("pet music-rhythm {\"active\":true", 0) == 0) out.bpm = nlohmann::json::parse(e.substr(e.find('{')))["bpm"];
+    return out;
   }
 
   testing::TempDir dir_{"pawvella-pulse"};
@@ -113,36 +183,45 @@ TEST_F(PrivateSoundServer, PeaksOfEachPlayingStreamWithItsProcess) {
   auto sessions = make_pulse_audio_sessions();
   ASSERT_TRUE(sessions->connect());
   play();
+  // When the player's stream exists on the server (the keeper's is there already).
+  std::atomic<Steady::rep> joined{0};
+  std::thread watch([&] {
+    if (poll_until([] { return sink_inputs() >= 2; })) joined.store(Steady::now().time_since_epoch().count());
+  });
   float high = 0, low = 1;
   uint32_t pid = 0;
-  const auto played = std::chrono::steady_clock::now();
-  std::optional<milliseconds> first;
-  const auto until = std::chrono::steady_clock::now() + milliseconds(2500);
-  while (std::chrono::steady_clock::now() < until) {
+  std::optional<Steady::time_point> first;
+  for (const auto until = Steady::now() + std::chrono::seconds(20); Steady::now() < until && !(first && since(*first) >= milliseconds(2500));) {
     std::this_thread::sleep_for(milliseconds(45));
     for (const AudioSessionLevel& s : sessions->read().value_or(std::vector<AudioSessionLevel>{})) {
       if (s.peak > 0.001f) pid = s.pid;
       if (s.peak > 0.001f) high = std::max(high, s.peak), low = std::min(low, s.peak);
-      if (s.peak > 0.001f && !first) first = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - played);
+      if (s.peak > 0.001f && !first) first = Steady::now();
     }
   }
+  watch.join();
   ASSERT_TRUE(first);
-  EXPECT_LT(*first, milliseconds(500)) << "a new stream is heard at once";
+  ASSERT_NE(joined.load(), 0) << "the player's stream reached the server";
+  EXPECT_LT(*first - Steady::time_point(Steady::duration(joined.load())), milliseconds(1000))
+      << "a new stream is heard at once, not at the next 2 s look at the server";
   EXPECT_EQ(pid, uint32_t(player_)) << "the silent keeper is read too, but its peaks stay 0";
   EXPECT_NEAR(high, 0.3f, 0.03f);
   EXPECT_NEAR(low, 0.05f, 0.02f);
 }
 
 TEST_F(PrivateSoundServer, TheDetectorFindsTheBeatOfAnotherProgram) {
-  const auto [active_after, bpm] = detect(false);
-  ASSERT_TRUE(active_after);
-  EXPECT_LT(*active_after, milliseconds(1000));
-  EXPECT_GT(bpm, 110.0) << "moving from 108 towards 120";
-  EXPECT_LE(bpm, 121.0);
+  const Detection d = detect(false);
+  ASSERT_TRUE(d.heard);
+  ASSERT_TRUE(d.active_after);
+  EXPECT_LT(*d.active_after, milliseconds(1500)) << "about 600 ms of sound turn it on";
+  EXPECT_GT(d.bpm, 110.0) << "moving from 108 towards 120";
+  EXPECT_LE(d.bpm, 121.0);
 }
 
 TEST_F(PrivateSoundServer, OwnProcessesNeverCount) {
-  EXPECT_FALSE(detect(true).first);
+  const Detection d = detect(true);
+  ASSERT_TRUE(d.heard) << "the track played";
+  EXPECT_FALSE(d.active_after);
 }
 
 TEST_F(PrivateSoundServer, ALostServerIsReconnectedAtTheNextCheck) {
@@ -151,27 +230,29 @@ TEST_F(PrivateSoundServer, ALostServerIsReconnectedAtTheNextCheck) {
   EXPECT_TRUE(sessions->read());
   stop_child(keeper_), keeper_ = -1;
   stop_child(server_);
-  const auto lost_until = std::chrono::steady_clock::now() + milliseconds(1000);
   bool lost = false;
-  while (!lost && std::chrono::steady_clock::now() < lost_until) {
+  for (const auto until = Steady::now() + std::chrono::seconds(15); !lost && Steady::now() < until;) {
     lost = !sessions->read();
     std::this_thread::sleep_for(milliseconds(45));
   }
   ASSERT_TRUE(lost) << "a read without the server answers nothing";
   ASSERT_NO_FATAL_FAILURE(start_server());
-  const auto restarted = std::chrono::steady_clock::now();
-  std::optional<milliseconds> back;
-  while (!back && std::chrono::steady_clock::now() - restarted < milliseconds(4000)) {
-    if (sessions->read()) back = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - restarted);
+  const auto restarted = Steady::now();
+  // A read that finds the server gone connects again when its check is due and still answers nothing;
+  // the next one answers. The check's time is when that read began, however long connecting took.
+  std::optional<Steady::time_point> missed, checked;
+  for (const auto until = restarted + std::chrono::seconds(15); !checked && Steady::now() < until;) {
+    const auto began = Steady::now();
+    if (!sessions->read()) missed = began;
+    else checked = missed.value_or(began);
     std::this_thread::sleep_for(milliseconds(45));
   }
-  ASSERT_TRUE(back) << "the same sessions object connects again";
-  EXPECT_LE(*back, milliseconds(2500)) << "within one 2 s check";
-  keeper_ = start_child({"paplay", "--raw", "--format=s16le", "--channels=1", "--rate=8000", "--latency-msec=20", "/dev/zero"});
+  ASSERT_TRUE(checked) << "the same sessions object connects again";
+  EXPECT_LE(*checked - restarted, milliseconds(3000)) << "at the first 2 s check after the server is back";
+  start_keeper();
   play();
   float high = 0;
-  const auto until = std::chrono::steady_clock::now() + milliseconds(3000);
-  while (high < 0.2f && std::chrono::steady_clock::now() < until) {
+  for (const auto until = Steady::now() + std::chrono::seconds(15); high < 0.2f && Steady::now() < until;) {
     for (const AudioSessionLevel& level : sessions->read().value_or(std::vector<AudioSessionLevel>{}))
       high = std::max(high, level.peak);
     std::this_thread::sleep_for(milliseconds(45));

@@ -7,6 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <chrono>
+#include <memory>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -34,17 +35,24 @@ json run_in_page(ShellWindow& window, const std::string& expression) {
       ")).then((v) => { window.__probe = JSON.stringify({ok: v === undefined ? null : v}); },"
       " (e) => { window.__probe = JSON.stringify({error: String(e)}); }); 0");
   page->runJavaScript(start);
-  std::string answer;
+  // One look at the page in flight at a time; a look answered after this call gave up writes into
+  // state it shares, never into this call's locals.
+  struct Looks {
+    bool in_flight = false;
+    std::string answer;
+  };
+  const auto looks = std::make_shared<Looks>();
   pump_until([&] {
-    bool done = false;
-    page->runJavaScript(QStringLiteral("window.__probe ?? null"), [&](const QVariant& v) {
-      if (v.isValid() && !v.isNull()) answer = v.toString().toStdString();
-      done = true;
-    });
-    pump_until([&] { return done; }, 2000ms);
-    return !answer.empty();
+    if (!looks->in_flight && looks->answer.empty()) {
+      looks->in_flight = true;
+      page->runJavaScript(QStringLiteral("window.__probe ?? null"), [looks](const QVariant& v) {
+        if (v.isValid() && !v.isNull()) looks->answer = v.toString().toStdString();
+        looks->in_flight = false;
+      });
+    }
+    return !looks->answer.empty();
   });
-  return answer.empty() ? json{{"error", "no answer from the page"}} : json::parse(answer);
+  return looks->answer.empty() ? json{{"error", "no answer from the page"}} : json::parse(looks->answer);
 }
 
 class PageInterface : public testing::Test {
@@ -80,7 +88,7 @@ class PageInterface : public testing::Test {
       ASSERT_TRUE(std::holds_alternative<ShellWindow*>(built));
     }
     for (const char* label : {"pet", "settings"})
-      ASSERT_TRUE(pump_until([&] { return run_in_page(*app_->window(label), "window.__probeReady === true")["ok"] == true; }, 10000ms))
+      ASSERT_TRUE(pump_until([&] { return run_in_page(*app_->window(label), "window.__probeReady === true")["ok"] == true; }, 60000ms))
           << label;
   }
   static void TearDownTestSuite() { testing_support::end_test_app(app_); }

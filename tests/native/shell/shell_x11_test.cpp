@@ -287,10 +287,17 @@ TEST_F(Shell, ZzRunLoopExitRequestsCanBeRefusedAndCarryTheirCode) {
     for (const std::string& label : app_->window_labels())
       if (ShellWindow* window = app_->window(label)) window->request_close();
   });
-  QTimer::singleShot(1500, [&] {
-    seen.push_back(app_->window_labels().empty() ? "all closed" : "windows left");
+  // Once every window is gone and the refused request came, the loop still runs: ask again with a code.
+  const auto closing = std::chrono::steady_clock::now();
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    const bool closed = app_->window_labels().empty();
+    if (!(closed && !seen.empty()) && std::chrono::steady_clock::now() - closing < std::chrono::seconds(30)) return;
+    look.stop();
+    seen.push_back(closed ? "all closed" : "windows left");
     app_->request_exit(7);
   });
+  look.start(20);
   const int code = app_->run([&](const AppHandle&, const RunEvent& event) {
     if (event.kind == RunEventKind::kExit) {
       seen.push_back("exit " + std::to_string(event.code.value_or(-1)));

@@ -14,9 +14,10 @@
 
 namespace pawvella::testing_support {
 
-// Pumps the Qt event loop until `pred` holds or `limit` passes; answers `pred` then.
+// Pumps the Qt event loop until `pred` holds or `limit` passes; answers `pred` then. The limit only ends
+// a wait for a state that never comes: web engine pages load slowly on a loaded machine.
 template <class Pred>
-bool pump_until(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+bool pump_until(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (pred()) return true;

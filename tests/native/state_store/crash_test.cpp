@@ -70,6 +70,14 @@ TEST(CrashSafety, KilledSaverNeverLosesAnAcknowledgedSave) {
       save_forever(home.path(), acknowledged + 1, pipe_fds[1]);
     }
     ::close(pipe_fds[1]);
+    // Every fourth round kills only after a save was acknowledged: on a machine slow to write, the other
+    // rounds may all end before the first one does.
+    if (round % 4 == 0) {
+      pollfd first_ack{pipe_fds[0], POLLIN, 0};
+      const int ready = ::poll(&first_ack, 1, 30'000);
+      if (ready != 1) ::kill(child, SIGKILL), ::waitpid(child, nullptr, 0);
+      ASSERT_EQ(ready, 1) << "no save acknowledged within 30 s";
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ::kill(child, SIGKILL);
     int status = 0;

@@ -66,8 +66,9 @@ class X11Windows {
     std::free(reply);
     return a;
   }
-  // The window that got the last button press among the events that arrived within `limit`.
-  xcb_window_t wait_button_press(std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
+  // The window that got the first button press among the events that arrived within `limit` (0: none).
+  // The limit only ends a wait for a press that never comes; a loaded X server may be slow to send it.
+  xcb_window_t wait_button_press(std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
@@ -112,7 +113,7 @@ class X11Windows {
 // Runs a shell command, answers whether it succeeded.
 inline bool sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-inline bool wait_for(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+inline bool wait_for(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (pred()) return true;

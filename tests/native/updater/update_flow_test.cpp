@@ -325,16 +325,20 @@ TEST_F(InstallTest, ReportsA404AndAStalledDownloadThenARetryWorks) {
   publish(archive_, keys_->sign(archive_, "version:2.0.1"), json_reply("gone", 404));
   expect_failed_unchanged(install(), "更新安装失败：Download request failed with status: 404 Not Found");
 
+  const auto usual_window = settings_.stall_window;
   settings_.stall_window = std::chrono::seconds(1);
   ScriptedReply stalled;
-  stalled.stall_in_body = std::chrono::milliseconds(4000);
+  constexpr auto kStall = std::chrono::milliseconds(8000);
+  stalled.stall_in_body = kStall;
   publish(archive_, keys_->sign(archive_, "version:2.0.1"), stalled);
   const auto started = std::chrono::steady_clock::now();
   const auto answer = install();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3500)) << "the stall guard fired";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kStall) << "the stall guard fired before the body went on";
   ASSERT_TRUE(answer);
   expect_failed_unchanged(answer, *answer);
 
+  // The retry downloads with the usual window: a loaded machine's slow second is no stall.
+  settings_.stall_window = usual_window;
   publish(archive_, keys_->sign(archive_, "version:2.0.1"));
   EXPECT_EQ(install(), std::nullopt);
   EXPECT_TRUE(testing::read_all(target_) == program_) << "the new program is not in place";

@@ -13,7 +13,8 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(TaskPool, BlockedTasksDoNotStarveOthersBelowTheCap) {
-  TaskPool pool({"test-blocking", 0, 8, 200ms});
+  // Idle workers stay far longer than the test runs, so the count below is not cut by a slow machine.
+  TaskPool pool({"test-blocking", 0, 8, 30s});
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool.submit([gate] { gate.wait(); }));

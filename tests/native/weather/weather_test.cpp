@@ -2,6 +2,7 @@
 // pair against HTTPS servers on loopback.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "account/api_client.h"
@@ -167,20 +168,28 @@ TEST_F(WeatherServers, AnUnreadableAnswerMovesOnAndAnyStatusWithAGoodBodyCounts)
 }
 
 TEST_F(WeatherServers, EachAttemptIsBoundedBySixSeconds) {
+  static constexpr auto kStall = std::chrono::milliseconds(12000);
   first_->set_script([](const SeenRequest&) {
     ScriptedReply slow = reply(200, R"({"ok":true,"tempC":1})");
-    slow.delay_before = std::chrono::milliseconds(9000);
+    slow.delay_before = kStall;
     return slow;
   });
-  second_->set_script([](const SeenRequest&) { return reply(200, R"({"ok":true,"tempC":2})"); });
-  auto api = client();
   const auto started = std::chrono::steady_clock::now();
+  std::atomic<std::chrono::steady_clock::rep> second_asked{0};
+  second_->set_script([&](const SeenRequest&) {
+    second_asked.store((std::chrono::steady_clock::now() - started).count());
+    return reply(200, R"({"ok":true,"tempC":2})");
+  });
+  auto api = client();
   auto fetched = fetch(*api, std::nullopt, false);
   const auto spent = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(std::holds_alternative<WeatherReport>(fetched));
   EXPECT_EQ(std::get<WeatherReport>(fetched).temp_c, 2);
-  EXPECT_GE(spent, std::chrono::milliseconds(5900));
-  EXPECT_LT(spent, std::chrono::milliseconds(8000));
+  // The first attempt ends at its limit; the second is asked then, whatever its own handshake takes.
+  const auto first_attempt = std::chrono::steady_clock::duration(second_asked.load());
+  EXPECT_GE(first_attempt, std::chrono::milliseconds(5900));
+  EXPECT_LT(first_attempt, std::chrono::milliseconds(7500)) << "slack for a loaded machine's handshake";
+  EXPECT_LT(spent, kStall) << "done before the stalled answer would come";
 }
 
 TEST_F(WeatherServers, NoUsableClientGivesTheConnectionText) {

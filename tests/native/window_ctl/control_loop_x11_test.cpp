@@ -34,9 +34,10 @@ struct RealLoop {
     windows->set_state(pet, WindowStateFlag::kAbove, true);
     loop = std::make_unique<WindowControlLoop>(WindowCtl{host, state}, *windows);
   }
-  // Rounds until `pred` holds (virtual time moves by each round's sleep; the server gets real time).
-  bool rounds_until(const std::function<bool()>& pred, int max_rounds = 200) {
-    for (int i = 0; i < max_rounds; ++i) {
+  // Rounds until `pred` holds (virtual time moves by each round's sleep; the server gets real time, and
+  // `limit` of it ends only a wait for a state that never comes).
+  bool rounds_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
       host->clock_.advance(loop->round());
       host->drain_main();
       if (pred()) return true;
@@ -86,8 +87,12 @@ TEST(ControlLoopX11, AClickThatComesWithThePointerLandsOnTheHitRectOnly) {
     x.drop_events();
     t.x.drop_events();
     sh("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
-    if (t.x.wait_button_press(std::chrono::milliseconds(600)) == t.pet) return t.pet;
-    return x.wait_button_press(std::chrono::milliseconds(600));
+    // Whichever window the press reaches, however long the server takes to send it.
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10); std::chrono::steady_clock::now() < end;) {
+      if (t.x.wait_button_press(std::chrono::milliseconds(10)) == t.pet) return t.pet;
+      if (const xcb_window_t w = x.wait_button_press(std::chrono::milliseconds(10))) return w;
+    }
+    return xcb_window_t(0);
   };
   EXPECT_EQ(click(r.left + 210, r.top + 165), t.pet) << "the press reaches the pet at once";
   ASSERT_TRUE(sh("xdotool mousemove " + std::to_string(r.left - 150) + " " + std::to_string(r.top + 165)));
