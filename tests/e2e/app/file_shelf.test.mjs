@@ -184,9 +184,9 @@ test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
       items: [{ path: files[0], groupId: 'g' }, { path: files[1] }, { kind: 'snippet', content: '便签 · 暂存' }] };
     await pet.page.evaluate((s) => window.__PAWVELLA_SHELL__.emit('file-shelf-sync', { state: s }), state);
     await waitUntil(() => shelf.evaluate(() => document.querySelectorAll('.cl-hanger').length === 3), { timeoutMs: 5000, what: 'the clothesline' });
-    await sleep(1500);
-    const size = await shelf.evaluate(() => [window.innerWidth, window.innerHeight]);
-    assert.deepEqual(size, [420, 236], 'three rope entries');
+    // The window takes the strip's size over IPC: three rope entries.
+    await waitUntil(() => shelf.evaluate(() => window.innerWidth === 420 && window.innerHeight === 236), { timeoutMs: 10000,
+      what: 'the window at the three-entry strip size 420 x 236', describe: async () => `at ${JSON.stringify(await shelf.evaluate(() => [window.innerWidth, window.innerHeight]))}` });
     // Software compositing under Xvfb takes a while to show the new layout.
     await sleep(3000);
     await screenshotRoot(join(shots, 'app-clothesline.png'));

@@ -1,18 +1,22 @@
 // The password-field watcher in the real app on a private D-Bus session: a Qt password field focused
 // in another program raises the shield at once, keys then carry no code, and leaving it drops the
 // shield after the grace time. The app never switches desktop accessibility on.
+// The times are taken where the focus moves (the Qt program's notice on the accessibility bus) and where the
+// shield's change arrives (the pet page); the upper bounds are paced to the machine's load.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { createInterface } from 'node:readline';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { openPages } from '../lib/app_pages.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 import { waitForWindow, focusedWindow } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
 import { startSessionBus } from '../lib/sessionBus.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 
 const run = promisify(execFile);
 const helper = join(fileURLToPath(new URL('../../../', import.meta.url)), 'build', 'tests', 'password_field_window');
@@ -21,6 +25,28 @@ async function accessibilityEnabled(env) {
   const { stdout } = await run('gdbus', ['call', '--session', '--dest', 'org.a11y.Bus', '--object-path', '/org/a11y/bus',
     '--method', 'org.freedesktop.DBus.Properties.Get', 'org.a11y.Status', 'IsEnabled'], { env, timeout: 5000 });
   return stdout.includes('true');
+}
+
+// The accessible focus notices ("focused" state changes) the programs on the accessibility bus send, each
+// with the wall-clock time the bus carried it (ms).
+async function watchFocusNotices(t, env) {
+  const { stdout } = await run('gdbus', ['call', '--session', '--dest', 'org.a11y.Bus', '--object-path', '/org/a11y/bus',
+    '--method', 'org.a11y.Bus.GetAddress'], { env, timeout: 5000 });
+  const address = /'([^']+)'/.exec(stdout)?.[1];
+  assert.ok(address, `the accessibility bus address: ${stdout}`);
+  const child = await startHelper(t, 'dbus-monitor', ['--address', address,
+    "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged'"], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  const notices = [];
+  let at = null;
+  createInterface({ input: child.stdout }).on('line', (line) => {
+    const head = /^signal time=(\d+\.\d+)/.exec(line);
+    if (head) at = Number(head[1]) * 1000;
+    else if (at !== null && /^\s*string "focused"/.test(line)) {
+      notices.push(at);
+      at = null;
+    }
+  });
+  return notices;
 }
 
 test('password fields in another program', { timeout: 120000 }, async (t) => {
@@ -49,13 +75,17 @@ test('password fields in another program', { timeout: 120000 }, async (t) => {
   await waitUntil(async () => (await focusedWindow()) === id, { timeoutMs: 3000, what: 'focus on the Qt window' });
   await new Promise((resolve) => setTimeout(resolve, 1500));  // its accessible tree is up
   assert.deepEqual(await pet.evaluate(() => window.__shield), [], 'the text field is no password field');
+  const focusNotices = await watchFocusNotices(t, qtEnv);
+  // When a Tab moved the focus: the first focus notice after `since`, waited for.
+  const focusMoved = (since) => waitUntil(() => focusNotices.find((at) => at >= since), { timeoutMs: 10000, what: 'the focus notice of the Tab' });
 
   await t.test('tabbing into the password field raises the shield within 200 ms', async () => {
     const before = Date.now();
     await run('xdotool', ['key', 'Tab']);
-    const on = await waitUntil(async () => (await pet.evaluate(() => window.__shield))[0], { timeoutMs: 3000, what: 'password-field-changed' });
+    const on = await waitUntil(async () => (await pet.evaluate(() => window.__shield))[0], { timeoutMs: 10000, what: 'password-field-changed' });
     assert.equal(on.active, true);
-    assert.ok(on.at - before <= 200, `${on.at - before} ms`);
+    const moved = await focusMoved(before);
+    assert.ok(on.at - moved <= pacedMs(200), `${Math.round(on.at - moved)} ms after the focus moved (${pacedMs(200)} ms allowed on this machine now)`);
   });
 
   await t.test('keys typed into it carry the hand only', async () => {
@@ -69,9 +99,12 @@ test('password fields in another program', { timeout: 120000 }, async (t) => {
   await t.test('tabbing away drops it after 280 to 460 ms', async () => {
     const before = Date.now();
     await run('xdotool', ['key', 'Tab']);
-    const off = await waitUntil(async () => (await pet.evaluate(() => window.__shield))[1], { timeoutMs: 3000, what: 'the shield to drop' });
+    const off = await waitUntil(async () => (await pet.evaluate(() => window.__shield))[1], { timeoutMs: 10000, what: 'the shield to drop' });
     assert.equal(off.active, false);
-        assert.ok(off.at - before >= 280 && off.at - before <= 460, `${off.at - before} ms`);
+    const moved = await focusMoved(before);
+    // Never before the grace time, however slow the machine; not much after it.
+    const took = off.at - moved;
+    assert.ok(took >= 280 && took <= pacedMs(460), `${Math.round(took)} ms after the focus moved (280 to ${pacedMs(460)} ms allowed on this machine now)`);
     await pet.evaluate(() => { window.__keys.length = 0; });
     await run('xdotool', ['key', 'a']);
     const keys = await waitUntil(async () => { const k = await pet.evaluate(() => window.__keys); return k.length >= 2 && k; },

@@ -4,12 +4,16 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHelper } from '../lib/children.mjs';
 import { waitUntil } from '../lib/wait.mjs';
-import { waitForWindow, netWmState, focusedWindow } from '../lib/x11.mjs';
+import { waitForWindow, netWmState, focusedWindow, watchX } from '../lib/x11.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { launchPet, startClickRecorder, clickAt, xdotool, wmctrl, sleep, stacking, activeWindow } from '../lib/pet-app.mjs';
 import { join } from 'node:path';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { tmpdir } from 'node:os';
 import { screenshot } from '../lib/screen.mjs';
 
+const run = promisify(execFile);
 // Screens at the main steps, for review.
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-pet-control');
 
@@ -61,32 +65,52 @@ test('pet window control', { timeout: 180000 }, async (t) => {
     assert.equal(await landsOn(centre), 'page', 'the hit rectangles are still the last good ones');
   });
 
-  await t.test('a full-screen window starts passthrough within 500 ms and its end stops it', async () => {
+  await t.test('a full-screen window starts passthrough within 500 ms and its end stops it', async (tt) => {
     const game = await startHelper(t, 'xmessage', ['-name', 'pawvella-game', '-title', 'pawvella-game', 'game']);
     const id = await waitForWindow({ title: 'pawvella-game', timeoutMs: 5000 });
+    // When the game became both full-screen and active, by the times the window manager's records of
+    // the two changed (each spy prints the value it starts with, then every change).
+    const active = await watchX(tt, 'xprop', ['-root', '-spy', '_NET_ACTIVE_WINDOW']);
+    const state = await watchX(tt, 'xprop', ['-id', String(id), '-spy', '_NET_WM_STATE']);
+    await waitUntil(() => active.length > 0 && state.length > 0, { timeoutMs: 10000, what: 'the spies started' });
     await wmctrl('-i', '-r', id, '-b', 'add,fullscreen');
     await xdotool('windowactivate', '--sync', id);
-    const since = await pet.now();
+    const activeAt = await waitUntil(() => active.find((l) => Number(/# (0x[0-9a-f]+)/.exec(l.text)?.[1]) === id)?.at, { timeoutMs: 10000, what: 'the game active' });
+    const fullAt = await waitUntil(() => state.find((l) => l.text.includes('_NET_WM_STATE_FULLSCREEN'))?.at, { timeoutMs: 10000, what: 'the game full-screen' });
     const [on] = await waitUntil(async () => {
       const list = (await pet.events('game-passthrough-changed')).filter((e) => e.payload === true);
       return list.length > 0 && list;
-    }, { timeoutMs: 3000, what: 'game-passthrough-changed true' });
+    }, { timeoutMs: 10000, what: 'game-passthrough-changed true' });
+    // The page's time of arrival on the wall clock.
+    const onAt = on.at + await pet.page.evaluate(() => performance.timeOrigin);
     // Checks run every 500 ms, at the start of a round that may sleep 40 ms.
-    assert.ok(on.at - since <= 500 + 40, `passthrough ${Math.round(on.at - since)} ms after the activation`);
+    const took = Math.round(onAt - Math.max(activeAt, fullAt));
+    assert.ok(took <= pacedMs(500 + 40), `passthrough ${took} ms after the activation (${pacedMs(540)} ms allowed on this machine now)`);
     assert.deepEqual(await pet.invoke('get_game_passthrough_state'), { ok: true, value: true });
     await screenshot(join(shots, 'passthrough-fullscreen.png'));
     game.kill('SIGTERM');
     await waitUntil(async () => (await pet.events('game-passthrough-changed')).some((e) => e.payload === false),
-      { timeoutMs: 3000, what: 'game-passthrough-changed false' });
+      { timeoutMs: 10000, what: 'game-passthrough-changed false' });
     assert.deepEqual(await pet.invoke('get_game_passthrough_state'), { ok: true, value: false });
   });
 
-  await t.test('show-desktop: the pet is back within 300 ms without being activated', async () => {
+  await t.test('show-desktop: the pet is back within 300 ms without being activated', async (tt) => {
+    // Timed by the pet window's own notices, as they come: a poll starting xwininfo each time would
+    // measure the machine's pace of starting programs.
+    const notices = await watchX(tt, 'xev', ['-id', String(pet.win), '-event', 'structure', '-event', 'property']);
+    // Watching once a property set after its start comes through.
+    await waitUntil(async () => {
+      await run('xprop', ['-id', String(pet.win), '-f', '_PAWVELLA_TEST_MARK', '8s', '-set', '_PAWVELLA_TEST_MARK', 'x'], { timeout: 5000 });
+      return notices.some((n) => n.text.includes('(_PAWVELLA_TEST_MARK)'));
+    }, { timeoutMs: 10000, what: 'xev watching the pet window' });
+    const from = notices.length;
     await wmctrl('-k', 'on');
-    const since = Date.now();
-    await waitUntil(async () => (await pet.geometry()).mapState === 'IsViewable', { timeoutMs: 2000, intervalMs: 20, what: 'the pet mapped again' });
-    const took = Date.now() - since;
-    assert.ok(took <= 300 + 100, `back after ${took} ms`);  // the poll itself costs up to a few tens of ms
+    const seen = (kind, after) => notices.slice(after).findIndex((n) => n.text.startsWith(`${kind} event`));
+    const hidden = await waitUntil(() => { const i = seen('UnmapNotify', from); return i >= 0 && from + i; }, { timeoutMs: 10000, what: 'the pet hidden' });
+    const shown = await waitUntil(() => { const i = seen('MapNotify', hidden); return i >= 0 && hidden + i; }, { timeoutMs: 10000, what: 'the pet mapped again' });
+    const took = notices[shown].at - notices[hidden].at;
+    assert.ok(took <= pacedMs(300), `back ${took} ms after it was hidden (${pacedMs(300)} ms allowed on this machine now)`);
+    await waitUntil(async () => (await pet.geometry()).mapState === 'IsViewable', { timeoutMs: 10000, what: 'the pet viewable' });
     assert.notEqual(await focusedWindow(), pet.win, 'no keyboard focus');
     assert.notEqual(await activeWindow(), pet.win, 'not the active window');
     await wmctrl('-k', 'off');

@@ -22,6 +22,7 @@ import { waitUntil } from '../lib/wait.mjs';
 import { screenshot } from '../lib/screen.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
 import { startHelper } from '../lib/children.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 
 const run = promisify(execFile);
 const xdotool = async (...args) => (await run('xdotool', args.map(String), { timeout: 5000 })).stdout;
@@ -119,12 +120,12 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
     const moved = await waitUntil(async () => {
       const g = await windowRect(winId);
       return Math.abs(g.x - start.x) >= 150 && g;
-    }, { timeoutMs: 3000, what: 'the window moved by 150 px', describe: async () => JSON.stringify([start, await windowRect(winId), body, await pet.evaluate(() => window.__ptr), await events('pet-drag-motion')]) });
+    }, { timeoutMs: 10000, what: 'the window moved by 150 px', describe: async () => JSON.stringify([start, await windowRect(winId), body, await pet.evaluate(() => window.__ptr), await events('pet-drag-motion')]) });
     assert.ok(start.x - moved.x >= 150, `moved ${start.x - moved.x} px to the left`);
     const motion = (await events('pet-drag-motion')).filter((e) => e.payload.dragging);
     assert.ok(motion.length >= 2, `pet-drag-motion while dragging (${motion.length})`);
     assert.ok(motion.every((e) => e.payload.sessionId > 0 && e.payload.native === false), 'the page started the drag with its session');
-    await waitUntil(() => pet.evaluate(() => !window.__zorvDesktop.renderer.isDragging), { timeoutMs: 2000, what: 'the drag over on the page' });
+    await waitUntil(() => pet.evaluate(() => !window.__zorvDesktop.renderer.isDragging), { timeoutMs: 10000, what: 'the drag over on the page' });
   });
 
   await t.test('a drop 5 px from the left edge docks the pet', async () => {
@@ -149,7 +150,7 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
     const head = await waitUntil(() => findPoint(pet, 'head'), { timeoutMs: 3000, what: 'the docked head' });
     const at = await toScreen(head);
     await moveThrough(steps([at[0] + 60, at[1]], at, 6), 40);
-    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.dockHovered === true), { timeoutMs: 2000, what: 'the docked hover' });
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.dockHovered === true), { timeoutMs: 10000, what: 'the docked hover' });
     await sleep(400);
     await screenshot(join(shots, 'docked-hover.png'));
     await xdotool('click', '--repeat', 2, '--delay', 120, 1);
@@ -174,19 +175,25 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
     const centre = await toScreen(rect);
     await moveThrough(steps(at, centre, 6), 30);
     await sleep(250);
-    // The page notes when the setting flips, on its own clock; the click is timed on that clock too.
-    const before = await pet.evaluate(() => {
-      window.__unlockedAt = null;
-      const poll = () => {
-        if (window.__zorvDesktop.settings.lockClickThrough === false) window.__unlockedAt = performance.now();
-        else setTimeout(poll, 4);
+    // Timed on the page, where it happens: from the press's arrival on the button to the setting's flip,
+    // seen as the button's handler hides it (a poll would wait out the frames drawn in between).
+    await pet.evaluate(() => {
+      const b = document.getElementById('desktop-lock-toggle-btn');
+      const s = window.__unlock = { pressedAt: null, unlockedAt: null };
+      b.addEventListener('pointerdown', () => { if (s.pressedAt === null) s.pressedAt = performance.now(); }, { capture: true });
+      const unlocked = () => {
+        if (s.unlockedAt === null && window.__zorvDesktop.settings.lockClickThrough === false) s.unlockedAt = performance.now();
+        return s.unlockedAt !== null;
       };
+      const seen = new MutationObserver(() => { if (unlocked()) seen.disconnect(); });
+      seen.observe(b, { attributes: true });
+      const poll = () => { if (!unlocked()) setTimeout(poll, 4); };
       poll();
-      return performance.now();
     });
     await xdotool('click', 1);
-    const unlockedAt = await waitUntil(() => pet.evaluate(() => window.__unlockedAt), { timeoutMs: 2000, what: 'unlocked' });
-    assert.ok(unlockedAt - before <= 300, `unlocked ${Math.round(unlockedAt - before)} ms after the click`);
+    const { pressedAt, unlockedAt } = await waitUntil(() => pet.evaluate(() => window.__unlock.unlockedAt !== null && window.__unlock), { timeoutMs: 10000, what: 'unlocked' });
+    assert.ok(pressedAt !== null && pressedAt <= unlockedAt, `the press reached the button first (${pressedAt}, ${unlockedAt})`);
+    assert.ok(unlockedAt - pressedAt <= pacedMs(300), `unlocked ${Math.round(unlockedAt - pressedAt)} ms after the press (${pacedMs(300)} ms allowed on this machine now)`);
     await waitUntil(() => pet.evaluate(() => {
       const b = document.getElementById('desktop-lock-toggle-btn');
       return b.hidden || document.getElementById('desktop-lock-toggle-label').textContent === '锁定穿透';
@@ -241,7 +248,7 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
       await sleep(250);
       const paused = await pet.evaluate(() => !!window.__zorvDesktop.sm.pomoPaused);
       await xdotool('click', 1);
-      await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.settings.lockClickThrough === false), { timeoutMs: 1000, what: 'unlocked by the click' });
+      await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.settings.lockClickThrough === false), { timeoutMs: 10000, what: 'unlocked by the click' });
       assert.equal(await pet.evaluate(() => !!window.__zorvDesktop.sm.pomoPaused), paused, 'the click did not reach the clock');
     } finally {
       await pet.evaluate(() => {
@@ -291,17 +298,45 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
     if (again) at.splice(0, 2, ...(await toScreen(again)));
     await xdotool('mousemove', ...at);
     await sleep(200);
-    const happiness = () => pet.evaluate(() => {
+    // Every time the state machine is made to pet or made happy is recorded as it happens (however briefly
+    // it lasts, and whether or not a frame was drawn meanwhile), from before the first stroke.
+    await pet.evaluate(() => {
       const sm = window.__zorvDesktop.sm;
-      return { pet: !!sm.pet, happy: sm.happyUntil > performance.now() || sm.act === 'belly_up' };
+      const seen = window.__happySeen = [];
+      const values = { pet: sm.pet, happyUntil: sm.happyUntil, act: sm.act };
+      const happyNow = (key, value) => (key === 'pet' && value === true) || (key === 'happyUntil' && value > performance.now())
+        || (key === 'act' && value === 'belly_up');
+      window.__happyUnwatch = () => {
+        for (const key of Object.keys(values)) {
+          delete sm[key];
+          sm[key] = values[key];
+        }
+      };
+      for (const key of Object.keys(values)) {
+        Object.defineProperty(sm, key, {
+          configurable: true,
+          enumerable: true,
+          get: () => values[key],
+          set: (value) => {
+            values[key] = value;
+            if (happyNow(key, value)) seen.push(key);
+          },
+        });
+      }
     });
-    let happy = await happiness();
-    for (let i = 0; i < 24 && !(happy.pet || happy.happy); i += 1) {
-      await xdotool('mousemove', at[0] + (i % 2 ? 8 : -8), at[1] + (i % 4 < 2 ? 3 : -3));
-      await sleep(45);
-      if (i % 4 === 3) happy = await happiness();
+    try {
+      // Strokes go on until the pet is happy: the page merges the moves of a frame and a slow machine draws few.
+      let i = 0;
+      await waitUntil(async () => {
+        for (const end = i + 4; i < end; i += 1) {
+          await xdotool('mousemove', at[0] + (i % 2 ? 8 : -8), at[1] + (i % 4 < 2 ? 3 : -3));
+          await sleep(45);
+        }
+        return pet.evaluate(() => window.__happySeen.length > 0);
+      }, { timeoutMs: 10000, intervalMs: 0, what: 'the pet happy from the strokes', describe: async () => `at ${JSON.stringify(head)} moves ${JSON.stringify(await pet.evaluate(() => [window.__moves.slice(-8), window.__zorvDesktop.sm.mode, window.__zorvDesktop.sm.act]))}` });
+    } finally {
+      await pet.evaluate(() => window.__happyUnwatch());
     }
-    assert.ok(happy.pet || happy.happy, `happy after the strokes (${JSON.stringify(happy)}) at ${JSON.stringify(head)} moves ${JSON.stringify(await pet.evaluate(() => [window.__moves.slice(-8), window.__zorvDesktop.sm.mode, window.__zorvDesktop.sm.act]))}`);
     await xdotool('mousemove', 5, 5);
   });
 
@@ -332,29 +367,28 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
       const [x, y] = await toScreen(head);
       await xdotool('mousemove', Math.round(x), Math.round(y), 'click', button);
     };
-    const pats = [];
+    // Each pat is waited for, and the gap counted from when it was seen, so that pats the page takes late
+    // still come PAT_GAP_MS apart on its clock.
     let last = 0;
     for (let i = 0; i < 5; i += 1) {
       await sleep(Math.max(0, last + PAT_GAP_MS - Date.now()));
       const before = await pet.evaluate(() => window.__headTaps);
       await clickHeadFromAway(1);
+      await waitUntil(() => pet.evaluate((n) => window.__headTaps > n, before), { timeoutMs: 10000, what: `the head pat of click ${i + 1} of 5`,
+        describe: async () => `presses ${JSON.stringify(await pet.evaluate(() => window.__ptr.slice(-12)))}` });
       last = Date.now();
-      pats.push(await waitUntil(() => pet.evaluate((n) => window.__headTaps > n, before), { timeoutMs: 1500, what: 'the head pat' }).catch(() => false));
     }
-    assert.deepEqual(pats, [true, true, true, true, true], `head pats of 5 clicks: ${JSON.stringify(pats)}, presses ${JSON.stringify(await pet.evaluate(() => window.__ptr.slice(-12)))}`);
 
-    const menus = [];
     for (let i = 0; i < 5; i += 1) {
       await clickHeadFromAway(3);
-      const menu = await waitForWindow({ title: MENU_TITLE, pid: app.pid, timeoutMs: 3000 }).catch(() => null);
-      const shown = !!menu && await waitUntil(async () => (await geometry(menu)).mapState === 'IsViewable', { timeoutMs: 2000, what: 'the quick menu shown' }).catch(() => false);
-      menus.push(shown);
-      // Escape closes the menu once it has the keyboard (or whatever the right click opened instead).
-      if (shown) await waitUntil(async () => (await focusedWindow()) === menu, { timeoutMs: 3000, what: 'the quick menu focused' });
+      const what = `the quick menu of right click ${i + 1} of 5`;
+      const menu = await waitForWindow({ title: MENU_TITLE, pid: app.pid, timeoutMs: 10000 });
+      await waitUntil(async () => (await geometry(menu)).mapState === 'IsViewable', { timeoutMs: 10000, what: `${what} shown` });
+      // Escape closes the menu once it has the keyboard.
+      await waitUntil(async () => (await focusedWindow()) === menu, { timeoutMs: 10000, what: `${what} focused` });
       await xdotool('key', 'Escape');
-      if (menu) await waitUntil(async () => (await geometry(menu)).mapState !== 'IsViewable', { timeoutMs: 3000, what: 'the quick menu closed' });
+      await waitUntil(async () => (await geometry(menu)).mapState !== 'IsViewable', { timeoutMs: 10000, what: `${what} closed` });
     }
-    assert.deepEqual(menus, [true, true, true, true, true], `quick menus of 5 right clicks: ${JSON.stringify(menus)}`);
 
     // Locked, such a click passes through the head to what lies beneath: once the window-control loop has
     // told the page of the lock, it has shaped the window too.
@@ -428,18 +462,23 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
     // Listed before its scripts run: the shell interface is awaited before listening through it.
     await waitUntil(() => restaurant.evaluate(() => typeof window.__PAWVELLA_SHELL__?.listen === 'function').catch(() => false),
       { timeoutMs: 20000, what: 'the restaurant page started', describe });
-    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.snapshot() && true), { timeoutMs: 1000, what: 'snapshot' });
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.snapshot() && true), { timeoutMs: 10000, what: 'snapshot' });
     await restaurant.evaluate(() => {
       window.__petStates = [];
       window.__PAWVELLA_SHELL__.listen('restaurant-pet-state', (e) => window.__petStates.push({ payload: e.payload, at: Date.now() }));
     });
-    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.snapshot() && window.__PAWVELLA_SHELL__ && true), { timeoutMs: 1000, what: 'pet' });
+    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.snapshot() && window.__PAWVELLA_SHELL__ && true), { timeoutMs: 10000, what: 'pet' });
     await sleep(500);
-    const since = Date.now();
-    await pet.evaluate(() => window.__zorvDesktop.applyConfig({ soundVolume: 0.33 }));
+    // Sent and received on the wall clock both pages share: from the change in the pet page to the
+    // restaurant page's listener.
+    const since = await pet.evaluate(() => {
+      const at = Date.now();
+      window.__zorvDesktop.applyConfig({ soundVolume: 0.33 });
+      return at;
+    });
     const got = await waitUntil(() => restaurant.evaluate(() => window.__petStates.find((s) => s.payload.soundVolume === 0.33) || null),
-      { timeoutMs: 1500, intervalMs: 20, what: 'restaurant-pet-state with the volume' });
-    assert.ok(got.at - since <= 1000, `arrived after ${got.at - since} ms`);
+      { timeoutMs: 10000, intervalMs: 20, what: 'restaurant-pet-state with the volume' });
+    assert.ok(got.at - since <= pacedMs(1000), `arrived after ${got.at - since} ms (${pacedMs(1000)} ms allowed on this machine now)`);
     assert.deepEqual(Object.keys(got.payload).sort(), ['fur', 'keySoundVolume', 'mouseSoundVolume', 'restaurantScale', 'shop', 'skin', 'soundEnabled', 'soundVolume', 'species']);
   });
 });

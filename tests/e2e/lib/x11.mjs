@@ -2,7 +2,8 @@
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { waitUntil } from './wait.mjs';
-import { spawnTracked } from './children.mjs';
+import { createInterface } from 'node:readline';
+import { spawnTracked, startHelper } from './children.mjs';
 
 const run = promisify(execFile);
 
@@ -186,6 +187,17 @@ async function startKeySink(title = 'pawvella-key-sink') {
   }
 }
 
+// The lines a watching X client prints (xev, xprop -spy), each with the time it arrived here (Date.now()),
+// until the test `t` ends: for changes too quick to catch by polling, or to be timed where they happen
+// rather than where a poll (a program started each time) gets to see them.
+async function watchX(t, cmd, args) {
+  requireDisplay();
+  const child = await startHelper(t, cmd, args, { stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, LC_ALL: 'C' } });
+  const lines = [];
+  createInterface({ input: child.stdout }).on('line', (text) => lines.push({ at: Date.now(), text }));
+  return lines;
+}
+
 // Top-level override-redirect windows of the app (menus and popups) that are mapped.
 async function mappedPopups() {
   const stdout = await tool('xwininfo', ['-root', '-children']);
@@ -199,4 +211,4 @@ async function mappedPopups() {
   return mapped;
 }
 
-export { mappedPopups, parseString, readProps, clientWindows, windowInfo, findWindows, xdotoolSearch, waitForWindow, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper, startKeySink };
+export { mappedPopups, parseString, readProps, clientWindows, windowInfo, findWindows, xdotoolSearch, waitForWindow, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper, startKeySink, watchX };
