@@ -50,6 +50,10 @@ class RawTls {
   bool closed_within(std::chrono::milliseconds wait);
   // True when bytes from the server wait to be read now or arrive within `wait`; nothing is read.
   bool readable_within(std::chrono::milliseconds wait);
+  // Bytes from the server that wait to be read, TLS records as they are; and whether the server has ended
+  // its side. Neither reads anything.
+  [[nodiscard]] size_t unread_bytes() const;
+  [[nodiscard]] bool peer_closed() const;
   // When the kernel took in the first bytes not yet read (system clock), with TlsOptions::arrival_time;
   // nothing when none wait. Unlike the moment a poll sees them, this does not move when the test thread is
   // late to look.
