@@ -24,15 +24,19 @@ function(pawvella_add_area name)
   endif()
 endfunction()
 
-# pawvella_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [X11]): one gtest binary, one CTest entry.
+# pawvella_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [X11] [NO_ENTRY]): one gtest binary, one CTest
+# entry (none with NO_ENTRY: the caller adds its own).
 # X11 tests run inside a private Xvfb with a window manager (scripts/with-xvfb).
 function(pawvella_add_test name)
-  cmake_parse_arguments(ARG "X11" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "X11;NO_ENTRY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main pawvella_warnings)
   # Shared test helpers, as "support/...".
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/native)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(ARG_NO_ENTRY)
+    return()
+  endif()
   set(labels ${ARG_LABELS})
   if(ARG_X11)
     list(APPEND labels x11)

@@ -159,12 +159,15 @@ TEST(AuthCodes, ExpiredCodeIsRefused) {
 TEST(AuthCodes, RequestWithinTheCooldownSendsNoSecondMail) {
   TempDir dir;
   ServerProcess server(dir.path());
+  const auto first_sent = std::chrono::steady_clock::now();
   ASSERT_EQ(server.send_json("POST", "/v1/auth/send-code", {{"email", "amy@example.com"}}).status, 200);
   const HttpReply again = server.send_json("POST", "/v1/auth/send-code", {{"email", "amy@example.com"}});
+  // What is left of the minute: less by the whole seconds the two requests took, and one for rounding.
+  const auto took = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - first_sent).count();
   EXPECT_EQ(again.status, 200);
   EXPECT_EQ(pick(again.body, "/ok"), true);
   EXPECT_LE(pick(again.body, "/cooldown_seconds").get<uint64_t>(), 60u);
-  EXPECT_GE(pick(again.body, "/cooldown_seconds").get<uint64_t>(), 58u);
+  EXPECT_GE(pick(again.body, "/cooldown_seconds").get<int64_t>(), 60 - took - 1) << "after " << took << " s";
   EXPECT_EQ(server.mails_to("amy@example.com"), 1u);
   // The first code still signs in.
   const std::string code = server.take_mailed_code("amy@example.com");

@@ -123,13 +123,13 @@ TEST(SlowClients, AFullTableOfSlowConnectionsStillLetsANewClientIn) {
 
 TEST(SlowClients, KeptAliveIdlesEndEarlyUnderPressure) {
   TempDir dir;
-  ServerProcess server(dir.path(),
-                       {"--code-cooldown", "0", "--max-connections", "16", "--idle-timeout", "60", "--io-threads", "1"});
+  ServerProcess server(dir.path(), {"--code-cooldown", "0", "--max-connections", "16", "--idle-timeout", "60",
+                                    "--head-timeout", "60", "--request-timeout", "60", "--io-threads", "1"});
   const std::string token = sign_in(server, "idle@example.com");
   const auto open_idle = [&](int n) {
     auto c = std::make_unique<RawTls>(server, from_address(source(40 + n)));
     EXPECT_TRUE(c->send(request_head("GET", "/v1/auth/me", "Authorization: Bearer " + token + "\r\n")));
-    EXPECT_EQ(c->read_reply(2s).rfind("HTTP/1.1 200 ", 0), 0u);
+    EXPECT_EQ(c->read_reply(30s).rfind("HTTP/1.1 200 ", 0), 0u);
     return c;
   };
   // A few idle connections keep their full idle time.
@@ -137,11 +137,23 @@ TEST(SlowClients, KeptAliveIdlesEndEarlyUnderPressure) {
   for (int i = 0; i < 3; ++i) idle.push_back(open_idle(i));
   std::this_thread::sleep_for(2s);
   for (auto& c : idle) EXPECT_FALSE(c->closed_within(10ms));
-  // Three quarters of the table taken: connections idle for a second end, oldest first, until the
-  // pressure is gone; the rest keep their time.
-  for (int i = 3; i < 13; ++i) idle.push_back(open_idle(i));
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(idle[static_cast<size_t>(i)]->closed_within(2500ms)) << i;
-  for (int i = 3; i < 13; ++i) EXPECT_FALSE(idle[static_cast<size_t>(i)]->closed_within(10ms)) << i;
+  // Three quarters of the table taken, by connections still to start their handshakes (their own, longer
+  // deadline): the connections idle for a second end.
+  std::vector<std::unique_ptr<RawTls>> unshaken;
+  TlsOptions bare;
+  bare.handshake = false;
+  for (int i = 0; i < 9; ++i) {
+    bare.source = source(50 + i);
+    unshaken.push_back(std::make_unique<RawTls>(server, bare));
+    ASSERT_TRUE(unshaken.back()->connected());
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(idle[static_cast<size_t>(i)]->closed_within(30s)) << i;
+  // With the pressure gone, kept-alive connections keep their full time again.
+  std::vector<std::unique_ptr<RawTls>> later;
+  for (int i = 3; i < 5; ++i) later.push_back(open_idle(i));
+  std::this_thread::sleep_for(2s);
+  for (auto& c : later) EXPECT_FALSE(c->closed_within(10ms));
+  for (auto& c : unshaken) EXPECT_FALSE(c->closed_within(10ms)) << "a handshake was cut before its deadline";
 }
 
 // The first flight of a TLS client that offers only P-384, a costly key exchange for the server.
@@ -176,6 +188,7 @@ TEST(TurnedAwayClients, TheirHandshakesWaitWhileAnotherClientIsReady) {
   ASSERT_FALSE(hello.empty());
   TlsOptions bare = from_address(refused);
   bare.handshake = false;
+  bare.arrival_time = true;
   std::vector<std::unique_ptr<RawTls>> waiting;
   for (int i = 0; i < 48; ++i) {
     waiting.push_back(std::make_unique<RawTls>(server, bare));
@@ -183,16 +196,24 @@ TEST(TurnedAwayClients, TheirHandshakesWaitWhileAnotherClientIsReady) {
   }
   TlsOptions other = from_address(source(61));
   other.handshake = false;
+  other.arrival_time = true;
   RawTls newcomer(server, other);
   ASSERT_TRUE(newcomer.connected());
   for (auto& c : waiting) ASSERT_TRUE(c->send(hello));
   ASSERT_TRUE(newcomer.send(hello));
 
-  ASSERT_TRUE(newcomer.readable_within(10s)) << "the newcomer's handshake was never answered";
-  size_t answered = 0;
-  for (auto& c : waiting) answered += c->readable_within(0ms);
-  EXPECT_LT(answered, waiting.size() / 2) << "the newcomer waited behind the turned-away client's handshakes";
-  for (size_t i = 0; i < waiting.size(); ++i) EXPECT_TRUE(waiting[i]->readable_within(10s)) << "left unanswered: " << i;
+  // The order of the answers as they reached this side, whenever the test looks.
+  ASSERT_TRUE(newcomer.readable_within(30s)) << "the newcomer's handshake was never answered";
+  const auto newcomer_at = newcomer.arrival();
+  ASSERT_TRUE(newcomer_at);
+  size_t before = 0;
+  for (size_t i = 0; i < waiting.size(); ++i) {
+    ASSERT_TRUE(waiting[i]->readable_within(30s)) << "left unanswered: " << i;
+    const auto at = waiting[i]->arrival();
+    ASSERT_TRUE(at) << i;
+    before += *at < *newcomer_at;
+  }
+  EXPECT_LT(before, waiting.size() / 2) << "the newcomer waited behind the turned-away client's handshakes";
 }
 
 TEST(TlsSettings, OnlyForwardSecretAeadSuitesAndTls13First) {

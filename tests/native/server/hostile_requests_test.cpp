@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -164,8 +163,9 @@ TEST(Bodies, AnonymousLargeBodiesAreRefusedUnreadAndHoldNothing) {
       const HttpReply r = server.send("POST", "/v1/sync/push", body, token);
       const auto took = std::chrono::steady_clock::now() - started;
       EXPECT_EQ(r.status, 200) << r.raw.substr(0, 200);
-      EXPECT_LT(took, 3500ms) << "push " << i;
-      in_time += r.status == 200 && took < 3500ms;
+      // A push held behind the announcers waits for their 30 s deadline; unheld, it takes well under a second.
+      EXPECT_LT(took, 15s) << "push " << i;
+      in_time += r.status == 200 && took < 15s;
     });
   }
   for (auto& t : pushes) t.join();
@@ -185,7 +185,8 @@ TEST(Bodies, ABodyLargerThanTheWholeBudgetIsTakenAlone) {
   const std::string body = R"({"package_b64":")" + std::string(1'200'000, 'A') + "\"}";
   const auto started = std::chrono::steady_clock::now();
   const HttpReply reply = server.send("PUT", "/v1/sync/skins/big-one", body, token);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  // Not held until its 20 s deadline.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
   EXPECT_NE(reply.status, 503) << reply.raw;
   EXPECT_EQ(reply.status, 422) << reply.raw;  // read, then refused as no package
 }
@@ -261,11 +262,15 @@ TEST(Logins, HashingRunsInHelpersStartedAgainWhenOneDies) {
   ASSERT_EQ(server.send_json("POST", "/v1/auth/set-password", {{"new_password", "helper-secret"}}, token).status, 200);
   auto helpers = children_of(server.pid());
   ASSERT_EQ(helpers.size(), 4u);
+  // Each helper lowers its own priority once started.
+  const int lowered = std::min(getpriority(PRIO_PROCESS, 0) + 10, 19);
   for (const auto& [pid, command] : helpers) {
     EXPECT_NE(command.find("password-worker"), std::string::npos) << command;
-    errno = 0;
-    EXPECT_GE(getpriority(PRIO_PROCESS, static_cast<id_t>(pid)), std::min(getpriority(PRIO_PROCESS, 0) + 10, 19))
-        << command;
+    int priority = 0;
+    EXPECT_TRUE(eventually([&, pid = pid] {
+      priority = getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+      return priority >= lowered;
+    })) << command << " runs at " << priority;
   }
   for (const auto& [pid, command] : helpers) kill(pid, SIGKILL);
   std::this_thread::sleep_for(100ms);
@@ -442,13 +447,11 @@ TEST(Pruning, ExpiredCodesAndEndedRateWindowsAreRemovedOnSchedule) {
   EXPECT_GE(db_number(server.database(), "SELECT COUNT(*) FROM rate_limits"), 2);
   long long codes = -1;
   long long windows = -1;
-  for (int i = 0; i < 40 && (codes != 0 || windows != 0); ++i) {
-    std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(eventually([&] {
     codes = db_number(server.database(), "SELECT COUNT(*) FROM email_codes");
     windows = db_number(server.database(), "SELECT COUNT(*) FROM rate_limits");
-  }
-  EXPECT_EQ(codes, 0);
-  EXPECT_EQ(windows, 0);
+    return codes == 0 && windows == 0;
+  })) << codes << " codes and " << windows << " windows left";
 }
 
 // Kept push replies older than a day and skin deletions older than the tombstone time go on schedule;
@@ -472,13 +475,10 @@ TEST(Pruning, OldKeptRepliesAndSkinDeletionsAreRemovedOnSchedule) {
   run("UPDATE push_replies SET created_at = " + std::to_string(now - 25 * 3600) + " WHERE nonce = 'old-push'");
   run("INSERT INTO skin_tombstones VALUES('" + account + "', 'gone-long-ago', " + std::to_string(now - 3 * 86400) +
       "), ('" + account + "', 'gone-yesterday', " + std::to_string(now - 86400) + ")");
-  long long replies = -1;
-  long long tombstones = -1;
-  for (int i = 0; i < 40 && (replies != 1 || tombstones != 1); ++i) {
-    std::this_thread::sleep_for(100ms);
-    replies = db_number(server.database(), "SELECT COUNT(*) FROM push_replies");
-    tombstones = db_number(server.database(), "SELECT COUNT(*) FROM skin_tombstones");
-  }
+  EXPECT_TRUE(eventually([&] {
+    return db_number(server.database(), "SELECT COUNT(*) FROM push_replies") == 1 &&
+           db_number(server.database(), "SELECT COUNT(*) FROM skin_tombstones") == 1;
+  })) << "the old rows were never pruned";
   EXPECT_EQ(db_rows(server.database(), "SELECT nonce FROM push_replies"),
             (std::vector<std::vector<std::string>>{{"new-push"}}));
   EXPECT_EQ(server.send("GET", "/v1/sync/skins", {}, token).body["deleted"].size(), 1u);

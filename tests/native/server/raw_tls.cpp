@@ -8,8 +8,11 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace pawvella::testing {
 
@@ -22,6 +25,7 @@ RawTls::RawTls(const ServerProcess& server, const TlsOptions& options) {
   if (options.receive_buffer > 0) {
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &options.receive_buffer, sizeof options.receive_buffer);
   }
+  if (options.arrival_time) setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   sockaddr_in from{};
   from.sin_family = AF_INET;
   inet_pton(AF_INET, options.source.c_str(), &from.sin_addr);
@@ -143,6 +147,38 @@ bool RawTls::readable_within(std::chrono::milliseconds wait) {
   if (!pending_.empty() || (ssl_ && SSL_pending(ssl_) > 0)) return true;
   pollfd p{fd_, POLLIN, 0};
   return poll(&p, 1, static_cast<int>(wait.count())) > 0 && (p.revents & POLLIN) != 0;
+}
+
+size_t RawTls::unread_bytes() const {
+  int n = 0;
+  return fd_ >= 0 && ioctl(fd_, FIONREAD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+bool RawTls::peer_closed() const {
+  if (fd_ < 0) return true;
+  pollfd p{fd_, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+std::optional<std::chrono::nanoseconds> RawTls::arrival() const {
+  if (fd_ < 0) return std::nullopt;
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  if (recvmsg(fd_, &message, MSG_PEEK | MSG_DONTWAIT) != 1) return std::nullopt;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+      timespec at{};
+      std::memcpy(&at, CMSG_DATA(c), sizeof at);
+      return std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec);
+    }
+  }
+  return std::nullopt;
 }
 
 std::string request_head(const std::string& method, const std::string& path, const std::string& extra) {

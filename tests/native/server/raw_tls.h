@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@ struct TlsOptions {
   int max_version = 0;      // e.g. TLS1_1_VERSION; 0 for the library's highest
   std::string ciphers;      // TLS 1.2 cipher list; empty for the library's defaults
   int receive_buffer = 0;   // SO_RCVBUF in bytes (a client that never reads takes little); 0 for the default
+  bool arrival_time = false;  // the kernel stamps what arrives (see arrival())
 };
 
 // Options that differ only by the client's address.
@@ -48,6 +50,14 @@ class RawTls {
   bool closed_within(std::chrono::milliseconds wait);
   // True when bytes from the server wait to be read now or arrive within `wait`; nothing is read.
   bool readable_within(std::chrono::milliseconds wait);
+  // Bytes from the server that wait to be read, TLS records as they are; and whether the server has ended
+  // its side. Neither reads anything.
+  [[nodiscard]] size_t unread_bytes() const;
+  [[nodiscard]] bool peer_closed() const;
+  // When the kernel took in the first bytes not yet read (system clock), with TlsOptions::arrival_time;
+  // nothing when none wait. Unlike the moment a poll sees them, this does not move when the test thread is
+  // late to look.
+  [[nodiscard]] std::optional<std::chrono::nanoseconds> arrival() const;
   void close();
 
  private:

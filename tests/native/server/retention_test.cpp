@@ -5,6 +5,7 @@
 
 #include "api_helpers.h"
 #include "db_peek.h"
+#include "support/eventually.h"
 
 namespace pawvella::testing {
 namespace {
@@ -51,11 +52,9 @@ TEST(Retention, ThePruningPassAtStartRemovesIdleSessions) {
   const std::string live = sign_in(server, "live@example.com", 2);
   age_session(server, "old@example.com", 120);
   server.restart();
-  // The pass at start runs on its own thread: wait for it a little.
-  for (int i = 0; i < 100 && db_number(server.database(), "SELECT COUNT(*) FROM sessions") != 1; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(db_number(server.database(), "SELECT COUNT(*) FROM sessions"), 1);
+  // The pass at start runs on its own thread.
+  EXPECT_TRUE(eventually([&] { return db_number(server.database(), "SELECT COUNT(*) FROM sessions") == 1; }))
+      << db_number(server.database(), "SELECT COUNT(*) FROM sessions") << " sessions";
   EXPECT_EQ(server.send("GET", "/v1/auth/me", {}, live).status, 200);
 }
 

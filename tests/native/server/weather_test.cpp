@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <httplib.h>
 
@@ -181,7 +182,7 @@ class HeldUpstream {
 };
 
 // Askers each on a thread of its own, from the addresses given, each with the status it was answered (0:
-// none within 30 s).
+// none within 180 s: the queued ones may wait for several rounds of held lookups).
 class Askers {
  public:
   void ask(const ServerProcess& server, const std::string& address, const std::string& place) {
@@ -192,7 +193,7 @@ class Askers {
       httplib::SSLClient http("127.0.0.1", server.port());
       keep_alive_to(http, server);
       http.set_interface(address);
-      http.set_read_timeout(30);
+      http.set_read_timeout(180);
       const auto r = http.Get(("/v1/weather?city=" + place).c_str());
       std::lock_guard done(mutex_);
       statuses_[slot] = r ? r->status : 0;
@@ -238,7 +239,8 @@ TEST(Weather, LookupsWaitingOnTheUpstreamHoldNothingElse) {
     httplib::SSLClient http("127.0.0.1", server.port());
     keep_alive_to(http, server);
     http.set_interface("127.0.31.1");
-    http.set_read_timeout(5);
+    // Waiting behind the lookups would bring their answer, not the limit's.
+    http.set_read_timeout(30);
     return http.Get("/v1/weather?city=nowhere-late");
   };
   auto refused = past_limit();
@@ -250,24 +252,37 @@ TEST(Weather, LookupsWaitingOnTheUpstreamHoldNothingElse) {
   EXPECT_EQ(pick(body, "/message"), "操作过于频繁，请稍后再试") << refused->body;
   EXPECT_TRUE(pick(body, "/cooldown_seconds").is_number_unsigned()) << refused->body;
 
-  // The queue fills behind them: askers from eight more addresses, then one more each until one is
+  // The queue fills behind them: askers from eight more addresses, then probes from more until one is
   // turned away because the queue is full.
   for (int n = 0; n < 64; ++n) {
     waiting.ask(server, "127.0.33." + std::to_string(n % 8 + 1), "hang-q" + std::to_string(n));
   }
+  // Rounds of probes at once, each from an address of its own, until one is turned away: the queue drains
+  // only as held lookups give up, far slower than a round fills it. A probe that found a place waits until
+  // its time-out; one turned away is answered at once.
+  std::mutex busy_mutex;
+  std::string busy_body;
   bool full = false;
-  for (int n = 0; n < 40 && !full; ++n) {
-    httplib::SSLClient http("127.0.0.1", server.port());
-    keep_alive_to(http, server);
-    http.set_interface("127.0.34." + std::to_string(n + 1));
-    http.set_read_timeout(1);
-    const auto r = http.Get(("/v1/weather?city=hang-p" + std::to_string(n)).c_str());
-    full = r && r->status == 429;
-    if (full) {
-      EXPECT_EQ(pick(Json::parse(r->body, nullptr, false), "/message"), "服务器繁忙，请稍后重试") << r->body;
+  for (int round = 0; round < 6 && !full; ++round) {
+    std::vector<std::thread> probes;
+    for (int i = 0; i < 16; ++i) {
+      probes.emplace_back([&, n = round * 16 + i] {
+        httplib::SSLClient http("127.0.0.1", server.port());
+        keep_alive_to(http, server);
+        http.set_interface("127.0.34." + std::to_string(n + 1));
+        http.set_read_timeout(10);
+        const auto r = http.Get(("/v1/weather?city=hang-p" + std::to_string(n)).c_str());
+        std::lock_guard lock(busy_mutex);
+        if (r && r->status == 429 && !full) {
+          full = true;
+          busy_body = r->body;
+        }
+      });
     }
+    for (auto& t : probes) t.join();
   }
   ASSERT_TRUE(full) << "the weather queue never filled";
+  EXPECT_EQ(pick(Json::parse(busy_body, nullptr, false), "/message"), "服务器繁忙，请稍后重试") << busy_body;
   refused = past_limit();
   ASSERT_TRUE(refused);
   EXPECT_EQ(pick(Json::parse(refused->body, nullptr, false), "/message"), "操作过于频繁，请稍后再试")

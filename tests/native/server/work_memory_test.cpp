@@ -1,6 +1,7 @@
 // The server's memory under work built to grow it: many requests on one large record at once, large pushes
 // one after another, and replies nobody reads. The server runs with the default 64 workers; peaks are read
 // from the kernel's figure for the process.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "api_helpers.h"
 #include "raw_tls.h"
+#include "support/eventually.h"
 
 namespace pawvella::testing {
 namespace {
@@ -49,6 +51,20 @@ std::vector<std::unique_ptr<RawTls>> ask_and_never_read(const ServerProcess& ser
     if (i % 50 == 49) std::this_thread::sleep_for(100ms);  // within each address's rate of new connections
   }
   return stuck;
+}
+
+// Its reply waits unread: more bytes than the session tickets that follow a handshake.
+bool reply_waiting(const std::unique_ptr<RawTls>& c) { return c->unread_bytes() > 2048; }
+
+// Waits until every one of them has its reply waiting unread or was cut; false when that does not come
+// within the deadline.
+bool all_answered(const std::vector<std::unique_ptr<RawTls>>& stuck) {
+  return eventually(
+      [&] {
+        return std::all_of(stuck.begin(), stuck.end(),
+                           [](const auto& c) { return !c->connected() || c->peer_closed() || reply_waiting(c); });
+      },
+      120s);
 }
 
 class WorkMemory : public ::testing::Test {
@@ -152,8 +168,8 @@ TEST_F(WorkMemory, MemoryComesBackAfterLargePushes) {
     const auto r = http.Post("/v1/sync/push", headers, with_nonce(n), "application/json");
     ASSERT_TRUE(r && r->status == 200) << n;
   }
-  std::this_thread::sleep_for(300ms);
-  EXPECT_LE(server_.rss_kib(), allowed_kib()) << "after 260 in a row; idle " << idle_kib_ << " KiB";
+  EXPECT_TRUE(eventually([&] { return server_.rss_kib() <= allowed_kib(); }))
+      << "after 260 in a row: " << server_.rss_kib() << " KiB; idle " << idle_kib_ << " KiB";
 
   all_at_once(16, [&](int i) {
     for (int n = 0; n < 4; ++n) {
@@ -161,8 +177,8 @@ TEST_F(WorkMemory, MemoryComesBackAfterLargePushes) {
       EXPECT_EQ(r.status, 200) << r.error;
     }
   });
-  std::this_thread::sleep_for(300ms);
-  EXPECT_LE(server_.rss_kib(), allowed_kib()) << "after 16 at once; idle " << idle_kib_ << " KiB";
+  EXPECT_TRUE(eventually([&] { return server_.rss_kib() <= allowed_kib(); }))
+      << "after 16 at once: " << server_.rss_kib() << " KiB; idle " << idle_kib_ << " KiB";
 }
 
 // Clients that ask for a large reply and never read it used to keep every byte of it and, once they
@@ -171,10 +187,9 @@ TEST_F(WorkMemory, RepliesNobodyReadsAreCutForNewcomers) {
   ASSERT_EQ(push(settings_upload(1u << 20)).status, 200);
   server_.reset_peak();
   const auto stuck = ask_and_never_read(server_, token_, 448, "127.0.6.", 56);
-  // Long enough for every reply to be made and for the unread ones to count as stalled.
-  std::this_thread::sleep_for(4s);
+  ASSERT_TRUE(all_answered(stuck)) << "the unread replies were never made";
   for (int round = 0; round < 3; ++round) {
-    const HttpReply me = server_.send("GET", "/v1/auth/me", {}, token_);
+    const HttpReply me = until_not_busy([&] { return server_.send("GET", "/v1/auth/me", {}, token_); });
     EXPECT_EQ(me.status, 200) << "newcomer " << round << ": " << me.raw;
   }
   EXPECT_LE(server_.peak_kib(), allowed_kib()) << "idle " << idle_kib_ << " KiB";
@@ -192,13 +207,16 @@ TEST(UnreadReplies, AreCutFirstAndHoldNothingForLong) {
   const long idle = server.rss_kib();
   server.reset_peak();
   const auto stuck = ask_and_never_read(server, reader, 64, "127.0.10.", 32);
-  // Once they count as unread, a newcomer takes a place.
-  std::this_thread::sleep_for(2500ms);
+  // Once the first reply sits unread (for half a second: a full one here), a newcomer may take its place.
+  ASSERT_TRUE(eventually([&] { return std::any_of(stuck.begin(), stuck.end(), reply_waiting); }, 120s))
+      << "no reply was made";
+  std::this_thread::sleep_for(1s);
   const auto started = std::chrono::steady_clock::now();
   const HttpReply pushed = server.send_from("127.0.11.1", "POST", "/v1/sync/push",
                                             push_body(1, "other-1", shop_of(1, 1, 1), 1, 0, 1).dump(), other);
   EXPECT_EQ(pushed.status, 200) << pushed.raw.substr(0, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3500ms);
+  // Far below the 25 s a request may wait for work memory and the 30 s an unread reply may take to send.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
   for (int round = 0; round < 3; ++round) {
     const HttpReply me = server.send_from("127.0.11.2", "GET", "/v1/auth/me", {}, other);
     EXPECT_EQ(me.status, 200) << "newcomer " << round << ": " << me.raw;
