@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { startKeySink, geometry } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
 import { restOnPart } from '../lib/petAim.mjs';
@@ -60,12 +61,14 @@ async function patHead(pet, win) {
   // The pet now sees the pointer and turns its head toward it: aimed again once it holds still.
   assert.ok(await restOnPart(pet, win, HEAD_ONLY), 'the pointer rests on the middle of the head');
   await xdotool('click', 1);
-  // The click's whole press: a tap and the page's pointerup (a second tap from the same click would be in by then).
+  // The click's whole press: a tap and the page's pointerup; then a moment (at the machine's pace) in which a
+  // second tap from the same click would show.
   const seen = () => pet.evaluate(() => ({ taps: window.__headTaps, presses: window.__presses }));
   await waitUntil(async () => {
     const { taps, presses } = await seen();
     return taps.length > 0 && presses.some((p) => p[0] === 'pointerup');
   }, { timeoutMs: 10000, what: 'the head tap and the end of its press', describe: async () => JSON.stringify(await seen()) });
+  await sleep(pacedMs(300));
   return seen();
 }
 
