@@ -11,6 +11,7 @@ import { PNG } from 'pngjs';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { waitForWindow } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
 import { screenshotWindow } from '../lib/screenshot.mjs';
@@ -146,14 +147,17 @@ function pixelsNear(png, box, hex, tolerance = 12) {
   return n;
 }
 
-// The pet window shot as `name` until its board shows more than 150 pixels of the colours `hexes` (the window
-// presents the desk's change a frame or more after the scene has it); fails naming what the last shot held.
-async function shootShowing(pet, petWin, name, hexes, what, timeoutMs = 10000) {
-  const until = Date.now() + timeoutMs;
+// The pet window shot as `name` until its board (or the part `region(board, png)` of the shot) shows more than
+// 150 pixels within `tolerance` of the colours `hexes` (the window presents the desk's change a frame or more
+// after the scene has it, and a loaded machine eases a sliding desk piece in over seconds); fails naming what
+// the last shot held.
+async function shootShowing(pet, petWin, name, hexes, what, { timeoutMs = 10000, region = (board) => board, tolerance = 12 } = {}) {
+  const until = Date.now() + pacedMs(timeoutMs);
   for (;;) {
-    const { board } = await deskState(pet);
+    const { board: desk } = await deskState(pet);
     const png = await shoot(petWin, name);
-    const seen = hexes.map((hex) => pixelsNear(png, board, hex));
+    const board = region(desk, png);
+    const seen = hexes.map((hex) => pixelsNear(png, board, hex, tolerance));
     if (seen.reduce((a, b) => a + b, 0) > 150) return png;
     if (Date.now() > until) {
       const at = (x, y) => Array.from(png.data.subarray((y * png.width + x) * 4, (y * png.width + x) * 4 + 3));
@@ -348,9 +352,9 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
       await until('matte', (s) => s.paper && s.paper !== '#fbf5e8');
       await clickOn(settings, consoleWin, '.pill-group[data-key="tabletStyle"] .pill[data-value="sketch"]');
       await until('sketch paper on the tablet', (s) => s.paper === '#fbf5e8');
-      await sleep(900);
-      const tpng = await shoot(petWin, `${species}-tablet-sketch`);
-      assert.ok(pixelsNear(tpng, { left: 0, right: tpng.width, top: tpng.height / 2, bottom: tpng.height }, '#fbf5e8', 40) > 150, 'the sketch paper on the screen');
+      await shootShowing(pet, petWin, `${species}-tablet-sketch`, ['#fbf5e8'], 'the sketch paper on the screen', {
+        timeoutMs: 15000, tolerance: 40, region: (board, png) => ({ left: 0, right: png.width, top: png.height / 2, bottom: png.height }),
+      });
       await clickOn(settings, consoleWin, '.panel-subtab-btn[data-subtab="kbm"]');
       await until('the keyboard back', (s) => !s.tabletShown && !s.gamepadShown, 10000);
     });
