@@ -113,13 +113,22 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
   });
 
   await t.test('the tail on a key: the key lights and the tail thock plays', async () => {
-    const sounds = await pet.evaluate(() => window.__sounds);
-    // Every frame drawn from the tap on notes whether the key is down and how far its cap has turned to the
-    // hit colour: a loaded machine draws few frames in the tap's 260 ms, and a poll between them misses it.
+    // Each tail tap the page gets is noted as it happens, with the key's light and the sounds started by then:
+    // a loaded machine draws a frame or two in the tap's 260 ms, and a frame with the key down may never come.
+    // Every frame drawn notes how far the cap has turned to the hit colour: its glow fades over several frames
+    // (each frame's step is capped), so the frame drawn after the tap shows it.
     await pet.evaluate(() => {
       const d = window.__zorvDesktop;
       const r = d.renderer.active;
       const key = r.keyMap.get('Period');
+      window.__tailTaps = [];
+      const onTap = d.sm.callbacks.onTailKeyTap;
+      d.sm.callbacks.onTailKeyTap = (p) => {
+        const sounds = window.__sounds;
+        onTap(p);
+        const at = performance.now();
+        window.__tailTaps.push({ code: p && p.code, at, glow: key.glow, flashing: key.flashUntil > at, sounds: window.__sounds - sounds });
+      };
       window.__keyFrames = [];
       const render = r.outlinePass.render.bind(r.outlinePass);
       r.outlinePass.render = (scene, camera, o) => {
@@ -128,29 +137,31 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
         const h = r._hitColor;
         const ch = ['r', 'g', 'b'].reduce((best, n) => (Math.abs(h[n] - b[n]) > Math.abs(h[best] - b[best]) ? n : best), 'r');
         const lit = Math.abs(h[ch] - b[ch]) > 1e-3 ? (c[ch] - b[ch]) / (h[ch] - b[ch]) : 0;
-        window.__keyFrames.push({ down: key.down, lit, sounds: window.__sounds });
+        window.__keyFrames.push({ down: key.down, lit, at: performance.now() });
         if (window.__keyFrames.length > 600) window.__keyFrames.shift();
         return render(scene, camera, o);
       };
     });
     // A stretch, a pounce or a tail wrap beginning stops a tail act before its tap: tapped again then.
     const free = () => pet.evaluate(() => !['belly_up', 'stretch', 'tail_pounce', 'tail_wrap'].includes(window.__zorvDesktop.sm.act));
-    let tapped = false;
-    for (let attempt = 0; attempt < 3 && !tapped; attempt += 1) {
+    const tapOf = () => pet.evaluate(() => window.__tailTaps.find((p) => p.code === 'Period') || null);
+    let tap = null;
+    for (let attempt = 0; attempt < 3 && !tap; attempt += 1) {
       await waitUntil(free, { timeoutMs: 15000, what: 'the cat between acts that hold its tail', describe });
       await pet.evaluate(() => {
         const { sm } = window.__zorvDesktop;
         sm.triggerTailAct('tap_key', performance.now());
         sm.tailTapKey = { code: 'Period', label: '.' };
       });
-      await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.tailAct !== 'tap_key'), { timeoutMs: 3000, what: 'the tap over' });
-      tapped = await pet.evaluate(() => window.__zorvDesktop.sm.tailTapFired);
+      await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.tailAct !== 'tap_key'), { timeoutMs: 10000, what: 'the tap over', describe });
+      tap = await tapOf();
     }
-    assert.ok(tapped, 'the tail taps its key');
-    const lit = await waitUntil(() => pet.evaluate(() => window.__keyFrames.find((f) => f.down && f.lit > 0.3) || null),
-      { timeoutMs: 3000, what: 'a frame drawn with the tapped key down and lit', describe: async () => JSON.stringify(await pet.evaluate(() => window.__keyFrames.slice(-40))) });
-    assert.ok(lit.lit > 0.3, `the key lights (${lit.lit})`);
-    assert.ok(lit.sounds > sounds, `a sound started with the tap (${sounds} → ${lit.sounds})`);
+    assert.ok(tap, `the tail taps its key: ${JSON.stringify(await pet.evaluate(() => window.__tailTaps))}`);
+    assert.ok(tap.glow > 0.9 && tap.flashing, `the tapped key lights and goes down: ${JSON.stringify(tap)}`);
+    assert.ok(tap.sounds > 0, `a sound started with the tap: ${JSON.stringify(tap)}`);
+    const lit = await waitUntil(() => pet.evaluate((at) => window.__keyFrames.find((f) => f.at > at && f.lit > 0.3) || null, tap.at),
+      { timeoutMs: 10000, what: 'a frame drawn with the tapped key lit', describe: async () => JSON.stringify(await pet.evaluate(() => window.__keyFrames.slice(-40))) });
+    assert.ok(lit.lit > 0.3, `the key drawn lit (${lit.lit})`);
   });
 
   await t.test('with a scarf on, the paw raised to lick hides the scarf behind the arm', async () => {
@@ -181,25 +192,27 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
     }), { timeoutMs: 15000, what: 'a paw resting on the keyboard to click', describe });
     const licking = () => pet.evaluate(() => window.__zorvDesktop.sm.act === 'lick');
     let paw = null;
-    // An idle act beginning between the aim and the click moves the paw away: aimed again then.
+    // An idle act beginning between the aim and the click moves the paw away: aimed again then. A click comes
+    // through late on a loaded machine: its answer (a lick or another act) is waited for before aiming again.
     for (let attempt = 0; attempt < 3 && !(await licking()); attempt += 1) {
       paw = await restingPaw();
       await clickAt(...(await onScreen(paw)));
-      await waitUntil(licking, { timeoutMs: 2500, what: 'the cat licking the clicked paw' }).catch(() => null);
+      await waitUntil(() => pet.evaluate(() => !!window.__zorvDesktop.sm.act), { timeoutMs: 10000, what: 'the cat answering the clicked paw' }).catch(() => null);
     }
     assert.ok(await licking(), `the cat licks the clicked paw: ${await describe()}`);
-    // Five frames drawn while licking, from 300 ms into the lick (a loaded machine draws few frames a second).
-    const since = await pet.evaluate(() => performance.now() + 300);
-    const drawn = () => pet.evaluate((t) => window.__neck.filter((f) => f.act === 'lick' && f.at >= t), since);
-    await waitUntil(async () => (await drawn()).length >= 5 || !(await licking()), { timeoutMs: 10000, what: 'five frames of the lick', describe });
-    const state = { side: await pet.evaluate(() => window.__zorvDesktop.sm.lickSide), neck: (await drawn()).slice(0, 5) };
+    // The frames drawn while licking, from 300 ms into the lick to its end (a loaded machine draws few frames a
+    // second: two or more of them are judged).
+    const lick = await pet.evaluate(() => ({ from: window.__zorvDesktop.sm.actStartAt + 300, until: window.__zorvDesktop.sm.actUntil }));
+    const drawn = () => pet.evaluate(({ from, until }) => window.__neck.filter((f) => f.act === 'lick' && f.at >= from && f.at < until), lick);
+    await waitUntil(async () => (await drawn()).length >= 5 || !(await licking()), { timeoutMs: 10000, what: 'five frames of the lick or its end', describe });
+    const state = { side: await pet.evaluate(() => window.__zorvDesktop.sm.lickSide), neck: await drawn() };
     writeFileSync(join(shots, 'scarf-lick.png'), await pet.screenshot());
     // The window itself, once it presents the lick (its frames reach the screen a little after the page).
     await sleep(600);
     await screenshotWindow(win, join(shots, 'scarf-lick-window.png'));
     assert.equal(state.side, paw.side, 'the clicked paw licks');
     const arm = state.side === 'L' ? 0 : 1;
-    assert.ok(state.neck.length >= 5 && state.neck.every((f) => f.side === paw.side && f.arms && f.arms[arm] === true && f.arms[1 - arm] === false),
+    assert.ok(state.neck.length >= 2 && state.neck.every((f) => f.side === paw.side && f.arms && f.arms[arm] === true && f.arms[1 - arm] === false),
       `the raised arm hides the scarf: ${JSON.stringify(state)}`);
   });
 });

@@ -11,6 +11,7 @@ import { PNG } from 'pngjs';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { waitForWindow } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
 import { screenshotWindow } from '../lib/screenshot.mjs';
@@ -97,20 +98,25 @@ const deskState = (pet) => pet.evaluate(() => {
   let standees = 0;
   r.boardBase.traverse((o) => { if (o.name === 'acrylicStandeeRig' && shown(o)) standees += 1; });
   let paper = null;
+  let area = null;
   r.deskTablet.group.traverse((o) => {
     const map = o.material && o.material.map;
     if (map && map.image && typeof map.image.getContext === 'function') {
       const d = map.image.getContext('2d').getImageData(300, 6, 1, 1).data;
       paper = `#${[d[0], d[1], d[2]].map((v) => v.toString(16).padStart(2, '0')).join('')}`;
+      area = o;
     }
   });
-  // The board's box on the page, for the screenshots.
-  const box = new THREE.Box3().setFromObject(r.boardBase);
+  // The boxes on the page of the board and of the tablet's drawing area, for the screenshots.
   const rect = r.renderer.domElement.getBoundingClientRect();
-  const pts = [];
-  for (const x of [box.min.x, box.max.x]) for (const y of [box.min.y, box.max.y]) for (const z of [box.min.z, box.max.z]) pts.push(new THREE.Vector3(x, y, z).project(r.camera));
-  const px = pts.map((p) => rect.left + ((p.x + 1) / 2) * rect.width);
-  const py = pts.map((p) => rect.top + ((1 - p.y) / 2) * rect.height);
+  const onPage = (object) => {
+    const box = new THREE.Box3().setFromObject(object);
+    const pts = [];
+    for (const x of [box.min.x, box.max.x]) for (const y of [box.min.y, box.max.y]) for (const z of [box.min.z, box.max.z]) pts.push(new THREE.Vector3(x, y, z).project(r.camera));
+    const px = pts.map((p) => rect.left + ((p.x + 1) / 2) * rect.width);
+    const py = pts.map((p) => rect.top + ((1 - p.y) / 2) * rect.height);
+    return { left: Math.min(...px), right: Math.max(...px), top: Math.min(...py), bottom: Math.max(...py) };
+  };
   return {
     species: window.__zorvDesktop.renderer.species, theme: r.boardBase.userData.kbThemeId, worn: r.config.deskKeyboardTheme,
     xmas: shown(r.boardBase.getObjectByName('xmasKeyboardDecor')), xmasTree: shown(r.boardBase.getObjectByName('xmasMiniTree')),
@@ -119,7 +125,7 @@ const deskState = (pet) => pet.evaluate(() => {
     typewriter: shown(r.keyMap.get('KeyQ').mesh.getObjectByName('customKeyTop')), base: hex(r.boardBase.material.color),
     accentCap: hex(r.keyCapColors.accent), shatterAccent: r.shatterCtrl ? hex(r.shatterCtrl.accentMat.color) : null,
     gamepadShown: r.deskGamepad.group.visible, jelly: r.deskGamepad.jellyInternalsGroup.visible, tabletShown: r.deskTablet.group.visible, paper,
-    board: { left: Math.min(...px), right: Math.max(...px), top: Math.min(...py), bottom: Math.max(...py) },
+    board: onPage(r.boardBase), drawingArea: area && r.deskTablet.group.visible ? onPage(area) : null,
     model: window.__deskLooksModel ? window.__deskLooksModel() : null,
   };
 });
@@ -146,15 +152,17 @@ function pixelsNear(png, box, hex, tolerance = 12) {
   return n;
 }
 
-// The pet window shot as `name` until its board shows more than 150 pixels of the colours `hexes` (the window
-// presents the desk's change a frame or more after the scene has it); fails naming what the last shot held.
-async function shootShowing(pet, petWin, name, hexes, what, timeoutMs = 10000) {
-  const until = Date.now() + timeoutMs;
+// The pet window shot as `name` until its board (or the box `region(deskState)` names) shows more than `least`
+// pixels within `tolerance` of the colours `hexes` (the window presents the desk's change a frame or more after
+// the scene has it, and a loaded machine eases a sliding desk piece in over seconds); fails naming what the last
+// shot held.
+async function shootShowing(pet, petWin, name, hexes, what, { timeoutMs = 10000, region = (s) => s.board, tolerance = 12, least = 150 } = {}) {
+  const until = Date.now() + pacedMs(timeoutMs);
   for (;;) {
-    const { board } = await deskState(pet);
+    const board = region(await deskState(pet)) || {};
     const png = await shoot(petWin, name);
-    const seen = hexes.map((hex) => pixelsNear(png, board, hex));
-    if (seen.reduce((a, b) => a + b, 0) > 150) return png;
+    const seen = hexes.map((hex) => pixelsNear(png, board, hex, tolerance));
+    if (seen.reduce((a, b) => a + b, 0) > least) return png;
     if (Date.now() > until) {
       const at = (x, y) => Array.from(png.data.subarray((y * png.width + x) * 4, (y * png.width + x) * 4 + 3));
       const mid = [Math.round((board.left + board.right) / 2), Math.round((board.top + board.bottom) / 2)];
@@ -348,9 +356,10 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
       await until('matte', (s) => s.paper && s.paper !== '#fbf5e8');
       await clickOn(settings, consoleWin, '.pill-group[data-key="tabletStyle"] .pill[data-value="sketch"]');
       await until('sketch paper on the tablet', (s) => s.paper === '#fbf5e8');
-      await sleep(900);
-      const tpng = await shoot(petWin, `${species}-tablet-sketch`);
-      assert.ok(pixelsNear(tpng, { left: 0, right: tpng.width, top: tpng.height / 2, bottom: tpng.height }, '#fbf5e8', 40) > 150, 'the sketch paper on the screen');
+      // Most of the drawing area cream (the pet's light outline where it reaches over the tablet is far less).
+      await shootShowing(pet, petWin, `${species}-tablet-sketch`, ['#fbf5e8'], 'the sketch paper on the screen', {
+        timeoutMs: 15000, tolerance: 40, least: 800, region: (s) => s.drawingArea,
+      });
       await clickOn(settings, consoleWin, '.panel-subtab-btn[data-subtab="kbm"]');
       await until('the keyboard back', (s) => !s.tabletShown && !s.gamepadShown, 10000);
     });

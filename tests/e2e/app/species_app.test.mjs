@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { startKeySink, geometry } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
 import { restOnPart } from '../lib/petAim.mjs';
@@ -60,9 +61,15 @@ async function patHead(pet, win) {
   // The pet now sees the pointer and turns its head toward it: aimed again once it holds still.
   assert.ok(await restOnPart(pet, win, HEAD_ONLY), 'the pointer rests on the middle of the head');
   await xdotool('click', 1);
-  await waitUntil(() => pet.evaluate(() => window.__headTaps.length > 0), { timeoutMs: 3000, what: 'the head tap' }).catch(() => {});
-  await sleep(300);
-  return pet.evaluate(() => ({ taps: window.__headTaps, presses: window.__presses }));
+  // The click's whole press: a tap and the page's pointerup; then a moment (at the machine's pace) in which a
+  // second tap from the same click would show.
+  const seen = () => pet.evaluate(() => ({ taps: window.__headTaps, presses: window.__presses }));
+  await waitUntil(async () => {
+    const { taps, presses } = await seen();
+    return taps.length > 0 && presses.some((p) => p[0] === 'pointerup');
+  }, { timeoutMs: 10000, what: 'the head tap and the end of its press', describe: async () => JSON.stringify(await seen()) });
+  await sleep(pacedMs(300));
+  return seen();
 }
 
 test('each species drawn by the real app from its skin in settings.json', { timeout: 900000 }, async (t) => {
@@ -143,10 +150,9 @@ test('frog: Digit5 and Enter typed into another window are struck by the tongue;
   const struck = [];
   for (const [key, code, reason] of [['5', 'Digit5', 'far_row'], ['Return', 'Enter', 'enter']]) {
     await xdotool('keydown', key);
-    // Frames come slowly on this display's software rendering: the tongue dwells while the key is held.
-    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.tongue.mode === 'dwell' && window.__zorvDesktop.renderer.active.tongue.group.visible), { timeoutMs: 4000, what: `the tongue on ${key}` }).catch(() => {});
-    await sleep(250);
-    const seen = await pet.evaluate(() => {
+    // Frames come slowly on this display's software rendering (each one steps the tip a little toward its key):
+    // the tongue dwells while the key is held, and is read until its tip is on the key.
+    const look = () => pet.evaluate(() => {
       const d = window.__zorvDesktop;
       const r = d.renderer.active;
       const sm = d.sm;
@@ -158,7 +164,15 @@ test('frog: Digit5 and Enter typed into another window are struck by the tongue;
         reach: at ? Math.hypot(tip.x - at.x, tip.z - at.z) : null,
       };
     });
-    await xdotool('keyup', key);
+    let seen = null;
+    try {
+      await waitUntil(async () => {
+        seen = await look();
+        return seen.mode === 'dwell' && seen.shown && seen.reach !== null && seen.reach < 0.2;
+      }, { timeoutMs: 12000, what: `the tongue's tip on ${key}`, describe: async () => JSON.stringify(seen) });
+    } finally {
+      await xdotool('keyup', key);
+    }
     struck.push({ key, seen });
     assert.deepEqual(seen.holder, [[code, 'tongue']], `${key} held by the tongue`);
     assert.deepEqual([seen.mode, seen.reason, seen.shown], ['dwell', reason, true], `${key}: ${JSON.stringify(seen)}`);
@@ -167,24 +181,49 @@ test('frog: Digit5 and Enter typed into another window are struck by the tongue;
   }
   assert.ok(sink.keys.includes('5') && sink.keys.includes('Return'), `the other window got the keys: ${sink.keys}`);
   const win = await petWindowId(app);
-  // A tap on an eye bump squints it (once the typing has died down: typing ends an act).
-  await waitUntil(() => pet.evaluate(() => !window.__zorvDesktop.sm.act && performance.now() - window.__zorvDesktop.sm.lastKey > 3200), { timeoutMs: 8000, what: 'the typing over' });
-  const eye = await findPagePoint(pet, (r, x, y) => { const p = r.hitTestInteractivePart(x, y); return !!(p && p.part === 'eyes'); });
-  assert.ok(eye, 'an eye bump on the page');
-  // The squint is short: the page notes it at each tick, so a slow round trip cannot miss it.
+  // A tap on an eye bump squints it (once the typing has died down: typing ends an act). The squint is short:
+  // the page notes it at each tick, and what each press lands on, so a slow round trip cannot miss them; a tap
+  // that an idle act moved the eye away from is tried again.
   await pet.evaluate(() => {
     window.__squinted = false;
-    const sm = window.__zorvDesktop.sm;
-    const watch = setInterval(() => { if (sm.act === 'frog_eye_squint') { window.__squinted = true; clearInterval(watch); } }, 5);
+    window.__eyePresses = [];
+    const d = window.__zorvDesktop;
+    const watch = setInterval(() => { if (d.sm.act === 'frog_eye_squint' && d.sm.actOrigin === 'user') { window.__squinted = true; clearInterval(watch); } }, 5);
+    addEventListener('pointerdown', (e) => {
+      const p = d.renderer.hitTestInteractivePart(e.clientX, e.clientY);
+      window.__eyePresses.push({ x: e.clientX, y: e.clientY, part: p && p.part, act: d.sm.act });
+    }, true);
   });
-  await clickWindowPoint(win, eye.x, eye.y);
-  await waitUntil(() => pet.evaluate(() => window.__squinted), { timeoutMs: 3000, what: 'the squint' });
+  const squinted = () => pet.evaluate(() => window.__squinted);
+  for (let attempt = 0; attempt < 3 && !(await squinted()); attempt += 1) {
+    await waitUntil(() => pet.evaluate(() => !window.__zorvDesktop.sm.act && performance.now() - window.__zorvDesktop.sm.lastKey > 3200), { timeoutMs: 10000, what: 'the typing over' });
+    const eye = await findPagePoint(pet, (r, x, y) => { const p = r.hitTestInteractivePart(x, y); return !!(p && p.part === 'eyes'); });
+    assert.ok(eye, 'an eye bump on the page');
+    const pressed = await pet.evaluate(() => window.__eyePresses.length);
+    await clickWindowPoint(win, eye.x, eye.y);
+    await waitUntil(() => pet.evaluate((n) => window.__squinted || window.__eyePresses.length > n, pressed), { timeoutMs: 10000, what: 'the tap on the eye' });
+    await waitUntil(squinted, { timeoutMs: 10000, what: 'the squint' }).catch(() => {});
+  }
+  assert.ok(await squinted(), `a real tap on an eye squints it: ${JSON.stringify(await pet.evaluate(() => window.__eyePresses))}`);
   // The break scene: a tap on the orbiting firefly catches it (with reduced motion it holds one point of its
   // path, where the tap finds it however slowly frames come here).
   await pet.evaluate(() => window.__zorvDesktop.applyConfig({ reduceMotion: true }));
   await pet.evaluate(() => window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true));
   await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.firefly.group.visible), { timeoutMs: 5000, what: 'the firefly' });
-  const before = await pet.evaluate(() => window.__zorvDesktop.sm.firefly.catchSeq);
+  // Every snatch the page's tap asks for is noted with its answer (the orbit also ends by itself after a while,
+  // so a rising catch count alone does not tell a tap's catch).
+  await pet.evaluate(() => {
+    const sm = window.__zorvDesktop.sm;
+    const snatch = sm.snatchFireflyNow.bind(sm);
+    window.__snatches = [];
+    sm.snatchFireflyNow = (now) => {
+      const phase = sm.firefly.phase;
+      const res = snatch(now);
+      window.__snatches.push({ res, phase, after: sm.firefly.phase });
+      return res;
+    };
+  });
+  const snatches = () => pet.evaluate(() => window.__snatches);
   let caught = false;
   for (let i = 0; i < 6 && !caught; i += 1) {
     const ff = await pet.evaluate(() => {
@@ -195,11 +234,14 @@ test('frog: Digit5 and Enter typed into another window are struck by the tongue;
       return { x: ((v.x + 1) / 2) * innerWidth, y: ((1 - v.y) / 2) * innerHeight };
     });
     if (ff) {
+      const asked = (await snatches()).length;
       await clickWindowPoint(win, ff.x, ff.y);
-      caught = await pet.evaluate((n) => window.__zorvDesktop.sm.firefly.catchSeq > n && window.__zorvDesktop.sm.firefly.phase !== 'orbit', before);
+      // A tap that came through while the firefly was away answers false: tried again at its next orbit.
+      await waitUntil(async () => (await snatches()).length > asked, { timeoutMs: 10000, what: 'the tap reaching the firefly' }).catch(() => {});
+      caught = (await snatches()).some((s) => s.res === true && s.phase === 'orbit' && s.after !== 'orbit');
     } else await sleep(300);
   }
-  assert.equal(caught, true, 'a real tap caught the firefly');
+  assert.equal(caught, true, `a real tap caught the firefly: ${JSON.stringify(await snatches())}`);
 });
 
 test('hamster: real taps pop a cheek, speed the wheel, switch to the bowl and feed a seed', { timeout: 180000 }, async (t) => {
@@ -217,7 +259,7 @@ test('hamster: real taps pop a cheek, speed the wheel, switch to the bowl and fe
     // A pop sets the end of its happy spell (880 ms on), which stays set after it: a slow poll cannot miss it.
     const spell = await pet.evaluate(() => window.__zorvDesktop.renderer.active.A.cheekHappyUntil);
     await clickWindowPoint(win, cheek.x, cheek.y);
-    popped = await waitUntil(() => pet.evaluate((n) => window.__zorvDesktop.renderer.active.A.cheekHappyUntil > n, spell), { timeoutMs: 1500, what: 'the cheek pop' })
+    popped = await waitUntil(() => pet.evaluate((n) => window.__zorvDesktop.renderer.active.A.cheekHappyUntil > n, spell), { timeoutMs: 10000, what: 'the cheek pop' })
       .then(() => true, () => false);
   }
   assert.equal(popped, true, 'a real tap on a cheek popped it');

@@ -81,12 +81,21 @@ test('the sheep cheers at three pokes of its wool and its dream cloud shakes at 
   try {
     const winId = await petWindowOf(app);
     const wool = await waitUntil(() => findPoint(pet, 'hitTestSheepWool', (v) => v === true, ['hitTestHead', 'hitTestKey']), { timeoutMs: 5000, what: 'a point on the wool' });
+    // Each poke of the wool noted with the tickle it set (a cheer lasts 1.9 s: a slow poll may come after it).
+    await pet.evaluate(() => {
+      const r = window.__zorvDesktop.renderer.active;
+      const poke = r.pokeSheepWool.bind(r);
+      window.__woolPokes = [];
+      r.pokeSheepWool = (...args) => {
+        const res = poke(...args);
+        window.__woolPokes.push({ kind: r.A.tickleKind, lasts: r.A.tickleUntil - r.A.tickleStart });
+        return res;
+      };
+    });
     await clickAt(winId, wool, 3, 300);
-    const cheer = await waitUntil(() => pet.evaluate(() => {
-      const A = window.__zorvDesktop.renderer.active.A;
-      return A.tickleKind === 2 && { kind: A.tickleKind, left: A.tickleUntil - performance.now() };
-    }), { timeoutMs: 3000, what: 'the cheer' });
-    assert.equal(cheer.kind, 2, 'the third poke within 3 s starts a cheer');
+    const pokes = await waitUntil(() => pet.evaluate(() => window.__woolPokes.length >= 3 && window.__woolPokes),
+      { timeoutMs: 10000, what: 'three pokes of the wool', describe: () => pet.evaluate(() => JSON.stringify(window.__woolPokes)) });
+    assert.deepEqual(pokes.map((p) => p.kind), [1, 1, 2], `the third poke within 3 s starts a cheer: ${JSON.stringify(pokes)}`);
     await pet.evaluate(() => window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true));
     const cloud = await waitUntil(() => findPoint(pet, 'hitTestSheepCloud', (v) => v === true, ['hitTestHead']), { timeoutMs: 5000, what: 'the dream cloud' });
     const before = await pet.evaluate(() => window.__zorvDesktop.renderer.active.dream.shakeAt);
@@ -94,7 +103,7 @@ test('the sheep cheers at three pokes of its wool and its dream cloud shakes at 
     const shaken = await waitUntil(() => pet.evaluate((b) => {
       const d = window.__zorvDesktop.renderer.active.dream;
       return d.shakeAt > b && { shakeAt: d.shakeAt, rain: d.rainT };
-    }, before), { timeoutMs: 3000, what: 'the cloud shake' });
+    }, before), { timeoutMs: 10000, what: 'the cloud shake' });
     assert.ok(shaken.shakeAt > before, 'the click shook the cloud');
     mkdirSync(shots, { recursive: true });
     await screenshot(join(shots, 'sheep-cloud-shaken.png'));
@@ -130,7 +139,7 @@ test("the spider peeks shyly at a tap on its eye, hangs on silk in a drag, docks
     for (let attempt = 0; attempt < 3 && !act; attempt += 1) {
       const eye = await waitUntil(() => findPoint(pet, 'hitTestInteractivePart', (v) => !!v && v.part === 'eyes'), { timeoutMs: 5000, what: 'an eye' });
       await clickAt(winId, eye);
-      act = await waitUntil(() => pet.evaluate(() => window.__acts.includes('spider_shy_peek:user') && 'spider_shy_peek'), { timeoutMs: 2000, what: 'the shy peek' })
+      act = await waitUntil(() => pet.evaluate(() => window.__acts.includes('spider_shy_peek:user') && 'spider_shy_peek'), { timeoutMs: 10000, what: 'the shy peek' })
         .catch(() => null);
     }
     assert.equal(act, 'spider_shy_peek', `a real tap on an eye starts the shy peek: ${JSON.stringify(await seen())}`);
@@ -147,7 +156,7 @@ test("the spider peeks shyly at a tap on its eye, hangs on silk in a drag, docks
     const held = await waitUntil(() => pet.evaluate(() => {
       const a = window.__zorvDesktop.renderer.active;
       return a.silk.drag.visible && { silk: true, act: window.__zorvDesktop.sm.dragging };
-    }), { timeoutMs: 3000, what: 'the drag thread while held' });
+    }), { timeoutMs: 10000, what: 'the drag thread while held' });
     assert.deepEqual(held, { silk: true, act: true }, 'held on its silk');
     await moveThrough({ x: from.x - 160, y: from.y + 20 }, { x: 5, y: from.y + 20 }, 14);
     await sleep(200);
@@ -156,12 +165,12 @@ test("the spider peeks shyly at a tap on its eye, hangs on silk in a drag, docks
       const a = window.__zorvDesktop.renderer.active;
       const threads = a.silk.dock.filter((m) => m.visible).length;
       return a.A.dockBlend > 0.9 && !a.silk.drag.visible && { threads, mode: a.A.dockPose && a.A.dockPose.mode };
-    }), { timeoutMs: 5000, what: 'the spider docked on the left edge' });
+    }), { timeoutMs: 15000, what: 'the spider docked on the left edge' });
     assert.deepEqual(docked, { threads: 3, mode: 'wall' }, 'docked on its three wall threads');
     mkdirSync(shots, { recursive: true });
     await screenshot(join(shots, 'spider-docked-left.png'));
     // A double click on the docked spider undocks it; the wall threads go.
-    const dockedAt = await waitUntil(() => findPoint(pet, 'hitTestHead', (v) => v !== 0), { timeoutMs: 3000, what: 'the docked spider' });
+    const dockedAt = await waitUntil(() => findPoint(pet, 'hitTestHead', (v) => v !== 0), { timeoutMs: 10000, what: 'the docked spider' });
     const dg = await geometry(winId);
     await xdotool('mousemove', dg.x + dockedAt.x, dg.y + dockedAt.y);
     await sleep(400);
@@ -169,7 +178,7 @@ test("the spider peeks shyly at a tap on its eye, hangs on silk in a drag, docks
     await waitUntil(() => pet.evaluate(() => {
       const a = window.__zorvDesktop.renderer.active;
       return window.__zorvDesktop.snapshot().edgeDocked === false && a.A.dockBlend < 0.05 && a.silk.dock.every((m) => !m.visible);
-    }), { timeoutMs: 5000, what: 'the spider undocked' });
+    }), { timeoutMs: 15000, what: 'the spider undocked' });
     await pet.evaluate(() => window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true));
     await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.A.webState.weaveProgress >= 1), { timeoutMs: 20000, what: 'the web woven' });
     const web = await waitUntil(() => findPoint(pet, 'hitTestCornerWeb', (v) => v === true, ['hitTestHead']), { timeoutMs: 5000, what: 'a point on the web' });
@@ -177,7 +186,7 @@ test("the spider peeks shyly at a tap on its eye, hangs on silk in a drag, docks
     const poked = await waitUntil(() => pet.evaluate(() => {
       const s = window.__zorvDesktop.renderer.active.A.webState;
       return s.pokes.length > 0 && { pokes: s.pokes.length, frac: s.targetFrac };
-    }), { timeoutMs: 3000, what: 'the web plucked' });
+    }), { timeoutMs: 10000, what: 'the web plucked' });
     assert.equal(poked.pokes, 1, 'one pluck');
     await screenshot(join(shots, 'spider-web-plucked.png'));
   } finally {
@@ -205,11 +214,17 @@ for (const [species, action] of [['sheep', 'sheep_cloud_puff'], ['spider', 'spid
       await pet.evaluate(() => {
         const d = window.__zorvDesktop;
         const a0 = d.renderer.active;
-        const seen = { actions: [], legModes: [], pawRise: 0 };
+        const seen = { actions: [], legModes: [], pawRise: 0, phases: [] };
         const pawY = () => (a0.vPaws ? Math.max(a0.vPaws.L.foot.position.y, a0.vPaws.R.foot.position.y) : 0);
         const restPaw = pawY();
         window.__recycleSeen = seen;
-        const until = performance.now() + 9000;
+        const until = performance.now() + 40000;
+        // The machine's phases as they come (eating lasts 1.5 s or so: a slow poll may miss it).
+        const phases = setInterval(() => {
+          const phase = d.sm.fileRecycle.phase;
+          if (phase && seen.phases[seen.phases.length - 1] !== phase) seen.phases.push(phase);
+          if (performance.now() > until) clearInterval(phases);
+        }, 5);
         const poll = () => {
           const a = d.renderer.active;
           const m = a._frame && a._frame.recycle;
@@ -226,7 +241,8 @@ for (const [species, action] of [['sheep', 'sheep_cloud_puff'], ['spider', 'spid
       });
       const drop = await run(dropHelper, [String(winId), ...at(body.x + body.w * 0.5, body.y + body.h * 0.45), ...at(body.x + body.w * 0.85, body.y + body.h * 0.45), file], { timeout: 20000 }).catch((err) => err);
       assert.match(String(drop.stdout), /^finished 1$/m, `the drop landed: ${drop.stdout}${drop.stderr}`);
-      await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.fileRecycle.phase === 'consume'), { timeoutMs: 8000, what: 'the pet eating' });
+      await waitUntil(() => pet.evaluate(() => window.__recycleSeen.phases.includes('consume')), { timeoutMs: 10000, what: 'the pet eating',
+        describe: () => pet.evaluate(() => JSON.stringify(window.__recycleSeen)) });
       mkdirSync(shots, { recursive: true });
       for (let i = 1; i <= 4; i += 1) {
         await sleep(300);

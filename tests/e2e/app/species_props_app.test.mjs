@@ -81,6 +81,14 @@ test('the species props answer real clicks', { timeout: 300000 }, async (t) => {
       await sleep(1500);
       await listenToAudio(pet);
       await recordNotes(pet);
+      // The drum (1.9 s) noted as it begins, with the notes and tones up to then: a slow poll may come after it.
+      await pet.evaluate(() => {
+        const sm = window.__zorvDesktop.sm;
+        window.__drum = null;
+        setInterval(() => {
+          if (!window.__drum && sm.act === 'belly_drum') window.__drum = { act: sm.act, notes: [...window.__notes], tones: [...window.__tones] };
+        }, 5);
+      });
       // The three clicks go out in one burst while the pet stands at rest; an idle act that moved the belly
       // away from under the pointer (the clicks then land elsewhere) is waited out, and the pokes tried again.
       let drum = null;
@@ -90,10 +98,8 @@ test('the species props answer real clicks', { timeout: 300000 }, async (t) => {
         await pet.evaluate(() => { window.__notes.length = 0; window.__tones.length = 0; });
         const g = await geometry(winId);
         await xdotool('mousemove', g.x + belly.x, g.y + belly.y, 'sleep', 0.12, 'click', '--repeat', 3, '--delay', 300, 1);
-        drum = await waitUntil(() => pet.evaluate(() => {
-          const sm = window.__zorvDesktop.sm;
-          return sm.act === 'belly_drum' && { act: sm.act, notes: [...window.__notes], tones: [...window.__tones] };
-        }), { timeoutMs: 3000, what: 'the belly drum', describe: () => pet.evaluate(() => JSON.stringify([window.__zorvDesktop.sm.act, window.__tones])) })
+        drum = await waitUntil(() => pet.evaluate(() => window.__drum),
+          { timeoutMs: 10000, what: 'the belly drum', describe: () => pet.evaluate(() => JSON.stringify([window.__zorvDesktop.sm.act, window.__tones])) })
           .catch((err) => { if (attempt === 2) throw err; return null; });
         if (!drum) await sleep(2000);
       }
@@ -143,7 +149,7 @@ test('the species props answer real clicks', { timeout: 300000 }, async (t) => {
         const winId = await petWindow(app);
         await pet.evaluate(() => window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true));
         await sleep(1500);
-        const at = await waitUntil(() => findPoint(pet, prop.hit), { timeoutMs: 4000, what: `the ${prop.species}'s break prop` });
+        const at = await waitUntil(() => findPoint(pet, prop.hit), { timeoutMs: 10000, what: `the ${prop.species}'s break prop` });
         await listenToAudio(pet);
         // What the click sets off, read after it however late: the notes and hearts added (they float away
         // within a second or so) and whether the rear's 800 ms bounce began after the click.
@@ -165,7 +171,7 @@ test('the species props answer real clicks', { timeout: 300000 }, async (t) => {
             happy: !!(r.A.rear && r.A.rear.happyUntil > since), shaking: !!(r.A.rain && r.A.rain.shakeAt >= since),
           };
           return (notes.length > 0 || hearts > 0) && window.__tones.length > 0 && seenNow;
-        }, clickedAt), { timeoutMs: 3000, what: 'the prop answering the click' });
+        }, clickedAt), { timeoutMs: 10000, what: 'the prop answering the click' });
         await screenshot(join(shots, prop.shot));
         prop.check(seen);
         assert.equal(seen.mode, 'break_reminder', 'a poke keeps the break going');
