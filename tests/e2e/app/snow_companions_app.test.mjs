@@ -307,14 +307,14 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     let id = null;
     for (const ms of [0, 8, 90]) {
       const got = [];
+      const first = await pokes();
       // A click that lands after the companion moved on is a miss (no tap): the pointer follows it again.
       for (let tries = 0; got.length < 16 && tries < 24; tries++) {
         const { c } = await settleOn((o) => id === null || o.id === id);
         id = c.id;
         const before = await pokes();
         await xdotool('mousedown', 1, ...(ms ? ['sleep', ms / 1000] : []), 'mouseup', 1);
-        // The click's tap, once it has come; none in 10 s is a miss. A second tap from the same click comes
-        // with it or lands in the next click's count.
+        // The click's tap, once it has come; none in 10 s is a miss.
         const n = await waitUntil(async () => {
           const now = (await pokes()) - before;
           return now > 0 ? now : null;
@@ -323,6 +323,10 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       }
       assert.equal(got.length, 16, `${ms} ms presses: 16 clicks landed`);
       assert.deepEqual(got, Array(16).fill(1), `${ms} ms presses: one tap per click`);
+      // A second tap of a click that came after the next click was aimed counts here (the last click's had
+      // the time its report takes to come).
+      await sleep(700);
+      assert.equal((await pokes()) - first, 16, `${ms} ms presses: 16 taps in all`);
     }
     await xdotool('mousemove', 5, 5);
   });
