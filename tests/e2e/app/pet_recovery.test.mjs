@@ -47,7 +47,7 @@ test('pet web-view recovery', { timeout: 90000 }, async (t) => {
     return { page, back, began, killedAt };
   };
   const killAndWait = (what) => waitBack(kill(), what);
-  const reloadsLogged = () => pet.app.stderrTail().split('scheduling async reload').length - 1;
+  const reloadsLogged = () => pet.app.stderrLines.filter((l) => l.includes('; scheduling async reload')).length;
 
   // The hidden quick menu, built 2.5 s after start: its render process is killed with the pet's.
   const quickMenuTargets = async () => (await within(listPages(port), 2000).catch(() => [])).filter((p) => /\/quick-menu\.html/.test(p.url));

@@ -131,7 +131,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       const win = now.surfaces.find((s) => s.kind === 'window' && s.id === ledgeId * 256);
       return now.companions.length === 8 && bar && win && now.companions.every((c) => c.grounded) ? now : null;
     }, { timeoutMs: 20000, intervalMs: 100, what: 'eight companions standing', describe: async () => JSON.stringify(await view()) });
-    const stood = await waitUntil(() => snow.evaluate(() => window.__stood), { timeoutMs: 10000, what: 'the frame they all stood' });
+    const stood = await waitUntil(() => snow.evaluate(() => window.__stood), { timeoutMs: 10000, what: 'the frame they all stood', describe: async () => JSON.stringify(await view()) });
     t.diagnostic(`all eight stood at ${stood.toFixed(2)} s of the companions' time`);
     assert.ok(stood <= 5, `all eight stood ${stood.toFixed(2)} s on`);
     const bar = v.surfaces.find((s) => s.kind === 'taskbar');
