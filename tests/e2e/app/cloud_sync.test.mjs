@@ -138,13 +138,30 @@ test('two apps keep progress, skins and preferences in step through the real ser
     assert.equal((await a.invoke('save_shop_state', { payload: JSON.stringify(outfit) })).error, undefined);
     const up = await a.invoke('account_upload_preferences', { includeCosmetics: true, includeSettings: false });
     assert.ok(up.ok, JSON.stringify(up));
+    // Every frame drawn from the pull on: frames that had the hat in the settings but not on the pet.
+    await pet.evaluate(() => {
+      const d = window.__zorvDesktop;
+      window.__hatFrames = { configured: 0, undrawn: 0 };
+      const watch = () => {
+        if (d.settings.headAccessory === 'star_clip') {
+          window.__hatFrames.configured += 1;
+          if (d.renderer.active._activeHeadAccessory !== 'star_clip') window.__hatFrames.undrawn += 1;
+        }
+        if (window.__hatFrames.configured < 20) requestAnimationFrame(watch);
+      };
+      requestAnimationFrame(watch);
+    });
     const down = await b.invoke('account_pull_preferences', { includeCosmetics: true, includeSettings: false });
     assert.ok(down.ok, JSON.stringify(down));
-    // At once: not at the pet's next change of behaviour, which an idle pet may not make for many seconds.
     await waitUntil(async () => {
       const w = await worn();
       return w.config === 'star_clip' && w.drawn === 'star_clip';
-    }, { timeoutMs: 2000, what: 'the pulled hat on B\'s pet', describe: async () => JSON.stringify(await worn()) });
+    }, { timeoutMs: 10000, what: 'the pulled hat on B\'s pet', describe: async () => JSON.stringify(await worn()) });
+    // At once: not at the pet's next change of behaviour, which an idle pet may not make for many seconds
+    // (and a loaded machine draws few frames a second): no frame has it in the settings but not drawn.
+    const frames = await waitUntil(() => pet.evaluate(() => window.__hatFrames.configured >= 3 && window.__hatFrames),
+      { timeoutMs: 10000, what: 'frames drawn with the pulled hat' });
+    assert.equal(frames.undrawn, 0, `frames with the hat set but not drawn: ${JSON.stringify(frames)}`);
     assert.equal((await worn()).species, 'cat');
   });
 });

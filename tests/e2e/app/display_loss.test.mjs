@@ -43,10 +43,12 @@ async function moveByWindowManager(screen, device, pet) {
     await sleep(25);
   }
   await screen.tool('xdotool', ['mouseup', 1, 'keyup', 'alt']);
+  // Where the pointer left it, 180 px to the left: a window manager catching up with the pointer passes
+  // through places on the way.
   return waitUntil(async () => {
     const now = await windowRect(screen, id);
-    return start.x - now.x >= 150 && now;
-  }, { timeoutMs: 3000, what: 'the pet moved by the window manager', describe: async () => JSON.stringify([start, await windowRect(screen, id)]) });
+    return now.x === start.x - 180 && now.y === start.y && now;
+  }, { timeoutMs: 10000, what: 'the pet moved 180 px by the window manager', describe: async () => JSON.stringify([start, await windowRect(screen, id)]) });
 }
 
 const savedPetPlace = (device) => {

@@ -259,9 +259,27 @@ async function buyWithTwoClicks(device, id) {
   for (let pair = 0; pair < 3; pair += 1) {
     const spot = await aimAt(device.shop, shopWindow(device), cta);
     await clickAt(spot.x, spot.y);
-    if (!(await waitUntil(confirming, { timeoutMs: 3000, intervalMs: 50, what: 'the confirmation' }).then(() => true, () => false))) continue;
+    if (!(await waitUntil(confirming, { timeoutMs: 10000, intervalMs: 50, what: 'the confirmation' }).then(() => true, () => false))) continue;
+    // Every label the button takes from the second press on: a buy under way shows one other than the
+    // confirmation and the price (a lapsed confirmation goes back to the price). It may show late on a loaded
+    // machine: only the second press had to come within the 5 s.
+    await device.shop.evaluate((sel) => {
+      const seen = [];
+      window.__ctaSeen = seen;
+      const read = () => {
+        const text = document.querySelector(sel)?.textContent ?? null;
+        if (seen.at(-1) !== text) seen.push(text);
+      };
+      window.__ctaWatch?.disconnect();
+      window.__ctaWatch = new MutationObserver(read);
+      window.__ctaWatch.observe(document.body, { subtree: true, childList: true, characterData: true });
+      read();
+    }, cta);
     await clickAt(spot.x, spot.y);
-    if (await waitUntil(async () => !(await confirming()), { timeoutMs: 1500, intervalMs: 50, what: 'the buy' }).then(() => true, () => false)) return;
+    const buying = () => device.shop.evaluate(() => window.__ctaSeen.some((text) => text !== null && !/^(确认消耗 ✦ \d+|✦ \d+ 兑换)$/.test(text ?? '')));
+    const bought = await waitUntil(buying, { timeoutMs: 10000, intervalMs: 50, what: 'the buy' }).then(() => true, () => false);
+    await device.shop.evaluate(() => window.__ctaWatch.disconnect());
+    if (bought) return;
   }
   assert.fail(`no buy of ${id} started`);
 }

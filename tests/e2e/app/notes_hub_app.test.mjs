@@ -66,7 +66,11 @@ test('a note from the board to the desktop and back after a crash', { timeout: 2
   const card = await openPageMatching(port, /\/sticky-note\.html\?(?:.*&)?slot=1(?:&|$)/, { timeoutMs: 20000 });
   await waitUntil(() => card.evaluate(() => document.getElementById('sticky-text')?.textContent === '给猫换水').catch(() => false), { timeoutMs: 15000, what: 'the sticky note text' });
   await xdotool('windowmove', sticky, 210, 160);
-  const moved = await frame(sticky);
+  // The window manager makes the move in its own time.
+  const moved = await waitUntil(async () => {
+    const f = await frame(sticky);
+    return f.x === 210 && f.y === 160 && f;
+  }, { timeoutMs: 10000, what: 'the sticky note moved to 210,160', describe: async () => JSON.stringify(await frame(sticky)) });
   await waitUntil(() => {
     const pin = readState(box)?.notes.find((n) => n.id === id)?.desktopPin;
     return pin && pin.x === moved.x && pin.y === moved.y;

@@ -59,19 +59,30 @@ test('the notes window beside the pet, its saved place and the board', { timeout
     const mtime = () => (existsSync(posFile(pet.box)) ? statSync(posFile(pet.box)).mtimeMs : 0);
     const before = mtime();
     const start = await frame(win);
-    let writesDuring = 0;
-    for (let i = 1; i <= 20; i++) {
-      await xdotool('windowmove', win, start.x - 10 * i, start.y - 5 * i);
-      await sleep(100);
-      if (mtime() !== before) writesDuring += 1;
+    // Twenty moves 100 ms apart from one xdotool (a slow start of a program between them would pass for the
+    // end of the drag); every write seen meanwhile is kept, to be told from the one at the last place.
+    const moves = Array.from({ length: 20 }, (_, k) => [...(k ? ['sleep', 0.1] : []), 'windowmove', win, start.x - 10 * (k + 1), start.y - 5 * (k + 1)]).flat();
+    const writes = [];
+    let seen = before;
+    let dragging = true;
+    const drag = xdotool(...moves).finally(() => { dragging = false; });
+    while (dragging) {
+      if (mtime() !== seen) {
+        seen = mtime();
+        writes.push(readFileSync(posFile(pet.box), 'utf8'));
+      }
+      await sleep(20);
     }
-    assert.equal(writesDuring, 0, 'no write while moves keep coming');
+    await drag;
     const end = await frame(win);
+    // The write after the last move may come before this loop saw xdotool end; any other is one mid-drag.
+    const midDrag = writes.map((w) => JSON.parse(w)).filter((pos) => pos.x !== end.x || pos.y !== end.y);
+    assert.deepEqual(midDrag, [], 'no write while moves keep coming');
     const saved = await waitUntil(() => {
       if (mtime() === before) return null;
       const pos = JSON.parse(readFileSync(posFile(pet.box), 'utf8'));
       return pos.x === end.x && pos.y === end.y ? pos : null;
-    }, { timeoutMs: 3000, what: 'notes_window_pos.json at the last place' });
+    }, { timeoutMs: 10000, what: 'notes_window_pos.json at the last place' });
     assert.deepEqual(Object.keys(saved), ['x', 'y', 'dpi', 'updatedAt']);
     assert.deepEqual([saved.x, saved.y], [end.x, end.y]);
     const stamp = statSync(posFile(pet.box)).mtimeMs;

@@ -10,6 +10,7 @@ import { findWindows } from '../lib/x11.mjs';
 import { clickAt, xdotool } from '../lib/pet-app.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
 
 const REAL_PAGES = { PAWVELLA_TEST_ASSETS: 'real' };
@@ -38,13 +39,16 @@ async function screenPoint(pet, win, selector) {
 
 test('notes badge: the count, a due card, "done" saved; the recap prompt after the end of work', { timeout: 150000 }, async (t) => {
   const t0 = Date.now();
+  // The reminder comes due once the pill has been seen: far enough ahead for the real pages to start at this
+  // machine's pace (a due reminder shows its card in place of the pill).
+  const remindAt = t0 + pacedMs(15000);
   const { box, app, pet } = await launchPetWindow({
     env: REAL_PAGES,
     prepare: (b) => {
       mkdirSync(dataDir(b), { recursive: true });
       writeFileSync(notesFile(b), JSON.stringify({
         version: 1, revision: 4, updatedAt: t0 - 600000,
-        notes: [note('buy_food', '买猫粮', t0), note('call_vet', '打电话预约猫咪体检', t0, { remindAt: t0 + 12000 })],
+        notes: [note('buy_food', '买猫粮', t0), note('call_vet', '打电话预约猫咪体检', t0, { remindAt })],
       }));
     },
   });
@@ -60,8 +64,10 @@ test('notes badge: the count, a due card, "done" saved; the recap prompt after t
   await t.test('the pill counts the active notes and lies in the hit rectangles', async () => {
     const view = await waitUntil(async () => {
       const v = await badge();
+      if (v && v.mode === 'due') throw new Error(`the reminder came due before the pill was seen, ${Date.now() - t0} ms after the launch`);
       return v && v.mode === 'pill' ? v : null;
     }, { timeoutMs: 10000, what: 'the pill', describe });
+    t.diagnostic(`the pill seen ${Date.now() - t0} ms after the launch, the reminder due at ${remindAt - t0} ms`);
     assert.equal(view.count, 2);
     const shown = await pet.evaluate(() => ({
       count: document.getElementById('desktop-notes-count').textContent,
@@ -78,7 +84,7 @@ test('notes badge: the count, a due card, "done" saved; the recap prompt after t
   });
 
   await t.test('the reminder comes due: the card rings; "done" clicked on the screen marks the note done', async () => {
-    await waitUntil(async () => (await badge())?.mode === 'due', { timeoutMs: 30000, what: 'the due card', describe });
+    await waitUntil(async () => (await badge())?.mode === 'due', { timeoutMs: 30000 + Math.max(0, remindAt - Date.now()), what: 'the due card', describe });
     const texts = await pet.evaluate(() => ['text', 'done', 'snooze'].map((k) => document.getElementById(`desktop-notes-due-${k}`).textContent));
     assert.deepEqual(texts, ['打电话预约猫咪体检', '搞定了', '拖 10 分']);
     assert.equal((await badge()).ringing, true, 'the card rings while the alarm rings');

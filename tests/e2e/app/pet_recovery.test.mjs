@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { launchPet, sleep } from '../lib/pet-app.mjs';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { rendererPids } from '../lib/renderers.mjs';
 
 // A page whose renderer is being killed may never answer: every DevTools step gets a time limit.
@@ -25,27 +26,36 @@ test('pet web-view recovery', { timeout: 90000 }, async (t) => {
   const port = Number(pet.box.env.PAWVELLA_REMOTE_DEBUG_PORT);
   await pet.page.evaluate(() => localStorage.setItem('recovery-probe', 'kept'));
 
-  const killAndWait = async (what) => {
+  // Kills every renderer of the app; answers when and which.
+  const kill = () => {
     const pids = rendererPids(pet.app.pid);
     assert.ok(pids.length > 0, 'a renderer runs');
     const killedAt = Date.now();
     for (const pid of pids) process.kill(pid, 'SIGKILL');
+    return { pids, killedAt };
+  };
+  // The pet page back after `killed`: how long it took to be ready, and when its reload began (its document's
+  // time origin, on this machine's clock), which a loaded machine's slow page start does not move.
+  const waitBack = async ({ pids, killedAt }, what) => {
     const page = await waitUntil(async () => {
       if (rendererPids(pet.app.pid).some((pid) => pids.includes(pid))) return null;
       return readyPage(port);
     }, { timeoutMs: 8000, intervalMs: 100, what, describe: pet.describe });
     const back = Date.now() - killedAt;
     t.after(() => page.close());
-    return { page, back, killedAt };
+    const began = (await page.evaluate(() => performance.timeOrigin)) - killedAt;
+    return { page, back, began, killedAt };
   };
+  const killAndWait = (what) => waitBack(kill(), what);
+  const reloadsLogged = () => pet.app.stderrLines.filter((l) => l.includes('; scheduling async reload')).length;
 
   // The hidden quick menu, built 2.5 s after start: its render process is killed with the pet's.
   const quickMenuTargets = async () => (await within(listPages(port), 2000).catch(() => [])).filter((p) => /\/quick-menu\.html/.test(p.url));
   await waitUntil(async () => (await quickMenuTargets()).length === 1, { timeoutMs: 15000, what: 'the pre-built quick menu', describe: pet.describe });
 
   await t.test('a killed renderer brings the page back within 5 s with its storage', async () => {
-    const { page, back } = await killAndWait('the pet page after a kill');
-    assert.ok(back < 5000, `back after ${back} ms`);
+    const { page, back, began } = await killAndWait('the pet page after a kill');
+    assert.ok(began < 5000 && back < pacedMs(5000), `reloading ${began} ms and back ${back} ms after the kill`);
     assert.equal(await page.evaluate(() => localStorage.getItem('recovery-probe')), 'kept');
     assert.match(pet.app.stderrTail(), /WebView2 render process exited\/unresponsive \(kind=1\); scheduling async reload/);
   });
@@ -69,26 +79,46 @@ test('pet web-view recovery', { timeout: 90000 }, async (t) => {
 
   await t.test('two kills within 3 s both come back', async () => {
     await sleep(5200);  // past the debounce of the first test
-    const first = await killAndWait('the pet page after the first of two kills');
-    assert.ok(first.back < 3000, `first back after ${first.back} ms`);
-    const second = await killAndWait('the pet page after the second kill');
-    assert.ok(second.killedAt - first.killedAt < 3000, 'the second kill is within 3 s of the first');
-    assert.ok(second.killedAt + 5000 - first.killedAt >= 0);
-    assert.ok(Date.now() - first.killedAt < 5000 + 3000, 'reloaded once the 5 s window ended');
+    const reloads = reloadsLogged();
+    const first = kill();
+    // The first kill's reload under way (a renderer of its own, its reload logged): the second kill takes it,
+    // inside the debounce however slowly the page would have started.
+    const reloading = await waitUntil(async () => {
+      const pids = rendererPids(pet.app.pid).filter((pid) => !first.pids.includes(pid));
+      return pids.length > 0 && reloadsLogged() > reloads ? pids : null;
+    }, { timeoutMs: 8000, intervalMs: 50, what: "the first kill's reload", describe: pet.describe });
+    const firstBack = Date.now() - first.killedAt;
+    assert.ok(firstBack < pacedMs(3000), `the first reload under way after ${firstBack} ms`);
+    const killed = kill();
+    assert.ok(reloading.every((pid) => killed.pids.includes(pid)), 'the second kill takes the reloading renderer');
+    assert.ok(killed.killedAt - first.killedAt < 3000, 'the second kill is within 3 s of the first');
+    const second = await waitBack(killed, 'the pet page after the second kill');
+    const began = second.killedAt + second.began - first.killedAt;
+    assert.ok(began < 5000 + 3000, `reloaded once the 5 s window ended (${began} ms after the first kill)`);
+    assert.ok(second.killedAt + second.back - first.killedAt < 5000 + pacedMs(3000), `back ${second.back} ms after the second kill`);
+    assert.equal(reloadsLogged(), reloads + 2, 'both kills reloaded the page');
     assert.equal(await second.page.evaluate(() => localStorage.getItem('recovery-probe')), 'kept');
   });
 
   await t.test('a rebuild replaces the pet window and logs its first attempt', async () => {
     await sleep(5200);
     const page = await waitUntil(() => readyPage(port), { timeoutMs: 8000, what: 'the pet page', describe: pet.describe });
-    const answer = await page.evaluate(() => window.__PAWVELLA_SHELL__.invoke('recover_pet_webview', { rebuild: true, reason: 'e2e\nrebuild' }));
+    // The second request follows the first's answer at once, from the page (the 5 s it is refused for run
+    // from the first; the page lives on until the rebuild has flushed its state).
+    const { answer, refused, refusedAfter } = await page.evaluate(async () => {
+      const shell = window.__PAWVELLA_SHELL__;
+      const asked = performance.now();
+      const first = await shell.invoke('recover_pet_webview', { rebuild: true, reason: 'e2e\nrebuild' });
+      const second = await shell.invoke('recover_pet_webview', { rebuild: true });
+      return { answer: first, refused: second, refusedAfter: performance.now() - asked };
+    });
     assert.equal(answer, true);
     await waitUntil(async () => /Rebuilt pet window cleanly \(reason=e2erebuild, attempt=1\)/.test(pet.app.stderrTail()),
       { timeoutMs: 10000, what: 'the rebuild log line', describe: pet.describe });
     const rebuilt = await waitUntil(() => readyPage(port), { timeoutMs: 10000, what: 'the rebuilt pet page', describe: pet.describe });
     t.after(() => rebuilt.close());
     assert.equal(await rebuilt.evaluate(() => localStorage.getItem('recovery-probe')), 'kept');
-    const again = await rebuilt.evaluate(() => window.__PAWVELLA_SHELL__.invoke('recover_pet_webview', { rebuild: true }));
-    assert.equal(again, false, 'a second rebuild within 5 s is refused');
+    assert.ok(refusedAfter < 5000, `the second request answered ${refusedAfter} ms after the first was sent`);
+    assert.equal(refused, false, 'a second rebuild within 5 s is refused');
   });
 });

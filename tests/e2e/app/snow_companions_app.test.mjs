@@ -51,8 +51,20 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
   const overlay = await waitForWindow({ title: '帕维 · 冬日飘雪', pid: pet.app.pid, timeoutMs: 20000, describe: pet.describe });
   const snow = await openPageMatching(port, /snow\.html/, { describe: pet.describe });
   t.after(() => snow.close());
-  const started = Date.now();
   await waitUntil(() => snow.evaluate(() => window.__pawvellaSnow?.page.started === true), { timeoutMs: 5000, what: 'the snow page' });
+  // The companions' clock (it runs from the page's start) at the first frame all eight stood on the floor,
+  // the panel and the window top: a loaded machine draws few frames a second, and its wall clock says nothing.
+  await snow.evaluate((ledge) => {
+    const { manager: m, page } = window.__pawvellaSnow;
+    window.__stood = null;
+    const watch = () => {
+      const surfaces = page.frame?.surfaces ?? [];
+      const ready = surfaces.some((s) => s.kind === 'taskbar') && surfaces.some((s) => s.kind === 'window' && s.id === ledge);
+      if (ready && m.companions.length === 8 && m.companions.every((c) => c.grounded)) window.__stood = m.time;
+      else requestAnimationFrame(watch);
+    };
+    watch();
+  }, ledgeId * 256);
   // Records what the page's sounds did: contexts made, and when each was suspended.
   await snow.evaluate(() => {
     window.__audio = { made: 0, suspended: [], sounds: 0 };
@@ -118,8 +130,10 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       const bar = now.surfaces.find((s) => s.kind === 'taskbar');
       const win = now.surfaces.find((s) => s.kind === 'window' && s.id === ledgeId * 256);
       return now.companions.length === 8 && bar && win && now.companions.every((c) => c.grounded) ? now : null;
-    }, { timeoutMs: 5000, intervalMs: 100, what: 'eight companions standing', describe: async () => JSON.stringify(await view()) });
-    assert.ok(Date.now() - started <= 6000);
+    }, { timeoutMs: 20000, intervalMs: 100, what: 'eight companions standing', describe: async () => JSON.stringify(await view()) });
+    const stood = await waitUntil(() => snow.evaluate(() => window.__stood), { timeoutMs: 10000, what: 'the frame they all stood', describe: async () => JSON.stringify(await view()) });
+    t.diagnostic(`all eight stood at ${stood.toFixed(2)} s of the companions' time`);
+    assert.ok(stood <= 5, `all eight stood ${stood.toFixed(2)} s on`);
     const bar = v.surfaces.find((s) => s.kind === 'taskbar');
     assert.ok(Math.abs(bar.y - (sh - PANEL - og.y) * v.scale[1]) <= 6, `the panel top: ${JSON.stringify(bar)}`);
     const ids = new Set([...v.surfaces.map((s) => s.id), '__virtual_floor__']);
@@ -172,18 +186,30 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     const [x, y] = screenOf(v, c);
     await xdotool('mousedown', 1);
     await waitUntil(async () => (await view()).companions.find((o) => o.id === c.id).state === 'drag',
-      { timeoutMs: 2000, what: 'held past 130 ms, picked up' });
+      { timeoutMs: 10000, what: 'held past 130 ms, picked up' });
     for (let k = 1; k <= 8; k++) {
       await xdotool('mousemove', x + 18 * k, y - 22 * k);
       await sleep(16);
     }
-    const lifted = (await view()).companions.find((o) => o.id === c.id);
-    assert.ok(lifted.cy < c.cy - 100, `carried up: ${c.cy} → ${lifted.cy}`);
-    await xdotool('mouseup', 1);
-    const thrown = await waitUntil(async () => {
+    // It follows the pointer frame by frame: a slow page takes a few frames to carry it up there.
+    const lifted = await waitUntil(async () => {
       const o = (await view()).companions.find((e) => e.id === c.id);
-      return o && o.state !== 'drag' ? o : null;
-    }, { timeoutMs: 2000, what: 'the companion let go' });
+      return o && o.cy < c.cy - 100 ? o : null;
+    }, { timeoutMs: 10000, what: `companion ${c.id} carried up 100 px from ${c.cy}`, describe: async () => JSON.stringify(await view()) });
+    assert.equal(lifted.state, 'drag');
+    // What it does on each frame after the release (a short throw may land between two polls).
+    await snow.evaluate((cid) => {
+      const { manager: m } = window.__pawvellaSnow;
+      window.__afterDrag = [];
+      const watch = () => {
+        const o = m.findCompanion(cid);
+        if (o && o.state !== 'drag') window.__afterDrag.push({ state: o.state, userThrown: o.userThrown });
+        if (window.__afterDrag.length < 50) requestAnimationFrame(watch);
+      };
+      watch();
+    }, c.id);
+    await xdotool('mouseup', 1);
+    const thrown = await waitUntil(() => snow.evaluate(() => window.__afterDrag[0]), { timeoutMs: 10000, what: 'the companion let go' });
     assert.ok(thrown.userThrown || thrown.state === 'climb_wall', JSON.stringify(thrown));
     const audio = await snow.evaluate(() => window.__audio);
     assert.ok(audio.sounds > 0, 'a sound started');
@@ -281,19 +307,26 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     let id = null;
     for (const ms of [0, 8, 90]) {
       const got = [];
+      const first = await pokes();
       // A click that lands after the companion moved on is a miss (no tap): the pointer follows it again.
       for (let tries = 0; got.length < 16 && tries < 24; tries++) {
         const { c } = await settleOn((o) => id === null || o.id === id);
         id = c.id;
         const before = await pokes();
         await xdotool('mousedown', 1, ...(ms ? ['sleep', ms / 1000] : []), 'mouseup', 1);
-        // Both reports of the press have come well before this.
-        await sleep(700);
-        const n = (await pokes()) - before;
+        // The click's tap, once it has come; none in 10 s is a miss.
+        const n = await waitUntil(async () => {
+          const now = (await pokes()) - before;
+          return now > 0 ? now : null;
+        }, { timeoutMs: 10000, what: 'a tap' }).catch(() => 0);
         if (n > 0) got.push(n);
       }
       assert.equal(got.length, 16, `${ms} ms presses: 16 clicks landed`);
       assert.deepEqual(got, Array(16).fill(1), `${ms} ms presses: one tap per click`);
+      // A second tap of a click that came after the next click was aimed counts here (the last click's had
+      // the time its report takes to come).
+      await sleep(700);
+      assert.equal((await pokes()) - first, 16, `${ms} ms presses: 16 taps in all`);
     }
     await xdotool('mousemove', 5, 5);
   });
@@ -335,7 +368,8 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       const before = await snow.evaluate(() => window.__tapped.length);
       await xdotool('mousemove', ...screenOf(v, c), 'click', 1);
       const tapped = await waitUntil(() => snow.evaluate((n) => (window.__tapped.length > n ? window.__tapped.slice(n) : null), before),
-        { timeoutMs: 3000, what: `a tap on the ${c.species}` }).catch(() => []);
+        { timeoutMs: 10000, what: `a tap on the ${c.species} (taps so far ${JSON.stringify(got)})`,
+          describe: async () => `${await snow.evaluate(() => window.__pageDowns)} presses reached the page` });
       await sleep(300);  // a second tap from the same click would have come by now
       got.push(tapped.length === 1 && tapped[0] === c.species ? 1 : tapped.length);
       last = c.species;
@@ -486,7 +520,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       const watch = () => {
         const cat = m.companions.find((c) => c.species === 'cat');
         seen.cat.push(cat ? [cat.id, cat.popScale] : null);
-        if (seen.left === null && m.companions.length === 1) seen.left = m.time;
+        if (seen.left === null && m.companions.length === 1) [seen.left, seen.exitingAtLeft] = [m.time, m.exitingCompanions.length];
         if (seen.left !== null && seen.gone === null && m.exitingCompanions.length === 0) seen.gone = m.time;
         window.__watch = requestAnimationFrame(watch);
       };
@@ -494,7 +528,9 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     });
     await pet.invoke('update_snow_overlay_config', { config: config({ preset: 'follow_pet' }, { activeSpecies: 'cat' }) });
     const v = await viewWhen((now) => now.companions.length === 1, 'one companion left');
-    assert.equal(v.exiting, 7);
+    // Counted at the frame the seven left: their 0.22 s exit may be over by the time a poll gets here.
+    const exitingAtLeft = await waitUntil(() => snow.evaluate(() => window.__followSeen.exitingAtLeft), { timeoutMs: 10000, what: 'the frame the seven left' });
+    assert.equal(exitingAtLeft, 7);
     await screenshotWindow(overlay, join(OUT, 'snow-companions-follow-pet.png'));
     const seen = await waitUntil(() => snow.evaluate(() => (window.__followSeen.gone !== null ? window.__followSeen : null)),
       { timeoutMs: 20000, what: 'the seven gone' });

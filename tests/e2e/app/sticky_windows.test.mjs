@@ -69,14 +69,14 @@ test('six sticky notes on the desktop', { timeout: 180000 }, async (t) => {
     await pet.page.evaluate(() => {
       window.__PAWVELLA_SHELL__.listen('sticky-pos-moved', (e) => window.__events.push({ name: 'sticky-pos-moved', payload: e.payload }));
     });
-    for (let i = 1; i <= 5; i++) {
-      await xdotool('windowmove', wins[3], 100 + 20 * i, 120 + 10 * i);
-      await sleep(60);
-    }
+    // Five moves 60 ms apart from one xdotool, so that a slow start of a program between them cannot
+    // pass for the end of the move.
+    const moves = [1, 2, 3, 4, 5].flatMap((i) => [...(i > 1 ? ['sleep', 0.06] : []), 'windowmove', wins[3], 100 + 20 * i, 120 + 10 * i]);
+    await xdotool(...moves);
     const moved = await waitUntil(async () => {
       const list = await pet.events('sticky-pos-moved');
       return list.length ? list : null;
-    }, { timeoutMs: 4000, what: 'sticky-pos-moved' });
+    }, { timeoutMs: 10000, what: 'sticky-pos-moved' });
     await sleep(600);
     const all = await pet.events('sticky-pos-moved');
     assert.equal(all.length, 1, JSON.stringify(all));

@@ -49,7 +49,8 @@ test('tray, quick menu and secondary windows', { timeout: 240000 }, async (t) =>
       { timeoutMs: 10000, what: 'settings.html?app=2.0.0&sheet=skins', describe: async () => (await pageUrls(port)).join('\n') });
     await waitForWindow({ title: '帕维 · 桌面控制台', pid: pet.app.pid, timeoutMs: 10000 });
     assert.deepEqual(await pet.invoke('open_aquarium_window', { tab: ' dex ' }), { ok: true, value: null });
-    assert.ok((await pageUrls(port)).some((u) => u.endsWith('/aquarium.html?app=2.0.0&tab=dex')));
+    await waitUntil(async () => (await pageUrls(port)).some((u) => u.endsWith('/aquarium.html?app=2.0.0&tab=dex')),
+      { timeoutMs: 10000, what: 'aquarium.html?app=2.0.0&tab=dex', describe: async () => (await pageUrls(port)).join('\n') });
     const state = await pet.invoke('get_secondary_windows_state');
     assert.deepEqual(Object.keys(state.value), ['settings', 'shop', 'fishing', 'restaurant', 'rhythm', 'aquarium', 'notes', 'recap', 'fileShelf']);
     assert.equal(state.value.settings, true);
