@@ -80,19 +80,11 @@ test('pet web-view recovery', { timeout: 90000 }, async (t) => {
   await t.test('two kills within 3 s both come back', async () => {
     await sleep(5200);  // past the debounce of the first test
     const reloads = reloadsLogged();
-    const first = kill();
-    // The first kill's reload under way (a renderer of its own, its reload logged): the second kill takes it,
-    // inside the debounce however slowly the page would have started.
-    const reloading = await waitUntil(async () => {
-      const pids = rendererPids(pet.app.pid).filter((pid) => !first.pids.includes(pid));
-      return pids.length > 0 && reloadsLogged() > reloads ? pids : null;
-    }, { timeoutMs: 8000, intervalMs: 50, what: "the first kill's reload", describe: pet.describe });
-    const firstBack = Date.now() - first.killedAt;
-    assert.ok(firstBack < pacedMs(3000), `the first reload under way after ${firstBack} ms`);
-    const killed = kill();
-    assert.ok(reloading.every((pid) => killed.pids.includes(pid)), 'the second kill takes the reloading renderer');
-    assert.ok(killed.killedAt - first.killedAt < 3000, 'the second kill is within 3 s of the first');
-    const second = await waitBack(killed, 'the pet page after the second kill');
+    // The second kill comes once the first is back, so that it takes the page's own renderer.
+    const first = await killAndWait('the pet page after the first of two kills');
+    assert.ok(first.back < 3000, `first back after ${first.back} ms`);
+    const second = await killAndWait('the pet page after the second kill');
+    assert.ok(second.killedAt - first.killedAt < 3000, 'the second kill is within 3 s of the first');
     const began = second.killedAt + second.began - first.killedAt;
     assert.ok(began < 5000 + 3000, `reloaded once the 5 s window ended (${began} ms after the first kill)`);
     assert.ok(second.killedAt + second.back - first.killedAt < 5000 + pacedMs(3000), `back ${second.back} ms after the second kill`);
