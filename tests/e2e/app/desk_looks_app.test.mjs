@@ -61,11 +61,12 @@ function keyboardPackage() {
   }, {});
 }
 
-// An element's middle in its page once it has stopped moving, then a real click there on its X window.
+// An element's middle in its page once it has stopped moving, then a real click there on its X window. A shelf
+// below the shop's first screen is filled a frame or more after the shop opens: a loaded machine takes longer.
 async function clickOn(session, win, selector) {
   let last = null;
   let at = null;
-  const until = Date.now() + 10000;
+  const until = Date.now() + pacedMs(10000);
   while (Date.now() < until) {
     at = await session.evaluate((sel) => new Promise((resolve) => {
       const el = document.querySelector(sel);
@@ -333,8 +334,12 @@ test('the desk wears what the shop and the console give it on the cat, the frog 
         await clickOn(settings, consoleWin, '.cselect-option:last-child');
       }
       await waitUntil(() => settings.evaluate(() => !document.querySelector('.gear-custom-drawer[data-gear="kbm"]').hidden), { timeoutMs: 5000, what: 'the colour cards' });
+      // A colour typed that the console already holds changes nothing: the board goes brown first when either
+      // the console or the desk (a new species' desk may take the console's colour a moment after it is drawn)
+      // is blue already.
       const before = await deskState(pet);
-      if (before.base === '#3366ff') await setDeskColor('deskBaseColor', '#884422', 'a brown board', (s) => s.base === '#884422');
+      const held = await settings.evaluate(() => String(window.pawvellaSettings.state.config.deskBaseColor || '').toLowerCase());
+      if (before.base === '#3366ff' || held === '#3366ff') await setDeskColor('deskBaseColor', '#884422', 'a brown board', (s) => s.base === '#884422');
       await setDeskColor('deskBaseColor', '#3366ff', 'a blue board', (s) => s.base === '#3366ff');
       await shootShowing(pet, petWin, `${species}-base-blue`, ['#3366ff'], 'the blue board on the screen');
       if (!dressed) return;

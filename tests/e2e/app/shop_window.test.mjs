@@ -14,6 +14,7 @@ import { startFocusKeeper, startKeySink, waitForWindow } from '../lib/x11.mjs';
 import { startPawvellaServer } from '../lib/pawvella-server.mjs';
 import { cloudSummary, signIn } from '../lib/sync-devices.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
 import { waitForShopFirstState } from '../lib/shopPage.mjs';
 
@@ -99,7 +100,7 @@ async function click(session, selector) {
   }), selector);
   let at = null;
   let last = null;
-  const until = Date.now() + 10000;
+  const until = Date.now() + pacedMs(10000);
   while (Date.now() < until) {
     at = await spot();
     if (at && last && at.x === last.x && at.y === last.y) break;

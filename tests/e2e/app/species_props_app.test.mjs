@@ -80,33 +80,46 @@ test('the species props answer real clicks', { timeout: 300000 }, async (t) => {
       const winId = await petWindow(app);
       await sleep(1500);
       await listenToAudio(pet);
-      await recordNotes(pet);
-      // The drum (1.9 s) noted as it begins, with the notes and tones up to then: a slow poll may come after it.
+      // Each poke the renderer takes, with the tones it played and the notes it floated while it ran: on a loaded
+      // machine the clicks of one burst may reach the page late or apart, so what each poke did is read off
+      // the poke itself, not off a window of time. The drum act is noted as it begins (it lasts 1.9 s).
       await pet.evaluate(() => {
         const sm = window.__zorvDesktop.sm;
-        window.__drum = null;
-        setInterval(() => {
-          if (!window.__drum && sm.act === 'belly_drum') window.__drum = { act: sm.act, notes: [...window.__notes], tones: [...window.__tones] };
-        }, 5);
+        const r = window.__zorvDesktop.renderer;
+        const poke = r.pokeChinchillaBelly;
+        const notes = () => document.querySelectorAll('.duck-quack-note').length;
+        window.__pokes = [];
+        window.__drumAct = false;
+        r.pokeChinchillaBelly = function recorded(x, y) {
+          const tones = window.__tones.length;
+          const floated = notes();
+          const res = poke.call(this, x, y);
+          window.__pokes.push({ drum: !!(res && res.upgradedToDrum), tones: window.__tones.slice(tones), notes: notes() - floated });
+          return res;
+        };
+        setInterval(() => { if (sm.act === 'belly_drum') window.__drumAct = true; }, 5);
       });
       // The three clicks go out in one burst while the pet stands at rest; an idle act that moved the belly
       // away from under the pointer (the clicks then land elsewhere) is waited out, and the pokes tried again.
-      let drum = null;
-      for (let attempt = 0; attempt < 3 && !drum; attempt += 1) {
+      let pokes = null;
+      for (let attempt = 0; attempt < 3 && !pokes; attempt += 1) {
         const belly = await waitUntil(async () => (await pet.evaluate(() => !window.__zorvDesktop.sm.act)) && findPoint(pet, 'hitTestChinchillaBelly'),
           { timeoutMs: 15000, what: 'the chinchilla at rest with its belly in view' });
-        await pet.evaluate(() => { window.__notes.length = 0; window.__tones.length = 0; });
         const g = await geometry(winId);
         await xdotool('mousemove', g.x + belly.x, g.y + belly.y, 'sleep', 0.12, 'click', '--repeat', 3, '--delay', 300, 1);
-        drum = await waitUntil(() => pet.evaluate(() => window.__drum),
-          { timeoutMs: 10000, what: 'the belly drum', describe: () => pet.evaluate(() => JSON.stringify([window.__zorvDesktop.sm.act, window.__tones])) })
+        pokes = await waitUntil(() => pet.evaluate(() => window.__drumAct && window.__pokes.some((p) => p.drum) && window.__pokes),
+          { timeoutMs: 10000, what: 'the belly drum', describe: () => pet.evaluate(() => JSON.stringify([window.__zorvDesktop.sm.act, window.__pokes])) })
           .catch((err) => { if (attempt === 2) throw err; return null; });
-        if (!drum) await sleep(2000);
+        if (!pokes) await sleep(2000);
       }
       await screenshot(join(shots, 'chinchilla-belly-drum.png'));
-      assert.equal(drum.act, 'belly_drum');
-      assert.equal(drum.tones.filter((f) => f === 148).length, 2, `the belly's thump for each of the first two pokes: ${drum.tones.join(' ')}`);
-      assert.ok(drum.notes.length >= 2, `a note floats for each poke: ${drum.notes}`);
+      // The two pokes before the one that starts the drum: each thumps and floats a note.
+      const drumAt = pokes.findIndex((p) => p.drum);
+      assert.ok(drumAt >= 2, `two pokes before the drum: ${JSON.stringify(pokes)}`);
+      for (const p of pokes.slice(drumAt - 2, drumAt)) {
+        assert.ok(p.tones.includes(148), `the belly's thump for each of the first two pokes: ${p.tones.join(' ')}`);
+        assert.ok(p.notes >= 1, `a note floats for each poke: ${JSON.stringify(p)}`);
+      }
     } finally {
       pet.close();
       await box.dispose();
