@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { clickAt, xdotool } from './pet-app.mjs';
 import { geometry, waitForWindow } from './x11.mjs';
+import { pacedMs } from './pace.mjs';
 
 const APPEAR_MS = 10000;
 
@@ -40,7 +41,8 @@ async function aimAt(page, { title, pid }, selector) {
     if (g.mapState !== 'IsViewable') { why = `window ${g.mapState}`; return null; }
     return { x: Math.round(g.x + (spot.x / spot.w) * g.width), y: Math.round(g.y + (spot.y / spot.h) * g.height) };
   };
-  const until = Date.now() + APPEAR_MS;
+  // A loaded machine fills a page's later parts and draws its frames seconds apart: the time is its own.
+  const until = Date.now() + pacedMs(APPEAR_MS);
   let last = await where(true);
   for (;;) {
     await new Promise((r) => setTimeout(r, 150));
@@ -70,8 +72,10 @@ async function clickInWindow(page, { title, pid }, selector) {
     const spot = await aimAt(page, { title, pid }, selector);
     await armProbe(page, selector);
     await clickAt(spot.x, spot.y);
+    // A loaded page takes a press seconds late: its verdict is waited for at the machine's pace (a press
+    // still unseen then is left alone).
     let landed = null;
-    for (let i = 0; i < 20 && landed === null; i += 1) {
+    for (const until = Date.now() + pacedMs(1000); landed === null && Date.now() < until;) {
       await new Promise((r) => setTimeout(r, 50));
       landed = await page.evaluate(() => window.__clickProbe);
     }
