@@ -418,9 +418,15 @@ test('the pet answers the pointer', { timeout: 240000 }, async (t) => {
     await xdotool('mousemove', ...(await toScreen(body)));
     await sleep(300);
     await xdotool('click', 3);
-    // Watched throughout: the pet's own menu window, which takes the focus, would close a popup at once.
+    // Watched throughout: the pet's own menu window, which takes the focus, would close a popup at once. A
+    // loaded page takes the click late: the watch goes on until 1.2 s after the page has seen it.
     const popped = [];
-    for (const until = Date.now() + 1200; Date.now() < until;) popped.push(...(await mappedPopups()));
+    let seenAt = null;
+    await waitUntil(async () => {
+      popped.push(...(await mappedPopups()));
+      if (seenAt === null && await pet.evaluate(() => window.__rightClicks > 0)) seenAt = Date.now();
+      return seenAt !== null && Date.now() >= seenAt + 1200;
+    }, { timeoutMs: 10000, intervalMs: 0, what: 'the right click on the pet page' });
     assert.equal(await pet.evaluate(() => window.__rightClicks), 1, 'the pet page saw the right click');
     assert.deepEqual(popped, [], 'no menu popped up');
     await xdotool('key', 'Escape');
