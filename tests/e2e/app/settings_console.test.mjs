@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os';
 import { AppSandbox, freePort } from '../lib/app.mjs';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { CONSOLE_TITLE, openConsole, waitForPetAnswer } from '../lib/settingsApp.mjs';
 import { KEYS } from '../lib/sync-devices.mjs';
 import { clickInWindow } from '../lib/windowClick.mjs';
@@ -53,8 +54,9 @@ test('the settings console in the real app', { timeout: 180000 }, async (t) => {
     ['.snow-comp-tile[data-species="frog"] .snow-comp-step:last-child', 'companion',
       { snowCompanionsEnabled: true, snowCompanionPreset: 'custom', snowCompanionCounts: { cat: 1, spider: 0, frog: 1, capybara: 0, corgi: 0, hamster: 0, chinchilla: 0, sheep: 0 } }],
   ];
+  // The broadcast comes back through the shell, seconds late on a loaded machine: the wait is at its pace.
   for (const [selector, tab, want] of clicks) {
-    const heard = await page.evaluate(async ([sel, tabId]) => {
+    const heard = await page.evaluate(async ([sel, tabId, budget]) => {
       window.pawvellaSettings.switchSettingsTab(tabId, { animate: false });
       for (const b of document.querySelectorAll(`#panel-${tabId} .panel-subtab-btn`)) if (b.closest('.tab-panel').contains(document.querySelector(sel))) {
         const pane = document.querySelector(sel).closest('.panel-subpane');
@@ -62,10 +64,10 @@ test('the settings console in the real app', { timeout: 180000 }, async (t) => {
       }
       window.__heard.length = 0;
       document.querySelector(sel).click();
-      const until = performance.now() + 3000;
+      const until = performance.now() + budget;
       while (!window.__heard.length && performance.now() < until) await new Promise((r) => setTimeout(r, 20));
       return window.__heard;
-    }, [selector, tab]);
+    }, [selector, tab, pacedMs(3000)]);
     assert.deepEqual(heard, [want], selector);
   }
 
