@@ -224,22 +224,22 @@ test('frog: Digit5 and Enter typed into another window are struck by the tongue;
     };
   });
   const snatches = () => pet.evaluate(() => window.__snatches);
+  // Six taps, each at the firefly in its orbit: between orbits (about 2 s, longer in the seconds a loaded
+  // machine leaves between frames) its next orbit is waited for.
   let caught = false;
   for (let i = 0; i < 6 && !caught; i += 1) {
-    const ff = await pet.evaluate(() => {
+    const ff = await waitUntil(() => pet.evaluate(() => {
       const d = window.__zorvDesktop;
       const r = d.renderer.active;
       if (d.sm.firefly.phase !== 'orbit') return null;
       const v = r.firefly.group.getWorldPosition(new THREE.Vector3()).project(r.camera);
       return { x: ((v.x + 1) / 2) * innerWidth, y: ((1 - v.y) / 2) * innerHeight };
-    });
-    if (ff) {
-      const asked = (await snatches()).length;
-      await clickWindowPoint(win, ff.x, ff.y);
-      // A tap that came through while the firefly was away answers false: tried again at its next orbit.
-      await waitUntil(async () => (await snatches()).length > asked, { timeoutMs: 10000, what: 'the tap reaching the firefly' }).catch(() => {});
-      caught = (await snatches()).some((s) => s.res === true && s.phase === 'orbit' && s.after !== 'orbit');
-    } else await sleep(300);
+    }), { timeoutMs: 10000, what: 'the firefly in its orbit', describe: async () => JSON.stringify(await snatches()) });
+    const asked = (await snatches()).length;
+    await clickWindowPoint(win, ff.x, ff.y);
+    // A tap that came through while the firefly was away answers false: tried again at its next orbit.
+    await waitUntil(async () => (await snatches()).length > asked, { timeoutMs: 10000, what: 'the tap reaching the firefly' }).catch(() => {});
+    caught = (await snatches()).some((s) => s.res === true && s.phase === 'orbit' && s.after !== 'orbit');
   }
   assert.equal(caught, true, `a real tap caught the firefly: ${JSON.stringify(await snatches())}`);
 });
