@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { spawnTracked } from '../lib/children.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 
 const ROOT = fileURLToPath(new URL('../../../', import.meta.url));
 const fixture = (name) => join('tests', 'fixtures', 'e2e', name);
@@ -54,8 +55,8 @@ function processesIn(home) {
 
 async function assertStopped(started) {
   for (const { app, home } of started) {
-    // The engine's helpers see their parent go within a moment.
-    const deadline = Date.now() + 5000;
+    // The engine's helpers see their parent go within a moment (a loaded machine's moment).
+    const deadline = Date.now() + pacedMs(5000);
     while ((alive(app) || processesIn(home).length) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
     assert.equal(alive(app), false, `the app ${app} still runs`);
     assert.deepEqual(processesIn(home), [], `processes still run in ${home}`);
@@ -160,8 +161,8 @@ test('files running at once share no display, temporary folder or port, and leav
       assert.match(share.autogroup, / nice 7$/, 'its scheduling group yields too');
       assert.match(share.daemonAutogroup, / nice 7$/, 'so does the group of a session it started');
     }
-    // A killed process is gone once it has been reaped.
-    const until = Date.now() + 5000;
+    // A killed process is gone once it has been reaped (on a loaded machine, later).
+    const until = Date.now() + pacedMs(5000);
     while (alive(share.daemon) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
     assert.equal(alive(share.daemon), false, `the daemon ${share.daemon} that left its group still runs`);
   }
