@@ -94,8 +94,19 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
     assert.equal(before.phase, 'showing');
     // Every frame drawn is read: a loaded machine draws a few frames a second, and polls between them miss the reaction.
     await recordPoses(pet);
+    // The pop noted as it happens: the popped phase lasts 1.5 s, which slow polls of a loaded page can miss.
+    await pet.evaluate(() => {
+      const { sm } = window.__zorvDesktop;
+      const pop = sm.popDaydreamBubble;
+      window.__popped = false;
+      sm.popDaydreamBubble = function recorded(...args) {
+        const res = pop.apply(this, args);
+        if (res) window.__popped = true;
+        return res;
+      };
+    });
     await clickAt(...(await onScreen(bubble)));
-    await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.sm.daydream.phase === 'popped'), { timeoutMs: 3000, what: 'the bubble popped by the click', describe });
+    await waitUntil(() => pet.evaluate(() => window.__popped), { timeoutMs: 3000, what: 'the bubble popped by the click', describe });
     await sleep(200);
     writeFileSync(join(shots, 'daydream-after.png'), await pet.screenshot());
     // The reaction drawn to its end (or twelve frames of it).
