@@ -7,9 +7,10 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { launchPet, sleep } from '../lib/pet-app.mjs';
+import { launchPet } from '../lib/pet-app.mjs';
 import { encodePng } from '../lib/screen.mjs';
 import { startHelper } from '../lib/children.mjs';
+import { waitUntil } from '../lib/wait.mjs';
 
 const run = promisify(execFile);
 const repoRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
@@ -31,16 +32,24 @@ test('the pet window under a compositor', { timeout: 60000 }, async (t) => {
   const pet = await launchPet(t);
   // A half-transparent orange box on a page whose own background stays transparent.
   await pet.markHitArea();
-  await sleep(1500);
   const shot = join(dir, 'overlay.ppm');
-  await run(capturePath, [shot], { timeout: 10000 });
-  const image = readPpm(shot);
   const g = await pet.geometry();
+  const middle = [g.x + Math.round(g.width / 2), g.y + Math.round(g.height / 2)];
+  // The page draws the box and the compositor shows it in their own time, seconds on a loaded machine: the
+  // screen is captured until the window's middle shows something other than the desktop, and then judged.
+  let image = null;
+  await waitUntil(async () => {
+    await run(capturePath, [shot], { timeout: 10000 });
+    image = readPpm(shot);
+    const under = image.at(5, 5);
+    return image.at(...middle).some((v, i) => v !== under[i]);
+  }, { timeoutMs: 10000, intervalMs: 300, what: 'the box on the screen',
+    describe: () => `the desktop ${image?.at(5, 5)}, the window's middle ${image?.at(...middle)}` });
   writeFileSync(join(repoRoot, 'build', 'pet-under-compositor.png'), encodePng(image.width, image.height, image.rgb));
 
   const background = image.at(5, 5);
   const corner = image.at(g.x + 8, g.y + g.height - 8);  // inside the window, outside the box
-  const box = image.at(g.x + Math.round(g.width / 2), g.y + Math.round(g.height / 2));
+  const box = image.at(...middle);
   assert.deepEqual(corner, background, 'the transparent part shows what lies beneath');
   // 60 % orange over the background.
   const blend = (c, b) => Math.round(0.6 * c + 0.4 * b);
