@@ -2,9 +2,11 @@
 // xclip, the stored record and its guard, the clip images and the refusals, with screenshots.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { promisify } from 'node:util';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { launchPet, xdotool, sleep } from '../lib/pet-app.mjs';
 import { screenshotRoot } from '../lib/screenshot.mjs';
@@ -16,13 +18,19 @@ import { startHelper } from '../lib/children.mjs';
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-shelf-app');
 mkdirSync(shots, { recursive: true });
 const SHELF_TITLE = '帕维 · 文件暂存袋';
+const run = promisify(execFile);
 const PNG_1PX = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 
-// Owns the clipboard with this content until the test ends (xclip stays as the selection owner).
+// Owns the clipboard with this content until the test ends (xclip stays as the selection owner). xclip takes
+// the selection once it has read its input, in its own time on a loaded machine: the clipboard is asked until
+// its owner offers the type.
 async function setClipboard(t, type, data) {
   const child = await startHelper(t, 'xclip', ['-selection', 'clipboard', '-t', type, '-i'], { stdio: ['pipe', 'ignore', 'ignore'] });
   child.stdin.end(data);
-  await sleep(300);
+  const offered = () => run('xclip', ['-selection', 'clipboard', '-o', '-t', 'TARGETS'], { timeout: 5000 })
+    .then(({ stdout }) => stdout.split('\n').map((line) => line.trim()), () => []);
+  await waitUntil(async () => (await offered()).includes(type), { timeoutMs: 5000, intervalMs: 100, what: `the clipboard offering ${type}`,
+    describe: async () => `it offers ${JSON.stringify(await offered())}` });
 }
 
 test('the file shelf in the real app', { timeout: 180000 }, async (t) => {
