@@ -1,8 +1,8 @@
 // After a session done by hand in the real app (the shop opened from the console, a hat tried on and then
 // bought and worn through the try-on's checkout, the species switched to the hamster, the corgi and back to
 // the cat with the console's chips), real clicks on the cat's head pat it as in a fresh app: at least 8 of
-// 10 reach the state machine's head tap. The clicks come at least 1.7 s apart: a fourth pat within 4.5 s
-// rolls the cat onto its back, where a click on its head rubs the belly instead.
+// 10 reach the state machine's head tap. The clicks reach the page at least 1.7 s apart: a fourth pat within
+// 4.5 s rolls the cat onto its back, where a click on its head rubs the belly instead.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -97,7 +97,11 @@ test('after a session by hand, real clicks on the cat\'s head pat it', { timeout
     await sleep(Math.max(0, last + CLICK_GAP_MS - Date.now()));
     const at = await restOnPart(pet, win, ON_HEAD);
     assert.ok(at, `click ${i}: the pointer rests on the cat's head`);
+    const pressed = await pet.evaluate(() => window.__presses.length);
     await xdotool('click', 1);
+    // A loaded page takes clicks seconds late and several at once, which would put four pats inside its 4.5 s:
+    // the next click is spaced from when the page has this one (a press it never gets is a miss, judged below).
+    await waitUntil(() => pet.evaluate((n) => window.__presses.length > n, pressed), { timeoutMs: 5000, what: `click ${i} on the page` }).catch(() => null);
     last = Date.now();
   }
   // The last clicks' taps are taken as the page gets to them.
