@@ -16,6 +16,8 @@ import { createDefaultFishingState } from '../../../frontend-dist/src/engine/fis
 
 const shots = join(ARTIFACT_ROOT, 'fishing-toolbar');
 const longestRod = FISHING_RODS.reduce((a, r) => (r.shortName.length > a.shortName.length ? r : a));
+// The zoom's range: half to twice the window's size.
+const ZOOM_END = { smallest: 0.5, largest: 2 };
 
 function writeStates(box) {
   const dir = join(box.home, '.local', 'share', 'com.pawvella.desktop');
@@ -60,13 +62,15 @@ test('the fishing toolbar fits its window at the smallest and the largest scale'
       await xdotool('windowactivate', '--sync', win);
       // More presses than the zoom has steps: it stops at its end.
       await xdotool('key', '--delay', 60, ...Array(24).fill(key));
+      // A loaded page takes the keys seconds late and in bunches, and the window may rest between two of them:
+      // it is waited for at the zoom's end.
       let prev = null;
       const v = await waitUntil(async () => {
         const now = await toolbar();
         const still = prev && prev.scale === now.scale && prev.w === now.w;
         prev = now;
-        return still && Math.abs(now.w - 450 * now.scale) <= 2 && now;
-      }, { timeoutMs: 10000, intervalMs: 400, what: `the window at the ${end} scale`, describe: async () => JSON.stringify(await toolbar()) });
+        return still && Math.abs(now.scale - ZOOM_END[end]) < 0.001 && Math.abs(now.w - 450 * now.scale) <= 2 && now;
+      }, { timeoutMs: 10000, intervalMs: 400, what: `the window at the ${end} scale ${ZOOM_END[end]}`, describe: async () => JSON.stringify(await toolbar()) });
       assert.ok(end === 'smallest' ? v.scale < last : v.scale > last, `the zoom went from ${last} to ${v.scale}`);
       last = v.scale;
       t.diagnostic(`${end} scale ${v.scale}: the window ${v.w} x ${v.h}, the close button ends at ${v.controls.find((c) => c.id === 'close-btn')?.right}`);
