@@ -80,14 +80,24 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
 
   await t.test('a daydream bubble popped by a click startles the cat', async () => {
     await pet.evaluate(() => window.__zorvDesktop.sm.triggerDaydreamBubble(performance.now(), { force: true, itemId: 'dried_fish' }));
-    const bubble = await waitUntil(() => pet.evaluate(() => {
+    await waitUntil(() => pet.evaluate(() => {
       const el = document.querySelector('.daydream-bubble');
       if (!el || el.hidden || getComputedStyle(el).display === 'none') return null;
       const b = el.getBoundingClientRect();
       return b.width > 20 ? { x: (b.left + b.right) / 2, y: (b.top + b.bottom) / 2 } : null;
     }), { timeoutMs: 10000, what: 'the daydream bubble shown', describe });
-    // Its float settles; the window takes clicks on it once the page has sent its rectangle.
+    // Its float settles; the window takes clicks on it once the page has sent its rectangle, which a loaded page
+    // does frames late: the bubble's middle is waited for inside the rectangles the page last sent, and clicked.
     await sleep(800);
+    const aim = await waitUntil(() => pet.evaluate(() => {
+      const el = document.querySelector('.daydream-bubble');
+      if (!el || el.hidden) return null;
+      const b = el.getBoundingClientRect();
+      const x = (b.left + b.right) / 2;
+      const y = (b.top + b.bottom) / 2;
+      const inRect = (h) => x / innerWidth >= h.x && x / innerWidth <= h.x + h.w && y / innerHeight >= h.y && y / innerHeight <= h.y + h.h;
+      return window.__zorvDesktop.lastHitRects.some(inRect) ? { x, y } : null;
+    }), { timeoutMs: 10000, what: 'the bubble inside the hit rectangles sent', describe });
     const before = await pose(pet);
     // The page as drawn now (the window presents its frames a little later).
     writeFileSync(join(shots, 'daydream-before.png'), await pet.screenshot());
@@ -105,7 +115,7 @@ test('the default cat: a popped daydream startles it, its tail lights a key with
         return res;
       };
     });
-    await clickAt(...(await onScreen(bubble)));
+    await clickAt(...(await onScreen(aim)));
     await waitUntil(() => pet.evaluate(() => window.__popped), { timeoutMs: 3000, what: 'the bubble popped by the click', describe });
     await sleep(200);
     writeFileSync(join(shots, 'daydream-after.png'), await pet.screenshot());
