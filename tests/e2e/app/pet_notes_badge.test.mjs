@@ -60,6 +60,14 @@ test('notes badge: the count, a due card, "done" saved; the recap prompt after t
   const [{ id: win } = {}] = await findWindows({ title: '帕维', pid: app.pid });
   assert.ok(win, 'the pet window');
   const badge = () => pet.evaluate(() => window.__zorvDesktop.notesBadge);
+  // Whether the middle of an element lies in the hit rectangles the page last sent: the window takes a click
+  // there once it has them, which a loaded page sends frames late.
+  const inHitRects = (selector) => pet.evaluate((sel) => {
+    const r = document.querySelector(sel).getBoundingClientRect();
+    const cx = (r.left + r.width / 2) / innerWidth;
+    const cy = (r.top + r.height / 2) / innerHeight;
+    return window.__zorvDesktop.lastHitRects.some((h) => cx >= h.x && cx <= h.x + h.w && cy >= h.y && cy <= h.y + h.h);
+  }, selector);
 
   await t.test('the pill counts the active notes and lies in the hit rectangles', async () => {
     const view = await waitUntil(async () => {
@@ -74,12 +82,7 @@ test('notes badge: the count, a due card, "done" saved; the recap prompt after t
       title: document.getElementById('desktop-notes-badge').title,
     }));
     assert.deepEqual(shown, { count: '2', title: '手账笔记本 · 2条待办（点击打开动物便签 · 可拖动位置' });
-    await waitUntil(() => pet.evaluate(() => {
-      const r = document.getElementById('desktop-notes-badge').getBoundingClientRect();
-      const cx = (r.left + r.width / 2) / innerWidth;
-      const cy = (r.top + r.height / 2) / innerHeight;
-      return window.__zorvDesktop.lastHitRects.some((h) => cx >= h.x && cx <= h.x + h.w && cy >= h.y && cy <= h.y + h.h);
-    }), { timeoutMs: 5000, what: 'the pill in the hit rectangles' });
+    await waitUntil(() => inHitRects('#desktop-notes-badge'), { timeoutMs: 5000, what: 'the pill in the hit rectangles' });
     saveArtifact('notes-pill.png', await pet.screenshot());
   });
 
@@ -89,12 +92,7 @@ test('notes badge: the count, a due card, "done" saved; the recap prompt after t
     assert.deepEqual(texts, ['打电话预约猫咪体检', '搞定了', '拖 10 分']);
     assert.equal((await badge()).ringing, true, 'the card rings while the alarm rings');
     // The card's box reaches the window's input region before the click.
-    await waitUntil(() => pet.evaluate(() => {
-      const r = document.getElementById('desktop-notes-due-done').getBoundingClientRect();
-      const cx = (r.left + r.width / 2) / innerWidth;
-      const cy = (r.top + r.height / 2) / innerHeight;
-      return window.__zorvDesktop.lastHitRects.some((h) => cx >= h.x && cx <= h.x + h.w && cy >= h.y && cy <= h.y + h.h);
-    }), { timeoutMs: 5000, what: 'the card in the hit rectangles' });
+    await waitUntil(() => inHitRects('#desktop-notes-due-done'), { timeoutMs: 5000, what: 'the card in the hit rectangles' });
     await new Promise((r) => setTimeout(r, 400));
     saveArtifact('notes-due-card.png', await pet.screenshot());
     const at = await screenPoint(pet, win, '#desktop-notes-due-done');
@@ -123,6 +121,7 @@ test('notes badge: the count, a due card, "done" saved; the recap prompt after t
     });
     assert.deepEqual(await pet.evaluate(() => window.__zorvDesktop.recapPrompt), { shown: false, pending: true });
     await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.recapPrompt.shown), { timeoutMs: 25000, what: 'the recap prompt', describe });
+    await waitUntil(() => inHitRects('#desktop-recap-prompt-open'), { timeoutMs: 5000, what: 'the prompt in the hit rectangles' });
     await new Promise((r) => setTimeout(r, 300));
     saveArtifact('recap-prompt.png', await pet.screenshot());
     const at = await screenPoint(pet, win, '#desktop-recap-prompt-open');
