@@ -55,10 +55,18 @@ test('the notes window beside the pet, its saved place and the board', { timeout
   });
 
   await t.test('a two-second drag writes the position once, after it settles', async () => {
-    await sleep(800);  // the placement's own moves settle first
     const mtime = () => (existsSync(posFile(pet.box)) ? statSync(posFile(pet.box)).mtimeMs : 0);
-    const before = mtime();
+    // The placement's own moves settle first: they write the place a moment after the last of them, which a
+    // loaded machine makes seconds late, so that write is waited for here rather than seen among the drag's (a
+    // placement that wrote nothing leaves nothing to wait for).
+    await sleep(800);
     const start = await frame(win);
+    await waitUntil(() => {
+      if (!existsSync(posFile(pet.box))) return false;
+      const pos = JSON.parse(readFileSync(posFile(pet.box), 'utf8'));
+      return pos.x === start.x && pos.y === start.y;
+    }, { timeoutMs: 5000, what: 'the placement written' }).catch(() => null);
+    const before = mtime();
     // Twenty moves 100 ms apart from one xdotool (a slow start of a program between them would pass for the
     // end of the drag); every write seen meanwhile is kept, to be told from the one at the last place.
     const moves = Array.from({ length: 20 }, (_, k) => [...(k ? ['sleep', 0.1] : []), 'windowmove', win, start.x - 10 * (k + 1), start.y - 5 * (k + 1)]).flat();
