@@ -1,7 +1,7 @@
 // The real app on a display of the test's own (Xvfb and openbox), which is taken away under it: Xvfb
 // killed alone, and together with a SIGTERM. The app ends by its quit path, not by a crash: its log says
 // the display was lost and has no fatal-signal line, its status is no signal's, and what had reached the
-// native side is on disk: a setting changed 2 s before, and the place the user moved the pet to with the
+// native side is on disk: a setting saved just before, and the place the user moved the pet to with the
 // window manager (which only the native side holds until the app ends).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -66,8 +66,10 @@ test('a lost display ends the app by its quit path, not by a crash', { timeout: 
       const pet = await petUp(st, device);
       const place = await moveByWindowManager(screen, device, pet);
       assert.notDeepEqual(savedPetPlace(device), place, 'the new place was saved before the loss; nothing to lose');
+      // The change reaches the native side through the pet page, seconds late on a loaded machine: the display
+      // goes once it is there, and the quit path must keep it.
       const want = await changeSetting(device);
-      await sleep(2000);
+      await waitUntil(() => savedSettings(device)?.showKeyChips === want, { timeoutMs: 10000, what: 'the changed setting saved' });
 
       const started = process.hrtime.bigint();
       if (withSigterm) process.kill(device.app.pid, 'SIGTERM');
@@ -83,7 +85,7 @@ test('a lost display ends the app by its quit path, not by a crash', { timeout: 
       assert.ok(lines.some((l) => /^\[Pawvella\] the display was lost \(seen on the thread [^)]+\)/.test(l)), log);
       assert.equal(status.signal, null, log);
       assert.ok(status.code < 128, `exit status ${status.code}`);
-      assert.equal(savedSettings(device)?.showKeyChips, want, 'the setting changed 2 s before is on disk');
+      assert.equal(savedSettings(device)?.showKeyChips, want, 'the setting changed before is still on disk');
       assert.deepEqual(savedPetPlace(device), place, 'the place the pet was moved to is on disk');
     });
   }
