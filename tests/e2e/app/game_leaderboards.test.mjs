@@ -18,12 +18,16 @@ const OUT = fileURLToPath(new URL('../../../test-output/game-leaderboards/', imp
 // Lands one fish by hand: holds space to cast, strikes on the bite and keeps the fish in the zone with A and D.
 function landFishByHand() {
   return (async () => {
-    const { session } = await import('/src/fishing.js?v=1');
+    const { fishingPage, session } = await import('/src/fishing.js?v=1');
     const key = (type, k) => window.dispatchEvent(new KeyboardEvent(type, { key: k, code: k === ' ' ? 'Space' : `Key${k.toUpperCase()}` }));
     const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+    // Budgets on the game's own clock: a loaded page draws a few frames a second and each frame moves the game
+    // 50 ms at most, so its charge, bite and reel take many times as long by the wall clock, which only bounds
+    // a page that stops drawing.
     const until = async (fn, ms) => {
-      const end = performance.now() + ms;
-      while (performance.now() < end) {
+      const end = fishingPage.state.time + ms / 1000;
+      const wallEnd = performance.now() + 8 * ms;
+      while (fishingPage.state.time < end && performance.now() < wallEnd) {
         if (fn()) return true;
         await wait(15);
       }
