@@ -195,8 +195,10 @@ test('snow piles on the pet, a fast drag sheds it onto the keyboard, and the sha
     const s = await snow();
     return s.cap && s.cap.levels.head >= 0.45 && s.cap.lumps.head >= 6 ? s : null;
   }, { timeoutMs: 60000, intervalMs: 300, what: 'snow on the pet', describe: async () => JSON.stringify(await snow()) });
-  const shot = await screenshotWindow(petWin, join(OUT, 'snowy.png'));
-  const seen = snowPixels(shot);
+  // The window presents the page's frames a while later, seconds on a loaded machine: shot until the snow shows.
+  let seen = 0;
+  await waitUntil(async () => (seen = snowPixels(await screenshotWindow(petWin, join(OUT, 'snowy.png')))) > bare + 300,
+    { timeoutMs: 10000, intervalMs: 500, what: 'snow on the pet in a screenshot of its window', describe: () => `snow pixels ${bare} -> ${seen}` });
   t.diagnostic(`snow after ${((Date.now() - started) / 1000).toFixed(1)} s: ${JSON.stringify(piled.cap.lumps)}; snow pixels ${bare} -> ${seen}`);
   assert.ok(seen > bare + 300, `the screenshot shows snow on the pet (${bare} -> ${seen} snow pixels)`);
 
