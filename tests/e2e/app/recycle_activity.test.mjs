@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { waitForWindow, geometry } from '../lib/x11.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
 import { launchActivityApp, openRecapByHotkey, storedDay, waitForReceiptCell } from '../lib/activityApp.mjs';
 
@@ -32,7 +33,7 @@ test('files the pet eats count in the day\'s activity and on the recap\'s receip
   const body = rects.reduce((a, b) => (a.w * a.h >= b.w * b.h ? a : b));
   const at = (nx, ny) => [Math.round(g.x + nx * g.width), Math.round(g.y + ny * g.height)];
   const drag = await run(helper, [String(win), ...at(body.x + body.w * 0.5, body.y + body.h * 0.45), ...at(body.x + body.w * 0.85, body.y + body.h * 0.45), ...files],
-    { timeout: 20000 }).catch((err) => err);
+    { timeout: pacedMs(20000) }).catch((err) => err);
   assert.equal(drag.code ?? 0, 0, `the drop was delivered: ${drag.stdout}${drag.stderr}`);
   assert.match(drag.stdout, /^finished 1$/m, 'the source hears the drop landed');
 

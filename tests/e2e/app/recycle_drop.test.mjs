@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { launchPetWindow } from '../lib/petWindow.mjs';
 import { waitForWindow, geometry } from '../lib/x11.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
 
 const run = promisify(execFile);
@@ -51,7 +52,8 @@ test('five files dropped on the pet\'s right side are eaten after the question',
   const start = at(body.x + body.w * 0.5, body.y + body.h * 0.45);
   const end = at(body.x + body.w * 0.85, body.y + body.h * 0.45);
 
-  const drag = await run(helper, [String(win), ...start, ...end, ...files], { timeout: 20000 }).catch((err) => err);
+  // Each step of the drag waits for the page's answer, seconds late on a loaded machine: the whole at its pace.
+  const drag = await run(helper, [String(win), ...start, ...end, ...files], { timeout: pacedMs(20000) }).catch((err) => err);
   assert.equal(drag.code ?? 0, 0, `the drop was delivered: ${drag.stdout}${drag.stderr}`);
   assert.match(drag.stdout, /^status 1$/m, 'the pet took the drag');
   assert.match(drag.stdout, /^finished 1$/m, 'the source hears the drop landed');
@@ -72,7 +74,11 @@ test('five files dropped on the pet\'s right side are eaten after the question',
     return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: innerWidth, h: innerHeight };
   });
   const click = [Math.round(g.x + (button.x / button.w) * g.width), Math.round(g.y + (button.y / button.h) * g.height)];
-  // The pointer rests first, so the window-control loop has taken the card into the input region.
+  // The card's button is in the hit rectangles the page sent (a loaded page sends them frames after it shows
+  // the card), and the pointer rests first, so the window-control loop has taken the card into the input region.
+  await waitUntil(() => pet.evaluate(({ x, y, w, h }) => window.__zorvDesktop.lastHitRects
+    .some((r) => x / w >= r.x && x / w <= r.x + r.w && y / h >= r.y && y / h <= r.y + r.h), button),
+  { timeoutMs: 5000, what: 'the accept button in the hit rectangles', describe: () => pet.evaluate(() => JSON.stringify(window.__zorvDesktop.lastHitRects)) });
   await run('xdotool', ['mousemove', ...click.map(String)], { timeout: 5000 });
   await new Promise((r) => setTimeout(r, 400));
   await run('xdotool', ['click', '1'], { timeout: 5000 });

@@ -68,11 +68,23 @@ test('dishes served in the restaurant count in the day\'s activity, its stars on
   await xdotool('click', '1');
   await waitUntil(async () => (await look(page)).focused, { timeoutMs: 10000, what: 'the restaurant window focused' });
 
+  // A loaded machine hands a key to the page seconds late: the next one is chosen once the page has had it (a
+  // look before would send the same ingredient again, or a second space that fires the stove).
+  await page.evaluate(() => {
+    window.__keysSeen = 0;
+    addEventListener('keydown', () => { window.__keysSeen += 1; }, { capture: true });
+    return true;
+  });
+  const press = async (key) => {
+    const before = await page.evaluate(() => window.__keysSeen);
+    await xdotool('key', key);
+    await waitUntil(() => page.evaluate((n) => window.__keysSeen > n, before), { timeoutMs: 10000, what: `the key ${key} on the page` });
+  };
   let s = await look(page);
   for (let guard = 0; guard < 3000 && !['cleared', 'failed'].includes(s.phase); guard += 1) {
-    if (s.paused || s.phase === 'ready') await xdotool('key', 'space');
-    else if (s.phase === 'ingredients' && s.next) await xdotool('key', keyOf(s.slots.find(([id]) => id === s.next)[1]));
-    else if (s.lockNow) await xdotool('key', 'space');
+    if (s.paused || s.phase === 'ready') await press('space');
+    else if (s.phase === 'ingredients' && s.next) await press(keyOf(s.slots.find(([id]) => id === s.next)[1]));
+    else if (s.lockNow) await press('space');
     s = await look(page);
   }
   writeFileSync(join(OUT, 'restaurant-result.png'), await page.screenshot());

@@ -11,7 +11,7 @@
 // order's key is hinted and a resized window re-scales the card, after it ✕ on the result card closes it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { AppSandbox, freePort } from '../lib/app.mjs';
@@ -275,7 +275,10 @@ async function previewThroughDifficultyChange(t, rhythm, win, box, start) {
   await waitUntil(async () => (await preview()).difficulty === other, { timeoutMs: 5000, what: `the difficulty ${other} chosen` });
   const file = join(box.home, 'preview.raw');
   const rec = await start('parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', file]);
-  await new Promise((r) => setTimeout(r, 2000));
+  // Two seconds of the monitor (8000 samples of 2 bytes each a second) recorded, however late a loaded machine
+  // starts the recorder.
+  await waitUntil(() => existsSync(file) && statSync(file).size >= 2 * 8000 * 2, { timeoutMs: 10000, what: 'two seconds recorded after the change',
+    describe: () => `${existsSync(file) ? statSync(file).size : 'no'} bytes` });
   rec.kill('SIGTERM');
   const after = await preview();
   const loud = loudSamples(file);

@@ -11,6 +11,7 @@ import { sleep, wmctrl, xdotool } from '../lib/pet-app.mjs';
 import { screenshot } from '../lib/screen.mjs';
 import { CONSOLE_TITLE, openConsole, openPetPage } from '../lib/settingsApp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { openPageMatching } from '../lib/cdp.mjs';
 import { clickInWindow } from '../lib/windowClick.mjs';
 import { geometry, waitForWindow } from '../lib/x11.mjs';
 
@@ -63,7 +64,9 @@ test('the console\'s actions in the real app', { timeout: 240000 }, async (t) =>
     await c.click('.s-tab[data-tab="window"]');
     assert.equal(await c.text('#s-game-pill'), '全屏穿透开');
     await c.click('.toggle-btn[data-key="gameSafeMode"]');
-    assert.equal(await c.text('#s-game-pill'), '全屏穿透关');
+    // The click comes to a loaded page after its press (which is all the click helper waits for).
+    await waitUntil(async () => (await c.text('#s-game-pill')) === '全屏穿透关', { timeoutMs: 5000, what: 'the pill of passthrough off',
+      describe: async () => `${await c.text('#s-game-pill')}; ${c.describe()}` });
     await waitUntil(async () => (await c.saved())?.gameSafeMode === false, { timeoutMs: 10000, intervalMs: 200, what: 'the pet page saving gameSafeMode', describe: c.describe });
     await c.click('.toggle-btn[data-key="gameSafeMode"]');
     await waitUntil(async () => (await c.saved())?.gameSafeMode === true, { timeoutMs: 10000, intervalMs: 200, what: 'gameSafeMode back on', describe: c.describe });
@@ -101,7 +104,13 @@ test('the console\'s actions in the real app', { timeout: 240000 }, async (t) =>
     await c.click('#btn-open-fishing');
     const win = await waitForWindow({ title: FISHING_TITLE, pid: c.app.pid, timeoutMs: 20000, describe: c.describe });
     await sizeIs(win, 450, 310);
-    await sleep(800);  // the page's module up and listening
+    // The page's module up and listening (a loaded machine takes seconds to start it).
+    const fishing = await openPageMatching(port, /^pawvella:\/\/localhost\/fishing\.html/, { timeoutMs: 20000, describe: c.describe });
+    await waitUntil(() => fishing.evaluate(async () => {
+      await (await import('/src/fishing.js?v=1')).ready;
+      return true;
+    }).catch(() => false), { timeoutMs: 20000, what: 'the fishing page started', describe: c.describe });
+    fishing.close();
     await ctrlWheel(win, 4);
     await sizeIs(win, 473, 326);
     await ctrlWheel(win, 4);
@@ -110,7 +119,10 @@ test('the console\'s actions in the real app', { timeout: 240000 }, async (t) =>
     await sizeIs(win, 473, 326);
     await screenshot(join(shots, 'fishing-105.png'));
     await waitUntil(async () => (await c.saved())?.fishingScale === 1.05, { timeoutMs: 10000, intervalMs: 200, what: 'fishingScale 1.05 saved', describe: c.describe });
-    assert.equal(await c.page.evaluate(() => document.querySelector('input[data-key="fishingScale"]').value), '105', 'the console shows it');
+    // The console hears of it by its own message, which a loaded machine may hand over after the save.
+    const shownScale = () => c.page.evaluate(() => document.querySelector('input[data-key="fishingScale"]').value);
+    await waitUntil(async () => (await shownScale()) === '105', { timeoutMs: 5000, what: 'the console showing 105',
+      describe: async () => `${await shownScale()}; ${c.describe()}` });
 
     await c.app.stop();
     const again = await startConsole(t, box, port);

@@ -230,7 +230,7 @@ test('the console out of sight, and a skin file dropped on it', { timeout: 18000
     await xdotool('windowactivate', '--sync', win).catch(() => xdotool('windowraise', win));
     const g = await geometry(win);
     const at = (fx, fy) => [Math.round(g.x + fx * g.width), Math.round(g.y + fy * g.height)];
-    const drag = await run(XDND, [String(win), ...at(0.3, 0.3), ...at(0.5, 0.5), file], { timeout: 20000 }).catch((err) => err);
+    const drag = await run(XDND, [String(win), ...at(0.3, 0.3), ...at(0.5, 0.5), file], { timeout: pacedMs(20000) }).catch((err) => err);
     assert.equal(drag.code ?? 0, 0, `the drop was delivered: ${drag.stdout}${drag.stderr}`);
     const shown = await waitUntil(() => session.evaluate(() => {
       const modal = document.getElementById('s-skin-confirm-modal');

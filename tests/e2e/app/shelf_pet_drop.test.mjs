@@ -14,6 +14,7 @@ import { launchPetWindow } from '../lib/petWindow.mjs';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitForWindow, geometry } from '../lib/x11.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { dragWithPointer, startDragWindow } from '../lib/pointerDrag.mjs';
 import { startHelper } from '../lib/children.mjs';
 import { xdotool, sleep } from '../lib/pet-app.mjs';
@@ -45,7 +46,8 @@ test('files dropped on the pet\'s left side land on the shelf', { timeout: 24000
   const start = at(body.x + body.w * 0.5, body.y + body.h * 0.45);
   const end = at(body.x + body.w * 0.12, body.y + body.h * 0.45);
 
-  const drag = await run(join(build, 'xdnd_drop_files'), [String(win), ...start, ...end, ...files], { timeout: 20000 }).catch((err) => err);
+  // Each step of the drag waits for the page's answer, seconds late on a loaded machine: the whole at its pace.
+  const drag = await run(join(build, 'xdnd_drop_files'), [String(win), ...start, ...end, ...files], { timeout: pacedMs(20000) }).catch((err) => err);
   assert.equal(drag.code ?? 0, 0, `the drop was delivered: ${drag.stdout}${drag.stderr}`);
   await waitForWindow({ title: SHELF_TITLE, pid: app.pid, timeoutMs: 15000 });
   const stored = join(box.home, '.local', 'share', 'com.pawvella.desktop', 'shelf_state.json');

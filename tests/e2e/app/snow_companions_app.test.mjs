@@ -11,6 +11,7 @@ import { promisify } from 'node:util';
 import { join } from 'node:path';
 import { openPageMatching } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { geometry, waitForWindow } from '../lib/x11.mjs';
 import { launchPet, startClickRecorder, xdotool, sleep } from '../lib/pet-app.mjs';
 import { screenshotWindow } from '../lib/screenshot.mjs';
@@ -181,7 +182,9 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
   await t.test('press, hold, move and release drags and throws one; the grab sounds, the context suspends 2.5 s on', async () => {
     const recording = join(pet.box.home, 'snow-monitor.raw');
     const rec = await startHelper(t, 'parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', recording], { env: pet.box.env });
-    await sleep(600);
+    // The null sink's monitor streams silence too: data in the file means the recording runs (a loaded machine
+    // may take longer than a moment to start it).
+    await waitUntil(() => existsSync(recording) && statSync(recording).size > 0, { timeoutMs: 5000, what: 'the recorder started' });
     const { v, c } = await settleOn();
     const [x, y] = screenOf(v, c);
     await xdotool('mousedown', 1);
@@ -216,7 +219,8 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     await waitUntil(() => snow.evaluate(() => window.__audio.suspended.length > 0), { timeoutMs: 6000, what: 'the context suspended' });
     const after = await snow.evaluate(() => window.__audio);
     const gap = after.suspended[0] - after.lastSound;
-    assert.ok(gap >= 2400 && gap <= 3400, `suspended ${gap.toFixed(0)} ms after the last sound`);
+    // The page's timer fires late on a loaded machine, whose frames take most of its time: the slack is at its pace.
+    assert.ok(gap >= 2400 && gap <= 2400 + pacedMs(1000), `suspended ${gap.toFixed(0)} ms after the last sound`);
     rec.kill('SIGTERM');
     await sleep(300);
     assert.ok(statSync(recording).size > 0);

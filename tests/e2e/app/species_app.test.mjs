@@ -269,9 +269,10 @@ test('hamster: real taps pop a cheek, speed the wheel, switch to the bowl and fe
   await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.A.breakBlend > 0.95), { timeoutMs: 5000, what: 'the break scene' });
   await pet.evaluate(() => window.__zorvDesktop.renderer.active.setBreakScene('wheel'));
   await sleep(600);
-  const wheel = await findPagePoint(pet, (r, x, y) => r.hitTestHamsterWheel(x, y) && !r.hitTestHead(x, y));
+  // The scene comes in over frames, which a loaded machine draws seconds apart.
+  const wheel = await waitUntil(() => findPagePoint(pet, (r, x, y) => r.hitTestHamsterWheel(x, y) && !r.hitTestHead(x, y)),
+    { timeoutMs: 5000, what: 'the wheel on the page' });
   const speed = await pet.evaluate(() => window.__zorvDesktop.renderer.active.wheelState.speed);
-  assert.ok(wheel, 'the wheel on the page');
   // A boost falls back below +1.5 within 0.8 s, and its glow fades in 0.5 s: the page notes the fastest speed
   // and the brightest glow at each tick, so a slow round trip cannot miss them.
   await pet.evaluate(() => {
@@ -299,7 +300,7 @@ test('hamster: real taps pop a cheek, speed the wheel, switch to the bowl and fe
   await clickWindowPoint(win, toggle.x, toggle.y);
   await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.bowl.group.visible), { timeoutMs: 3000, what: 'the seed bowl' });
   await sleep(600);
-  const bowl = await findPagePoint(pet, (r, x, y) => r.hitTestSeedBowl(x, y));
+  const bowl = await waitUntil(() => findPagePoint(pet, (r, x, y) => r.hitTestSeedBowl(x, y)), { timeoutMs: 5000, what: 'the seed bowl on the page' });
   await clickWindowPoint(win, bowl.x, bowl.y);
   await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.renderer.active.A.seedCount === 1), { timeoutMs: 3000, what: 'a seed eaten' });
 });

@@ -14,6 +14,7 @@ import { launchSpecies } from '../lib/speciesApp.mjs';
 import { xdotool, sleep } from '../lib/pet-app.mjs';
 import { clientWindows, windowInfo, geometry } from '../lib/x11.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 import { screenshot } from '../lib/screen.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
 
@@ -239,7 +240,7 @@ for (const [species, action] of [['sheep', 'sheep_cloud_puff'], ['spider', 'spid
         };
         poll();
       });
-      const drop = await run(dropHelper, [String(winId), ...at(body.x + body.w * 0.5, body.y + body.h * 0.45), ...at(body.x + body.w * 0.85, body.y + body.h * 0.45), file], { timeout: 20000 }).catch((err) => err);
+      const drop = await run(dropHelper, [String(winId), ...at(body.x + body.w * 0.5, body.y + body.h * 0.45), ...at(body.x + body.w * 0.85, body.y + body.h * 0.45), file], { timeout: pacedMs(20000) }).catch((err) => err);
       assert.match(String(drop.stdout), /^finished 1$/m, `the drop landed: ${drop.stdout}${drop.stderr}`);
       await waitUntil(() => pet.evaluate(() => window.__recycleSeen.phases.includes('consume')), { timeoutMs: 10000, what: 'the pet eating',
         describe: () => pet.evaluate(() => JSON.stringify(window.__recycleSeen)) });

@@ -113,8 +113,12 @@ test('a sticky note takes a custom colour from its own picker and keeps it', { t
   writeFileSync(join(OUT, 'sticky-after-restart.png'), await again.card.screenshot());
   await hoverPaper(again);
   await clickInWindow(again.card, { title: STICKY, pid: again.app.pid }, '#btn-tone');
-  assert.deepEqual(await again.card.evaluate(() => [...document.querySelectorAll('#tone-tray .is-recent')].map((b) => [b.title, b.classList.contains('is-current')])),
-    [[`最近自定义 ${CUSTOM.toUpperCase()}`, true]], 'the sticky tray shows it, as the current paper');
+  // The tray opens at the click, which a loaded page may take after the press the click helper waits for.
+  const recentInTray = () => again.card.evaluate(() => [...document.querySelectorAll('#tone-tray .is-recent')].map((b) => [b.title, b.classList.contains('is-current')]));
+  const wantTray = [[`最近自定义 ${CUSTOM.toUpperCase()}`, true]];
+  await waitUntil(async () => JSON.stringify(await recentInTray()) === JSON.stringify(wantTray), { timeoutMs: 5000, what: 'the tray open',
+    describe: async () => JSON.stringify(await recentInTray()) });
+  assert.deepEqual(await recentInTray(), wantTray, 'the sticky tray shows it, as the current paper');
   await xdotool('key', 'Escape');
   const board2 = await openBoardTones(again);
   assert.deepEqual(await recentOnBoard(board2), [CUSTOM], 'the recent colours outlive the restart');

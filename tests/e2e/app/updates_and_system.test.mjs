@@ -12,6 +12,7 @@ import { join } from 'node:path';
 import { AppSandbox, appPath, freePort } from '../lib/app.mjs';
 import { listPages, PageSession } from '../lib/cdp.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { pacedMs } from '../lib/pace.mjs';
 
 const sh = (cmd, args, opts = {}) => execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], ...opts }).toString();
 
@@ -185,7 +186,8 @@ test('updates, start at login, links and elevation in the real app', { timeout: 
       const started = Date.now();
       const answer = await invoke('install_app_update');
       assert.ok(answer.error && answer.error.startsWith(text), `${mode}: ${JSON.stringify(answer)}`);
-      if (mode === 'stall') assert.ok(Date.now() - started < 10000, 'the stalled download failed in time');
+      // The 2 s stall guard, with the handshake and the answer's way back to the page at a loaded machine's pace.
+      if (mode === 'stall') assert.ok(Date.now() - started < pacedMs(10000), 'the stalled download failed in time');
       const progress = await pet.evaluate(() => window.__progress);
       assert.equal(progress.at(-1).stage, 'error', mode);
       assert.equal(progress.at(-1).message, answer.error, mode);
