@@ -25,7 +25,7 @@ function readPpm(path) {
   return { width, height, rgb, at: (x, y) => [...rgb.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
 }
 
-test('the pet window under a compositor', { timeout: 60000 }, async (t) => {
+test('the pet window under a compositor', { timeout: 180000 }, async (t) => {
   const dir = mkdtempSync(join(tmpdir(), 'pawvella-compositor-'));
   t.after(() => rmSync(dir, { recursive: true, force: true }));
   await startHelper(t, 'picom', ['--backend', 'xrender', '--no-fading-openclose', '--shadow-radius', '0', '--config', '/dev/null']);
@@ -35,24 +35,27 @@ test('the pet window under a compositor', { timeout: 60000 }, async (t) => {
   const shot = join(dir, 'overlay.ppm');
   const g = await pet.geometry();
   const middle = [g.x + Math.round(g.width / 2), g.y + Math.round(g.height / 2)];
-  // The page draws the box and the compositor shows it in their own time, seconds on a loaded machine: the
-  // screen is captured until the window's middle shows something other than the desktop, and then judged.
+  // 60 % orange over the background.
+  const blend = (c, b) => Math.round(0.6 * c + 0.4 * b);
+  const judge = (image) => {
+    const background = image.at(5, 5);
+    return {
+      background, corner: image.at(g.x + 8, g.y + g.height - 8),  // inside the window, outside the box
+      box: image.at(...middle), expected: [blend(255, background[0]), blend(140, background[1]), blend(0, background[2])],
+    };
+  };
+  const holds = ({ background, corner, box, expected }) => corner.every((v, i) => v === background[i]) && box.every((v, i) => Math.abs(v - expected[i]) <= 3);
+  // The page draws the box, the root takes its colour and the compositor shows both in their own time, seconds
+  // on a loaded machine: the screen is captured until it shows them (or the wait ends), then judged.
   let image = null;
   await waitUntil(async () => {
     await run(capturePath, [shot], { timeout: 10000 });
     image = readPpm(shot);
-    const under = image.at(5, 5);
-    return image.at(...middle).some((v, i) => v !== under[i]);
-  }, { timeoutMs: 10000, intervalMs: 300, what: 'the box on the screen',
-    describe: () => `the desktop ${image?.at(5, 5)}, the window's middle ${image?.at(...middle)}` });
+    return holds(judge(image));
+  }, { timeoutMs: 10000, intervalMs: 300, what: 'the box on the screen' }).catch(() => null);
   writeFileSync(join(repoRoot, 'build', 'pet-under-compositor.png'), encodePng(image.width, image.height, image.rgb));
 
-  const background = image.at(5, 5);
-  const corner = image.at(g.x + 8, g.y + g.height - 8);  // inside the window, outside the box
-  const box = image.at(...middle);
+  const { background, corner, box, expected } = judge(image);
   assert.deepEqual(corner, background, 'the transparent part shows what lies beneath');
-  // 60 % orange over the background.
-  const blend = (c, b) => Math.round(0.6 * c + 0.4 * b);
-  const expected = [blend(255, background[0]), blend(140, background[1]), blend(0, background[2])];
   box.forEach((v, i) => assert.ok(Math.abs(v - expected[i]) <= 3, `box ${box} blends to ${expected}`));
 });
