@@ -35,11 +35,6 @@ const booted = (pet, describe) => waitUntil(() => pet.evaluate(() => !!(window._
 
 // The quick menu opened by a real right click on the pet at window point `p`; answers its page session.
 async function openQuickMenu(app, port, pet, petWin, p) {
-  // The window takes the press once the page has sent a rectangle holding the point, frames late on a loaded
-  // page (as after the pet has docked).
-  await waitUntil(() => pet.evaluate(({ x, y }) => window.__zorvDesktop.lastHitRects.some((h) => x / innerWidth >= h.x
-    && x / innerWidth <= h.x + h.w && y / innerHeight >= h.y && y / innerHeight <= h.y + h.h), p),
-  { timeoutMs: 5000, what: `the window point ${p.x},${p.y} in the hit rectangles` });
   const g = await geometry(petWin);
   await xdotool('mousemove', g.x + p.x, g.y + p.y);
   await sleep(300);
