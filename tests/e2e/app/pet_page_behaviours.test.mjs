@@ -78,12 +78,9 @@ test('a docked pet naps from the quick menu, undocked and asleep; a reminder fal
   await sleep(200);
   await xdotool('mouseup', 1);
   await waitUntil(() => pet.evaluate(() => window.__zorvDesktop.snapshot().edgeDocked === true), { timeoutMs: 5000, what: 'the pet docked', describe });
-  // The window reaches the edge after the page has docked, in the frames a loaded machine draws seconds apart.
-  let dockedAt = null;
-  await waitUntil(async () => {
-    dockedAt = await geometry(petWin);
-    return dockedAt.x <= 5;
-  }, { timeoutMs: 5000, what: 'the pet window at the left edge', describe: () => JSON.stringify(dockedAt) });
+  await sleep(800);
+  const dockedAt = await geometry(petWin);
+  assert.ok(dockedAt.x <= 5, `docked at the left edge: ${JSON.stringify(dockedAt)}`);
 
   // The nap tile, by a real click in the quick menu opened by a real right click on the docked pet.
   const head = await pet.evaluate(() => {
