@@ -187,7 +187,7 @@ test('the fishing and aquarium windows in the real app', { timeout: 120000 }, as
     // key event. Whether the key closed the window is read from the window list; the app and its other
     // pages live on.
     const pageGone = (err) => {
-      if (err.message !== 'the page session closed') throw err;
+      if (!err.message.startsWith('the page session closed')) throw err;
     };
     await fishing.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key }).catch(pageGone);
     await fishing.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key }).catch(pageGone);

@@ -287,27 +287,46 @@ async function previewThroughDifficultyChange(t, rhythm, win, box, start) {
   assert.ok(loud.count > 2000, `the preview sounded after the difficulty change: ${loud.count} loud samples of ${loud.of}`);
 }
 
-// In the page: resolves when the stove needle is heading into the centre of its zone and will reach it
-// within `leadMs` (its speed measured over the frames); false when play pauses or leaves cooking, or after 2 s.
-function installRestaurantProbe() {
+// In the page, before its own scripts (so that it sees each key before the card's handler fires the stove):
+// where the needle stood, in perfect halves from the zone's centre, when each stove key arrived.
+function restaurantArrivalProbe() {
   window.__stoveArrivals = [];
-  import('/src/restaurant.js?v=1').then((m) => { window.__restaurantEntry = m; });
   window.addEventListener('keydown', (e) => {
     const s = window.__restaurantEntry?.restaurantPage.session;
     if (e.code === 'Space' && s && s.phase === 'cooking') window.__stoveArrivals.push(Math.abs(s.heat.needlePos - s.heat.zoneCenter) / s.heat.perfectHalf);
   }, { capture: true });
+}
+
+// Reloads the restaurant page with the probes in place.
+async function probeRestaurant(restaurant) {
+  await restaurant.send('Page.addScriptToEvaluateOnNewDocument', { source: `(${restaurantArrivalProbe})()` });
+  await restaurant.navigate('pawvella://localhost/restaurant.html', () => import('/src/restaurant.js?v=1').then((m) => m.ready).then(() => true, () => false));
+  await restaurant.evaluate(installRestaurantProbe);
+  await waitUntil(() => restaurant.evaluate(() => Boolean(window.__restaurantEntry)), { timeoutMs: 5000, what: 'the restaurant entry' });
+}
+
+// In the page: resolves 'due' when the stove needle is heading into the centre of its zone and will reach
+// it within `leadMs` (its speed measured over the frames), or, where frames come further apart than that, at
+// a frame that shows it in the inner half of the perfect zone (the needle moves only at frames); 'late'
+// after 2 s without either, for a key all the same, since a loaded machine's slow frames also slow the
+// game's clock and the stage would wait for a key; false when play pauses or leaves cooking.
+function installRestaurantProbe() {
+  window.__restaurantEntry = null;
+  import('/src/restaurant.js?v=1').then((m) => { window.__restaurantEntry = m; });
   window.__stoveDue = (leadMs) => new Promise((resolve) => {
     let last = null;
     const until = performance.now() + 2000;
     const step = (now) => {
       const { session: s, state } = window.__restaurantEntry.restaurantPage;
-      if (s.phase !== 'cooking' || state.paused || now > until) return resolve(false);
+      if (s.phase !== 'cooking' || state.paused) return resolve(false);
+      if (now > until) return resolve('late');
       const h = s.heat;
       const free = h.startGraceSec + h.lockHoldSec === 0 && !h.pendingNextStep;
-      if (free && last && now > last.at) {
+      if (free && last && now > last.at && h.needlePos !== last.pos) {
         const v = (h.needlePos - last.pos) / (now - last.at);
         const toCentre = (h.zoneCenter - h.needlePos) / v;
-        if (v !== 0 && toCentre >= 0 && toCentre <= leadMs + 8) return resolve(true);
+        if (toCentre >= 0 && toCentre <= leadMs + 8) return resolve('due');
+        if (now - last.at > leadMs + 8 && Math.abs(h.zoneCenter - h.needlePos) <= h.perfectHalf / 2) return resolve('due');
       }
       last = { pos: h.needlePos, at: now };
       requestAnimationFrame(step);
@@ -365,7 +384,7 @@ test('without a sound server the rhythm run is ALL PERFECT; restaurant stage 1 b
     await rhythm.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().hide().then(() => true));
 
     const restaurantProblems = watchProblems(restaurant);
-    await restaurant.evaluate(installRestaurantProbe);
+    await probeRestaurant(restaurant);
     await restaurant.evaluate(() => window.__PAWVELLA_SHELL__.getCurrentWindow().show().then(() => true));
     const restaurantWin = { title: RESTAURANT_TITLE, pid: app.pid };
     await resizedCard(restaurant, restaurantWin);

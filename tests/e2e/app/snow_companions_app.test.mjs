@@ -125,7 +125,17 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     return { v: now, c: now.companions.find((o) => o.id === id) };
   };
 
-  await t.test('within 5 s all eight stand on the floor, the window top or the panel, dock lovers on the panel', async () => {
+  // Each part below: a failure tells whether the app still runs and what it logged last.
+  const part = (name, fn) => t.test(name, async (st) => {
+    try {
+      await fn(st);
+    } catch (error) {
+      error.message += `\nthe app ${pet.app.exitStatus ? `ended: ${JSON.stringify(pet.app.exitStatus)}` : 'still runs'}; ${pet.describe()}`;
+      throw error;
+    }
+  });
+
+  await part('within 5 s all eight stand on the floor, the window top or the panel, dock lovers on the panel', async () => {
     const v = await waitUntil(async () => {
       const now = await view();
       const bar = now.surfaces.find((s) => s.kind === 'taskbar');
@@ -155,7 +165,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     t.diagnostic(info.split('\n').filter((l) => /Depth|Visual/.test(l)).join(' '));
   });
 
-  await t.test('moving the window drops the one on it', async () => {
+  await part('moving the window drops the one on it', async () => {
     const id = ledgeId * 256;
     const rider = await waitUntil(async () => (await view()).companions.find((c) => c.pileId === id && c.grounded),
       { timeoutMs: 15000, what: 'a companion on the window', describe: async () => JSON.stringify(await view()) });
@@ -179,7 +189,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     await xdotool('windowmove', ledgeId, 360, 300);
   });
 
-  await t.test('press, hold, move and release drags and throws one; the grab sounds, the context suspends 2.5 s on', async () => {
+  await part('press, hold, move and release drags and throws one; the grab sounds, the context suspends 2.5 s on', async () => {
     const recording = join(pet.box.home, 'snow-monitor.raw');
     const rec = await startHelper(t, 'parec', ['-d', 'pawvella_test.monitor', '--format=s16le', '--channels=1', '--rate=8000', recording], { env: pet.box.env });
     // The null sink's monitor streams silence too: data in the file means the recording runs (a loaded machine
@@ -229,7 +239,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     assert.ok(loud > 100, `the sink's monitor carried the grab (${loud} loud samples of ${samples.length})`);
   });
 
-  await t.test('three taps within 2 s give 18 firework particles', async () => {
+  await part('three taps within 2 s give 18 firework particles', async () => {
     await sleep(1500);
     const { c } = await settleOn();
     // A busy machine may spread three taps over more than 2 s of the companions' time (they count no fireworks):
@@ -264,7 +274,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     await screenshotWindow(overlay, join(OUT, 'snow-companions-fireworks.png'));
   });
 
-  await t.test('a double click fires a cannon', async () => {
+  await part('a double click fires a cannon', async () => {
     await sleep(2500);  // no third tap carried over
     // The companions whose cannon was on screen, frame by frame (they fire some of their own too).
     await snow.evaluate(() => {
@@ -294,7 +304,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     await xdotool('mousemove', 5, 5);
   });
 
-  await t.test('16 clicks on one companion are 16 taps, pressed for 0, 8 or 90 ms', async () => {
+  await part('16 clicks on one companion are 16 taps, pressed for 0, 8 or 90 ms', async (t) => {
     await sleep(2500);  // no third tap carried over
     // Each tap's "poke", as the page gets it from the manager.
     await snow.evaluate(() => {
@@ -308,6 +318,23 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       };
     });
     const pokes = () => snow.evaluate(() => window.__pokes);
+    // Once the companion is chosen the scene is held still: every companion resting or walking on the ground
+    // rests on, so that none wanders up to it and it does not walk off between two clicks (on a loaded
+    // machine they come seconds apart).
+    const holdStill = () => snow.evaluate(() => {
+      const { manager: m } = window.__pawvellaSnow;
+      const hold = () => {
+        for (const c of m.companions) {
+          if (c.grounded && !c.exiting && (c.state === 'idle' || c.state === 'walk')) Object.assign(c, { state: 'idle', stateTimer: 30, vx: 0 });
+        }
+        window.__hold = requestAnimationFrame(hold);
+      };
+      hold();
+    });
+    t.after(() => snow.evaluate(() => {
+      cancelAnimationFrame(window.__hold);
+      for (const c of window.__pawvellaSnow.manager.companions) if (c.state === 'idle') c.stateTimer = Math.min(c.stateTimer, 1);
+    }).catch(() => {}));
     let id = null;
     for (const ms of [0, 8, 90]) {
       const got = [];
@@ -315,6 +342,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       // A click that lands after the companion moved on is a miss (no tap): the pointer follows it again.
       for (let tries = 0; got.length < 16 && tries < 24; tries++) {
         const { c } = await settleOn((o) => id === null || o.id === id);
+        if (id === null) await holdStill();
         id = c.id;
         const before = await pokes();
         await xdotool('mousedown', 1, ...(ms ? ['sleep', ms / 1000] : []), 'mouseup', 1);
@@ -335,7 +363,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     await xdotool('mousemove', 5, 5);
   });
 
-  await t.test('8 × "mousemove X Y click 1" with no pause, each onto a companion, are 8 taps', async () => {
+  await part('8 × "mousemove X Y click 1" with no pause, each onto a companion, are 8 taps', async () => {
     await sleep(2500);  // no third tap carried over
     // Each tap's species (one companion each), and the presses the page itself saw.
     await snow.evaluate(() => {
@@ -412,7 +440,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     }
   });
 
-  await t.test('with 20 snowballs lying about, a companion still builds its snowman and its throws fly', async () => {
+  await part('with 20 snowballs lying about, a companion still builds its snowman and its throws fly', async () => {
     // Twenty balls resting along the panel; each snowman and snowball the companions ask for is recorded
     // with the number of balls there were and what the simulation answered.
     await snow.evaluate(() => {
@@ -461,7 +489,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     await xdotool('mousemove', 5, 5);
   });
 
-  await t.test('"snow-clear" sends the ploughs', async () => {
+  await part('"snow-clear" sends the ploughs', async () => {
     await snow.evaluate(() => {
       const { sim } = window.__pawvellaSnow;
       for (const pile of sim.piles.values()) {
@@ -475,7 +503,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     await screenshotWindow(overlay, join(OUT, 'snow-companions-ploughs.png'));
   });
 
-  await t.test('with click-through locked clicks on a companion reach the window below', async () => {
+  await part('with click-through locked clicks on a companion reach the window below', async () => {
     const beneath = await startClickRecorder(t, `${sw - 160}x360+80+400`);
     try {
       await xdotool('windowraise', beneath.id).catch(() => {});
@@ -514,7 +542,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     }
   });
 
-  await t.test('"follow_pet" keeps the one cat while seven shrink away in 0.22 s', async () => {
+  await part('"follow_pet" keeps the one cat while seven shrink away in 0.22 s', async () => {
     const before = (await view()).companions.find((c) => c.species === 'cat');
     // Each frame: the cat's id and pop scale, and the companions' clock when the seven left and were gone.
     await snow.evaluate(() => {
@@ -545,7 +573,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     assert.ok(gone >= 0.15 && gone <= 0.35, `gone ${gone.toFixed(2)} s after they left`);
   });
 
-  await t.test('with the preset "none" and props on the trees stand, and "snow-clear" sends ploughs, not a burst', async () => {
+  await part('with the preset "none" and props on the trees stand, and "snow-clear" sends ploughs, not a burst', async () => {
     const trees = () => snow.evaluate(() => window.__pawvellaSnow.manager.trees.length);
     await pet.invoke('update_snow_overlay_config', { config: config({ preset: 'none', props: false }) });
     await viewWhen((now) => now.companions.length === 0 && now.exiting === 0 && now.sweepers === 0, 'every companion and plough gone', 30000);

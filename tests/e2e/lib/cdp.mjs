@@ -34,7 +34,10 @@ class PageSession {
   constructor(target, socket) {
     this.url = target.url;
     this.title = target.title;
+    this._target = target;
     this._socket = socket;
+    this._closing = false;
+    this._closedWhy = 'the page session closed';
     this._next = 1;
     this._pending = new Map();
     this._events = new Map();
@@ -47,9 +50,16 @@ class PageSession {
       if (message.error) waiter.reject(new Error(`${message.error.message} (${message.error.code})`));
       else waiter.resolve(message.result);
     });
-    socket.on('close', () => {
-      for (const waiter of this._pending.values()) waiter.reject(new Error('the page session closed'));
+    // A close this side did not ask for says how the socket ended and whether the page is still there
+    // (its render process lost, or the window closed, takes the page's target with it).
+    socket.on('close', (code, reason) => {
+      const pending = [...this._pending.values()];
       this._pending.clear();
+      const told = this._closing ? Promise.resolve('') : this._whyClosed(code, String(reason ?? ''));
+      told.then((why) => {
+        if (why) this._closedWhy = `the page session closed (${why})`;
+        for (const waiter of pending) waiter.reject(new Error(this._closedWhy));
+      });
     });
   }
 
@@ -66,7 +76,7 @@ class PageSession {
     return new Promise((resolve, reject) => {
       // A closed socket would take the message without a word and never answer.
       if (this._socket.readyState > WebSocket.OPEN) {
-        reject(new Error('the page session closed'));
+        reject(new Error(this._closedWhy));
         return;
       }
       const id = this._next++;
@@ -110,7 +120,17 @@ class PageSession {
   }
 
   close() {
+    this._closing = true;
     this._socket.close();
+  }
+
+  async _whyClosed(code, reason) {
+    const port = new URL(this._target.webSocketDebuggerUrl).port;
+    const listed = await Promise.race([
+      getJson(`http://127.0.0.1:${port}/json/list`).then((all) => (all.some((t) => t.id === this._target.id) ? 'its page is still listed' : 'its page is gone'),
+        () => 'the app\'s debugging port is closed'),
+      new Promise((resolve) => { setTimeout(() => resolve('the target list did not answer in 3 s'), 3000).unref(); })]);
+    return `socket code ${code}${reason ? ` ${reason}` : ''}; ${listed}`;
   }
 }
 
