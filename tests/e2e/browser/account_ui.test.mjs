@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from '../lib/chromium.mjs';
 import { startStaticServer } from '../lib/static-server.mjs';
+import { pauseClock } from '../lib/pageClock.mjs';
 
 // frontend-dist alone: the fixture pages have a settings page of their own.
 const env = { server: null, browser: null };
@@ -119,7 +120,7 @@ test('a code sign-up: bad address, six pasted digits verifying once, step 3 and 
     await answer(page, 'account_send_otp', { email: 'mia@example.com', expiresIn: 600, cooldownSeconds: 60, devCode: '482913' });
     await email.fill('  Mia@Example.com ');
     // Only the test moves the clock while the cool-down counts (nothing else waits on it here).
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 2000));
+    await pauseClock(page, 2000);
     await page.click('text=获取验证码');
     await page.waitForSelector('.pv-signin-boxes', { state: 'visible' });
     assert.deepEqual((await calls(page, 'account_send_otp')).map((c) => c.args), [{ email: 'Mia@Example.com' }]);

@@ -7,6 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { launchChromium } from '../lib/chromium.mjs';
+import { pauseClock } from '../lib/pageClock.mjs';
 import { installAudioProbe, takeSounds } from '../lib/audioProbe.mjs';
 
 const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
@@ -281,7 +282,7 @@ test('the ink stamp: frames step at 5 fps, tones tint the sheet, a poke reacts, 
   const species = await page.evaluate(() => document.getElementById('stamp-face').dataset.sheet.split('/')[4]);
   assert.equal(await face.getAttribute('data-sheet'), `./src/assets/notes-stickers/${species}/idle.png`);
   assert.match(await face.evaluate((n) => n.style.backgroundImage), /notes-stickers/, 'the plain ink shows the sheet untinted');
-  await page.clock.pauseAt(Date.now() + 3000);
+  await pauseClock(page, 3000);
   const f0 = Number(await face.getAttribute('data-frame'));
   await page.clock.runFor(200);
   assert.equal(await face.getAttribute('data-frame'), String((f0 + 1) % 4), 'one frame per 200 ms');
@@ -311,7 +312,7 @@ test('the ink stamp: frames step at 5 fps, tones tint the sheet, a poke reacts, 
   await calm.addInitScript((t) => localStorage.setItem('pawvella_notes_v1', t), JSON.stringify(stored([note('a', '一条')])));
   await calm.goto(`${server.url}/notes.html`);
   await calm.waitForSelector('.note-row');
-  await calm.clock.pauseAt(Date.now() + 3000);
+  await pauseClock(calm, 3000);
   await calm.clock.runFor(1000);
   assert.equal(await calm.getAttribute('#stamp-face', 'data-frame'), '0', 'reduced motion holds frame 0');
   await calm.hover('.note-row');
@@ -451,7 +452,7 @@ test('the stamp naps after a minute without input, not while the composer is in 
     await page.addInitScript((text) => localStorage.setItem('pawvella_notes_v1', text), JSON.stringify(stored(c.notes)));
     await page.goto(`${server.url}/notes.html`);
     await page.waitForSelector('#note-list > li', { state: 'attached' });
-    await page.clock.pauseAt(Date.now() + 1000);
+    await pauseClock(page, 1000);
     if (c.focus) await page.focus(c.focus);
     const state = () => page.getAttribute('#stamp-box', 'data-state');
     const resting = await state();

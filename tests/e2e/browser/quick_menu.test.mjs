@@ -7,6 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { launchChromium } from '../lib/chromium.mjs';
+import { pauseClock } from '../lib/pageClock.mjs';
 
 const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
 const OUT = fromRepo('test-output/quick-menu');
@@ -91,7 +92,7 @@ test('controls send their ids and show their change; Escape hides', { timeout: 9
   const { page, errors } = await open({ clock: true });
   await ready(page);
   // Stop the fake clock, which otherwise flows with real time: a slow machine would count a second.
-  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 1000);
+  await pauseClock(page, 1000);
   await page.evaluate((p) => window.__answerState(p), payload({}, {
     customSkins: [{ id: 'custom:fox', name: '<img src=x onerror="window.__pwned=1">' }],
   }));

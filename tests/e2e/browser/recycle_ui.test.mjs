@@ -7,6 +7,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
+import { pauseClock } from '../lib/pageClock.mjs';
 import { decodePng, writeContactSheet } from '../lib/golden.mjs';
 
 const env = useFixtureBrowser();
@@ -110,7 +111,7 @@ test('cards: titles, subtitles, texts as text and the hit rectangle', async () =
 test('the confirmation pauses while hovered and times out to its cancel', { timeout: 60000 }, async () => {
   // On a paused page clock: the countdown's progress is read against the page's time, not the machine's.
   const { page } = await open('view=none', undefined, { clock: true });
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
+  await pauseClock(page);
   await page.evaluate(() => {
     window.outcome = [];
     window.recycleUi.showConfirm({ count: 5, totalBytes: 0 }, () => window.outcome.push('accept'), () => window.outcome.push('cancel'));

@@ -6,6 +6,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { useFixtureBrowser } from '../lib/fixture-browser.mjs';
+import { pauseClock } from '../lib/pageClock.mjs';
 
 const env = useFixtureBrowser();
 const shots = process.env.PAWVELLA_SCREENSHOT_DIR || join(tmpdir(), 'pawvella-shelf-page');
@@ -205,7 +206,7 @@ test('a drawer resize reports once after it settles', async () => {
   try {
     await sync(page, shelfState({}));
     // The settle timer runs on a paused clock, so a busy machine cannot stretch the gap between the two resizes.
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    await pauseClock(page, 1000);
     await page.evaluate(() => {
       window.__resizes = [];
       window.addEventListener('resize', () => window.__resizes.push(window.innerWidth));
@@ -726,7 +727,7 @@ test('recycling inside a folder reads the folder again 900 ms later, silently', 
     const listings = () => page.evaluate(() => window.__calls.filter((c) => c.cmd === 'list_shelf_directory').length);
     await page.hover('.shelf-row');
     // A paused clock: the wait below is the page's time, however slow the machine.
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    await pauseClock(page, 1000);
     const before = await listings();
     await page.click('.shelf-row .is-recycle');
     assert.deepEqual((await commits(page)).at(-1), { op: 'feed_to_recycle', paths: ['/d/x.txt'] });

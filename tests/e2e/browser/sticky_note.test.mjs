@@ -7,6 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startStaticServer } from '../lib/static-server.mjs';
 import { launchChromium } from '../lib/chromium.mjs';
+import { pauseClock } from '../lib/pageClock.mjs';
 import { installAudioProbe as audioProbe, takeSounds as sounds } from '../lib/audioProbe.mjs';
 
 const fromRepo = (p) => fileURLToPath(new URL(`../../../${p}`, import.meta.url));
@@ -99,10 +100,9 @@ test('a reminder turns due on time without an event; the pill dismisses it', asy
   // A minute ahead on the page's own clock, paused, so a slow start cannot make it due already.
   const remindAt = Date.now() + 60000;
   const page = await open(2, { notes: state([pinned('a', 2, { remindAt })]), clock: true });
-  const pageNow = await page.evaluate(() => Date.now());
-  await page.clock.pauseAt(pageNow + 100);
+  const paused = await pauseClock(page);
   const due = () => page.evaluate(() => document.getElementById('remind-pill').classList.contains('is-due'));
-  await page.clock.runFor(remindAt - pageNow - 1100);
+  await page.clock.runFor(remindAt - paused - 1000);
   assert.equal(await due(), false, 'not due a second before');
   await page.clock.runFor(2000);
   await page.waitForFunction(() => document.getElementById('remind-pill').classList.contains('is-due'), null, { timeout: 4000 });
@@ -126,7 +126,7 @@ test('layer and tape buttons commit pin patches and call the layer command', asy
 test('the sticky toasts keep the durations named for them; the others last the shared 2200 ms', async () => {
   const page = await open(3, { notes: state([pinned('a', 3)]), clock: true });
   // Paused: only the test moves the page's time, however long a slow machine takes between steps.
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
+  await pauseClock(page);
   const up = () => page.isVisible('#sticky-toast');
   for (const [button, text, ms] of [['#btn-tape', '米白和纸', 1100], ['#btn-layer', '已置顶显示', 2200]]) {
     await page.hover('#sticky-paper');
@@ -326,7 +326,7 @@ test('the sticky reminder button opens the day and time picker: keep, a preset, 
 test('the sticky reminder picker refuses a past time and an invalid one with their toasts, Enter as the button', async () => {
   const page = await open(1, { notes: state([pinned('a', 1)]), clock: true });
   // Paused: only the test moves the page's time, so the toasts' durations do not run on while it clicks.
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
+  await pauseClock(page);
   await page.evaluate((s) => window.__fire('notes-state-updated', s, 'pet'), state([pinned('a', 1)]));
   // An hour ago today (a minute past midnight is no hour ago: then the test keeps 00:00, also past).
   const past = await page.evaluate(() => {
