@@ -98,25 +98,30 @@ test('files known to take longest start first, and each run records its files\' 
   assert.ok(Object.values(seconds).every((s) => Number.isInteger(s) && s >= 0), JSON.stringify(seconds));
 });
 
-test('a file failed after the app crashed inside the graphics driver runs once more; other failures do not', { timeout: 120000 }, async (t) => {
+test('a file failed after the app crashed inside the graphics driver runs again, three times at most; other failures do not', { timeout: 180000 }, async (t) => {
+  const crash = 'after pawvella crashed inside the graphics driver \\(fatal signal 11 \\(SIGSEGV\\) on the thread pawvella, at /usr/lib/x86_64-linux-gnu/dri/swrast_dri\\.so\\(\\+0x6e0219\\)\\[0x7f2011ee0219\\]\\)';
+  const file = 'test-files: tests/fixtures/e2e/driver_crash\\.mjs';
+  // [name, environment, exit code, runs, the runner's last line on the file's runs (a pattern)]
   const cases = [
-    ['a driver crash, then a pass', {}, 0, 'passed'],
-    ['a driver crash on both runs', { FIXTURE_CRASH_EVERY_RUN: '1' }, 1, 'failed too'],
-    ['a crash in the app\'s own code', { FIXTURE_CRASH: 'ours' }, 1, null],
+    ['a driver crash, then a pass', {}, 0, 2, 'ran twice after pawvella crashed inside the graphics driver; the second run passed'],
+    ['driver crashes on two runs, then a pass', { FIXTURE_FAILING_RUNS: '2' }, 0, 3, 'ran three times after pawvella crashed inside the graphics driver; the third run passed'],
+    ['a driver crash on every run', { FIXTURE_FAILING_RUNS: 'all' }, 1, 3, `ran three times after pawvella crashed inside the graphics driver; the third run failed too, ${crash}`],
+    ['a driver crash, then a failure without one', { FIXTURE_FAILING_RUNS: 'all', FIXTURE_CRASHING_RUNS: '1' }, 1, 2, 'ran twice after pawvella crashed inside the graphics driver; the second run failed too'],
+    ['a crash in the app\'s own code', { FIXTURE_CRASH: 'ours' }, 1, 1, null],
   ];
-  for (const [name, env, code, second] of cases) {
+  for (const [name, env, code, runs, told] of cases) {
     await t.test(name, async (st) => {
-      const run = await runToEnd(st, join(ROOT, 'scripts', 'test-files'), [fixture('driver_crash.mjs')], 50000, env);
+      const run = await runToEnd(st, join(ROOT, 'scripts', 'test-files'), [fixture('driver_crash.mjs')], 80000, env);
       assert.equal(run.code, code, run.text);
-      const again = /test-files: tests\/fixtures\/e2e\/driver_crash\.mjs failed \(exit status 1\) after pawvella crashed inside the graphics driver \(fatal signal 11 \(SIGSEGV\) on the thread pawvella, at \/usr\/lib\/x86_64-linux-gnu\/dri\/swrast_dri\.so\(\+0x6e0219\)\[0x7f2011ee0219\]\); it runs once more/;
-      if (second) {
-        assert.match(run.text, again);
-        assert.match(run.text, new RegExp(`driver_crash\\.mjs ran twice after pawvella crashed inside the graphics driver; the second run ${second}`));
-        assert.equal((run.text.match(/# Subtest: the app crashes/g) || []).length, 2, 'two runs');
-      } else {
-        assert.doesNotMatch(run.text, /runs once more|ran twice/);
-        assert.equal((run.text.match(/# Subtest: the app crashes/g) || []).length, 1, 'one run');
+      assert.equal((run.text.match(/# Subtest: the app crashes/g) || []).length, runs, `${runs} runs`);
+      if (runs === 1) {
+        assert.doesNotMatch(run.text, /runs once more|runs a last time|ran twice/);
+        return;
       }
+      assert.match(run.text, new RegExp(`${file} failed \\(exit status 1\\) ${crash}; it runs once more`));
+      if (runs === 3) assert.match(run.text, new RegExp(`${file} failed again \\(exit status 1\\) ${crash}; it runs a last time`));
+      else assert.doesNotMatch(run.text, /runs a last time/);
+      assert.match(run.text, new RegExp(`^${file} ${told}$`, 'm'));
     });
   }
 });
