@@ -18,7 +18,7 @@ import { screenshot } from '../lib/screen.mjs';
 import { ARTIFACT_ROOT } from '../lib/golden.mjs';
 
 const SHOP_TITLE = '帕维 · 装扮商店';
-const HAT = 'xmas_santa_hat';
+const HAT = 'painter_beret';
 const HAT_CARD = `[data-accessory-id="${HAT}"]`;
 const ON_HEAD = '(r, x, y) => r.hitTestHead(x, y) !== 0';
 const CLICKS = 10;
