@@ -14,7 +14,7 @@ import { waitUntil } from '../lib/wait.mjs';
 import { pacedMs } from '../lib/pace.mjs';
 import { startKeySink, geometry } from '../lib/x11.mjs';
 import { startHelper } from '../lib/children.mjs';
-import { restOnPart } from '../lib/petAim.mjs';
+import { restOnPart, deepestPagePoint } from '../lib/petAim.mjs';
 import {
   launchSpecies, drawnState, compareWithGolden, DEFAULT_SKINS, REAL_PAGES, petReady, dataDirOf, xdotool, sleep, petWindowId,
   clickWindowPoint, findPagePoint, buildSpecies, launchWithConsole,
@@ -250,19 +250,36 @@ test('hamster: real taps pop a cheek, speed the wheel, switch to the bowl and fe
   t.after(() => box.dispose());
   t.after(() => pet.close());
   const win = await petWindowId(app);
-  // The pet still settles after its start: a point found a moment before the press may have moved off the
-  // cheek by then, so a missed tap is looked for again and retried.
+  // Moving the pointer sets the hamster reaching for its own desk mouse, which carries the cheek aside until
+  // a moment after the pointer's last move: the pointer rests on the cheek and the tap waits for the pet to
+  // come back under it. An idle act the pet starts meanwhile can still take the cheek away: tried again.
+  const { QUILO_TIMING } = await pet.evaluate(async () => ({ QUILO_TIMING: (await import('/src/engine/petTimingTables.js?v=1')).QUILO_TIMING }));
+  const CHEEK = (r, x, y) => r.hitTestCheeks(x, y) === 1 && r.hitTestHead(x, y) !== 0;
   let popped = false;
+  const missed = [];
   for (let attempt = 0; attempt < 4 && !popped; attempt++) {
-    const cheek = await findPagePoint(pet, (r, x, y) => r.hitTestCheeks(x, y) === 1 && r.hitTestHead(x, y) !== 0);
+    const cheek = await deepestPagePoint(pet, CHEEK);
     assert.ok(cheek, 'a cheek on the page');
+    const g = await geometry(win);
+    await xdotool('mousemove', Math.round(g.x + cheek.x), Math.round(g.y + cheek.y));
+    const back = await waitUntil(() => pet.evaluate(([src, x, y, reachMs]) => {
+      const d = window.__zorvDesktop;
+      const test = new Function('r', 'x', 'y', `return (${src})(r, x, y);`);
+      return performance.now() - d.sm.lastMouse > reachMs && test(d.renderer, x, y);
+    }, [String(CHEEK), cheek.x, cheek.y, QUILO_TIMING.MOUSING_MS + 500]), { timeoutMs: pacedMs(8000), what: 'the cheek back under the resting pointer' })
+      .then(() => true, () => false);
+    if (!back) {
+      missed.push({ attempt, cheek, miss: 'the cheek never came back under the pointer' });
+      continue;
+    }
     // A pop sets the end of its happy spell (880 ms on), which stays set after it: a slow poll cannot miss it.
     const spell = await pet.evaluate(() => window.__zorvDesktop.renderer.active.A.cheekHappyUntil);
-    await clickWindowPoint(win, cheek.x, cheek.y);
+    await xdotool('click', 1);
     popped = await waitUntil(() => pet.evaluate((n) => window.__zorvDesktop.renderer.active.A.cheekHappyUntil > n, spell), { timeoutMs: 10000, what: 'the cheek pop' })
       .then(() => true, () => false);
+    if (!popped) missed.push({ attempt, cheek, miss: 'no pop' });
   }
-  assert.equal(popped, true, 'a real tap on a cheek popped it');
+  assert.equal(popped, true, `a real tap on a cheek popped it: ${JSON.stringify(missed)}`);
   await pet.evaluate(() => {
     window.__zorvDesktop.sm.triggerBreakReminder(performance.now(), true);
   });
