@@ -454,8 +454,9 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       for (const [name, kind] of [['spawnSnowmanByCompanion', 'snowman'], ['spawnLaunchedSnowball', 'snowball']]) {
         const own = sim[name].bind(sim);
         sim[name] = (...args) => {
-          // Balls roll off and are swept while a slow machine gets to the build: twenty lie there when it asks.
-          if (kind === 'snowman' && sim.balls.length < 20) lay(20 - sim.balls.length);
+          // Balls roll off and are swept while a slow machine gets to the build or the throw: twenty lie there
+          // when a companion asks.
+          if (sim.balls.length < 20) lay(20 - sim.balls.length);
           const before = sim.balls.length;
           const out = own(...args);
           const ball = Array.isArray(out) ? out[0] : out;
@@ -482,7 +483,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
         { timeoutMs: 4000, intervalMs: 50, what: 'a snowball thrown at the cursor' }).catch(() => null);
     }
     assert.ok(thrown, JSON.stringify(await asked()));
-    assert.ok(thrown.before >= 18 && thrown.flying && thrown.kept, `thrown among ${thrown.before} balls: ${JSON.stringify(thrown)}`);
+    assert.ok(thrown.before >= 20 && thrown.flying && thrown.kept, `thrown among ${thrown.before} balls: ${JSON.stringify(thrown)}`);
     assert.ok((await snow.evaluate(() => window.__pawvellaSnow.sim.balls.length)) <= 20, 'older balls made room');
     await sleep(300);
     await screenshotWindow(overlay, join(OUT, 'snow-companions-twenty-balls.png'));
