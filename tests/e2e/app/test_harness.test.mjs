@@ -1,12 +1,15 @@
 // The end-to-end harness on a bad day: a test file whose set-up throws, or that fails and goes on, stops
-// the app it started and ends; a file that hangs is stopped at its deadline, named, with its app.
+// the app it started and ends; a file that hangs is stopped at its deadline, named, with its app; the root's
+// window listings hold while windows come and go.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, readlinkSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { once } from 'node:events';
 import { spawnTracked } from '../lib/children.mjs';
+import { rootListing } from '../lib/x11.mjs';
 import { pacedMs } from '../lib/pace.mjs';
 
 const ROOT = fileURLToPath(new URL('../../../', import.meta.url));
@@ -176,4 +179,30 @@ test('files running at once share no display, temporary folder or port, and leav
   const [[aFrom, aTo], [bFrom, bTo]] = [a.ports.split('-').map(Number), b.ports.split('-').map(Number)];
   assert.ok(aTo < bFrom || bTo < aFrom, `port shares ${a.ports} and ${b.ports} overlap`);
   assert.match(run.text, /shares\.mjs left processes running; they were stopped: sleep 600/);
+});
+
+// xwininfo gives up when a window it describes is destroyed under it: the harness's listing of the root's
+// windows is taken again then, so a test that waits for a window to go does not fail on its going.
+test('the root window listings hold while windows come and go', { timeout: 120000 }, async () => {
+  let stop = false;
+  const churn = async () => {
+    while (!stop) {
+      const child = spawnTracked('xmessage', ['-name', 'pawvella-churn', 'churn'], { stdio: 'ignore' });
+      await new Promise((resolve) => setTimeout(resolve, 30));
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill();
+        await once(child, 'exit');
+      }
+    }
+  };
+  const churning = [churn(), churn(), churn(), churn()];
+  try {
+    for (let i = 0; i < 150; i++) {
+      assert.match(await rootListing('-tree'), /Root window id/);
+      assert.match(await rootListing('-children'), /Root window id/);
+    }
+  } finally {
+    stop = true;
+    await Promise.all(churning);
+  }
 });

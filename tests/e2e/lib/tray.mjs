@@ -1,13 +1,11 @@
 // The system tray under Xvfb: trayer as the tray host, and the app's icon found in its panel.
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 import { startHelper } from './children.mjs';
 import { waitUntil } from './wait.mjs';
+import { rootListing } from './x11.mjs';
 
-const run = promisify(execFile);
 const TRAYER_ARGS = ['--edge', 'top', '--align', 'left', '--widthtype', 'pixel', '--width', '120',
   '--heighttype', 'pixel', '--height', '32', '--SetDockType', 'true'];
-const tree = async () => (await run('xwininfo', ['-root', '-tree'], { timeout: 5000 })).stdout;
+const tree = () => rootListing('-tree');
 const PANEL = /"panel": \("panel" "trayer"\)/;
 
 // The tray icon Qt embedded into trayer's panel: its absolute rectangle, null when there is none.

@@ -198,9 +198,21 @@ async function watchX(t, cmd, args) {
   return lines;
 }
 
+// The root's windows as xwininfo lists them (`-tree` or `-children`). xwininfo gives up ("Bad Window") when a
+// window it is describing is destroyed under it: such a listing is taken again.
+async function rootListing(mode) {
+  for (let tries = 1; ; tries++) {
+    try {
+      return await tool('xwininfo', ['-root', mode]);
+    } catch (err) {
+      if (tries >= 20 || !/Bad (Window|Drawable)/.test(String(err.stderr || ''))) throw err;
+    }
+  }
+}
+
 // Top-level override-redirect windows of the app (menus and popups) that are mapped.
 async function mappedPopups() {
-  const stdout = await tool('xwininfo', ['-root', '-children']);
+  const stdout = await rootListing('-children');
   const ids = [...stdout.matchAll(/^\s+(0x[0-9a-f]+) .*\("pawvella" "Pawvella"\)/gm)].map((m) => m[1]);
   const mapped = [];
   for (const id of ids) {
@@ -211,4 +223,4 @@ async function mappedPopups() {
   return mapped;
 }
 
-export { mappedPopups, parseString, readProps, clientWindows, windowInfo, findWindows, xdotoolSearch, waitForWindow, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper, startKeySink, watchX };
+export { rootListing, mappedPopups, parseString, readProps, clientWindows, windowInfo, findWindows, xdotoolSearch, waitForWindow, geometry, decorations, netWmState, wmDesktop, wmSupported, focusedWindow, startFocusKeeper, startKeySink, watchX };
