@@ -117,8 +117,8 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
   }, { timeoutMs: 15000, intervalMs: 50, what: `the overlay capturing over companion ${id}`, describe: async () => JSON.stringify(await view()) });
   // Holds the pointer still over a resting companion, then answers it as it is now. The fixture keeps it
   // resting for a while (a busy machine may take seconds between looking and clicking).
-  const settleOn = async (ok) => {
-    const v = await viewWhen((now) => pick(now, ok), 'a free, resting companion', 20000);
+  const settleOn = async (ok, timeoutMs = 20000) => {
+    const v = await viewWhen((now) => pick(now, ok), 'a free, resting companion', timeoutMs);
     const id = pick(v, ok).id;
     await snow.evaluate((cid) => Object.assign(window.__pawvellaSnow.manager.findCompanion(cid), { state: 'idle', stateTimer: 30 }), id);
     const now = await hoverOn(id);
@@ -304,7 +304,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
     await xdotool('mousemove', 5, 5);
   });
 
-  await part('16 clicks on one companion are 16 taps, pressed for 0, 8 or 90 ms', async (t) => {
+  await part('16 clicks on a resting companion are 16 taps, pressed for 0, 8 or 90 ms', async (t) => {
     await sleep(2500);  // no third tap carried over
     // Each tap's "poke", as the page gets it from the manager.
     await snow.evaluate(() => {
@@ -336,13 +336,23 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       for (const c of window.__pawvellaSnow.manager.companions) if (c.state === 'idle') c.stateTimer = Math.min(c.stateTimer, 1);
     }).catch(() => {}));
     let id = null;
+    let held = false;
     for (const ms of [0, 8, 90]) {
       const got = [];
       const first = await pokes();
       // A click that lands after the companion moved on is a miss (no tap): the pointer follows it again.
       for (let tries = 0; got.length < 16 && tries < 24; tries++) {
-        const { c } = await settleOn((o) => id === null || o.id === id);
-        if (id === null) await holdStill();
+        // A third tap's fireworks throws every companion up, and one may come down beside the chosen one (a
+        // window's ledge keeps those landing on it within its width); held still, it would stay there, so
+        // another free one is chosen.
+        const settled = await settleOn((o) => id === null || o.id === id, id === null ? 20000 : 6000).catch((error) => {
+          if (id === null) throw error;
+          t.diagnostic(`companion ${id} no longer stands free of the others; another is chosen`);
+          return null;
+        });
+        const { c } = settled ?? await settleOn();
+        if (!held) await holdStill();
+        held = true;
         id = c.id;
         const before = await pokes();
         await xdotool('mousedown', 1, ...(ms ? ['sleep', ms / 1000] : []), 'mouseup', 1);
