@@ -16,7 +16,10 @@ function adoptNotesBroadcast(floor, payload, now) {
   return { state, floor: Math.max(floor, state.revision) };
 }
 
-// The pet settings the notes pages show, each taken only with the right type.
+// The pet settings the notes pages show, each taken only with the right type; null when the payload is not an
+// object or changes none of the settings in `current`. The pet page sends them at each change of the pet's own
+// state (a mouse press anywhere makes one), and a page drawn again for nothing would drop a press in progress
+// on a button it replaces.
 function readPetState(payload, current) {
   if (!isObject(payload)) return null;
   const next = { ...current };
@@ -31,7 +34,7 @@ function readPetState(payload, current) {
     if (typeof payload[key] === 'boolean') next[key] = payload[key];
   }
   if (typeof payload.notesStickerTone === 'string') next.notesStickerTone = payload.notesStickerTone;
-  return next;
+  return Object.keys(current).some((key) => !Object.is(next[key], current[key])) ? next : null;
 }
 
 const PREVIEW_REMIND_MENUS = ['presets', 'custom', '1'];

@@ -1,7 +1,7 @@
 // The notes pages' stamp in the real app under Xvfb and openbox, with a private sound server and a null
-// sink, by real clicks (xdotool): a checklist tick on a sticky note and a check on the board are heard on
-// the sink's monitor, a dark custom paper colours the sticky's toolbar, and archiving shows the stamp's
-// completed pose. Screenshots go to test-output/sticky-stamp/.
+// sink, by real clicks (xdotool; the ticks held down as long as a person's): a checklist tick on a sticky
+// note and a check on the board are heard on the sink's monitor, a dark custom paper colours the sticky's
+// toolbar, and archiving shows the stamp's completed pose. Screenshots go to test-output/sticky-stamp/.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -30,6 +30,8 @@ const loudIn = (file) => {
   return samples.reduce((n, v) => n + (Math.abs(v) > 300 ? 1 : 0), 0);
 };
 const ENOUGH = 50;
+// A person's click holds the button down about this long; the pet answers the press meanwhile.
+const PRESS = { holdMs: 120 };
 
 // Samples louder than the sink's noise floor in the monitor's recording around `act`: until more than
 // ENOUGH are heard (or 15 s pass, however slowly a loaded machine sounds it), or for `quietMs` when
@@ -87,7 +89,7 @@ test('the stamp heard on the sink, a dark paper\'s toolbar and the completed pos
   });
 
   await t.test('a checklist tick on the sticky note plays the stamp', async (tt) => {
-    const loud = await heard(tt, box, () => clickInWindow(sticky[1].page, at(1), '.check-btn'));
+    const loud = await heard(tt, box, () => clickInWindow(sticky[1].page, at(1), '.check-btn', PRESS));
     assert.equal(await sticky[1].page.evaluate(() => document.querySelector('.check-btn').getAttribute('aria-pressed')), 'true');
     assert.ok(loud > ENOUGH, `the sink's monitor carried the stamp (${loud} loud samples)`);
   });
@@ -100,7 +102,10 @@ test('the stamp heard on the sink, a dark paper\'s toolbar and the completed pos
     await waitUntil(() => board.evaluate(() => document.querySelectorAll('.note-row .check-btn:not(.is-checked)').length > 0).catch(() => false),
       { timeoutMs: 15000, what: 'the board\'s checklist rows', describe });
     await sleep(1000);
-    const loud = await heard(tt, box, () => clickInWindow(board, { title: BOARD, pid: app.pid }, '.note-row .check-btn:not(.is-checked)'));
+    const checked = () => board.evaluate(() => document.querySelectorAll('.note-row .check-btn.is-checked').length);
+    const before = await checked();
+    const loud = await heard(tt, box, () => clickInWindow(board, { title: BOARD, pid: app.pid }, '.note-row .check-btn:not(.is-checked)', PRESS));
+    assert.equal(await checked(), before + 1, 'the line is checked');
     assert.ok(loud > ENOUGH, `the sink's monitor carried the stamp (${loud} loud samples)`);
     await pet.evaluate(() => window.__PAWVELLA_SHELL__.invoke('close_notes_overlay', {}));
   });

@@ -84,10 +84,11 @@ async function startClickRecorder(t, geometry = '1200x760+0+0') {
 }
 
 // A click at (x, y) after the pointer has rested there long enough for the window-control loop.
-async function clickAt(x, y) {
+// `holdMs`: how long the button is held down (a person's click lasts about a tenth of a second).
+async function clickAt(x, y, { holdMs = 0 } = {}) {
   await xdotool('mousemove', x, y);
   await sleep(150);
-  await xdotool('click', 1);
+  await (holdMs ? xdotool('mousedown', 1, 'sleep', String(holdMs / 1000), 'mouseup', 1) : xdotool('click', 1));
   await sleep(150);
 }
 

@@ -65,13 +65,13 @@ const armProbe = (page, selector) => page.evaluate((s) => {
   return true;
 }, selector);
 
-async function clickInWindow(page, { title, pid }, selector) {
+async function clickInWindow(page, { title, pid }, selector, { holdMs = 0 } = {}) {
   // A press that a late layout shift carried onto another element is aimed again, at most twice more; one
   // the page has not seen yet is not repeated (a second press could undo the first).
   for (let attempt = 0; attempt < 3; attempt += 1) {
     const spot = await aimAt(page, { title, pid }, selector);
     await armProbe(page, selector);
-    await clickAt(spot.x, spot.y);
+    await clickAt(spot.x, spot.y, { holdMs });
     // A loaded page takes a press seconds late: its verdict is waited for at the machine's pace (a press
     // still unseen then is left alone).
     let landed = null;

@@ -63,4 +63,8 @@ test('pet settings are taken only with their types; the opacity is clamped', () 
   const next = readPetState({ skin: 'moss_mochi', soundEnabled: 'no', notesOpacity: 0.1, reduceMotion: true }, cur);
   assert.deepEqual(next, { species: 'frog', soundEnabled: true, notesOpacity: 0.3, reduceMotion: true });
   assert.equal(readPetState('x', cur), null);
+  // The pet page sends them at each change of the pet's own state: one that changes nothing the page keeps is
+  // dropped, so that the page is not drawn again under a press.
+  assert.equal(readPetState({ species: 'cat', soundEnabled: true, dueAlarmRinging: false }, cur), null);
+  assert.deepEqual(readPetState({ species: 'cat', soundVolume: 0.4 }, { ...cur, soundVolume: 0.6 }), { ...cur, soundVolume: 0.4 });
 });
