@@ -336,7 +336,6 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
       for (const c of window.__pawvellaSnow.manager.companions) if (c.state === 'idle') c.stateTimer = Math.min(c.stateTimer, 1);
     }).catch(() => {}));
     let id = null;
-    let held = false;
     for (const ms of [0, 8, 90]) {
       const got = [];
       const first = await pokes();
@@ -351,8 +350,7 @@ test('snow companions in the real app', { timeout: 600000 }, async (t) => {
           return null;
         });
         const { c } = settled ?? await settleOn();
-        if (!held) await holdStill();
-        held = true;
+        if (id === null) await holdStill();
         id = c.id;
         const before = await pokes();
         await xdotool('mousedown', 1, ...(ms ? ['sleep', ms / 1000] : []), 'mouseup', 1);
